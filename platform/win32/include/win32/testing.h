@@ -1,0 +1,71 @@
+// The stand-in's controls for hosts and tests: the clock, the idle pump, the message-box hook,
+// memory status, locale settings and where the registry is kept.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "win32/types.h"
+
+namespace win32 {
+
+// ---- clock: GetTickCount, GetSystemTime/GetLocalTime, Sleep and timers read one clock ----
+// Real time by default; once driven, time moves only by AdvanceClock (and Sleep advances it).
+void UseDrivenClock(ULONGLONG startTickMs = 0, long long startUnixMs = 1'700'000'000'000LL);
+void UseRealClock();
+bool ClockIsDriven();
+// Advances a driven clock; due timers are not fired here (PumpIdle or a message loop fires them).
+void AdvanceClock(DWORD milliseconds);
+
+// ---- idle: dispatch queued posted messages and due timers of this thread, as a message loop would ----
+// Returns the number of messages dispatched.
+int PumpIdle();
+
+// ---- message boxes ----
+struct MessageBoxRequest {
+  HWND owner;
+  std::wstring text;
+  std::wstring caption;
+  UINT type;
+};
+// The hook answers a message box with a button id (IDOK, IDYES, ...). Null restores the default,
+// which writes caption and text to stderr and answers the default button.
+using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);  // returns the previous hook
+int DefaultMessageBoxButton(UINT type);                 // the button MB_DEFBUTTONn selects
+
+// ---- memory status reported by GlobalMemoryStatus (null: the machine's own) ----
+void SetMemoryStatusOverride(const MEMORYSTATUS* status);
+
+// ---- the user's locale (the spreadsheet's International settings) ----
+struct LocaleSettings {
+  wchar_t decimalSeparator = L'.';
+  wchar_t listSeparator = L',';
+  wchar_t thousandSeparator = L',';
+  LANGID languageId = 0x0409;  // English (United States)
+};
+void SetLocaleSettings(const LocaleSettings& settings);
+LocaleSettings GetLocaleSettings();
+
+// ---- registry storage ----
+// The registry lives in memory and is written to this file on every change (created when missing).
+// An empty path keeps it in memory only. Default: $XDG_CONFIG_HOME (or ~/.config)/ambrel/registry.txt,
+// chosen on first use unless set before; the environment variable AMBREL_REGISTRY overrides the default.
+bool SetRegistryFile(const std::wstring& path);
+std::wstring GetRegistryFile();
+void ClearRegistry();  // empties the registry (and its file, when one is set)
+
+// ---- help requests recorded by WinHelpW ----
+struct HelpRequest {
+  std::wstring file;
+  UINT command;
+  ULONG_PTR data;
+};
+const HelpRequest* LastHelpRequest();
+
+// ---- paths: the one rule of the stand-in ----
+// Accepts '\' and '/' as separators and gives the native form ('/'); a drive-less path is kept as is.
+std::string NativePath(const std::wstring& path);
+std::wstring NativePathW(const std::wstring& path);
+
+}  // namespace win32
