@@ -15,7 +15,11 @@ WIN32_API void SetLastError(DWORD code);
 #define FORMAT_MESSAGE_FROM_STRING 0x00000400
 #define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
 #define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
 // System texts of HRESULTs and Win32 error codes; ALLOCATE_BUFFER hands out a LocalAlloc'd buffer.
+// Inserts (%1 ... %99) are replaced only from an ARGUMENT_ARRAY of wide strings; without
+// IGNORE_INSERTS and without such an array, a text with inserts fails with ERROR_INVALID_PARAMETER.
 WIN32_API DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
                                DWORD size, void* arguments);
 WIN32_API HGLOBAL LocalFree(HGLOBAL mem);
@@ -33,6 +37,11 @@ WIN32_API HMODULE GetModuleHandleA(LPCSTR moduleName);
 WIN32_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 WIN32_API DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 WIN32_API BOOL DisableThreadLibraryCalls(HMODULE module);
+#define GET_MODULE_HANDLE_EX_FLAG_PIN 0x00000001u
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
+// FROM_ADDRESS: `moduleName` is an address inside the module (a function or a variable of it).
+WIN32_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module);
 
 // ---- threads, synchronisation and time -----------------------------------------------------------
 #define TLS_OUT_OF_INDEXES 0xFFFFFFFFu
@@ -93,6 +102,8 @@ WIN32_API void GetLocalTime(LPSYSTEMTIME time);
 #define GWLP_HINSTANCE (-6)
 #define GWLP_ID (-12)
 #define GWLP_USERDATA (-21)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
 
 #define WS_OVERLAPPED 0x00000000u
 #define WS_POPUP 0x80000000u
@@ -101,6 +112,7 @@ WIN32_API void GetLocalTime(LPSYSTEMTIME time);
 #define WS_EX_TOOLWINDOW 0x00000080u
 #define CW_USEDEFAULT (static_cast<int>(0x80000000u))
 #define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
+#define USER_TIMER_MINIMUM 0x0000000Au
 
 #define SW_HIDE 0
 #define SW_SHOW 5
@@ -189,7 +201,8 @@ WIN32_API LRESULT SendMessageTimeoutA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 // Filters: hwnd (null: any window of the thread) and the inclusive message range (0, 0: all).
 WIN32_API BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 // One thread and no outside input: returns 0 on WM_QUIT; when nothing is queued it advances the
-// clock to the next due timer, and with no timer either it returns -1 (nothing will ever arrive).
+// clock to the next due timer, and with no timer either it returns -1 with ERROR_NO_MORE_ITEMS
+// (nothing will ever arrive).
 WIN32_API BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 WIN32_API LRESULT DispatchMessageW(const MSG* msg);
 WIN32_API BOOL TranslateMessage(const MSG* msg);
@@ -198,6 +211,7 @@ WIN32_API HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 WIN32_API DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 WIN32_API BOOL InSendMessage();
 WIN32_API UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
+// An unknown timer gives ERROR_INVALID_PARAMETER.
 WIN32_API BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // ---- message boxes, cursor, memory, files --------------------------------------------------------
@@ -233,6 +247,9 @@ WIN32_API BOOL KillTimer(HWND hwnd, UINT_PTR id);
 #define IDIGNORE 5
 #define IDYES 6
 #define IDNO 7
+#define IDTRYAGAIN 10
+#define IDCONTINUE 11
+#define MB_CANCELTRYCONTINUE 0x00000006u
 
 // Goes through the message-box hook (win32/testing.h); with no hook set, prints to stderr and
 // answers the default button.
@@ -282,8 +299,15 @@ WIN32_API DWORD GetFileAttributesW(LPCWSTR path);
 
 // ---- text ----------------------------------------------------------------------------------------
 #define CP_ACP 0
+#define CP_OEMCP 1
+#define CP_THREAD_ACP 3
 #define CP_UTF8 65001
-// The ANSI code page is UTF-8. A count of -1 includes the terminating zero; size 0 asks for the length.
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_ERR_INVALID_CHARS 0x00000080u
+// The ANSI code page is UTF-8 (CP_ACP, CP_OEMCP, CP_THREAD_ACP and CP_UTF8 all mean UTF-8; others fail with
+// ERROR_INVALID_PARAMETER). Wide text is UTF-32: a surrogate code unit is invalid, as is an encoded surrogate
+// in UTF-8. Invalid input becomes U+FFFD unless the ERR_INVALID_CHARS flag asks for ERROR_NO_UNICODE_TRANSLATION.
+// A count of -1 includes the terminating zero; size 0 asks for the length.
 WIN32_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen);
 WIN32_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                                   LPCSTR defaultChar, LPBOOL usedDefault);
@@ -294,6 +318,7 @@ WIN32_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int s
 #define LOCALE_SLIST 0x0000000Cu
 #define LOCALE_SDECIMAL 0x0000000Eu
 #define LOCALE_STHOUSAND 0x0000000Fu
+#define LOCALE_ILANGUAGE 0x00000001u
 WIN32_API LCID GetUserDefaultLCID();
 WIN32_API LANGID GetUserDefaultLangID();
 WIN32_API int GetLocaleInfoW(LCID locale, DWORD type, LPWSTR data, int size);
@@ -303,6 +328,8 @@ WIN32_API int GetLocaleInfoW(LCID locale, DWORD type, LPWSTR data, int size);
 #define RT_DIALOG MAKEINTRESOURCEW(5)
 #define RT_STRING MAKEINTRESOURCEW(6)
 #define RT_RCDATA MAKEINTRESOURCEW(10)
+// String resources hold one string each (see win32/module.h). bufferMax 0 stores a read-only pointer
+// to the text (not terminated) in *buffer and returns its length.
 WIN32_API int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 WIN32_API HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 WIN32_API HGLOBAL LoadResource(HMODULE module, HRSRC resource);
@@ -349,7 +376,13 @@ WIN32_API LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name
                                 LPDWORD clsSize, FILETIME* lastWrite);
 WIN32_API LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved,
                                 LPDWORD type, LPBYTE data, LPDWORD size);
-// Deletes a key without subkeys (as the platform does); RegDeleteTreeW removes a whole subtree.
+// Key paths are separated by '\' only ('/' is an ordinary character of a key name, as on the platform).
+// Missing keys and values give ERROR_FILE_NOT_FOUND; a handle whose key was deleted gives ERROR_KEY_DELETED.
+// RegEnumKeyExW/RegEnumValueW count name sizes in characters (without the zero on output); a name buffer
+// that is too small gives ERROR_MORE_DATA. Subkeys enumerate in case-insensitive name order, values in
+// the order they were first set.
+// Deletes a key without subkeys (as the platform does); RegDeleteTreeW removes a whole subtree
+// (with a null subkey: the key's subkeys and values, the key itself stays).
 WIN32_API LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 WIN32_API LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 WIN32_API LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "win32/api.h"
 #include "win32/types.h"
 
 namespace win32 {
@@ -33,6 +34,25 @@ struct MessageBoxRequest {
 using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);  // returns the previous hook
 int DefaultMessageBoxButton(UINT type);                 // the button MB_DEFBUTTONn selects
+// MessageBeep goes through its own hook (null: silent). Returns the previous hook.
+using MessageBeepHook = std::function<void(UINT type)>;
+MessageBeepHook SetMessageBeepHook(MessageBeepHook hook);
+
+// ---- cursor and bitmaps: no screen, so they only record what was asked ----
+HCURSOR CurrentCursor();  // what SetCursor last set (null at start)
+struct BitmapInfo {
+  HMODULE module;
+  std::wstring name;  // the resource name when it was a string
+  UINT id;            // the resource id when it was MAKEINTRESOURCE(id), else 0
+  const void* data;
+  DWORD size;
+};
+// Describes a bitmap that LoadBitmapW returned; false for anything else.
+bool DescribeBitmap(HBITMAP bitmap, BitmapInfo* info);
+
+// ---- modules ----
+// The dynamic linker's message for the last LoadLibrary that failed to map a file (empty if none).
+std::string LastLoadError();
 
 // ---- memory status reported by GlobalMemoryStatus (null: the machine's own) ----
 void SetMemoryStatusOverride(const MEMORYSTATUS* status);

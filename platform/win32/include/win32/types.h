@@ -103,7 +103,10 @@ using LSTATUS = LONG;
 #define MAX_PATH 260
 #define INFINITE 0xFFFFFFFFu
 
-using FARPROC = intptr_t (*)();
+// The generic function pointer that GetProcAddress returns. `void (*)()` is the one function type that
+// converts to any other without -Wcast-function-type warnings, so callers cast it straight to the
+// export's real type.
+using FARPROC = void (*)();
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
@@ -175,3 +178,20 @@ constexpr LONG ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr LONG ERROR_TIMEOUT = 1460;
 constexpr LONG ERROR_KEY_DELETED = 1018;
 constexpr LONG ERROR_BADKEY = 1010;
+constexpr LONG ERROR_INVALID_DATA = 13;
+constexpr LONG ERROR_NOT_SUPPORTED = 50;
+constexpr LONG ERROR_INVALID_NAME = 123;
+constexpr LONG ERROR_BAD_PATHNAME = 161;
+constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
+constexpr LONG ERROR_MR_MID_NOT_FOUND = 317;
+constexpr LONG ERROR_INVALID_FLAGS = 1004;
+constexpr LONG ERROR_CANTOPEN = 1011;
+constexpr LONG ERROR_CANTREAD = 1012;
+constexpr LONG ERROR_CANTWRITE = 1013;
+constexpr LONG ERROR_NO_UNICODE_TRANSLATION = 1113;
+constexpr LONG ERROR_DLL_INIT_FAILED = 1114;
+constexpr LONG ERROR_INTERNAL_ERROR = 1359;
+constexpr LONG ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr LONG ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr LONG ERROR_INVALID_INDEX = 1413;
+constexpr LONG ERROR_RESOURCE_LANG_NOT_FOUND = 1815;

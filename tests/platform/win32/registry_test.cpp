@@ -1,0 +1,293 @@
+// The registry: values of every type round-tripping through the text file, buffer-size rules,
+// case-insensitive names that keep their case, enumeration order, deletion, and bad input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+std::vector<BYTE> Bytes(const void* data, size_t size) {
+  auto p = static_cast<const BYTE*>(data);
+  return {p, p + size};
+}
+std::vector<BYTE> Text(const std::wstring& s) { return Bytes(s.c_str(), (s.size() + 1) * sizeof(wchar_t)); }
+std::vector<BYTE> Dword(DWORD d) { return Bytes(&d, sizeof d); }
+std::vector<BYTE> Qword(ULONGLONG q) { return Bytes(&q, sizeof q); }
+
+struct ValueCase {
+  const wchar_t* name;
+  DWORD type;
+  std::vector<BYTE> data;
+};
+
+std::vector<ValueCase> AllKindsOfValues() {
+  return {
+      {L"", REG_SZ, Text(L"the default value")},
+      {L"Plain", REG_SZ, Text(L"hello")},
+      {L"Escapes", REG_SZ, Text(L"quote \" backslash \\ newline \n tab \t cr \r bell \a end")},
+      {L"Unicode", REG_SZ, Text(L"Z\u00fcrich \u20ac \U0001F600")},
+      {L"Embedded zero", REG_SZ, Bytes(L"a\0b", 4 * sizeof(wchar_t))},
+      {L"Empty", REG_SZ, Text(L"")},
+      {L"No terminator", REG_SZ, Bytes(L"abc", 3 * sizeof(wchar_t))},
+      {L"Odd size", REG_SZ, Bytes("xyz", 3)},
+      {L"Expand", REG_EXPAND_SZ, Text(L"%HOME%\\x")},
+      {L"List", REG_MULTI_SZ, Bytes(L"one\0two\0\0", 9 * sizeof(wchar_t))},
+      {L"Empty list", REG_MULTI_SZ, Bytes(L"\0", sizeof(wchar_t))},
+      {L"Count", REG_DWORD, Dword(0xDEADBEEF)},
+      {L"Big", REG_QWORD, Qword(0x0123456789ABCDEFull)},
+      {L"Blob", REG_BINARY, {0x00, 0x01, 0xFF, 0x7F}},
+      {L"Empty blob", REG_BINARY, {}},
+      {L"Short dword", REG_DWORD, {0x01, 0x02}},
+      {L"Own type", 42, {0x10, 0x20}},
+      {L"name with \"quotes\" and = sign", REG_SZ, Text(L"v")},
+  };
+}
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(win32::SetRegistryFile(L"")); }
+  void TearDown() override { win32::SetRegistryFile(L""); }
+
+  static HKEY Create(HKEY root, const wchar_t* path) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+    return key;
+  }
+  static void Set(HKEY key, const ValueCase& v) {
+    EXPECT_EQ(RegSetValueExW(key, v.name, 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size())), ERROR_SUCCESS)
+        << v.name;
+  }
+  static void ExpectValue(HKEY key, const ValueCase& v) {
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExW(key, v.name, nullptr, &type, nullptr, &size), ERROR_SUCCESS) << v.name;
+    std::vector<BYTE> data(size);
+    ASSERT_EQ(RegQueryValueExW(key, v.name, nullptr, &type, data.data(), &size), ERROR_SUCCESS) << v.name;
+    EXPECT_EQ(type, v.type) << v.name;
+    EXPECT_EQ(data, v.data) << v.name;
+  }
+};
+
+TEST_F(Registry, ValuesOfEveryKindRoundTripThroughTheFile) {
+  w32test::TempFolder folder;
+  std::wstring file = folder.File(L"sub/registry.txt");
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  EXPECT_EQ(win32::GetRegistryFile(), file);
+  EXPECT_TRUE(std::filesystem::exists(file));  // created when missing
+
+  HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Ambrel\\Options");
+  for (const auto& v : AllKindsOfValues()) Set(key, v);
+  HKEY empty = Create(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Empty Key");
+  RegCloseKey(empty);
+  HKEY odd = Create(HKEY_CLASSES_ROOT, L"odd%name]with brackets\\tab\there");
+  RegCloseKey(odd);
+  RegCloseKey(key);
+
+  // Memory only: the values are gone; back to the file: they are read again.
+  ASSERT_TRUE(win32::SetRegistryFile(L""));
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Ambrel", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\ambrel\\options", 0, KEY_READ, &key), ERROR_SUCCESS);
+  for (const auto& v : AllKindsOfValues()) ExpectValue(key, v);
+  RegCloseKey(key);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Empty Key", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"odd%name]with brackets\\tab\there", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  // The file is readable text.
+  std::ifstream in{std::filesystem::path(file)};
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("[HKEY_CURRENT_USER\\Software\\Ambrel\\Options]"), std::string::npos);
+  EXPECT_NE(text.str().find("\"Plain\"=sz:\"hello\""), std::string::npos);
+  EXPECT_NE(text.str().find("\"Count\"=dword:deadbeef"), std::string::npos);
+  EXPECT_NE(text.str().find("@=sz:\"the default value\""), std::string::npos);
+}
+
+TEST_F(Registry, QuerySizesFollowThePlatformsRules) {
+  HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Sizes");
+  Set(key, {L"Text", REG_SZ, Text(L"hello")});
+  const DWORD needed = 6 * sizeof(wchar_t);
+
+  DWORD type = 0, size = 0;
+  EXPECT_EQ(RegQueryValueExW(key, L"text", nullptr, &type, nullptr, &size), ERROR_SUCCESS);  // null data: the size
+  EXPECT_EQ(size, needed);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+
+  BYTE small[8] = {};
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueExW(key, L"Text", nullptr, &type, small, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, needed);
+
+  std::vector<BYTE> exact(needed);
+  size = needed;
+  EXPECT_EQ(RegQueryValueExW(key, L"Text", nullptr, nullptr, exact.data(), &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(exact.data())), L"hello");
+
+  EXPECT_EQ(RegQueryValueExW(key, L"Text", nullptr, nullptr, exact.data(), nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExW(key, L"Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, EnumerationOrderAndNameBuffers) {
+  HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Enum");
+  for (const wchar_t* name : {L"beta", L"Alpha", L"gamma"}) RegCloseKey(Create(key, name));
+  Set(key, {L"Second", REG_DWORD, Dword(2)});
+  Set(key, {L"First", REG_SZ, Text(L"1")});
+  Set(key, {L"second", REG_DWORD, Dword(22)});  // same value, case ignored: keeps its place
+
+  std::vector<std::wstring> keys;
+  wchar_t name[64];
+  for (DWORD i = 0;; ++i) {
+    DWORD n = 64;
+    LSTATUS status = RegEnumKeyExW(key, i, name, &n, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(status, ERROR_SUCCESS);
+    EXPECT_EQ(n, std::wcslen(name));
+    keys.emplace_back(name);
+  }
+  EXPECT_EQ(keys, (std::vector<std::wstring>{L"Alpha", L"beta", L"gamma"}));
+
+  DWORD n = 5;  // "Alpha" needs 6 with its zero
+  EXPECT_EQ(RegEnumKeyExW(key, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+  struct Expected {
+    const wchar_t* name;
+    DWORD type;
+    std::vector<BYTE> data;
+  };
+  const Expected values[] = {{L"Second", REG_DWORD, Dword(22)}, {L"First", REG_SZ, Text(L"1")}};
+  for (DWORD i = 0; i < 2; ++i) {
+    DWORD nameSize = 64, type = 0, size = 0;
+    ASSERT_EQ(RegEnumValueW(key, i, name, &nameSize, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(name), values[i].name);
+    EXPECT_EQ(type, values[i].type);
+    std::vector<BYTE> data(size);
+    nameSize = 64;
+    ASSERT_EQ(RegEnumValueW(key, i, name, &nameSize, nullptr, &type, data.data(), &size), ERROR_SUCCESS);
+    EXPECT_EQ(data, values[i].data);
+  }
+  DWORD nameSize = 64, size = 1;
+  BYTE tiny[1];
+  EXPECT_EQ(RegEnumValueW(key, 0, name, &nameSize, nullptr, nullptr, tiny, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 4u);
+  nameSize = 64;
+  EXPECT_EQ(RegEnumValueW(key, 2, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, DeletingKeysTreesAndValues) {
+  HKEY parent = Create(HKEY_CURRENT_USER, L"Software\\Del");
+  HKEY child = Create(parent, L"Child\\Grandchild");
+  Set(parent, {L"Value", REG_DWORD, Dword(1)});
+
+  EXPECT_EQ(RegDeleteKeyW(parent, L"Child"), ERROR_ACCESS_DENIED);  // has a subkey
+  EXPECT_EQ(RegDeleteKeyW(parent, L"Child\\Grandchild"), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(child, L"x", 0, REG_DWORD, Dword(1).data(), 4), ERROR_KEY_DELETED);
+  RegCloseKey(child);
+
+  RegCloseKey(Create(parent, L"A\\B\\C"));
+  EXPECT_EQ(RegDeleteTreeW(parent, L"A"), ERROR_SUCCESS);
+  HKEY probe;
+  EXPECT_EQ(RegOpenKeyExW(parent, L"A", 0, KEY_READ, &probe), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_EQ(RegDeleteValueW(parent, L"value"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(parent, L"value"), ERROR_FILE_NOT_FOUND);
+
+  // With no subkey, the tree's content goes and the key stays.
+  RegCloseKey(Create(parent, L"X"));
+  Set(parent, {L"Kept?", REG_DWORD, Dword(1)});
+  EXPECT_EQ(RegDeleteTreeW(parent, nullptr), ERROR_SUCCESS);
+  DWORD n = 64;
+  wchar_t name[64];
+  EXPECT_EQ(RegEnumKeyExW(parent, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  n = 64;
+  EXPECT_EQ(RegEnumValueW(parent, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Del", 0, KEY_READ, &probe), ERROR_SUCCESS);
+  RegCloseKey(probe);
+  RegCloseKey(parent);
+}
+
+TEST_F(Registry, BadInputGivesTheDocumentedCodes) {
+  HKEY readOnly = nullptr, writeOnly = nullptr, result = nullptr;
+  RegCloseKey(Create(HKEY_CURRENT_USER, L"Software\\Bad"));
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Bad", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Bad", 0, KEY_WRITE, &writeOnly), ERROR_SUCCESS);
+  HKEY bogus = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x4B00FFFF));
+  DWORD size = 0;
+  const BYTE one[4] = {1, 0, 0, 0};
+
+  struct Case {
+    const char* label;
+    LSTATUS actual;
+    LSTATUS expected;
+  };
+  const Case cases[] = {
+      {"open missing key", RegOpenKeyExW(HKEY_CURRENT_USER, L"No\\Such\\Key", 0, KEY_READ, &result), ERROR_FILE_NOT_FOUND},
+      {"open with null result", RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER},
+      {"open under a bad handle", RegOpenKeyExW(bogus, L"x", 0, KEY_READ, &result), ERROR_INVALID_HANDLE},
+      {"leading backslash", RegOpenKeyExW(HKEY_CURRENT_USER, L"\\Software", 0, KEY_READ, &result), ERROR_BAD_PATHNAME},
+      {"doubled backslash", RegCreateKeyExW(HKEY_CURRENT_USER, L"a\\\\b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &result, nullptr), ERROR_BAD_PATHNAME},
+      {"query without read access", RegQueryValueExW(writeOnly, L"x", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED},
+      {"set without write access", RegSetValueExW(readOnly, L"x", 0, REG_DWORD, one, 4), ERROR_ACCESS_DENIED},
+      {"create below a read-only key", RegCreateKeyExW(readOnly, L"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &result, nullptr), ERROR_ACCESS_DENIED},
+      {"set with null data and a size", RegSetValueExW(writeOnly, L"x", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER},
+      {"query a bad handle", RegQueryValueExW(bogus, L"x", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE},
+      {"delete missing value", RegDeleteValueW(writeOnly, L"missing"), ERROR_FILE_NOT_FOUND},
+      {"delete missing key", RegDeleteKeyW(HKEY_CURRENT_USER, L"No\\Such"), ERROR_FILE_NOT_FOUND},
+      {"delete with null subkey", RegDeleteKeyW(HKEY_CURRENT_USER, nullptr), ERROR_INVALID_PARAMETER},
+      {"delete a root", RegDeleteKeyW(HKEY_CURRENT_USER, L""), ERROR_ACCESS_DENIED},
+      {"enumerate with null name", RegEnumKeyExW(readOnly, 0, nullptr, &size, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER},
+      {"close a predefined key", RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS},
+      {"close once", RegCloseKey(readOnly), ERROR_SUCCESS},
+      {"close twice", RegCloseKey(readOnly), ERROR_INVALID_HANDLE},
+      {"close a bad handle", RegCloseKey(bogus), ERROR_INVALID_HANDLE},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.label;
+  EXPECT_EQ(result, nullptr);
+  RegCloseKey(writeOnly);
+}
+
+TEST_F(Registry, MalformedFileIsRefusedAndTheRegistryStaysInMemory) {
+  w32test::TempFolder folder;
+  const char* const texts[] = {
+      "\"value before any key\"=dword:00000001\n",
+      "[HKEY_NOWHERE\\Software]\n",
+      "[HKEY_CURRENT_USER\\Software]\n\"x\"=dword:1\n",
+      "[HKEY_CURRENT_USER\\Software]\n\"unterminated=sz:\"x\"\n",
+      "[HKEY_CURRENT_USER\\Software]\n\"x\"=hex:0g\n",
+  };
+  int i = 0;
+  for (const char* text : texts) {
+    std::wstring file = folder.File(L"bad" + std::to_wstring(i++) + L".txt");
+    std::ofstream(std::filesystem::path(file)) << text;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(win32::SetRegistryFile(file)) << text;
+    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+    EXPECT_EQ(win32::GetRegistryFile(), L"") << text;
+    // The faulty file is left alone.
+    std::ifstream in{std::filesystem::path(file)};
+    std::stringstream back;
+    back << in.rdbuf();
+    EXPECT_EQ(back.str(), text);
+  }
+}
+
+TEST_F(Registry, ClearEmptiesMemoryAndFile) {
+  w32test::TempFolder folder;
+  std::wstring file = folder.File(L"r.txt");
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  RegCloseKey(Create(HKEY_CURRENT_USER, L"Software\\Gone"));
+  win32::ClearRegistry();
+  HKEY key;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Gone", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Gone", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
