@@ -1,0 +1,3 @@
+// The COM library (class registry, task memory); see ole2.h.
+#pragma once
+#include "ole2.h"

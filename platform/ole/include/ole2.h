@@ -1,0 +1,16 @@
+// COM and OLE Automation of this platform, as one include.
+#pragma once
+#include "windows.h"
+#include "ole/errors.h"
+#include "ole/guid.h"
+#include "ole/unknwn.h"
+#include "ole/bstr.h"
+#include "ole/variant.h"
+#include "ole/safearray.h"
+#include "ole/dispatch.h"
+#include "ole/errorinfo.h"
+#include "ole/connection.h"
+#include "ole/typeinfo.h"
+#include "ole/com.h"
+#include "ole/git.h"
+#include "ole/office.h"

@@ -1,0 +1,3 @@
+// OLE Automation (VARIANT, BSTR, SAFEARRAY, dispatch); see ole2.h.
+#pragma once
+#include "ole2.h"
