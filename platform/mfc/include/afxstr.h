@@ -1,0 +1,4 @@
+// CString and CStringA on their own.
+#pragma once
+
+#include "mfc/string.h"
