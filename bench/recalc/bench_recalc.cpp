@@ -1,0 +1,100 @@
+// What a solve through the spreadsheet costs per trial point: write the variable cells of a dense
+// model (n variables, m rows of SUMPRODUCT(row, vars)) and recalculate, against a plain C++ loop
+// computing the same sums over double arrays ("ns_per_term" of both is the figure to compare);
+// and a chain of dependent cells, changed at its head or in its middle, whose cost should follow
+// the number of cells that depend on the change.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "sheet/reference.h"
+#include "sheet/workbook.h"
+
+using namespace sheet;
+
+namespace {
+
+void DenseModel(benchmark::State& state) {
+  const int n = int(state.range(0)), m = n;
+  Application app;
+  app.SetCalculation(CalculationMode::Manual);
+  Sheet& s = app.AddWorkbook().sheet(0);
+  // Variables in row 1, columns B..; coefficient rows 2..m+1; formulas in the column after them.
+  const std::wstring lastCol = ColumnName(n);
+  for (int j = 0; j < n; ++j) s.SetValue(0, 1 + j, Value::Num(1));
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < n; ++j) s.SetValue(1 + i, 1 + j, Value::Num(double((i * 31 + j * 17) % 13) - 6));
+    std::wstring row = std::to_wstring(i + 2);
+    s.SetFormula(1 + i, n + 1, L"=SUMPRODUCT(B" + row + L":" + lastCol + row + L",$B$1:$" + lastCol + L"$1)");
+  }
+  app.Calculate();
+  ValueArray x(1, n);
+  double t = 0;
+  for (auto _ : state) {
+    t += 0.001;
+    for (int j = 0; j < n; ++j) x.items[size_t(j)] = Value::Num(t + j);
+    s.SetValues({0, 1, 0, n}, x);
+    app.Calculate();
+    benchmark::DoNotOptimize(s.GetValue(m, n + 1));
+  }
+  const double terms = double(n) * m;
+  state.counters["ns_per_term"] = benchmark::Counter(terms,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void PlainLoop(benchmark::State& state) {
+  const int n = int(state.range(0)), m = n;
+  std::vector<double> a(static_cast<size_t>(n) * m), x(static_cast<size_t>(n)), y(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < n; ++j) a[size_t(i) * n + j] = double((i * 31 + j * 17) % 13) - 6;
+  double t = 0;
+  for (auto _ : state) {
+    t += 0.001;
+    for (int j = 0; j < n; ++j) x[size_t(j)] = t + j;
+    for (int i = 0; i < m; ++i) {
+      double s = 0;
+      const double* row = &a[size_t(i) * n];
+      for (int j = 0; j < n; ++j) s += row[j] * x[size_t(j)];
+      y[size_t(i)] = s;
+    }
+    benchmark::DoNotOptimize(y.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_term"] = benchmark::Counter(double(n) * m,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+// A chain A1 -> A2 = A1+1 -> ... ; range(1) is the row changed (0: the head, every cell depends).
+void Chain(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const int changed = int(state.range(1));
+  Application app;
+  app.SetCalculation(CalculationMode::Manual);
+  Sheet& s = app.AddWorkbook().sheet(0);
+  s.SetValue(0, 0, Value::Num(0));
+  for (int i = 1; i < n; ++i) s.SetFormula(i, 0, L"=A" + std::to_wstring(i) + L"+1");
+  app.Calculate();
+  double v = 0;
+  const uint64_t before = app.EvaluationCount();
+  for (auto _ : state) {
+    s.SetValue(changed, 0, Value::Num(++v));
+    app.Calculate();
+  }
+  const double perIteration = double(app.EvaluationCount() - before) / double(state.iterations());
+  state.counters["cells_recomputed"] = perIteration;
+  state.counters["ns_per_cell"] = benchmark::Counter(perIteration,
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(DenseModel)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainLoop)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Chain)->Args({100000, 0})->Args({100000, 50000})->Args({100000, 90000})->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,158 @@
+// Worksheet functions: the operand a formula computes with (a value or a reference), the declared
+// argument kinds from which arguments are coerced in one place, and the registry through which
+// built-in and added functions (for example an add-in's) are found by name.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sheet/grid.h"
+#include "sheet/value.h"
+
+namespace sheet {
+
+class Sheet;
+class Application;
+
+// One rectangular area on a sheet.
+struct RangeRef {
+  Sheet* sheet = nullptr;
+  Area area;
+};
+
+// What an expression yields: a value (scalar or array) or a reference of one or more areas.
+class Operand {
+ public:
+  Operand() = default;
+  Operand(Value v) : value(std::move(v)) {}  // NOLINT: values convert implicitly
+  static Operand Ref(Sheet* sheet, const Area& area) {
+    Operand o;
+    o.first_ = {sheet, area};
+    o.count_ = 1;
+    return o;
+  }
+  static Operand Refs(std::span<const RangeRef> areas);
+
+  bool IsRef() const { return count_ > 0; }
+  size_t AreaCount() const { return count_; }
+  const RangeRef& area(size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+  void AddArea(const RangeRef& r);
+
+  Value value;           // meaningful when !IsRef()
+  bool missing = false;  // an omitted argument
+
+ private:
+  RangeRef first_;
+  std::vector<RangeRef> more_;
+  uint32_t count_ = 0;
+};
+
+// How an argument reaches the function. Coercion and error propagation follow from the kind:
+//  Number/Text/Boolean: a scalar coerced to that type (references are implicitly intersected;
+//    an error is the function's result without calling it). Arrays lift the function element-wise.
+//  Scalar: a scalar as it is, errors included (IF branches, IFERROR, IS* tests). Lifts like above.
+//  Numbers: a list of numbers, SUM style: direct scalars coerced, numbers only from references and
+//    arrays; the first error is the result.
+//  NumberArray: a matrix of numbers (texts, booleans and blanks read as 0 and counted); errors propagate.
+//  Array: a matrix of values, errors kept in place.
+//  Reference: a reference (anything else is #VALUE!).
+//  Raw: the operand as evaluated.
+enum class ArgKind : uint8_t { Number, Text, Boolean, Scalar, Numbers, NumberArray, Array, Reference, Raw };
+
+struct NumberMatrix {
+  int32_t rows = 0;
+  int32_t cols = 0;
+  std::vector<double> values;  // row by row
+  size_t nonNumeric = 0;       // elements that were not numbers
+};
+
+// One prepared argument; filled by the evaluator from the declared kind.
+struct ArgSlot {
+  ArgKind kind = ArgKind::Scalar;
+  bool missing = false;
+  double number = 0;
+  bool boolean = false;
+  std::wstring text;
+  Value scalar;
+  std::vector<double> numbers;
+  NumberMatrix matrix;
+  std::shared_ptr<const ValueArray> array;
+  Operand raw;
+};
+
+struct EvalState;
+
+// What a function implementation sees: its prepared arguments and the calling cell.
+class CallContext {
+ public:
+  CallContext(EvalState& state, std::span<ArgSlot> args) : state_(state), args_(args) {}
+
+  size_t ArgCount() const { return args_.size(); }
+  bool IsMissing(size_t i) const { return i >= args_.size() || args_[i].missing; }
+  double Number(size_t i) const { return args_[i].number; }
+  const std::wstring& Text(size_t i) const { return args_[i].text; }
+  bool Boolean(size_t i) const { return args_[i].boolean; }
+  const Value& Scalar(size_t i) const { return args_[i].scalar; }
+  std::span<const double> Numbers(size_t i) const { return args_[i].numbers; }
+  const NumberMatrix& Matrix(size_t i) const { return args_[i].matrix; }
+  const ValueArray& Array(size_t i) const { return *args_[i].array; }
+  const Operand& Raw(size_t i) const { return args_[i].raw; }
+
+  // The cell whose formula is being computed, and its sheet.
+  CellPos Caller() const;
+  Sheet* CallerSheet() const;
+  Application& app() const;
+  bool InArrayFormula() const;
+  // Uniform in [0, 1), from the application's generator.
+  double Random() const;
+  // The stored value of a cell.
+  Value CellValue(Sheet* sheet, int32_t row, int32_t col) const;
+
+ private:
+  EvalState& state_;
+  std::span<ArgSlot> args_;
+};
+
+using FunctionImpl = std::function<Operand(CallContext&)>;
+
+// A worksheet function's declaration. `args` gives the kind of each argument; when a call has more
+// arguments than kinds, the last kind repeats.
+struct FunctionSpec {
+  std::wstring name;        // the canonical spelling formulas show
+  int minArgs = 0;
+  int maxArgs = 0;          // at most 255
+  std::vector<ArgKind> args;
+  bool isVolatile = false;  // recomputed on every recalculation
+  FunctionImpl impl;
+};
+
+// Functions by name (case-insensitive). Built-in functions are present from the start; others are
+// added and removed at run time. Ids stay valid for the registry's life: a removed function's id
+// answers nullptr, and registering the name again reuses its id.
+class FunctionRegistry {
+ public:
+  using Id = int32_t;
+  static constexpr Id kNone = -1;
+
+  FunctionRegistry();  // with the built-in functions
+  Id Register(FunctionSpec spec);  // replaces a function of the same name
+  bool Unregister(std::wstring_view name);
+  Id Lookup(std::wstring_view name) const;
+  const FunctionSpec* Get(Id id) const;
+  const FunctionSpec* Find(std::wstring_view name) const { return Get(Lookup(name)); }
+  std::vector<std::wstring> Names() const;
+
+ private:
+  std::vector<std::unique_ptr<FunctionSpec>> specs_;
+  std::unordered_map<std::wstring, Id> byName_;  // upper-case keys
+};
+
+// The built-in function table (name, arity, kinds, volatility, implementation).
+std::span<const FunctionSpec> BuiltinFunctions();
+
+}  // namespace sheet

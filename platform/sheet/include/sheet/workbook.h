@@ -1,0 +1,355 @@
+// The stand-in spreadsheet's workbook model: the application with its open workbooks, settings and
+// recalculation; workbooks with ordered sheets, defined names and scenarios; sheets with cells.
+// Cells are addressed 0-based (row 0 is row 1, column 0 is column A).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet/formula_text.h"
+#include "sheet/functions.h"
+#include "sheet/grid.h"
+#include "sheet/reference.h"
+#include "sheet/value.h"
+
+namespace sheet {
+
+class Application;
+class Workbook;
+class Sheet;
+class CellStore;
+class CalcEngine;
+struct Formula;
+struct FormulaNode;
+
+enum class SheetType : uint8_t { Worksheet, Chart };
+enum class CalculationMode : uint8_t { Automatic, Manual, SemiAutomatic };
+
+// Outcome of an edit: ok, or refused with the position (1-based, counting the "=") and the reason.
+struct EditResult {
+  bool ok = true;
+  size_t position = 0;
+  std::wstring reason;
+  explicit operator bool() const { return ok; }
+  static EditResult Fail(size_t pos, std::wstring why) { return {false, pos, std::move(why)}; }
+};
+
+// A cell on a sheet.
+struct CellRef {
+  Sheet* sheet = nullptr;
+  CellPos pos;
+  friend bool operator==(const CellRef&, const CellRef&) = default;
+};
+
+// The International settings: English by default.
+struct International {
+  wchar_t decimalSeparator = L'.';
+  wchar_t thousandsSeparator = L',';
+  wchar_t listSeparator = L',';
+  uint16_t language = 1033;
+  RefStyle referenceStyle = RefStyle::A1;
+
+  // The dialect a user of these settings reads and types formulas in.
+  FormulaDialect LocalDialect(RefStyle style) const;
+  FormulaDialect LocalDialect() const { return LocalDialect(referenceStyle); }
+};
+
+// A defined name: workbook scope (scope() == nullptr) or sheet scope.
+class DefinedName {
+ public:
+  const std::wstring& name() const { return name_; }
+  Sheet* scope() const { return scope_; }
+  bool hidden() const { return hidden_; }
+  void set_hidden(bool h) { hidden_ = h; }
+  Workbook& workbook() const { return *book_; }
+  // "=Sheet1!$A$1", "=0.5", "={1,2}", in English A1 (or R1C1) form; relative parts are relative to A1.
+  std::wstring RefersTo(RefStyle style = RefStyle::A1) const;
+  std::wstring RefersToLocal() const;
+  // The areas the name refers to, when it is a reference.
+  std::optional<std::vector<RangeRef>> RefersToRange() const;
+  // Its value, as a formula "=name" in cell A1 of its scope sheet (or the first sheet) would see it.
+  Value Evaluate() const;
+
+ private:
+  friend class Workbook;
+  friend class CalcEngine;
+  friend class Evaluator;
+  Workbook* book_ = nullptr;
+  std::wstring name_;
+  Sheet* scope_ = nullptr;
+  bool hidden_ = false;
+  std::shared_ptr<Formula> formula_;
+};
+
+// A scenario: values for a set of changing cells on one sheet.
+struct Scenario {
+  std::wstring name;
+  std::vector<Area> changingCells;
+  std::vector<Value> values;  // one per changing cell, area by area, row by row
+  std::wstring comment;
+  bool hidden = false;
+  bool locked = true;
+};
+
+// Options of Find over a sheet.
+struct FindOptions {
+  enum class LookIn : uint8_t { Formulas, Values };
+  enum class Order : uint8_t { ByRows, ByColumns };
+  LookIn lookIn = LookIn::Formulas;
+  bool wholeMatch = false;       // the whole text must match, else a part
+  bool matchCase = false;
+  Order order = Order::ByRows;
+  bool previous = false;         // search backwards
+};
+
+class Sheet {
+ public:
+  ~Sheet();
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
+
+  const std::wstring& name() const { return name_; }
+  EditResult Rename(std::wstring_view name);
+  SheetType type() const { return type_; }
+  Workbook& workbook() const { return *book_; }
+  Application& app() const;
+  int index() const;  // position in the workbook, 0-based
+  bool visible = true;
+
+  // Values. A formula cell answers its last computed value.
+  Value GetValue(int32_t row, int32_t col) const;
+  Value GetValue(CellPos p) const { return GetValue(p.row, p.col); }
+  // The values of an area as an array (row by row).
+  ValueArray GetValues(const Area& area) const;
+
+  // Enters a constant (an array value is refused). Cells of an array formula cannot be changed alone.
+  EditResult SetValue(int32_t row, int32_t col, const Value& v);
+  // Writes constants over an area (row by row); one recalculation for the whole write.
+  EditResult SetValues(const Area& area, const ValueArray& values);
+  // Enters text as a user would type it in English form: "=..." is a formula in `style`; other text
+  // is read as a number, TRUE/FALSE, an error text, or kept as text. An empty text clears the cell.
+  EditResult SetFormula(int32_t row, int32_t col, std::wstring_view text, RefStyle style = RefStyle::A1);
+  // The same in the local form of the International settings.
+  EditResult SetFormulaLocal(int32_t row, int32_t col, std::wstring_view text);
+  // Enters one formula over an area as an array formula.
+  EditResult SetArrayFormula(const Area& area, std::wstring_view text, RefStyle style = RefStyle::A1);
+
+  // "=SUM(A1:A3)" with function names in their canonical spelling; for constants, the constant as
+  // text; "" for a blank cell. Cells of an array formula all answer its formula.
+  std::wstring GetFormula(int32_t row, int32_t col, RefStyle style = RefStyle::A1) const;
+  std::wstring GetFormulaLocal(int32_t row, int32_t col) const;
+  bool HasFormula(int32_t row, int32_t col) const;
+  // The area of the array formula a cell belongs to.
+  std::optional<Area> ArrayArea(int32_t row, int32_t col) const;
+
+  void Clear(const Area& area);  // contents, formats and comments
+  void ClearContents(const Area& area);
+
+  std::wstring NumberFormat(int32_t row, int32_t col) const;  // "General" when none
+  void SetNumberFormat(const Area& area, std::wstring_view code);
+  // The value as the cell shows it, through its number format.
+  std::wstring GetText(int32_t row, int32_t col) const;
+  std::wstring Comment(int32_t row, int32_t col) const;
+  void SetComment(int32_t row, int32_t col, std::wstring_view text);
+
+  // The smallest area holding every non-empty cell; nullopt for an empty sheet.
+  std::optional<Area> UsedRange() const;
+
+  // Active cell and selection (the selection holds the active cell).
+  CellPos activeCell() const { return activeCell_; }
+  const std::vector<Area>& selection() const { return selection_; }
+  void Select(std::vector<Area> areas, std::optional<CellPos> active = std::nullopt);
+
+  // Find the next cell after `after` (wrapping around) whose formula or value text matches `what`
+  // (wildcards * and ?, ~ escapes them), within `within` (the used range when nullopt).
+  std::optional<CellPos> Find(std::wstring_view what, CellPos after, const FindOptions& options = {},
+                              std::optional<Area> within = std::nullopt) const;
+
+  // Scenarios of this sheet.
+  std::vector<Scenario>& scenarios() { return scenarios_; }
+  const std::vector<Scenario>& scenarios() const { return scenarios_; }
+  EditResult AddScenario(Scenario s);
+  bool DeleteScenario(std::wstring_view name);
+  EditResult ShowScenario(std::wstring_view name);  // writes its values into the changing cells
+
+  // For the engine and other parts of the library.
+  CellStore& store() { return *store_; }
+  const CellStore& store() const { return *store_; }
+
+ private:
+  friend class Workbook;
+  Sheet(Workbook& book, std::wstring name, SheetType type);
+  EditResult EnterFormula(int32_t row, int32_t col, std::wstring_view text, const FormulaDialect& dialect);
+  std::wstring FormulaText(int32_t row, int32_t col, const FormulaDialect& dialect) const;
+
+  Workbook* book_;
+  std::wstring name_;
+  SheetType type_;
+  std::unique_ptr<CellStore> store_;
+  CellPos activeCell_;
+  std::vector<Area> selection_{Area::Cell(0, 0)};
+  std::vector<Scenario> scenarios_;
+};
+
+class Workbook {
+ public:
+  ~Workbook();
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  const std::wstring& name() const { return name_; }
+  void set_name(std::wstring name) { name_ = std::move(name); }
+  std::wstring path;  // folder it was opened from or saved to; empty for a new book
+  Application& app() const { return *app_; }
+
+  size_t SheetCount() const { return sheets_.size(); }
+  Sheet& sheet(size_t index) const { return *sheets_[index]; }
+  Sheet* FindSheet(std::wstring_view name) const;  // case-insensitive
+  // Adds a sheet at `index` (the end when past it); a default "SheetN" / "ChartN" name when empty.
+  Sheet& AddSheet(std::wstring_view name = {}, SheetType type = SheetType::Worksheet, size_t index = SIZE_MAX);
+  // Deletes a sheet; references to it in other formulas become #REF!. The last visible sheet stays.
+  bool DeleteSheet(Sheet& sheet);
+  void MoveSheet(Sheet& sheet, size_t index);
+
+  Sheet* activeSheet() const { return active_; }
+  void Activate(Sheet& sheet) { active_ = &sheet; }
+
+  // Defined names. A name is defined in English form ("=Sheet1!$A$1", "=2*PI()", "={1,2;3,4}").
+  // Redefining an existing name replaces its formula; the formulas using it recompute.
+  EditResult DefineName(std::wstring_view name, std::wstring_view refersTo, Sheet* scope = nullptr,
+                        bool hidden = false, RefStyle style = RefStyle::A1);
+  EditResult DefineNameLocal(std::wstring_view name, std::wstring_view refersTo, Sheet* scope = nullptr,
+                             bool hidden = false);
+  bool DeleteName(std::wstring_view name, Sheet* scope = nullptr);
+  // Exact scope only.
+  DefinedName* FindName(std::wstring_view name, Sheet* scope = nullptr) const;
+  // As a formula on `sheet` sees it: sheet scope first, then workbook scope.
+  DefinedName* ResolveName(std::wstring_view name, Sheet* sheet) const;
+  std::vector<DefinedName*> Names() const;
+  static bool IsValidName(std::wstring_view name);
+
+ private:
+  friend class Application;
+  friend class Sheet;
+  Workbook(Application& app, std::wstring name);
+
+  Application* app_;
+  std::wstring name_;
+  std::vector<std::unique_ptr<Sheet>> sheets_;
+  Sheet* active_ = nullptr;
+  std::vector<std::unique_ptr<DefinedName>> names_;
+  int sheetCounter_ = 0, chartCounter_ = 0;
+};
+
+// Notifications for the event layer.
+class SheetObserver {
+ public:
+  virtual ~SheetObserver() = default;
+  // Cells changed by an edit (not by recalculation).
+  virtual void OnSheetChange(Sheet& /*sheet*/, const Area& /*area*/) {}
+  // A sheet had cells recomputed.
+  virtual void OnSheetCalculate(Sheet& /*sheet*/) {}
+};
+
+// Options for Address texts.
+struct AddressOptions {
+  bool rowAbsolute = true;
+  bool columnAbsolute = true;
+  RefStyle style = RefStyle::A1;
+  bool external = false;           // "[Book]Sheet!" before every area
+  CellPos relativeTo;              // the base of relative R1C1 parts
+};
+
+class Application {
+ public:
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Workbooks. A new one has one worksheet "Sheet1" and is made active.
+  Workbook& AddWorkbook(std::wstring name = {}, int sheets = 1);
+  bool CloseWorkbook(Workbook& book);
+  size_t WorkbookCount() const { return books_.size(); }
+  Workbook& workbook(size_t index) const { return *books_[index]; }
+  Workbook* FindWorkbook(std::wstring_view name) const;  // case-insensitive, with or without extension
+  Workbook* activeWorkbook() const { return activeBook_; }
+  void Activate(Workbook& book) { activeBook_ = &book; }
+  Sheet* activeSheet() const { return activeBook_ ? activeBook_->activeSheet() : nullptr; }
+
+  // Settings.
+  International international;
+  bool screenUpdating = true;
+  bool enableEvents = true;
+  bool displayAlerts = true;
+  std::wstring statusBar;
+  CalculationMode calculation() const { return calcMode_; }
+  // Switching back to automatic recalculates what is dirty.
+  void SetCalculation(CalculationMode mode);
+
+  FunctionRegistry& functions() { return functions_; }
+  const FunctionRegistry& functions() const { return functions_; }
+
+  // Recalculation: dirty cells (and volatile ones), or everything.
+  void Calculate();
+  void CalculateFull();
+  // The cells found in circular references by the last recalculation (empty when none).
+  const std::vector<CellRef>& CircularReferences() const;
+  // Formula evaluations since the application started (tests count recomputations with it).
+  uint64_t EvaluationCount() const;
+  // Called for every formula cell evaluated by a recalculation, in order (nullptr to stop).
+  void SetCalculationTrace(std::function<void(const CellRef&)> trace);
+
+  // Cells the formulas in `area` refer to, and formula cells that refer to `area`; direct only or
+  // all levels. Each cell once, in no particular order.
+  std::vector<CellRef> Precedents(Sheet& sheet, const Area& area, bool allLevels) const;
+  std::vector<CellRef> Dependents(Sheet& sheet, const Area& area, bool allLevels) const;
+
+  void AddObserver(SheetObserver* observer);
+  void RemoveObserver(SheetObserver* observer);
+
+  // Evaluates a formula (with or without "=") as if in `at` on `sheet`, without storing it.
+  Operand Evaluate(std::wstring_view formula, Sheet* sheet = nullptr, CellPos at = {}, RefStyle style = RefStyle::A1);
+  Operand EvaluateLocal(std::wstring_view formula, Sheet* sheet = nullptr, CellPos at = {});
+
+  // Reference texts. Reads a reference, a list of references, or a defined name as `sheet` sees
+  // them; nullopt when the text names no range.
+  std::optional<std::vector<RangeRef>> ResolveReference(std::wstring_view text, Sheet* sheet = nullptr,
+                                                        RefStyle style = RefStyle::A1, bool local = false) const;
+  // Address and AddressLocal of areas (joined by the English or local list separator).
+  std::wstring Address(std::span<const RangeRef> areas, const AddressOptions& options = {}) const;
+  std::wstring AddressLocal(std::span<const RangeRef> areas, const AddressOptions& options = {}) const;
+  // ConvertFormula: between A1 and R1C1, optionally to absolute references, relative to `base`.
+  std::optional<std::wstring> ConvertFormula(std::wstring_view formula, RefStyle from, RefStyle to, bool toAbsolute,
+                                             CellPos base = {}) const;
+  // The localisation layer: formula or reference text between English and the local form.
+  std::optional<std::wstring> FormulaToLocal(std::wstring_view english, RefStyle style = RefStyle::A1,
+                                             CellPos base = {}) const;
+  std::optional<std::wstring> FormulaFromLocal(std::wstring_view local, RefStyle style = RefStyle::A1,
+                                               CellPos base = {}) const;
+
+  // The generator behind RAND; tests seed it.
+  std::mt19937_64& random() { return random_; }
+
+  // For the library's own parts.
+  CalcEngine& engine() { return *engine_; }
+  const std::vector<SheetObserver*>& observers() const { return observers_; }
+  void NotifyChange(Sheet& sheet, const Area& area);
+
+ private:
+  std::vector<std::unique_ptr<Workbook>> books_;
+  Workbook* activeBook_ = nullptr;
+  CalculationMode calcMode_ = CalculationMode::Automatic;
+  FunctionRegistry functions_;
+  std::unique_ptr<CalcEngine> engine_;
+  std::vector<SheetObserver*> observers_;
+  std::mt19937_64 random_{12345};
+  int bookCounter_ = 0;
+};
+
+}  // namespace sheet

@@ -1,0 +1,558 @@
+// Dependency graph upkeep and recalculation (see calc_engine.h).
+//
+// Edges run from a cell to the formulas that read it: a single-cell reference links the formula
+// from the cell's extra record; a range read links one shared RangeListener from each of its cells
+// (or, for very large ranges such as whole columns, from the sheet's list of big listeners). An edit
+// marks everything reachable dirty, stopping at what is dirty already. Calculate orders the dirty
+// formulas by a depth-first search over the same edges (listeners are vertices too, so a cycle
+// through a range is seen) and computes each once; members of a cycle keep their last value.
+#include "calc/calc_engine.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "formula/evaluator.h"
+#include "model/cell_store.h"
+
+namespace sheet {
+
+namespace {
+
+constexpr int64_t kBigRange = 65536;
+constexpr int kMaxNameDepth = 16;
+
+template <class T>
+void EraseOne(std::vector<T>& v, const T& x) {
+  auto it = std::find(v.begin(), v.end(), x);
+  if (it != v.end()) {
+    *it = v.back();
+    v.pop_back();
+  }
+}
+
+struct CellKey {
+  Sheet* sheet;
+  int32_t row, col;
+  bool operator==(const CellKey&) const = default;
+};
+struct CellKeyHash {
+  size_t operator()(const CellKey& k) const {
+    return std::hash<const void*>()(k.sheet) ^ (size_t(uint32_t(k.row)) * 0x9E3779B97F4A7C15ull) ^
+           (size_t(uint32_t(k.col)) << 20);
+  }
+};
+
+DefinedName* ResolveCompiledName(const CompiledName& n, Workbook* book, Sheet* sheet) {
+  DefinedName* dn = nullptr;
+  if (n.qualified) {
+    if (n.scope) {
+      dn = n.scope->workbook().FindName(n.key, n.scope);
+      if (!dn) dn = n.scope->workbook().FindName(n.key, nullptr);
+    }
+  } else if (book) {
+    dn = book->ResolveName(n.key, sheet);
+  }
+  return dn;
+}
+
+}  // namespace
+
+CalcEngine::CalcEngine(Application& app) : app_(app) {}
+CalcEngine::~CalcEngine() = default;
+
+void CalcEngine::ForEachNode(const std::function<void(FormulaNode&)>& fn) const {
+  std::vector<FormulaNode*> all;
+  for (size_t b = 0; b < app_.WorkbookCount(); ++b) {
+    Workbook& wb = app_.workbook(b);
+    for (size_t s = 0; s < wb.SheetCount(); ++s)
+      wb.sheet(s).store().ForEachFormula([&](FormulaNode& n) { all.push_back(&n); });
+  }
+  for (FormulaNode* n : all) fn(*n);
+}
+
+void CalcEngine::CollectFormulaReads(const Formula& f, Sheet* sheet, CellPos cell, Workbook* book, int depth,
+                                     std::vector<RangeRef>& out,
+                                     std::vector<std::pair<Workbook*, std::wstring>>* names) const {
+  EvalState st;
+  st.sheet = sheet;
+  st.cell = cell;
+  st.delta = {cell.row - f.base.row, cell.col - f.base.col};
+  for (const CompiledRef& r : f.refs) {
+    if (r.invalid || (!r.sheet && !sheet)) continue;
+    out.push_back(Evaluator::Resolve(r, st));
+  }
+  for (const CompiledName& n : f.names) {
+    Workbook* keyBook = n.qualified ? (n.scope ? &n.scope->workbook() : nullptr) : book;
+    if (names && keyBook) names->push_back({keyBook, n.key});
+    DefinedName* dn = ResolveCompiledName(n, book, sheet);
+    if (dn && dn->formula_ && depth < kMaxNameDepth)
+      CollectFormulaReads(*dn->formula_, sheet, cell, &dn->workbook(), depth + 1, out, names);
+  }
+}
+
+void CalcEngine::CollectReads(const FormulaNode& node, std::vector<RangeRef>& out) const {
+  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, out, nullptr);
+}
+
+void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area) {
+  CellStore& store = sheet->store();
+  if (area.IsCell()) {
+    store.EnsureExtra(area.row1, area.col1).nodeDeps.push_back(&node);
+    node.regs.push_back({sheet, area.TopLeft(), nullptr});
+    return;
+  }
+  SheetDeps& deps = store.deps();
+  auto& slot = deps.listeners[area];
+  if (!slot) {
+    slot = std::make_unique<RangeListener>();
+    slot->sheet = sheet;
+    slot->area = area;
+    slot->big = area.Count() > kBigRange;
+    if (slot->big) {
+      deps.big.push_back(slot.get());
+    } else {
+      for (int32_t r = area.row1; r <= area.row2; ++r)
+        for (int32_t c = area.col1; c <= area.col2; ++c) store.EnsureExtra(r, c).listenerDeps.push_back(slot.get());
+    }
+  }
+  slot->nodes.push_back(&node);
+  node.regs.push_back({sheet, {}, slot.get()});
+}
+
+void CalcEngine::Register(FormulaNode& node) {
+  std::vector<RangeRef> reads;
+  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, reads, &node.nameKeys);
+  for (const RangeRef& r : reads) RegisterArea(node, r.sheet, r.area);
+  for (const auto& [book, key] : node.nameKeys) nameUsers_[book][key].push_back(&node);
+}
+
+void CalcEngine::Unregister(FormulaNode& node) {
+  for (const Registration& reg : node.regs) {
+    CellStore& store = reg.sheet->store();
+    if (!reg.listener) {
+      if (CellExtra* ex = store.Extra(reg.pos.row, reg.pos.col)) {
+        EraseOne(ex->nodeDeps, &node);
+        store.Compact(reg.pos.row, reg.pos.col);
+      }
+      continue;
+    }
+    RangeListener* l = reg.listener;
+    EraseOne(l->nodes, &node);
+    if (!l->nodes.empty()) continue;
+    SheetDeps& deps = store.deps();
+    if (l->big) {
+      EraseOne(deps.big, l);
+    } else {
+      for (int32_t r = l->area.row1; r <= l->area.row2; ++r)
+        for (int32_t c = l->area.col1; c <= l->area.col2; ++c)
+          if (CellExtra* ex = store.Extra(r, c)) {
+            EraseOne(ex->listenerDeps, l);
+            store.Compact(r, c);
+          }
+    }
+    deps.listeners.erase(l->area);
+  }
+  node.regs.clear();
+  for (const auto& [book, key] : node.nameKeys) {
+    auto b = nameUsers_.find(book);
+    if (b == nameUsers_.end()) continue;
+    auto k = b->second.find(key);
+    if (k == b->second.end()) continue;
+    EraseOne(k->second, &node);
+    if (k->second.empty()) b->second.erase(k);
+  }
+  node.nameKeys.clear();
+}
+
+void CalcEngine::AddDirty(FormulaNode& node) {
+  node.dirty = true;
+  node.dirtyIndex = int64_t(dirty_.size());
+  dirty_.push_back(&node);
+}
+
+void CalcEngine::RemoveDirty(FormulaNode& node) {
+  if (node.dirtyIndex >= 0 && size_t(node.dirtyIndex) < dirty_.size() && dirty_[size_t(node.dirtyIndex)] == &node)
+    dirty_[size_t(node.dirtyIndex)] = nullptr;
+  node.dirtyIndex = -1;
+  node.dirty = false;
+}
+
+void CalcEngine::PushListener(RangeListener& l, std::vector<FormulaNode*>& stack) {
+  if (l.markEpoch == epoch_) return;
+  l.markEpoch = epoch_;
+  for (FormulaNode* n : l.nodes)
+    if (!n->dirty) stack.push_back(n);
+}
+
+void CalcEngine::PushCellDependents(Sheet& sheet, int32_t row, int32_t col, std::vector<FormulaNode*>& stack) {
+  CellStore& store = sheet.store();
+  if (CellExtra* ex = store.Extra(row, col)) {
+    for (FormulaNode* n : ex->nodeDeps)
+      if (!n->dirty) stack.push_back(n);
+    for (RangeListener* l : ex->listenerDeps) PushListener(*l, stack);
+  }
+  for (RangeListener* l : store.deps().big)
+    if (l->area.Contains(row, col)) PushListener(*l, stack);
+}
+
+void CalcEngine::MarkFrom(std::vector<FormulaNode*>& stack) {
+  while (!stack.empty()) {
+    FormulaNode* n = stack.back();
+    stack.pop_back();
+    if (n->dirty) continue;
+    AddDirty(*n);
+    const Area& a = n->area;
+    for (int32_t r = a.row1; r <= a.row2; ++r)
+      for (int32_t c = a.col1; c <= a.col2; ++c) PushCellDependents(*n->sheet, r, c, stack);
+  }
+}
+
+void CalcEngine::MarkNode(FormulaNode& node) {
+  std::vector<FormulaNode*> stack{&node};
+  MarkFrom(stack);
+}
+
+void CalcEngine::CellsChanged(Sheet& sheet, const Area& area) {
+  std::vector<FormulaNode*> stack;
+  CellStore& store = sheet.store();
+  store.ForEachStored(area, [&](int32_t r, int32_t c) {
+    if (CellExtra* ex = store.Extra(r, c)) {
+      for (FormulaNode* n : ex->nodeDeps)
+        if (!n->dirty) stack.push_back(n);
+      for (RangeListener* l : ex->listenerDeps) PushListener(*l, stack);
+    }
+  });
+  Area x;
+  for (RangeListener* l : store.deps().big)
+    if (Intersect(l->area, area, x)) PushListener(*l, stack);
+  MarkFrom(stack);
+}
+
+FormulaNode& CalcEngine::Attach(Sheet& sheet, CellPos anchor, const Area& area, bool isArray, std::shared_ptr<Formula> f) {
+  CellStore& store = sheet.store();
+  auto owned = std::make_unique<FormulaNode>();
+  FormulaNode& node = *owned;
+  node.sheet = &sheet;
+  node.pos = anchor;
+  node.area = area;
+  node.isArray = isArray;
+  node.formula = std::move(f);
+  store.EnsureExtra(anchor.row, anchor.col).formula = std::move(owned);
+  if (isArray)
+    for (int32_t r = area.row1; r <= area.row2; ++r)
+      for (int32_t c = area.col1; c <= area.col2; ++c) store.EnsureExtra(r, c).arrayOwner = &node;
+  Register(node);
+  if (node.formula->isVolatile) {
+    node.volatileIndex = int64_t(volatile_.size());
+    volatile_.push_back(&node);
+  }
+  MarkNode(node);
+  return node;
+}
+
+void CalcEngine::Detach(FormulaNode& node) {
+  Unregister(node);
+  RemoveDirty(node);
+  if (node.volatileIndex >= 0) {
+    size_t i = size_t(node.volatileIndex);
+    volatile_[i] = volatile_.back();
+    volatile_[i]->volatileIndex = int64_t(i);
+    volatile_.pop_back();
+    node.volatileIndex = -1;
+  }
+  Sheet& sheet = *node.sheet;
+  CellStore& store = sheet.store();
+  Area area = node.area;
+  CellPos anchor = node.pos;
+  if (node.isArray)
+    for (int32_t r = area.row1; r <= area.row2; ++r)
+      for (int32_t c = area.col1; c <= area.col2; ++c)
+        if (CellExtra* ex = store.Extra(r, c)) ex->arrayOwner = nullptr;
+  store.Extra(anchor.row, anchor.col)->formula.reset();  // destroys the node
+  for (int32_t r = area.row1; r <= area.row2; ++r)
+    for (int32_t c = area.col1; c <= area.col2; ++c) store.Compact(r, c);
+}
+
+void CalcEngine::NameChanged(Workbook& book, const std::wstring& key) {
+  auto b = nameUsers_.find(&book);
+  if (b == nameUsers_.end()) return;
+  auto k = b->second.find(key);
+  if (k == b->second.end()) return;
+  std::vector<FormulaNode*> users = k->second;
+  std::sort(users.begin(), users.end());
+  users.erase(std::unique(users.begin(), users.end()), users.end());
+  for (FormulaNode* n : users) {
+    Unregister(*n);
+    Register(*n);
+    MarkNode(*n);
+  }
+}
+
+void CalcEngine::SheetRemoving(Sheet& sheet) {
+  std::vector<FormulaNode*> own;
+  sheet.store().ForEachFormula([&](FormulaNode& n) { own.push_back(&n); });
+  for (FormulaNode* n : own) {
+    Unregister(*n);
+    RemoveDirty(*n);
+    if (n->volatileIndex >= 0) {
+      size_t i = size_t(n->volatileIndex);
+      volatile_[i] = volatile_.back();
+      volatile_[i]->volatileIndex = int64_t(i);
+      volatile_.pop_back();
+      n->volatileIndex = -1;
+    }
+  }
+  ForEachNode([&](FormulaNode& n) {
+    if (n.sheet == &sheet) return;
+    bool hit = false;
+    for (const CompiledRef& r : n.formula->refs) hit |= r.sheet == &sheet;
+    if (!hit) return;
+    Unregister(n);
+    for (CompiledRef& r : n.formula->refs)
+      if (r.sheet == &sheet) { r.sheet = nullptr; r.invalid = true; r.deleted = true; }
+    for (CompiledName& nm : n.formula->names)
+      if (nm.scope == &sheet) nm.scope = nullptr;
+    Register(n);
+    MarkNode(n);
+  });
+}
+
+void CalcEngine::AfterEdit() {
+  if (app_.calculation() != CalculationMode::Manual && !calculating_) Calculate();
+}
+
+void CalcEngine::Evaluate(FormulaNode& node) {
+  EvalState st;
+  st.app = &app_;
+  st.book = &node.sheet->workbook();
+  st.sheet = node.sheet;
+  st.cell = node.pos;
+  st.arrayMode = node.isArray;
+  Operand r = Evaluator::Run(*node.formula, st);
+  ++evaluations_;
+  CellStore& store = node.sheet->store();
+  if (!node.isArray) {
+    store.Put(node.pos.row, node.pos.col, Evaluator::ToCellValue(r, st));
+  } else {
+    ErrorCode err = ErrorCode::Value;
+    std::shared_ptr<const ValueArray> arr = Evaluator::ToArray(r, err);
+    const Area& a = node.area;
+    for (int32_t row = a.row1; row <= a.row2; ++row)
+      for (int32_t col = a.col1; col <= a.col2; ++col) {
+        Value v;
+        if (!arr) {
+          v = Value::Err(err);
+        } else {
+          int32_t i = row - a.row1, j = col - a.col1;
+          if (arr->rows == 1) i = 0;
+          if (arr->cols == 1) j = 0;
+          v = i < arr->rows && j < arr->cols ? arr->at(i, j) : Value::Err(ErrorCode::NA);
+          if (v.IsBlank()) v = Value::Num(0);
+        }
+        store.Put(row, col, v);
+      }
+  }
+  if (trace_) trace_(CellRef{node.sheet, node.pos});
+}
+
+void CalcEngine::EvaluateNow(FormulaNode& node) { Evaluate(node); }
+
+template <class F>
+void CalcEngine::ForEachDependentVertex(const FormulaNode& node, F&& f) const {
+  CellStore& store = node.sheet->store();
+  const Area& a = node.area;
+  for (int32_t r = a.row1; r <= a.row2; ++r)
+    for (int32_t c = a.col1; c <= a.col2; ++c)
+      if (CellExtra* ex = store.Extra(r, c)) {
+        for (FormulaNode* n : ex->nodeDeps) f(n, nullptr);
+        for (RangeListener* l : ex->listenerDeps) f(nullptr, l);
+      }
+  Area x;
+  for (RangeListener* l : store.deps().big)
+    if (Intersect(l->area, a, x)) f(nullptr, l);
+}
+
+void CalcEngine::Calculate() {
+  if (calculating_) return;
+  calculating_ = true;
+  for (FormulaNode* n : volatile_) MarkNode(*n);
+  ++epoch_;
+  const uint32_t e = epoch_;
+  circular_.clear();
+
+  struct Vertex {
+    FormulaNode* node;
+    RangeListener* listener;
+  };
+  struct Frame {
+    Vertex v;
+    size_t next, end, begin;
+  };
+  std::vector<Frame> frames;
+  std::vector<Vertex> children;
+  std::vector<FormulaNode*> post;
+  post.reserve(dirty_.size());
+
+  auto state = [&](const Vertex& v) -> uint8_t {
+    if (v.node) return v.node->dfsEpoch == e ? v.node->dfsState : 0;
+    return v.listener->dfsEpoch == e ? v.listener->dfsState : 0;
+  };
+  auto push = [&](const Vertex& v) {
+    int32_t fi = int32_t(frames.size());
+    size_t begin = children.size();
+    if (v.node) {
+      v.node->dfsEpoch = e;
+      v.node->dfsState = 1;
+      v.node->dfsFrame = fi;
+      v.node->cyclic = false;
+      ForEachDependentVertex(*v.node, [&](FormulaNode* n, RangeListener* l) {
+        if (n && !n->dirty) return;
+        children.push_back({n, l});
+      });
+    } else {
+      v.listener->dfsEpoch = e;
+      v.listener->dfsState = 1;
+      v.listener->dfsFrame = fi;
+      for (FormulaNode* n : v.listener->nodes)
+        if (n->dirty) children.push_back({n, nullptr});
+    }
+    frames.push_back({v, begin, children.size(), begin});
+  };
+
+  for (size_t i = 0; i < dirty_.size(); ++i) {
+    FormulaNode* root = dirty_[i];
+    if (!root || state({root, nullptr}) != 0) continue;
+    push({root, nullptr});
+    while (!frames.empty()) {
+      Frame& fr = frames.back();
+      if (fr.next < fr.end) {
+        Vertex c = children[fr.next++];
+        uint8_t s = state(c);
+        if (s == 0) {
+          push(c);
+        } else if (s == 1) {
+          int32_t from = c.node ? c.node->dfsFrame : c.listener->dfsFrame;
+          for (size_t k = size_t(from); k < frames.size(); ++k)
+            if (FormulaNode* n = frames[k].v.node; n && !n->cyclic) {
+              n->cyclic = true;
+              circular_.push_back({n->sheet, n->pos});
+            }
+        }
+        continue;
+      }
+      Vertex v = fr.v;
+      children.resize(fr.begin);
+      frames.pop_back();
+      if (v.node) {
+        v.node->dfsState = 2;
+        post.push_back(v.node);
+      } else {
+        v.listener->dfsState = 2;
+      }
+    }
+  }
+
+  std::vector<Sheet*> sheets;
+  std::vector<FormulaNode*> cyclic;
+  for (auto it = post.rbegin(); it != post.rend(); ++it) {
+    FormulaNode* n = *it;
+    n->dirty = false;
+    n->dirtyIndex = -1;
+    if (n->cyclic) {
+      // Kept as they are (a formula that never computed shows 0) and looked at again by every
+      // recalculation, so the cycle stays reported until it is broken.
+      if (n->sheet->store().Kind(n->pos.row, n->pos.col) == CellKind::Blank)
+        n->sheet->store().PutNumber(n->pos.row, n->pos.col, 0);
+      cyclic.push_back(n);
+      continue;
+    }
+    Evaluate(*n);
+    if (sheets.empty() || sheets.back() != n->sheet)
+      if (std::find(sheets.begin(), sheets.end(), n->sheet) == sheets.end()) sheets.push_back(n->sheet);
+  }
+  dirty_.clear();
+  for (FormulaNode* n : cyclic) AddDirty(*n);
+  ++epoch_;
+  calculating_ = false;
+  if (app_.enableEvents)
+    for (Sheet* s : sheets)
+      for (SheetObserver* o : app_.observers()) o->OnSheetCalculate(*s);
+}
+
+void CalcEngine::CalculateFull() {
+  ForEachNode([&](FormulaNode& n) { MarkNode(n); });
+  Calculate();
+}
+
+std::vector<CellRef> CalcEngine::Precedents(Sheet& sheet, const Area& area, bool allLevels) const {
+  std::vector<CellRef> out;
+  std::unordered_set<CellKey, CellKeyHash> seen;
+  std::unordered_set<const FormulaNode*> doneNodes;
+  std::vector<const FormulaNode*> work;
+  auto addNodesIn = [&](Sheet* s, const Area& a) {
+    const CellStore& store = s->store();
+    store.ForEachStored(a, [&](int32_t r, int32_t c) {
+      if (CellExtra* ex = store.Extra(r, c)) {
+        const FormulaNode* n = ex->formula ? ex->formula.get() : ex->arrayOwner;
+        if (n && doneNodes.insert(n).second) work.push_back(n);
+      }
+    });
+  };
+  addNodesIn(&sheet, area);
+  while (!work.empty()) {
+    const FormulaNode* n = work.back();
+    work.pop_back();
+    std::vector<RangeRef> reads;
+    CollectReads(*n, reads);
+    for (const RangeRef& rr : reads) {
+      auto add = [&](int32_t r, int32_t c) {
+        if (seen.insert({rr.sheet, r, c}).second) out.push_back({rr.sheet, {r, c}});
+      };
+      if (rr.area.Count() <= kBigRange) {
+        for (int32_t r = rr.area.row1; r <= rr.area.row2; ++r)
+          for (int32_t c = rr.area.col1; c <= rr.area.col2; ++c) add(r, c);
+      } else {
+        rr.sheet->store().ForEachStored(rr.area, add);
+      }
+      if (allLevels) addNodesIn(rr.sheet, rr.area);
+    }
+  }
+  return out;
+}
+
+std::vector<CellRef> CalcEngine::Dependents(Sheet& sheet, const Area& area, bool allLevels) const {
+  std::vector<CellRef> out;
+  std::unordered_set<const FormulaNode*> found;
+  std::vector<const FormulaNode*> work;
+  auto take = [&](const FormulaNode* n) {
+    if (!found.insert(n).second) return;
+    work.push_back(n);
+    for (int32_t r = n->area.row1; r <= n->area.row2; ++r)
+      for (int32_t c = n->area.col1; c <= n->area.col2; ++c) out.push_back({n->sheet, {r, c}});
+  };
+  auto scan = [&](Sheet* s, const Area& a) {
+    const CellStore& store = s->store();
+    store.ForEachStored(a, [&](int32_t r, int32_t c) {
+      if (CellExtra* ex = store.Extra(r, c)) {
+        for (const FormulaNode* n : ex->nodeDeps) take(n);
+        for (const RangeListener* l : ex->listenerDeps)
+          for (const FormulaNode* n : l->nodes) take(n);
+      }
+    });
+    Area x;
+    for (RangeListener* l : s->store().deps().big)
+      if (Intersect(l->area, a, x))
+        for (const FormulaNode* n : l->nodes) take(n);
+  };
+  scan(&sheet, area);
+  if (allLevels) {
+    while (!work.empty()) {
+      const FormulaNode* n = work.back();
+      work.pop_back();
+      scan(n->sheet, n->area);
+    }
+  }
+  return out;
+}
+
+}  // namespace sheet

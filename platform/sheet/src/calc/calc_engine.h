@@ -1,0 +1,76 @@
+// The recalculation engine: keeps the dependency graph up to date as formulas come and go, marks
+// what depends on a change, and recomputes dirty formulas once each in dependency order, detecting
+// circular references instead of looping.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "calc/formula_node.h"
+#include "sheet/workbook.h"
+
+namespace sheet {
+
+class CalcEngine {
+ public:
+  explicit CalcEngine(Application& app);
+  ~CalcEngine();
+
+  // Puts a compiled formula on a cell (or over an array area); the old content must be gone.
+  FormulaNode& Attach(Sheet& sheet, CellPos anchor, const Area& area, bool isArray, std::shared_ptr<Formula> f);
+  // Removes the formula of a node (its cells keep their last values until overwritten).
+  void Detach(FormulaNode& node);
+  // Cells whose content changed: their dependents become dirty.
+  void CellsChanged(Sheet& sheet, const Area& area);
+  // A name was defined, redefined or deleted: its users are relinked and become dirty.
+  void NameChanged(Workbook& book, const std::wstring& key);
+  // A sheet or workbook is going away: formulas elsewhere that read it get #REF!.
+  void SheetRemoving(Sheet& sheet);
+  // After an edit: recalculates in automatic mode.
+  void AfterEdit();
+  // Computes one node now (manual-mode entry of a formula).
+  void EvaluateNow(FormulaNode& node);
+
+  void Calculate();
+  void CalculateFull();
+
+  const std::vector<CellRef>& circular() const { return circular_; }
+  uint64_t evaluations() const { return evaluations_; }
+  void SetTrace(std::function<void(const CellRef&)> t) { trace_ = std::move(t); }
+
+  std::vector<CellRef> Precedents(Sheet& sheet, const Area& area, bool allLevels) const;
+  std::vector<CellRef> Dependents(Sheet& sheet, const Area& area, bool allLevels) const;
+
+  // Every area a formula reads (relative parts resolved for its cell), names included.
+  void CollectReads(const FormulaNode& node, std::vector<RangeRef>& out) const;
+
+ private:
+  void Register(FormulaNode& node);
+  void Unregister(FormulaNode& node);
+  void RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area);
+  void CollectFormulaReads(const Formula& f, Sheet* sheet, CellPos cell, Workbook* book, int depth,
+                           std::vector<RangeRef>& out, std::vector<std::pair<Workbook*, std::wstring>>* names) const;
+  void MarkNode(FormulaNode& node);
+  void MarkFrom(std::vector<FormulaNode*>& stack);
+  void PushCellDependents(Sheet& sheet, int32_t row, int32_t col, std::vector<FormulaNode*>& stack);
+  void PushListener(RangeListener& l, std::vector<FormulaNode*>& stack);
+  void AddDirty(FormulaNode& node);
+  void RemoveDirty(FormulaNode& node);
+  void Evaluate(FormulaNode& node);
+  template <class F>
+  void ForEachDependentVertex(const FormulaNode& node, F&& f) const;
+  void ForEachNode(const std::function<void(FormulaNode&)>& fn) const;
+
+  Application& app_;
+  std::vector<FormulaNode*> dirty_;
+  std::vector<FormulaNode*> volatile_;
+  std::unordered_map<Workbook*, std::unordered_map<std::wstring, std::vector<FormulaNode*>>> nameUsers_;
+  std::vector<CellRef> circular_;
+  uint32_t epoch_ = 1;
+  uint64_t evaluations_ = 0;
+  bool calculating_ = false;
+  std::function<void(const CellRef&)> trace_;
+};
+
+}  // namespace sheet

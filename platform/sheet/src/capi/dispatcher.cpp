@@ -1,0 +1,21 @@
+// The installed dispatcher and the macro-context depth of each thread.
+#include "sheet/capi/dispatcher.h"
+
+#include <atomic>
+
+namespace sheet::capi {
+namespace {
+
+std::atomic<Dispatcher*> installed{nullptr};
+thread_local int macroDepth = 0;
+
+}  // namespace
+
+Dispatcher* InstallDispatcher(Dispatcher* dispatcher) { return installed.exchange(dispatcher); }
+Dispatcher* InstalledDispatcher() { return installed.load(); }
+
+MacroContextScope::MacroContextScope() noexcept { ++macroDepth; }
+MacroContextScope::~MacroContextScope() { --macroDepth; }
+bool InMacroContext() noexcept { return macroDepth > 0; }
+
+}  // namespace sheet::capi

@@ -1,0 +1,82 @@
+// The compiled form of a formula: instructions in evaluation order for the stack interpreter,
+// with constant, reference, name and function tables, plus the source tokens the formula text is
+// printed back from (so function names show in their canonical spelling and sheet names follow
+// renames).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sheet/formula_text.h"
+#include "sheet/functions.h"
+#include "sheet/value.h"
+
+namespace sheet {
+
+class Sheet;
+class Workbook;
+class Application;
+
+enum class Op : uint8_t {
+  Const,      // push constants[index]
+  Ref,        // push refs[index]
+  Name,       // push the value or reference of names[index]
+  Missing,    // an omitted argument
+  Call,       // call calls[index] with argc operands
+  Range,      // ":" between two references
+  Union,      // "," inside parentheses, argc operands
+  Intersect,  // blank between two references
+};
+
+struct Instr {
+  Op op;
+  uint16_t argc;
+  uint32_t index;
+};
+
+struct CompiledRef {
+  Sheet* sheet = nullptr;  // nullptr: the sheet the formula is computed on
+  RefArea ref;
+  bool invalid = false;    // a missing sheet or workbook: #REF!
+  bool deleted = false;    // its sheet was deleted since: printed as #REF!
+};
+
+struct CompiledName {
+  std::wstring key;         // upper case
+  Sheet* scope = nullptr;   // Sheet1!name: that sheet's scope only
+  bool qualified = false;
+};
+
+struct CompiledCall {
+  FunctionRegistry::Id id = FunctionRegistry::kNone;
+  std::wstring name;        // as found (upper case when unknown)
+};
+
+struct Formula {
+  std::vector<Instr> code;
+  std::vector<Value> constants;
+  std::vector<CompiledRef> refs;
+  std::vector<CompiledName> names;
+  std::vector<CompiledCall> calls;
+  std::vector<LexToken> tokens;     // source tokens, for printing
+  std::vector<int32_t> tokenRef;    // per token: index in refs, or -1
+  CellPos base;                     // the cell it was compiled for
+  Workbook* book = nullptr;
+  bool isVolatile = false;
+};
+
+struct CompileError {
+  size_t position = 0;  // in the text given to the tokenizer
+  std::wstring reason;
+};
+
+// Compiles formula text (without "=") in `dialect` for cell `base` of `sheet` (the sheet may be
+// nullptr for names of a workbook scope; unqualified references then mean the sheet of the cell
+// computing them).
+std::shared_ptr<Formula> CompileFormula(std::wstring_view text, const FormulaDialect& dialect, Workbook& book,
+                                        Sheet* sheet, CellPos base, CompileError& error);
+
+// The formula's English text (without "="), in A1 or R1C1, with current sheet names.
+std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Sheet* ownSheet);
+
+}  // namespace sheet

@@ -1,0 +1,363 @@
+// Formula compiler: a recursive-descent parser over the tokens that emits instructions in
+// evaluation order. Precedence, from loosest: comparisons, &, + -, * /, ^, unary - +, %, then the
+// reference operators: intersection (blank), range (:); "," makes a union inside parentheses.
+#include <memory>
+
+#include "formula/compiled.h"
+#include "sheet/workbook.h"
+
+namespace sheet {
+
+namespace {
+
+class Parser {
+ public:
+  Parser(std::vector<LexToken>& toks, Workbook& book, Sheet* sheet, Formula& f)
+      : toks_(toks), book_(book), sheet_(sheet), f_(f) {}
+
+  bool Run(CompileError& err) {
+    f_.tokenRef.assign(toks_.size(), -1);
+    SkipSpace();
+    if (AtEnd()) return Fail(0, L"the formula is empty", err);
+    if (!ParseExpr()) return Fail(errPos_, errWhy_, err);
+    SkipSpace();
+    if (!AtEnd()) return Fail(toks_[i_].pos, L"unexpected " + Describe(toks_[i_]), err);
+    return true;
+  }
+
+ private:
+  bool Fail(size_t pos, std::wstring why, CompileError& err) {
+    err.position = pos;
+    err.reason = std::move(why);
+    return false;
+  }
+  bool Error(std::wstring why) {
+    errPos_ = AtEnd() ? (toks_.empty() ? 0 : toks_.back().pos + 1) : toks_[i_].pos;
+    errWhy_ = std::move(why);
+    return false;
+  }
+  static std::wstring Describe(const LexToken& t) {
+    switch (t.type) {
+      case TokenType::Close: return L"\")\"";
+      case TokenType::Separator: return L"separator";
+      case TokenType::Operator: return L"operator \"" + t.text + L"\"";
+      case TokenType::ArrayClose: return L"\"}\"";
+      default: return L"operand";
+    }
+  }
+  void SkipSpace() {
+    while (i_ < toks_.size() && toks_[i_].type == TokenType::Space) ++i_;
+  }
+  bool AtEnd() const { return i_ >= toks_.size(); }
+  const LexToken* Peek() {
+    SkipSpace();
+    return AtEnd() ? nullptr : &toks_[i_];
+  }
+  bool PeekOp(std::wstring_view op) {
+    const LexToken* t = Peek();
+    return t && t->type == TokenType::Operator && t->text == op;
+  }
+  void Emit(Op op, uint16_t argc, uint32_t index) { f_.code.push_back({op, argc, index}); }
+  void EmitCallOp(std::wstring_view opName, uint16_t argc) {
+    FunctionRegistry& reg = book_.app().functions();
+    f_.calls.push_back({reg.Lookup(opName), std::wstring(opName)});
+    Emit(Op::Call, argc, uint32_t(f_.calls.size() - 1));
+  }
+
+  bool ParseExpr() { return ParseComparison(); }
+
+  bool ParseComparison() {
+    if (!ParseConcat()) return false;
+    for (;;) {
+      const LexToken* t = Peek();
+      if (!t || t->type != TokenType::Operator) return true;
+      std::wstring op = t->text;
+      if (op != L"=" && op != L"<>" && op != L"<" && op != L">" && op != L"<=" && op != L">=") return true;
+      ++i_;
+      if (!ParseConcat()) return false;
+      EmitCallOp(op, 2);
+    }
+  }
+  bool ParseConcat() {
+    if (!ParseAdditive()) return false;
+    while (PeekOp(L"&")) {
+      ++i_;
+      if (!ParseAdditive()) return false;
+      EmitCallOp(L"&", 2);
+    }
+    return true;
+  }
+  bool ParseAdditive() {
+    if (!ParseMultiplicative()) return false;
+    for (;;) {
+      if (PeekOp(L"+") || PeekOp(L"-")) {
+        std::wstring op = toks_[i_].text;
+        ++i_;
+        if (!ParseMultiplicative()) return false;
+        EmitCallOp(op, 2);
+      } else {
+        return true;
+      }
+    }
+  }
+  bool ParseMultiplicative() {
+    if (!ParsePower()) return false;
+    for (;;) {
+      if (PeekOp(L"*") || PeekOp(L"/")) {
+        std::wstring op = toks_[i_].text;
+        ++i_;
+        if (!ParsePower()) return false;
+        EmitCallOp(op, 2);
+      } else {
+        return true;
+      }
+    }
+  }
+  bool ParsePower() {
+    if (!ParseUnary()) return false;
+    while (PeekOp(L"^")) {
+      ++i_;
+      if (!ParseUnary()) return false;
+      EmitCallOp(L"^", 2);
+    }
+    return true;
+  }
+  bool ParseUnary() {
+    if (PeekOp(L"-") || PeekOp(L"+")) {
+      bool neg = toks_[i_].text == L"-";
+      ++i_;
+      if (!ParseUnary()) return false;
+      EmitCallOp(neg ? L"u-" : L"u+", 1);
+      return true;
+    }
+    if (!ParseIntersect()) return false;
+    while (PeekOp(L"%")) {
+      ++i_;
+      EmitCallOp(L"%", 1);
+    }
+    return true;
+  }
+  bool ParseIntersect() {
+    if (!ParseRange()) return false;
+    for (;;) {
+      if (AtEnd() || toks_[i_].type != TokenType::Intersect) return true;
+      ++i_;
+      if (!ParseRange()) return false;
+      Emit(Op::Intersect, 2, 0);
+    }
+  }
+  bool ParseRange() {
+    if (!ParsePrimary()) return false;
+    while (PeekOp(L":")) {
+      ++i_;
+      if (!ParsePrimary()) return false;
+      Emit(Op::Range, 2, 0);
+    }
+    return true;
+  }
+
+  bool ParsePrimary() {
+    const LexToken* t = Peek();
+    if (!t) return Error(L"an operand is missing at the end of the formula");
+    size_t at = i_;
+    switch (t->type) {
+      case TokenType::Number: ++i_; return Const(Value::Num(t->number));
+      case TokenType::Text: ++i_; return Const(Value::Str(t->text));
+      case TokenType::Boolean: ++i_; return Const(Value::Bool(t->boolean));
+      case TokenType::Error: ++i_; return Const(Value::Err(t->error));
+      case TokenType::Reference: {
+        ++i_;
+        CompiledRef r;
+        r.ref = t->ref.ref;
+        if (t->ref.hasSheet) {
+          Workbook* wb = &book_;
+          if (!t->ref.book.empty()) wb = book_.app().FindWorkbook(t->ref.book);
+          Sheet* s = wb ? wb->FindSheet(t->ref.sheet) : nullptr;
+          if (!s || s->type() != SheetType::Worksheet) r.invalid = true;
+          r.sheet = s;
+        } else {
+          r.sheet = sheet_;
+        }
+        f_.refs.push_back(r);
+        f_.tokenRef[at] = int32_t(f_.refs.size() - 1);
+        Emit(Op::Ref, 0, uint32_t(f_.refs.size() - 1));
+        return true;
+      }
+      case TokenType::Name: {
+        ++i_;
+        CompiledName n;
+        n.key = UpperCase(t->text);
+        if (t->ref.hasSheet) {
+          n.qualified = true;
+          Workbook* wb = &book_;
+          if (!t->ref.book.empty()) wb = book_.app().FindWorkbook(t->ref.book);
+          n.scope = wb ? wb->FindSheet(t->ref.sheet) : nullptr;
+        }
+        f_.names.push_back(std::move(n));
+        Emit(Op::Name, 0, uint32_t(f_.names.size() - 1));
+        return true;
+      }
+      case TokenType::Function: return ParseCall();
+      case TokenType::Open: {
+        ++i_;
+        uint16_t n = 0;
+        for (;;) {
+          if (!ParseExpr()) return false;
+          ++n;
+          const LexToken* u = Peek();
+          if (!u) return Error(L"\")\" is missing");
+          if (u->type == TokenType::Separator) { ++i_; continue; }
+          if (u->type == TokenType::Close) { ++i_; break; }
+          return Error(L"\")\" or a separator is expected");
+        }
+        if (n > 1) Emit(Op::Union, n, 0);
+        return true;
+      }
+      case TokenType::ArrayOpen: return ParseArray();
+      default: return Error(L"an operand is expected, not " + Describe(*t));
+    }
+  }
+
+  bool Const(Value v) {
+    f_.constants.push_back(std::move(v));
+    Emit(Op::Const, 0, uint32_t(f_.constants.size() - 1));
+    return true;
+  }
+
+  bool ParseCall() {
+    size_t at = i_;
+    const LexToken& t = toks_[i_++];
+    FunctionRegistry& reg = book_.app().functions();
+    CompiledCall call;
+    call.id = reg.Lookup(t.text);
+    const FunctionSpec* spec = reg.Get(call.id);
+    // Normalise the spelling shown by the formula.
+    toks_[at].text = spec ? spec->name : t.text;
+    call.name = spec ? spec->name : UpperCase(t.text);
+    uint16_t argc = 0;
+    const LexToken* u = Peek();
+    if (u && u->type == TokenType::Close) {
+      ++i_;
+    } else {
+      for (;;) {
+        u = Peek();
+        if (!u) return Error(L"\")\" is missing after the arguments of " + call.name);
+        if (u->type == TokenType::Separator || u->type == TokenType::Close) {
+          Emit(Op::Missing, 0, 0);
+        } else if (!ParseExpr()) {
+          return false;
+        }
+        if (++argc > 255) return Error(L"too many arguments");
+        u = Peek();
+        if (!u) return Error(L"\")\" is missing after the arguments of " + call.name);
+        if (u->type == TokenType::Separator) { ++i_; continue; }
+        if (u->type == TokenType::Close) { ++i_; break; }
+        return Error(L"a separator or \")\" is expected in the arguments of " + call.name);
+      }
+    }
+    if (spec && (argc < spec->minArgs || argc > spec->maxArgs)) {
+      i_ = at;
+      return Error(L"wrong number of arguments to " + spec->name);
+    }
+    if (spec && spec->isVolatile) f_.isVolatile = true;
+    f_.calls.push_back(std::move(call));
+    Emit(Op::Call, argc, uint32_t(f_.calls.size() - 1));
+    return true;
+  }
+
+  bool ParseArray() {
+    const size_t open = i_++;
+    std::vector<std::vector<Value>> rows(1);
+    for (;;) {
+      const LexToken* t = Peek();
+      if (!t) return Error(L"\"}\" is missing");
+      bool neg = false;
+      if (t->type == TokenType::Operator && (t->text == L"-" || t->text == L"+")) {
+        neg = t->text == L"-";
+        ++i_;
+        t = Peek();
+        if (!t || t->type != TokenType::Number) return Error(L"a number is expected after the sign");
+      }
+      switch (t->type) {
+        case TokenType::Number: rows.back().push_back(Value::Num(neg ? -t->number : t->number)); break;
+        case TokenType::Text: rows.back().push_back(Value::Str(t->text)); break;
+        case TokenType::Boolean: rows.back().push_back(Value::Bool(t->boolean)); break;
+        case TokenType::Error: rows.back().push_back(Value::Err(t->error)); break;
+        default: return Error(L"an array constant holds numbers, texts, booleans and error values only");
+      }
+      ++i_;
+      t = Peek();
+      if (!t) return Error(L"\"}\" is missing");
+      if (t->type == TokenType::ArrayCol) { ++i_; continue; }
+      if (t->type == TokenType::ArrayRow) {
+        ++i_;
+        rows.emplace_back();
+        continue;
+      }
+      if (t->type == TokenType::ArrayClose) { ++i_; break; }
+      return Error(L"a separator or \"}\" is expected in the array constant");
+    }
+    size_t cols = rows[0].size();
+    for (const auto& r : rows)
+      if (r.size() != cols) {
+        i_ = open;
+        return Error(L"the rows of an array constant must have the same length");
+      }
+    auto arr = std::make_shared<ValueArray>(int32_t(rows.size()), int32_t(cols));
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < cols; ++c) arr->at(int32_t(r), int32_t(c)) = rows[r][c];
+    return Const(Value::Arr(std::move(arr)));
+  }
+
+  std::vector<LexToken>& toks_;
+  Workbook& book_;
+  Sheet* sheet_;
+  Formula& f_;
+  size_t i_ = 0;
+  size_t errPos_ = 0;
+  std::wstring errWhy_;
+};
+
+}  // namespace
+
+std::shared_ptr<Formula> CompileFormula(std::wstring_view text, const FormulaDialect& dialect, Workbook& book,
+                                        Sheet* sheet, CellPos base, CompileError& error) {
+  LexResult lex = Tokenize(text, dialect, base);
+  if (!lex.ok) {
+    error.position = lex.errorPos;
+    error.reason = lex.message;
+    return nullptr;
+  }
+  auto f = std::make_shared<Formula>();
+  f->base = base;
+  f->book = &book;
+  f->tokens = std::move(lex.tokens);
+  Parser p(f->tokens, book, sheet, *f);
+  if (!p.Run(error)) return nullptr;
+  return f;
+}
+
+std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Sheet* ownSheet) {
+  std::vector<LexToken> toks = f.tokens;
+  for (size_t i = 0; i < toks.size(); ++i) {
+    int32_t ri = i < f.tokenRef.size() ? f.tokenRef[i] : -1;
+    if (ri < 0) continue;
+    const CompiledRef& r = f.refs[size_t(ri)];
+    if (r.invalid && !r.deleted) continue;  // a sheet that did not exist: kept as typed
+    if (r.deleted) {
+      toks[i].type = TokenType::Error;
+      toks[i].error = ErrorCode::Ref;
+      continue;
+    }
+    if (r.sheet && toks[i].ref.hasSheet) {
+      toks[i].ref.sheet = r.sheet->name();
+      toks[i].ref.book = &r.sheet->workbook() != f.book ? r.sheet->workbook().name() : std::wstring();
+    } else if (r.sheet && r.sheet != ownSheet) {
+      toks[i].ref.hasSheet = true;
+      toks[i].ref.sheet = r.sheet->name();
+    }
+  }
+  return PrintTokens(toks, dialect, f.base);
+}
+
+}  // namespace sheet

@@ -1,0 +1,440 @@
+// Stack interpreter of compiled formulas, and the one place where arguments are coerced from the
+// kinds functions declare (and where scalar functions are lifted element-wise over arrays).
+#include "formula/evaluator.h"
+
+#include <algorithm>
+
+#include "model/cell_store.h"
+#include "sheet/workbook.h"
+
+namespace sheet {
+
+namespace {
+
+int32_t Wrap(int64_t v, int32_t size) {
+  v %= size;
+  if (v < 0) v += size;
+  return int32_t(v);
+}
+
+// Argument slots per nesting level of calls, reused so that a call allocates nothing once warm.
+thread_local std::vector<std::vector<ArgSlot>> tSlotLevels;
+thread_local size_t tCallDepth = 0;
+thread_local std::vector<Operand> tStack;
+
+constexpr int kMaxNameDepth = 32;
+
+bool IsScalarKind(ArgKind k) {
+  return k == ArgKind::Number || k == ArgKind::Text || k == ArgKind::Boolean || k == ArgKind::Scalar;
+}
+
+ArgKind KindOf(const FunctionSpec& spec, size_t i) {
+  if (spec.args.empty()) return ArgKind::Scalar;
+  return i < spec.args.size() ? spec.args[i] : spec.args.back();
+}
+
+Value CellValue(const RangeRef& r, int32_t row, int32_t col) { return r.sheet->store().Get(row, col); }
+
+// Numbers of a reference, SUM style: numbers only; the first error (row by row) is reported.
+bool AppendRefNumbers(const RangeRef& r, std::vector<double>& out, ErrorCode& err) {
+  const CellStore& store = r.sheet->store();
+  bool hasErr = false;
+  int32_t er = INT32_MAX, ec = INT32_MAX;
+  if (r.area.Count() <= 64) {
+    for (int32_t row = r.area.row1; row <= r.area.row2; ++row)
+      for (int32_t col = r.area.col1; col <= r.area.col2; ++col) {
+        CellKind k = store.Kind(row, col);
+        if (k == CellKind::Number) out.push_back(store.NumberAt(row, col));
+        else if (k == CellKind::Error && !hasErr) { hasErr = true; err = ErrorCode(int32_t(store.NumberAt(row, col))); }
+      }
+    return !hasErr;
+  }
+  std::vector<std::pair<CellPos, double>> found;
+  store.ForEachStored(r.area, [&](int32_t row, int32_t col) {
+    CellKind k = store.Kind(row, col);
+    if (k == CellKind::Number) found.push_back({{row, col}, store.NumberAt(row, col)});
+    else if (k == CellKind::Error && (row < er || (row == er && col < ec))) {
+      er = row; ec = col; hasErr = true;
+      err = ErrorCode(int32_t(store.NumberAt(row, col)));
+    }
+  });
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.row != b.first.row ? a.first.row < b.first.row : a.first.col < b.first.col;
+  });
+  for (const auto& f : found) out.push_back(f.second);
+  return !hasErr;
+}
+
+bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, ErrorCode& err) {
+  s.kind = kind;
+  s.missing = o.missing;
+  switch (kind) {
+    case ArgKind::Number: {
+      if (o.missing) { s.number = 0; return true; }
+      return CoerceToNumber(Evaluator::ToScalar(o, st), s.number, err);
+    }
+    case ArgKind::Text: {
+      if (o.missing) { s.text.clear(); return true; }
+      return CoerceToText(Evaluator::ToScalar(o, st), s.text, err);
+    }
+    case ArgKind::Boolean: {
+      if (o.missing) { s.boolean = false; return true; }
+      return CoerceToBoolean(Evaluator::ToScalar(o, st), s.boolean, err);
+    }
+    case ArgKind::Scalar:
+      s.scalar = o.missing ? Value() : Evaluator::ToScalar(o, st);
+      return true;
+    case ArgKind::Numbers: {
+      s.numbers.clear();
+      if (o.missing) return true;
+      if (o.IsRef()) {
+        for (size_t i = 0; i < o.AreaCount(); ++i)
+          if (!AppendRefNumbers(o.area(i), s.numbers, err)) return false;
+        return true;
+      }
+      if (o.value.IsArray()) {
+        for (const Value& v : o.value.array().items) {
+          if (v.IsNumber()) s.numbers.push_back(v.number());
+          else if (v.IsError()) { err = v.error(); return false; }
+        }
+        return true;
+      }
+      if (o.value.IsBlank()) return true;
+      double d;
+      if (!CoerceToNumber(o.value, d, err)) return false;
+      s.numbers.push_back(d);
+      return true;
+    }
+    case ArgKind::NumberArray: {
+      NumberMatrix& m = s.matrix;
+      m.values.clear();
+      m.nonNumeric = 0;
+      if (o.IsRef()) {
+        if (o.AreaCount() != 1) { err = ErrorCode::Value; return false; }
+        const RangeRef& r = o.area(0);
+        m.rows = r.area.Rows();
+        m.cols = r.area.Cols();
+        if (r.area.Count() > int64_t(16) * 1024 * 1024) { err = ErrorCode::Num; return false; }
+        m.values.resize(size_t(r.area.Count()));
+        bool hasErr = false;
+        r.sheet->store().ReadNumbers(r.area, m.values.data(), m.nonNumeric, hasErr, err);
+        return !hasErr;
+      }
+      if (o.value.IsArray()) {
+        const ValueArray& a = o.value.array();
+        m.rows = a.rows;
+        m.cols = a.cols;
+        m.values.reserve(a.items.size());
+        for (const Value& v : a.items) {
+          if (v.IsError()) { err = v.error(); return false; }
+          if (v.IsNumber()) m.values.push_back(v.number());
+          else { m.values.push_back(0); ++m.nonNumeric; }
+        }
+        return true;
+      }
+      if (o.value.IsError()) { err = o.value.error(); return false; }
+      m.rows = m.cols = 1;
+      if (o.value.IsNumber()) m.values.push_back(o.value.number());
+      else { m.values.push_back(0); ++m.nonNumeric; }
+      return true;
+    }
+    case ArgKind::Array: {
+      if (o.missing) { s.array = std::make_shared<ValueArray>(1, 1); return true; }
+      s.array = Evaluator::ToArray(o, err);
+      return s.array != nullptr;
+    }
+    case ArgKind::Reference:
+      if (!o.IsRef()) { err = ErrorCode::Value; return false; }
+      s.raw = o;
+      return true;
+    case ArgKind::Raw:
+      s.raw = o;
+      return true;
+  }
+  return true;
+}
+
+Operand CallDirect(const FunctionSpec& spec, std::span<const Operand> args, EvalState& st) {
+  size_t level = tCallDepth++;
+  struct Guard { ~Guard() { --tCallDepth; } } guard;
+  if (tSlotLevels.size() <= level) tSlotLevels.resize(level + 1);
+  // Take the level's slots out while calling, so a re-entrant call cannot resize them under us.
+  std::vector<ArgSlot> slots = std::move(tSlotLevels[level]);
+  if (slots.size() < args.size()) slots.resize(args.size());
+  Operand result;
+  bool ok = true;
+  for (size_t i = 0; i < args.size() && ok; ++i) {
+    ErrorCode err = ErrorCode::Value;
+    if (!Prepare(slots[i], KindOf(spec, i), args[i], st, err)) {
+      result = Operand(Value::Err(err));
+      ok = false;
+    }
+  }
+  if (ok) {
+    CallContext ctx(st, std::span<ArgSlot>(slots.data(), args.size()));
+    try {
+      result = spec.impl(ctx);
+    } catch (...) {
+      result = Operand(Value::Err(ErrorCode::Value));
+    }
+  }
+  if (tSlotLevels.size() <= level) tSlotLevels.resize(level + 1);
+  tSlotLevels[level] = std::move(slots);
+  return result;
+}
+
+Operand Call(const FunctionSpec& spec, std::span<const Operand> args, EvalState& st) {
+  int32_t rows = 0, cols = 0;
+  bool lift = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (!IsScalarKind(KindOf(spec, i))) continue;
+    const Operand& o = args[i];
+    if (!o.IsRef() && o.value.IsArray()) {
+      lift = true;
+      rows = std::max(rows, o.value.array().rows);
+      cols = std::max(cols, o.value.array().cols);
+    } else if (o.IsRef() && st.arrayMode && o.AreaCount() == 1 && !o.area(0).area.IsCell()) {
+      lift = true;
+      rows = std::max(rows, o.area(0).area.Rows());
+      cols = std::max(cols, o.area(0).area.Cols());
+    }
+  }
+  if (!lift) return CallDirect(spec, args, st);
+  if (int64_t(rows) * cols > int64_t(4) * 1024 * 1024) return Value::Err(ErrorCode::Num);
+  std::vector<std::shared_ptr<const ValueArray>> arrays(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (!IsScalarKind(KindOf(spec, i))) continue;
+    const Operand& o = args[i];
+    if ((!o.IsRef() && o.value.IsArray()) || (o.IsRef() && st.arrayMode && o.AreaCount() == 1 && !o.area(0).area.IsCell())) {
+      ErrorCode err;
+      arrays[i] = Evaluator::ToArray(o, err);
+      if (!arrays[i]) return Value::Err(err);
+    }
+  }
+  auto out = std::make_shared<ValueArray>(rows, cols);
+  std::vector<Operand> elem(args.begin(), args.end());
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) {
+      for (size_t i = 0; i < args.size(); ++i) {
+        const auto& a = arrays[i];
+        if (!a) continue;
+        int32_t rr = a->rows == 1 ? 0 : r, cc = a->cols == 1 ? 0 : c;
+        elem[i] = Operand(rr < a->rows && cc < a->cols ? a->at(rr, cc) : Value::Err(ErrorCode::NA));
+      }
+      Operand res = CallDirect(spec, elem, st);
+      out->at(r, c) = Evaluator::ToScalar(res, st);
+    }
+  return Value::Arr(std::move(out));
+}
+
+Operand RangeOp(const Operand& a, const Operand& b) {
+  if (!a.IsRef() || !b.IsRef()) return Value::Err(ErrorCode::Value);
+  Sheet* s = a.area(0).sheet;
+  Area box = a.area(0).area;
+  for (const Operand* o : {&a, &b})
+    for (size_t i = 0; i < o->AreaCount(); ++i) {
+      if (o->area(i).sheet != s) return Value::Err(ErrorCode::Value);
+      const Area& x = o->area(i).area;
+      box.row1 = std::min(box.row1, x.row1);
+      box.col1 = std::min(box.col1, x.col1);
+      box.row2 = std::max(box.row2, x.row2);
+      box.col2 = std::max(box.col2, x.col2);
+    }
+  return Operand::Ref(s, box);
+}
+
+Operand IntersectOp(const Operand& a, const Operand& b) {
+  if (!a.IsRef() || !b.IsRef()) return Value::Err(ErrorCode::Value);
+  Operand out;
+  for (size_t i = 0; i < a.AreaCount(); ++i)
+    for (size_t j = 0; j < b.AreaCount(); ++j) {
+      if (a.area(i).sheet != b.area(j).sheet) continue;
+      Area x;
+      if (Intersect(a.area(i).area, b.area(j).area, x)) out.AddArea({a.area(i).sheet, x});
+    }
+  if (!out.IsRef()) return Value::Err(ErrorCode::Null);
+  return out;
+}
+
+}  // namespace
+
+Operand Operand::Refs(std::span<const RangeRef> areas) {
+  Operand o;
+  for (const auto& r : areas) o.AddArea(r);
+  return o;
+}
+
+void Operand::AddArea(const RangeRef& r) {
+  if (count_ == 0) first_ = r;
+  else more_.push_back(r);
+  ++count_;
+}
+
+CellPos CallContext::Caller() const { return state_.cell; }
+Sheet* CallContext::CallerSheet() const { return state_.sheet; }
+Application& CallContext::app() const { return *state_.app; }
+bool CallContext::InArrayFormula() const { return state_.arrayMode; }
+double CallContext::Random() const {
+  return std::uniform_real_distribution<double>(0.0, 1.0)(state_.app->random());
+}
+Value CallContext::CellValue(Sheet* sheet, int32_t row, int32_t col) const {
+  if (!sheet || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxCols) return Value::Err(ErrorCode::Ref);
+  return sheet->store().Get(row, col);
+}
+
+RangeRef Evaluator::Resolve(const CompiledRef& r, const EvalState& st) {
+  RangeRef out;
+  out.sheet = r.sheet ? r.sheet : st.sheet;
+  Area a = r.ref.area;
+  if (st.delta.row != 0) {
+    if (!r.ref.row1Abs) a.row1 = Wrap(int64_t(a.row1) + st.delta.row, kMaxRows);
+    if (!r.ref.row2Abs) a.row2 = Wrap(int64_t(a.row2) + st.delta.row, kMaxRows);
+  }
+  if (st.delta.col != 0) {
+    if (!r.ref.col1Abs) a.col1 = Wrap(int64_t(a.col1) + st.delta.col, kMaxCols);
+    if (!r.ref.col2Abs) a.col2 = Wrap(int64_t(a.col2) + st.delta.col, kMaxCols);
+  }
+  if (a.row1 > a.row2) std::swap(a.row1, a.row2);
+  if (a.col1 > a.col2) std::swap(a.col1, a.col2);
+  out.area = a;
+  return out;
+}
+
+Value Evaluator::ToScalar(const Operand& o, const EvalState& st) {
+  if (!o.IsRef()) {
+    if (o.value.IsArray()) {
+      const ValueArray& a = o.value.array();
+      return a.items.empty() ? Value::Err(ErrorCode::Value) : a.items[0];
+    }
+    return o.value;
+  }
+  if (o.AreaCount() != 1) return Value::Err(ErrorCode::Value);
+  const RangeRef& r = o.area(0);
+  const Area& a = r.area;
+  if (a.IsCell()) return CellValue(r, a.row1, a.col1);
+  if (a.Cols() == 1 && st.cell.row >= a.row1 && st.cell.row <= a.row2) return CellValue(r, st.cell.row, a.col1);
+  if (a.Rows() == 1 && st.cell.col >= a.col1 && st.cell.col <= a.col2) return CellValue(r, a.row1, st.cell.col);
+  return Value::Err(ErrorCode::Value);
+}
+
+std::shared_ptr<const ValueArray> Evaluator::ToArray(const Operand& o, ErrorCode& err) {
+  if (!o.IsRef()) {
+    if (o.value.IsArray()) return o.value.arrayPtr();
+    auto a = std::make_shared<ValueArray>(1, 1);
+    a->at(0, 0) = o.value;
+    return a;
+  }
+  if (o.AreaCount() != 1) { err = ErrorCode::Value; return nullptr; }
+  const RangeRef& r = o.area(0);
+  if (r.area.Count() > int64_t(4) * 1024 * 1024) { err = ErrorCode::Num; return nullptr; }
+  auto a = std::make_shared<ValueArray>(r.area.Rows(), r.area.Cols());
+  const CellStore& store = r.sheet->store();
+  store.ForEachStored(r.area, [&](int32_t row, int32_t col) {
+    a->at(row - r.area.row1, col - r.area.col1) = store.Get(row, col);
+  });
+  return a;
+}
+
+Value Evaluator::ToCellValue(const Operand& o, const EvalState& st) {
+  Value v = ToScalar(o, st);
+  if (v.IsBlank()) return Value::Num(0);
+  return v;
+}
+
+Operand Evaluator::Run(const Formula& f, EvalState& st) {
+  CellPos savedDelta = st.delta;
+  st.delta = {st.cell.row - f.base.row, st.cell.col - f.base.col};
+  const size_t base = tStack.size();
+  struct Restore {
+    size_t base;
+    EvalState& st;
+    CellPos delta;
+    ~Restore() {
+      tStack.resize(base);
+      st.delta = delta;
+    }
+  } restore{base, st, savedDelta};
+
+  FunctionRegistry& reg = st.app->functions();
+  for (const Instr& in : f.code) {
+    switch (in.op) {
+      case Op::Const: tStack.emplace_back(f.constants[in.index]); break;
+      case Op::Ref: {
+        const CompiledRef& r = f.refs[in.index];
+        if (r.invalid || (!r.sheet && !st.sheet)) tStack.emplace_back(Value::Err(ErrorCode::Ref));
+        else {
+          RangeRef rr = Resolve(r, st);
+          tStack.push_back(Operand::Ref(rr.sheet, rr.area));
+        }
+        break;
+      }
+      case Op::Name: {
+        const CompiledName& n = f.names[in.index];
+        DefinedName* dn = nullptr;
+        if (n.qualified) dn = n.scope ? n.scope->workbook().FindName(n.key, n.scope) : nullptr;
+        else if (st.book) dn = st.book->ResolveName(n.key, st.sheet);
+        if (!dn && n.qualified && n.scope) dn = n.scope->workbook().FindName(n.key, nullptr);
+        if (!dn || !dn->formula_) { tStack.emplace_back(Value::Err(ErrorCode::Name)); break; }
+        if (st.depth >= kMaxNameDepth) { tStack.emplace_back(Value::Err(ErrorCode::Ref)); break; }
+        EvalState inner = st;
+        inner.depth = st.depth + 1;
+        inner.book = &dn->workbook();
+        Operand r = Run(*dn->formula_, inner);
+        tStack.push_back(std::move(r));
+        break;
+      }
+      case Op::Missing: {
+        Operand m;
+        m.missing = true;
+        tStack.push_back(std::move(m));
+        break;
+      }
+      case Op::Call: {
+        const CompiledCall& c = f.calls[in.index];
+        const FunctionSpec* spec = reg.Get(c.id);
+        if (!spec) {
+          // Registered after the formula was entered, or removed since.
+          spec = reg.Find(c.name);
+        }
+        size_t first = tStack.size() - in.argc;
+        Operand r = spec ? Call(*spec, std::span<const Operand>(tStack.data() + first, in.argc), st)
+                         : Operand(Value::Err(ErrorCode::Name));
+        tStack.resize(first);
+        tStack.push_back(std::move(r));
+        break;
+      }
+      case Op::Range:
+      case Op::Intersect: {
+        size_t first = tStack.size() - 2;
+        const Operand& a = tStack[first];
+        const Operand& b = tStack[first + 1];
+        Operand r;
+        if (!a.IsRef() && a.value.IsError()) r = a;
+        else if (!b.IsRef() && b.value.IsError()) r = b;
+        else r = in.op == Op::Range ? RangeOp(a, b) : IntersectOp(a, b);
+        tStack.resize(first);
+        tStack.push_back(std::move(r));
+        break;
+      }
+      case Op::Union: {
+        size_t first = tStack.size() - in.argc;
+        Operand r;
+        for (size_t i = first; i < tStack.size(); ++i) {
+          const Operand& o = tStack[i];
+          if (!o.IsRef()) {
+            r = o.value.IsError() ? o : Operand(Value::Err(ErrorCode::Value));
+            break;
+          }
+          for (size_t k = 0; k < o.AreaCount(); ++k) r.AddArea(o.area(k));
+        }
+        tStack.resize(first);
+        tStack.push_back(std::move(r));
+        break;
+      }
+    }
+  }
+  if (tStack.size() != base + 1) return Value::Err(ErrorCode::Value);
+  return std::move(tStack.back());
+}
+
+}  // namespace sheet

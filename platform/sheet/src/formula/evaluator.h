@@ -1,0 +1,39 @@
+// The stack interpreter that computes a compiled formula, and the evaluation state it runs in.
+#pragma once
+#include <cstdint>
+
+#include "formula/compiled.h"
+#include "sheet/functions.h"
+#include "sheet/grid.h"
+
+namespace sheet {
+
+class Application;
+class Workbook;
+class Sheet;
+
+struct EvalState {
+  Application* app = nullptr;
+  Workbook* book = nullptr;
+  Sheet* sheet = nullptr;   // the sheet the formula is computed on
+  CellPos cell;             // the cell it is computed for
+  CellPos delta;            // shift of relative references (names compiled at A1)
+  bool arrayMode = false;   // an array formula: ranges in scalar places give arrays
+  int depth = 0;            // nesting of names
+};
+
+class Evaluator {
+ public:
+  // Runs the formula; the result is a value or a reference.
+  static Operand Run(const Formula& f, EvalState& st);
+  // The area of a compiled reference as computed in `st` (relative parts shifted).
+  static RangeRef Resolve(const CompiledRef& r, const EvalState& st);
+  // A scalar from an operand: implicit intersection of references, the first element of arrays.
+  static Value ToScalar(const Operand& o, const EvalState& st);
+  // The values of a single-area reference or array as an array.
+  static std::shared_ptr<const ValueArray> ToArray(const Operand& o, ErrorCode& err);
+  // What a non-array formula cell shows for a result.
+  static Value ToCellValue(const Operand& o, const EvalState& st);
+};
+
+}  // namespace sheet

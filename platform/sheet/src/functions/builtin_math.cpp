@@ -1,0 +1,268 @@
+// Operators and the mathematical and statistical built-in functions.
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "functions/builtins.h"
+#include "model/cell_store.h"
+#include "sheet/workbook.h"
+
+namespace sheet::builtin {
+
+Operand Num(double v) { return std::isfinite(v) ? Value::Num(v) : Value::Err(ErrorCode::Num); }
+Operand Err(ErrorCode e) { return Value::Err(e); }
+
+namespace {
+
+// Rounds away the binary noise below 15 significant digits, as the spreadsheet does before
+// rounding (so ROUND(1.005, 2) is 1.01).
+double Clean(double v) {
+  if (v == 0 || !std::isfinite(v)) return v;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return std::strtod(buf, nullptr);
+}
+
+enum class RoundMode { Nearest, Up, Down };
+
+Operand RoundImpl(double x, double digits, RoundMode mode) {
+  int d = int(std::trunc(digits));
+  if (d > 15) d = 15;
+  if (d < -15) d = -15;
+  double p = std::pow(10.0, std::abs(d));
+  double v = d >= 0 ? Clean(x * p) : Clean(x / p);
+  double r;
+  switch (mode) {
+    case RoundMode::Nearest: r = std::round(v); break;  // half away from zero
+    case RoundMode::Up: r = v < 0 ? std::floor(v) : std::ceil(v); break;
+    default: r = std::trunc(v); break;
+  }
+  return Num(d >= 0 ? r / p : r * p);
+}
+
+Operand Compare(CallContext& c, bool (*pred)(int)) {
+  const Value& a = c.Scalar(0);
+  const Value& b = c.Scalar(1);
+  if (a.IsError()) return a;
+  if (b.IsError()) return b;
+  return Value::Bool(pred(CompareValues(a, b)));
+}
+
+}  // namespace
+
+Operand Add(CallContext& c) { return Num(c.Number(0) + c.Number(1)); }
+Operand Sub(CallContext& c) { return Num(c.Number(0) - c.Number(1)); }
+Operand Mul(CallContext& c) { return Num(c.Number(0) * c.Number(1)); }
+Operand Div(CallContext& c) {
+  if (c.Number(1) == 0) return Err(ErrorCode::Div0);
+  return Num(c.Number(0) / c.Number(1));
+}
+Operand Pow(CallContext& c) {
+  double a = c.Number(0), b = c.Number(1);
+  if (a == 0 && b == 0) return Err(ErrorCode::Num);
+  if (a == 0 && b < 0) return Err(ErrorCode::Div0);
+  if (a < 0 && b != std::trunc(b)) return Err(ErrorCode::Num);
+  return Num(std::pow(a, b));
+}
+Operand Concat(CallContext& c) { return Value::Str(c.Text(0) + c.Text(1)); }
+Operand Eq(CallContext& c) { return Compare(c, [](int r) { return r == 0; }); }
+Operand Ne(CallContext& c) { return Compare(c, [](int r) { return r != 0; }); }
+Operand Lt(CallContext& c) { return Compare(c, [](int r) { return r < 0; }); }
+Operand Le(CallContext& c) { return Compare(c, [](int r) { return r <= 0; }); }
+Operand Gt(CallContext& c) { return Compare(c, [](int r) { return r > 0; }); }
+Operand Ge(CallContext& c) { return Compare(c, [](int r) { return r >= 0; }); }
+Operand Neg(CallContext& c) { return Num(-c.Number(0)); }
+Operand Plus(CallContext& c) { return c.Raw(0); }
+Operand Percent(CallContext& c) { return Num(c.Number(0) / 100); }
+
+Operand Sum(CallContext& c) {
+  double s = 0;
+  for (size_t i = 0; i < c.ArgCount(); ++i)
+    for (double v : c.Numbers(i)) s += v;
+  return Num(s);
+}
+
+Operand SumProduct(CallContext& c) {
+  const NumberMatrix& first = c.Matrix(0);
+  for (size_t i = 1; i < c.ArgCount(); ++i)
+    if (c.Matrix(i).rows != first.rows || c.Matrix(i).cols != first.cols) return Err(ErrorCode::Value);
+  const size_t n = first.values.size();
+  double s = 0;
+  if (c.ArgCount() == 1) {
+    for (double v : first.values) s += v;
+  } else if (c.ArgCount() == 2) {
+    const double* a = first.values.data();
+    const double* b = c.Matrix(1).values.data();
+    for (size_t k = 0; k < n; ++k) s += a[k] * b[k];
+  } else {
+    for (size_t k = 0; k < n; ++k) {
+      double p = first.values[k];
+      for (size_t i = 1; i < c.ArgCount(); ++i) p *= c.Matrix(i).values[k];
+      s += p;
+    }
+  }
+  return Num(s);
+}
+
+Operand SumSq(CallContext& c) {
+  double s = 0;
+  for (size_t i = 0; i < c.ArgCount(); ++i)
+    for (double v : c.Numbers(i)) s += v * v;
+  return Num(s);
+}
+
+Operand Product(CallContext& c) {
+  double p = 1;
+  bool any = false;
+  for (size_t i = 0; i < c.ArgCount(); ++i)
+    for (double v : c.Numbers(i)) { p *= v; any = true; }
+  return Num(any ? p : 0);
+}
+
+Operand MMult(CallContext& c) {
+  const NumberMatrix& a = c.Matrix(0);
+  const NumberMatrix& b = c.Matrix(1);
+  if (a.nonNumeric || b.nonNumeric || a.cols != b.rows) return Err(ErrorCode::Value);
+  auto out = std::make_shared<ValueArray>(a.rows, b.cols);
+  for (int32_t i = 0; i < a.rows; ++i)
+    for (int32_t j = 0; j < b.cols; ++j) {
+      double s = 0;
+      for (int32_t k = 0; k < a.cols; ++k)
+        s += a.values[size_t(i) * size_t(a.cols) + size_t(k)] * b.values[size_t(k) * size_t(b.cols) + size_t(j)];
+      out->at(i, j) = std::isfinite(s) ? Value::Num(s) : Value::Err(ErrorCode::Num);
+    }
+  return Value::Arr(std::move(out));
+}
+
+Operand Transpose(CallContext& c) {
+  const ValueArray& a = c.Array(0);
+  auto out = std::make_shared<ValueArray>(a.cols, a.rows);
+  for (int32_t i = 0; i < a.rows; ++i)
+    for (int32_t j = 0; j < a.cols; ++j) out->at(j, i) = a.at(i, j).IsBlank() ? Value::Num(0) : a.at(i, j);
+  return Value::Arr(std::move(out));
+}
+
+Operand Min(CallContext& c) {
+  bool any = false;
+  double m = 0;
+  for (size_t i = 0; i < c.ArgCount(); ++i)
+    for (double v : c.Numbers(i)) {
+      if (!any || v < m) m = v;
+      any = true;
+    }
+  return Num(m);
+}
+
+Operand Max(CallContext& c) {
+  bool any = false;
+  double m = 0;
+  for (size_t i = 0; i < c.ArgCount(); ++i)
+    for (double v : c.Numbers(i)) {
+      if (!any || v > m) m = v;
+      any = true;
+    }
+  return Num(m);
+}
+
+Operand Average(CallContext& c) {
+  double s = 0;
+  size_t n = 0;
+  for (size_t i = 0; i < c.ArgCount(); ++i)
+    for (double v : c.Numbers(i)) { s += v; ++n; }
+  if (n == 0) return Err(ErrorCode::Div0);
+  return Num(s / double(n));
+}
+
+namespace {
+
+// Calls f(value) for every stored cell of the operand's areas (blank cells are not visited).
+template <class F>
+void ForEachStoredValue(const Operand& o, F&& f) {
+  for (size_t k = 0; k < o.AreaCount(); ++k) {
+    const RangeRef& r = o.area(k);
+    const CellStore& store = r.sheet->store();
+    store.ForEachStored(r.area, [&](int32_t row, int32_t col) { f(store.Get(row, col)); });
+  }
+}
+
+}  // namespace
+
+Operand Count(CallContext& c) {
+  double n = 0;
+  for (size_t i = 0; i < c.ArgCount(); ++i) {
+    const Operand& o = c.Raw(i);
+    if (o.missing) continue;
+    if (o.IsRef()) {
+      ForEachStoredValue(o, [&](const Value& v) { n += v.IsNumber(); });
+    } else if (o.value.IsArray()) {
+      for (const Value& v : o.value.array().items) n += v.IsNumber();
+    } else if (o.value.IsNumber() || o.value.IsBoolean() ||
+               (o.value.IsText() && ParseNumberText(o.value.text()))) {
+      ++n;
+    }
+  }
+  return Value::Num(n);
+}
+
+Operand CountA(CallContext& c) {
+  double n = 0;
+  for (size_t i = 0; i < c.ArgCount(); ++i) {
+    const Operand& o = c.Raw(i);
+    if (o.missing) continue;
+    if (o.IsRef()) {
+      ForEachStoredValue(o, [&](const Value& v) { n += !v.IsBlank(); });
+    } else if (o.value.IsArray()) {
+      for (const Value& v : o.value.array().items) n += !v.IsBlank();
+    } else {
+      ++n;
+    }
+  }
+  return Value::Num(n);
+}
+
+Operand CountBlank(CallContext& c) {
+  const Operand& o = c.Raw(0);
+  double total = 0, filled = 0;
+  for (size_t k = 0; k < o.AreaCount(); ++k) total += double(o.area(k).area.Count());
+  ForEachStoredValue(o, [&](const Value& v) { filled += !(v.IsBlank() || (v.IsText() && v.text().empty())); });
+  return Value::Num(total - filled);
+}
+
+Operand Abs(CallContext& c) { return Num(std::fabs(c.Number(0))); }
+Operand Sign(CallContext& c) { double v = c.Number(0); return Num(v > 0 ? 1 : (v < 0 ? -1 : 0)); }
+Operand Sqrt(CallContext& c) { return c.Number(0) < 0 ? Err(ErrorCode::Num) : Num(std::sqrt(c.Number(0))); }
+Operand Exp(CallContext& c) { return Num(std::exp(c.Number(0))); }
+Operand Ln(CallContext& c) { return c.Number(0) <= 0 ? Err(ErrorCode::Num) : Num(std::log(c.Number(0))); }
+Operand Log(CallContext& c) {
+  double x = c.Number(0), b = c.IsMissing(1) ? 10 : c.Number(1);
+  if (x <= 0 || b <= 0) return Err(ErrorCode::Num);
+  if (b == 1) return Err(ErrorCode::Div0);
+  return Num(std::log(x) / std::log(b));
+}
+Operand Log10(CallContext& c) { return c.Number(0) <= 0 ? Err(ErrorCode::Num) : Num(std::log10(c.Number(0))); }
+Operand Sin(CallContext& c) { return Num(std::sin(c.Number(0))); }
+Operand Cos(CallContext& c) { return Num(std::cos(c.Number(0))); }
+Operand Tan(CallContext& c) { return Num(std::tan(c.Number(0))); }
+Operand Asin(CallContext& c) { return std::fabs(c.Number(0)) > 1 ? Err(ErrorCode::Num) : Num(std::asin(c.Number(0))); }
+Operand Acos(CallContext& c) { return std::fabs(c.Number(0)) > 1 ? Err(ErrorCode::Num) : Num(std::acos(c.Number(0))); }
+Operand Atan(CallContext& c) { return Num(std::atan(c.Number(0))); }
+Operand Atan2(CallContext& c) {
+  double x = c.Number(0), y = c.Number(1);
+  if (x == 0 && y == 0) return Err(ErrorCode::Div0);
+  return Num(std::atan2(y, x));
+}
+Operand Pi(CallContext&) { return Num(std::numbers::pi); }
+Operand Int(CallContext& c) { return Num(std::floor(c.Number(0))); }
+Operand Trunc(CallContext& c) { return RoundImpl(c.Number(0), c.IsMissing(1) ? 0 : c.Number(1), RoundMode::Down); }
+Operand Round(CallContext& c) { return RoundImpl(c.Number(0), c.Number(1), RoundMode::Nearest); }
+Operand RoundUp(CallContext& c) { return RoundImpl(c.Number(0), c.Number(1), RoundMode::Up); }
+Operand RoundDown(CallContext& c) { return RoundImpl(c.Number(0), c.Number(1), RoundMode::Down); }
+Operand Mod(CallContext& c) {
+  double n = c.Number(0), d = c.Number(1);
+  if (d == 0) return Err(ErrorCode::Div0);
+  double r = n - d * std::floor(n / d);
+  return Num(Clean(r));
+}
+Operand Rand(CallContext& c) { return Num(c.Random()); }
+
+}  // namespace sheet::builtin

@@ -1,0 +1,37 @@
+// Implementations of the built-in worksheet functions and operators; their declarations (arity,
+// argument kinds, volatility) are in the one table of builtin_table.cpp.
+#pragma once
+#include "sheet/functions.h"
+
+namespace sheet::builtin {
+
+// A number result, or #NUM! when it is not finite.
+Operand Num(double v);
+Operand Err(ErrorCode e);
+
+#define SHEET_BUILTIN(name) Operand name(CallContext& c);
+// operators
+SHEET_BUILTIN(Add) SHEET_BUILTIN(Sub) SHEET_BUILTIN(Mul) SHEET_BUILTIN(Div) SHEET_BUILTIN(Pow)
+SHEET_BUILTIN(Concat) SHEET_BUILTIN(Eq) SHEET_BUILTIN(Ne) SHEET_BUILTIN(Lt) SHEET_BUILTIN(Le) SHEET_BUILTIN(Gt)
+SHEET_BUILTIN(Ge) SHEET_BUILTIN(Neg) SHEET_BUILTIN(Plus) SHEET_BUILTIN(Percent)
+// math
+SHEET_BUILTIN(Sum) SHEET_BUILTIN(SumProduct) SHEET_BUILTIN(SumSq) SHEET_BUILTIN(Product) SHEET_BUILTIN(MMult)
+SHEET_BUILTIN(Transpose) SHEET_BUILTIN(Min) SHEET_BUILTIN(Max) SHEET_BUILTIN(Average) SHEET_BUILTIN(Count)
+SHEET_BUILTIN(CountA) SHEET_BUILTIN(CountBlank) SHEET_BUILTIN(Abs) SHEET_BUILTIN(Sign) SHEET_BUILTIN(Sqrt)
+SHEET_BUILTIN(Exp) SHEET_BUILTIN(Ln) SHEET_BUILTIN(Log) SHEET_BUILTIN(Log10) SHEET_BUILTIN(Sin) SHEET_BUILTIN(Cos)
+SHEET_BUILTIN(Tan) SHEET_BUILTIN(Asin) SHEET_BUILTIN(Acos) SHEET_BUILTIN(Atan) SHEET_BUILTIN(Atan2) SHEET_BUILTIN(Pi)
+SHEET_BUILTIN(Int) SHEET_BUILTIN(Trunc) SHEET_BUILTIN(Round) SHEET_BUILTIN(RoundUp) SHEET_BUILTIN(RoundDown)
+SHEET_BUILTIN(Mod) SHEET_BUILTIN(Rand)
+// logic and information
+SHEET_BUILTIN(If) SHEET_BUILTIN(IfError) SHEET_BUILTIN(And) SHEET_BUILTIN(Or) SHEET_BUILTIN(Not) SHEET_BUILTIN(True)
+SHEET_BUILTIN(False) SHEET_BUILTIN(IsBlank) SHEET_BUILTIN(IsError) SHEET_BUILTIN(IsNumber) SHEET_BUILTIN(IsText)
+SHEET_BUILTIN(Na)
+// lookup and reference
+SHEET_BUILTIN(Index) SHEET_BUILTIN(Match) SHEET_BUILTIN(VLookup) SHEET_BUILTIN(HLookup) SHEET_BUILTIN(Choose)
+SHEET_BUILTIN(Row) SHEET_BUILTIN(Column) SHEET_BUILTIN(Rows) SHEET_BUILTIN(Columns)
+// text
+SHEET_BUILTIN(Len) SHEET_BUILTIN(Left) SHEET_BUILTIN(Right) SHEET_BUILTIN(Mid) SHEET_BUILTIN(Concatenate)
+SHEET_BUILTIN(ValueFn) SHEET_BUILTIN(Text)
+#undef SHEET_BUILTIN
+
+}  // namespace sheet::builtin

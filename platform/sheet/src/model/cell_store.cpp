@@ -1,0 +1,156 @@
+// Tile storage of a sheet's cells (see cell_store.h).
+#include "model/cell_store.h"
+
+#include <algorithm>
+
+#include "calc/formula_node.h"
+
+namespace sheet {
+
+bool CellExtra::Unused() const {
+  return text.empty() && !formula && !arrayOwner && numberFormat.empty() && comment.empty() && nodeDeps.empty() &&
+         listenerDeps.empty();
+}
+
+CellStore::CellStore() : deps_(std::make_unique<SheetDeps>()) { extras_.emplace_back(); }
+CellStore::~CellStore() = default;
+
+CellStore::Tile& CellStore::EnsureTile(int32_t row, int32_t col) {
+  size_t tc = size_t(col) >> kBits, tr = size_t(row) >> kBits;
+  if (tc >= dir_.size()) dir_.resize(tc + 1);
+  auto& column = dir_[tc];
+  if (tr >= column.size()) column.resize(tr + 1);
+  if (!column[tr]) column[tr] = std::make_unique<Tile>();
+  return *column[tr];
+}
+
+Value CellStore::Get(int32_t row, int32_t col) const {
+  const Tile* t = FindTile(row, col);
+  if (!t) return {};
+  size_t s = Slot(row, col);
+  switch (CellKind(t->kind[s])) {
+    case CellKind::Blank: return {};
+    case CellKind::Number: return Value::Num(t->num[s]);
+    case CellKind::Boolean: return Value::Bool(t->num[s] != 0);
+    case CellKind::Error: return Value::Err(ErrorCode(int32_t(t->num[s])));
+    case CellKind::Text: return Value::Str(extras_[t->extra[s]]->text);
+  }
+  return {};
+}
+
+void CellStore::Put(int32_t row, int32_t col, const Value& v) {
+  if (v.IsBlank()) {
+    Tile* t = const_cast<Tile*>(FindTile(row, col));
+    if (!t) return;
+    size_t s = Slot(row, col);
+    t->kind[s] = uint8_t(CellKind::Blank);
+    t->num[s] = 0;
+    if (t->extra[s]) {
+      extras_[t->extra[s]]->text.clear();
+      Compact(row, col);
+    }
+    return;
+  }
+  Tile& t = EnsureTile(row, col);
+  size_t s = Slot(row, col);
+  switch (v.type()) {
+    case Value::Type::Number: t.kind[s] = uint8_t(CellKind::Number); t.num[s] = v.number(); break;
+    case Value::Type::Boolean: t.kind[s] = uint8_t(CellKind::Boolean); t.num[s] = v.boolean() ? 1 : 0; break;
+    case Value::Type::Error: t.kind[s] = uint8_t(CellKind::Error); t.num[s] = double(int32_t(v.error())); break;
+    case Value::Type::Text:
+      t.kind[s] = uint8_t(CellKind::Text);
+      t.num[s] = 0;
+      EnsureExtra(row, col).text = v.text();
+      return;
+    default: break;
+  }
+  if (t.extra[s]) extras_[t.extra[s]]->text.clear();
+}
+
+void CellStore::PutNumber(int32_t row, int32_t col, double v) {
+  Tile& t = EnsureTile(row, col);
+  size_t s = Slot(row, col);
+  if (t.kind[s] == uint8_t(CellKind::Text)) extras_[t.extra[s]]->text.clear();
+  t.kind[s] = uint8_t(CellKind::Number);
+  t.num[s] = v;
+}
+
+CellExtra* CellStore::Extra(int32_t row, int32_t col) const {
+  const Tile* t = FindTile(row, col);
+  if (!t) return nullptr;
+  uint32_t i = t->extra[Slot(row, col)];
+  return i ? extras_[i].get() : nullptr;
+}
+
+CellExtra& CellStore::EnsureExtra(int32_t row, int32_t col) {
+  Tile& t = EnsureTile(row, col);
+  size_t s = Slot(row, col);
+  if (!t.extra[s]) {
+    uint32_t i;
+    if (!freeExtras_.empty()) {
+      i = freeExtras_.back();
+      freeExtras_.pop_back();
+    } else {
+      i = uint32_t(extras_.size());
+      extras_.emplace_back();
+    }
+    extras_[i] = std::make_unique<CellExtra>();
+    t.extra[s] = i;
+  }
+  return *extras_[t.extra[s]];
+}
+
+void CellStore::Compact(int32_t row, int32_t col) {
+  Tile* t = const_cast<Tile*>(FindTile(row, col));
+  if (!t) return;
+  size_t s = Slot(row, col);
+  uint32_t i = t->extra[s];
+  if (!i || !extras_[i]->Unused() || t->kind[s] == uint8_t(CellKind::Text)) return;
+  extras_[i].reset();
+  freeExtras_.push_back(i);
+  t->extra[s] = 0;
+}
+
+void CellStore::ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool& hasError, ErrorCode& firstError) const {
+  const size_t cols = size_t(a.Cols());
+  int32_t errRow = INT32_MAX, errCol = INT32_MAX;
+  for (int32_t tc = a.col1 >> kBits; tc <= (a.col2 >> kBits); ++tc) {
+    const std::vector<std::unique_ptr<Tile>>* column = size_t(tc) < dir_.size() ? &dir_[size_t(tc)] : nullptr;
+    int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
+    for (int32_t tr = a.row1 >> kBits; tr <= (a.row2 >> kBits); ++tr) {
+      int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
+      const Tile* t = column && size_t(tr) < column->size() ? (*column)[size_t(tr)].get() : nullptr;
+      if (!t) {
+        for (int32_t r = r1; r <= r2; ++r) {
+          double* o = out + size_t(r - a.row1) * cols + size_t(c1 - a.col1);
+          std::fill(o, o + (c2 - c1 + 1), 0.0);
+        }
+        nonNumeric += size_t(r2 - r1 + 1) * size_t(c2 - c1 + 1);
+        continue;
+      }
+      for (int32_t r = r1; r <= r2; ++r) {
+        double* o = out + size_t(r - a.row1) * cols + size_t(c1 - a.col1);
+        size_t s = Slot(r, c1);
+        const double* num = &t->num[s];
+        const uint8_t* kind = &t->kind[s];
+        int32_t n = c2 - c1 + 1;
+        for (int32_t k = 0; k < n; ++k) {
+          if (kind[k] == uint8_t(CellKind::Number)) {
+            o[k] = num[k];
+          } else {
+            o[k] = 0;
+            ++nonNumeric;
+            if (kind[k] == uint8_t(CellKind::Error) && (r < errRow || (r == errRow && c1 + k < errCol))) {
+              errRow = r;
+              errCol = c1 + k;
+              firstError = ErrorCode(int32_t(num[k]));
+              hasError = true;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace sheet

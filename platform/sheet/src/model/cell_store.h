@@ -1,0 +1,120 @@
+// Sparse cell storage of one sheet: 32x32 tiles of contiguous numbers and kinds, found through a
+// two-level directory, so that an area is read without a lookup per cell. Text values, formulas,
+// formats, comments and dependency links live in a per-cell extra record, allocated on demand.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sheet/grid.h"
+#include "sheet/value.h"
+
+namespace sheet {
+
+struct FormulaNode;
+struct RangeListener;
+struct SheetDeps;
+
+enum class CellKind : uint8_t { Blank, Number, Text, Boolean, Error };
+
+struct CellExtra {
+  std::wstring text;                        // the text value
+  std::unique_ptr<FormulaNode> formula;     // a formula whose anchor is this cell
+  FormulaNode* arrayOwner = nullptr;        // set on every cell of an array formula
+  std::wstring numberFormat;
+  std::wstring comment;
+  std::vector<FormulaNode*> nodeDeps;       // formulas that read this cell alone
+  std::vector<RangeListener*> listenerDeps; // ranges holding this cell that formulas read
+
+  bool Unused() const;
+};
+
+class CellStore {
+ public:
+  static constexpr int kBits = 5;
+  static constexpr int kSide = 1 << kBits;
+  static constexpr int kMask = kSide - 1;
+  static constexpr int kCells = kSide * kSide;
+
+  struct Tile {
+    std::array<double, kCells> num{};
+    std::array<uint8_t, kCells> kind{};
+    std::array<uint32_t, kCells> extra{};
+  };
+
+  CellStore();
+  ~CellStore();
+
+  // The ranges formulas read on this sheet (owned here, kept by the recalculation engine).
+  SheetDeps& deps() { return *deps_; }
+
+  const Tile* FindTile(int32_t row, int32_t col) const {
+    size_t tc = size_t(col) >> kBits, tr = size_t(row) >> kBits;
+    if (tc >= dir_.size()) return nullptr;
+    const auto& column = dir_[tc];
+    return tr < column.size() ? column[tr].get() : nullptr;
+  }
+  static size_t Slot(int32_t row, int32_t col) { return (size_t(row & kMask) << kBits) | size_t(col & kMask); }
+
+  CellKind Kind(int32_t row, int32_t col) const {
+    const Tile* t = FindTile(row, col);
+    return t ? CellKind(t->kind[Slot(row, col)]) : CellKind::Blank;
+  }
+  Value Get(int32_t row, int32_t col) const;
+  double NumberAt(int32_t row, int32_t col) const {
+    const Tile* t = FindTile(row, col);
+    return t ? t->num[Slot(row, col)] : 0;
+  }
+  // Stores a scalar value (the cell's formula, format and links stay).
+  void Put(int32_t row, int32_t col, const Value& v);
+  void PutNumber(int32_t row, int32_t col, double v);
+
+  CellExtra* Extra(int32_t row, int32_t col) const;
+  CellExtra& EnsureExtra(int32_t row, int32_t col);
+  // Frees the extra record when nothing is left in it.
+  void Compact(int32_t row, int32_t col);
+
+  // Reads the numbers of an area row by row into out (size Count()): non-numbers become 0 and are
+  // counted; the first error (row by row) is reported.
+  void ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool& hasError, ErrorCode& firstError) const;
+
+  // Calls f(row, col) for every cell of `a` that has content or an extra record, tile by tile.
+  template <class F>
+  void ForEachStored(const Area& a, F&& f) const {
+    int32_t tc1 = a.col1 >> kBits, tc2 = a.col2 >> kBits;
+    for (int32_t tc = tc1; tc <= tc2 && size_t(tc) < dir_.size(); ++tc) {
+      const auto& column = dir_[size_t(tc)];
+      int32_t tr1 = a.row1 >> kBits, tr2 = a.row2 >> kBits;
+      for (int32_t tr = tr1; tr <= tr2 && size_t(tr) < column.size(); ++tr) {
+        const Tile* t = column[size_t(tr)].get();
+        if (!t) continue;
+        int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
+        int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
+        for (int32_t r = r1; r <= r2; ++r)
+          for (int32_t c = c1; c <= c2; ++c) {
+            size_t s = Slot(r, c);
+            if (t->kind[s] != uint8_t(CellKind::Blank) || t->extra[s] != 0) f(r, c);
+          }
+      }
+    }
+  }
+
+  // Every extra record that holds a formula anchor.
+  template <class F>
+  void ForEachFormula(F&& f) const {
+    for (const auto& e : extras_)
+      if (e && e->formula) f(*e->formula);
+  }
+
+ private:
+  Tile& EnsureTile(int32_t row, int32_t col);
+
+  std::vector<std::vector<std::unique_ptr<Tile>>> dir_;  // [tile column][tile row]
+  std::vector<std::unique_ptr<CellExtra>> extras_;       // index 0 unused
+  std::vector<uint32_t> freeExtras_;
+  std::unique_ptr<SheetDeps> deps_;
+};
+
+}  // namespace sheet

@@ -1,0 +1,407 @@
+// A1 and R1C1 reference texts: reading, writing and sheet qualifiers.
+#include "sheet/reference.h"
+
+#include "sheet/locale_data.h"
+#include "sheet/value.h"
+
+namespace sheet {
+
+namespace {
+
+bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsNameChar(wchar_t c) {
+  return IsLetter(c) || IsDigit(c) || c == L'_' || c == L'.' || c == L'\\' || c == L'?' || c > 0x7F;
+}
+
+// Reads [$]letters; returns the column and position after.
+std::optional<size_t> ReadColumn(std::wstring_view t, size_t pos, int32_t& col, bool& abs) {
+  abs = false;
+  if (pos < t.size() && t[pos] == L'$') { abs = true; ++pos; }
+  size_t b = pos;
+  while (pos < t.size() && IsLetter(t[pos]) && pos - b < 4) ++pos;
+  if (pos == b) return std::nullopt;
+  auto c = ColumnFromName(t.substr(b, pos - b));
+  if (!c) return std::nullopt;
+  col = *c;
+  return pos;
+}
+
+std::optional<size_t> ReadRow(std::wstring_view t, size_t pos, int32_t& row, bool& abs) {
+  abs = false;
+  if (pos < t.size() && t[pos] == L'$') { abs = true; ++pos; }
+  size_t b = pos;
+  int64_t v = 0;
+  while (pos < t.size() && IsDigit(t[pos])) {
+    v = v * 10 + (t[pos] - L'0');
+    if (v > kMaxRows) return std::nullopt;
+    ++pos;
+  }
+  if (pos == b || v < 1) return std::nullopt;
+  row = int32_t(v - 1);
+  return pos;
+}
+
+// After a reference the next character must not continue a name ("A1B" is a name, not a cell).
+bool EndsToken(std::wstring_view t, size_t pos) {
+  return pos >= t.size() || !(IsNameChar(t[pos]) || t[pos] == L'(');
+}
+
+void Order(RefArea& r) {
+  if (r.area.row1 > r.area.row2) { std::swap(r.area.row1, r.area.row2); std::swap(r.row1Abs, r.row2Abs); }
+  if (r.area.col1 > r.area.col2) { std::swap(r.area.col1, r.area.col2); std::swap(r.col1Abs, r.col2Abs); }
+}
+
+int32_t Wrap(int64_t v, int32_t size) {
+  v %= size;
+  if (v < 0) v += size;
+  return int32_t(v);
+}
+
+// R1C1 part: letter then nothing (relative 0), a number (absolute) or [n] (relative).
+std::optional<size_t> ReadRCPart(std::wstring_view t, size_t pos, wchar_t letter, int32_t base, int32_t size,
+                                 int32_t& value, bool& abs, bool& present) {
+  present = false;
+  if (pos >= t.size() || FoldCase(t[pos]) != FoldCase(letter)) return pos;
+  present = true;
+  ++pos;
+  if (pos < t.size() && t[pos] == L'[') {
+    ++pos;
+    bool neg = false;
+    if (pos < t.size() && (t[pos] == L'-' || t[pos] == L'+')) { neg = t[pos] == L'-'; ++pos; }
+    size_t b = pos;
+    int64_t v = 0;
+    while (pos < t.size() && IsDigit(t[pos])) { v = v * 10 + (t[pos] - L'0'); if (v > size) return std::nullopt; ++pos; }
+    if (pos == b || pos >= t.size() || t[pos] != L']') return std::nullopt;
+    ++pos;
+    if (v >= size) return std::nullopt;
+    value = Wrap(int64_t(base) + (neg ? -v : v), size);
+    abs = false;
+    return pos;
+  }
+  if (pos < t.size() && IsDigit(t[pos])) {
+    int64_t v = 0;
+    while (pos < t.size() && IsDigit(t[pos])) { v = v * 10 + (t[pos] - L'0'); if (v > size) return std::nullopt; ++pos; }
+    if (v < 1) return std::nullopt;
+    value = int32_t(v - 1);
+    abs = true;
+    return pos;
+  }
+  value = base;
+  abs = false;
+  return pos;
+}
+
+std::wstring RCPart(wchar_t letter, int32_t value, bool abs, int32_t base, int32_t size) {
+  std::wstring s(1, letter);
+  if (abs) return s + std::to_wstring(value + 1);
+  int32_t off = value - base;
+  // The shorter of the two wrapped offsets, as R[-1] in row 1 reads back to the last row.
+  if (off > size / 2) off -= size;
+  if (off < -size / 2) off += size;
+  if (off != 0) s += L"[" + std::to_wstring(off) + L"]";
+  return s;
+}
+
+}  // namespace
+
+RefArea RefArea::Absolute(const Area& a) {
+  RefArea r;
+  r.area = a;
+  r.kind = a.IsCell() ? RefKind::Cell : RefKind::Range;
+  if (a.row1 == 0 && a.row2 == kMaxRows - 1 && !(a.col1 == 0 && a.col2 == kMaxCols - 1)) r.kind = RefKind::Columns;
+  else if (a.col1 == 0 && a.col2 == kMaxCols - 1) r.kind = RefKind::Rows;
+  r.row1Abs = r.col1Abs = r.row2Abs = r.col2Abs = true;
+  return r;
+}
+
+std::wstring ColumnName(int32_t col) {
+  std::wstring s;
+  int32_t c = col + 1;
+  while (c > 0) {
+    int32_t m = (c - 1) % 26;
+    s.insert(s.begin(), wchar_t(L'A' + m));
+    c = (c - 1) / 26;
+  }
+  return s;
+}
+
+std::optional<int32_t> ColumnFromName(std::wstring_view letters) {
+  if (letters.empty() || letters.size() > 3) return std::nullopt;
+  int32_t v = 0;
+  for (wchar_t ch : letters) {
+    wchar_t c = FoldCase(ch);
+    if (c < L'A' || c > L'Z') return std::nullopt;
+    v = v * 26 + (c - L'A' + 1);
+  }
+  if (v > kMaxCols) return std::nullopt;
+  return v - 1;
+}
+
+std::optional<size_t> ReadA1Area(std::wstring_view t, size_t pos, RefArea& out) {
+  RefArea r;
+  int32_t c1 = 0, r1 = 0;
+  bool ca = false, ra = false;
+  // Cell or column start.
+  if (auto p = ReadColumn(t, pos, c1, ca)) {
+    if (auto q = ReadRow(t, *p, r1, ra)) {
+      r.area = Area::Cell(r1, c1);
+      r.kind = RefKind::Cell;
+      r.row1Abs = r.row2Abs = ra;
+      r.col1Abs = r.col2Abs = ca;
+      size_t end = *q;
+      if (end < t.size() && t[end] == L':') {
+        int32_t c2 = 0, r2 = 0;
+        bool ca2 = false, ra2 = false;
+        if (auto p2 = ReadColumn(t, end + 1, c2, ca2)) {
+          if (auto q2 = ReadRow(t, *p2, r2, ra2); q2 && EndsToken(t, *q2)) {
+            r.area.row2 = r2; r.area.col2 = c2; r.row2Abs = ra2; r.col2Abs = ca2; r.kind = RefKind::Range;
+            Order(r);
+            out = r;
+            return *q2;
+          }
+        }
+      }
+      if (!EndsToken(t, end)) return std::nullopt;
+      out = r;
+      return end;
+    }
+    // Whole columns: A:C
+    if (*p < t.size() && t[*p] == L':') {
+      int32_t c2 = 0;
+      bool ca2 = false;
+      if (auto p2 = ReadColumn(t, *p + 1, c2, ca2); p2 && EndsToken(t, *p2)) {
+        r.area = {0, c1, kMaxRows - 1, c2};
+        r.kind = RefKind::Columns;
+        r.col1Abs = ca; r.col2Abs = ca2; r.row1Abs = r.row2Abs = true;
+        Order(r);
+        out = r;
+        return *p2;
+      }
+    }
+    return std::nullopt;
+  }
+  // Whole rows: 1:3
+  if (auto q = ReadRow(t, pos, r1, ra); q && *q < t.size() && t[*q] == L':') {
+    int32_t r2 = 0;
+    bool ra2 = false;
+    if (auto q2 = ReadRow(t, *q + 1, r2, ra2); q2 && EndsToken(t, *q2)) {
+      r.area = {r1, 0, r2, kMaxCols - 1};
+      r.kind = RefKind::Rows;
+      r.row1Abs = ra; r.row2Abs = ra2; r.col1Abs = r.col2Abs = true;
+      Order(r);
+      out = r;
+      return *q2;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> ReadR1C1Area(std::wstring_view t, size_t pos, CellPos base, RefArea& out, RCLetters letters) {
+  auto readOne = [&](size_t p, int32_t& row, bool& rowAbs, bool& hasRow, int32_t& col, bool& colAbs,
+                     bool& hasCol) -> std::optional<size_t> {
+    auto a = ReadRCPart(t, p, letters.row, base.row, kMaxRows, row, rowAbs, hasRow);
+    if (!a) return std::nullopt;
+    auto b = ReadRCPart(t, *a, letters.col, base.col, kMaxCols, col, colAbs, hasCol);
+    if (!b) return std::nullopt;
+    if (!hasRow && !hasCol) return std::nullopt;
+    return b;
+  };
+  int32_t r1 = 0, c1 = 0;
+  bool ra1 = false, ca1 = false, hr1 = false, hc1 = false;
+  auto p = readOne(pos, r1, ra1, hr1, c1, ca1, hc1);
+  if (!p) return std::nullopt;
+  RefArea r;
+  size_t end = *p;
+  int32_t r2 = r1, c2 = c1;
+  bool ra2 = ra1, ca2 = ca1, hr2 = hr1, hc2 = hc1;
+  bool second = false;
+  if (end < t.size() && t[end] == L':') {
+    if (auto q = readOne(end + 1, r2, ra2, hr2, c2, ca2, hc2); q && EndsToken(t, *q) && hr2 == hr1 && hc2 == hc1) {
+      end = *q;
+      second = true;
+    }
+  }
+  if (!EndsToken(t, end)) return std::nullopt;
+  if (hr1 && hc1) {
+    r.area = {r1, c1, r2, c2};
+    r.kind = second ? RefKind::Range : RefKind::Cell;
+    r.row1Abs = ra1; r.col1Abs = ca1; r.row2Abs = ra2; r.col2Abs = ca2;
+  } else if (hr1) {
+    r.area = {r1, 0, r2, kMaxCols - 1};
+    r.kind = RefKind::Rows;
+    r.row1Abs = ra1; r.row2Abs = ra2; r.col1Abs = r.col2Abs = true;
+  } else {
+    r.area = {0, c1, kMaxRows - 1, c2};
+    r.kind = RefKind::Columns;
+    r.col1Abs = ca1; r.col2Abs = ca2; r.row1Abs = r.row2Abs = true;
+  }
+  Order(r);
+  out = r;
+  return end;
+}
+
+std::wstring FormatArea(const RefArea& ref, RefStyle style, CellPos base, RCLetters letters, bool forceAbsolute) {
+  const Area& a = ref.area;
+  bool ra1 = ref.row1Abs || forceAbsolute, ra2 = ref.row2Abs || forceAbsolute;
+  bool ca1 = ref.col1Abs || forceAbsolute, ca2 = ref.col2Abs || forceAbsolute;
+  if (style == RefStyle::A1) {
+    auto col = [](int32_t c, bool abs) { return (abs ? L"$" : L"") + ColumnName(c); };
+    auto row = [](int32_t r, bool abs) { return (abs ? L"$" : L"") + std::to_wstring(r + 1); };
+    switch (ref.kind) {
+      case RefKind::Cell: return col(a.col1, ca1) + row(a.row1, ra1);
+      case RefKind::Range:
+        return col(a.col1, ca1) + row(a.row1, ra1) + L":" + col(a.col2, ca2) + row(a.row2, ra2);
+      case RefKind::Rows: return row(a.row1, ra1) + L":" + row(a.row2, ra2);
+      case RefKind::Columns: return col(a.col1, ca1) + L":" + col(a.col2, ca2);
+    }
+  }
+  auto rpart = [&](int32_t r, bool abs) { return RCPart(letters.row, r, abs, base.row, kMaxRows); };
+  auto cpart = [&](int32_t c, bool abs) { return RCPart(letters.col, c, abs, base.col, kMaxCols); };
+  switch (ref.kind) {
+    case RefKind::Cell: return rpart(a.row1, ra1) + cpart(a.col1, ca1);
+    case RefKind::Range: {
+      std::wstring s1 = rpart(a.row1, ra1) + cpart(a.col1, ca1), s2 = rpart(a.row2, ra2) + cpart(a.col2, ca2);
+      return s1 == s2 ? s1 : s1 + L":" + s2;
+    }
+    case RefKind::Rows: {
+      std::wstring s1 = rpart(a.row1, ra1), s2 = rpart(a.row2, ra2);
+      return s1 == s2 ? s1 : s1 + L":" + s2;
+    }
+    case RefKind::Columns: {
+      std::wstring s1 = cpart(a.col1, ca1), s2 = cpart(a.col2, ca2);
+      return s1 == s2 ? s1 : s1 + L":" + s2;
+    }
+  }
+  return {};
+}
+
+bool SheetNameNeedsQuotes(std::wstring_view s) {
+  if (s.empty()) return true;
+  if (IsDigit(s[0])) return true;
+  for (wchar_t c : s)
+    if (!(IsLetter(c) || IsDigit(c) || c == L'_' || c == L'.' || c > 0x7F)) return true;
+  // Names that read as references: A1, R1C1, R, C, RC[1] ...
+  RefArea tmp;
+  if (auto e = ReadA1Area(s, 0, tmp); e && *e == s.size()) return true;
+  if (auto e = ReadR1C1Area(s, 0, {}, tmp); e && *e == s.size()) return true;
+  if (CompareTextNoCase(s, L"TRUE") == 0 || CompareTextNoCase(s, L"FALSE") == 0) return true;
+  return false;
+}
+
+std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet) {
+  std::wstring inner;
+  if (!book.empty()) inner = L"[" + std::wstring(book) + L"]";
+  inner += sheet;
+  bool quote = SheetNameNeedsQuotes(sheet);
+  for (wchar_t c : book)
+    if (!(IsNameChar(c))) quote = true;
+  if (!quote) return inner + L"!";
+  std::wstring q = L"'";
+  for (wchar_t c : inner) {
+    q += c;
+    if (c == L'\'') q += c;
+  }
+  return q + L"'!";
+}
+
+std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstring& book, std::wstring& sheet) {
+  book.clear();
+  sheet.clear();
+  std::wstring inner;
+  size_t p = pos;
+  if (p < t.size() && t[p] == L'\'') {
+    ++p;
+    for (;;) {
+      if (p >= t.size()) return std::nullopt;
+      if (t[p] == L'\'') {
+        if (p + 1 < t.size() && t[p + 1] == L'\'') { inner += L'\''; p += 2; continue; }
+        ++p;
+        break;
+      }
+      inner += t[p++];
+    }
+    if (p >= t.size() || t[p] != L'!') return std::nullopt;
+    ++p;
+  } else {
+    size_t b = p;
+    if (p < t.size() && t[p] == L'[') {
+      while (p < t.size() && t[p] != L']') ++p;
+      if (p >= t.size()) return std::nullopt;
+      ++p;
+    }
+    while (p < t.size() && IsNameChar(t[p])) ++p;
+    if (p >= t.size() || t[p] != L'!' || p == b) return std::nullopt;
+    inner = std::wstring(t.substr(b, p - b));
+    ++p;
+  }
+  if (!inner.empty() && inner[0] == L'[') {
+    size_t close = inner.find(L']');
+    if (close == std::wstring::npos) return std::nullopt;
+    book = inner.substr(1, close - 1);
+    sheet = inner.substr(close + 1);
+  } else {
+    sheet = inner;
+  }
+  if (sheet.empty()) return std::nullopt;
+  return p;
+}
+
+bool ParseReferenceList(std::wstring_view text, RefStyle style, CellPos base, wchar_t separator,
+                        std::vector<QualifiedRef>& out, RefParseError* error, RCLetters letters) {
+  out.clear();
+  auto fail = [&](size_t pos, std::wstring why) {
+    if (error) { error->position = pos; error->reason = std::move(why); }
+    out.clear();
+    return false;
+  };
+  size_t p = 0;
+  while (p < text.size() && text[p] == L' ') ++p;
+  if (p < text.size() && text[p] == L'=') ++p;
+  for (;;) {
+    while (p < text.size() && text[p] == L' ') ++p;
+    if (p >= text.size()) return fail(p, L"a reference is expected");
+    QualifiedRef q;
+    size_t start = p;
+    if (auto s = ReadSheetPrefix(text, p, q.book, q.sheet)) { q.hasSheet = true; p = *s; }
+    std::optional<size_t> e = style == RefStyle::A1 ? ReadA1Area(text, p, q.ref) : ReadR1C1Area(text, p, base, q.ref, letters);
+    if (!e) return fail(p, p == start ? L"not a cell reference" : L"not a cell reference after the sheet name");
+    p = *e;
+    out.push_back(std::move(q));
+    while (p < text.size() && text[p] == L' ') ++p;
+    if (p >= text.size()) return true;
+    if (text[p] != separator) return fail(p, L"unexpected character in a reference");
+    ++p;
+  }
+}
+
+std::wstring FormatQualified(const QualifiedRef& ref, RefStyle style, CellPos base, RCLetters letters, bool forceAbsolute) {
+  std::wstring s;
+  if (ref.hasSheet) s = SheetPrefix(ref.book, ref.sheet);
+  return s + FormatArea(ref.ref, style, base, letters, forceAbsolute);
+}
+
+std::wstring FormatReferenceList(const std::vector<QualifiedRef>& refs, RefStyle style, wchar_t separator, CellPos base,
+                                 RCLetters letters, bool forceAbsolute) {
+  std::wstring s;
+  for (size_t i = 0; i < refs.size(); ++i) {
+    if (i) s += separator;
+    s += FormatQualified(refs[i], style, base, letters, forceAbsolute);
+  }
+  return s;
+}
+
+std::optional<size_t> FindUnquoted(std::wstring_view text, wchar_t ch) {
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\'') {
+      if (quoted && i + 1 < text.size() && text[i + 1] == L'\'') { ++i; continue; }
+      quoted = !quoted;
+      continue;
+    }
+    if (!quoted && text[i] == ch) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace sheet

@@ -1,0 +1,329 @@
+// Sheets: cell edits (constants, formulas, array formulas), formula text, formats, comments and
+// selection. Every edit goes through the recalculation engine so that dependents follow.
+#include <algorithm>
+
+#include "calc/calc_engine.h"
+#include "formula/compiled.h"
+#include "model/cell_store.h"
+#include "sheet/workbook.h"
+
+#if __has_include("sheet/numfmt.h")
+#include "sheet/numfmt.h"
+#define SHEET_HAVE_NUMFMT 1
+#endif
+
+namespace sheet {
+
+namespace {
+
+bool InGrid(int32_t row, int32_t col) { return row >= 0 && col >= 0 && row < kMaxRows && col < kMaxCols; }
+
+EditResult OutOfGrid() { return EditResult::Fail(0, L"the cell is outside the grid"); }
+
+// A constant as typed: a number, TRUE/FALSE, an error text, or text ("'" forces text).
+Value ReadTyped(std::wstring_view text, wchar_t decimal, wchar_t thousands) {
+  if (!text.empty() && text[0] == L'\'') return Value::Str(std::wstring(text.substr(1)));
+  if (auto d = ParseNumberText(text, decimal, thousands)) return Value::Num(*d);
+  if (CompareTextNoCase(text, L"TRUE") == 0) return Value::Bool(true);
+  if (CompareTextNoCase(text, L"FALSE") == 0) return Value::Bool(false);
+  if (auto e = ErrorFromText(text)) return Value::Err(*e);
+  return Value::Str(std::wstring(text));
+}
+
+}  // namespace
+
+Sheet::Sheet(Workbook& book, std::wstring name, SheetType type)
+    : book_(&book), name_(std::move(name)), type_(type), store_(std::make_unique<CellStore>()) {}
+
+Sheet::~Sheet() = default;
+
+Application& Sheet::app() const { return book_->app(); }
+
+int Sheet::index() const {
+  for (size_t i = 0; i < book_->SheetCount(); ++i)
+    if (&book_->sheet(i) == this) return int(i);
+  return -1;
+}
+
+EditResult Sheet::Rename(std::wstring_view name) {
+  if (name.empty() || name.size() > 31) return EditResult::Fail(0, L"a sheet name has 1 to 31 characters");
+  if (name.find_first_of(L":\\/?*[]") != std::wstring_view::npos || name.front() == L'\'' || name.back() == L'\'')
+    return EditResult::Fail(0, L"a sheet name cannot hold : \\ / ? * [ ] or begin or end with '");
+  Sheet* other = book_->FindSheet(name);
+  if (other && other != this) return EditResult::Fail(0, L"another sheet has that name");
+  name_ = std::wstring(name);
+  return {};
+}
+
+Value Sheet::GetValue(int32_t row, int32_t col) const {
+  if (!InGrid(row, col)) return Value::Err(ErrorCode::Ref);
+  return store_->Get(row, col);
+}
+
+ValueArray Sheet::GetValues(const Area& area) const {
+  if (!area.Valid() || area.Count() > int64_t(16) * 1024 * 1024) return {};
+  ValueArray out(area.Rows(), area.Cols());
+  store_->ForEachStored(area, [&](int32_t r, int32_t c) { out.at(r - area.row1, c - area.col1) = store_->Get(r, c); });
+  return out;
+}
+
+EditResult Sheet::SetValue(int32_t row, int32_t col, const Value& v) {
+  if (!InGrid(row, col)) return OutOfGrid();
+  if (v.IsArray()) return EditResult::Fail(0, L"a cell holds a single value");
+  CellExtra* ex = store_->Extra(row, col);
+  if (ex && ex->arrayOwner) return EditResult::Fail(0, L"part of an array formula cannot be changed");
+  CalcEngine& engine = app().engine();
+  if (ex && ex->formula) engine.Detach(*ex->formula);
+  store_->Put(row, col, v);
+  engine.CellsChanged(*this, Area::Cell(row, col));
+  app().NotifyChange(*this, Area::Cell(row, col));
+  engine.AfterEdit();
+  return {};
+}
+
+EditResult Sheet::SetValues(const Area& area, const ValueArray& values) {
+  if (!area.Valid()) return OutOfGrid();
+  if (values.rows != area.Rows() || values.cols != area.Cols())
+    return EditResult::Fail(0, L"the values do not have the shape of the area");
+  for (int32_t r = area.row1; r <= area.row2; ++r)
+    for (int32_t c = area.col1; c <= area.col2; ++c) {
+      CellExtra* ex = store_->Extra(r, c);
+      if (ex && ex->arrayOwner) return EditResult::Fail(0, L"part of an array formula cannot be changed");
+      if (values.at(r - area.row1, c - area.col1).IsArray()) return EditResult::Fail(0, L"a cell holds a single value");
+    }
+  CalcEngine& engine = app().engine();
+  for (int32_t r = area.row1; r <= area.row2; ++r)
+    for (int32_t c = area.col1; c <= area.col2; ++c) {
+      CellExtra* ex = store_->Extra(r, c);
+      if (ex && ex->formula) engine.Detach(*ex->formula);
+      const Value& v = values.at(r - area.row1, c - area.col1);
+      if (v.IsNumber()) store_->PutNumber(r, c, v.number());
+      else store_->Put(r, c, v);
+    }
+  engine.CellsChanged(*this, area);
+  app().NotifyChange(*this, area);
+  engine.AfterEdit();
+  return {};
+}
+
+EditResult Sheet::EnterFormula(int32_t row, int32_t col, std::wstring_view text, const FormulaDialect& dialect) {
+  if (!InGrid(row, col)) return OutOfGrid();
+  if (type_ != SheetType::Worksheet) return EditResult::Fail(0, L"a chart sheet has no cells");
+  CellExtra* ex = store_->Extra(row, col);
+  if (ex && ex->arrayOwner) return EditResult::Fail(0, L"part of an array formula cannot be changed");
+  if (text.empty()) {
+    ClearContents(Area::Cell(row, col));
+    return {};
+  }
+  if (text[0] != L'=' || text.size() == 1) {
+    wchar_t thousands = dialect.decimal == L',' ? L'.' : L',';
+    return SetValue(row, col, ReadTyped(text, dialect.decimal, thousands));
+  }
+  CompileError err;
+  std::shared_ptr<Formula> f = CompileFormula(text.substr(1), dialect, *book_, this, {row, col}, err);
+  if (!f) return EditResult::Fail(err.position + 2, err.reason);
+  CalcEngine& engine = app().engine();
+  if (ex && ex->formula) engine.Detach(*ex->formula);
+  store_->Put(row, col, Value());
+  FormulaNode& node = engine.Attach(*this, {row, col}, Area::Cell(row, col), false, std::move(f));
+  if (app().calculation() == CalculationMode::Manual) engine.EvaluateNow(node);
+  app().NotifyChange(*this, Area::Cell(row, col));
+  engine.AfterEdit();
+  return {};
+}
+
+EditResult Sheet::SetFormula(int32_t row, int32_t col, std::wstring_view text, RefStyle style) {
+  return EnterFormula(row, col, text, FormulaDialect::English(style));
+}
+
+EditResult Sheet::SetFormulaLocal(int32_t row, int32_t col, std::wstring_view text) {
+  return EnterFormula(row, col, text, app().international.LocalDialect());
+}
+
+EditResult Sheet::SetArrayFormula(const Area& area, std::wstring_view text, RefStyle style) {
+  if (!area.Valid()) return OutOfGrid();
+  if (type_ != SheetType::Worksheet) return EditResult::Fail(0, L"a chart sheet has no cells");
+  if (text.size() < 2 || text[0] != L'=') return EditResult::Fail(1, L"an array formula begins with \"=\"");
+  // Arrays overlapping the area must lie wholly inside it.
+  bool partial = false;
+  store_->ForEachStored(area, [&](int32_t r, int32_t c) {
+    CellExtra* ex = store_->Extra(r, c);
+    if (ex && ex->arrayOwner && !area.Contains(ex->arrayOwner->area)) partial = true;
+  });
+  if (partial) return EditResult::Fail(0, L"part of an array formula cannot be changed");
+  CompileError err;
+  std::shared_ptr<Formula> f =
+      CompileFormula(text.substr(1), FormulaDialect::English(style), *book_, this, area.TopLeft(), err);
+  if (!f) return EditResult::Fail(err.position + 2, err.reason);
+  {
+    // Clear what is there without recalculating in between.
+    CalcEngine& engine = app().engine();
+    std::vector<FormulaNode*> nodes;
+    store_->ForEachStored(area, [&](int32_t r, int32_t c) {
+      CellExtra* ex = store_->Extra(r, c);
+      if (ex && ex->formula) nodes.push_back(ex->formula.get());
+    });
+    for (FormulaNode* n : nodes) engine.Detach(*n);
+    std::vector<CellPos> cells;
+    store_->ForEachStored(area, [&](int32_t r, int32_t c) { cells.push_back({r, c}); });
+    for (CellPos p : cells) store_->Put(p.row, p.col, Value());
+    FormulaNode& node = engine.Attach(*this, area.TopLeft(), area, true, std::move(f));
+    if (app().calculation() == CalculationMode::Manual) engine.EvaluateNow(node);
+    app().NotifyChange(*this, area);
+    engine.AfterEdit();
+  }
+  return {};
+}
+
+std::wstring Sheet::FormulaText(int32_t row, int32_t col, const FormulaDialect& dialect) const {
+  if (!InGrid(row, col)) return {};
+  CellExtra* ex = store_->Extra(row, col);
+  const FormulaNode* node = ex ? (ex->formula ? ex->formula.get() : ex->arrayOwner) : nullptr;
+  if (node) return L"=" + FormulaToText(*node->formula, dialect, const_cast<Sheet*>(this));
+  Value v = store_->Get(row, col);
+  if (v.IsNumber()) return NumberToText(v.number(), dialect.decimal);
+  return ValueToText(v);
+}
+
+std::wstring Sheet::GetFormula(int32_t row, int32_t col, RefStyle style) const {
+  return FormulaText(row, col, FormulaDialect::English(style));
+}
+
+std::wstring Sheet::GetFormulaLocal(int32_t row, int32_t col) const {
+  return FormulaText(row, col, app().international.LocalDialect());
+}
+
+bool Sheet::HasFormula(int32_t row, int32_t col) const {
+  if (!InGrid(row, col)) return false;
+  CellExtra* ex = store_->Extra(row, col);
+  return ex && (ex->formula || ex->arrayOwner);
+}
+
+std::optional<Area> Sheet::ArrayArea(int32_t row, int32_t col) const {
+  if (!InGrid(row, col)) return std::nullopt;
+  CellExtra* ex = store_->Extra(row, col);
+  if (ex && ex->arrayOwner) return ex->arrayOwner->area;
+  return std::nullopt;
+}
+
+void Sheet::ClearContents(const Area& requested) {
+  if (!requested.Valid()) return;
+  Area area = requested;
+  CalcEngine& engine = app().engine();
+  std::vector<FormulaNode*> nodes;
+  store_->ForEachStored(area, [&](int32_t r, int32_t c) {
+    CellExtra* ex = store_->Extra(r, c);
+    if (!ex) return;
+    FormulaNode* n = ex->formula ? ex->formula.get() : ex->arrayOwner;
+    if (n && std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
+  });
+  // An array formula goes as a whole.
+  for (FormulaNode* n : nodes) {
+    if (!n->isArray) continue;
+    Area a = n->area;
+    area.row1 = std::min(area.row1, a.row1);
+    area.col1 = std::min(area.col1, a.col1);
+    area.row2 = std::max(area.row2, a.row2);
+    area.col2 = std::max(area.col2, a.col2);
+  }
+  for (FormulaNode* n : nodes) engine.Detach(*n);
+  std::vector<CellPos> cells;
+  store_->ForEachStored(area, [&](int32_t r, int32_t c) { cells.push_back({r, c}); });
+  for (CellPos p : cells) store_->Put(p.row, p.col, Value());
+  engine.CellsChanged(*this, area);
+  app().NotifyChange(*this, area);
+  engine.AfterEdit();
+}
+
+void Sheet::Clear(const Area& area) {
+  if (!area.Valid()) return;
+  std::vector<CellPos> cells;
+  store_->ForEachStored(area, [&](int32_t r, int32_t c) { cells.push_back({r, c}); });
+  for (CellPos p : cells)
+    if (CellExtra* ex = store_->Extra(p.row, p.col)) {
+      ex->numberFormat.clear();
+      ex->comment.clear();
+    }
+  ClearContents(area);
+  for (CellPos p : cells) store_->Compact(p.row, p.col);
+}
+
+std::wstring Sheet::NumberFormat(int32_t row, int32_t col) const {
+  CellExtra* ex = InGrid(row, col) ? store_->Extra(row, col) : nullptr;
+  return ex && !ex->numberFormat.empty() ? ex->numberFormat : L"General";
+}
+
+void Sheet::SetNumberFormat(const Area& area, std::wstring_view code) {
+  if (!area.Valid() || area.Count() > 1024 * 1024) return;
+  bool general = code.empty() || CompareTextNoCase(code, L"General") == 0;
+  for (int32_t r = area.row1; r <= area.row2; ++r)
+    for (int32_t c = area.col1; c <= area.col2; ++c) {
+      if (general) {
+        if (CellExtra* ex = store_->Extra(r, c)) {
+          ex->numberFormat.clear();
+          store_->Compact(r, c);
+        }
+      } else {
+        store_->EnsureExtra(r, c).numberFormat = std::wstring(code);
+      }
+    }
+}
+
+std::wstring Sheet::GetText(int32_t row, int32_t col) const {
+  Value v = GetValue(row, col);
+#ifdef SHEET_HAVE_NUMFMT
+  std::wstring code = NumberFormat(row, col);
+  FormatSymbols sym;
+  sym.decimal = app().international.decimalSeparator;
+  sym.thousands = app().international.thousandsSeparator;
+  if (v.IsNumber()) return FormatNumber(v.number(), code == L"General" ? std::wstring_view() : code, sym);
+  if (v.IsText()) return FormatText(v.text(), code);
+#endif
+  if (v.IsNumber()) return NumberToText(v.number(), app().international.decimalSeparator);
+  return ValueToText(v);
+}
+
+std::wstring Sheet::Comment(int32_t row, int32_t col) const {
+  CellExtra* ex = InGrid(row, col) ? store_->Extra(row, col) : nullptr;
+  return ex ? ex->comment : std::wstring();
+}
+
+void Sheet::SetComment(int32_t row, int32_t col, std::wstring_view text) {
+  if (!InGrid(row, col)) return;
+  if (text.empty()) {
+    if (CellExtra* ex = store_->Extra(row, col)) {
+      ex->comment.clear();
+      store_->Compact(row, col);
+    }
+    return;
+  }
+  store_->EnsureExtra(row, col).comment = std::wstring(text);
+}
+
+std::optional<Area> Sheet::UsedRange() const {
+  std::optional<Area> used;
+  store_->ForEachStored({0, 0, kMaxRows - 1, kMaxCols - 1}, [&](int32_t r, int32_t c) {
+    CellExtra* ex = store_->Extra(r, c);
+    bool content = store_->Kind(r, c) != CellKind::Blank ||
+                   (ex && (ex->formula || ex->arrayOwner || !ex->numberFormat.empty() || !ex->comment.empty()));
+    if (!content) return;
+    if (!used) used = Area::Cell(r, c);
+    used->row1 = std::min(used->row1, r);
+    used->col1 = std::min(used->col1, c);
+    used->row2 = std::max(used->row2, r);
+    used->col2 = std::max(used->col2, c);
+  });
+  return used;
+}
+
+void Sheet::Select(std::vector<Area> areas, std::optional<CellPos> active) {
+  std::erase_if(areas, [](const Area& a) { return !a.Valid(); });
+  if (areas.empty()) return;
+  selection_ = std::move(areas);
+  activeCell_ = active && std::any_of(selection_.begin(), selection_.end(),
+                                      [&](const Area& a) { return a.Contains(active->row, active->col); })
+                    ? *active
+                    : selection_.front().TopLeft();
+}
+
+}  // namespace sheet

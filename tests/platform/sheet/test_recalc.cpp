@@ -1,0 +1,290 @@
+// Recalculation: exactly the dependents of a change are recomputed, once each and in dependency
+// order; manual mode; circular references; precedents and dependents; names as dependencies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "sheet/workbook.h"
+
+using namespace sheet;
+
+namespace {
+
+class Recalc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wb = &app.AddWorkbook();
+    s = &wb->sheet(0);
+    app.SetCalculationTrace([this](const CellRef& c) { order.push_back(c.pos); });
+  }
+  void Set(int32_t r, int32_t c, const std::wstring& text) {
+    EditResult e = s->SetFormula(r, c, text);
+    ASSERT_TRUE(e.ok) << text << L": " << e.reason;
+  }
+  double Num(int32_t r, int32_t c) {
+    Value v = s->GetValue(r, c);
+    EXPECT_TRUE(v.IsNumber()) << ValueToText(v);
+    return v.number();
+  }
+  size_t IndexOf(CellPos p) const {
+    return size_t(std::find(order.begin(), order.end(), p) - order.begin());
+  }
+
+  Application app;
+  Workbook* wb = nullptr;
+  Sheet* s = nullptr;
+  std::vector<CellPos> order;
+};
+
+TEST_F(Recalc, AChangeRecomputesExactlyItsDependentsOnceInOrder) {
+  // A1 -> B1 = A1*2 -> C1 = B1+A1 -> D1 = SUM(A1:C1); E1 = F1+1 does not depend on A1.
+  Set(0, 0, L"1");
+  Set(0, 1, L"=A1*2");
+  Set(0, 2, L"=B1+A1");
+  Set(0, 3, L"=SUM(A1:C1)");
+  Set(0, 5, L"5");
+  Set(0, 4, L"=F1+1");
+  order.clear();
+  uint64_t before = app.EvaluationCount();
+  Set(0, 0, L"10");
+  EXPECT_EQ(app.EvaluationCount() - before, 3u);
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_LT(IndexOf({0, 1}), IndexOf({0, 2}));
+  EXPECT_LT(IndexOf({0, 2}), IndexOf({0, 3}));
+  EXPECT_EQ(Num(0, 3), 10 + 20 + 30);
+  EXPECT_EQ(Num(0, 4), 6);
+  // A cell nobody reads: nothing recomputes.
+  before = app.EvaluationCount();
+  Set(50, 50, L"7");
+  EXPECT_EQ(app.EvaluationCount(), before);
+}
+
+TEST_F(Recalc, DiamondIsComputedOnce) {
+  Set(0, 0, L"1");
+  Set(1, 0, L"=A1+1");
+  Set(2, 0, L"=A1+2");
+  Set(3, 0, L"=A2*A3");
+  order.clear();
+  Set(0, 0, L"2");
+  EXPECT_EQ(order.size(), 3u);
+  EXPECT_EQ(std::count(order.begin(), order.end(), CellPos{3, 0}), 1);
+  EXPECT_EQ(order.back(), (CellPos{3, 0}));
+  EXPECT_EQ(Num(3, 0), 12);
+}
+
+TEST_F(Recalc, LongChainInReverseEntryOrder) {
+  // Entered from the end so that entry order is the reverse of dependency order (in manual
+  // mode, else every entry would recompute the tail after it).
+  const int n = 2000;
+  app.SetCalculation(CalculationMode::Manual);
+  for (int i = n - 1; i >= 1; --i) Set(i, 0, L"=A" + std::to_wstring(i) + L"+1");
+  Set(0, 0, L"0");
+  app.SetCalculation(CalculationMode::Automatic);
+  EXPECT_EQ(Num(n - 1, 0), n - 1);
+  order.clear();
+  Set(0, 0, L"100");
+  EXPECT_EQ(order.size(), size_t(n - 1));
+  EXPECT_EQ(Num(n - 1, 0), 100 + n - 1);
+}
+
+TEST_F(Recalc, ManualModeMarksDirtyAndCalculateCatchesUp) {
+  Set(0, 0, L"1");
+  Set(0, 1, L"=A1+1");
+  Set(0, 2, L"=B1*10");
+  app.SetCalculation(CalculationMode::Manual);
+  order.clear();
+  Set(0, 0, L"5");
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(Num(0, 2), 20);  // stale until Calculate
+  app.Calculate();
+  EXPECT_EQ(order.size(), 2u);
+  EXPECT_EQ(Num(0, 2), 60);
+  // A formula entered in manual mode shows its own value at once; its dependents wait.
+  Set(0, 3, L"=C1+1");
+  EXPECT_EQ(Num(0, 3), 61);
+  app.SetCalculation(CalculationMode::Automatic);
+  Set(0, 0, L"0");
+  EXPECT_EQ(Num(0, 3), 11);
+}
+
+TEST_F(Recalc, CircularReferencesAreReportedNotLooped) {
+  Set(0, 0, L"=B1+1");
+  Set(0, 1, L"=C1+1");
+  const double a = Num(0, 0), b = Num(0, 1);
+  Set(0, 2, L"=A1+1");
+  auto circ = app.CircularReferences();
+  ASSERT_FALSE(circ.empty());
+  std::vector<CellPos> cells;
+  for (const auto& c : circ) cells.push_back(c.pos);
+  for (CellPos p : {CellPos{0, 0}, CellPos{0, 1}, CellPos{0, 2}})
+    EXPECT_NE(std::find(cells.begin(), cells.end(), p), cells.end());
+  // The members keep their last value (0 for the formula that closed the cycle).
+  EXPECT_EQ(Num(0, 0), a);
+  EXPECT_EQ(Num(0, 1), b);
+  EXPECT_EQ(Num(0, 2), 0);
+  app.Calculate();  // still reported, still not looping
+  EXPECT_FALSE(app.CircularReferences().empty());
+  EXPECT_EQ(Num(0, 0), a);
+  // Breaking the cycle computes again.
+  Set(0, 2, L"5");
+  app.Calculate();
+  EXPECT_TRUE(app.CircularReferences().empty());
+  EXPECT_EQ(Num(0, 0), 7);
+  // A formula reading a range that holds itself.
+  Set(5, 0, L"=SUM(A1:A10)");
+  EXPECT_FALSE(app.CircularReferences().empty());
+  Set(5, 0, L"1");
+  EXPECT_TRUE(app.CircularReferences().empty());
+}
+
+TEST_F(Recalc, VolatileFunctionsRecomputeEveryTime) {
+  Set(0, 0, L"=RAND()");
+  Set(0, 1, L"=A1*0+1");
+  Set(0, 2, L"=7");
+  order.clear();
+  app.Calculate();
+  EXPECT_EQ(order.size(), 2u);  // RAND and its dependent, not C1
+  order.clear();
+  app.CalculateFull();
+  EXPECT_EQ(order.size(), 3u);
+}
+
+TEST_F(Recalc, RangesAndWholeColumnsAreDependencies) {
+  Set(0, 3, L"=SUM(A:A)");
+  Set(0, 4, L"=SUMPRODUCT(A1:A3,B1:B3)");
+  Set(2, 0, L"2");
+  Set(2, 1, L"3");
+  EXPECT_EQ(Num(0, 3), 2);
+  EXPECT_EQ(Num(0, 4), 6);
+  Set(500000, 0, L"40");
+  EXPECT_EQ(Num(0, 3), 42);
+  s->ClearContents({0, 0, kMaxRows - 1, 0});
+  EXPECT_EQ(Num(0, 3), 0);
+  EXPECT_EQ(Num(0, 4), 0);
+}
+
+TEST_F(Recalc, NamesAreDependencies) {
+  Set(0, 0, L"3");
+  Set(1, 0, L"4");
+  ASSERT_TRUE(wb->DefineName(L"X", L"=Sheet1!$A$1"));
+  Set(0, 1, L"=X*2");
+  Set(0, 2, L"=Y+1");  // not defined yet
+  EXPECT_TRUE(s->GetValue(0, 2).IsError());
+  Set(0, 0, L"5");
+  EXPECT_EQ(Num(0, 1), 10);
+  ASSERT_TRUE(wb->DefineName(L"X", L"=Sheet1!$A$2"));  // redefined: its users recompute
+  EXPECT_EQ(Num(0, 1), 8);
+  Set(1, 0, L"6");  // ... and now follow A2
+  EXPECT_EQ(Num(0, 1), 12);
+  ASSERT_TRUE(wb->DefineName(L"Y", L"=X+1"));
+  EXPECT_EQ(Num(0, 2), 8);
+  ASSERT_TRUE(wb->DeleteName(L"Y"));
+  EXPECT_EQ(s->GetValue(0, 2), Value::Err(ErrorCode::Name));
+}
+
+TEST_F(Recalc, PrecedentsOfTheObjectiveAreTheVariables) {
+  // A model: variables B2:D2, coefficients B3:D4, rows E3:E4 = SUMPRODUCT, objective F1.
+  for (int j = 0; j < 3; ++j) {
+    Set(1, 1 + j, L"1");
+    Set(2, 1 + j, std::to_wstring(j + 1));
+    Set(3, 1 + j, std::to_wstring(2 * j + 1));
+  }
+  Set(2, 4, L"=SUMPRODUCT(B3:D3,$B$2:$D$2)");
+  Set(3, 4, L"=SUMPRODUCT(B4:D4,$B$2:$D$2)");
+  Set(0, 5, L"=E3+2*E4");
+  EXPECT_EQ(Num(0, 5), 6 + 2 * 9);
+  auto all = app.Precedents(*s, Area::Cell(0, 5), true);
+  std::vector<CellPos> vars;
+  for (const auto& c : all)
+    if (!s->HasFormula(c.pos.row, c.pos.col) && c.pos.row == 1) vars.push_back(c.pos);
+  EXPECT_EQ(vars.size(), 3u);
+  auto direct = app.Precedents(*s, Area::Cell(0, 5), false);
+  EXPECT_EQ(direct.size(), 2u);  // E3 and E4
+  auto deps = app.Dependents(*s, Area::Cell(1, 2), false);
+  EXPECT_EQ(deps.size(), 2u);  // E3 and E4
+  auto alldeps = app.Dependents(*s, Area::Cell(1, 2), true);
+  EXPECT_EQ(alldeps.size(), 3u);  // and F1
+  // Writing all variables at once recomputes each row and the objective once.
+  order.clear();
+  ValueArray x(1, 3);
+  x.items = {Value::Num(1), Value::Num(2), Value::Num(3)};
+  ASSERT_TRUE(s->SetValues({1, 1, 1, 3}, x));
+  EXPECT_EQ(order.size(), 3u);
+  EXPECT_EQ(Num(0, 5), (1 + 4 + 9) + 2 * (1 + 6 + 15));
+}
+
+TEST_F(Recalc, ChangeAndCalculateNotifications) {
+  struct Counter : SheetObserver {
+    int changes = 0, calcs = 0;
+    Area last;
+    void OnSheetChange(Sheet&, const Area& a) override { ++changes; last = a; }
+    void OnSheetCalculate(Sheet&) override { ++calcs; }
+  } counter;
+  app.AddObserver(&counter);
+  Set(0, 0, L"1");
+  Set(0, 1, L"=A1");
+  EXPECT_EQ(counter.changes, 2);
+  EXPECT_EQ(counter.last, Area::Cell(0, 1));
+  EXPECT_GE(counter.calcs, 1);
+  app.enableEvents = false;
+  Set(0, 0, L"2");
+  EXPECT_EQ(counter.changes, 2);
+  app.enableEvents = true;
+  app.RemoveObserver(&counter);
+}
+
+TEST_F(Recalc, CrossSheetAndCrossBookDependencies) {
+  Sheet& other = wb->AddSheet(L"Inputs");
+  other.SetValue(0, 0, Value::Num(2));
+  Set(0, 0, L"=Inputs!A1*3");
+  Workbook& b2 = app.AddWorkbook(L"Second.xlsx");
+  b2.sheet(0).SetValue(0, 0, Value::Num(7));
+  Set(1, 0, L"=[Second.xlsx]Sheet1!A1+1");
+  EXPECT_EQ(Num(1, 0), 8);
+  other.SetValue(0, 0, Value::Num(4));
+  EXPECT_EQ(Num(0, 0), 12);
+  b2.sheet(0).SetValue(0, 0, Value::Num(9));
+  EXPECT_EQ(Num(1, 0), 10);
+  ASSERT_TRUE(app.CloseWorkbook(b2));
+  EXPECT_EQ(s->GetValue(1, 0), Value::Err(ErrorCode::Ref));
+}
+
+TEST_F(Recalc, FindAndScenarios) {
+  Set(0, 0, L"=SUM(B1:B2)");
+  Set(3, 2, L"=sum(B1)");
+  Set(1, 1, L"total*");
+  Set(5, 0, L"Total cost");
+  FindOptions f;
+  auto hit = s->Find(L"SUM(", {0, 0}, f);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(*hit, (CellPos{3, 2}));
+  hit = s->Find(L"SUM(", *hit, f);  // wraps around
+  EXPECT_EQ(*hit, (CellPos{0, 0}));
+  f.order = FindOptions::Order::ByColumns;
+  EXPECT_EQ(*s->Find(L"SUM(", {0, 0}, f), (CellPos{3, 2}));
+  f = {};
+  f.wholeMatch = true;
+  EXPECT_EQ(*s->Find(L"total~*", {0, 0}, f), (CellPos{1, 1}));
+  EXPECT_EQ(*s->Find(L"t?tal*", {1, 1}, f), (CellPos{5, 0}));
+  f.matchCase = true;
+  EXPECT_EQ(*s->Find(L"T*", {0, 0}, f), (CellPos{5, 0}));
+  EXPECT_FALSE(s->Find(L"nothing", {0, 0}, f));
+  f = {};
+  f.lookIn = FindOptions::LookIn::Values;
+  Set(7, 7, L"=6*7");
+  EXPECT_EQ(*s->Find(L"42", {0, 0}, f), (CellPos{7, 7}));
+
+  Set(0, 1, L"1");
+  Scenario sc;
+  sc.name = L"High";
+  sc.changingCells = {{0, 1, 1, 1}};
+  sc.values = {Value::Num(10), Value::Num(20)};
+  ASSERT_TRUE(s->AddScenario(sc));
+  ASSERT_TRUE(s->ShowScenario(L"high"));
+  EXPECT_EQ(Num(0, 0), 30);
+  EXPECT_FALSE(s->ShowScenario(L"none"));
+  EXPECT_TRUE(s->DeleteScenario(L"High"));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// Reference texts: A1 and R1C1 reading and writing, qualifiers, lists, conversion of formulas.
+#include <gtest/gtest.h>
+
+#include "sheet/formula_text.h"
+#include "sheet/locale_data.h"
+#include "sheet/reference.h"
+#include "sheet/workbook.h"
+
+using namespace sheet;
+
+namespace {
+
+struct A1Case {
+  const wchar_t* text;
+  Area area;
+  RefKind kind;
+  const wchar_t* back;  // formatted again, as read
+};
+
+TEST(References, ReadAndWriteA1) {
+  const A1Case cases[] = {
+      {L"A1", {0, 0, 0, 0}, RefKind::Cell, L"A1"},
+      {L"$B$3", {2, 1, 2, 1}, RefKind::Cell, L"$B$3"},
+      {L"b$3", {2, 1, 2, 1}, RefKind::Cell, L"B$3"},
+      {L"C2:A1", {0, 0, 1, 2}, RefKind::Range, L"A1:C2"},
+      {L"XFD1048576", {1048575, 16383, 1048575, 16383}, RefKind::Cell, L"XFD1048576"},
+      {L"A:C", {0, 0, kMaxRows - 1, 2}, RefKind::Columns, L"A:C"},
+      {L"$2:$5", {1, 0, 4, kMaxCols - 1}, RefKind::Rows, L"$2:$5"},
+      {L"AA10:AB11", {9, 26, 10, 27}, RefKind::Range, L"AA10:AB11"},
+  };
+  for (const auto& c : cases) {
+    RefArea r;
+    auto end = ReadA1Area(c.text, 0, r);
+    ASSERT_TRUE(end) << c.text;
+    EXPECT_EQ(*end, std::wstring_view(c.text).size()) << c.text;
+    EXPECT_EQ(r.area, c.area) << c.text;
+    EXPECT_EQ(r.kind, c.kind) << c.text;
+    EXPECT_EQ(FormatArea(r, RefStyle::A1), c.back) << c.text;
+  }
+}
+
+TEST(References, OutOfGridAndNonReferencesAreRefused) {
+  for (const wchar_t* t : {L"XFE1", L"A1048577", L"A0", L"1A", L"AAAA1", L"A1B", L"LOG10(", L"$", L"A"}) {
+    RefArea r;
+    auto end = ReadA1Area(t, 0, r);
+    EXPECT_FALSE(end && *end == std::wstring_view(t).size()) << t;
+  }
+}
+
+struct RCCase {
+  const wchar_t* text;
+  CellPos base;
+  Area area;
+  const wchar_t* a1;  // the same area in A1 with the absolute flags read
+};
+
+TEST(References, ReadR1C1RelativeToTheBase) {
+  const RCCase cases[] = {
+      {L"R1C1", {5, 5}, {0, 0, 0, 0}, L"$A$1"},
+      {L"RC", {4, 2}, {4, 2, 4, 2}, L"C5"},
+      {L"R[-1]C[2]", {4, 2}, {3, 4, 3, 4}, L"E4"},
+      {L"R2C3:R4C5", {0, 0}, {1, 2, 3, 4}, L"$C$2:$E$4"},
+      {L"R3", {0, 0}, {2, 0, 2, kMaxCols - 1}, L"$3:$3"},
+      {L"C[1]", {0, 0}, {0, 1, kMaxRows - 1, 1}, L"B:B"},
+      {L"R[-1]C", {0, 0}, {kMaxRows - 1, 0, kMaxRows - 1, 0}, L"A1048576"},  // wraps around
+  };
+  for (const auto& c : cases) {
+    RefArea r;
+    auto end = ReadR1C1Area(c.text, 0, c.base, r);
+    ASSERT_TRUE(end) << c.text;
+    EXPECT_EQ(r.area, c.area) << c.text;
+    EXPECT_EQ(FormatArea(r, RefStyle::A1), c.a1) << c.text;
+    EXPECT_EQ(FormatArea(r, RefStyle::R1C1, c.base), c.text) << c.text;
+  }
+}
+
+TEST(References, SheetNamesAreQuotedWhenNeeded) {
+  EXPECT_EQ(SheetPrefix(L"", L"Sheet1"), L"Sheet1!");
+  EXPECT_EQ(SheetPrefix(L"", L"My Sheet"), L"'My Sheet'!");
+  EXPECT_EQ(SheetPrefix(L"", L"O'Brien"), L"'O''Brien'!");
+  EXPECT_EQ(SheetPrefix(L"", L"2024"), L"'2024'!");
+  EXPECT_EQ(SheetPrefix(L"", L"A1"), L"'A1'!");
+  EXPECT_EQ(SheetPrefix(L"", L"R1C1"), L"'R1C1'!");
+  EXPECT_EQ(SheetPrefix(L"Book1.xlsx", L"Data"), L"[Book1.xlsx]Data!");
+  EXPECT_EQ(SheetPrefix(L"My Book.xlsx", L"Data"), L"'[My Book.xlsx]Data'!");
+  EXPECT_EQ(SheetPrefix(L"Book1", L"a b"), L"'[Book1]a b'!");
+}
+
+struct ListCase {
+  const wchar_t* text;
+  wchar_t separator;
+  size_t areas;
+  const wchar_t* back;
+};
+
+TEST(References, ListsOfQualifiedAreas) {
+  const ListCase cases[] = {
+      {L"Sheet1!$A$1:$B$2", L',', 1, L"Sheet1!$A$1:$B$2"},
+      {L"'My Sheet'!A1,B2", L',', 2, L"'My Sheet'!A1,B2"},
+      {L"'a,b'!A1", L',', 1, L"'a,b'!A1"},
+      {L"A1;Sheet2!C3:D4", L';', 2, L"A1;Sheet2!C3:D4"},
+      {L"=[Book2]Data!$C$3", L',', 1, L"[Book2]Data!$C$3"},
+      {L"'[My Book.xlsx]It''s'!A1 , B:B", L',', 2, L"'[My Book.xlsx]It''s'!A1,B:B"},
+  };
+  for (const auto& c : cases) {
+    std::vector<QualifiedRef> refs;
+    ASSERT_TRUE(ParseReferenceList(c.text, RefStyle::A1, {}, c.separator, refs)) << c.text;
+    EXPECT_EQ(refs.size(), c.areas) << c.text;
+    EXPECT_EQ(FormatReferenceList(refs, RefStyle::A1, c.separator), c.back) << c.text;
+  }
+  std::vector<QualifiedRef> refs;
+  ASSERT_TRUE(ParseReferenceList(L"'It''s'!A1", RefStyle::A1, {}, L',', refs));
+  EXPECT_EQ(refs[0].sheet, L"It's");
+  RefParseError err;
+  EXPECT_FALSE(ParseReferenceList(L"A1,,B2", RefStyle::A1, {}, L',', refs, &err));
+  EXPECT_EQ(err.position, 3u);
+  EXPECT_FALSE(ParseReferenceList(L"A1;B2", RefStyle::A1, {}, L',', refs, &err));
+  EXPECT_FALSE(ParseReferenceList(L"abc", RefStyle::A1, {}, L',', refs, &err));
+  EXPECT_FALSE(ParseReferenceList(L"'Open!A1", RefStyle::A1, {}, L',', refs, &err));
+}
+
+TEST(References, FindUnquoted) {
+  EXPECT_EQ(FindUnquoted(L"'a!b'!A1", L'!'), 5u);
+  EXPECT_EQ(FindUnquoted(L"'it''s,x'!A1,B1", L','), 12u);
+  EXPECT_FALSE(FindUnquoted(L"'a,b'", L','));
+}
+
+struct ConvertCase {
+  const wchar_t* from;
+  RefStyle fromStyle, toStyle;
+  bool absolute;
+  CellPos base;
+  const wchar_t* to;
+};
+
+TEST(References, ConvertFormulaBetweenStyles) {
+  Application app;
+  const ConvertCase cases[] = {
+      {L"=SUM(A1:B2)*$C$3", RefStyle::A1, RefStyle::R1C1, false, {2, 2}, L"=SUM(R[-2]C[-2]:R[-1]C[-1])*R3C3"},
+      {L"=SUM(R[-2]C[-2]:R[-1]C[-1])*R3C3", RefStyle::R1C1, RefStyle::A1, false, {2, 2}, L"=SUM(A1:B2)*$C$3"},
+      {L"=A1+B$2", RefStyle::A1, RefStyle::A1, true, {0, 0}, L"=$A$1+$B$2"},
+      {L"R1C1", RefStyle::R1C1, RefStyle::A1, false, {0, 0}, L"$A$1"},
+      {L"=\"A1\"&Sheet2!A1", RefStyle::A1, RefStyle::R1C1, true, {0, 0}, L"=\"A1\"&Sheet2!R1C1"},
+      {L"='My Sheet'!A:A", RefStyle::A1, RefStyle::R1C1, false, {0, 0}, L"='My Sheet'!C"},
+      {L"=1:1", RefStyle::A1, RefStyle::R1C1, false, {0, 0}, L"=R"},
+  };
+  for (const auto& c : cases) {
+    auto out = app.ConvertFormula(c.from, c.fromStyle, c.toStyle, c.absolute, c.base);
+    ASSERT_TRUE(out) << c.from;
+    EXPECT_EQ(*out, c.to) << c.from;
+  }
+  EXPECT_FALSE(app.ConvertFormula(L"=\"open", RefStyle::A1, RefStyle::R1C1, false));
+}
+
+TEST(References, ResolveAndAddress) {
+  Application app;
+  Workbook& wb = app.AddWorkbook(L"Book1.xlsx");
+  Sheet& s1 = wb.sheet(0);
+  Sheet& s2 = wb.AddSheet(L"My Data");
+  auto r = app.ResolveReference(L"'My Data'!$A$1:$B$2,C3", &s1);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_EQ((*r)[0].sheet, &s2);
+  EXPECT_EQ((*r)[1].sheet, &s1);
+  EXPECT_EQ((*r)[1].area, Area::Cell(2, 2));
+  EXPECT_FALSE(app.ResolveReference(L"Missing!A1", &s1));
+  EXPECT_FALSE(app.ResolveReference(L"abc", &s1));
+  ASSERT_TRUE(wb.DefineName(L"Inputs", L"='My Data'!$B$2:$B$4"));
+  auto n = app.ResolveReference(L"Inputs", &s1);
+  ASSERT_TRUE(n);
+  EXPECT_EQ((*n)[0].area, (Area{1, 1, 3, 1}));
+
+  EXPECT_EQ(app.Address(*r), L"$A$1:$B$2,$C$3");
+  AddressOptions ext;
+  ext.external = true;
+  EXPECT_EQ(app.Address(*r, ext), L"'[Book1.xlsx]My Data'!$A$1:$B$2,[Book1.xlsx]Sheet1!$C$3");
+  AddressOptions rc;
+  rc.style = RefStyle::R1C1;
+  EXPECT_EQ(app.Address(*r, rc), L"R1C1:R2C2,R3C3");
+  AddressOptions rel;
+  rel.rowAbsolute = rel.columnAbsolute = false;
+  EXPECT_EQ(app.Address(*r, rel), L"A1:B2,C3");
+  std::vector<RangeRef> col{{&s1, {0, 3, kMaxRows - 1, 3}}};
+  EXPECT_EQ(app.Address(col), L"$D:$D");
+
+  app.international.listSeparator = L';';
+  app.international.decimalSeparator = L',';
+  app.international.language = kLanguageGerman;
+  EXPECT_EQ(app.AddressLocal(*r), L"$A$1:$B$2;$C$3");
+  EXPECT_EQ(app.AddressLocal(*r, rc), L"Z1S1:Z2S2;Z3S3");
+  auto local = app.ResolveReference(L"A1;B2", &s1, RefStyle::A1, true);
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->size(), 2u);
+}
+
+}  // namespace
