@@ -1,0 +1,176 @@
+// The host's dispatcher: checks each call's records, finds the handler of its function number and
+// runs it; the process-wide wiring that offers it on an entry road; sheet ids; the break key.
+#include <mutex>
+#include <unordered_map>
+
+#include "capi/host_call.h"
+#include "capi/host_registration.h"
+#include "capi/host_state.h"
+#include "sheet/capi/host.h"
+#include "sheet/capi/records.h"
+#include "sheet/xll.h"
+
+namespace sheet::capi {
+namespace host {
+namespace {
+
+const XLOPER12 kMissing = [] {
+  XLOPER12 r{};
+  r.xltype = xltypeMissing;
+  return r;
+}();
+
+const std::unordered_map<int, HandlerEntry>& Handlers() {
+  static const std::unordered_map<int, HandlerEntry> table = [] {
+    std::unordered_map<int, HandlerEntry> t;
+    for (auto family : {ServiceHandlers(), NameHandlers(), CellHandlers(), WorkspaceHandlers(),
+                        RegistrationHandlers(), WorksheetFunctionHandlers()})
+      for (const HandlerEntry& e : family) t.emplace(e.xlfn, e);
+    return t;
+  }();
+  return table;
+}
+
+class HostDispatcher : public Dispatcher {
+ public:
+  explicit HostDispatcher(Application& app) : app_(app) {}
+  int Call12(int xlfn, int count, XLOPER12* const* args, XLOPER12* result) override {
+    return CallHost(app_, xlfn, std::span<XLOPER12* const>(args, static_cast<std::size_t>(count)), result);
+  }
+
+ private:
+  Application& app_;
+};
+
+// Sheet ids are handed out once per sheet and never reused.
+struct SheetIds {
+  std::mutex mutex;
+  std::unordered_map<const Sheet*, IDSHEET> ids;
+  std::unordered_map<IDSHEET, const Sheet*> sheets;
+  IDSHEET next = 1;
+};
+SheetIds& Ids() {
+  static SheetIds ids;
+  return ids;
+}
+
+}  // namespace
+
+const XLOPER12& Call::Arg(std::size_t i) const { return i < args.size() ? *args[i] : kMissing; }
+
+int Call::Return(XLOPER12 record) const {
+  if (result != nullptr) *result = record;
+  else FreeContents(record);
+  return xlretSuccess;
+}
+
+FormulaDialect Call::Dialect(RefStyle style) const {
+  return intl ? FormulaDialect::English(style) : app.international.LocalDialect(style);
+}
+
+int RequireAreas(Call& call, std::size_t index, std::vector<RangeRef>& areas) {
+  auto found = AreasOf(call.app, call.Arg(index));
+  if (!found) return xlretInvXloper;
+  areas = std::move(*found);
+  return xlretSuccess;
+}
+
+std::wstring BookSheetName(const Sheet& sheet) { return L"[" + sheet.workbook().name() + L"]" + sheet.name(); }
+
+Sheet* SheetByText(Application& app, std::wstring_view text) {
+  std::wstring book, sheet;
+  if (!text.empty() && text.front() == L'[') {
+    const std::size_t close = text.find(L']');
+    if (close == std::wstring_view::npos) return nullptr;
+    book = std::wstring(text.substr(1, close - 1));
+    sheet = std::wstring(text.substr(close + 1));
+  } else {
+    sheet = std::wstring(text);
+  }
+  if (book.empty()) {
+    Workbook* active = app.activeWorkbook();
+    if (active == nullptr) return nullptr;
+    if (Sheet* s = active->FindSheet(sheet)) return s;
+    Workbook* named = app.FindWorkbook(sheet);  // a workbook's name: its active sheet
+    return named != nullptr ? named->activeSheet() : nullptr;
+  }
+  Workbook* wb = app.FindWorkbook(book);
+  if (wb == nullptr) return nullptr;
+  return sheet.empty() ? wb->activeSheet() : wb->FindSheet(sheet);
+}
+
+}  // namespace host
+
+int CallHost(Application& app, int xlfn, std::span<XLOPER12* const> args, XLOPER12* result) {
+  try {
+    for (XLOPER12* a : args)
+      if (a == nullptr || !IsWellFormed(*a)) return xlretInvXloper;
+    const int base = xlfn & ~xlIntl;
+    auto found = host::Handlers().find(base);
+    if (found == host::Handlers().end()) return xlretInvXlfn;
+    const host::HandlerEntry& entry = found->second;
+    if (static_cast<int>(args.size()) < entry.minArgs || static_cast<int>(args.size()) > entry.maxArgs)
+      return xlretInvCount;
+    if ((entry.macroOnly || IsCommand(base)) && !InMacroContext()) return xlretFailed;
+    host::Call call{app, base, (xlfn & xlIntl) != 0, args, result};
+    return entry.handler(call);
+  } catch (...) {
+    return xlretFailed;
+  }
+}
+
+void OfferCApi(Application& app, EntryRoad road, std::wstring_view programPath,
+               std::span<const WIN32_EXPORT> programExports) {
+  host::HostState& state = host::StateOf(app);
+  if (!state.dispatcher) state.dispatcher = std::make_unique<host::HostDispatcher>(app);
+  InstallDispatcher(state.dispatcher.get());
+  InstallEntryRoad(road, programPath, programExports);
+}
+
+void WithdrawCApi(Application& app) {
+  for (const std::wstring& path : LoadedXlls(app)) UnloadXll(app, path);
+  host::HostState* state = host::FindState(app);
+  if (state == nullptr) return;
+  if (state->dispatcher && InstalledDispatcher() == state->dispatcher.get()) {
+    InstallDispatcher(nullptr);
+    UninstallEntryRoad();
+  }
+  // Functions registered outside an XLL's xlAutoOpen (by CALL, say) hold their modules too.
+  while (!state->registrations.empty()) host::RemoveRegistration(*state, state->registrations.size() - 1);
+  host::ReleaseCallModules(*state);
+  host::DropState(app);
+}
+
+void PressBreakKey(Application& app) { host::StateOf(app).breakPending = true; }
+bool BreakPending(Application& app) { return host::StateOf(app).breakPending; }
+
+IDSHEET SheetIdOf(const Sheet& sheet) {
+  host::SheetIds& ids = host::Ids();
+  std::lock_guard lock(ids.mutex);
+  auto found = ids.ids.find(&sheet);
+  if (found != ids.ids.end()) return found->second;
+  const IDSHEET id = ids.next++;
+  ids.ids.emplace(&sheet, id);
+  ids.sheets.emplace(id, &sheet);
+  return id;
+}
+
+Sheet* SheetFromId(Application& app, IDSHEET id) {
+  const Sheet* candidate = nullptr;
+  {
+    host::SheetIds& ids = host::Ids();
+    std::lock_guard lock(ids.mutex);
+    auto found = ids.sheets.find(id);
+    if (found == ids.sheets.end()) return nullptr;
+    candidate = found->second;
+  }
+  // Only a sheet that still belongs to one of the application's workbooks is answered.
+  for (std::size_t b = 0; b < app.WorkbookCount(); ++b) {
+    Workbook& wb = app.workbook(b);
+    for (std::size_t s = 0; s < wb.SheetCount(); ++s)
+      if (&wb.sheet(s) == candidate) return &wb.sheet(s);
+  }
+  return nullptr;
+}
+
+}  // namespace sheet::capi

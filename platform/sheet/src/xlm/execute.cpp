@@ -1,0 +1,68 @@
+// ExecuteExcel4Macro: one macro formula, read in the user's language and list separator with R1C1
+// references, evaluated on the active sheet inside a macro context.
+#include <cwctype>
+
+#include "capi/host_records.h"
+#include "capi/host_state.h"
+#include "sheet/capi/dispatcher.h"
+#include "sheet/xlm.h"
+
+namespace sheet {
+namespace {
+
+// "!R1C1" and "!name" mean the active sheet: the sheet's name is put in front of the "!".
+std::wstring QualifyActiveSheet(std::wstring_view text, const Sheet& sheet, wchar_t listSeparator) {
+  std::wstring out;
+  bool inText = false, inName = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t ch = text[i];
+    if (ch == L'"' && !inName) inText = !inText;
+    else if (ch == L'\'' && !inText) inName = !inName;
+    if (ch == L'!' && !inText && !inName) {
+      std::size_t k = out.size();
+      while (k > 0 && out[k - 1] == L' ') --k;
+      const wchar_t before = k == 0 ? L'(' : out[k - 1];
+      if (before == L'(' || before == listSeparator || std::wstring_view(L"+-*/^&=<>:{;").find(before) != std::wstring_view::npos) {
+        out += SheetPrefix(L"", sheet.name());
+        continue;
+      }
+    }
+    out += ch;
+  }
+  return out;
+}
+
+}  // namespace
+
+Value ExecuteExcel4Macro(Application& app, std::wstring_view macroText) {
+  try {
+    RegisterMacroSheetFunctions(app);
+    std::size_t start = 0;
+    while (start < macroText.size() && std::iswspace(static_cast<wint_t>(macroText[start]))) ++start;
+    if (start < macroText.size() && macroText[start] == L'=') ++start;
+    std::wstring_view body = macroText.substr(start);
+    if (body.empty()) return Value::Err(ErrorCode::Value);
+    Sheet* sheet = app.activeSheet();
+    if (sheet == nullptr) return Value::Err(ErrorCode::Ref);
+    const FormulaDialect local = app.international.LocalDialect(RefStyle::R1C1);
+    const std::wstring qualified = QualifyActiveSheet(body, *sheet, local.listSeparator);
+    std::wstring english;
+    if (!TranslateFormula(qualified, local, FormulaDialect::English(RefStyle::R1C1), sheet->activeCell(), english))
+      return Value::Err(ErrorCode::Value);
+    capi::MacroContextScope macro;
+    capi::host::MacroTextScope inMacroText;
+    capi::host::CallerScope noCell({});
+    const Operand result = app.Evaluate(english, sheet, sheet->activeCell(), RefStyle::R1C1);
+    if (result.IsRef()) {
+      std::vector<RangeRef> areas;
+      for (std::size_t i = 0; i < result.AreaCount(); ++i) areas.push_back(result.area(i));
+      return capi::host::ValueOfAreas(areas);
+    }
+    if (result.missing) return Value();
+    return result.value;
+  } catch (...) {
+    return Value::Err(ErrorCode::Value);
+  }
+}
+
+}  // namespace sheet
