@@ -1,0 +1,92 @@
+// The macro runner: stands in for the macro language. It runs lines in the macro recorder's syntax
+//
+//     SolverOk SetCell:="$B$5", MaxMinVal:=1, ByChange:="$A$1:$A$3"
+//
+// against the procedures that companion macro modules declare. A procedure is run by having the
+// spreadsheet evaluate a CALL of its export (ExecuteExcel4Macro), with the arguments in the order
+// the procedure declares them; arguments a line leaves out are left empty.
+//
+// Companion module files are text, one declaration per line; ";" or "'" starts a comment:
+//
+//     library "Ambrel32.xll"
+//     procedure SolverOk SolvOK JCCCCCC SetCell MaxMinVal ValueOf ByChange Engine EngineDesc
+//
+// `library` names the module whose exports the following procedures call (a bare or relative name
+// is taken from the module file's folder). `procedure` gives the procedure's name, the export, the
+// CALL type text (result letter first, then one letter per argument) and the argument names in
+// order. A module belongs to a workbook: it is loaded when that workbook is opened (the file
+// "<workbook file>.macros" beside it, or the workbook file itself when it is such a text file).
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet/value.h"
+
+namespace sheet {
+
+class Application;
+
+struct MacroProcedure {
+  std::wstring name;
+  std::wstring exportName;
+  std::wstring typeText;
+  std::vector<std::wstring> arguments;
+  std::wstring library;  // as resolved when the module was loaded
+};
+
+struct MacroModule {
+  std::wstring workbook;  // the workbook name it belongs to ("Ambrel.xla")
+  std::wstring folder;    // where relative library names are looked for
+  std::vector<MacroProcedure> procedures;
+};
+
+// Reads module text; false with a message naming the line on a malformed declaration.
+bool ParseMacroModule(std::wstring_view text, MacroModule& out, std::wstring* error = nullptr);
+bool LoadMacroModuleFile(const std::wstring& path, MacroModule& out, std::wstring* error = nullptr);
+
+// One recorder line: the procedure, then positional and Name:= arguments in the order written.
+struct RecorderArgument {
+  std::wstring name;  // empty for a positional argument
+  Value value;
+};
+struct RecorderLine {
+  std::wstring procedure;
+  std::vector<RecorderArgument> arguments;
+};
+// Blank lines, comments and "Sub"/"End Sub" lines give an empty procedure.
+bool ParseRecorderLine(std::wstring_view line, RecorderLine& out, std::wstring* error = nullptr);
+
+struct MacroResult {
+  bool ok = false;
+  Value value;
+  std::wstring error;
+};
+
+class MacroRunner {
+ public:
+  void AddModule(MacroModule module);  // replaces a module of the same workbook
+  bool RemoveModule(std::wstring_view workbook);
+  const std::vector<MacroModule>& modules() const { return modules_; }
+
+  // "Proc", or "Book!Proc" / "'Book'!Proc" for a workbook-qualified name.
+  const MacroProcedure* Find(std::wstring_view name) const;
+
+  // The CALL macro text for a procedure and its arguments (one per declared argument, nullopt for
+  // a missing one), in the spreadsheet's local form.
+  static std::wstring CallText(const Application& app, const MacroProcedure& procedure,
+                               const std::vector<std::optional<Value>>& arguments);
+
+  MacroResult Run(Application& app, const MacroProcedure& procedure,
+                  const std::vector<std::optional<Value>>& arguments) const;
+  // Runs one line; an idle pass follows it.
+  MacroResult RunLine(Application& app, std::wstring_view line) const;
+  // Runs every line in order, stopping after the first failure; one result per line run.
+  std::vector<MacroResult> RunScript(Application& app, std::wstring_view script) const;
+
+ private:
+  std::vector<MacroModule> modules_;
+};
+
+}  // namespace sheet

@@ -1,0 +1,180 @@
+// Running procedures of companion modules: CALL text in the spreadsheet's local form, evaluated
+// through ExecuteExcel4Macro; recorder lines and whole scripts.
+#include "sheet/macro_runner.h"
+
+#include "om/host_services.h"
+#include "om/idle.h"
+#include "sheet/locale_data.h"
+#include "sheet/workbook.h"
+
+namespace sheet {
+namespace {
+
+// Marks an argument slot left empty between commas in a recorder line.
+constexpr wchar_t kSkipped[] = L"\x01";
+
+std::wstring Quoted(std::wstring_view text) {
+  std::wstring out = L"\"";
+  for (wchar_t ch : text) {
+    out += ch;
+    if (ch == L'"') out += L'"';
+  }
+  return out + L"\"";
+}
+
+std::wstring LocalLiteral(const Application& app, const Value& v) {
+  const International& intl = app.international;
+  FormulaDialect local = intl.LocalDialect();
+  switch (v.type()) {
+    case Value::Type::Blank: return L"";
+    case Value::Type::Number: return NumberToText(v.number(), intl.decimalSeparator);
+    case Value::Type::Text: return Quoted(v.text());
+    case Value::Type::Boolean: return std::wstring(LocalBoolean(intl.language, v.boolean()));
+    case Value::Type::Error: return std::wstring(LocalErrorText(intl.language, int(v.error())));
+    case Value::Type::Array: {
+      const ValueArray& a = v.array();
+      std::wstring out = L"{";
+      for (int32_t r = 0; r < a.rows; ++r) {
+        if (r) out += local.arrayRowSeparator;
+        for (int32_t c = 0; c < a.cols; ++c) {
+          if (c) out += local.arrayColSeparator;
+          out += LocalLiteral(app, a.at(r, c));
+        }
+      }
+      return out + L"}";
+    }
+  }
+  return L"";
+}
+
+std::wstring BookOf(std::wstring_view qualified, std::wstring_view& procedure) {
+  procedure = qualified;
+  auto bang = FindUnquoted(qualified, L'!');
+  if (!bang) return L"";
+  std::wstring book(qualified.substr(0, *bang));
+  procedure = qualified.substr(*bang + 1);
+  if (book.size() >= 2 && book.front() == L'\'' && book.back() == L'\'') book = book.substr(1, book.size() - 2);
+  return book;
+}
+
+}  // namespace
+
+void MacroRunner::AddModule(MacroModule module) {
+  RemoveModule(module.workbook);
+  modules_.push_back(std::move(module));
+}
+
+bool MacroRunner::RemoveModule(std::wstring_view workbook) {
+  for (size_t i = 0; i < modules_.size(); ++i)
+    if (CompareTextNoCase(modules_[i].workbook, workbook) == 0) {
+      modules_.erase(modules_.begin() + static_cast<ptrdiff_t>(i));
+      return true;
+    }
+  return false;
+}
+
+const MacroProcedure* MacroRunner::Find(std::wstring_view name) const {
+  std::wstring_view procedure;
+  std::wstring book = BookOf(name, procedure);
+  for (const MacroModule& m : modules_) {
+    if (!book.empty() && CompareTextNoCase(m.workbook, book) != 0) continue;
+    for (const MacroProcedure& p : m.procedures)
+      if (CompareTextNoCase(p.name, procedure) == 0) return &p;
+  }
+  return nullptr;
+}
+
+std::wstring MacroRunner::CallText(const Application& app, const MacroProcedure& procedure,
+                                   const std::vector<std::optional<Value>>& arguments) {
+  const International& intl = app.international;
+  std::wstring_view callName = LocalFunctionName(intl.language, L"CALL");
+  std::wstring text = std::wstring(callName.empty() ? L"CALL" : callName) + L"(";
+  wchar_t sep = intl.listSeparator;
+  text += Quoted(procedure.library) + sep + Quoted(procedure.exportName) + sep + Quoted(procedure.typeText);
+  size_t last = 0;
+  for (size_t i = 0; i < arguments.size(); ++i)
+    if (arguments[i]) last = i + 1;
+  for (size_t i = 0; i < last; ++i) {
+    text += sep;
+    if (arguments[i]) text += LocalLiteral(app, *arguments[i]);
+  }
+  return text + L")";
+}
+
+MacroResult MacroRunner::Run(Application& app, const MacroProcedure& procedure,
+                             const std::vector<std::optional<Value>>& arguments) const {
+  MacroResult result;
+  std::wstring text = CallText(app, procedure, arguments);
+  Value v = om::RunExcel4Macro(app, text);
+  if (v.IsError() && !om::HostHasMacroSheetSupport()) {
+    result.error = L"Macros cannot run: the spreadsheet's macro functions are not available.";
+    return result;
+  }
+  result.ok = true;
+  result.value = std::move(v);
+  return result;
+}
+
+MacroResult MacroRunner::RunLine(Application& app, std::wstring_view line) const {
+  om::CallScope scope;
+  MacroResult result;
+  RecorderLine parsed;
+  std::wstring error;
+  if (!ParseRecorderLine(line, parsed, &error)) {
+    result.error = L"Syntax error: " + error;
+    return result;
+  }
+  if (parsed.procedure.empty()) {
+    result.ok = true;
+    return result;
+  }
+  const MacroProcedure* procedure = Find(parsed.procedure);
+  if (!procedure) {
+    result.error = L"Sub or Function not defined: " + parsed.procedure;
+    return result;
+  }
+  std::vector<std::optional<Value>> args(procedure->arguments.size());
+  size_t position = 0;
+  for (const RecorderArgument& a : parsed.arguments) {
+    if (a.name == kSkipped) {
+      ++position;
+      continue;
+    }
+    size_t index = position;
+    if (!a.name.empty()) {
+      index = procedure->arguments.size();
+      for (size_t k = 0; k < procedure->arguments.size(); ++k)
+        if (CompareTextNoCase(procedure->arguments[k], a.name) == 0) index = k;
+      if (index == procedure->arguments.size()) {
+        result.error = L"Named argument not found: " + a.name;
+        return result;
+      }
+    } else {
+      ++position;
+    }
+    if (index >= args.size()) {
+      result.error = L"Wrong number of arguments for " + procedure->name;
+      return result;
+    }
+    args[index] = a.value;
+  }
+  return Run(app, *procedure, args);
+}
+
+std::vector<MacroResult> MacroRunner::RunScript(Application& app, std::wstring_view script) const {
+  std::vector<MacroResult> results;
+  size_t pos = 0;
+  while (pos <= script.size()) {
+    size_t end = script.find(L'\n', pos);
+    std::wstring_view line = script.substr(pos, end == std::wstring_view::npos ? std::wstring_view::npos : end - pos);
+    pos = end == std::wstring_view::npos ? script.size() + 1 : end + 1;
+    if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+    RecorderLine probe;
+    if (ParseRecorderLine(line, probe, nullptr) && probe.procedure.empty()) continue;
+    results.push_back(RunLine(app, line));
+    if (!results.back().ok) break;
+  }
+  return results;
+}
+
+}  // namespace sheet

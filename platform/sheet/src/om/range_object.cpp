@@ -1,0 +1,595 @@
+// The Range object: values, formulas in every dialect, addresses, navigation (Item, Cells,
+// Offset, Resize, Rows, Columns, Areas), Find, comments, number formats, precedents, and the
+// formatting members that are accepted and recorded.
+#include "om/objects.h"
+#include "om/value_variant.h"
+
+namespace sheet::om {
+namespace {
+
+using R = RangeObject;
+using AR = AreasObject;
+
+const Member kRangeMembers[] = {
+    Prop<&R::GetValue, &R::PutValue>(0, L"_Default", L"RowIndex,ColumnIndex"),
+    Prop<&R::GetValue, &R::PutValue>(6, L"Value", L"RangeValueDataType"),
+    Get<&R::Group>(0x2E, L"Group", L"Start,End,By,Periods"),
+    Get<&R::ClearContents>(0x71, L"ClearContents"),
+    Get<&R::Clear>(0x6F, L"Clear"),
+    Get<&R::AutoFormat>(0x72, L"AutoFormat", L"Format,Number,Font,Alignment,Border,Pattern,Width"),
+    Get<&R::GetCount>(0x76, L"Count"),
+    Prop<&R::GetHorizontalAlignment, &R::PutHorizontalAlignment>(0x88, L"HorizontalAlignment"),
+    Get<&R::GetText>(0x8A, L"Text"),
+    Get<&R::GetFont>(0x92, L"Font"),
+    Get<&R::GetApplication>(0x94, L"Application"),
+    Get<&R::GetParent>(0x96, L"Parent"),
+    Get<&R::GetItem>(0xAA, L"Item", L"RowIndex,ColumnIndex"),
+    Prop<&R::GetNumberFormat, &R::PutNumberFormat>(0xC1, L"NumberFormat"),
+    Get<&R::GetMergeCells>(0xD0, L"MergeCells"),
+    Get<&R::Select>(0xEB, L"Select"),
+    Get<&R::GetAddress>(0xEC, L"Address", L"RowAbsolute,ColumnAbsolute,ReferenceStyle,External,RelativeTo"),
+    Get<&R::AutoFit>(0xED, L"AutoFit"),
+    Get<&R::GetCells>(0xEE, L"Cells"),
+    Get<&R::GetColumn>(0xF0, L"Column"),
+    Get<&R::GetColumns>(0xF1, L"Columns"),
+    Prop<&R::GetColumnWidth, &R::PutColumnWidth>(0xF2, L"ColumnWidth"),
+    Get<&R::GetEntireColumn>(0xF6, L"EntireColumn"),
+    Get<&R::GetEntireRow>(0xF7, L"EntireRow"),
+    Get<&R::Insert>(0xFC, L"Insert", L"Shift,CopyOrigin"),
+    Get<&R::GetOffset>(0xFE, L"Offset", L"RowOffset,ColumnOffset"),
+    Get<&R::GetResize>(0x100, L"Resize", L"RowSize,ColumnSize"),
+    Get<&R::GetRow>(0x101, L"Row"),
+    Get<&R::GetRows>(0x102, L"Rows"),
+    Get<&R::GetStyle>(0x104, L"Style"),
+    Prop<&R::GetFormula, &R::PutFormula>(0x105, L"Formula"),
+    Prop<&R::GetFormulaLocal, &R::PutFormulaLocal>(0x107, L"FormulaLocal"),
+    Prop<&R::GetFormulaR1C1, &R::PutFormulaR1C1>(0x108, L"FormulaR1C1"),
+    Get<&R::GetHasArray>(0x10A, L"HasArray"),
+    Get<&R::GetHasFormula>(0x10B, L"HasFormula"),
+    Get<&R::Calculate>(0x117, L"Calculate"),
+    Get<&R::Activate>(0x130, L"Activate"),
+    Get<&R::GetWorksheet>(0x15C, L"Worksheet"),
+    Get<&R::Find>(0x18E, L"Find", L"What,After,LookIn,LookAt,SearchOrder,SearchDirection,MatchCase,MatchByte,SearchFormat"),
+    Get<&R::FindNext>(0x18F, L"FindNext", L"After"),
+    Get<&R::FindPrevious>(0x190, L"FindPrevious", L"Before"),
+    Get<&R::GetAddressLocal>(0x1B5, L"AddressLocal", L"RowAbsolute,ColumnAbsolute,ReferenceStyle,External,RelativeTo"),
+    Get<&R::GetDependents>(0x21F, L"Dependents"),
+    Get<&R::GetPrecedents>(0x220, L"Precedents"),
+    Get<&R::GetDirectDependents>(0x221, L"DirectDependents"),
+    Get<&R::GetDirectPrecedents>(0x222, L"DirectPrecedents"),
+    Get<&R::GetAreas>(0x238, L"Areas"),
+    Prop<&R::GetFormulaArray, &R::PutFormulaArray>(0x24A, L"FormulaArray"),
+    Get<&R::GetComment>(0x38E, L"Comment"),
+    Prop<&R::GetValue, &R::PutValue>(0x56C, L"Value2"),
+    Get<&R::AddComment>(0x56D, L"AddComment", L"Text"),
+    Get<&R::ClearComments>(0x56E, L"ClearComments"),
+    Get<&R::GetHyperlinks>(0x571, L"Hyperlinks"),
+};
+
+const Member kAreasMembers[] = {
+    Get<&AR::GetItem>(0, L"_Default", L"Index"),
+    Get<&AR::GetCount>(0x76, L"Count"),
+    Get<&AR::GetApplication>(0x94, L"Application"),
+    Get<&AR::GetItem>(0xAA, L"Item", L"Index"),
+};
+
+RefStyle StyleArg(Call& c, size_t position) {
+  int32_t v = c.Long(position, 1);
+  if (v == 1) return RefStyle::A1;
+  if (v == -4150) return RefStyle::R1C1;
+  throw ArgError(DISP_E_TYPEMISMATCH, position);
+}
+
+std::wstring PutText(Call& c) {
+  Var v;
+  if (FAILED(Call::Convert(c.PutValue(), VT_BSTR, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  return v.bstrVal ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : L"";
+}
+
+void Check(const EditResult& r, const wchar_t* what) {
+  if (!r) Fail(std::wstring(L"Unable to set the ") + what + L" property of the Range class: " + r.reason);
+}
+
+// Walks the cells of one area row by row.
+template <class F>
+void ForEachCell(const Area& a, F f) {
+  for (int32_t r = a.row1; r <= a.row2; ++r)
+    for (int32_t col = a.col1; col <= a.col2; ++col) f(r, col);
+}
+
+Area Clip(const Area& a, const Sheet& sheet) {
+  // Whole rows and columns are read over the used part only.
+  if (a.Count() <= 1'000'000) return a;
+  Area used = sheet.UsedRange().value_or(Area::Cell(0, 0));
+  Area out;
+  if (!Intersect(a, used, out)) return Area::Cell(a.row1, a.col1);
+  return out;
+}
+
+}  // namespace
+
+std::span<const Member> RangeObject::Members() const { return kRangeMembers; }
+std::span<const Member> AreasObject::Members() const { return kAreasMembers; }
+
+const std::vector<RangeRef>& R::areas() const {
+  for (const RangeRef& r : areas_) Live(r.sheet);
+  return areas_;
+}
+
+std::wstring R::Describe() const { return ExternalAddress(S(), areas(), false, RefStyle::A1); }
+
+void R::GetValue(Call& c) {
+  const RangeRef& a = areas().front();
+  Sheet& s = *a.sheet;
+  c.SetVariant(AreaToVariant(s, Clip(a.area, s)));
+}
+
+void R::PutValue(Call& c) {
+  std::optional<Value> value = FromVariant(c.PutValue());
+  if (!value) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  for (const RangeRef& a : areas()) {
+    if (value->IsArray()) {
+      const ValueArray& arr = value->array();
+      ValueArray fill(a.area.Rows(), a.area.Cols());
+      for (int32_t r = 0; r < fill.rows; ++r)
+        for (int32_t col = 0; col < fill.cols; ++col) {
+          // A smaller array leaves #N/A in the cells beyond it, except along a single row/column.
+          int32_t rr = arr.rows == 1 ? 0 : r, cc = arr.cols == 1 ? 0 : col;
+          fill.at(r, col) = rr < arr.rows && cc < arr.cols ? arr.at(rr, cc) : Value::Err(ErrorCode::NA);
+        }
+      Check(a.sheet->SetValues(a.area, fill), L"Value");
+    } else if (a.area.IsCell()) {
+      Check(a.sheet->SetValue(a.area.row1, a.area.col1, *value), L"Value");
+    } else {
+      ValueArray fill(a.area.Rows(), a.area.Cols());
+      for (Value& v : fill.items) v = *value;
+      Check(a.sheet->SetValues(a.area, fill), L"Value");
+    }
+  }
+}
+
+namespace {
+void GetFormulaIn(RangeObject& self, Call& c, RefStyle style, bool local) {
+  const RangeRef& a = self.areas().front();
+  Sheet& s = *a.sheet;
+  auto text = [&](int32_t r, int32_t col) {
+    return local ? s.GetFormulaLocal(r, col) : s.GetFormula(r, col, style);
+  };
+  Area area = Clip(a.area, s);
+  if (area.IsCell()) {
+    c.SetText(text(area.row1, area.col1));
+    return;
+  }
+  std::vector<std::wstring> texts;
+  ForEachCell(area, [&](int32_t r, int32_t col) { texts.push_back(text(r, col)); });
+  c.SetVariant(TextGridToVariant(area.Rows(), area.Cols(), texts));
+}
+}  // namespace
+
+void R::PutFormulaIn(Call& c, RefStyle style, bool local) {
+  const VARIANT& put = c.PutValue();
+  Session& s = S();
+  if (put.vt & VT_ARRAY) {
+    std::optional<Value> grid = FromVariant(put);
+    if (!grid || !grid->IsArray()) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+    const RangeRef& a = areas().front();
+    const ValueArray& arr = grid->array();
+    for (int32_t r = 0; r < a.area.Rows() && r < arr.rows; ++r)
+      for (int32_t col = 0; col < a.area.Cols() && col < arr.cols; ++col) {
+        std::wstring t = ValueToText(arr.at(r, col));
+        int32_t row = a.area.row1 + r, column = a.area.col1 + col;
+        Check(local ? a.sheet->SetFormulaLocal(row, column, t) : a.sheet->SetFormula(row, column, t, style),
+              L"Formula");
+      }
+    return;
+  }
+  std::wstring text = PutText(c);
+  for (const RangeRef& a : areas()) {
+    if (a.area.IsCell() || text.empty() || text[0] != L'=') {
+      ForEachCell(a.area, [&](int32_t r, int32_t col) {
+        Check(local ? a.sheet->SetFormulaLocal(r, col, text) : a.sheet->SetFormula(r, col, text, style), L"Formula");
+      });
+      continue;
+    }
+    // One formula over several cells: relative references move with each cell, as when the
+    // spreadsheet fills a selection. Read once relative to the top-left cell, entered in R1C1.
+    std::wstring english = text;
+    if (local) {
+      auto e = s.app.FormulaFromLocal(text, s.app.international.referenceStyle, a.area.TopLeft());
+      if (!e) Fail(L"Unable to set the FormulaLocal property of the Range class: the formula is not valid.");
+      english = *e;
+      style = s.app.international.referenceStyle;
+    }
+    std::wstring r1c1 = english;
+    if (style == RefStyle::A1) {
+      auto conv = s.app.ConvertFormula(english, RefStyle::A1, RefStyle::R1C1, false, a.area.TopLeft());
+      if (!conv) Fail(L"Unable to set the Formula property of the Range class: the formula is not valid.");
+      r1c1 = *conv;
+    }
+    ForEachCell(a.area, [&](int32_t r, int32_t col) {
+      Check(a.sheet->SetFormula(r, col, r1c1, RefStyle::R1C1), L"Formula");
+    });
+  }
+}
+
+void R::GetFormula(Call& c) { GetFormulaIn(*this, c, RefStyle::A1, false); }
+void R::PutFormula(Call& c) { PutFormulaIn(c, RefStyle::A1, false); }
+void R::GetFormulaR1C1(Call& c) { GetFormulaIn(*this, c, RefStyle::R1C1, false); }
+void R::PutFormulaR1C1(Call& c) { PutFormulaIn(c, RefStyle::R1C1, false); }
+void R::GetFormulaLocal(Call& c) { GetFormulaIn(*this, c, RefStyle::A1, true); }
+void R::PutFormulaLocal(Call& c) { PutFormulaIn(c, RefStyle::A1, true); }
+
+void R::GetFormulaArray(Call& c) {
+  const RangeRef& a = areas().front();
+  c.SetText(a.sheet->GetFormula(a.area.row1, a.area.col1));
+}
+
+void R::PutFormulaArray(Call& c) {
+  std::wstring text = PutText(c);
+  const RangeRef& a = areas().front();
+  Check(a.sheet->SetArrayFormula(a.area, text), L"FormulaArray");
+}
+
+void R::GetHasFormula(Call& c) {
+  bool any = false, all = true;
+  for (const RangeRef& a : areas())
+    ForEachCell(Clip(a.area, *a.sheet), [&](int32_t r, int32_t col) {
+      bool f = a.sheet->HasFormula(r, col);
+      any = any || f;
+      all = all && f;
+    });
+  if (any && !all)
+    c.SetNull();  // mixed
+  else
+    c.SetBool(any);
+}
+
+void R::GetHasArray(Call& c) {
+  const RangeRef& a = areas().front();
+  c.SetBool(a.sheet->ArrayArea(a.area.row1, a.area.col1).has_value());
+}
+
+namespace {
+void AddressIn(RangeObject& self, Session& s, Call& c, bool local) {
+  AddressOptions options;
+  options.rowAbsolute = c.Bool(0, true);
+  options.columnAbsolute = c.Bool(1, true);
+  options.style = StyleArg(c, 2);
+  options.external = c.Bool(3, false);
+  if (c.Has(4)) {
+    auto base = RangeAreasOf(c.Object(4));
+    if (!base) throw ArgError(DISP_E_TYPEMISMATCH, 4);
+    options.relativeTo = base->front().area.TopLeft();
+  }
+  const std::vector<RangeRef>& areas = self.areas();
+  c.SetText(local ? s.app.AddressLocal(areas, options) : s.app.Address(areas, options));
+}
+}  // namespace
+
+void R::GetAddress(Call& c) { AddressIn(*this, S(), c, false); }
+void R::GetAddressLocal(Call& c) { AddressIn(*this, S(), c, true); }
+
+void R::GetAreas(Call& c) { c.SetObject(Make<AreasObject>(app_, areas())); }
+
+void R::GetCount(Call& c) {
+  int64_t n = 0;
+  for (const RangeRef& a : areas()) n += a.area.Count();
+  c.SetLong(static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)));
+}
+
+void R::GetRow(Call& c) { c.SetLong(areas().front().area.row1 + 1); }
+void R::GetColumn(Call& c) { c.SetLong(areas().front().area.col1 + 1); }
+
+void R::GetItem(Call& c) {
+  // Item(row, column) counts from the top-left cell and may leave the range; Item(n) counts
+  // cells row by row within the first area's width.
+  const RangeRef& a = areas().front();
+  int32_t row, col;
+  if (c.Has(1)) {
+    row = a.area.row1 + c.Long(0) - 1;
+    col = a.area.col1 + c.Long(1) - 1;
+  } else if (c.IsText(0)) {
+    // Item("B") on columns: a column letter; otherwise a reference relative to the range.
+    auto relative = ResolveRangeText(S(), c.Text(0), a.sheet);
+    if (!relative) Fail(L"Unable to get the Item property of the Range class.");
+    Area r = relative->front().area;
+    r.row1 += a.area.row1;
+    r.row2 += a.area.row1;
+    r.col1 += a.area.col1;
+    r.col2 += a.area.col1;
+    if (!r.Valid()) Fail(L"Unable to get the Item property of the Range class.");
+    c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, r}}));
+    return;
+  } else {
+    int32_t n = c.Long(0) - 1;
+    int32_t width = a.area.Cols();
+    if (n < 0) Fail(L"Unable to get the Item property of the Range class.");
+    row = a.area.row1 + n / width;
+    col = a.area.col1 + n % width;
+  }
+  Area cell = Area::Cell(row, col);
+  if (!cell.Valid()) Fail(L"Unable to get the Item property of the Range class.");
+  c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, cell}}));
+}
+
+void R::GetCells(Call& c) {
+  if (c.Has(0)) {
+    GetItem(c);
+    return;
+  }
+  c.SetObject(MakeRange(*app_, areas()));
+}
+void R::GetRows(Call& c) { GetCells(c); }
+void R::GetColumns(Call& c) {
+  if (c.Has(0) && !c.Has(1)) {
+    const RangeRef& a = areas().front();
+    int32_t n = c.Long(0) - 1;
+    Area col{a.area.row1, a.area.col1 + n, a.area.row2, a.area.col1 + n};
+    if (n < 0 || !col.Valid()) Fail(L"Unable to get the Columns property of the Range class.");
+    c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, col}}));
+    return;
+  }
+  GetCells(c);
+}
+
+void R::GetEntireRow(Call& c) {
+  std::vector<RangeRef> out;
+  for (const RangeRef& a : areas()) out.push_back({a.sheet, Area{a.area.row1, 0, a.area.row2, kMaxCols - 1}});
+  c.SetObject(MakeRange(*app_, std::move(out)));
+}
+
+void R::GetEntireColumn(Call& c) {
+  std::vector<RangeRef> out;
+  for (const RangeRef& a : areas()) out.push_back({a.sheet, Area{0, a.area.col1, kMaxRows - 1, a.area.col2}});
+  c.SetObject(MakeRange(*app_, std::move(out)));
+}
+
+void R::GetResize(Call& c) {
+  const RangeRef& a = areas().front();
+  int32_t rows = c.Long(0, a.area.Rows());
+  int32_t cols = c.Long(1, a.area.Cols());
+  Area r{a.area.row1, a.area.col1, a.area.row1 + rows - 1, a.area.col1 + cols - 1};
+  if (rows < 1 || cols < 1 || !r.Valid()) Fail(L"Application-defined or object-defined error: bad Resize.");
+  c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, r}}));
+}
+
+void R::GetOffset(Call& c) {
+  int32_t dr = c.Long(0, 0), dc = c.Long(1, 0);
+  std::vector<RangeRef> out;
+  for (const RangeRef& a : areas()) {
+    Area r{a.area.row1 + dr, a.area.col1 + dc, a.area.row2 + dr, a.area.col2 + dc};
+    if (!r.Valid()) Fail(L"Application-defined or object-defined error: the offset leaves the sheet.");
+    out.push_back({a.sheet, r});
+  }
+  c.SetObject(MakeRange(*app_, std::move(out)));
+}
+
+void R::Select(Call& c) {
+  const std::vector<RangeRef>& list = areas();
+  Sheet& s = *list.front().sheet;
+  if (S().app.activeSheet() != &s) Fail(L"Select method of Range class failed: the sheet is not active.");
+  std::vector<Area> sel;
+  for (const RangeRef& a : list) sel.push_back(a.area);
+  s.Select(sel);
+  AppObject().FireSheetEvent(DISPID_APPEVENTS_SHEETSELECTIONCHANGE, s, &sel.front());
+  c.SetBool(true);
+}
+
+void R::Activate(Call& c) {
+  const RangeRef& a = areas().front();
+  S().app.Activate(a.sheet->workbook());
+  a.sheet->workbook().Activate(*a.sheet);
+  bool inside = false;
+  for (const Area& sel : a.sheet->selection())
+    if (sel.Contains(a.area.row1, a.area.col1)) inside = true;
+  if (inside)
+    a.sheet->Select(a.sheet->selection(), a.area.TopLeft());
+  else
+    a.sheet->Select({a.area}, a.area.TopLeft());
+  c.SetBool(true);
+}
+
+namespace {
+// XlFindLookIn and XlLookAt values.
+constexpr int32_t kLookInFormulas = -4123;
+constexpr int32_t kLookInValues = -4163;
+constexpr int32_t kLookAtWhole = 1;
+constexpr int32_t kLookAtPart = 2;
+constexpr int32_t kByRows = 1;
+constexpr int32_t kNext = 1;
+constexpr int32_t kPrevious = 2;
+
+struct FindState {
+  std::wstring what;
+};
+thread_local std::wstring g_lastFindWhat;
+
+void RunFind(RangeObject& self, Session& s, Call& c, const std::wstring& what, std::optional<CellPos> after,
+             bool previous, ApplicationObject& app) {
+  const RangeRef& a = self.areas().front();
+  FindOptions options = s.rememberedFind;
+  options.previous = previous;
+  std::optional<Area> within;
+  if (!(a.area.Count() > 1'000'000) && !a.area.IsCell()) within = a.area;
+  if (a.area.IsCell() && self.areas().size() == 1) within = std::nullopt;  // one cell: the whole sheet
+  CellPos start = after.value_or(within ? CellPos{within->row2, within->col2} : CellPos{kMaxRows - 1, kMaxCols - 1});
+  std::optional<CellPos> hit = a.sheet->Find(what, start, options, within);
+  if (!hit) {
+    c.SetObject(nullptr);
+    return;
+  }
+  c.SetObject(MakeRange(app, {RangeRef{a.sheet, Area::Cell(*hit)}}));
+}
+}  // namespace
+
+void R::Find(Call& c) {
+  Session& s = S();
+  std::wstring what = c.Text(0);
+  std::optional<CellPos> after;
+  if (c.Has(1)) {
+    auto areas = RangeAreasOf(c.Object(1));
+    if (!areas) throw ArgError(DISP_E_TYPEMISMATCH, 1);
+    after = areas->front().area.TopLeft();
+  }
+  // Settings given are remembered for the next Find; those not given come from the last one.
+  if (c.Has(2)) {
+    int32_t lookIn = c.Long(2);
+    if (lookIn != kLookInFormulas && lookIn != kLookInValues && lookIn != -4144) throw ArgError(DISP_E_TYPEMISMATCH, 2);
+    s.rememberedFind.lookIn = lookIn == kLookInValues ? FindOptions::LookIn::Values : FindOptions::LookIn::Formulas;
+  }
+  if (c.Has(3)) {
+    int32_t lookAt = c.Long(3);
+    if (lookAt != kLookAtWhole && lookAt != kLookAtPart) throw ArgError(DISP_E_TYPEMISMATCH, 3);
+    s.rememberedFind.wholeMatch = lookAt == kLookAtWhole;
+  }
+  if (c.Has(4)) s.rememberedFind.order = c.Long(4) == kByRows ? FindOptions::Order::ByRows : FindOptions::Order::ByColumns;
+  bool previous = c.Has(5) && c.Long(5) == kPrevious;
+  if (c.Has(6)) s.rememberedFind.matchCase = c.Bool(6);
+  g_lastFindWhat = what;
+  RunFind(*this, s, c, what, after, previous, *app_);
+}
+
+void R::FindNext(Call& c) {
+  std::optional<CellPos> after;
+  if (c.Has(0)) {
+    auto areas = RangeAreasOf(c.Object(0));
+    if (!areas) throw ArgError(DISP_E_TYPEMISMATCH, 0);
+    after = areas->front().area.TopLeft();
+  }
+  RunFind(*this, S(), c, g_lastFindWhat, after, false, *app_);
+}
+
+void R::FindPrevious(Call& c) {
+  std::optional<CellPos> before;
+  if (c.Has(0)) {
+    auto areas = RangeAreasOf(c.Object(0));
+    if (!areas) throw ArgError(DISP_E_TYPEMISMATCH, 0);
+    before = areas->front().area.TopLeft();
+  }
+  RunFind(*this, S(), c, g_lastFindWhat, before, true, *app_);
+  (void)kNext;
+}
+
+void R::AddComment(Call& c) {
+  const RangeRef& a = areas().front();
+  if (!a.sheet->Comment(a.area.row1, a.area.col1).empty())
+    Fail(L"Application-defined or object-defined error: the cell already has a comment.");
+  a.sheet->SetComment(a.area.row1, a.area.col1, c.OptText(0).value_or(L""));
+  c.SetObject(Make<CommentObject>(app_, a.sheet, a.area.TopLeft()));
+}
+
+void R::GetComment(Call& c) {
+  const RangeRef& a = areas().front();
+  if (a.sheet->Comment(a.area.row1, a.area.col1).empty()) {
+    c.SetObject(nullptr);
+    return;
+  }
+  c.SetObject(Make<CommentObject>(app_, a.sheet, a.area.TopLeft()));
+}
+
+void R::ClearComments(Call&) {
+  for (const RangeRef& a : areas())
+    ForEachCell(Clip(a.area, *a.sheet), [&](int32_t r, int32_t col) {
+      if (!a.sheet->Comment(r, col).empty()) a.sheet->SetComment(r, col, L"");
+    });
+}
+
+void R::GetNumberFormat(Call& c) {
+  const RangeRef& a = areas().front();
+  std::wstring first = a.sheet->NumberFormat(a.area.row1, a.area.col1);
+  bool same = true;
+  ForEachCell(Clip(a.area, *a.sheet), [&](int32_t r, int32_t col) {
+    if (a.sheet->NumberFormat(r, col) != first) same = false;
+  });
+  if (same)
+    c.SetText(first);
+  else
+    c.SetNull();
+}
+
+void R::PutNumberFormat(Call& c) {
+  std::wstring code = PutText(c);
+  for (const RangeRef& a : areas()) a.sheet->SetNumberFormat(a.area, code);
+}
+
+void R::GetText(Call& c) {
+  const RangeRef& a = areas().front();
+  c.SetText(a.sheet->GetText(a.area.row1, a.area.col1));
+}
+
+void R::GetWorksheet(Call& c) { c.SetObject(MakeSheetObject(*app_, sheet())); }
+void R::GetParent(Call& c) { GetWorksheet(c); }
+
+void R::Clear(Call&) {
+  for (const RangeRef& a : areas()) a.sheet->Clear(a.area);
+}
+void R::ClearContents(Call&) {
+  for (const RangeRef& a : areas()) a.sheet->ClearContents(a.area);
+}
+void R::Calculate(Call&) { S().app.Calculate(); }
+
+void R::Related(Call& c, bool precedents, bool allLevels) {
+  Session& s = S();
+  std::vector<RangeRef> out;
+  for (const RangeRef& a : areas()) {
+    std::vector<CellRef> cells = precedents ? s.app.Precedents(*a.sheet, a.area, allLevels)
+                                            : s.app.Dependents(*a.sheet, a.area, allLevels);
+    for (const CellRef& cell : cells)
+      if (cell.sheet == a.sheet) out.push_back({cell.sheet, Area::Cell(cell.pos)});
+  }
+  if (out.empty()) Fail(L"No cells were found.");
+  c.SetObject(MakeRange(*app_, std::move(out)));
+}
+void R::GetPrecedents(Call& c) { Related(c, true, true); }
+void R::GetDirectPrecedents(Call& c) { Related(c, true, false); }
+void R::GetDependents(Call& c) { Related(c, false, true); }
+void R::GetDirectDependents(Call& c) { Related(c, false, false); }
+
+// ---- formatting: accepted and recorded ----
+void R::GetFont(Call& c) { c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Font, Describe())); }
+void R::GetStyle(Call& c) { c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Style, Describe())); }
+void R::GetHyperlinks(Call& c) {
+  c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Hyperlinks, Describe()));
+}
+void R::AutoFormat(Call& c) {
+  S().Log(L"Range.AutoFormat " + Describe() + L" " + std::to_wstring(c.Long(0, 1)));
+  c.SetBool(true);
+}
+void R::AutoFit(Call& c) {
+  S().Log(L"Range.AutoFit " + Describe());
+  c.SetBool(true);
+}
+void R::GetColumnWidth(Call& c) { c.SetDouble(columnWidth_); }
+void R::PutColumnWidth(Call& c) {
+  Var v;
+  if (FAILED(Call::Convert(c.PutValue(), VT_R8, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  columnWidth_ = v.dblVal;
+  S().Log(L"Range.ColumnWidth " + Describe() + L" " + NumberToText(v.dblVal));
+}
+void R::GetHorizontalAlignment(Call& c) { c.SetLong(1); }
+void R::PutHorizontalAlignment(Call& c) {
+  Var v;
+  if (FAILED(Call::Convert(c.PutValue(), VT_I4, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  S().Log(L"Range.HorizontalAlignment " + Describe() + L" " + std::to_wstring(v.lVal));
+}
+void R::Group(Call& c) {
+  S().Log(L"Range.Group " + Describe());
+  c.SetBool(true);
+}
+void R::GetMergeCells(Call& c) { c.SetBool(false); }
+void R::Insert(Call& c) {
+  S().Log(L"Range.Insert " + Describe() + L" " + std::to_wstring(c.Long(0, 0)));
+  c.SetBool(true);
+}
+
+// ---- Areas ----
+void AR::GetCount(Call& c) { c.SetLong(static_cast<int32_t>(areas_.size())); }
+void AR::GetItem(Call& c) {
+  int32_t index = c.Long(0);
+  if (index < 1 || size_t(index) > areas_.size()) Fail(L"Unable to get the Item property of the Areas class.");
+  const RangeRef& r = areas_[size_t(index - 1)];
+  Live(r.sheet);
+  c.SetObject(MakeRange(*app_, {r}));
+}
+
+}  // namespace sheet::om

@@ -1,0 +1,175 @@
+// Workbooks and Workbook: the open workbooks, opening files (with their companion macro module),
+// and a workbook's sheets, names, windows and document state.
+#include <filesystem>
+#include <fstream>
+
+#include "om/objects.h"
+#include "om/value_variant.h"
+#include "win32/testing.h"
+#include "windows.h"
+
+namespace sheet::om {
+namespace {
+
+using WBs = WorkbooksObject;
+using WB = WorkbookObject;
+
+const Member kWorkbooksMembers[] = {
+    Get<&WBs::GetItem>(0, L"_Default", L"Index"),
+    Get<&WBs::GetApplication>(0x94, L"Application"),
+    Get<&WBs::GetApplication>(0x96, L"Parent"),
+    Get<&WBs::GetCount>(0x76, L"Count"),
+    Get<&WBs::GetItem>(0xAA, L"Item", L"Index"),
+    Get<&WBs::Add>(0xB5, L"Add", L"Template"),
+    Get<&WBs::Close>(0x115, L"Close"),
+    Get<&WBs::Open>(0x783, L"Open", L"Filename,UpdateLinks,ReadOnly,Format,Password,WriteResPassword,"
+                                  L"IgnoreReadOnlyRecommended,Origin,Delimiter,Editable,Notify,Converter,AddToMru"),
+};
+
+const Member kWorkbookMembers[] = {
+    Get<&WB::GetName>(0, L"_Default"),
+    Get<&WB::GetName>(0x6E, L"Name"),
+    Get<&WB::GetApplication>(0x94, L"Application"),
+    Get<&WB::GetApplication>(0x96, L"Parent"),
+    Get<&WB::Close>(0x115, L"Close", L"SaveChanges,Filename,RouteWorkbook"),
+    Get<&WB::Save>(0x11B, L"Save"),
+    Get<&WB::GetFullName>(0x121, L"FullName"),
+    Get<&WB::GetPath>(0x123, L"Path"),
+    Get<&WB::Activate>(0x130, L"Activate"),
+    Get<&WB::GetActiveSheet>(0x133, L"ActiveSheet"),
+    Get<&WB::GetWindows>(0x1AE, L"Windows"),
+    Get<&WB::GetNames>(0x1BA, L"Names"),
+    Get<&WB::GetSheets>(0x1E5, L"Sheets"),
+    Get<&WB::GetWorksheets>(0x1EE, L"Worksheets"),
+    Get<&WB::GetMultiUserEditing>(0x491, L"MultiUserEditing"),
+    Get<&WB::FollowHyperlink>(0x5BE, L"FollowHyperlink", L"Address,SubAddress,NewWindow,AddHistory,ExtraInfo,Method,HeaderInfo"),
+};
+
+std::wstring FileNameOf(const std::wstring& path) {
+  size_t cut = path.find_last_of(L"\\/");
+  return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+std::string Utf8(const std::wstring& w) {
+  std::string out;
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return out;
+  out.resize(size_t(n));
+  WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), n, nullptr, nullptr);
+  out.resize(size_t(n - 1));
+  return out;
+}
+
+}  // namespace
+
+std::span<const Member> WorkbooksObject::Members() const { return kWorkbooksMembers; }
+std::span<const Member> WorkbookObject::Members() const { return kWorkbookMembers; }
+
+void WBs::GetCount(Call& c) { c.SetLong(static_cast<int32_t>(S().app.WorkbookCount())); }
+
+void WBs::GetItem(Call& c) {
+  Application& app = S().app;
+  Workbook* book = nullptr;
+  if (c.IsText(0)) {
+    book = app.FindWorkbook(c.Text(0));
+    if (!book) Fail(L"Subscript out of range: no open workbook is named \"" + c.Text(0) + L"\".");
+  } else {
+    int32_t index = c.Long(0);
+    if (index < 1 || size_t(index) > app.WorkbookCount()) Fail(L"Subscript out of range.");
+    book = &app.workbook(size_t(index - 1));
+  }
+  c.SetObject(Make<WorkbookObject>(app_, book));
+}
+
+void WBs::Add(Call& c) {
+  Workbook& book = S().app.AddWorkbook();
+  c.SetObject(Make<WorkbookObject>(app_, &book));
+}
+
+void WBs::Close(Call&) {
+  Application& app = S().app;
+  while (app.WorkbookCount() > 0) app.CloseWorkbook(app.workbook(app.WorkbookCount() - 1));
+}
+
+void WBs::Open(Call& c) {
+  Session& s = S();
+  std::wstring path = c.Text(0);
+  std::wstring native = win32::NativePathW(path);
+  std::wstring name = FileNameOf(native);
+  if (Workbook* open = s.app.FindWorkbook(name)) {
+    c.SetObject(Make<WorkbookObject>(app_, open));
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::path file(Utf8(native));
+  std::filesystem::path companion(Utf8(native + L".macros"));
+  bool fileExists = std::filesystem::exists(file, ec);
+  bool companionExists = std::filesystem::exists(companion, ec);
+  // A workbook file that is itself a macro module (an add-in workbook of procedures only).
+  MacroModule module;
+  bool haveModule = false;
+  std::wstring moduleError;
+  if (companionExists) {
+    haveModule = LoadMacroModuleFile(native + L".macros", module, &moduleError);
+    if (!haveModule) Fail(L"The macro module of '" + name + L"' cannot be read: " + moduleError);
+  } else if (fileExists) {
+    haveModule = LoadMacroModuleFile(native, module, &moduleError);
+  }
+  Workbook* book = nullptr;
+  if (!haveModule) {
+    if (!fileExists) Fail(L"'" + path + L"' could not be found. Check the spelling of the file name.");
+    std::wstring error;
+    if (s.workbookOpener) book = s.workbookOpener(s.app, native, &error);
+    if (!book) Fail(error.empty() ? L"'" + name + L"' cannot be opened: its file format is not supported." : error);
+  } else {
+    book = &s.app.AddWorkbook(name);
+    size_t cut = native.find_last_of(L'/');
+    book->path = cut == std::wstring::npos ? L"" : native.substr(0, cut);
+    module.workbook = book->name();
+    s.runner.AddModule(std::move(module));
+  }
+  c.SetObject(Make<WorkbookObject>(app_, book));
+}
+
+void WB::GetName(Call& c) { c.SetText(book().name()); }
+void WB::GetPath(Call& c) { c.SetText(book().path); }
+void WB::GetFullName(Call& c) {
+  Workbook& b = book();
+  c.SetText(b.path.empty() ? b.name() : b.path + L"/" + b.name());
+}
+void WB::GetWorksheets(Call& c) { c.SetObject(Make<SheetsObject>(app_, &book(), true)); }
+void WB::GetSheets(Call& c) { c.SetObject(Make<SheetsObject>(app_, &book(), false)); }
+void WB::GetNames(Call& c) { c.SetObject(Make<NamesObject>(app_, &book(), nullptr)); }
+void WB::GetWindows(Call& c) { c.SetObject(Make<WindowsObject>(app_, &book())); }
+
+void WB::Close(Call& c) {
+  Session& s = S();
+  Workbook& b = book();
+  bool save = c.Bool(0, false);
+  if (save) s.Log(L"Workbook.Close SaveChanges " + b.name());
+  std::wstring name = b.name();
+  s.sharedBooks.erase(&b);
+  s.gridlines.erase(&b);
+  for (size_t i = 0; i < b.SheetCount(); ++i) s.protectedSheets.erase(&b.sheet(i));
+  if (!s.app.CloseWorkbook(b)) Fail(L"The workbook '" + name + L"' cannot be closed.");
+  s.runner.RemoveModule(name);
+}
+
+void WB::Save(Call&) { S().Log(L"Workbook.Save " + book().name()); }
+
+void WB::Activate(Call&) { S().app.Activate(book()); }
+
+void WB::GetActiveSheet(Call& c) {
+  Sheet* sheet = book().activeSheet();
+  c.SetObject(sheet ? MakeSheetObject(*app_, *sheet).p : nullptr);
+}
+
+void WB::FollowHyperlink(Call& c) {
+  std::wstring address = c.Text(0);
+  S().Log(L"Workbook.FollowHyperlink " + address + L" " + c.OptText(1).value_or(L"") + L" " +
+          (c.Bool(2, false) ? L"True" : L"False"));
+}
+
+void WB::GetMultiUserEditing(Call& c) { c.SetBool(S().sharedBooks.count(&book()) > 0); }
+
+}  // namespace sheet::om

@@ -1,0 +1,126 @@
+// The macro runner: recorder lines, companion modules, and procedures run through CALL of a test
+// module's exports, from scripts and from Application.Run.
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "om_support.h"
+
+using namespace omtest;
+
+namespace {
+
+TEST(RecorderLine, ReadsNamedPositionalAndSkippedArguments) {
+  sheet::RecorderLine line;
+  std::wstring error;
+  ASSERT_TRUE(sheet::ParseRecorderLine(
+      L"    SolverOk SetCell:=\"$B$5\", MaxMinVal:=1, ValueOf:=-2.5E1, ByChange:=\"$A$1:$A$3\"", line, &error))
+      << std::string(error.begin(), error.end());
+  EXPECT_EQ(line.procedure, L"SolverOk");
+  ASSERT_EQ(line.arguments.size(), 4u);
+  EXPECT_EQ(line.arguments[0].name, L"SetCell");
+  EXPECT_EQ(line.arguments[0].value, sheet::Value::Str(L"$B$5"));
+  EXPECT_EQ(line.arguments[2].value, sheet::Value::Num(-25));
+  ASSERT_TRUE(sheet::ParseRecorderLine(L"SolverAdd \"$A$1\", 3, \"say \"\"hi\"\"\" ' comment", line));
+  EXPECT_EQ(line.arguments.size(), 3u);
+  EXPECT_EQ(line.arguments[2].value, sheet::Value::Str(L"say \"hi\""));
+  ASSERT_TRUE(sheet::ParseRecorderLine(L"Call Proc(True, Array(1, 2))", line));
+  EXPECT_EQ(line.arguments[0].value, sheet::Value::Bool(true));
+  EXPECT_TRUE(line.arguments[1].value.IsArray());
+  for (const wchar_t* empty : {L"", L"   ' just a comment", L"Sub Macro1()", L"End Sub"}) {
+    ASSERT_TRUE(sheet::ParseRecorderLine(empty, line));
+    EXPECT_TRUE(line.procedure.empty());
+  }
+}
+
+TEST(RecorderLine, RefusesMalformedLines) {
+  sheet::RecorderLine line;
+  for (const wchar_t* bad : {L"Proc \"open", L"Proc A:=1, 2", L"Proc A:=", L"Proc 1 2", L"Proc (1"}) {
+    std::wstring error;
+    EXPECT_FALSE(sheet::ParseRecorderLine(bad, line, &error)) << std::wstring(bad).size();
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(MacroModule, ParsesAndChecksDeclarations) {
+  sheet::MacroModule m;
+  std::wstring error;
+  ASSERT_TRUE(sheet::ParseMacroModule(L"; tools\nlibrary \"/x/lib.so\"\nprocedure Add2 AddTwo BBB A B\n", m, &error));
+  ASSERT_EQ(m.procedures.size(), 1u);
+  EXPECT_EQ(m.procedures[0].arguments, (std::vector<std::wstring>{L"A", L"B"}));
+  EXPECT_EQ(m.procedures[0].library, L"/x/lib.so");
+  EXPECT_FALSE(sheet::ParseMacroModule(L"procedure P E BB A\n", m, &error));          // no library
+  EXPECT_FALSE(sheet::ParseMacroModule(L"library L\nprocedure P E BB A B\n", m, &error));  // type text
+  EXPECT_FALSE(sheet::ParseMacroModule(L"library L\nfunction P\n", m, &error));
+  EXPECT_NE(error.find(L"line 2"), std::wstring::npos);
+}
+
+class Runner : public OmTest {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("sheet_om_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream module(dir / "Tools.xla.macros");
+    module << "; companion module of Tools.xla\n"
+           << "library \"" << SHEET_OM_TEST_MACROS << "\"\n"
+           << "procedure Add2 AddTwo BBB A B\n"
+           << "procedure Weigh Weighted BBBB One Ten Hundred\n"
+           << "procedure Len TextLength JC Text\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::wstring Path(const char* file) {
+    std::string s = (dir / file).string();
+    return std::wstring(s.begin(), s.end());
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(Runner, OpeningTheWorkbookLoadsItsModule) {
+  CComPtr<IDispatch> books = GetObj(App(), 0x23C);
+  CComPtr<IDispatch> tools = Obj(Call(books, 0x783, {Var::Text(Path("Tools.xla"))}));
+  EXPECT_EQ(Get(tools, 0x6E).AsText(), L"Tools.xla");
+  ASSERT_NE(model.runner().Find(L"Tools.xla!Weigh"), nullptr);
+  // Recorder lines: named arguments in any order, left-out ones empty (0 for a number).
+  std::vector<sheet::MacroResult> results = model.runner().RunScript(
+      app, L"Sub Replay()\n  Weigh Hundred:=3, One:=1\n  Add2 2.5, 4\n  Len Text:=\"abcd\"\nEnd Sub\n");
+  ASSERT_EQ(results.size(), 3u);
+  for (const auto& r : results) EXPECT_TRUE(r.ok) << std::string(r.error.begin(), r.error.end());
+  EXPECT_EQ(results[0].value, sheet::Value::Num(301));
+  EXPECT_EQ(results[1].value, sheet::Value::Num(6.5));
+  EXPECT_EQ(results[2].value, sheet::Value::Num(4));
+  // Application.Run reaches the same procedures by workbook-qualified name.
+  EXPECT_EQ(Call(App(), 0x103, {Var::Text(L"Tools.xla!Add2"), Var::Double(1), Var::Double(2)}).AsDouble(), 3);
+  // Closing the workbook removes its procedures.
+  Call(tools, 0x115, {Var::Bool(false)});
+  EXPECT_EQ(model.runner().Find(L"Add2"), nullptr);
+}
+
+TEST_F(Runner, CallTextFollowsTheLocalSettings) {
+  ASSERT_TRUE(model.LoadCompanionModule(L"Tools.xla", Path("Tools.xla.macros")));
+  const sheet::MacroProcedure* p = model.runner().Find(L"Weigh");
+  ASSERT_NE(p, nullptr);
+  app.international.listSeparator = L';';
+  app.international.decimalSeparator = L',';
+  std::wstring text = sheet::MacroRunner::CallText(app, *p, {sheet::Value::Num(1.5), std::nullopt, sheet::Value::Num(2)});
+  std::wstring lib(SHEET_OM_TEST_MACROS, SHEET_OM_TEST_MACROS + std::strlen(SHEET_OM_TEST_MACROS));
+  EXPECT_EQ(text, L"CALL(\"" + lib + L"\";\"Weighted\";\"BBBB\";1,5;;2)");
+  sheet::MacroResult r = model.runner().RunLine(app, L"Weigh 1.5, , 2");
+  ASSERT_TRUE(r.ok) << std::string(r.error.begin(), r.error.end());
+  EXPECT_EQ(r.value, sheet::Value::Num(201.5));
+}
+
+TEST_F(Runner, FailuresStopTheScript) {
+  ASSERT_TRUE(model.LoadCompanionModule(L"Tools.xla", Path("Tools.xla.macros")));
+  std::vector<sheet::MacroResult> results =
+      model.runner().RunScript(app, L"Add2 1, 1\nNoSuch 1\nAdd2 2, 2\n");
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].ok);
+  EXPECT_FALSE(results[1].ok);
+  EXPECT_NE(results[1].error.find(L"NoSuch"), std::wstring::npos);
+  EXPECT_FALSE(model.runner().RunLine(app, L"Add2 C:=1").ok);  // unknown argument name
+  EXPECT_FALSE(model.runner().RunLine(app, L"Add2 1, 2, 3").ok);
+}
+
+}  // namespace
