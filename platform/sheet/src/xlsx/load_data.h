@@ -1,0 +1,60 @@
+// What a workbook file holds, read completely before a workbook is built from it, so that a file
+// refused halfway leaves nothing behind.
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sheet/value.h"
+#include "sheet/workbook.h"
+#include "xlsx/file_state.h"
+
+namespace sheet::xlsx {
+
+struct CellData {
+  CellPos pos;
+  Value value;               // the constant, or the formula's cached value
+  bool hasCached = false;    // a formula came with its value
+  bool hasFormula = false;
+  std::wstring formula;      // without "=", in the engine's form
+  bool formulaReadable = true;
+  bool isArray = false;      // the anchor of an array formula
+  Area arrayArea;
+  uint32_t style = 0;
+};
+
+struct SheetData {
+  std::wstring name;
+  SheetType type = SheetType::Worksheet;
+  bool visible = true;
+  std::vector<CellData> cells;
+  std::vector<std::pair<CellPos, std::wstring>> comments;
+  SheetFileState kept;       // its `sheet` is set once the sheet exists
+};
+
+struct NameData {
+  std::wstring name;
+  int localSheetId = -1;
+  bool hidden = false;
+  std::wstring refersTo;     // without "=", in the engine's form
+  bool readable = true;
+  std::string xml;           // the element, kept for names that cannot be defined
+};
+
+struct BookData {
+  std::vector<SheetData> sheets;
+  std::vector<NameData> names;
+  size_t activeTab = 0;
+  std::unique_ptr<BookFileState> kept;
+};
+
+// Reads a worksheet part's cells, row attributes and XML template into `sheet`. False with a message.
+bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& sharedStrings, SheetData& sheet,
+                   std::string& error);
+// Reads the shared-string part.
+bool ReadSharedStrings(const std::string& xml, std::vector<std::wstring>& out, std::string& error);
+// Reads a comments part.
+bool ReadComments(const std::string& xml, std::vector<std::pair<CellPos, std::wstring>>& out, std::string& error);
+
+}  // namespace sheet::xlsx

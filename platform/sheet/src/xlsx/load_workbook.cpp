@@ -1,0 +1,400 @@
+// Loading a workbook file: the package is read and checked completely into BookData first; only
+// then is a workbook built from it and added to the application, so a refused file changes
+// nothing. Formulas the engine cannot read are kept as unparsed markers and reported.
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "model/cell_store.h"
+#include "sheet/xlsx.h"
+#include "win32/testing.h"
+#include "xlsx/formula_io.h"
+#include "xlsx/load_data.h"
+#include "xlsx/styles.h"
+#include "xlsx/xml_text.h"
+#include "xlsx/xml_util.h"
+
+namespace sheet::xlsx {
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A refusal: the part it concerns and what is wrong with it.
+struct Refusal {
+  std::string part;
+  std::string message;
+};
+
+const Relationship* FindRel(const std::vector<Relationship>& rels, std::string_view id) {
+  for (const auto& r : rels)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+const Relationship* FindRelOfType(const std::vector<Relationship>& rels, std::string_view kind) {
+  for (const auto& r : rels)
+    if (IsRelType(r.type, kind) && !r.external) return &r;
+  return nullptr;
+}
+
+class BookReader {
+ public:
+  explicit BookReader(const PackageReader& pkg) : pkg_(pkg) {}
+
+  bool Read(BookData& out, Refusal& refusal) {
+    out.kept = std::make_unique<BookFileState>();
+    BookFileState& kept = *out.kept;
+    const std::string* types = Need("[Content_Types].xml", refusal);
+    if (!types || !Parse(ParseContentTypes(*types, kept.types, error_), "[Content_Types].xml", refusal)) return false;
+
+    std::vector<Relationship> packageRels;
+    const std::string* rootRels = Need("_rels/.rels", refusal);
+    if (!rootRels || !Parse(ParseRelationships(*rootRels, packageRels, error_), "_rels/.rels", refusal)) return false;
+    const Relationship* doc = FindRelOfType(packageRels, "officeDocument");
+    if (!doc) return Fail(refusal, "_rels/.rels", "names no workbook part");
+    kept.workbookPart = pkg_.Spelling(ResolveTarget("", doc->target));
+    if (kept.workbookPart.empty()) return Fail(refusal, ResolveTarget("", doc->target), "is missing");
+    kept.workbookType = kept.types.OverrideOf(kept.workbookPart);
+    kept.workbookXml = *pkg_.Find(kept.workbookPart);
+    consumed_.insert(Lower("[Content_Types].xml"));
+    consumed_.insert(Lower(kept.workbookPart));
+
+    pugi::xml_document wb;
+    if (!Parse(ParseXml(wb, kept.workbookXml, error_), kept.workbookPart, refusal)) return false;
+    pugi::xml_node root = wb.document_element();
+    if (LocalName(root) != "workbook") return Fail(refusal, kept.workbookPart, "is not a workbook part");
+
+    std::vector<Relationship> bookRels;
+    std::string bookRelsPart = RelsPartOf(kept.workbookPart);
+    if (const std::string* r = pkg_.Find(bookRelsPart)) {
+      if (!Parse(ParseRelationships(*r, bookRels, error_), bookRelsPart, refusal)) return false;
+      consumed_.insert(Lower(pkg_.Spelling(bookRelsPart)));
+    }
+    std::set<std::string> rewrittenRels;  // ids of workbook relationships a save writes anew
+
+    std::vector<std::wstring> strings;
+    if (const Relationship* r = FindRelOfType(bookRels, "sharedStrings")) {
+      kept.stringsPart = ResolveTarget(kept.workbookPart, r->target);
+      const std::string* xml = Need(kept.stringsPart, refusal);
+      if (!xml || !Parse(ReadSharedStrings(*xml, strings, error_), kept.stringsPart, refusal)) return false;
+      kept.stringsPart = pkg_.Spelling(kept.stringsPart);
+      consumed_.insert(Lower(kept.stringsPart));
+      rewrittenRels.insert(r->id);
+    }
+    StyleTable styles;
+    if (const Relationship* r = FindRelOfType(bookRels, "styles")) {
+      kept.stylesPart = ResolveTarget(kept.workbookPart, r->target);
+      const std::string* xml = Need(kept.stylesPart, refusal);
+      if (!xml || !Parse(styles.Load(*xml, error_), kept.stylesPart, refusal)) return false;
+      kept.stylesPart = pkg_.Spelling(kept.stylesPart);
+      kept.stylesXml = *xml;
+      consumed_.insert(Lower(kept.stylesPart));
+      rewrittenRels.insert(r->id);
+    } else {
+      styles.Load({}, error_);
+    }
+    // The calculation chain lists formula cells in the order last computed; it is dropped, as
+    // the cells a save writes may differ.
+    for (const auto& r : bookRels)
+      if (IsRelType(r.type, "calcChain")) {
+        consumed_.insert(Lower(ResolveTarget(kept.workbookPart, r.target)));
+        rewrittenRels.insert(r.id);
+      }
+
+    // Sheets, in order.
+    for (pugi::xml_node s = Child(Child(root, "sheets"), "sheet"); s; s = s.next_sibling()) {
+      if (s.type() != pugi::node_element || LocalName(s) != "sheet") continue;
+      SheetData sheet;
+      sheet.name = FromUtf8(s.attribute("name").value());
+      std::string state = s.attribute("state").value();
+      sheet.visible = state.empty() || state == "visible";
+      if (state == "veryHidden") sheet.kept.state = state;
+      std::string id = Attr(s, "id", true).value();
+      const Relationship* rel = FindRel(bookRels, id);
+      std::string where = "sheet \"" + ToUtf8(sheet.name) + "\"";
+      if (!rel) return Fail(refusal, bookRelsPart, "has no relationship " + id + " for " + where);
+      std::string part = ResolveTarget(kept.workbookPart, rel->target);
+      const std::string* xml = pkg_.Find(part);
+      if (!xml) return Fail(refusal, part, "is missing (the part of " + where + ")");
+      part = pkg_.Spelling(part);
+      sheet.kept.part = part;
+      sheet.kept.relId = rel->id;
+      sheet.kept.sheetId = s.attribute("sheetId").as_uint();
+      sheet.kept.contentType = kept.types.OverrideOf(part);
+      rewrittenRels.insert(rel->id);
+      consumed_.insert(Lower(part));
+      if (IsRelType(rel->type, "chartsheet")) {
+        sheet.type = SheetType::Chart;
+        sheet.kept.xml = *xml;  // written back as it came; its relationships stay an unknown part
+      } else if (IsRelType(rel->type, "worksheet") || IsRelType(rel->type, "macrosheet") ||
+                 IsRelType(rel->type, "dialogsheet")) {
+        if (!Parse(ReadWorksheet(*xml, strings, sheet, error_), part, refusal)) return false;
+        if (!ReadSheetRels(sheet, refusal)) return false;
+      } else {
+        return Fail(refusal, bookRelsPart, "gives " + where + " an unknown kind of part (" + rel->type + ")");
+      }
+      out.sheets.push_back(std::move(sheet));
+    }
+    if (out.sheets.empty()) return Fail(refusal, kept.workbookPart, "lists no sheets");
+
+    // Style records to number format codes, per cell: applied when the cells are entered.
+    formats_.resize(out.sheets.size());
+    for (size_t i = 0; i < out.sheets.size(); ++i)
+      for (const auto& [key, xf] : out.sheets[i].kept.cellStyles) {
+        std::wstring code = styles.CodeOfXf(xf);
+        if (!code.empty()) formats_[i].emplace_back(CellPos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)}, code);
+      }
+
+    for (pugi::xml_node n = Child(Child(root, "definedNames"), "definedName"); n; n = n.next_sibling()) {
+      if (n.type() != pugi::node_element || LocalName(n) != "definedName") continue;
+      NameData name;
+      name.name = FromUtf8(n.attribute("name").value());
+      if (pugi::xml_attribute a = n.attribute("localSheetId")) name.localSheetId = a.as_int(-1);
+      name.hidden = n.attribute("hidden").as_bool();
+      std::wstring text = FromUtf8(n.text().get());
+      auto engineText = FormulaFromFile(text);
+      name.readable = engineText.has_value();
+      name.refersTo = engineText ? *engineText : text;
+      std::ostringstream xml;
+      n.print(xml, "", pugi::format_raw);
+      name.xml = xml.str();
+      out.names.push_back(std::move(name));
+    }
+
+    if (pugi::xml_node calc = Child(root, "calcPr")) {
+      std::string_view mode = calc.attribute("calcMode").value();
+      kept.calc.mode = mode == "manual" ? CalculationMode::Manual
+                       : mode == "autoNoTable" ? CalculationMode::SemiAutomatic
+                                                : CalculationMode::Automatic;
+      kept.calc.fullCalcOnLoad = calc.attribute("fullCalcOnLoad").as_bool();
+      kept.calc.iterate = calc.attribute("iterate").as_bool();
+      kept.calc.iterateCount = calc.attribute("iterateCount").as_int(100);
+      kept.calc.iterateDelta = calc.attribute("iterateDelta").as_double(0.001);
+    }
+    if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView"))
+      out.activeTab = view.attribute("activeTab").as_uint();
+
+    for (const auto& r : bookRels)
+      if (!rewrittenRels.count(r.id)) kept.workbookRels.push_back(r);
+    for (const auto& [name, bytes] : pkg_.parts())
+      if (!consumed_.count(Lower(name))) kept.unknownParts.emplace_back(name, bytes);
+    return true;
+  }
+
+  std::vector<std::vector<std::pair<CellPos, std::wstring>>>& formats() { return formats_; }
+
+ private:
+  // The relationships of a worksheet: comments are read (and rewritten by a save, with their
+  // drawing); the others are kept.
+  bool ReadSheetRels(SheetData& sheet, Refusal& refusal) {
+    std::string relsPart = RelsPartOf(sheet.kept.part);
+    const std::string* xml = pkg_.Find(relsPart);
+    if (!xml) return true;
+    consumed_.insert(Lower(pkg_.Spelling(relsPart)));
+    std::vector<Relationship> rels;
+    if (!Parse(ParseRelationships(*xml, rels, error_), relsPart, refusal)) return false;
+    const Relationship* comments = FindRelOfType(rels, "comments");
+    for (const auto& r : rels) {
+      if (comments && !r.external && (IsRelType(r.type, "comments") || IsRelType(r.type, "vmlDrawing"))) {
+        std::string part = ResolveTarget(sheet.kept.part, r.target);
+        if (IsRelType(r.type, "comments")) {
+          const std::string* c = Need(part, refusal);
+          if (!c || !Parse(ReadComments(*c, sheet.comments, error_), part, refusal)) return false;
+        }
+        consumed_.insert(Lower(pkg_.Spelling(part)));
+        continue;
+      }
+      sheet.kept.rels.push_back(r);
+    }
+    return true;
+  }
+
+  const std::string* Need(const std::string& part, Refusal& refusal) {
+    const std::string* p = pkg_.Find(part);
+    if (!p) Fail(refusal, part, "is missing");
+    return p;
+  }
+  bool Parse(bool ok, const std::string& part, Refusal& refusal) {
+    if (!ok) Fail(refusal, part, error_);
+    return ok;
+  }
+  static bool Fail(Refusal& refusal, const std::string& part, const std::string& message) {
+    refusal = {part, message};
+    return false;
+  }
+
+  const PackageReader& pkg_;
+  std::string error_;
+  std::set<std::string> consumed_;
+  std::vector<std::vector<std::pair<CellPos, std::wstring>>> formats_;
+};
+
+// Builds the workbook from what was read. Cached values are put in last, without recalculating,
+// so that the cells show what the file showed.
+class BookBuilder {
+ public:
+  BookBuilder(Application& app, BookData& data, std::wstring fileName,
+              std::vector<std::vector<std::pair<CellPos, std::wstring>>>& formats, std::vector<FormulaIssue>& issues)
+      : app_(app), data_(data), file_(std::move(fileName)), formats_(formats), issues_(issues) {}
+
+  Workbook& Build() {
+    Workbook& book = app_.AddWorkbook(file_, 1);
+    Sheet& placeholder = book.sheet(0);
+    placeholder.Rename(L"~xlsx-load~");
+    for (SheetData& s : data_.sheets) {
+      Sheet& sheet = book.AddSheet(s.name, s.type);
+      sheet.visible = s.visible;
+      s.kept.sheet = &sheet;
+    }
+    book.DeleteSheet(placeholder);
+    DefineNames(book);
+    for (size_t i = 0; i < data_.sheets.size(); ++i) EnterCells(book.sheet(i), data_.sheets[i], formats_[i]);
+    book.Activate(book.sheet(data_.activeTab < book.SheetCount() ? data_.activeTab : 0));
+    return book;
+  }
+
+  // After the calculation mode is back: the cached values go in as the file had them.
+  void PutCachedValues(Workbook& book) {
+    for (size_t i = 0; i < data_.sheets.size(); ++i) {
+      Sheet& sheet = book.sheet(i);
+      for (const CellData& c : data_.sheets[i].cells)
+        if (c.hasCached && sheet.HasFormula(c.pos.row, c.pos.col)) sheet.store().Put(c.pos.row, c.pos.col, c.value);
+    }
+  }
+
+  bool missingCachedValues() const { return missingCached_; }
+
+ private:
+  void DefineNames(Workbook& book) {
+    BookFileState& kept = *data_.kept;
+    for (const NameData& n : data_.names) {
+      Sheet* scope = n.localSheetId >= 0 && size_t(n.localSheetId) < book.SheetCount() ? &book.sheet(size_t(n.localSheetId))
+                                                                                      : nullptr;
+      EditResult r = n.readable ? book.DefineName(n.name, L"=" + n.refersTo, scope, n.hidden)
+                                : EditResult::Fail(0, L"the formula cannot be read");
+      if (r) continue;
+      kept.rawNames.push_back({n.name, scope, n.xml});
+      issues_.push_back({file_, L"", {}, L"=" + n.refersTo, L"the name \"" + n.name + L"\" is kept but not defined: " + r.reason});
+    }
+  }
+
+  void EnterCells(Sheet& sheet, const SheetData& data, const std::vector<std::pair<CellPos, std::wstring>>& formats) {
+    std::vector<Area> arrays;
+    for (const CellData& c : data.cells)
+      if (c.hasFormula && c.isArray) arrays.push_back(c.arrayArea);
+    auto inArray = [&](CellPos p) {
+      for (const Area& a : arrays)
+        if (a.Contains(p.row, p.col)) return true;
+      return false;
+    };
+    for (const CellData& c : data.cells)
+      if (!c.hasFormula && !c.value.IsBlank() && !inArray(c.pos)) sheet.SetValue(c.pos.row, c.pos.col, c.value);
+    for (const auto& [pos, code] : formats) sheet.SetNumberFormat(Area::Cell(pos), code);
+    for (const CellData& c : data.cells) {
+      if (!c.hasFormula) continue;
+      if (!c.hasCached) missingCached_ = true;
+      std::wstring text = L"=" + c.formula;
+      EditResult r = c.formulaReadable ? Enter(sheet, c, text) : EditResult::Fail(0, L"the formula cannot be read");
+      if (r) continue;
+      issues_.push_back({file_, sheet.name(), c.pos, text, r.reason});
+      if (!Enter(sheet, c, UnparsedMarker(text))) sheet.SetValue(c.pos.row, c.pos.col, c.value);
+    }
+    // The other cells of array formulas carry the array's cached values.
+    for (const CellData& c : data.cells)
+      if (!c.hasFormula && inArray(c.pos)) arrayValues_.push_back({&sheet, c.pos, c.value});
+    for (const auto& [pos, text] : data.comments) sheet.SetComment(pos.row, pos.col, text);
+  }
+
+  static EditResult Enter(Sheet& sheet, const CellData& c, const std::wstring& text) {
+    return c.isArray ? sheet.SetArrayFormula(c.arrayArea, text) : sheet.SetFormula(c.pos.row, c.pos.col, text);
+  }
+
+ public:
+  void PutArrayValues() {
+    for (const auto& a : arrayValues_) a.sheet->store().Put(a.pos.row, a.pos.col, a.value);
+  }
+
+ private:
+  struct ArrayValue {
+    Sheet* sheet;
+    CellPos pos;
+    Value value;
+  };
+  Application& app_;
+  BookData& data_;
+  std::wstring file_;
+  std::vector<std::vector<std::pair<CellPos, std::wstring>>>& formats_;
+  std::vector<FormulaIssue>& issues_;
+  std::vector<ArrayValue> arrayValues_;
+  bool missingCached_ = false;
+};
+
+}  // namespace
+
+std::wstring FormulaIssue::Describe() const {
+  std::wstring where = file + L": ";
+  if (!sheet.empty()) where += SheetPrefix({}, sheet) + FromUtf8(CellName(cell)) + L": ";
+  if (sheet.empty()) return where + reason;
+  return where + L"formula \"" + formula + L"\" not understood (" + reason + L")";
+}
+
+LoadResult LoadWorkbook(Application& app, std::wstring_view path) {
+  LoadResult result;
+  std::string native = win32::NativePath(std::wstring(path));
+  std::filesystem::path fsPath(native);
+  std::wstring fileName = FromUtf8(fsPath.filename().string());
+  auto refuse = [&](const std::string& message) {
+    result.error = L"cannot open \"" + FromUtf8(native) + L"\": " + FromUtf8(message);
+    return result;
+  };
+  try {
+    if (app.FindWorkbook(fileName)) return refuse("a workbook named \"" + ToUtf8(fileName) + "\" is already open");
+    PackageReader pkg;
+    std::string error;
+    if (!pkg.Open(native, error)) return refuse(error);
+    BookData data;
+    BookReader reader(pkg);
+    Refusal refusal;
+    if (!reader.Read(data, refusal)) return refuse("part " + refusal.part + " " + refusal.message);
+
+    Workbook* previous = app.activeWorkbook();
+    CalculationMode mode = app.calculation();
+    BookBuilder builder(app, data, fileName, reader.formats(), result.issues);
+    Workbook* book = nullptr;
+    try {
+      app.SetCalculation(CalculationMode::Manual);
+      book = &builder.Build();
+      // The first workbook opened sets the application's calculation mode, as in the spreadsheet.
+      if (app.WorkbookCount() == 1) mode = data.kept->calc.mode;
+      app.SetCalculation(mode);
+      if (mode != CalculationMode::Manual && (data.kept->calc.fullCalcOnLoad || builder.missingCachedValues())) {
+        app.CalculateFull();
+      } else {
+        builder.PutCachedValues(*book);
+        builder.PutArrayValues();
+      }
+    } catch (...) {
+      if (book) app.CloseWorkbook(*book);
+      if (previous) app.Activate(*previous);
+      app.SetCalculation(mode);
+      throw;
+    }
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(fsPath, ec).parent_path();
+    book->path = FromUtf8(folder.string());
+    data.kept->app = &app;
+    data.kept->book = book;
+    for (SheetData& s : data.sheets) data.kept->sheets.push_back(std::move(s.kept));
+    StoreFileState(std::move(data.kept));
+    result.book = book;
+    return result;
+  } catch (const std::exception& e) {
+    return refuse(std::string("unexpected failure (") + e.what() + ")");
+  }
+}
+
+}  // namespace sheet::xlsx

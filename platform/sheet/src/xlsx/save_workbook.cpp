@@ -1,0 +1,323 @@
+// Saving a workbook file: the parts that come from the workbook model are written anew (the
+// workbook part and worksheets in the templates kept from a loaded file), the kept parts are
+// written back as they came, and the archive goes to a temporary file beside the target that then
+// replaces it.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "sheet/xlsx.h"
+#include "win32/testing.h"
+#include "xlsx/file_state.h"
+#include "xlsx/formula_io.h"
+#include "xlsx/write_parts.h"
+#include "xlsx/xml_text.h"
+#include "xlsx/xml_util.h"
+
+namespace sheet::xlsx {
+
+namespace {
+
+constexpr std::array<std::string_view, 19> kWorkbookOrder = {
+    "fileVersion",  "fileSharing", "workbookPr",         "workbookProtection", "bookViews",
+    "sheets",       "functionGroups", "externalReferences", "definedNames",     "calcPr",
+    "oleSize",      "customWorkbookViews", "pivotCaches", "smartTagPr",        "smartTagTypes",
+    "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
+
+constexpr const char* kNewWorkbook =
+    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<bookViews><workbookView/></bookViews><sheets/><calcPr calcId=\"191029\"/></workbook>";
+
+// A chart sheet made in the workbook model has no chart yet: an empty drawing stands for it.
+constexpr const char* kNewChartsheet =
+    "<chartsheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><drawing r:id=\"rId1\"/></chartsheet>";
+constexpr const char* kEmptyDrawing =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"/>";
+
+constexpr std::string_view kTypePrefix = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Chooses part names that no kept part uses.
+class PartNames {
+ public:
+  void Reserve(const std::string& name) { used_.insert(Lower(name)); }
+  std::string New(std::string_view stem, std::string_view extension) {
+    for (int n = 1;; ++n) {
+      std::string name = std::string(stem) + std::to_string(n) + std::string(extension);
+      if (used_.insert(Lower(name)).second) return name;
+    }
+  }
+
+ private:
+  std::set<std::string> used_;
+};
+
+class BookWriter {
+ public:
+  BookWriter(Workbook& book, BookFileState* kept) : book_(book), kept_(kept) {}
+
+  std::vector<std::pair<std::string, std::string>> Write() {
+    std::string error;
+    styles_.Load(kept_ ? kept_->stylesXml : std::string(), error) || styles_.Load({}, error);
+    if (kept_) {
+      for (const auto& [name, bytes] : kept_->unknownParts) names_.Reserve(name);
+      types_ = kept_->types;
+      types_.overrides.clear();
+      workbookPart_ = kept_->workbookPart;
+      workbookRels_ = kept_->workbookRels;
+    } else {
+      workbookPart_ = "xl/workbook.xml";
+    }
+    types_.SetDefault("rels", "application/vnd.openxmlformats-package.relationships+xml");
+    types_.SetDefault("xml", "application/xml");
+    names_.Reserve(workbookPart_);
+    names_.Reserve(RelsPartOf(workbookPart_));
+    if (kept_)
+      for (size_t i = 0; i < book_.SheetCount(); ++i)
+        if (SheetFileState* s = kept_->FindSheet(&book_.sheet(i))) names_.Reserve(s->part);
+
+    std::string folder = workbookPart_.substr(0, workbookPart_.rfind('/') + 1);
+    std::vector<std::string> sheetRelIds;
+    std::vector<unsigned> sheetIds;
+    unsigned nextSheetId = 1;
+    if (kept_)
+      for (const auto& s : kept_->sheets) nextSheetId = std::max(nextSheetId, s.sheetId + 1);
+    for (size_t i = 0; i < book_.SheetCount(); ++i) {
+      Sheet& sheet = book_.sheet(i);
+      SheetFileState* ks = kept_ ? kept_->FindSheet(&sheet) : nullptr;
+      bool chart = sheet.type() == SheetType::Chart;
+      std::string part = ks ? ks->part : names_.New(folder + (chart ? "chartsheets/sheet" : "worksheets/sheet"), ".xml");
+      std::string type = ks && !ks->contentType.empty() ? ks->contentType
+                                                        : std::string(kTypePrefix) + (chart ? "chartsheet+xml" : "worksheet+xml");
+      std::string relId = ks && !ks->relId.empty() && !HasRel(workbookRels_, ks->relId) ? ks->relId : FreeRelationshipId(workbookRels_);
+      workbookRels_.push_back({relId, RelType(chart ? "chartsheet" : "worksheet"), RelativeTarget(workbookPart_, part)});
+      sheetRelIds.push_back(relId);
+      sheetIds.push_back(ks && ks->sheetId ? ks->sheetId : nextSheetId++);
+      if (!chart) Add(part, type, WriteSheet(sheet, ks, part, int(i + 1)));
+      else if (ks && !ks->xml.empty()) Add(part, type, ks->xml);
+      else Add(part, type, NewChartsheet(part));
+    }
+    if (!strings_.empty()) {
+      std::string part = kept_ && !kept_->stringsPart.empty() ? kept_->stringsPart : folder + "sharedStrings.xml";
+      workbookRels_.push_back({FreeRelationshipId(workbookRels_), RelType("sharedStrings"), RelativeTarget(workbookPart_, part)});
+      Add(part, std::string(kTypePrefix) + "sharedStrings+xml", strings_.Save());
+    }
+    {
+      std::string part = kept_ && !kept_->stylesPart.empty() ? kept_->stylesPart : folder + "styles.xml";
+      workbookRels_.push_back({FreeRelationshipId(workbookRels_), RelType("styles"), RelativeTarget(workbookPart_, part)});
+      Add(part, std::string(kTypePrefix) + "styles+xml", styles_.Save());
+    }
+    std::string wbType = kept_ && !kept_->workbookType.empty() ? kept_->workbookType : std::string(kTypePrefix) + "sheet.main+xml";
+    Add(workbookPart_, wbType, WriteWorkbookPart(sheetRelIds, sheetIds));
+    Add(RelsPartOf(workbookPart_), "", WriteRelationships(workbookRels_));
+
+    bool hasPackageRels = false;
+    if (kept_)
+      for (const auto& [name, bytes] : kept_->unknownParts) {
+        if (Lower(name) == "_rels/.rels") hasPackageRels = true;
+        std::string t = kept_->types.OverrideOf(name);
+        if (!t.empty()) types_.overrides.emplace_back(name, t);
+        parts_.emplace_back(name, bytes);
+      }
+    if (!hasPackageRels)
+      parts_.emplace_back("_rels/.rels", WriteRelationships({{"rId1", RelType("officeDocument"), workbookPart_}}));
+    if (!vmlDefault_.empty() && types_.TypeOf("x.vml").empty()) types_.SetDefault("vml", vmlDefault_);
+    parts_.insert(parts_.begin(), {"[Content_Types].xml", WriteContentTypes(types_)});
+    return std::move(parts_);
+  }
+
+ private:
+  static bool HasRel(const std::vector<Relationship>& rels, const std::string& id) {
+    return std::any_of(rels.begin(), rels.end(), [&](const Relationship& r) { return r.id == id; });
+  }
+
+  void Add(const std::string& part, const std::string& type, std::string bytes) {
+    if (!type.empty()) types_.overrides.emplace_back(part, type);
+    parts_.emplace_back(part, std::move(bytes));
+  }
+
+  std::string NewChartsheet(const std::string& part) {
+    std::string drawing = names_.New("xl/drawings/drawing", ".xml");
+    Add(drawing, "application/vnd.openxmlformats-officedocument.drawing+xml", kEmptyDrawing);
+    parts_.emplace_back(RelsPartOf(part), WriteRelationships({{"rId1", RelType("drawing"), RelativeTarget(part, drawing)}}));
+    return kNewChartsheet;
+  }
+
+  std::string WriteSheet(Sheet& sheet, SheetFileState* ks, const std::string& part, int number) {
+    std::vector<Relationship> rels = ks ? ks->rels : std::vector<Relationship>();
+    auto comments = CollectComments(sheet);
+    std::string drawingId;
+    if (!comments.empty()) {
+      std::string commentsPart = names_.New("xl/comments", ".xml");
+      std::string drawingPart = names_.New("xl/drawings/vmlDrawing", ".vml");
+      rels.push_back({FreeRelationshipId(rels), RelType("comments"), RelativeTarget(part, commentsPart)});
+      drawingId = FreeRelationshipId(rels);
+      rels.push_back({drawingId, RelType("vmlDrawing"), RelativeTarget(part, drawingPart)});
+      Add(commentsPart, std::string(kTypePrefix) + "comments+xml", WriteComments(comments));
+      Add(drawingPart, "", WriteCommentsDrawing(comments, number));
+      vmlDefault_ = "application/vnd.openxmlformats-officedocument.vmlDrawing";
+    }
+    std::string xml = WriteWorksheet(sheet, ks, strings_, styles_, book_.activeSheet() == &sheet, drawingId);
+    if (!rels.empty()) parts_.emplace_back(RelsPartOf(part), WriteRelationships(rels));
+    return xml;
+  }
+
+  std::string WriteWorkbookPart(const std::vector<std::string>& relIds, const std::vector<unsigned>& sheetIds) {
+    pugi::xml_document doc;
+    std::string error;
+    if (!kept_ || !ParseXml(doc, kept_->workbookXml, error)) ParseXml(doc, kNewWorkbook, error);
+    pugi::xml_node root = doc.document_element();
+    std::string prefix = PrefixOf(root);
+    std::string rels = "r:";
+    bool declared = false;
+    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
+      std::string_view n = a.name();
+      if (n.substr(0, 6) == "xmlns:" && std::string_view(a.value()) == kRelsNs) {
+        rels = std::string(n.substr(6)) + ":";
+        declared = true;
+      }
+    }
+    if (!declared) root.append_attribute("xmlns:r") = std::string(kRelsNs).c_str();
+
+    pugi::xml_node views = EnsureChildInOrder(root, "bookViews", kWorkbookOrder);
+    pugi::xml_node view = Child(views, "workbookView");
+    if (!view) view = views.append_child((prefix + "workbookView").c_str());
+    int active = book_.activeSheet() ? book_.activeSheet()->index() : 0;
+    view.remove_attribute("activeTab");
+    if (active > 0) view.append_attribute("activeTab") = active;
+
+    pugi::xml_node sheets = EnsureChildInOrder(root, "sheets", kWorkbookOrder);
+    while (sheets.first_child()) sheets.remove_child(sheets.first_child());
+    for (size_t i = 0; i < book_.SheetCount(); ++i) {
+      const Sheet& s = book_.sheet(i);
+      pugi::xml_node n = sheets.append_child((prefix + "sheet").c_str());
+      n.append_attribute("name") = ToUtf8(s.name()).c_str();
+      n.append_attribute("sheetId") = sheetIds[i];
+      SheetFileState* ks = kept_ ? kept_->FindSheet(&s) : nullptr;
+      if (!s.visible) n.append_attribute("state") = ks && !ks->state.empty() ? ks->state.c_str() : "hidden";
+      n.append_attribute((rels + "id").c_str()) = relIds[i].c_str();
+    }
+
+    RemoveChildren(root, "definedNames");
+    std::vector<std::string> names;
+    std::set<std::pair<std::wstring, const Sheet*>> defined;
+    for (DefinedName* dn : book_.Names()) {
+      defined.insert({UpperCase(dn->name()), dn->scope()});
+      std::string xml = "<" + prefix + "definedName name=\"" + EscapeXml(ToUtf8(dn->name()), true) + "\"";
+      if (dn->scope()) xml += " localSheetId=\"" + std::to_string(dn->scope()->index()) + "\"";
+      if (dn->hidden()) xml += " hidden=\"1\"";
+      std::wstring text = dn->RefersTo();
+      xml += ">" + EscapeXml(ToUtf8(FormulaToFile(std::wstring_view(text).substr(1)))) + "</" + prefix + "definedName>";
+      names.push_back(std::move(xml));
+    }
+    if (kept_)
+      for (const RawName& raw : kept_->rawNames) {
+        bool scopeAlive = !raw.scope;
+        for (size_t i = 0; i < book_.SheetCount(); ++i)
+          if (&book_.sheet(i) == raw.scope) scopeAlive = true;
+        if (!scopeAlive || defined.count({UpperCase(raw.name), raw.scope})) continue;
+        pugi::xml_document one;
+        if (!ParseXml(one, raw.xml, error)) continue;
+        pugi::xml_node n = one.document_element();
+        n.remove_attribute("localSheetId");
+        if (raw.scope) n.append_attribute("localSheetId") = raw.scope->index();
+        std::ostringstream out;
+        n.print(out, "", pugi::format_raw);
+        names.push_back(out.str());
+      }
+    if (!names.empty()) {
+      pugi::xml_node dn = EnsureChildInOrder(root, "definedNames", kWorkbookOrder);
+      dn.append_child(pugi::node_comment).set_value("xlsx-names");
+    }
+
+    pugi::xml_node calc = EnsureChildInOrder(root, "calcPr", kWorkbookOrder);
+    if (!calc.attribute("calcId")) calc.append_attribute("calcId") = 191029;
+    calc.remove_attribute("calcMode");
+    CalculationMode mode = book_.app().calculation();
+    if (mode != CalculationMode::Automatic)
+      calc.append_attribute("calcMode") = mode == CalculationMode::Manual ? "manual" : "autoNoTable";
+
+    std::string xml = SaveXml(doc);
+    std::string all;
+    for (const auto& n : names) all += n;
+    size_t at = xml.find("<!--xlsx-names-->");
+    if (at != std::string::npos) xml.replace(at, 17, all);
+    return xml;
+  }
+
+  Workbook& book_;
+  BookFileState* kept_;
+  StyleTable styles_;
+  SharedStringTable strings_;
+  ContentTypes types_;
+  PartNames names_;
+  std::string workbookPart_;
+  std::vector<Relationship> workbookRels_;
+  std::vector<std::pair<std::string, std::string>> parts_;
+  std::string vmlDefault_;
+};
+
+}  // namespace
+
+SaveResult SaveWorkbook(Workbook& book, std::wstring_view path) {
+  SaveResult result;
+  std::string native = win32::NativePath(std::wstring(path));
+  auto fail = [&](const std::string& message) {
+    result.ok = false;
+    result.error = L"cannot save \"" + FromUtf8(native) + L"\": " + FromUtf8(message);
+    return result;
+  };
+  std::filesystem::path target(native);
+  std::string temp;
+  try {
+    BookWriter writer(book, FindFileState(book));
+    auto parts = writer.Write();
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path folder = target.parent_path();
+    temp = (folder / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()) + "-" +
+                      std::to_string(counter++)))
+               .string();
+    std::string error;
+    if (!WriteArchive(temp, parts, error)) {
+      std::filesystem::remove(temp);
+      return fail(error);
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+      std::filesystem::remove(temp);
+      return fail("cannot replace the file (" + ec.message() + ")");
+    }
+    book.set_name(FromUtf8(target.filename().string()));
+    book.path = FromUtf8(std::filesystem::absolute(target, ec).parent_path().string());
+    return result;
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    if (!temp.empty()) std::filesystem::remove(temp, ec);
+    return fail(std::string("unexpected failure (") + e.what() + ")");
+  }
+}
+
+bool IsUnparsedFormula(const Sheet& sheet, int32_t row, int32_t col, std::wstring* text) {
+  if (!sheet.HasFormula(row, col)) return false;
+  auto original = UnparsedOriginal(sheet.GetFormula(row, col));
+  if (!original) return false;
+  if (text) *text = *original;
+  return true;
+}
+
+}  // namespace sheet::xlsx

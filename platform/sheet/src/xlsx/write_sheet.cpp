@@ -1,0 +1,258 @@
+// Writing worksheet parts and shared strings: cells row by row with their values, formulas
+// (array formulas at their anchor) and style records, in the kept template of a loaded sheet so
+// that its column widths, views, merged cells and other unknown elements stay.
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "model/cell_store.h"
+#include "xlsx/formula_io.h"
+#include "xlsx/write_parts.h"
+#include "xlsx/xml_text.h"
+#include "xlsx/xml_util.h"
+
+namespace sheet::xlsx {
+
+namespace {
+
+constexpr std::array<std::string_view, 39> kWorksheetOrder = {
+    "sheetPr",       "dimension",     "sheetViews",       "sheetFormatPr", "cols",
+    "sheetData",     "sheetCalcPr",   "sheetProtection",  "protectedRanges", "scenarios",
+    "autoFilter",    "sortState",     "dataConsolidate",  "customSheetViews", "mergeCells",
+    "phoneticPr",    "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
+    "pageMargins",   "pageSetup",     "headerFooter",     "rowBreaks",     "colBreaks",
+    "customProperties", "cellWatches", "ignoredErrors",   "smartTags",     "drawing",
+    "legacyDrawing", "legacyDrawingHF", "drawingHF",      "picture",       "oleObjects",
+    "controls",      "webPublishItems", "tableParts",     "extLst"};
+
+constexpr const char* kNewWorksheet =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+    "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>"
+    "<sheetData/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+    "</worksheet>";
+
+constexpr std::string_view kCellsPlaceholder = "<!--xlsx-cells-->";
+
+bool NeedsPreserve(std::wstring_view t) {
+  return !t.empty() && (t.front() == L' ' || t.back() == L' ' || t.find_first_of(L"\n\t\r") != std::wstring_view::npos);
+}
+
+// The prefix the document uses for the relationships namespace, declaring "r" when it has none.
+std::string RelsPrefix(pugi::xml_node root) {
+  for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view name = a.name();
+    if (name.substr(0, 6) == "xmlns:" && std::string_view(a.value()) == kRelsNs) return std::string(name.substr(6)) + ":";
+  }
+  root.append_attribute("xmlns:r") = std::string(kRelsNs).c_str();
+  return "r:";
+}
+
+struct Row {
+  std::vector<int32_t> cols;
+};
+
+}  // namespace
+
+std::string EscapeXml(std::string_view text, bool attribute) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (attribute) out += "&quot;";
+        else out += c;
+        break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+size_t SharedStringTable::Index(const std::wstring& text) {
+  ++uses_;
+  auto [it, added] = index_.emplace(text, items_.size());
+  if (added) items_.push_back(&it->first);
+  return it->second;
+}
+
+std::string SharedStringTable::Save() const {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"";
+  out += kMainNs;
+  out += "\" count=\"" + std::to_string(uses_) + "\" uniqueCount=\"" + std::to_string(items_.size()) + "\">";
+  for (const std::wstring* s : items_) {
+    out += NeedsPreserve(*s) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+    out += EscapeXml(EncodeStringText(*s));
+    out += "</t></si>";
+  }
+  out += "</sst>";
+  return out;
+}
+
+std::vector<std::pair<CellPos, std::wstring>> CollectComments(const Sheet& sheet) {
+  std::vector<std::pair<CellPos, std::wstring>> out;
+  if (sheet.type() != SheetType::Worksheet) return out;
+  sheet.store().ForEachStored({0, 0, kMaxRows - 1, kMaxCols - 1}, [&](int32_t r, int32_t c) {
+    std::wstring text = sheet.Comment(r, c);
+    if (!text.empty()) out.emplace_back(CellPos{r, c}, std::move(text));
+  });
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return a.first.row != b.first.row ? a.first.row < b.first.row : a.first.col < b.first.col;
+  });
+  return out;
+}
+
+std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedStringTable& strings,
+                           StyleTable& styles, bool active, const std::string& drawingRelId) {
+  // Every cell to write, row by row.
+  std::map<int32_t, Row> rows;
+  sheet.store().ForEachStored({0, 0, kMaxRows - 1, kMaxCols - 1},
+                              [&](int32_t r, int32_t c) { rows[r].cols.push_back(c); });
+  if (kept) {
+    for (const auto& [key, xf] : kept->cellStyles) rows[int32_t(key >> 32)].cols.push_back(int32_t(key & 0xFFFFFFFF));
+    for (const auto& [r, attrs] : kept->rowAttributes) rows[r];
+  }
+
+  std::string cells;
+  std::optional<Area> used;
+  for (auto& [r, row] : rows) {
+    std::sort(row.cols.begin(), row.cols.end());
+    row.cols.erase(std::unique(row.cols.begin(), row.cols.end()), row.cols.end());
+    std::string rowXml;
+    for (int32_t c : row.cols) {
+      bool formula = sheet.HasFormula(r, c);
+      std::optional<Area> array = formula ? sheet.ArrayArea(r, c) : std::nullopt;
+      Value v = sheet.GetValue(r, c);
+      std::wstring code = sheet.NumberFormat(r, c);
+      uint32_t base = 0;
+      if (kept)
+        if (auto it = kept->cellStyles.find(CellKey(r, c)); it != kept->cellStyles.end()) base = it->second;
+      uint32_t xf = styles.XfFor(base, code == L"General" ? std::wstring_view() : std::wstring_view(code));
+      if (!formula && v.IsBlank() && xf == 0) continue;
+
+      std::string cell = "<c r=\"" + CellName({r, c}) + "\"";
+      if (xf != 0) cell += " s=\"" + std::to_string(xf) + "\"";
+      std::string value;
+      switch (v.type()) {
+        case Value::Type::Number: value = FormatDouble(v.number()); break;
+        case Value::Type::Boolean: cell += " t=\"b\""; value = v.boolean() ? "1" : "0"; break;
+        case Value::Type::Error: cell += " t=\"e\""; value = ToUtf8(ErrorText(v.error())); break;
+        case Value::Type::Text:
+          if (formula) {
+            cell += " t=\"str\"";
+            value = EscapeXml(EncodeStringText(v.text()));
+          } else {
+            cell += " t=\"s\"";
+            value = std::to_string(strings.Index(v.text()));
+          }
+          break;
+        default: break;
+      }
+      cell += ">";
+      if (formula && (!array || (array->row1 == r && array->col1 == c))) {
+        std::wstring text = sheet.GetFormula(r, c);
+        if (auto original = UnparsedOriginal(text)) text = *original;
+        std::string f = EscapeXml(ToUtf8(FormulaToFile(std::wstring_view(text).substr(text.empty() ? 0 : 1))));
+        if (array) cell += "<f t=\"array\" ref=\"" + AreaName(*array) + "\">" + f + "</f>";
+        else cell += "<f>" + f + "</f>";
+      }
+      if (v.type() != Value::Type::Blank) cell += "<v>" + value + "</v>";
+      cell += "</c>";
+      rowXml += cell;
+      if (!used) used = Area::Cell(r, c);
+      used->row1 = std::min(used->row1, r);
+      used->col1 = std::min(used->col1, c);
+      used->row2 = std::max(used->row2, r);
+      used->col2 = std::max(used->col2, c);
+    }
+    const std::vector<std::pair<std::string, std::string>>* attrs = nullptr;
+    if (kept)
+      if (auto it = kept->rowAttributes.find(r); it != kept->rowAttributes.end()) attrs = &it->second;
+    if (rowXml.empty() && !attrs) continue;
+    cells += "<row r=\"" + std::to_string(r + 1) + "\"";
+    if (attrs)
+      for (const auto& [name, val] : *attrs) cells += " " + name + "=\"" + EscapeXml(val, true) + "\"";
+    cells += rowXml.empty() ? "/>" : ">" + rowXml + "</row>";
+  }
+
+  pugi::xml_document doc;
+  std::string error;
+  if (!kept || kept->xml.empty() || !ParseXml(doc, kept->xml, error)) ParseXml(doc, kNewWorksheet, error);
+  pugi::xml_node root = doc.document_element();
+  std::string prefix = PrefixOf(root);
+  std::string rels = RelsPrefix(root);
+
+  pugi::xml_node dim = EnsureChildInOrder(root, "dimension", kWorksheetOrder);
+  if (!dim.attribute("ref")) dim.append_attribute("ref");
+  dim.attribute("ref") = used ? AreaName(*used).c_str() : "A1";
+
+  if (pugi::xml_node views = Child(root, "sheetViews"))
+    if (pugi::xml_node view = Child(views, "sheetView")) {
+      view.remove_attribute("tabSelected");
+      if (active) view.append_attribute("tabSelected") = 1;
+    }
+
+  pugi::xml_node data = EnsureChildInOrder(root, "sheetData", kWorksheetOrder);
+  while (data.first_child()) data.remove_child(data.first_child());
+  data.append_child(pugi::node_comment).set_value("xlsx-cells");
+
+  // The legacy drawing: the kept one when it is not the old comments' drawing, else ours.
+  for (pugi::xml_node n = Child(root, "legacyDrawing"); n;) {
+    pugi::xml_node next = n.next_sibling();
+    std::string id = Attr(n, "id", true).value();
+    bool keptRel = kept && std::any_of(kept->rels.begin(), kept->rels.end(), [&](const auto& r) { return r.id == id; });
+    if (LocalName(n) == "legacyDrawing" && (!keptRel || !drawingRelId.empty())) root.remove_child(n);
+    n = next;
+  }
+  if (!drawingRelId.empty()) {
+    pugi::xml_node ld = EnsureChildInOrder(root, "legacyDrawing", kWorksheetOrder);
+    ld.append_attribute((rels + "id").c_str()) = drawingRelId.c_str();
+  }
+
+  std::string xml = SaveXml(doc);
+  size_t at = xml.find(kCellsPlaceholder);
+  if (at != std::string::npos) xml.replace(at, kCellsPlaceholder.size(), cells);
+  return xml;
+}
+
+std::string WriteComments(const std::vector<std::pair<CellPos, std::wstring>>& comments) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<comments xmlns=\"";
+  out += kMainNs;
+  out += "\"><authors><author></author></authors><commentList>";
+  for (const auto& [pos, text] : comments) {
+    out += "<comment ref=\"" + CellName(pos) + "\" authorId=\"0\"><text><t xml:space=\"preserve\">";
+    out += EscapeXml(EncodeStringText(text));
+    out += "</t></text></comment>";
+  }
+  out += "</commentList></comments>";
+  return out;
+}
+
+std::string WriteCommentsDrawing(const std::vector<std::pair<CellPos, std::wstring>>& comments, int sheetNumber) {
+  std::string out =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+      "<o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" data=\"" + std::to_string(sheetNumber) + "\"/></o:shapelayout>"
+      "<v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\">"
+      "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>";
+  int shape = sheetNumber * 1024 + 1;
+  for (const auto& [pos, text] : comments) {
+    int32_t col = pos.col + 1, row = pos.row > 0 ? pos.row - 1 : 0;
+    out += "<v:shape id=\"_x0000_s" + std::to_string(shape++) +
+           "\" type=\"#_x0000_t202\" style=\"position:absolute;margin-left:80pt;margin-top:2pt;width:108pt;"
+           "height:60pt;z-index:1;visibility:hidden\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\">"
+           "<v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" color=\"black\" obscured=\"t\"/>"
+           "<v:path o:connecttype=\"none\"/><v:textbox style=\"mso-direction-alt:auto\"><div style=\"text-align:left\"/>"
+           "</v:textbox><x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/><x:Anchor>" +
+           std::to_string(col) + ", 15, " + std::to_string(row) + ", 10, " + std::to_string(col + 2) + ", 15, " +
+           std::to_string(row + 4) + ", 4</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>" + std::to_string(pos.row) +
+           "</x:Row><x:Column>" + std::to_string(pos.col) + "</x:Column></x:ClientData></v:shape>";
+  }
+  out += "</xml>";
+  return out;
+}
+
+}  // namespace sheet::xlsx

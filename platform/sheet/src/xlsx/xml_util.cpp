@@ -1,0 +1,82 @@
+// pugixml helpers of the workbook file format (see xml_util.h).
+#include "xlsx/xml_util.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace sheet::xlsx {
+
+namespace {
+std::string_view AfterColon(std::string_view name) {
+  size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+}  // namespace
+
+std::string_view LocalName(const pugi::xml_node& node) { return AfterColon(node.name()); }
+std::string_view LocalName(const pugi::xml_attribute& attr) { return AfterColon(attr.name()); }
+
+pugi::xml_node Child(const pugi::xml_node& node, std::string_view localName) {
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && LocalName(c) == localName) return c;
+  return {};
+}
+
+pugi::xml_attribute Attr(const pugi::xml_node& node, std::string_view localName, bool prefixed) {
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view name = a.name();
+    bool hasPrefix = name.find(':') != std::string_view::npos;
+    if (hasPrefix == prefixed && LocalName(a) == localName && name.substr(0, 6) != "xmlns:") return a;
+  }
+  return {};
+}
+
+std::string PrefixOf(const pugi::xml_node& node) {
+  std::string_view name = node.name();
+  size_t colon = name.find(':');
+  return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
+}
+
+pugi::xml_node EnsureChildInOrder(pugi::xml_node parent, std::string_view localName,
+                                  std::span<const std::string_view> order) {
+  if (pugi::xml_node existing = Child(parent, localName)) return existing;
+  std::string name = PrefixOf(parent) + std::string(localName);
+  auto rank = [&](std::string_view n) {
+    auto it = std::find(order.begin(), order.end(), n);
+    return it == order.end() ? order.size() : size_t(it - order.begin());
+  };
+  size_t mine = rank(localName);
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && rank(LocalName(c)) > mine) return parent.insert_child_before(name.c_str(), c);
+  return parent.append_child(name.c_str());
+}
+
+void RemoveChildren(pugi::xml_node parent, std::string_view localName) {
+  for (pugi::xml_node c = parent.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (c.type() == pugi::node_element && LocalName(c) == localName) parent.remove_child(c);
+    c = next;
+  }
+}
+
+bool ParseXml(pugi::xml_document& doc, const std::string& text, std::string& error) {
+  pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                             pugi::encoding_auto);
+  if (!r) {
+    error = std::string("malformed XML (") + r.description() + " at byte " + std::to_string(r.offset) + ")";
+    return false;
+  }
+  if (!doc.document_element()) {
+    error = "malformed XML (no document element)";
+    return false;
+  }
+  return true;
+}
+
+std::string SaveXml(const pugi::xml_document& doc) {
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + out.str();
+}
+
+}  // namespace sheet::xlsx

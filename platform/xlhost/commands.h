@@ -1,0 +1,29 @@
+// The commands of xlhost: one table, read by the dispatcher and by --help. A command gets the
+// session and its arguments and returns the exit code; it throws HostError or UsageError for the
+// failures that end the program with code 2.
+#pragma once
+#include <span>
+#include <string>
+
+#include "session.h"
+
+namespace xlhost {
+
+struct CommandSpec {
+  const char* name;
+  const char* arguments;  // as --help shows them: "BOOK [RANGE...]"
+  const char* summary;
+  size_t minArgs;
+  size_t maxArgs;         // SIZE_MAX: any number
+  int (*run)(Session& session, std::span<const std::wstring> args);
+};
+
+std::span<const CommandSpec> Commands();
+
+int RunShow(Session& session, std::span<const std::wstring> args);
+int RunEval(Session& session, std::span<const std::wstring> args);
+
+// The help text: usage, commands, common options and exit codes.
+std::string HelpText();
+
+}  // namespace xlhost

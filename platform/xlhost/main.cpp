@@ -1,0 +1,38 @@
+// xlhost: the command-line front of the stand-in spreadsheet. Reads the command line, sets up the
+// Win32 stand-in (registry file, host module) and runs one command from the command table.
+#include <iostream>
+
+#include "commands.h"
+#include "host_error.h"
+#include "options.h"
+#include "win32/testing.h"
+
+int main(int argc, char** argv) {
+  using namespace xlhost;
+  try {
+    HostOptions options = ParseCommandLine(std::span<char* const>(argv + 1, size_t(argc > 0 ? argc - 1 : 0)));
+    if (options.help) {
+      std::cout << HelpText();
+      return kExitOk;
+    }
+    if (options.command.empty()) throw UsageError("no command given");
+    const CommandSpec* command = nullptr;
+    for (const CommandSpec& c : Commands())
+      if (Widen(c.name) == options.command) command = &c;
+    if (!command) throw UsageError("unknown command \"" + Narrow(options.command) + "\"");
+    if (options.args.size() < command->minArgs || options.args.size() > command->maxArgs)
+      throw UsageError(std::string("usage: xlhost ") + command->name + " " + command->arguments);
+    if (options.registry && !win32::SetRegistryFile(*options.registry))
+      throw HostError("cannot use the registry file \"" + Narrow(*options.registry) + "\"");
+    RegisterHostModule();
+    Session session(options);
+    return command->run(session, options.args);
+  } catch (const UsageError& e) {
+    std::cerr << "xlhost: " << e.what() << " (see xlhost --help)\n";
+  } catch (const HostError& e) {
+    std::cerr << "xlhost: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "xlhost: internal error: " << e.what() << "\n";
+  }
+  return kExitFailure;
+}

@@ -1,0 +1,135 @@
+// The common options of xlhost and the command-line parser (see options.h).
+#include "options.h"
+
+#include <charconv>
+
+#include "host_error.h"
+#include "sheet/locale_data.h"
+
+namespace xlhost {
+
+namespace {
+
+wchar_t OneCharacter(std::string_view option, std::string_view value) {
+  std::wstring w = Widen(value);
+  if (w.size() != 1) throw UsageError(std::string(option) + " takes one character, not \"" + std::string(value) + "\"");
+  return w[0];
+}
+
+// A language as a Windows language id (1031) or a language code ("de").
+uint16_t Language(std::string_view value) {
+  unsigned id = 0;
+  auto r = std::from_chars(value.data(), value.data() + value.size(), id);
+  if (r.ec == std::errc() && r.ptr == value.data() + value.size() && id > 0 && id <= 0xFFFF) return uint16_t(id);
+  std::wstring code = Widen(value);
+  if (code == L"en") return sheet::kLanguageEnglish;
+  // Primary language ids with their default sublanguage (0x04xx) come first.
+  for (unsigned sub : {0x0400u, 0x0800u, 0x0C00u, 0x1000u, 0x1400u})
+    for (unsigned primary = 1; primary < 0x100; ++primary)
+      if (sheet::LanguageCode(uint16_t(sub | primary)) == code && sheet::LanguageCode(uint16_t(sub | primary)) != L"en")
+        return uint16_t(sub | primary);
+  throw UsageError("--language: unknown language \"" + std::string(value) + "\"");
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--sheet", "NAME", "make sheet NAME the active sheet",
+     [](HostOptions& o, std::string_view v) { o.sheet = Widen(v); }},
+    {"--save", "OUT.xlsx", "save the workbook to OUT.xlsx after the command (the input is never touched)",
+     [](HostOptions& o, std::string_view v) { o.save = Widen(v); }},
+    {"--registry", "FILE", "keep the registry in FILE (default: $AMBREL_REGISTRY, else ~/.config/ambrel/registry.txt)",
+     [](HostOptions& o, std::string_view v) { o.registry = Widen(v); }},
+    {"--decimal", "C", "decimal separator of the International settings (default \".\")",
+     [](HostOptions& o, std::string_view v) { o.decimal = OneCharacter("--decimal", v); }},
+    {"--list-separator", "C", "list separator of the International settings (default \",\")",
+     [](HostOptions& o, std::string_view v) { o.listSeparator = OneCharacter("--list-separator", v); }},
+    {"--language", "LANG", "language of function names: an id (1031) or a code (de); sets its separators too",
+     [](HostOptions& o, std::string_view v) { o.language = Language(v); }},
+    {"--help", nullptr, "show this help", [](HostOptions& o, std::string_view) { o.help = true; }},
+};
+
+}  // namespace
+
+std::span<const OptionSpec> CommonOptions() { return kOptions; }
+
+HostOptions ParseCommandLine(std::span<char* const> argv) {
+  HostOptions out;
+  bool positionalOnly = false;
+  for (size_t i = 0; i < argv.size(); ++i) {
+    std::string_view arg = argv[i];
+    if (!positionalOnly && arg == "--") {
+      positionalOnly = true;
+      continue;
+    }
+    if (!positionalOnly && arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
+      if (arg == "-h") arg = "--help";
+      std::string_view name = arg, value;
+      bool inlineValue = false;
+      if (size_t eq = arg.find('='); eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        inlineValue = true;
+      }
+      const OptionSpec* spec = nullptr;
+      for (const OptionSpec& o : kOptions)
+        if (name == o.name) spec = &o;
+      if (!spec) throw UsageError("unknown option " + std::string(name));
+      if (spec->argument && !inlineValue) {
+        if (i + 1 >= argv.size()) throw UsageError(std::string(name) + " needs " + spec->argument);
+        value = argv[++i];
+      } else if (!spec->argument && inlineValue) {
+        throw UsageError(std::string(name) + " takes no value");
+      }
+      spec->apply(out, value);
+      continue;
+    }
+    if (out.command.empty()) out.command = Widen(arg);
+    else out.args.push_back(Widen(arg));
+  }
+  return out;
+}
+
+std::wstring Widen(std::string_view utf8) {
+  std::wstring out;
+  for (size_t i = 0; i < utf8.size();) {
+    auto b = static_cast<unsigned char>(utf8[i]);
+    uint32_t c = b;
+    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > utf8.size()) {
+      out += wchar_t(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (n > 1) {
+      c = b & (0x7F >> n);
+      for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    out += wchar_t(c);
+    i += n;
+  }
+  return out;
+}
+
+std::string Narrow(std::wstring_view text) {
+  std::string out;
+  for (wchar_t wc : text) {
+    auto c = static_cast<uint32_t>(wc);
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace xlhost

@@ -1,0 +1,41 @@
+// The command line of xlhost: the common options (a table, so that parsing and --help agree) and
+// the command with its arguments.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xlhost {
+
+struct HostOptions {
+  bool help = false;
+  std::optional<std::wstring> sheet;       // --sheet: the active sheet
+  std::optional<std::wstring> save;        // --save: where to save after the command
+  std::optional<std::wstring> registry;    // --registry: the Win32 stand-in's registry file
+  std::optional<wchar_t> decimal;          // International settings
+  std::optional<wchar_t> listSeparator;
+  std::optional<uint16_t> language;
+  std::wstring command;
+  std::vector<std::wstring> args;          // the command's arguments
+};
+
+struct OptionSpec {
+  const char* name;      // "--sheet"
+  const char* argument;  // "NAME"; nullptr for a flag
+  const char* help;
+  // Takes the option's value; throws UsageError when it does not fit.
+  void (*apply)(HostOptions& options, std::string_view value);
+};
+
+std::span<const OptionSpec> CommonOptions();
+
+// Options may come before or after the command. Throws UsageError.
+HostOptions ParseCommandLine(std::span<char* const> argv);
+
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view text);
+
+}  // namespace xlhost

@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""xlhost from the command line: show and eval on the example workbooks print the values and
+model names expected (computed by hand from the examples' data), --save writes a file that
+loads again, and bad files and bad usage end with exit code 2 and one line on stderr.
+
+    test_xlhost.py XLHOST EXAMPLES_FOLDER
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+XLHOST = EXAMPLES = None
+
+
+def run(*args):
+    p = subprocess.run([XLHOST, *args], capture_output=True, text=True, timeout=120)
+    return p.returncode, p.stdout, p.stderr
+
+
+def book(name):
+    return os.path.join(EXAMPLES, name)
+
+
+def cells(stdout):
+    """address -> (value, formula) of show's cell lines."""
+    out = {}
+    for line in stdout.splitlines():
+        parts = line.split("\t")
+        if len(parts) == 3 and "!" in parts[0]:
+            out[parts[0]] = (parts[1], parts[2])
+    return out
+
+
+def names(stdout):
+    return dict(line.split("\t") for line in stdout.splitlines() if line.startswith("solver_"))
+
+
+class Show(unittest.TestCase):
+    def test_product_mix_used_range_and_model(self):
+        rc, out, err = run("show", book("product-mix.xlsx"))
+        self.assertEqual(rc, 0, err)
+        c = cells(out)
+        # Starting plan 10 of each: profit 10*(20+25+35); wood 10*(4+3+5); labour 10*(2+2+3).
+        self.assertEqual(c["Sheet1!E5"], ("800", "=SUMPRODUCT($B$4:$D$4,B5:D5)"))
+        self.assertEqual(c["Sheet1!F12"], ("800", "=E5"))
+        self.assertEqual(c["Sheet1!E8"][0], "120")
+        self.assertEqual(c["Sheet1!E9"][0], "70")
+        self.assertEqual(c["Sheet1!B3"], ("Tables", ""))
+        self.assertNotIn("Sheet1!A2", c)  # blanks of the used range are not listed
+        n = names(out)
+        self.assertEqual(n["solver_opt"], "=Sheet1!$F$12")
+        self.assertEqual(n["solver_typ"], "=1")
+        self.assertEqual(n["solver_adj"], "=Sheet1!$B$4:$D$4")
+        self.assertEqual(n["solver_lhs1"], "=Sheet1!$E$8:$E$10")
+        self.assertEqual(n["solver_rhs1"], "=Sheet1!$F$8:$F$10")
+        self.assertEqual(n["solver_eng"], "=2")
+        self.assertEqual(n["solver_neg"], "=1")
+
+    def test_ranges_given(self):
+        rc, out, err = run("show", book("portfolio.xlsx"), "B8:B11", "I4")
+        self.assertEqual(rc, 0, err)
+        c = cells(out)
+        self.assertEqual(list(c), ["Sheet1!B8", "Sheet1!B9", "Sheet1!B10", "Sheet1!B11", "Sheet1!I4"])
+        # Weights 0.4, 0.3, 0.3; returns 6.5%, 13%, 10%; variances 0.01, 0.09, 0.04.
+        self.assertEqual(c["Sheet1!B8"][0], "1")
+        self.assertAlmostEqual(float(c["Sheet1!B9"][0]), 0.095, places=12)
+        self.assertAlmostEqual(float(c["Sheet1!B11"][0]), 0.4 * 0.004 + 0.3 * 0.027 + 0.3 * 0.012, places=12)
+        self.assertEqual(c["Sheet1!I4"][1], "=MMULT(E4:G6,B4:B6)")
+        self.assertEqual(names(out)["solver_eng"], "=1")
+
+    def test_every_example_has_its_model(self):
+        expected = {"product-mix.xlsx": ("=1", "=1"), "blending.xlsx": ("=2", "=3"),
+                    "knapsack.xlsx": ("=1", "=2"), "portfolio.xlsx": ("=2", "=2")}
+        for name, (typ, num) in expected.items():
+            rc, out, err = run("show", book(name), "A1")
+            self.assertEqual(rc, 0, name + err)
+            n = names(out)
+            self.assertEqual((n["solver_typ"], n["solver_num"]), (typ, num), name)
+            for k in range(1, int(num[1:]) + 1):
+                self.assertIn(f"solver_lhs{k}", n, name)
+                self.assertIn(f"solver_rel{k}", n, name)
+        rc, out, err = run("show", book("knapsack.xlsx"), "B11", "B13")
+        self.assertEqual(cells(out)["Sheet1!B13"][0], "19")  # items A and B packed: 10 + 9
+        self.assertEqual(names(out)["solver_rel2"], "=5")
+
+    def test_save_writes_a_file_that_opens_again(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            target = os.path.join(tmp, "copy.xlsx")
+            rc, out, err = run("show", book("blending.xlsx"), "F12", "--save", target)
+            self.assertEqual(rc, 0, err)
+            rc, out, err = run("show", target, "F12")
+            self.assertEqual(rc, 0, err)
+            self.assertEqual(cells(out)["Sheet1!F12"][0], "32.5")  # 40*0.25 + 30*0.45 + 30*0.30
+            self.assertEqual(names(out)["solver_num"], "=3")
+
+
+class Eval(unittest.TestCase):
+    def test_values(self):
+        cases = [
+            (["product-mix.xlsx", "SUMPRODUCT({0,15,30},B5:D5)"], "1425"),  # the known optimum's profit
+            (["blending.xlsx", "=F12"], "32.5"),
+            (["knapsack.xlsx", "SUMPRODUCT({1;1;1;1;0;0},C4:C9)"], "30"),
+            (["product-mix.xlsx", "B4:D4"], "{10,10,10}"),
+            (["product-mix.xlsx", "B3&\"-\"&D3"], "Tables-Desks"),
+            (["product-mix.xlsx", "1/0"], "#DIV/0!"),
+            (["product-mix.xlsx", "SUMPRODUCT(B4:D4;B5:D5)*0,5", "--decimal", ",", "--list-separator", ";"], "400"),
+            (["product-mix.xlsx", "SUMME(B4:D4)", "--language", "de"], "30"),
+            (["product-mix.xlsx", "MITTELWERT(B5:D5)", "--language", "1031"], "26,6666666666667"),
+        ]
+        for args, expected in cases:
+            rc, out, err = run("eval", book(args[0]), *args[1:])
+            self.assertEqual((rc, out.strip()), (0, expected), f"{args}: {err}")
+
+    def test_sheet_option(self):
+        rc, out, err = run("eval", book("product-mix.xlsx"), "ROW()", "--sheet", "Sheet1")
+        self.assertEqual((rc, out.strip()), (0, "1"), err)
+
+
+class Failures(unittest.TestCase):
+    def expect_failure(self, args, mentions):
+        rc, out, err = run(*args)
+        self.assertEqual(rc, 2, f"{args}: {out}{err}")
+        self.assertEqual(len(err.strip().splitlines()), 1, err)
+        self.assertIn(mentions, err)
+
+    def test_bad_files(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            text = os.path.join(tmp, "text.xlsx")
+            with open(text, "w") as f:
+                f.write("not a workbook")
+            self.expect_failure(["show", text], "text.xlsx")
+            self.expect_failure(["show", text], "not a zip archive")
+            self.expect_failure(["show", os.path.join(tmp, "missing.xlsx")], "missing.xlsx")
+            self.expect_failure(["show", book("product-mix.xlsx"), "--save", os.path.join(tmp, "no", "x.xlsx")],
+                                "x.xlsx")
+            self.assertFalse(os.path.exists(os.path.join(tmp, "no")))
+
+    def test_bad_usage(self):
+        self.expect_failure([], "no command")
+        self.expect_failure(["frobnicate"], "unknown command")
+        self.expect_failure(["show"], "usage: xlhost show")
+        self.expect_failure(["eval", book("product-mix.xlsx")], "usage: xlhost eval")
+        self.expect_failure(["show", book("product-mix.xlsx"), "--bogus"], "unknown option --bogus")
+        self.expect_failure(["show", book("product-mix.xlsx"), "--sheet"], "--sheet needs NAME")
+        self.expect_failure(["show", book("product-mix.xlsx"), "--sheet", "Nope"], "no sheet \"Nope\"")
+        self.expect_failure(["show", book("product-mix.xlsx"), "no such range"], "is not a range")
+        self.expect_failure(["eval", book("product-mix.xlsx"), "1", "--decimal", "ab"], "one character")
+
+    def test_help_lists_the_commands_that_work(self):
+        rc, out, err = run("--help")
+        self.assertEqual(rc, 0)
+        for word in ("show BOOK", "eval BOOK FORMULA", "--sheet", "--save", "--registry", "--decimal",
+                     "--list-separator", "--language", "exit codes"):
+            self.assertIn(word, out)
+        for later in ("\n  xlm ", "\n  run ", "\n  solve ", "\n  register ", "--addin", "--c-api"):
+            self.assertNotIn(later, out)
+
+
+if __name__ == "__main__":
+    XLHOST, EXAMPLES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""Writes the workbook files the .xlsx tests read, into the folder given on the command line.
+
+openpyxl_model.xlsx  written by openpyxl: a model in hidden sheet-level solver_ names on two
+                     sheets, shared formulas (patched in, as openpyxl writes none), an array
+                     formula, a comment, a column width, a number format and a part of our own.
+handmade.xlsx        written part by part: absolute and "../" targets, inline and escaped
+                     strings, _xlfn. prefixes, a formula no engine can read with its cached value,
+                     manual calculation, a chart sheet, a custom number format, merged cells, a
+                     name that cannot be read, and a part of unknown kind.
+not_a_zip.xlsx, no_content_types.xlsx, missing_sheet.xlsx, malformed_sheet.xlsx: bad files.
+"""
+import os
+import re
+import sys
+import zipfile
+
+import openpyxl
+from openpyxl.comments import Comment
+from openpyxl.workbook.defined_name import DefinedName
+
+
+def add_name(wb, ws, name, text, hidden=True):
+    """A sheet-level name, with openpyxl 3.0's and 3.1's interfaces alike."""
+    index = wb.sheetnames.index(ws.title)
+    if hasattr(ws, "defined_names") and isinstance(getattr(ws, "defined_names"), dict):
+        ws.defined_names[name] = DefinedName(name, localSheetId=index, hidden=hidden, attr_text=text)
+    else:
+        wb.defined_names.append(DefinedName(name, localSheetId=index, hidden=hidden, attr_text=text))
+
+
+def rewrite_part(path, part, change):
+    """Rewrites one part of an archive through `change(text) -> text`, adding `extra` parts."""
+    with zipfile.ZipFile(path) as z:
+        items = [(i, z.read(i.filename)) for i in z.infolist()]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for info, data in items:
+            if info.filename == part:
+                data = change(data.decode("utf-8")).encode("utf-8")
+            z.writestr(info.filename, data)
+
+
+def openpyxl_model(path):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Model"
+    ws["A1"] = "Product"
+    for col, (x, c) in zip("BCD", [(1, 10), (2, 20), (3, 30)]):
+        ws[f"{col}2"] = x
+        ws[f"{col}3"] = c
+    ws["F10"] = "=SUMPRODUCT(B2:D2,B3:D3)"      # 1*10 + 2*20 + 3*30 = 140
+    ws["F10"].number_format = "0.00"
+    for r, (b, c) in zip((5, 6, 7), [(2, 3), (4, 5), (6, 7)]):
+        ws[f"B{r}"] = b
+        ws[f"C{r}"] = c
+        ws[f"E{r}"] = f"=B{r}*C{r}"              # made one shared formula below: 6, 20, 42
+    ws["G2"] = "=TRANSPOSE(B2:D2)*2"             # array formula over G2:G4: 2, 4, 6
+    ws.formula_attributes["G2"] = {"t": "array", "ref": "G2:G4"}
+    ws["B2"].comment = Comment("first variable", "tester")
+    ws.column_dimensions["A"].width = 20
+    other = wb.create_sheet("Other")
+    other["A1"] = 5
+    other["A2"] = "=A1*Rate"                     # 0.25
+    for name, text in [("solver_opt", "Model!$F$10"), ("solver_typ", "1"), ("solver_adj", "Model!$B$2:$D$2"),
+                       ("solver_num", "1"), ("solver_lhs1", "Model!$B$2:$D$2"), ("solver_rel1", "1"),
+                       ("solver_rhs1", "10"), ("solver_eng", "2"), ("solver_neg", "1")]:
+        add_name(wb, ws, name, text)
+    add_name(wb, other, "solver_opt", "Other!$A$2")
+    wb.defined_names.append(DefinedName("Rate", attr_text="0.05"))
+    wb.save(path)
+
+    def share(xml):
+        xml = re.sub(r'<c r="E5"([^>]*)><f>B5\*C5</f>', r'<c r="E5"\1><f t="shared" ref="E5:E7" si="0">B5*C5</f>', xml)
+        for r in (6, 7):
+            xml = re.sub(rf'<c r="E{r}"([^>]*)><f>B{r}\*C{r}</f>', rf'<c r="E{r}"\1><f t="shared" si="0"/>', xml)
+        assert xml.count('si="0"') == 3, "shared formula patch did not apply"
+        return xml
+
+    rewrite_part(path, "xl/worksheets/sheet1.xml", share)
+    rewrite_part(path, "xl/_rels/workbook.xml.rels", lambda x: x.replace(
+        "</Relationships>",
+        '<Relationship Id="rId99" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml" '
+        'Target="../customXml/item1.xml"/></Relationships>'))
+    with zipfile.ZipFile(path, "a") as z:
+        z.writestr("customXml/item1.xml", "<keep xmlns=\"urn:test\">kept as it was</keep>")
+
+
+MAIN = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+RELS = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+SML = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+
+
+def handmade_parts():
+    return {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            f'<Override PartName="/xl/workbook.xml" ContentType="{SML}sheet.main+xml"/>'
+            f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{SML}worksheet+xml"/>'
+            f'<Override PartName="/xl/chartsheets/sheet1.xml" ContentType="{SML}chartsheet+xml"/>'
+            f'<Override PartName="/xl/sharedStrings.xml" ContentType="{SML}sharedStrings+xml"/>'
+            f'<Override PartName="/xl/styles.xml" ContentType="{SML}styles+xml"/>'
+            '<Override PartName="/xl/drawings/drawing1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/>'
+            '<Override PartName="/xl/unknown/blob.bin" ContentType="application/x-test-blob"/>'
+            '</Types>',
+        "_rels/.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}officeDocument" Target="/xl/workbook.xml"/></Relationships>',
+        "xl/_rels/workbook.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}worksheet" Target="/xl/worksheets/sheet1.xml"/>'
+            f'<Relationship Id="rId2" Type="{REL}chartsheet" Target="chartsheets/sheet1.xml"/>'
+            f'<Relationship Id="rId3" Type="{REL}sharedStrings" Target="../xl/sharedStrings.xml"/>'
+            f'<Relationship Id="rId4" Type="{REL}styles" Target="./styles.xml"/>'
+            '<Relationship Id="rId5" Type="http://example.com/relationships/blob" Target="unknown/blob.bin"/>'
+            '</Relationships>',
+        "xl/workbook.xml":
+            f'<workbook {MAIN} {RELS}><bookViews><workbookView activeTab="0"/></bookViews><sheets>'
+            '<sheet name="Data" sheetId="3" r:id="rId1"/><sheet name="Chart1" sheetId="7" r:id="rId2"/></sheets>'
+            '<definedNames><definedName name="_xlnm.Print_Area" localSheetId="0">Data!$A$1:$B$5</definedName>'
+            '<definedName name="Broken">Data!$A$1+</definedName>'
+            '<definedName name="solver_opt" localSheetId="0" hidden="1">Data!$B$1</definedName></definedNames>'
+            '<calcPr calcId="191029" calcMode="manual" iterate="1" iterateCount="50"/></workbook>',
+        "xl/sharedStrings.xml":
+            f'<sst {MAIN} count="2" uniqueCount="2"><si><t>line_x000D_break</t></si>'
+            '<si><r><t>rich </t></r><r><rPr><b/></rPr><t>text</t></r></si></sst>',
+        "xl/styles.xml":
+            f'<styleSheet {MAIN}><numFmts count="1"><numFmt numFmtId="164" formatCode="0.000"/></numFmts>'
+            '<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="11"/><name val="Calibri"/></font></fonts>'
+            '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>'
+            '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+            '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+            '<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+            '<xf numFmtId="164" fontId="1" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyFont="1"/>'
+            '<xf numFmtId="10" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>'
+            '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>',
+        "xl/worksheets/sheet1.xml":
+            f'<worksheet {MAIN} {RELS}><dimension ref="A1:E6"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>'
+            '<cols><col min="1" max="1" width="30" customWidth="1"/></cols><sheetData>'
+            '<row r="1" ht="30" customHeight="1"><c r="A1" t="inlineStr"><is><t>inline text</t></is></c>'
+            '<c r="B1"><f>_xlfn.IFNA(A3,0)</f><v>2.5</v></c></row>'
+            '<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2"><f>SUM(A3:A3</f><v>7</v></c></row>'
+            '<row r="3"><c r="A3" s="1"><v>2.5</v></c><c r="B3" t="str"><f>"ab"&amp;"c"</f><v>abc</v></c></row>'
+            '<row r="4"><c r="A4" t="b"><v>1</v></c><c r="B4" t="s"><v>1</v></c></row>'
+            '<row r="5"><c r="A5" t="e"><v>#DIV/0!</v></c><c r="B5" s="2"><v>0.125</v></c></row>'
+            '<row r="6"><c r="C6" s="1"/></row>'
+            '</sheetData><mergeCells count="1"><mergeCell ref="D1:E1"/></mergeCells>'
+            '<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>',
+        "xl/chartsheets/sheet1.xml":
+            f'<chartsheet {MAIN} {RELS}><sheetPr/><sheetViews><sheetView workbookViewId="0"/></sheetViews>'
+            '<drawing r:id="rId1"/></chartsheet>',
+        "xl/chartsheets/_rels/sheet1.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}drawing" Target="../drawings/drawing1.xml"/></Relationships>',
+        "xl/drawings/drawing1.xml":
+            '<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" '
+            'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"/>',
+        "xl/unknown/blob.bin": "\x00\x01binary bytes kept\x02",
+    }
+
+
+def write_zip(path, parts):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+
+
+def main(folder):
+    os.makedirs(folder, exist_ok=True)
+    openpyxl_model(os.path.join(folder, "openpyxl_model.xlsx"))
+    write_zip(os.path.join(folder, "handmade.xlsx"), handmade_parts())
+    with open(os.path.join(folder, "not_a_zip.xlsx"), "w") as f:
+        f.write("this is a text file, not a workbook\n")
+    parts = handmade_parts()
+    del parts["[Content_Types].xml"]
+    write_zip(os.path.join(folder, "no_content_types.xlsx"), parts)
+    parts = handmade_parts()
+    del parts["xl/worksheets/sheet1.xml"]
+    write_zip(os.path.join(folder, "missing_sheet.xlsx"), parts)
+    parts = handmade_parts()
+    parts["xl/worksheets/sheet1.xml"] = f"<worksheet {MAIN}><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></sheetData>"
+    write_zip(os.path.join(folder, "malformed_sheet.xlsx"), parts)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

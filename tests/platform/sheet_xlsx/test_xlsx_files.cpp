@@ -1,0 +1,186 @@
+// Files written by other programs: openpyxl's (a model in hidden sheet-level names, shared and
+// array formulas), one written part by part (absolute and relative targets, inline strings,
+// prefixes, an unreadable formula, parts of unknown kinds), and bad files that must be refused.
+#include <gtest/gtest.h>
+
+#include "sheet/xlsx.h"
+#include "xlsx_test_support.h"
+
+using namespace sheet;
+using namespace xlsxtest;
+
+namespace {
+
+class XlsxFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  }
+  static std::wstring Fixture(const std::string& name) { return (Fixtures() / name).wstring(); }
+};
+
+}  // namespace
+
+TEST_F(XlsxFiles, OpenpyxlModelLoadsWithItsHiddenSheetNamesAndRecalculates) {
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Fixture("openpyxl_model.xlsx"));
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_TRUE(r.issues.empty());
+  Workbook& book = *r.book;
+  Sheet& model = *book.FindSheet(L"Model");
+  Sheet& other = *book.FindSheet(L"Other");
+
+  // The values openpyxl's author expects (the file has none cached: it asks for a full calculation).
+  EXPECT_EQ(model.GetValue(9, 5), Value::Num(140));                 // F10 = 1*10 + 2*20 + 3*30
+  EXPECT_EQ(model.GetValue(4, 4), Value::Num(6));                   // E5:E7, one shared formula
+  EXPECT_EQ(model.GetValue(5, 4), Value::Num(20));
+  EXPECT_EQ(model.GetValue(6, 4), Value::Num(42));
+  EXPECT_EQ(model.GetFormula(6, 4), L"=B7*C7");
+  EXPECT_EQ(model.GetValue(1, 6), Value::Num(2));                   // G2:G4 array formula
+  EXPECT_EQ(model.GetValue(3, 6), Value::Num(6));
+  EXPECT_EQ(model.ArrayArea(2, 6), (Area{1, 6, 3, 6}));
+  EXPECT_EQ(other.GetValue(1, 0), Value::Num(0.25));                // =A1*Rate
+  EXPECT_EQ(model.NumberFormat(9, 5), L"0.00");
+  EXPECT_EQ(model.Comment(1, 1), L"first variable");
+
+  struct NameCase {
+    const wchar_t* name;
+    Sheet* scope;
+    const wchar_t* refersTo;
+  };
+  const NameCase names[] = {
+      {L"solver_opt", &model, L"=Model!$F$10"}, {L"solver_typ", &model, L"=1"},
+      {L"solver_adj", &model, L"=Model!$B$2:$D$2"}, {L"solver_num", &model, L"=1"},
+      {L"solver_lhs1", &model, L"=Model!$B$2:$D$2"}, {L"solver_rel1", &model, L"=1"},
+      {L"solver_rhs1", &model, L"=10"}, {L"solver_eng", &model, L"=2"},
+      {L"solver_neg", &model, L"=1"}, {L"solver_opt", &other, L"=Other!$A$2"},
+  };
+  for (const auto& n : names) {
+    DefinedName* d = book.FindName(n.name, n.scope);
+    ASSERT_NE(d, nullptr) << N(n.name);
+    EXPECT_EQ(d->RefersTo(), n.refersTo);
+    EXPECT_TRUE(d->hidden()) << N(n.name);
+  }
+  EXPECT_EQ(book.FindName(L"solver_opt"), nullptr);  // no workbook-level one
+  ASSERT_NE(book.FindName(L"Rate"), nullptr);
+  EXPECT_FALSE(book.FindName(L"Rate")->hidden());
+  EXPECT_EQ(book.ResolveName(L"solver_opt", &other)->RefersToRange()->front().area, Area::Cell(1, 0));
+}
+
+TEST_F(XlsxFiles, HandmadeFileKeepsCachedValuesStringsAndFormats) {
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Fixture("handmade.xlsx"));
+  ASSERT_TRUE(r) << N(r.error);
+  Workbook& book = *r.book;
+  ASSERT_EQ(book.SheetCount(), 2u);
+  EXPECT_EQ(book.sheet(1).type(), SheetType::Chart);
+  Sheet& s = book.sheet(0);
+  EXPECT_EQ(app.calculation(), CalculationMode::Manual);
+  ASSERT_TRUE(xlsx::FileCalcProperties(book));
+  EXPECT_TRUE(xlsx::FileCalcProperties(book)->iterate);
+  EXPECT_EQ(xlsx::FileCalcProperties(book)->iterateCount, 50);
+
+  EXPECT_EQ(s.GetValue(0, 0), Value::Str(L"inline text"));
+  EXPECT_EQ(s.GetValue(1, 0), Value::Str(L"line\rbreak"));          // _x000D_ decoded
+  EXPECT_EQ(s.GetValue(3, 1), Value::Str(L"rich text"));            // runs joined
+  EXPECT_EQ(s.GetValue(3, 0), Value::Bool(true));
+  EXPECT_EQ(s.GetValue(4, 0), Value::Err(ErrorCode::Div0));
+  EXPECT_EQ(s.NumberFormat(2, 0), L"0.000");
+  EXPECT_EQ(s.NumberFormat(4, 1), L"0.00%");
+  EXPECT_EQ(s.NumberFormat(5, 2), L"0.000");                        // a styled blank cell
+  // Manual calculation: the cached values stand.
+  EXPECT_EQ(s.GetFormula(0, 1), L"=IFNA(A3,0)");                    // the _xlfn. prefix removed
+  EXPECT_EQ(s.GetValue(0, 1), Value::Num(2.5));
+  EXPECT_EQ(s.GetValue(2, 1), Value::Str(L"abc"));
+  EXPECT_EQ(s.GetValue(1, 1), Value::Num(7));
+
+  // The formula no engine reads: kept with its text, reported, #NAME? once recalculated.
+  std::wstring text;
+  EXPECT_TRUE(xlsx::IsUnparsedFormula(s, 1, 1, &text));
+  EXPECT_EQ(text, L"=SUM(A3:A3");
+  ASSERT_EQ(r.issues.size(), 2u);
+  EXPECT_EQ(r.issues[1].sheet, L"Data");
+  EXPECT_EQ(r.issues[1].cell, (CellPos{1, 1}));
+  std::wstring described = r.issues[1].Describe();
+  EXPECT_NE(described.find(L"handmade.xlsx"), std::wstring::npos) << N(described);
+  EXPECT_NE(described.find(L"Data!B2"), std::wstring::npos) << N(described);
+  EXPECT_NE(r.issues[0].Describe().find(L"Broken"), std::wstring::npos);
+  app.CalculateFull();
+  EXPECT_EQ(s.GetValue(1, 1), Value::Err(ErrorCode::Name));
+  EXPECT_TRUE(book.FindName(L"solver_opt", &s)->hidden());
+}
+
+TEST_F(XlsxFiles, SaveKeepsUnknownPartsElementsAndTheUnreadableFormula) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Fixture("handmade.xlsx"));
+  ASSERT_TRUE(r) << N(r.error);
+  Sheet& s = r.book->sheet(0);
+  s.SetValue(6, 0, Value::Num(8));                                   // an edit, to save something new
+  s.SetNumberFormat(Area::Cell(6, 0), L"0.0");
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+
+  auto before = Inspect(Fixtures() / "handmade.xlsx");
+  auto after = Inspect(out);
+  for (const char* part : {"xl/unknown/blob.bin", "xl/chartsheets/sheet1.xml", "xl/chartsheets/_rels/sheet1.xml.rels",
+                           "xl/drawings/drawing1.xml"}) {
+    auto a = Select(before, {"part", part}), b = Select(after, {"part", part});
+    ASSERT_EQ(b.size(), 1u) << part;
+    EXPECT_EQ(a, b) << part;                                          // same bytes
+  }
+  EXPECT_TRUE(Select(after, {"part", "xl/calcChain.xml"}).empty());
+  std::string types = PartText(out, "[Content_Types].xml");
+  EXPECT_NE(types.find("application/x-test-blob"), std::string::npos);
+  std::string rels = PartText(out, "xl/_rels/workbook.xml.rels");
+  EXPECT_NE(rels.find("http://example.com/relationships/blob"), std::string::npos);
+  std::string sheet = PartText(out, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<cols><col min=\"1\" max=\"1\" width=\"30\" customWidth=\"1\"/></cols>"), std::string::npos);
+  EXPECT_NE(sheet.find("<mergeCell ref=\"D1:E1\"/>"), std::string::npos);
+  EXPECT_NE(sheet.find("ht=\"30\" customHeight=\"1\""), std::string::npos);
+  std::string wb = PartText(out, "xl/workbook.xml");
+  EXPECT_NE(wb.find("iterate=\"1\""), std::string::npos);
+  EXPECT_NE(wb.find("calcMode=\"manual\""), std::string::npos);
+  EXPECT_NE(wb.find("<definedName name=\"Broken\">Data!$A$1+</definedName>"), std::string::npos) << wb;
+
+  EXPECT_EQ(Select(after, {"formula", "Data", "B2", "=SUM(A3:A3"}).size(), 1u);
+  EXPECT_EQ(Select(after, {"value", "Data", "B2", "n", "7.0"}).size(), 1u);
+  EXPECT_EQ(Select(after, {"formula", "Data", "B1", "=_xlfn.IFNA(A3,0)"}).size(), 1u);
+  EXPECT_EQ(Select(after, {"format", "Data", "A3", "0.000"}).size(), 1u);
+  EXPECT_EQ(Select(after, {"format", "Data", "A7", "0.0"}).size(), 1u);
+  EXPECT_EQ(Select(after, {"value", "Data", "A7", "n", "8.0"}).size(), 1u);
+  // The bold font of A3's style record is kept with it.
+  std::string styles = PartText(out, "xl/styles.xml");
+  EXPECT_NE(styles.find("fontId=\"1\""), std::string::npos);
+  EXPECT_EQ(Select(after, {"sheet"}), Select(before, {"sheet"}));
+}
+
+TEST_F(XlsxFiles, BadFilesAreRefusedNamingFileAndPartAndLeaveNothingBehind) {
+  struct Case {
+    const char* file;
+    const wchar_t* mentions;
+  };
+  const Case cases[] = {
+      {"not_a_zip.xlsx", L"not a zip archive"},
+      {"no_content_types.xlsx", L"[Content_Types].xml is missing"},
+      {"missing_sheet.xlsx", L"xl/worksheets/sheet1.xml is missing"},
+      {"malformed_sheet.xlsx", L"xl/worksheets/sheet1.xml malformed XML"},
+      {"does_not_exist.xlsx", L"cannot open the file"},
+  };
+  Application app;
+  Workbook& open = app.AddWorkbook(L"Open", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    xlsx::LoadResult r = xlsx::LoadWorkbook(app, Fixture(c.file));
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error.find(W(c.file)), std::wstring::npos) << N(r.error);
+    EXPECT_NE(r.error.find(c.mentions), std::wstring::npos) << N(r.error);
+    EXPECT_EQ(app.WorkbookCount(), 1u);
+    EXPECT_EQ(app.activeWorkbook(), &open);
+  }
+  // A workbook of the same name is open already.
+  ASSERT_TRUE(xlsx::LoadWorkbook(app, Fixture("handmade.xlsx")));
+  xlsx::LoadResult again = xlsx::LoadWorkbook(app, Fixture("handmade.xlsx"));
+  EXPECT_FALSE(again);
+  EXPECT_NE(again.error.find(L"already open"), std::wstring::npos);
+}

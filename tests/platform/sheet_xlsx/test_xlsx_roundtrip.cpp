@@ -1,0 +1,201 @@
+// Round trips: a workbook built in code is saved, loaded back into another application and
+// compared cell by cell and name by name; the saved file is read by openpyxl as a second reader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sheet/xlsx.h"
+#include "xlsx_test_support.h"
+
+using namespace sheet;
+using namespace xlsxtest;
+
+namespace {
+
+// A workbook with every kind of content the file keeps.
+Workbook& BuildSample(Application& app) {
+  Workbook& book = app.AddWorkbook(L"Sample", 1);
+  Sheet& s = book.sheet(0);
+  s.Rename(L"Model data");
+  struct Constant {
+    int32_t row, col;
+    Value value;
+  };
+  const Constant constants[] = {
+      {0, 0, Value::Num(0.1)},
+      {1, 0, Value::Num(-1234567.891)},
+      {2, 0, Value::Num(1e-300)},
+      {3, 0, Value::Num(6.02214076e23)},
+      {4, 0, Value::Str(L"Ünïcødé € text")},
+      {5, 0, Value::Str(L"  leading and trailing  ")},
+      {6, 0, Value::Str(L"two\nlines\tand a tab")},
+      {7, 0, Value::Str(L"looks like _x000D_ an escape")},
+      {8, 0, Value::Bool(true)},
+      {9, 0, Value::Bool(false)},
+      {10, 0, Value::Err(ErrorCode::NA)},
+      {11, 0, Value::Str(L"=not a formula")},
+      {0, 1, Value::Num(3)},
+      {1, 1, Value::Num(4)},
+      {2, 1, Value::Num(5)},
+      {199, 30, Value::Num(42)},  // far from the others
+  };
+  for (const auto& c : constants) EXPECT_TRUE(s.SetValue(c.row, c.col, c.value)) << c.row << "," << c.col;
+  EXPECT_TRUE(s.SetFormula(0, 2, L"=SUM(B1:B3)"));
+  EXPECT_TRUE(s.SetFormula(1, 2, L"=IF(A9,\"yes\",\"no\")"));
+  EXPECT_TRUE(s.SetFormula(2, 2, L"=1/0"));
+  EXPECT_TRUE(s.SetFormula(3, 2, L"=B1>B2"));
+  EXPECT_TRUE(s.SetFormula(4, 2, L"=Rate*C1"));
+  EXPECT_TRUE(s.SetFormula(5, 2, L"='Second sheet'!A1+1"));
+  EXPECT_TRUE(s.SetArrayFormula({0, 3, 2, 3}, L"=B1:B3*2"));
+  s.SetNumberFormat(Area::Cell(0, 2), L"0.00");
+  s.SetNumberFormat(Area::Cell(1, 1), L"#,##0.000;[Red]-#,##0.000");
+  s.SetNumberFormat(Area::Cell(5, 5), L"0%");  // a formatted blank cell
+  s.SetComment(0, 1, L"the first\nnumber");
+  Sheet& second = book.AddSheet(L"Second sheet");
+  second.SetValue(0, 0, Value::Num(10));
+  second.visible = false;
+  book.AddSheet(L"Chart1", SheetType::Chart);
+  EXPECT_TRUE(book.DefineName(L"Rate", L"=0.25"));
+  EXPECT_TRUE(book.DefineName(L"Label", L"text constant"));
+  EXPECT_TRUE(book.DefineName(L"Grid", L"={1,2;3,4}"));
+  EXPECT_TRUE(book.DefineName(L"solver_opt", L"='Model data'!$C$1", &s, true));
+  EXPECT_TRUE(book.DefineName(L"solver_adj", L"='Model data'!$B$1:$B$3", &s, true));
+  EXPECT_TRUE(book.DefineName(L"solver_typ", L"=2", &s, true));
+  EXPECT_TRUE(book.DefineName(L"solver_opt", L"='Second sheet'!$A$1", &second, true));
+  book.Activate(s);
+  return book;
+}
+
+void ExpectSameCells(const Sheet& a, const Sheet& b) {
+  std::optional<Area> ua = a.UsedRange(), ub = b.UsedRange();
+  ASSERT_EQ(ua.has_value(), ub.has_value());
+  if (!ua) return;
+  EXPECT_EQ(*ua, *ub) << N(a.name());
+  for (int32_t r = ua->row1; r <= ua->row2; ++r)
+    for (int32_t c = ua->col1; c <= ua->col2; ++c) {
+      SCOPED_TRACE(N(a.name()) + " row " + std::to_string(r) + " col " + std::to_string(c));
+      Value va = a.GetValue(r, c), vb = b.GetValue(r, c);
+      EXPECT_TRUE(va == vb) << N(ValueToText(va)) << " vs " << N(ValueToText(vb));
+      EXPECT_EQ(N(a.GetFormula(r, c)), N(b.GetFormula(r, c)));
+      EXPECT_EQ(N(a.NumberFormat(r, c)), N(b.NumberFormat(r, c)));
+      EXPECT_EQ(N(a.Comment(r, c)), N(b.Comment(r, c)));
+      EXPECT_EQ(a.ArrayArea(r, c), b.ArrayArea(r, c));
+    }
+}
+
+}  // namespace
+
+TEST(XlsxRoundTrip, WorkbookBuiltInCodeComesBackCellByCellAndNameByName) {
+  ScratchDir dir;
+  Application app;
+  Workbook& book = BuildSample(app);
+  app.SetCalculation(CalculationMode::Manual);
+  ASSERT_TRUE(xlsx::SaveWorkbook(book, (dir / "sample.xlsx").wstring()));
+  EXPECT_EQ(book.name(), L"sample.xlsx");
+
+  Application other;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(other, (dir / "sample.xlsx").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_TRUE(r.issues.empty());
+  Workbook& back = *r.book;
+  EXPECT_EQ(other.calculation(), CalculationMode::Manual);
+  ASSERT_EQ(back.SheetCount(), book.SheetCount());
+  for (size_t i = 0; i < book.SheetCount(); ++i) {
+    EXPECT_EQ(back.sheet(i).name(), book.sheet(i).name());
+    EXPECT_EQ(back.sheet(i).type(), book.sheet(i).type());
+    EXPECT_EQ(back.sheet(i).visible, book.sheet(i).visible);
+    ExpectSameCells(book.sheet(i), back.sheet(i));
+  }
+  EXPECT_EQ(back.activeSheet()->name(), L"Model data");
+  auto names = book.Names();
+  ASSERT_EQ(back.Names().size(), names.size());
+  for (DefinedName* n : names) {
+    Sheet* scope = n->scope() ? back.FindSheet(n->scope()->name()) : nullptr;
+    DefinedName* m = back.FindName(n->name(), scope);
+    ASSERT_NE(m, nullptr) << N(n->name());
+    EXPECT_EQ(N(m->RefersTo()), N(n->RefersTo()));
+    EXPECT_EQ(m->hidden(), n->hidden());
+  }
+  // The loaded formulas compute as the originals did.
+  other.CalculateFull();
+  EXPECT_EQ(back.sheet(0).GetValue(4, 2), Value::Num(3));
+  EXPECT_EQ(back.sheet(0).GetValue(5, 2), Value::Num(11));
+  EXPECT_EQ(back.sheet(0).GetValue(2, 3), Value::Num(10));
+}
+
+TEST(XlsxRoundTrip, SavedFileReadsInOpenpyxl) {
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  ScratchDir dir;
+  Application app;
+  Workbook& book = BuildSample(app);
+  ASSERT_TRUE(xlsx::SaveWorkbook(book, (dir / "sample.xlsx").wstring()));
+  auto facts = Inspect(dir / "sample.xlsx");
+
+  EXPECT_EQ(Select(facts, {"sheet"}), (std::vector<Fact>{{"sheet", "Model data", "visible", "work"},
+                                                          {"sheet", "Second sheet", "hidden", "work"},
+                                                          {"sheet", "Chart1", "visible", "chart"}}));
+  const std::vector<Fact> names = {
+      {"name", "Rate", "-", "0", "0.25"},
+      {"name", "Label", "-", "0", "\"text constant\""},
+      {"name", "Grid", "-", "0", "{1,2;3,4}"},
+      {"name", "solver_opt", "0", "1", "'Model data'!$C$1"},
+      {"name", "solver_adj", "0", "1", "'Model data'!$B$1:$B$3"},
+      {"name", "solver_typ", "0", "1", "2"},
+      {"name", "solver_opt", "1", "1", "'Second sheet'!$A$1"},
+  };
+  for (const Fact& n : names) EXPECT_EQ(Select(facts, n).size(), 1u) << n[1] << " " << n[4];
+  EXPECT_EQ(Select(facts, {"name"}).size(), names.size());
+
+  const std::vector<Fact> expected = {
+      {"formula", "Model data", "C1", "=SUM(B1:B3)"},
+      {"formula", "Model data", "C2", "=IF(A9,\"yes\",\"no\")"},
+      {"formula", "Model data", "C6", "='Second sheet'!A1+1"},
+      {"formula", "Model data", "D1", "=B1:B3*2", "array", "D1:D3"},
+      {"value", "Model data", "A1", "n", "0.1"},
+      {"value", "Model data", "A2", "n", "-1234567.891"},
+      {"value", "Model data", "A4", "n", "6.02214076e+23"},
+      {"value", "Model data", "A5", "s", "Ünïcødé € text"},
+      {"value", "Model data", "A6", "s", "  leading and trailing  "},
+      {"value", "Model data", "A7", "s", "two\\nlines\\tand a tab"},
+      {"value", "Model data", "A9", "b", "1"},
+      {"value", "Model data", "A11", "e", "#N/A"},
+      {"value", "Model data", "A12", "s", "=not a formula"},
+      {"value", "Model data", "C1", "n", "12.0"},
+      {"value", "Model data", "C2", "s", "yes"},
+      {"value", "Model data", "C3", "e", "#DIV/0!"},
+      {"value", "Model data", "C4", "b", "0"},
+      {"value", "Model data", "D3", "n", "10.0"},
+      {"value", "Model data", "AE200", "n", "42.0"},
+      {"format", "Model data", "C1", "0.00"},
+      {"format", "Model data", "B2", "#,##0.000;[Red]-#,##0.000"},
+      {"format", "Model data", "F6", "0%"},
+      {"comment", "Model data", "B1", "the first\\nnumber"},
+  };
+  for (const Fact& f : expected) EXPECT_EQ(Select(facts, f).size(), 1u) << f[0] << " " << f[2] << " " << f[3];
+}
+
+TEST(XlsxRoundTrip, SavingReplacesTheOldFileWholeAndLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  Application app;
+  Workbook& book = BuildSample(app);
+  std::filesystem::path file = dir / "book.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(book, file.wstring()));
+  book.sheet(0).SetValue(0, 0, Value::Num(99));
+  ASSERT_TRUE(xlsx::SaveWorkbook(book, file.wstring()));
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    ++entries;
+    EXPECT_EQ(e.path().filename(), "book.xlsx");
+  }
+  EXPECT_EQ(entries, 1u);
+  Application other;
+  auto r = xlsx::LoadWorkbook(other, file.wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_EQ(r.book->sheet(0).GetValue(0, 0), Value::Num(99));
+
+  // A folder that does not exist: refused with the file named, nothing written.
+  auto bad = xlsx::SaveWorkbook(book, (dir / "missing" / "book.xlsx").wstring());
+  EXPECT_FALSE(bad);
+  EXPECT_NE(bad.error.find(L"book.xlsx"), std::wstring::npos) << N(bad.error);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
