@@ -1,0 +1,231 @@
+// The simplex engine's entry points: Load fills the information record and the slot, Setup
+// builds the engine object from the callbacks, Solve runs one subproblem, Finish hands the
+// final point and the reports to the host, Free releases the information record.
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "engines/simplex/simplex_engine.h"
+#include "engines/simplex/simplex_host.h"
+#include "engines/simplex/simplex_integer_standins.h"
+#include "engines/simplex/simplex_primal.h"
+#include "engines/simplex/simplex_quadratic.h"
+#include "engines/simplex/simplex_scaling.h"
+#include "engines/simplex/simplex_sensitivity.h"
+#include "engines/simplex/simplex_setup.h"
+#include "engines/simplex/simplex_status.h"
+
+using namespace simplex;
+
+namespace {
+
+constexpr int kMaxVariables = 200, kMaxConstraints = 8192, kThirdLimit = 400, kMaxIntegers = 200;
+constexpr int32_t kFeatureWord = 0x4014, kCapabilityWord = 0x2000022;
+
+SimplexEngine* EngineOf(EngineRunRecord* run) { return static_cast<SimplexEngine*>(run->work); }
+
+int SetupSteps(EngineRunRecord* run, SimplexEngine& e) {
+  if (!(run->flags & kRunSlackMode)) {
+    if (kMaxVariables < e.host.getIntInfo(e.context, 0) || kMaxConstraints + 1 < e.host.getIntInfo(e.context, 1) ||
+        kMaxIntegers < e.host.getIntInfo(e.context, 2))
+      return kTooLarge;
+  }
+  if (int s = SimplexReadProblem(e)) return s;
+  SimplexAllocTableau(e);
+  SimplexInitRowKinds(e);
+  if (int s = SimplexBuildTableau(e)) return s;
+  if (e.maximise)
+    for (double& v : e.tableau[0]) v = -v;
+  if (e.host.getIntInfo(e.context, 2) != 0 && e.host.getIntInfo(e.context, 14) == 0 && e.slackMode == 0 &&
+      e.host.getVarTypes) {
+    std::vector<int32_t> types(e.n, 0);
+    if (e.host.getVarTypes(e.context, types.data()))
+      for (int j = 1; j <= e.n; ++j)
+        if (types[j - 1] != 0) {
+          if (std::fabs(e.lower[j]) < kInf) e.lower[j] = std::ceil(e.lower[j]);
+          if (std::fabs(e.upper[j]) < kInf) e.upper[j] = std::floor(e.upper[j]);
+        }
+  }
+  if (!SimplexSetupScaling(e, e.host.getIntInfo(e.context, 13))) return kTooLarge;
+  SimplexScaleTableau(e, e.tableau);
+  SimplexScaleX(e, e.startPoint);
+  SimplexScaleRows(e, e.rowLower);
+  SimplexScaleRows(e, e.rowUpper);
+  SimplexScaleRows(e, e.rightHandSide);
+  for (int i = 1; i <= e.m0; ++i)
+    if (std::fabs(e.rowRange[i]) < kInf) ScaleByPowerOfTwo(e.rowRange[i], -(e.rowExponents.empty() ? 0 : e.rowExponents[i]));
+  SimplexScaleGradient(e, e.objectiveCoefficients);
+  // The set-up state is kept for every run: each solve starts from it, and the final check and
+  // the recomputation of basic values read the model's coefficients from it.
+  e.savedTableau = e.tableau;
+  e.savedKinds = e.kinds;
+  if (e.problemClass != kClassLinear && e.problemClass != kClassQuadratic) return kNotLinear;
+  if (e.problemClass == kClassQuadratic) {
+    SimplexLoadQuadratic(e);
+    // The structure callback passes no constant: take it from the values at x = 0.
+    if (!e.quadratic.empty())
+      e.quadratic[0][0] = SimplexUnscaleObjective(e, e.maximise ? -e.tableau[0][0] : e.tableau[0][0]);
+  }
+  if (SimplexPrepareBinaryPresolve(e)) return kOutOfMemory;
+  run->variables = e.n;
+  run->upper = e.upper.data() + 1;
+  run->lower = e.lower.data() + 1;
+  run->point = e.point.data() + 1;
+  e.point = e.startPoint;
+  SimplexUnscaleX(e, e.point);
+  return kSolved;
+}
+
+bool BoundsCross(const SimplexEngine& e) {
+  for (int j = 1; j <= e.n; ++j)
+    if (e.lower[j] > e.upper[j] || std::isnan(e.lower[j]) || std::isnan(e.upper[j])) return true;
+  for (int i = 1; i <= e.m0; ++i)
+    if (e.rowLower[i] > e.rowUpper[i]) return true;
+  return false;
+}
+
+int SolveSteps(EngineRunRecord* run, SimplexEngine& e) {
+  if (run->status == kHeuristicPoint) {
+    e.point = e.savedPoint;
+    SimplexUnscaleX(e, e.point);
+    run->objective = SimplexUnscaleObjective(e, e.savedObjective);
+    return kSolved;
+  }
+  if (BoundsCross(e)) return kInfeasible;
+  SimplexScaleX(e, e.point);
+  SimplexScaleX(e, e.lower);
+  SimplexScaleX(e, e.upper);
+  e.tableau = e.savedTableau;
+  e.kinds = e.savedKinds;
+  int status = kSolved;
+  double objective = 0;
+  if (SimplexRunBinaryPresolve(e)) {
+    status = kInfeasible;
+  } else if (e.problemClass == kClassLinear) {
+    status = SimplexPrimal(e);
+    if (status == kSolved) SimplexRecomputeBasicValues(e);
+    objective = e.tableau[0][0];
+  } else {
+    status = SimplexSolveQuadratic(e, objective);
+    if (e.maximise) objective = -objective;
+  }
+  if (status == kSolved && e.problemClass == kClassLinear) {
+    if (run->reducedCosts) SimplexReducedCosts(e, run->reducedCosts);
+    if (run->duals) SimplexDualValues(e, run->duals);
+  }
+  if (status == kSolved) status = SimplexVerify(e, status);
+  SimplexUnscaleX(e, e.point);
+  SimplexUnscaleX(e, e.lower);
+  SimplexUnscaleX(e, e.upper);
+  run->objective = SimplexUnscaleObjective(e, objective);
+  return status;
+}
+
+// Runs one entry's steps; a failed allocation is status 11, anything else escaping is 8.
+template <typename Step>
+int Guarded(Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  } catch (...) {
+    return kTooLarge;
+  }
+}
+
+}  // namespace
+
+int SimplexLoad(void* record) {
+  try {
+    auto* slot = static_cast<EngineSlot*>(record);
+    if (!slot) return 0;
+    EngineCallbacks host;
+    BindEngineCallbacks(host);
+    if (!host.reserved25 || host.reserved25(slot->context, slot->handle) == 0) return 0;
+    auto info = std::make_unique<EngineInfoRecord>();
+    info->name = "Halvet";
+    info->version = "70";
+    info->maxVariables = kMaxVariables;
+    info->maxConstraints = kMaxConstraints;
+    info->thirdLimit = kThirdLimit;
+    info->maxIntegers = kMaxIntegers;
+    slot->word6 = info->slotWord;
+    slot->word7 = 0;
+    slot->maxVariables = kMaxVariables;
+    slot->maxConstraints = kMaxConstraints;
+    slot->thirdLimit = kThirdLimit;
+    slot->maxIntegers = kMaxIntegers;
+    slot->features = kFeatureWord;
+    slot->capabilities = kCapabilityWord;
+    slot->params = SimplexParameterTable();
+    slot->info = info.release();
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int BuiltinEngineFree(void* record) {
+  auto* slot = static_cast<EngineSlot*>(record);
+  if (slot) {
+    std::unique_ptr<EngineInfoRecord> info(slot->info);
+    slot->info = nullptr;
+  }
+  return 1;
+}
+
+int SimplexSetup(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  if (!run) return 0;
+  run->work = nullptr;
+  int status = Guarded([&] {
+    auto engine = std::make_unique<SimplexEngine>();
+    engine->context = run->context;
+    engine->runFlags = run->flags;
+    run->work = engine.get();
+    SimplexEngine& e = *engine.release();
+    if (!BindEngineCallbacks(e.host)) return static_cast<int>(kTooLarge);
+    return SetupSteps(run, e);
+  });
+  run->status = status;
+  return status == kSolved ? 1 : 0;
+}
+
+int SimplexSolve(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  if (!run) return 0;
+  SimplexEngine* e = EngineOf(run);
+  int status = e ? Guarded([&] { return SolveSteps(run, *e); }) : static_cast<int>(kTooLarge);
+  run->status = status;
+  return status == kSolved || status == kUnbounded || status == kInfeasible || status == kHeuristicPoint ? 1 : 0;
+}
+
+int SimplexFinish(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  if (!run) return 1;
+  std::unique_ptr<SimplexEngine> owner(EngineOf(run));
+  run->work = nullptr;
+  if (!owner) return 1;
+  SimplexEngine& e = *owner;
+  int status = run->status;
+  try {
+    if (e.host.progress && !e.functionValues.empty() && !e.point.empty() && e.host.evalFunctions) {
+      e.host.progress(e.context, kProgressSuspend, 0, 0);
+      Vector f(e.m0 + 2, 0.0);
+      if (e.host.evalFunctions(e.context, e.point.data() + 1, f.data() + 1))
+        e.functionValues = f;
+      e.host.progress(e.context, kProgressResume, 0, 0);
+    }
+    if (status == kSolved && (run->flags & kRunWantsReports)) {
+      if (e.problemClass == kClassLinear) SimplexSensitivityReport(e);
+      else if (e.problemClass == kClassQuadratic) SimplexQuadraticReport(e);
+    } else if (status != kTooLarge) {
+      SimplexStatusReport(e, status);
+    }
+  } catch (...) {
+    // The report is lost; the engine object is freed all the same.
+  }
+  run->upper = run->lower = run->point = nullptr;
+  return 1;
+}

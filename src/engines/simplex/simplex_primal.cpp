@@ -1,0 +1,440 @@
+// Bounded primal simplex: phase 1 on the artificial rows, then phase 2 on the objective row.
+// Row i expresses its basic variable as column 0 minus the sum over the columns of the entry
+// times the nonbasic variable's move away from its current value.
+#include "engines/simplex/simplex_primal.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engines/simplex/simplex_host.h"
+#include "engines/simplex/simplex_status.h"
+
+namespace simplex {
+
+namespace {
+
+bool IsSlack(const SimplexEngine& e, int k) { return k > e.n; }
+
+double SlackRange(const SimplexEngine& e, int k) { return e.rowRange[k - e.n]; }
+
+bool Finite(double v) { return std::fabs(v) < kInf; }
+
+// Bounds of the basic variable of row i in the ratio test: an artificial of an equality or
+// surplus row is only bounded below.
+void BasicBounds(const SimplexEngine& e, int i, double& lo, double& up) {
+  int k = e.rowHeading[i];
+  lo = VariableLower(e, k);
+  up = VariableUpper(e, k);
+  if (IsSlack(e, k) && k - e.n == i && e.artificial[i] &&
+      (e.kinds[i].relation == kEqual || e.kinds[i].relation == kGreater))
+    up = kInf;
+}
+
+int Price(SimplexEngine& e, int costRow) {
+  const Vector& d = e.tableau[costRow];
+  int best = 0;
+  double bestScore = 0, bestAbs = 0;
+  for (int j = 1; j <= e.activeColumns; ++j) {
+    int s = e.columnStatus[j];
+    double dj = d[j];
+    if (s == kFixed) continue;
+    if (s == kFreeAtZero) {
+      if (std::fabs(dj) > e.reducedCostTol) return j;
+      continue;
+    }
+    if (!((s == kAtLower && dj > 0) || (s == kAtUpper && dj < 0))) continue;
+    double score = std::fabs(dj);
+    if (e.primalWeighted) score /= std::sqrt(e.primalWeights[j] + 1);
+    if (score > bestScore) {
+      bestScore = score;
+      bestAbs = std::fabs(dj);
+      best = j;
+    }
+  }
+  return bestAbs > e.reducedCostTol ? best : 0;
+}
+
+bool BasisAtBound(const SimplexEngine& e) {
+  for (int i = 1; i <= e.m; ++i) {
+    double lo, up;
+    BasicBounds(e, i, lo, up);
+    double v = e.tableau[i][0];
+    if (v == lo || v == up) return true;
+  }
+  return false;
+}
+
+double Normalised(double a, double pivot) {
+  double v = a / pivot;
+  return std::fabs(v) <= kTiny ? 0.0 : v;
+}
+
+// Exact tie between rows r1 (found first) and r2 in column q: the lexicographic rule.
+int BreakTie(const SimplexEngine& e, int r1, int r2, int q, double d) {
+  const Vector& a = e.tableau[r1];
+  const Vector& b = e.tableau[r2];
+  int smallest = std::min(e.rowHeading[r1], e.rowHeading[r2]);
+  int column = 0;
+  for (int j = 1; j <= e.n; ++j) {
+    if (j == q) continue;
+    if (Normalised(a[j], a[q]) != Normalised(b[j], b[q]) && e.columnHeading[j] < smallest) {
+      smallest = e.columnHeading[j];
+      column = j;
+    }
+  }
+  if (column) {
+    bool firstSmaller = Normalised(a[column], a[q]) < Normalised(b[column], b[q]);
+    return (d > 0) == firstSmaller ? r1 : r2;
+  }
+  bool firstLarger = e.rowHeading[r1] > e.rowHeading[r2];
+  return (d > 0) == firstLarger ? r1 : r2;
+}
+
+// Leaving row (> 0), minus the column for a bound flip (< 0), or 0 when unbounded.
+int RatioTest(SimplexEngine& e, int q, int costRow) {
+  const double d = e.tableau[costRow][q];
+  int bestRow = 0;
+  double bestRatio = kInf;
+  int bestLeaving = kAtLower;
+  for (int i = 1; i <= e.m; ++i) {
+    double a = e.tableau[i][q];
+    if (std::fabs(a) <= e.pivotTol) continue;
+    double lo, up;
+    BasicBounds(e, i, lo, up);
+    bool towardLower = (a > 0) == (d > 0);
+    double target = towardLower ? lo : up;
+    if (!Finite(target)) continue;
+    double value = e.tableau[i][0];
+    double ratio = (towardLower ? value - target : target - value) / std::fabs(a);
+    if (ratio < 0) ratio = 0;
+    int leaving = towardLower ? kAtLower : kAtUpper;
+    if (bestRow == 0 || ratio < bestRatio) {
+      bestRow = i;
+      bestRatio = ratio;
+      bestLeaving = leaving;
+    } else if (ratio == bestRatio) {
+      int winner = BreakTie(e, bestRow, i, q, d);
+      if (winner == i) {
+        bestRow = i;
+        bestLeaving = leaving;
+      }
+    }
+  }
+  int k = e.columnHeading[q];
+  double lo = VariableLower(e, k), up = VariableUpper(e, k);
+  if (Finite(lo) && Finite(up)) {
+    double distance = up - lo;
+    if (distance < bestRatio || (distance == bestRatio && !BasisAtBound(e))) {
+      e.leavingBound = e.columnStatus[q] == kAtUpper ? kAtLower : kAtUpper;
+      return -q;
+    }
+  }
+  if (bestRow == 0) return 0;
+  e.leavingBound = bestLeaving;
+  return bestRow;
+}
+
+// Value a variable takes at the given bound.
+double BoundValue(const SimplexEngine& e, int k, int bound) {
+  if (IsSlack(e, k)) return bound == kAtUpper && Finite(SlackRange(e, k)) ? SlackRange(e, k) : 0.0;
+  return bound == kAtUpper ? e.upper[k] : e.lower[k];
+}
+
+void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool phase1) {
+  Matrix& t = e.tableau;
+  const int n = e.n;
+  ++e.iterations;
+  // Column 0 moves in every row that is kept up to date, the phase-1 row included.
+  const int valueRows = phase1 ? std::max(lastRow, e.m + 1) : lastRow;
+  if (r < 0) {  // bound flip of column q
+    int k = e.columnHeading[q];
+    double from = NonbasicValue(e, q);
+    e.columnStatus[q] = e.leavingBound;
+    double to = NonbasicValue(e, q);
+    if (!IsSlack(e, k)) e.point[k] = to;
+    double delta = to - from;
+    for (int i = 0; i <= valueRows; ++i)
+      if (std::fabs(t[i][q]) > kTiny) t[i][0] -= t[i][q] * delta;
+    return;
+  }
+  double entering = NonbasicValue(e, q);
+  if (entering != 0)
+    for (int i = 0; i <= valueRows; ++i)
+      if (std::fabs(t[i][q]) > kTiny) t[i][0] += t[i][q] * entering;
+  int leaving = e.rowHeading[r];
+  double leaveValue = BoundValue(e, leaving, e.leavingBound);
+  if (!IsSlack(e, leaving)) e.point[leaving] = leaveValue;
+  t[r][0] -= leaveValue;
+  int status = e.leavingBound;
+  if (IsSlack(e, leaving) && !Finite(SlackRange(e, leaving))) status = kAtLower;
+  if (!IsSlack(e, leaving) && e.lower[leaving] == e.upper[leaving]) status = kFixed;
+  e.columnStatus[q] = status;
+
+  const double p = 1.0 / t[r][q];
+  Vector& pr = t[r];
+  for (int j = 0; j <= n; ++j)
+    if (j != q) pr[j] *= p;
+  const int costRow = phase1 ? e.m + 1 : 0;
+  auto update = [&](int i) {
+    Vector& row = t[i];
+    double aiq = row[q];
+    if (std::fabs(aiq) <= kTiny) return;
+    for (int j = 0; j <= n; ++j) {
+      if (j == q || std::fabs(pr[j]) <= kTiny) continue;
+      row[j] -= aiq * pr[j];
+      if (weightMode && i >= 1 && i <= e.m && j >= 1 && t[costRow][j] < -e.reducedCostTol) {
+        double w = row[j] * row[j];
+        if (weightMode == 1) e.primalWeights[j] += w;
+        else e.dualWeights[i] += w;
+      }
+    }
+    row[q] = -aiq * p;
+  };
+  for (int i = 0; i <= lastRow; ++i)
+    if (i != r) update(i);
+  if (phase1 && lastRow < e.m + 1) update(e.m + 1);
+  pr[q] = p;
+  std::swap(e.columnHeading[q], e.rowHeading[r]);
+}
+
+// Negates column j in rows 0..m+1.
+void NegateColumn(SimplexEngine& e, int j) {
+  for (int i = 0; i <= e.m + 1; ++i) e.tableau[i][j] = -e.tableau[i][j];
+}
+
+void NegateRow(SimplexEngine& e, int i) {
+  for (double& v : e.tableau[i]) v = -v;
+}
+
+// Bookkeeping after a pivot on row r whose basic variable was artificial; the row's slack now
+// labels column q.
+void ArtificialLeft(SimplexEngine& e, int r, int q) {
+  e.artificial[r] = 0;
+  char rel = e.kinds[r].relation;
+  if (rel == kEqual) {
+    int last = e.activeColumns;
+    for (int i = 0; i <= e.m + 1; ++i) {
+      double moved = -e.tableau[i][q];
+      e.tableau[i][q] = e.tableau[i][last];
+      e.tableau[i][last] = moved;
+    }
+    std::swap(e.columnHeading[q], e.columnHeading[last]);
+    std::swap(e.columnStatus[q], e.columnStatus[last]);
+    std::swap(e.primalWeights[q], e.primalWeights[last]);
+    e.columnStatus[last] = kFixed;
+    --e.activeColumns;
+  } else if (rel == kGreater) {
+    e.tableau[e.m + 1][q] += 1;
+    NegateColumn(e, q);
+  }
+}
+
+int PrimalStart(SimplexEngine& e) {
+  const int n = e.n, m = e.m;
+  if (n < 1 || m < 0) return kTooLarge;
+  Matrix& t = e.tableau;
+  for (int j = 1; j <= n; ++j) {
+    double lo = e.lower[j], up = e.upper[j], x = e.point[j], v;
+    int s;
+    if (lo == up) { s = kFixed; v = lo; }
+    else if (Finite(lo) && !Finite(up)) { s = kAtLower; v = lo; }
+    else if (!Finite(lo) && Finite(up)) { s = kAtUpper; v = up; }
+    else if (!Finite(lo) && !Finite(up)) { s = kFreeAtZero; v = 0; }
+    else if (2 * x <= lo + up) { s = kAtLower; v = lo; }
+    else { s = kAtUpper; v = up; }
+    e.columnStatus[j] = s;
+    e.point[j] = v;
+    if (std::fabs(v) > kTiny)
+      for (int i = 0; i <= m; ++i) t[i][0] -= t[i][j] * v;
+  }
+  for (int i = 1; i <= m; ++i) {
+    RowKind& kind = e.kinds[i];
+    double b = e.savedTableau[i][0];  // the row's right-hand side as set up
+    if (kind.relation == kFreeRow) {
+      e.activityBase[i] = b;
+      e.activitySign[i] = -1;
+      continue;
+    }
+    if (t[i][0] < 0) {
+      NegateRow(e, i);
+      if (kind.relation == kLess) kind.relation = kGreater;
+      else if (kind.relation == kGreater) kind.relation = kLess;
+      ++kind.flips;
+    }
+    double sign = (kind.flips % 2) ? -1.0 : 1.0;
+    // The slack of a '<' row is what the row leaves below its right-hand side; of a '>' row the
+    // surplus above it.
+    e.activityBase[i] = b;
+    e.activitySign[i] = kind.relation == kLess ? -sign : sign;
+    if (kind.relation == kEqual) e.activitySign[i] = 0;
+    if (kind.relation == kLess && Finite(e.rowRange[i]) && e.rowRange[i] < t[i][0]) {
+      // Below the lower end of its range: the row starts as a surplus row on that end.
+      t[i][0] -= e.rowRange[i];
+      kind.relation = kGreater;
+      e.activityBase[i] = b - e.rowRange[i];
+      e.activitySign[i] = 1;
+    }
+  }
+  Vector& w = t[m + 1];
+  std::fill(w.begin(), w.end(), 0.0);
+  for (int i = 1; i <= m; ++i) {
+    char rel = e.kinds[i].relation;
+    if (rel != kEqual && rel != kGreater) continue;
+    for (int k = 0; k <= n; ++k) w[k] += t[i][k];
+  }
+  return kSolved;
+}
+
+int WeightMode(const SimplexEngine& e) { return e.primalWeighted ? 1 : 0; }
+
+int Phase1(SimplexEngine& e) {
+  std::fill(e.primalWeights.begin(), e.primalWeights.end(), 0.0);
+  for (int i = 1; i <= e.m; ++i) e.artificial[i] = e.kinds[i].relation == kFreeRow ? 0 : 1;
+  for (;;) {
+    int q = Price(e, e.m + 1);
+    if (!q) return kSolved;
+    int r = RatioTest(e, q, e.m + 1);
+    if (r == 0) return kUnbounded;
+    Pivot(e, e.m, r, q, WeightMode(e), true);
+    if (r > 0 && e.artificial[r]) ArtificialLeft(e, r, q);
+    SimplexExtractPoint(e);
+    if (int s = SimplexReportIteration(e)) return s;
+  }
+}
+
+int DropArtificials(SimplexEngine& e) {
+  for (int i = 1; i <= e.m; ++i) {
+    if (!e.artificial[i]) continue;
+    char rel = e.kinds[i].relation;
+    if (rel == kLess) {
+      e.artificial[i] = 0;
+    } else if (rel == kEqual) {
+      int q = 0;
+      double best = e.pivotTol;
+      for (int j = 1; j <= e.activeColumns; ++j)
+        if (std::fabs(e.tableau[i][j]) > best) {
+          best = std::fabs(e.tableau[i][j]);
+          q = j;
+        }
+      if (!q) continue;
+      e.leavingBound = kAtLower;
+      Pivot(e, e.m, i, q, 0, true);
+      ArtificialLeft(e, i, q);
+      SimplexExtractPoint(e);
+      if (int s = SimplexReportIteration(e)) return s;
+    } else if (rel == kGreater) {
+      NegateRow(e, i);
+      e.artificial[i] = 0;
+    }
+  }
+  return kSolved;
+}
+
+int Phase2(SimplexEngine& e) {
+  std::fill(e.primalWeights.begin(), e.primalWeights.end(), 0.0);
+  std::fill(e.tableau[e.m + 1].begin(), e.tableau[e.m + 1].end(), 0.0);
+  for (;;) {
+    int q = Price(e, 0);
+    if (!q) return kSolved;
+    int r = RatioTest(e, q, 0);
+    if (r == 0) return kUnbounded;
+    Pivot(e, e.m, r, q, WeightMode(e), false);
+    SimplexExtractPoint(e);
+    if (int s = SimplexReportIteration(e)) return s;
+  }
+}
+
+}  // namespace
+
+double VariableLower(const SimplexEngine& e, int k) {
+  if (!IsSlack(e, k)) return e.lower[k];
+  return e.kinds[k - e.n].relation == kFreeRow ? -kInf : 0.0;
+}
+
+double VariableUpper(const SimplexEngine& e, int k) {
+  if (!IsSlack(e, k)) return e.upper[k];
+  int i = k - e.n;
+  if (e.kinds[i].relation == kFreeRow) return kInf;
+  if (e.kinds[i].relation == kEqual && !e.artificial[i]) return 0.0;
+  return e.rowRange[i];
+}
+
+double NonbasicValue(const SimplexEngine& e, int j) {
+  int k = e.columnHeading[j];
+  int s = e.columnStatus[j];
+  if (s == kFreeAtZero) return 0.0;
+  if (IsSlack(e, k)) return s == kAtUpper && Finite(SlackRange(e, k)) ? SlackRange(e, k) : 0.0;
+  return s == kAtUpper ? e.upper[k] : e.lower[k];
+}
+
+void SimplexExtractPoint(SimplexEngine& e) {
+  for (int j = 1; j <= e.n; ++j)
+    if (e.columnHeading[j] <= e.n) e.displayPoint[e.columnHeading[j]] = e.point[e.columnHeading[j]];
+  for (int i = 1; i <= e.m; ++i)
+    if (e.rowHeading[i] <= e.n) e.displayPoint[e.rowHeading[i]] = e.tableau[i][0];
+}
+
+void SimplexFinalizePoint(SimplexEngine& e) {
+  for (int i = 1; i <= e.m; ++i)
+    if (e.rowHeading[i] <= e.n) e.point[e.rowHeading[i]] = e.tableau[i][0];
+  for (int j = 1; j <= e.activeColumns; ++j) {
+    double& d = e.tableau[0][j];
+    int s = e.columnStatus[j];
+    if ((s == kAtLower && d > 0 && d <= e.reducedCostTol) || (s == kAtUpper && d < 0 && -d <= e.reducedCostTol))
+      d = 0;
+  }
+}
+
+int SimplexPrimal(SimplexEngine& e) {
+  double value = 0;
+  if (e.host.getDoubleOption) {
+    if (e.host.getDoubleOption(e.context, &value, 0)) e.feasibilityTol = value;
+    if (e.host.getDoubleOption(e.context, &value, 7)) e.reducedCostTol = value;
+    if (e.host.getDoubleOption(e.context, &value, 6)) e.pivotTol = value;
+  }
+  if (int s = PrimalStart(e)) return s;
+  e.iterations = 0;
+  for (int j = 1; j <= e.n; ++j) e.columnHeading[j] = j;
+  for (int i = 1; i <= e.m; ++i) e.rowHeading[i] = e.n + i;
+  SimplexExtractPoint(e);
+  e.activeColumns = e.n;
+  // Phase 1 ends feasible when what is left of the infeasibility is round-off of the start.
+  const double startInfeasibility = e.tableau[e.m + 1][0];
+  int status = Phase1(e);
+  if (status == kSolved) {
+    if (e.tableau[e.m + 1][0] > e.feasibilityTol * std::max(1.0, startInfeasibility)) status = kInfeasible;
+    else if (!(status = DropArtificials(e))) status = Phase2(e);
+  }
+  SimplexFinalizePoint(e);
+  return status;
+}
+
+int SimplexReoptimize(SimplexEngine& e, const Vector* g) {
+  if (e.n < 1 || e.m < 0) return kTooLarge;
+  for (int i = 1; i <= e.m; ++i)
+    if (e.rowHeading[i] <= e.n) e.point[e.rowHeading[i]] = e.tableau[i][0];
+  for (int j = 1; j <= e.n; ++j) {
+    int k = e.columnHeading[j];
+    if (k <= e.n) e.point[k] = NonbasicValue(e, j);
+  }
+  if (g) {
+    const Vector& grad = *g;
+    Vector& cost = e.tableau[0];
+    cost[0] = grad[0];
+    for (int j = 1; j <= e.n; ++j) {
+      int k = e.columnHeading[j];
+      double c = k <= e.n ? -grad[k] : 0.0;
+      for (int i = 1; i <= e.m; ++i) {
+        int b = e.rowHeading[i];
+        if (b > e.n || std::fabs(grad[b]) <= kTiny || std::fabs(e.tableau[i][j]) <= kTiny) continue;
+        c += e.tableau[i][j] * grad[b];
+      }
+      cost[j] = c;
+    }
+  }
+  int status = Phase2(e);
+  SimplexFinalizePoint(e);
+  return status;
+}
+
+}  // namespace simplex

@@ -1,0 +1,22 @@
+// Two-phase bounded primal simplex on the dense condensed tableau: rows are labelled by the basic
+// variables, columns by the nonbasic ones, and a pivot is one Gauss-Jordan step in place.
+// Variables 1..n are the model's; n+i is the slack of row i.
+#pragma once
+
+#include "engines/simplex/simplex_record.h"
+
+namespace simplex {
+
+int SimplexPrimal(SimplexEngine& e);
+// Phase 2 again after the objective changed: value g[0] and gradient g[1..n], or none.
+int SimplexReoptimize(SimplexEngine& e, const Vector* g);
+void SimplexExtractPoint(SimplexEngine& e);
+void SimplexFinalizePoint(SimplexEngine& e);
+
+// Bounds of a variable (model variable or slack) as the ratio test sees them.
+double VariableLower(const SimplexEngine& e, int k);
+double VariableUpper(const SimplexEngine& e, int k);
+// Value of the nonbasic variable of column j by its status.
+double NonbasicValue(const SimplexEngine& e, int j);
+
+}  // namespace simplex

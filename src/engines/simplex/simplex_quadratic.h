@@ -1,0 +1,18 @@
+// Quadratic objectives over linear constraints by simplicial decomposition: linear programs give
+// vertices, a small master problem minimises the objective over their convex hull.
+#pragma once
+
+#include "engines/simplex/simplex_record.h"
+
+namespace simplex {
+
+int SimplexSolveQuadratic(SimplexEngine& e, double& objective);
+
+}  // namespace simplex
+
+namespace simplex {
+
+// Hands the multipliers and reduced gradient of a quadratic solution to the host.
+void SimplexQuadraticReport(SimplexEngine& e);
+
+}  // namespace simplex

@@ -1,0 +1,76 @@
+// SimplexEngine: the engine object of one run, from set-up to finish. It holds the problem as the
+// host describes it, the dense condensed tableau every method pivots on, and the results.
+// Vectors are 1-based with a spare element 0; vectors over rows have m+2 elements.
+#pragma once
+
+#include <vector>
+
+#include "solve/engine_api.h"
+
+namespace simplex {
+
+using Vector = std::vector<double>;
+using IntVector = std::vector<int>;
+using Matrix = std::vector<Vector>;  // row-pointer array: each row its own vector
+
+// Column status of a nonbasic variable.
+enum ColumnStatus : int { kAtLower = 'L', kAtUpper = 'U', kFreeAtZero = 'X', kFixed = 'F' };
+
+// Relation of a row; a row with both bounds infinite is free and never constrains.
+enum Relation : char { kLess = '<', kEqual = '=', kGreater = '>', kFreeRow = 'N' };
+
+struct RowKind {
+  int flips = 0;              // how often the row was negated; odd: stored opposite to the model
+  char relation = kFreeRow;
+};
+
+inline constexpr double kInf = kEngineInfinity;
+inline constexpr double kTiny = 1e-15;  // entries at or below this magnitude count as zero
+
+struct SimplexEngine {
+  SolveContext* context = nullptr;
+  EngineCallbacks host;
+  int runFlags = 0;
+
+  // Sizes and options.
+  int n = 0, m = 0, m0 = 0;  // variables; rows (model rows; no cut rows are reserved); model rows
+  int problemClass = 0;
+  int maximise = 0, noObjective = 0, showIterations = 0, slackMode = 0, features = 0;
+  double precision = 1e-8, feasibilityTol = 1e-8, reducedCostTol = 1e-5, pivotTol = 1e-6;
+  int heuristicDone = 1, everyNode = 0, plainRatio = 1, primalWeighted = 1, dualWeighted = 1;
+  int gomoryLimit = 0, gomoryPasses = 1, coverLimit = 0, coverPasses = 1;
+  int verified = 0;
+  double savedObjective = 0;
+
+  // Problem vectors.
+  IntVector columnStatus, artificial, columnHeading, rowHeading;
+  Vector functionValues, baseValues, rowLower, rowUpper, scratchValues;
+  Vector point, startPoint, lower, upper, displayPoint, rowRange, savedPoint, objectiveCoefficients, rightHandSide;
+  Vector primalWeights, dualWeights;
+
+  // Tableau and its set-up copy; row kinds and theirs.
+  Matrix tableau, savedTableau;
+  std::vector<RowKind> kinds, savedKinds;
+  // What a row's slack means, fixed by the primal start: activity = base + sign x slack,
+  // with the activity measured as the set-up tableau's right-hand side column measures it.
+  Vector activityBase, activitySign;
+
+  int leavingBound = kAtLower;
+  int activeColumns = 0;
+  int iterations = 0;
+
+  // Quadratic objective: Q from the structure callback (absent when empty) and the
+  // decomposition's points and values.
+  Matrix quadratic;
+  Matrix decompositionPoints, midpointValues;
+  int pointCount = 0;
+
+  // Power-of-two scaling: column exponents 1..n and row exponents 0..m0+1; empty when off.
+  IntVector columnExponents, rowExponents;
+
+  // Sensitivity results.
+  Vector reducedCost, costIncrease, costDecrease, downDistance, downIndicator, upIndicator, upDistance;
+  Vector slackValue, dualValue, rhsIncrease, rhsDecrease;
+};
+
+}  // namespace simplex

@@ -1,0 +1,310 @@
+// Problem set-up of the simplex engine: sizes and options, bounds and start values, the
+// classification of the objective, row kinds and the tableau; and the final verification.
+#include "engines/simplex/simplex_setup.h"
+
+#include <cmath>
+
+#include "engines/simplex/simplex_host.h"
+#include "engines/simplex/simplex_status.h"
+
+namespace simplex {
+
+namespace {
+
+int IntInfo(SimplexEngine& e, int code) { return e.host.getIntInfo(e.context, code); }
+
+double DoubleOption(SimplexEngine& e, int code, double fallback) {
+  double value = fallback;
+  if (!e.host.getDoubleOption || !e.host.getDoubleOption(e.context, &value, code)) return fallback;
+  return value;
+}
+
+int NamedInt(SimplexEngine& e, const char* name, int fallback) {
+  return e.host.getNamedInt ? e.host.getNamedInt(e.context, name, fallback) : fallback;
+}
+
+bool EvaluateAt(SimplexEngine& e, Vector& f, double value) {
+  Vector x(e.n + 1, value);
+  x[0] = 0;
+  e.point = x;
+  return SimplexEvaluate(e, f, x);
+}
+
+bool LinearRow(double f0, double f4, double f8, double precision) {
+  return std::fabs((f8 - f0) * 0.125 - (f4 - f0) * 0.25) <= precision * (std::fabs(f0) + 1);
+}
+
+}  // namespace
+
+bool SimplexReadSizes(SimplexEngine& e) {
+  e.n = IntInfo(e, 0);
+  e.m = IntInfo(e, 1);
+  if (IntInfo(e, 10) != 0) {
+    --e.m;
+    e.noObjective = 0;
+  } else {
+    e.noObjective = 1;
+  }
+  e.maximise = IntInfo(e, 11);
+  e.showIterations = IntInfo(e, 12);
+  e.slackMode = IntInfo(e, 9);
+  e.features = e.host.getFeatureFlags ? e.host.getFeatureFlags(e.context, 0) : 0;
+  e.problemClass = kClassNone;
+  e.precision = DoubleOption(e, 0, 1e-8);
+  e.heuristicDone = (e.features & 0x800000) ? 0 : 1;
+  e.everyNode = (e.features & 0x1000000) ? 1 : 0;
+  e.plainRatio = (e.features & 0x400000) ? 1 : 0;
+  e.primalWeighted = NamedInt(e, "solver_sep", 1);
+  e.dualWeighted = NamedInt(e, "solver_sed", 1);
+  e.savedObjective = 0;
+  // Cuts are not offered by this build, so no rows are reserved for them.
+  e.gomoryLimit = e.coverLimit = 0;
+  e.gomoryPasses = e.coverPasses = 1;
+  e.m0 = e.m;
+  return e.n > 0 && e.m >= 0;
+}
+
+void SimplexAllocVectors(SimplexEngine& e) {
+  const size_t rows = e.m + 2, cols = e.n + 1;
+  e.columnStatus.assign(cols, 0);
+  e.columnHeading.assign(cols, 0);
+  e.artificial.assign(rows, 0);
+  e.rowHeading.assign(rows, 0);
+  for (Vector* v : {&e.functionValues, &e.baseValues, &e.rowLower, &e.rowUpper, &e.scratchValues, &e.rowRange,
+                    &e.rightHandSide, &e.dualWeights, &e.activityBase, &e.activitySign})
+    v->assign(rows, 0.0);
+  for (Vector* v : {&e.point, &e.startPoint, &e.lower, &e.upper, &e.displayPoint, &e.savedPoint,
+                    &e.objectiveCoefficients, &e.primalWeights})
+    v->assign(cols, 0.0);
+}
+
+int SimplexReadProblem(SimplexEngine& e) {
+  if (!SimplexReadSizes(e)) return kTooLarge;
+  SimplexAllocVectors(e);
+  if (!e.host.getBounds(e.context, e.lower.data() + 1, e.upper.data() + 1, e.rowLower.data() + 1,
+                        e.rowUpper.data() + 1))
+    return kBoundsUnreadable;
+  for (int j = 1; j <= e.n; ++j) {
+    if (std::isnan(e.lower[j]) || std::isnan(e.upper[j])) return kBoundsUnreadable;
+    if (e.lower[j] > e.upper[j]) return kBoundsCross;
+  }
+  for (int i = 1; i <= e.m0; ++i)
+    if (std::isnan(e.rowLower[i]) || std::isnan(e.rowUpper[i])) return kBoundsUnreadable;
+  if (!e.host.getInitialValues || !e.host.getInitialValues(e.context, e.startPoint.data() + 1)) return kTooLarge;
+  for (int j = 1; j <= e.n; ++j)
+    if (!std::isfinite(e.startPoint[j])) e.startPoint[j] = 0;
+  int problemClass = kClassNone;
+  int status = SimplexClassify(e, problemClass);
+  e.problemClass = problemClass;
+  return status;
+}
+
+int SimplexClassify(SimplexEngine& e, int& problemClass) {
+  problemClass = kClassNone;
+  int diagnosis = IntInfo(e, 37);
+  if (diagnosis == 1 || diagnosis == 2) {
+    problemClass = diagnosis;
+  } else if (diagnosis != 4 && diagnosis != 5) {
+    Vector f0(e.m + 2), f8(e.m + 2), f4(e.m + 2), f2(e.m + 2);
+    if (!EvaluateAt(e, f0, 0) || !EvaluateAt(e, f8, 8) || !EvaluateAt(e, f4, 4)) return kEvaluationFailed;
+    e.baseValues = f0;
+    e.functionValues = f8;
+    e.scratchValues = f4;
+    if (e.host.progress(e.context, 64, 0, 0) > 0) {
+      int s = MapProgressAnswer(e.host.progress(e.context, 0x100, 0, 0));
+      if (s) return s;
+      return kSolved;  // class 0: set-up reports that the model is not linear
+    }
+    int firstNonlinear = 0;
+    for (int i = 1; i <= e.m0 + 1; ++i)
+      if (!LinearRow(f0[i], f4[i], f8[i], e.precision)) {
+        firstNonlinear = i;
+        break;
+      }
+    if (firstNonlinear == 0) {
+      problemClass = kClassLinear;
+    } else if (firstNonlinear <= e.m0 || IntInfo(e, 43) == 1) {
+      problemClass = kClassNone;
+    } else {
+      const int obj = e.m0 + 1;
+      double h = (3 * f0[obj] + 6 * f4[obj] - f8[obj]) * 0.125;
+      if (!EvaluateAt(e, f2, 2)) return kEvaluationFailed;
+      if (e.host.progress(e.context, 64, 0, 0) > 0) {
+        int s = MapProgressAnswer(e.host.progress(e.context, 0x100, 0, 0));
+        return s;
+      }
+      problemClass = e.precision * (std::fabs(f2[obj]) + 1) > std::fabs(f2[obj] - h) ? kClassQuadratic : kClassNone;
+    }
+  }
+  e.point = e.startPoint;
+  if (!SimplexEvaluate(e, e.baseValues, e.point)) return kEvaluationFailed;
+  return kSolved;
+}
+
+void SimplexAllocTableau(SimplexEngine& e) {
+  e.kinds.assign(e.m + 2, RowKind{});
+  e.tableau.assign(e.m + 2, Vector(e.n + 1, 0.0));
+}
+
+void SimplexInitRowKinds(SimplexEngine& e) {
+  for (int i = 0; i <= e.m + 1; ++i) {
+    e.rowRange[i] = kInf;
+    e.kinds[i] = RowKind{};
+  }
+  for (int i = 1; i <= e.m0; ++i) {
+    double lo = e.rowLower[i], hi = e.rowUpper[i];
+    RowKind& k = e.kinds[i];
+    if (lo == hi) {
+      k.relation = kEqual;
+      e.rightHandSide[i] = hi;
+    } else if (lo > -kInf && hi >= kInf) {
+      k.relation = kGreater;
+      e.rightHandSide[i] = lo;
+    } else if (lo <= -kInf && hi < kInf) {
+      k.relation = kLess;
+      e.rightHandSide[i] = hi;
+    } else if (lo <= -kInf && hi >= kInf) {
+      // No bound at all: the row is free; its slack stays basic and never limits a step.
+      k.relation = kFreeRow;
+      e.rightHandSide[i] = 0;
+    } else if (lo < hi) {
+      k.relation = kLess;
+      e.rightHandSide[i] = hi;
+      e.rowRange[i] = hi - lo;
+    } else {
+      // Crossed row bounds: kept as a '<' row with a negative range; the solve refuses them.
+      k.relation = kLess;
+      e.rightHandSide[i] = hi;
+    }
+  }
+}
+
+int SimplexBuildTableau(SimplexEngine& e) {
+  if (int s = SimplexGetCoefficients(e)) return s;
+  Matrix& t = e.tableau;
+  for (int j = 1; j <= e.n; ++j) {
+    e.objectiveCoefficients[j] = t[0][j];
+    t[0][j] = -t[0][j];
+  }
+  for (int i = 1; i <= e.m0; ++i) t[i][0] = e.rightHandSide[i] - t[i][0];
+  std::fill(t[e.m0 + 1].begin(), t[e.m0 + 1].end(), 0.0);
+  return kSolved;
+}
+
+void SimplexRecomputeBasicValues(SimplexEngine& e) {
+  const Matrix& a = e.savedTableau;
+  const int n = e.n, m = e.m;
+  // The basic model variables, and the rows whose slacks are nonbasic.
+  std::vector<int> basicRowOf(n + 1, 0), binding;
+  std::vector<int> basicVars;
+  for (int i = 1; i <= m; ++i)
+    if (e.rowHeading[i] <= n) {
+      basicVars.push_back(e.rowHeading[i]);
+      basicRowOf[e.rowHeading[i]] = i;
+    }
+  Vector x = e.point;  // nonbasic model variables sit on their bounds
+  for (int j = 1; j <= n; ++j) {
+    int k = e.columnHeading[j];
+    if (k > n) binding.push_back(j);
+  }
+  const size_t size = basicVars.size();
+  if (binding.size() != size) return;
+  if (size > 0) {
+    // Dense system: for every binding row, sum over basic variables of a x = target.
+    Matrix lu(size, Vector(size + 1, 0.0));
+    for (size_t r = 0; r < size; ++r) {
+      int j = binding[r];
+      int row = e.columnHeading[j] - n;
+      double slack = 0;
+      if (e.columnStatus[j] == kAtUpper && std::fabs(e.rowRange[row]) < kInf) slack = e.rowRange[row];
+      double target = e.activityBase[row] + e.activitySign[row] * slack;
+      for (int k = 1; k <= n; ++k)
+        if (!basicRowOf[k]) target -= a[row][k] * x[k];
+      for (size_t c = 0; c < size; ++c) lu[r][c] = a[row][basicVars[c]];
+      lu[r][size] = target;
+    }
+    for (size_t c = 0; c < size; ++c) {
+      size_t p = c;
+      for (size_t r = c + 1; r < size; ++r)
+        if (std::fabs(lu[r][c]) > std::fabs(lu[p][c])) p = r;
+      if (std::fabs(lu[p][c]) < 1e-300) return;
+      std::swap(lu[p], lu[c]);
+      for (size_t r = c + 1; r < size; ++r) {
+        double f = lu[r][c] / lu[c][c];
+        if (f == 0) continue;
+        for (size_t k = c; k <= size; ++k) lu[r][k] -= f * lu[c][k];
+      }
+    }
+    Vector solution(size);
+    for (size_t c = size; c-- > 0;) {
+      double s = lu[c][size];
+      for (size_t k = c + 1; k < size; ++k) s -= lu[c][k] * solution[k];
+      solution[c] = s / lu[c][c];
+    }
+    for (size_t c = 0; c < size; ++c) {
+      if (!std::isfinite(solution[c])) return;
+      x[basicVars[c]] = solution[c];
+    }
+  }
+  for (size_t c = 0; c < size; ++c) e.tableau[basicRowOf[basicVars[c]]][0] = x[basicVars[c]];
+  for (int i = 1; i <= m; ++i) {
+    int k = e.rowHeading[i];
+    if (k <= n) continue;
+    int row = k - n;
+    if (e.activitySign[row] == 0) continue;
+    double activity = 0;
+    for (int j = 1; j <= n; ++j) activity += a[row][j] * x[j];
+    e.tableau[i][0] = (activity - e.activityBase[row]) / e.activitySign[row];
+  }
+  double objective = a[0][0];
+  for (int j = 1; j <= n; ++j) objective -= a[0][j] * x[j];
+  e.tableau[0][0] = objective;
+  e.point = x;
+}
+
+int SimplexVerify(SimplexEngine& e, int status) {
+  if (e.verified) return status;
+  e.verified = 1;
+  if (!SimplexEvaluate(e, e.functionValues, e.point)) return kEvaluationFailed;
+  const double t = e.precision;
+  const Vector& v = e.functionValues;
+  if (e.problemClass == kClassLinear) {
+    // Expected distance of a row's value from its right-hand side, given its slack's value.
+    auto check = [&](int row, double slack) {
+      double b = e.savedTableau[row][0];
+      double expected = (e.activityBase[row] - b) + e.activitySign[row] * slack;
+      return std::fabs((v[row] - e.rightHandSide[row]) - expected) <= t * (std::fabs(v[row]) + 1);
+    };
+    for (int j = 1; j <= e.n; ++j) {
+      int k = e.columnHeading[j];
+      if (k <= e.n) continue;
+      int row = k - e.n;
+      if (e.kinds[row].relation == kFreeRow) continue;
+      double slack = e.columnStatus[j] == kAtUpper && std::fabs(e.rowRange[row]) < kInf ? e.rowRange[row] : 0.0;
+      if (!check(row, slack)) return kNotLinear;
+    }
+    for (int i = 1; i <= e.m; ++i) {
+      int k = e.rowHeading[i];
+      if (k <= e.n) continue;
+      int row = k - e.n;
+      if (e.kinds[row].relation == kFreeRow || e.activitySign[row] == 0) continue;
+      if (!check(row, e.tableau[i][0])) return kNotLinear;
+    }
+    double objective = e.maximise ? -e.tableau[0][0] : e.tableau[0][0];
+    double vo = v[e.m0 + 1];
+    if (std::fabs(vo - objective) > t * (std::fabs(vo) + 1)) return kNotLinear;
+    return status;
+  }
+  if (e.problemClass == kClassQuadratic) {
+    const Matrix& a = e.savedTableau;
+    for (int i = 1; i <= e.m0; ++i) {
+      double predicted = e.rightHandSide[i] - a[i][0];
+      for (int j = 1; j <= e.n; ++j) predicted += a[i][j] * e.point[j];
+      if (std::fabs(predicted - v[i]) > t * (std::fabs(v[i]) + 1)) return kNotLinear;
+    }
+    return status;
+  }
+  return kTooLarge;
+}
+
+}  // namespace simplex

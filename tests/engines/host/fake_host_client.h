@@ -1,0 +1,39 @@
+// The test side of the fake engine host: loads the module, makes it the engines' callback
+// module, and runs an engine through its entry points as the host's plain run would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engines/host/fake_host.h"
+#include "solve/engine_api.h"
+
+namespace fakehost {
+
+struct EngineEntries {
+  EngineEntryPoint load, setup, solve, finish, free;
+};
+
+struct RunResult {
+  int loaded = 0, setupResult = 0, solveResult = 0, finishResult = 0, freed = 0;
+  int setupStatus = 0;
+  int status = 0;  // after Solve (or Setup when it failed)
+  double objective = 0;
+  std::vector<double> point;
+  std::vector<double> reducedCosts, duals;  // when requested through the run record
+  EngineSlot slot{};
+  std::string infoName, infoVersion;
+};
+
+// The host module's state, loaded on first use and reset for every call.
+State& FreshHost();
+SolveContext* HostContext();
+
+RunResult RunEngine(const EngineEntries& engine, int runFlags = kRunWantsReports, bool wantReducedCosts = false,
+                    bool wantDuals = false);
+
+// A problem from dense data: rows of A with row bounds, variable bounds, objective c.
+Problem MakeProblem(std::vector<std::vector<double>> a, std::vector<double> rowLower, std::vector<double> rowUpper,
+                    std::vector<double> lower, std::vector<double> upper, std::vector<double> c, bool maximise);
+
+}  // namespace fakehost

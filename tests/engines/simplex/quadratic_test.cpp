@@ -1,0 +1,98 @@
+// Quadratic objectives over linear constraints, against hand-computed optima and the KKT
+// conditions as a second method.
+#include <cmath>
+
+#include "engine_fixture.h"
+
+namespace simplex_test {
+namespace {
+
+struct QpCase {
+  const char* name;
+  fakehost::Problem problem;
+  double objective;
+  std::vector<double> point;
+};
+
+fakehost::Problem Qp(std::vector<std::vector<double>> a, std::vector<double> rlo, std::vector<double> rhi,
+                     std::vector<double> lo, std::vector<double> hi, std::vector<double> c,
+                     std::vector<std::vector<double>> q, double c0, bool max) {
+  auto p = fakehost::MakeProblem(std::move(a), std::move(rlo), std::move(rhi), std::move(lo), std::move(hi),
+                                 std::move(c), max);
+  p.q = std::move(q);
+  p.c0 = c0;
+  p.m = static_cast<int>(p.a.size());
+  return p;
+}
+
+std::vector<QpCase> Cases() {
+  return {
+      // (x - 3)^2 over 0 <= x <= 10: x = 3, objective 0.
+      {"square_in_box", Qp({}, {}, {}, {0}, {10}, {-6}, {{2}}, 9, false), 0, {3}},
+      // (x - 3)^2 with x free: the artificial bounds find 3.
+      {"square_free", Qp({}, {}, {}, {-kInf}, {kInf}, {-6}, {{2}}, 9, false), 0, {3}},
+      // min (x-2)^2 + (y-1)^2 s.t. x + y <= 2: (1.5, 0.5), 0.5.
+      {"projection_on_halfplane", Qp({{1, 1}}, {-kInf}, {2}, {0, 0}, {kInf, kInf}, {-4, -2}, {{2, 0}, {0, 2}}, 5,
+                                     false),
+       0.5, {1.5, 0.5}},
+      // max -(x^2 + y^2) + 4x + 6y s.t. x + y = 3: with y = 3 - x it is -2x^2 + 4x + 9, so x = 1, y = 2, 11.
+      {"concave_max_with_equality", Qp({{1, 1}}, {3}, {3}, {0, 0}, {kInf, kInf}, {4, 6}, {{-2, 0}, {0, -2}}, 0, true),
+       11, {1, 2}},
+      // Correlated: min x^2 + xy + y^2 - 3x s.t. 0 <= x, y <= 10: x = 2, y = -1 out of range, so y = 0, x = 1.5:
+      // value 2.25 - 4.5 = -2.25.
+      {"box_active", Qp({}, {}, {}, {0, 0}, {10, 10}, {-3, 0}, {{2, 1}, {1, 2}}, 0, false), -2.25, {1.5, 0}},
+  };
+}
+
+class Quadratic : public SimplexEngineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Quadratic, ReachesHandComputedOptimum) {
+  for (const QpCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = c.problem;
+    h.offerQuadratic = GetParam();
+    auto r = Run();
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NEAR(ObjectiveAt(r.point), c.objective, 1e-6 * (1 + std::fabs(c.objective)));
+    EXPECT_NEAR(r.objective * (c.problem.maximise ? -1 : 1), c.objective, 1e-6 * (1 + std::fabs(c.objective)));
+    for (size_t j = 0; j < c.point.size(); ++j) EXPECT_NEAR(r.point[j], c.point[j], 1e-5) << "variable " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(QuadraticMatrix, Quadratic, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "from_structure" : "from_values"; });
+
+// Second method: at the optimum of min 1/2 x'Qx + c'x s.t. A x <= b the gradient is a non-negative
+// combination of the active rows' normals (and bound normals), checked with the reported multipliers.
+TEST_F(SimplexEngineTest, QuadraticReportSatisfiesKkt) {
+  host().problem = Qp({{1, 1}, {1, -1}}, {-kInf, -kInf}, {2, 1}, {-kInf, -kInf}, {kInf, kInf}, {-4, -2},
+                      {{2, 0}, {0, 2}}, 5, false);
+  auto r = Run();
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(host().reports.size(), 1u);
+  const auto& rep = host().reports[0];
+  EXPECT_EQ(rep.code1, 2);
+  EXPECT_EQ(rep.code2, 1);
+  ASSERT_TRUE(rep.arraysGiven);
+  // At the optimum (1.5, 0.5) both rows are active; the gradient (2x-4, 2y-2) = (-1, -1) is -1 times the
+  // first row's normal, so its multiplier is -1 and the second's 0.
+  EXPECT_NEAR(rep.point[0], 1.5, 1e-6);
+  EXPECT_NEAR(rep.point[1], 0.5, 1e-6);
+  EXPECT_NEAR(rep.rowValues[0], -1, 1e-6);
+  EXPECT_NEAR(rep.rowValues[1], 0, 1e-6);
+  for (double g : rep.variableValues) EXPECT_NEAR(g, 0, 1e-6);
+}
+
+TEST_F(SimplexEngineTest, CubicObjectiveIsNotQuadratic) {
+  host().problem = fakehost::MakeProblem({}, {}, {}, {0}, {10}, {0}, false);
+  host().problem.evaluator = [](const double* x, double* f) {
+    f[0] = x[0] * x[0] * x[0] - 3 * x[0];
+    return true;
+  };
+  auto r = Run();
+  EXPECT_EQ(r.status, 7);
+}
+
+}  // namespace
+}  // namespace simplex_test

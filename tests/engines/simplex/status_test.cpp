@@ -1,0 +1,189 @@
+// Limits, stops and bad input: each ends with the engine's documented status and report.
+#include <cmath>
+#include <limits>
+
+#include "engine_fixture.h"
+
+namespace simplex_test {
+namespace {
+
+fakehost::Problem SmallLp() {
+  // max x + 2y + 3z s.t. x + y + z <= 10, x + 2y <= 8, y + 3z <= 9; several pivots to go.
+  return fakehost::MakeProblem({{1, 1, 1}, {1, 2, 0}, {0, 1, 3}}, {-kInf, -kInf, -kInf}, {10, 8, 9}, {0, 0, 0},
+                               {kInf, kInf, kInf}, {1, 2, 3}, true);
+}
+
+struct StopCase {
+  const char* name;
+  int iterationLimit;
+  int pauseAnswer;
+  int stopAfterCalls;
+  int stopAnswer;
+  int status;
+};
+
+class Stops : public SimplexEngineTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(Stops, ProgressAnswerEndsTheRun) {
+  const StopCase& c = GetParam();
+  host().problem = SmallLp();
+  host().progress.iterationLimit = c.iterationLimit;
+  host().progress.pauseAnswer = c.pauseAnswer;
+  host().progress.stopAfterCalls = c.stopAfterCalls;
+  host().progress.stopAnswer = c.stopAnswer;
+  auto r = Run();
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.solveResult, c.status == 0 ? 1 : 0);
+  ASSERT_EQ(host().reports.size(), 1u);
+  if (c.status != 0) {
+    EXPECT_EQ(host().reports[0].code1, 3);
+    EXPECT_EQ(host().reports[0].code2, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Stops,
+                         ::testing::Values(StopCase{"iteration_limit_stop", 1, 2, -1, 3, 3},
+                                           StopCase{"iteration_limit_continue", 1, 0, -1, 3, 0},
+                                           StopCase{"user_stop", 1000000, 2, 2, 3, 6},
+                                           StopCase{"time_limit", 1000000, 2, 2, 4, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimplexEngineTest, InfeasibleRunReportsCodesZeroFive) {
+  host().problem = fakehost::MakeProblem({{1, 1}, {1, 1}}, {-kInf, 3}, {1, kInf}, {0, 0}, {kInf, kInf}, {1, 1}, false);
+  auto r = Run();
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.solveResult, 1);
+  ASSERT_EQ(host().reports.size(), 1u);
+  EXPECT_EQ(host().reports[0].code1, 0);
+  EXPECT_EQ(host().reports[0].code2, 5);
+  EXPECT_EQ(host().reports[0].variableValues, (std::vector<double>{-1, -1}));
+}
+
+TEST_F(SimplexEngineTest, CrossedVariableBoundsGiveStatusTwenty) {
+  host().problem = fakehost::MakeProblem({{1}}, {-kInf}, {1}, {2}, {1}, {1}, false);
+  auto r = Run();
+  EXPECT_EQ(r.setupResult, 0);
+  EXPECT_EQ(r.status, 20);
+}
+
+TEST_F(SimplexEngineTest, CrossedRowBoundsAreInfeasible) {
+  host().problem = fakehost::MakeProblem({{1}}, {3}, {1}, {0}, {10}, {1}, false);
+  auto r = Run();
+  EXPECT_EQ(r.setupResult, 1);
+  EXPECT_EQ(r.status, 5);
+}
+
+TEST_F(SimplexEngineTest, FailingBoundsCallbackGivesNineteen) {
+  host().problem = SmallLp();
+  host().boundsFail = true;
+  EXPECT_EQ(Run().status, 19);
+}
+
+TEST_F(SimplexEngineTest, NotANumberFromTheEvaluatorGivesNine) {
+  host().problem = SmallLp();
+  host().problem.evaluator = [](const double*, double* f) {
+    f[0] = std::numeric_limits<double>::quiet_NaN();
+    f[1] = f[2] = f[3] = 0;
+    return true;
+  };
+  EXPECT_EQ(Run().status, 9);
+}
+
+TEST_F(SimplexEngineTest, FailingEvaluatorGivesNine) {
+  host().problem = SmallLp();
+  host().problem.evaluator = [](const double*, double*) { return false; };
+  EXPECT_EQ(Run().status, 9);
+}
+
+TEST_F(SimplexEngineTest, NonlinearConstraintGivesSevenWithFlags) {
+  // Row 1 is x * y, row 2 linear; objective linear.
+  host().problem = fakehost::MakeProblem({{0, 0}, {1, 1}}, {-kInf, -kInf}, {4, 4}, {0, 0}, {10, 10}, {1, 1}, true);
+  host().problem.evaluator = [](const double* x, double* f) {
+    f[0] = x[0] * x[1];
+    f[1] = x[0] + x[1];
+    f[2] = x[0] + x[1];
+    return true;
+  };
+  auto r = Run();
+  EXPECT_EQ(r.status, 7);
+  ASSERT_EQ(host().reports.size(), 1u);
+  const auto& rep = host().reports[0];
+  EXPECT_EQ(rep.code1, 6);
+  EXPECT_EQ(rep.code2, 0);
+  // Differencing took y's slope with x already at 1, so x * y got the coefficient 1 for y; with y
+  // alone at 8 the row stays 0: y and row 1 are flagged, x and row 2 are not.
+  EXPECT_EQ(rep.variableValues, (std::vector<double>{0, 1}));
+  EXPECT_EQ(rep.rowValues, (std::vector<double>{1, 0}));
+}
+
+TEST_F(SimplexEngineTest, NonlinearRowFlaggedByTheProbe) {
+  // Row 1 is x^2: its slope over [0, 1] differs from that at 8, so variable 1 and row 1 are flagged.
+  host().problem = fakehost::MakeProblem({{0, 0}}, {-kInf}, {50}, {0, 0}, {10, 10}, {1, 1}, true);
+  host().problem.evaluator = [](const double* x, double* f) {
+    f[0] = x[0] * x[0];
+    f[1] = x[0] + x[1];
+    return true;
+  };
+  auto r = Run();
+  EXPECT_EQ(r.status, 7);
+  const auto& rep = host().reports.at(0);
+  EXPECT_EQ(rep.variableValues, (std::vector<double>{1, 0}));
+  EXPECT_EQ(rep.rowValues, (std::vector<double>{1}));
+}
+
+TEST_F(SimplexEngineTest, StatusSevenWithoutTheProbeKeepsFlagsAtMinusOne) {
+  host().problem = fakehost::MakeProblem({{0, 0}}, {-kInf}, {50}, {0, 0}, {10, 10}, {1, 1}, true);
+  host().problem.evaluator = [](const double* x, double* f) {
+    f[0] = x[0] * x[0];
+    f[1] = x[0] + x[1];
+    return true;
+  };
+  host().intInfo[15] = 0;  // option rep = 1
+  Run();
+  const auto& rep = host().reports.at(0);
+  EXPECT_EQ(rep.code1, 6);
+  EXPECT_EQ(rep.variableValues, (std::vector<double>{-1, -1}));
+}
+
+struct SizeCase {
+  const char* name;
+  int code;
+  int value;
+  int slackMode;
+  int status;
+};
+
+class SizeLimits : public SimplexEngineTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SizeLimits, CheckedWithOneConstraintToSpare) {
+  host().problem = SmallLp();
+  host().intInfo[GetParam().code] = GetParam().value;
+  auto r = Run(GetParam().slackMode ? kRunWantsReports | kRunSlackMode : kRunWantsReports);
+  if (GetParam().status == 8) {
+    EXPECT_EQ(r.setupResult, 0);
+    EXPECT_EQ(r.status, 8);
+  } else {
+    EXPECT_NE(r.status, 8);  // past the size check (the faked counts then disagree with the model)
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SizeLimits,
+                         ::testing::Values(SizeCase{"variables_201", 0, 201, 0, 8},
+                                           SizeCase{"rows_8194", 1, 8194, 0, 8},
+                                           SizeCase{"integers_201", 2, 201, 0, 8},
+                                           SizeCase{"integers_200", 2, 200, 0, -1},
+                                           SizeCase{"variables_201_slack_mode", 0, 201, 1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimplexEngineTest, IterationsAreReportedWithNumbers) {
+  host().problem = SmallLp();
+  auto r = Run();
+  ASSERT_EQ(r.status, 0);
+  EXPECT_GT(host().iterationsCounted, 0);
+  int numbered = 0;
+  for (int f : host().progressFlags) numbered += (f & 0x48) == 0x48;
+  EXPECT_EQ(numbered, host().iterationsCounted);
+}
+
+}  // namespace
+}  // namespace simplex_test
