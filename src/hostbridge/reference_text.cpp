@@ -1,0 +1,220 @@
+// Reference texts: to ranges (GetRange), to the text the user should see (FormatReference), and
+// the address texts of ranges.
+#include "hostbridge/reference_text.h"
+
+#include "hostbridge/addin_hooks.h"
+#include "hostbridge/excel_application.h"
+#include "hostbridge/excel_dict.h"
+#include "hostbridge/excel_invoke.h"
+#include "hostbridge/text_helpers.h"
+
+std::optional<size_t> FindUnquotedChar(std::wstring_view text, wchar_t ch) {
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (quoted) {
+      if (c == L'\'') {
+        if (i + 1 < text.size() && text[i + 1] == L'\'') ++i;  // '' stands for one quote
+        else quoted = false;
+      }
+      continue;
+    }
+    if (c == ch) return i;
+    if (c == L'\'') quoted = true;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> FindUnquotedText(std::wstring_view text, std::wstring_view pattern) {
+  if (pattern.empty()) return std::nullopt;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!quoted) {
+      // Try a match here; '' in the text matches one ' of the pattern.
+      size_t t = i, p = 0;
+      while (t < text.size() && p < pattern.size() && text[t] == pattern[p]) {
+        if (text[t] == L'\'' && t + 1 < text.size() && text[t + 1] == L'\'') ++t;
+        ++t;
+        ++p;
+      }
+      if (p == pattern.size()) return i;
+    }
+    const wchar_t c = text[i];
+    if (c == L'\'') {
+      if (quoted && i + 1 < text.size() && text[i + 1] == L'\'') ++i;
+      else quoted = !quoted;
+    }
+  }
+  return std::nullopt;
+}
+
+CString DoubleQuotes(const wchar_t* text) {
+  CString out(text ? text : L"");
+  out.Replace(L"\"", L"\"\"");
+  return out;
+}
+
+namespace Excel {
+using namespace detail;
+namespace {
+
+constexpr DISPID kAddress = 0xEC;
+constexpr DISPID kAddressLocal = 0x1B5;
+
+// A converted formula as text, or nothing when the spreadsheet answered with anything but a text.
+std::optional<CString> TextOf(VARIANT value) {
+  std::optional<CString> out;
+  if (value.vt == VT_BSTR) out = CString(value.bstrVal ? value.bstrVal : L"");
+  VariantClear(&value);
+  return out;
+}
+
+// The sheet part of "sheet!address" without its quotes: '' becomes ', a lone ' is dropped.
+CString UnquoteSheet(std::wstring_view sheet) {
+  if (!sheet.empty() && sheet.front() == L'\'') sheet.remove_prefix(1);
+  if (!sheet.empty() && sheet.back() == L'\'') sheet.remove_suffix(1);
+  CString out;
+  for (size_t i = 0; i < sheet.size(); ++i) {
+    if (sheet[i] == L'\'') {
+      if (i + 1 < sheet.size() && sheet[i + 1] == L'\'') {
+        out.AppendChar(L'\'');
+        ++i;
+      }
+      continue;
+    }
+    out.AppendChar(sheet[i]);
+  }
+  return out;
+}
+
+CString QuoteSheet(const CString& sheet) {
+  CString doubled(sheet);
+  doubled.Replace(L"'", L"''");
+  return L"'" + doubled + L"'!";
+}
+
+}  // namespace
+
+CString CExcelRange::AddressOf(DISPID id, LONG style, bool external) {
+  return GetText(*this, id, DISPATCH_PROPERTYGET, CArg::Null(), CArg::Null(), CArg::Long(style), CArg::Bool(external),
+                 CArg::Null());
+}
+
+CString CExcelRange::AreasAddress(DISPID id) {
+  if (m_singleArea) return AddressOf(id, xlA1, true);
+  CExcelRange areas = GetAreas();
+  const LONG count = areas.GetCount();
+  const CString separator = g_excelApp.GetListSeparator();
+  CString out;
+  for (LONG i = 1; i <= count; ++i) {
+    if (i > 1) out += separator;
+    CExcelRange area = areas.GetItem(static_cast<int>(i));
+    area.SetSingleArea(true);
+    out += area.AddressOf(id, xlA1, true);
+  }
+  return out;
+}
+
+CString CExcelRange::GetExternalAddress() { return AreasAddress(kAddress); }
+CString CExcelRange::GetExternalAddressLocal() { return AreasAddress(kAddressLocal); }
+CString CExcelRange::GetAddressR1C1() { return AddressOf(kAddress, xlR1C1, false); }
+CString CExcelRange::GetExternalAddressLocalR1C1() { return AddressOf(kAddressLocal, xlR1C1, true); }
+
+CExcelRange CExcelApplication::GetRange(const wchar_t* reference) {
+  const CString input(reference ? reference : L"");
+  CString v = TextOf(ConvertFormula(input, xlR1C1, xlA1)).value_or(input);
+  v = TextOf(ConvertFormula(v, xlA1, xlA1)).value_or(input);
+  return GetObject<CExcelRange>(*this, 0xC5, DISPATCH_PROPERTYGET, Nothing::refused, CArg::Text(v));
+}
+
+CExcelRange CExcelApplication::GetRangeA(const char* reference) {
+  return GetRange(WidenString(reference).GetString());
+}
+
+CString CExcelApplication::FormatReference(const wchar_t* reference, const CExcelWorksheet& worksheetGiven) {
+  const CString input(reference ? reference : L"");
+  CExcelWorksheet worksheet(worksheetGiven);
+  if (!worksheet.GetIDispatch()) {
+    Ambrel::CAddinHooks* hooks = Ambrel::GetAddinHooks();
+    if (hooks && hooks->IsMainDialogOpen()) worksheet = hooks->GetMainDialogWorksheet();
+  }
+
+  // Several areas: each formatted by itself, joined again by the list separator.
+  const CString separator = GetListSeparator();
+  const std::wstring_view text = input.View();
+  if (!separator.IsEmpty() && FindUnquotedText(text, separator.View())) {
+    CString joined;
+    size_t start = 0;
+    bool first = true;
+    while (true) {
+      const auto found = FindUnquotedText(text.substr(start), separator.View());
+      const size_t end = found ? start + *found : text.size();
+      if (!first) joined += separator;
+      joined += FormatReference(CString(text.substr(start, end - start)), worksheet);
+      first = false;
+      if (!found) break;
+      start = end + static_cast<size_t>(separator.GetLength());
+    }
+    return joined;
+  }
+
+  // One area.
+  size_t pos = 0;
+  while (pos < text.size() && text[pos] == L' ') ++pos;
+  if (pos < text.size() && text[pos] == L'=') ++pos;
+  const std::wstring_view body = text.substr(pos);
+  std::optional<CString> sheet;
+  CString address = input;
+  if (const auto bang = FindUnquotedChar(body, L'!')) {
+    sheet = UnquoteSheet(body.substr(0, *bang));
+    address = CString(body.substr(*bang + 1));
+  }
+
+  CString v;
+  if (auto converted = TextOf(ConvertFormula(address, xlR1C1, xlA1)))
+    v = sheet ? QuoteSheet(*sheet) + *converted : *converted;
+  else
+    v = input;
+  v = TextOf(ConvertFormula(v, xlA1, xlA1)).value_or(input);
+
+  CExcelRange range;
+  try {
+    range = GetRange(v);
+  } catch (...) {
+    if (sheet) return address;
+    CString bare(body);
+    bare.TrimLeft(L"= ");
+    return bare;
+  }
+
+  IDispatch* rangeSheet = range.GetWorksheet();
+  CExcelWorksheet owner(rangeSheet, TRUE);
+  if (m_useNames) {
+    try {
+      const CString getDef = CExcelDict(*this).TranslateName(L"GET.DEF");
+      CString formula;
+      formula.Format(L"%s(\"%s\"%s \"%s\")", getDef.GetString(), DoubleQuotes(range.GetAddressR1C1()).GetString(),
+                     separator.GetString(), DoubleQuotes(owner.GetName()).GetString());
+      VARIANT name = ExecuteExcel4Macro(formula);
+      if ((name.vt & VT_TYPEMASK) != VT_ERROR) return TakeText(name);
+      VariantClear(&name);
+    } catch (const CComException&) {
+      return input;
+    }
+  }
+
+  CString external = GetReferenceStyle() == xlA1 ? range.GetExternalAddressLocal() : range.GetExternalAddressLocalR1C1();
+  CExcelWorkbook rangeBook(owner.GetParent(), TRUE);
+  if (GetActiveWorkbook().GetName() != rangeBook.GetName()) return external;
+  const int bracket = external.Find(L']');
+  if (bracket >= 0) external = external.Mid(bracket + 1);
+  CExcelWorksheet target = worksheet.GetIDispatch() ? worksheet : GetActiveSheet();
+  if (owner.GetName() == target.GetName()) {
+    const int bang = external.Find(L'!');
+    return bang >= 0 ? external.Mid(bang + 1) : external;
+  }
+  if (external.Find(L'\'', 1) >= 1) external = L"'" + external;
+  return external;
+}
+
+}  // namespace Excel

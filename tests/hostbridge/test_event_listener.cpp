@@ -1,0 +1,196 @@
+// The application event listener on the driven clock: debounce, control requests of the sibling,
+// suspended handling, and the state around an automatic solve.
+#include <gtest/gtest.h>
+
+#include <win32/testing.h>
+
+#include "hostbridge/addin_hooks.h"
+#include "hostbridge/event_listener.h"
+#include "support/fake_excel.h"
+
+namespace {
+
+using namespace Excel;
+
+class Hooks : public Ambrel::CAddinHooks {
+ public:
+  bool IsMainDialogOpen() override { return dialogOpen; }
+  CExcelWorksheet GetMainDialogWorksheet() override { return CExcelWorksheet(); }
+  void EnsureEngineList() override { ++engineLists; }
+  bool NotifySiblingBegin() override { return false; }
+  void NotifySiblingEnd() override {}
+  int RunInExcel(int action) override {
+    actions.push_back(action);
+    activeDuringSolve = excel->ActiveSheetName();
+    screenDuringSolve = excel->ScreenUpdating();
+    if (fail) throw CComException(E_FAIL);
+    return 0;
+  }
+  testsupport::FakeExcel* excel = nullptr;
+  bool dialogOpen = false;
+  bool fail = false;
+  int engineLists = 0;
+  std::vector<int> actions;
+  std::wstring activeDuringSolve;
+  LONG screenDuringSolve = -1;
+};
+
+class TestListener : public CExcelAppEventListener {
+ public:
+  using CExcelAppEventListener::CreateHookWindow;
+};
+
+class ListenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win32::UseDrivenClock(1000);
+    hooks.excel = &excel;
+    previous = Ambrel::SetAddinHooks(&hooks);
+    g_excelApp.AttachDispatch(excel.Application(), FALSE);
+    excel.SetName(L"Model", L"solver_vol", L"=1");
+    excel.Sheet(L"Plain");
+    ASSERT_TRUE(listener.CreateHookWindow());
+  }
+  void TearDown() override {
+    listener.Disconnect();
+    g_excelApp.AttachDispatch(nullptr, FALSE);
+    Ambrel::SetAddinHooks(previous);
+    win32::UseRealClock();
+  }
+  void Raise(DISPID id, const std::wstring& sheet) {
+    VARIANT args[2];
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    const UINT count = id == DISPID_APPEVENTS_SHEETCALCULATE ? 1 : 2;
+    // Reverse order: the sheet (first parameter) is the last element.
+    args[count - 1].vt = VT_DISPATCH;
+    args[count - 1].pdispVal = excel.Sheet(sheet);
+    if (count == 2) args[0].vt = VT_EMPTY;
+    DISPPARAMS params{args, nullptr, count, 0};
+    EXPECT_EQ(listener.Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
+  }
+  LRESULT Control(WPARAM request, const SiblingSheetRecord* record = nullptr) {
+    return SendMessageW(listener.GetWindow(), kMsgControl, request, reinterpret_cast<LPARAM>(record));
+  }
+
+  testsupport::FakeExcel excel;
+  Hooks hooks;
+  Ambrel::CAddinHooks* previous = nullptr;
+  TestListener listener;
+};
+
+TEST_F(ListenerTest, CalculateEventsCloserThan100msSolveOnce) {
+  Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
+  win32::PumpIdle();
+  win32::AdvanceClock(50);
+  Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
+  win32::PumpIdle();
+  EXPECT_EQ(hooks.actions.size(), 1u);
+  win32::AdvanceClock(150);
+  Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
+  win32::PumpIdle();
+  EXPECT_EQ(hooks.actions, (std::vector<int>{0, 0}));
+}
+
+TEST_F(ListenerTest, ChangeSolvesOnceAndTheFollowingCalculateDoesNot) {
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
+  win32::AdvanceClock(20);
+  Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
+  win32::PumpIdle();
+  EXPECT_EQ(hooks.actions.size(), 1u);
+}
+
+TEST_F(ListenerTest, SheetsWithoutSolverVolOrAnOpenDialogNeverSolve) {
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Plain");
+  win32::PumpIdle();
+  excel.SetName(L"Plain", L"solver_vol", L"=0");
+  win32::AdvanceClock(500);
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Plain");
+  win32::PumpIdle();
+  hooks.dialogOpen = true;
+  win32::AdvanceClock(500);
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
+  win32::PumpIdle();
+  EXPECT_TRUE(hooks.actions.empty());
+}
+
+TEST_F(ListenerTest, SolveRunsOnTheEventsSheetWithScreenUpdatingOffAndRestoresEverything) {
+  excel.Activate(L"Plain");
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
+  win32::PumpIdle();
+  ASSERT_EQ(hooks.actions.size(), 1u);
+  EXPECT_EQ(hooks.activeDuringSolve, L"Model");
+  EXPECT_EQ(hooks.screenDuringSolve, 0);
+  EXPECT_EQ(hooks.engineLists, 1);
+  EXPECT_EQ(excel.ActiveSheetName(), L"Plain");
+  EXPECT_EQ(excel.ScreenUpdating(), 1);
+  EXPECT_EQ(excel.EnableEvents(), 1);
+  EXPECT_EQ(excel.Calculation(), xlCalculationAutomatic);
+}
+
+TEST_F(ListenerTest, FailingSolveStillRestoresTheActiveSheet) {
+  excel.Activate(L"Plain");
+  hooks.fail = true;
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
+  EXPECT_NO_THROW(win32::PumpIdle());
+  EXPECT_EQ(excel.ActiveSheetName(), L"Plain");
+  EXPECT_EQ(excel.ScreenUpdating(), 1);
+}
+
+TEST_F(ListenerTest, SuspendCountsAndVolatileQueries) {
+  SiblingSheetRecord record{sizeof(SiblingSheetRecord), excel.Sheet(L"Model")};
+  EXPECT_EQ(Control(0), 1);
+  EXPECT_EQ(Control(3, &record), 1);
+  EXPECT_EQ(Control(2), 1);
+  EXPECT_EQ(Control(2), 1);
+  EXPECT_EQ(Control(1), 1);
+  EXPECT_EQ(Control(3, &record), 0) << "suspended: never volatile";
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
+  win32::PumpIdle();
+  EXPECT_TRUE(hooks.actions.empty());
+  EXPECT_EQ(Control(1), 1);
+  win32::AdvanceClock(500);
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
+  win32::PumpIdle();
+  EXPECT_EQ(hooks.actions.size(), 1u);
+  EXPECT_EQ(Control(9), 0);
+}
+
+TEST_F(ListenerTest, MalformedRecordsAreRefused) {
+  SiblingSheetRecord shortRecord{2, excel.Sheet(L"Model")};
+  EXPECT_EQ(Control(3, &shortRecord), 0);
+  EXPECT_EQ(Control(3, nullptr), 0);
+  EXPECT_EQ(Control(5, &shortRecord), 0);
+  EXPECT_TRUE(hooks.actions.empty());
+}
+
+TEST_F(ListenerTest, ResolveNowSolvesAtOnce) {
+  SiblingSheetRecord record{sizeof(SiblingSheetRecord), excel.Sheet(L"Model")};
+  EXPECT_EQ(Control(5, &record), 1);
+  EXPECT_EQ(hooks.actions.size(), 1u);
+}
+
+TEST_F(ListenerTest, FlushDropsQueuedEvents) {
+  Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
+  EXPECT_EQ(Control(4), 1);
+  win32::PumpIdle();
+  EXPECT_TRUE(hooks.actions.empty());
+}
+
+TEST_F(ListenerTest, RecordsQueuedAtDisconnectionAreFreed) {
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
+  listener.Disconnect();  // the sanitizer reports the record if it leaked
+  EXPECT_EQ(listener.GetWindow(), nullptr);
+}
+
+TEST_F(ListenerTest, EventsWithTooFewArgumentsAreRefused) {
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  EXPECT_EQ(listener.Invoke(DISPID_APPEVENTS_SHEETCALCULATE, IID_NULL, 0, 1, &none, nullptr, nullptr, nullptr),
+            E_INVALIDARG);
+  EXPECT_EQ(listener.Invoke(DISPID_APPEVENTS_SHEETCHANGE, IID_NULL, 0, 1, &none, nullptr, nullptr, nullptr),
+            E_INVALIDARG);
+  EXPECT_EQ(listener.Invoke(0x999, IID_NULL, 0, 1, &none, nullptr, nullptr, nullptr), S_OK);
+}
+
+}  // namespace
