@@ -1,6 +1,7 @@
 // The simplex engine's entry points: Load fills the information record and the slot, Setup
 // builds the engine object from the callbacks, Solve runs one subproblem, Finish hands the
 // final point and the reports to the host, Free releases the information record.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -8,7 +9,11 @@
 
 #include "engines/simplex/simplex_engine.h"
 #include "engines/simplex/simplex_host.h"
-#include "engines/simplex/simplex_integer_standins.h"
+#include "engines/simplex/simplex_cuts.h"
+#include "engines/simplex/simplex_dual.h"
+#include "engines/simplex/simplex_heuristic.h"
+#include "engines/simplex/simplex_presolve.h"
+#include "engines/simplex/simplex_snapshot.h"
 #include "engines/simplex/simplex_primal.h"
 #include "engines/simplex/simplex_quadratic.h"
 #include "engines/simplex/simplex_scaling.h"
@@ -32,15 +37,23 @@ int SetupSteps(EngineRunRecord* run, SimplexEngine& e) {
       return kTooLarge;
   }
   if (int s = SimplexReadProblem(e)) return s;
+  SimplexSetupSnapshots(e, *run);
   SimplexAllocTableau(e);
   SimplexInitRowKinds(e);
   if (int s = SimplexBuildTableau(e)) return s;
   if (e.maximise)
     for (double& v : e.tableau[0]) v = -v;
-  if (e.host.getIntInfo(e.context, 2) != 0 && e.host.getIntInfo(e.context, 14) == 0 && e.slackMode == 0 &&
-      e.host.getVarTypes) {
+  if (e.host.getIntInfo(e.context, 2) != 0 && e.host.getIntInfo(e.context, 14) == 0) {
+    // Integer types: the run record's when the host's branch and bound put them there.
     std::vector<int32_t> types(e.n, 0);
-    if (e.host.getVarTypes(e.context, types.data()))
+    bool known = run->varTypes != nullptr;
+    if (known) std::copy(run->varTypes, run->varTypes + e.n, types.begin());
+    else if (e.host.getVarTypes) known = e.host.getVarTypes(e.context, types.data()) != 0;
+    if (known && std::any_of(types.begin(), types.end(), [](int32_t t) { return t != 0; })) {
+      e.integerType.assign(e.n + 1, 0);
+      for (int j = 1; j <= e.n; ++j) e.integerType[j] = types[j - 1];
+    }
+    if (known && e.slackMode == 0)
       for (int j = 1; j <= e.n; ++j)
         if (types[j - 1] != 0) {
           if (std::fabs(e.lower[j]) < kInf) e.lower[j] = std::ceil(e.lower[j]);
@@ -67,7 +80,7 @@ int SetupSteps(EngineRunRecord* run, SimplexEngine& e) {
     if (!e.quadratic.empty())
       e.quadratic[0][0] = SimplexUnscaleObjective(e, e.maximise ? -e.tableau[0][0] : e.tableau[0][0]);
   }
-  if (SimplexPrepareBinaryPresolve(e)) return kOutOfMemory;
+  SimplexPresolveSetup(e, *run);
   run->variables = e.n;
   run->upper = e.upper.data() + 1;
   run->lower = e.lower.data() + 1;
@@ -85,35 +98,89 @@ bool BoundsCross(const SimplexEngine& e) {
   return false;
 }
 
+// Runs the linear method on the node's bounds: the dual simplex from the parent's snapshot
+// when there is one, else (or when the dual method gives up) the primal simplex on the set-up
+// tableau.
+int SolveLinear(EngineRunRecord* run, SimplexEngine& e) {
+  int status = kTooLarge;
+  if (SimplexRestoreSnapshot(e, *run)) {
+    status = SimplexDualReoptimize(e);
+    if (status != kTooLarge) return status;
+    e.snapshotsOn = 0;  // the dual method gave up: no more snapshots in this run
+  }
+  e.tableau = e.savedTableau;
+  e.kinds = e.savedKinds;
+  e.m = e.m0 + e.coverCuts;
+  return SimplexPrimal(e);
+}
+
+// The root's cuts: cover cuts first, then (with node snapshots, which carry them) Gomory cuts.
+int RootCuts(SimplexEngine& e) {
+  int status = kSolved;
+  if (e.coverLimit > 0) status = SimplexCoverCuts(e);
+  if (status == kSolved && e.snapshotsOn && e.gomoryLimit > 0) SimplexGomoryCuts(e, SimplexRowIntegrality(e));
+  // Cut rows are not model rows: the final check against fresh function values is skipped.
+  if (e.coverCuts + e.gomoryCuts > 0) e.verified = 1;
+  return status;
+}
+
 int SolveSteps(EngineRunRecord* run, SimplexEngine& e) {
+  const bool firstCall = e.solveCalls++ == 0;
   if (run->status == kHeuristicPoint) {
     e.point = e.savedPoint;
     SimplexUnscaleX(e, e.point);
     run->objective = SimplexUnscaleObjective(e, e.savedObjective);
+    // The relaxation's snapshot, kept back while the heuristic's point was reported.
+    SimplexPublishSnapshot(*run, std::move(e.pendingSnapshot));
     return kSolved;
   }
-  if (BoundsCross(e)) return kInfeasible;
+  if (BoundsCross(e)) {
+    SimplexPublishSnapshot(*run, nullptr);
+    return kInfeasible;
+  }
   SimplexScaleX(e, e.point);
   SimplexScaleX(e, e.lower);
   SimplexScaleX(e, e.upper);
   e.tableau = e.savedTableau;
   e.kinds = e.savedKinds;
+  e.m = e.m0 + e.coverCuts;
+  const bool linear = e.problemClass == kClassLinear;
+  const bool integers = (run->flags & kRunBranchAndBound) && !e.integerType.empty();
   int status = kSolved;
   double objective = 0;
-  if (SimplexRunBinaryPresolve(e)) {
+  if (!SimplexPresolve(e)) {
     status = kInfeasible;
-  } else if (e.problemClass == kClassLinear) {
-    status = SimplexPrimal(e);
-    if (status == kSolved) SimplexRecomputeBasicValues(e);
+  } else if (linear) {
+    status = SolveLinear(run, e);
+    // Basic values are refined from the model rows while no Gomory row is in the tableau.
+    if (status == kSolved && e.m == e.m0 + e.coverCuts) SimplexRecomputeBasicValues(e);
+    if (status == kSolved && integers && firstCall && !e.cutsDone && (e.coverLimit > 0 || e.gomoryLimit > 0))
+      status = RootCuts(e);
     objective = e.tableau[0][0];
   } else {
     status = SimplexSolveQuadratic(e, objective);
     if (e.maximise) objective = -objective;
   }
-  if (status == kSolved && e.problemClass == kClassLinear) {
+  e.cutsDone = 1;  // cuts belong to the root only
+  if (status == kSolved && linear) {
     if (run->reducedCosts) SimplexReducedCosts(e, run->reducedCosts);
     if (run->duals) SimplexDualValues(e, run->duals);
   }
+  // The words on entry carried the parent's snapshot, which the host owns: only cleared here.
+  SnapshotPtr snapshot;
+  if (linear && !SimplexTakeSnapshot(e, status, snapshot)) status = kOutOfMemory;
+  if (status == kSolved && linear && integers && !e.heuristicDone) {
+    e.heuristicDone = 1;
+    e.savedPoint = e.point;
+    e.savedObjective = objective;
+    double found = 0;
+    if (SimplexRoundingHeuristic(e, found)) {
+      objective = SimplexScaleObjective(e, e.maximise ? -found : found);
+      e.pendingSnapshot = std::move(snapshot);
+      status = kHeuristicPoint;
+    }
+  }
+  SimplexPublishSnapshot(*run, std::move(snapshot));
   if (status == kSolved) status = SimplexVerify(e, status);
   SimplexUnscaleX(e, e.point);
   SimplexUnscaleX(e, e.lower);
@@ -217,7 +284,8 @@ int SimplexFinish(void* record) {
         e.functionValues = f;
       e.host.progress(e.context, kProgressResume, 0, 0);
     }
-    if (status == kSolved && (run->flags & kRunWantsReports)) {
+    // With cut rows in the tableau the ranging of model rows is not available.
+    if (status == kSolved && (run->flags & kRunWantsReports) && e.m == e.m0) {
       if (e.problemClass == kClassLinear) SimplexSensitivityReport(e);
       else if (e.problemClass == kClassQuadratic) SimplexQuadraticReport(e);
     } else if (status != kTooLarge) {
@@ -226,6 +294,7 @@ int SimplexFinish(void* record) {
   } catch (...) {
     // The report is lost; the engine object is freed all the same.
   }
+  SimplexPresolveFree(e, *run);
   run->upper = run->lower = run->point = nullptr;
   return 1;
 }

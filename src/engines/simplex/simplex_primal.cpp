@@ -385,13 +385,21 @@ void SimplexFinalizePoint(SimplexEngine& e) {
   }
 }
 
-int SimplexPrimal(SimplexEngine& e) {
+void SimplexPivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool phase1) {
+  Pivot(e, lastRow, r, q, weightMode, phase1);
+}
+
+void SimplexReadTolerances(SimplexEngine& e) {
   double value = 0;
   if (e.host.getDoubleOption) {
     if (e.host.getDoubleOption(e.context, &value, 0)) e.feasibilityTol = value;
     if (e.host.getDoubleOption(e.context, &value, 7)) e.reducedCostTol = value;
     if (e.host.getDoubleOption(e.context, &value, 6)) e.pivotTol = value;
   }
+}
+
+int SimplexPrimal(SimplexEngine& e) {
+  SimplexReadTolerances(e);
   if (int s = PrimalStart(e)) return s;
   e.iterations = 0;
   for (int j = 1; j <= e.n; ++j) e.columnHeading[j] = j;

@@ -10,6 +10,11 @@ namespace simplex {
 int SimplexPrimal(SimplexEngine& e);
 // Phase 2 again after the objective changed: value g[0] and gradient g[1..n], or none.
 int SimplexReoptimize(SimplexEngine& e, const Vector* g);
+// One pivot on row r and column q (a negative r flips column q's bound); weight mode 0 none,
+// 1 primal, 2 dual. Shared by the primal and the dual method.
+void SimplexPivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool phase1);
+// The model's reduced-cost, pivot and feasibility tolerances from the options.
+void SimplexReadTolerances(SimplexEngine& e);
 void SimplexExtractPoint(SimplexEngine& e);
 void SimplexFinalizePoint(SimplexEngine& e);
 

@@ -3,11 +3,20 @@
 // Vectors are 1-based with a spare element 0; vectors over rows have m+2 elements.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "solve/engine_api.h"
 
 namespace simplex {
+
+struct SimplexSnapshot;
+// Frees a snapshot the engine still holds (one not yet handed to the host).
+struct SnapshotDeleter {
+  void operator()(SimplexSnapshot* snapshot) const;
+};
+using SnapshotPtr = std::unique_ptr<SimplexSnapshot, SnapshotDeleter>;
 
 using Vector = std::vector<double>;
 using IntVector = std::vector<int>;
@@ -33,7 +42,9 @@ struct SimplexEngine {
   int runFlags = 0;
 
   // Sizes and options.
-  int n = 0, m = 0, m0 = 0;  // variables; rows (model rows; no cut rows are reserved); model rows
+  // Variables; active rows (model rows plus the cuts added so far); model rows; rows allocated
+  // (model rows plus the rows reserved for cuts).
+  int n = 0, m = 0, m0 = 0, rowCapacity = 0;
   int problemClass = 0;
   int maximise = 0, noObjective = 0, showIterations = 0, slackMode = 0, features = 0;
   double precision = 1e-8, feasibilityTol = 1e-8, reducedCostTol = 1e-5, pivotTol = 1e-6;
@@ -67,6 +78,32 @@ struct SimplexEngine {
 
   // Power-of-two scaling: column exponents 1..n and row exponents 0..m0+1; empty when off.
   IntVector columnExponents, rowExponents;
+
+  // Integer toolbox. Integer types per variable (1-based; 0 continuous) when integers are in play.
+  IntVector integerType;
+  int solveCalls = 0;
+  // Node snapshots: switch, size in bytes, attempts, memory-check interval; a snapshot taken by
+  // a solve that ended with the heuristic's point waits here for the re-entry call.
+  unsigned long long runId = 0;  // tells this run's snapshots from those of earlier runs
+  int snapshotsOn = 0, snapshotAttempts = 0;
+  size_t snapshotBytes = 0, memoryCheckInterval = 1;
+  SnapshotPtr pendingSnapshot;
+  // Cuts: cover cuts live in the set-up tableau from row m0+1, Gomory cuts in the working tableau
+  // (and the snapshots) after them.
+  int coverCuts = 0, gomoryCuts = 0, cutsDone = 0;
+  // Binary presolve: switches; each variable's unit (the scaled image of 1.0); the integer list
+  // (binaries first, in priority order when reordering) and its published 0-based copy; one
+  // state byte per binary ('-' free, '0' at 0, '1' at its unit); row activity bounds of the
+  // non-binary part; row states (' ' active, '-' redundant).
+  int probing = 0, optimalityFixing = 0, reordering = 0, boundsImprovement = 0, presolveOn = 0;
+  Vector unit;
+  int unitsScaled = 0, integerCount = 0, binaryCount = 0;
+  IntVector integerList, binaryIndex;  // binaryIndex: position in the list (0-based) or -1
+  std::vector<int32_t> publishedList;
+  std::vector<char> binaryState, rowState;
+  Vector activityMax, activityMin;
+  // Rounding heuristic: seed of the shared generator.
+  int seed = 0;
 
   // Sensitivity results.
   Vector reducedCost, costIncrease, costDecrease, downDistance, downIndicator, upIndicator, upDistance;

@@ -2,6 +2,7 @@
 // classification of the objective, row kinds and the tableau; and the final verification.
 #include "engines/simplex/simplex_setup.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engines/simplex/simplex_host.h"
@@ -57,15 +58,23 @@ bool SimplexReadSizes(SimplexEngine& e) {
   e.primalWeighted = NamedInt(e, "solver_sep", 1);
   e.dualWeighted = NamedInt(e, "solver_sed", 1);
   e.savedObjective = 0;
-  // Cuts are not offered by this build, so no rows are reserved for them.
   e.gomoryLimit = e.coverLimit = 0;
   e.gomoryPasses = e.coverPasses = 1;
+  if (IntInfo(e, 2) != 0 && IntInfo(e, 14) == 0 && IntInfo(e, 13) != 0 && e.host.getIntLimit) {
+    // Each limit reserves its rows in every array, so it is kept within a sane size.
+    auto limit = [&](int code, int most) { return std::clamp(e.host.getIntLimit(e.context, code), 0, most); };
+    e.gomoryLimit = limit(7, kMaxCutRows);
+    e.gomoryPasses = limit(8, kMaxCutRows);
+    e.coverLimit = limit(9, kMaxCutRows);
+    e.coverPasses = limit(10, kMaxCutRows);
+  }
   e.m0 = e.m;
+  e.rowCapacity = e.m0 + e.gomoryLimit + e.coverLimit;
   return e.n > 0 && e.m >= 0;
 }
 
 void SimplexAllocVectors(SimplexEngine& e) {
-  const size_t rows = e.m + 2, cols = e.n + 1;
+  const size_t rows = std::max(e.m, e.rowCapacity) + 2, cols = e.n + 1;
   e.columnStatus.assign(cols, 0);
   e.columnHeading.assign(cols, 0);
   e.artificial.assign(rows, 0);
@@ -142,12 +151,13 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
 }
 
 void SimplexAllocTableau(SimplexEngine& e) {
-  e.kinds.assign(e.m + 2, RowKind{});
-  e.tableau.assign(e.m + 2, Vector(e.n + 1, 0.0));
+  const int rows = std::max(e.m, e.rowCapacity) + 2;
+  e.kinds.assign(rows, RowKind{});
+  e.tableau.assign(rows, Vector(e.n + 1, 0.0));
 }
 
 void SimplexInitRowKinds(SimplexEngine& e) {
-  for (int i = 0; i <= e.m + 1; ++i) {
+  for (int i = 0; i < static_cast<int>(e.kinds.size()); ++i) {
     e.rowRange[i] = kInf;
     e.kinds[i] = RowKind{};
   }

@@ -6,6 +6,9 @@
 
 namespace simplex {
 
+// Most rows either cut limit may reserve.
+inline constexpr int kMaxCutRows = 1000;
+
 bool SimplexReadSizes(SimplexEngine& e);
 int SimplexReadProblem(SimplexEngine& e);
 int SimplexClassify(SimplexEngine& e, int& problemClass);

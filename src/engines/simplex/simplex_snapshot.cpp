@@ -1,0 +1,157 @@
+// Node snapshots: taking, handing over, restoring and freeing them, with the memory guard and a
+// registry of live snapshots that makes a double release or a stale restore harmless.
+#include "engines/simplex/simplex_snapshot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+#include "win32/api.h"
+
+namespace simplex {
+
+namespace {
+
+constexpr size_t kMemoryReserve = 4194304;
+
+struct Registry {
+  std::mutex lock;
+  std::unordered_set<const SimplexSnapshot*> live;
+};
+
+Registry& Live() {
+  static Registry registry;
+  return registry;
+}
+
+void Register(const SimplexSnapshot* s) {
+  std::lock_guard<std::mutex> guard(Live().lock);
+  Live().live.insert(s);
+}
+
+// Removes a live snapshot from the registry; false when it was not live.
+bool Unregister(const SimplexSnapshot* s) {
+  std::lock_guard<std::mutex> guard(Live().lock);
+  return Live().live.erase(s) == 1;
+}
+
+bool IsLive(const SimplexSnapshot* s) {
+  std::lock_guard<std::mutex> guard(Live().lock);
+  return Live().live.count(s) == 1;
+}
+
+size_t AvailablePhysical() {
+  MEMORYSTATUS status{};
+  status.dwLength = sizeof status;
+  GlobalMemoryStatus(&status);
+  return status.dwAvailPhys;
+}
+
+}  // namespace
+
+void SnapshotDeleter::operator()(SimplexSnapshot* snapshot) const {
+  if (!snapshot) return;
+  Unregister(snapshot);
+  std::unique_ptr<SimplexSnapshot> owner(snapshot);
+}
+
+size_t SimplexSnapshotBytes(int n, int m) {
+  const size_t rows = static_cast<size_t>(m) + 2, cols = static_cast<size_t>(n) + 1;
+  return 32 * rows + 216 + (8 * static_cast<size_t>(n) + 12) * rows + 2 * rows + 4 * (3 * cols + rows);
+}
+
+void SimplexSetupSnapshots(SimplexEngine& e, const EngineRunRecord&) {
+  static std::atomic<unsigned long long> runs{0};
+  e.runId = ++runs;
+  e.snapshotsOn = (e.features & 0x100000) && e.slackMode == 0 ? 1 : 0;
+  e.snapshotAttempts = 0;
+  if (!e.snapshotsOn) return;
+  e.snapshotBytes = SimplexSnapshotBytes(e.n, e.rowCapacity);
+  e.memoryCheckInterval = std::max<size_t>(1, (AvailablePhysical() / e.snapshotBytes) / 1024);
+}
+
+SnapshotPtr SimplexCaptureState(const SimplexEngine& e) {
+  SnapshotPtr s(std::make_unique<SimplexSnapshot>().release());
+  s->owner = &e;
+  s->runId = e.runId;
+  s->n = e.n;
+  s->activeRows = e.m;
+  s->activeColumns = e.activeColumns;
+  s->gomoryCuts = e.gomoryCuts;
+  s->tableau.assign(e.tableau.begin(), e.tableau.begin() + e.m + 2);
+  s->kinds.assign(e.kinds.begin(), e.kinds.begin() + e.m + 2);
+  s->point = e.point;
+  s->activityBase = e.activityBase;
+  s->activitySign = e.activitySign;
+  s->columnHeading = e.columnHeading;
+  s->rowHeading = e.rowHeading;
+  s->columnStatus = e.columnStatus;
+  s->artificial = e.artificial;
+  Register(s.get());
+  return s;
+}
+
+void SimplexApplyState(SimplexEngine& e, const SimplexSnapshot& s) {
+  e.m = s.activeRows;
+  e.activeColumns = s.activeColumns;
+  e.gomoryCuts = s.gomoryCuts;
+  for (int i = 0; i <= s.activeRows + 1; ++i) {
+    e.tableau[i] = s.tableau[i];
+    e.kinds[i] = s.kinds[i];
+  }
+  e.point = s.point;
+  e.activityBase = s.activityBase;
+  e.activitySign = s.activitySign;
+  e.columnHeading = s.columnHeading;
+  e.rowHeading = s.rowHeading;
+  e.columnStatus = s.columnStatus;
+  e.artificial = s.artificial;
+}
+
+bool SimplexTakeSnapshot(SimplexEngine& e, int status, SnapshotPtr& out) {
+  out.reset();
+  if (status != 0 || !e.snapshotsOn) return true;
+  if (e.snapshotAttempts > 0 && !e.everyNode) return true;
+  ++e.snapshotAttempts;
+  if (e.snapshotAttempts % e.memoryCheckInterval == 0 && AvailablePhysical() < 2 * e.snapshotBytes + kMemoryReserve)
+    return true;
+  try {
+    out = SimplexCaptureState(e);
+  } catch (const std::bad_alloc&) {
+    out.reset();
+    return false;
+  }
+  return true;
+}
+
+void SimplexPublishSnapshot(EngineRunRecord& run, SnapshotPtr snapshot) {
+  run.snapshot = snapshot.release();
+  run.releaseSnapshot = run.snapshot ? &SimplexReleaseSnapshot : nullptr;
+}
+
+bool SimplexRestoreSnapshot(SimplexEngine& e, const EngineRunRecord& run) {
+  if (!e.snapshotsOn || !run.snapshot) return false;
+  const auto* s = static_cast<const SimplexSnapshot*>(run.snapshot);
+  // Only a live snapshot of this engine record, of this shape, is ever read.
+  if (!IsLive(s) || s->owner != &e || s->runId != e.runId || s->n != e.n || s->activeRows > e.rowCapacity) return false;
+  SimplexApplyState(e, *s);
+  return true;
+}
+
+int SimplexFreeSnapshot(void* snapshot) {
+  auto* s = static_cast<SimplexSnapshot*>(snapshot);
+  if (!s || !Unregister(s)) return 0;
+  std::unique_ptr<SimplexSnapshot> owner(s);
+  return 1;
+}
+
+void SimplexReleaseSnapshot(void* snapshot) { SimplexFreeSnapshot(snapshot); }
+
+int SimplexLiveSnapshots() {
+  std::lock_guard<std::mutex> guard(Live().lock);
+  return static_cast<int>(Live().live.size());
+}
+
+}  // namespace simplex

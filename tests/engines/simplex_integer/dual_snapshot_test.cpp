@@ -1,0 +1,257 @@
+// Dual simplex from node snapshots: a child re-solved from its parent's snapshot must agree with
+// a cold primal solve of the same bounds, and every snapshot must be released exactly once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "engines/simplex/simplex_snapshot.h"
+#include "node_driver.h"
+#include "win32/testing.h"
+
+namespace simplex_int_test {
+namespace {
+
+// A feasible random model: rows of small integer coefficients around a known integer point.
+fakehost::Problem RandomModel(unsigned seed, int n, int m, bool maximise) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<double> x0(n);
+  for (double& v : x0) v = pick(0, 3);
+  std::vector<std::vector<double>> a(m, std::vector<double>(n));
+  std::vector<double> rlo(m), rhi(m), c(n);
+  for (int i = 0; i < m; ++i) {
+    double ax = 0;
+    for (int j = 0; j < n; ++j) {
+      a[i][j] = pick(-2, 9);
+      ax += a[i][j] * x0[j];
+    }
+    int kind = pick(0, 9);
+    if (kind < 7) {
+      rlo[i] = -kInf;
+      rhi[i] = ax + pick(0, 10) + 0.5;
+    } else if (kind < 9) {
+      rlo[i] = ax - pick(0, 5) - 0.5;
+      rhi[i] = kInf;
+    } else {
+      rlo[i] = rhi[i] = ax;
+    }
+  }
+  for (double& v : c) v = pick(1, 10);
+  auto p = fakehost::MakeProblem(a, rlo, rhi, std::vector<double>(n, 0.0), std::vector<double>(n, 8.0), c, maximise);
+  p.varTypes.assign(n, 1);
+  return p;
+}
+
+class DualSnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = &fakehost::FreshHost();
+    baseline_ = simplex::SimplexLiveSnapshots();
+  }
+  void TearDown() override {
+      EXPECT_EQ(simplex::SimplexLiveSnapshots(), baseline_) << "a snapshot leaked";
+      win32::SetMemoryStatusOverride(nullptr);
+  }
+  fakehost::State& host() { return *host_; }
+  fakehost::State* host_ = nullptr;
+  int baseline_ = 0;
+};
+
+void ExpectSame(const NodeResult& warm, const NodeResult& cold, const std::string& what) {
+  ASSERT_EQ(warm.status, cold.status) << what;
+  if (cold.status == 0) {
+    EXPECT_NEAR(warm.objective, cold.objective, 1e-7 * (1 + std::fabs(cold.objective))) << what;
+    EXPECT_TRUE(Feasible(warm.point, 1e-6)) << what;
+    EXPECT_NEAR(Objective(warm.point), HostState().problem.maximise ? -warm.objective : warm.objective,
+                1e-6 * (1 + std::fabs(cold.objective)))
+        << what;
+  }
+}
+
+// Every child of the root and every grandchild, branched on every variable in both directions.
+TEST_F(DualSnapshotTest, ChildrenFromSnapshotsEqualColdPrimalSolves) {
+  struct Case {
+    unsigned seed;
+    int n, m;
+    bool maximise;
+    int features;
+  };
+  const Case cases[] = {
+      {1, 4, 3, true, kUseDual | kEveryNode},
+      {2, 5, 4, true, kUseDual | kEveryNode | kPlainRatio},
+      {3, 6, 5, false, kUseDual | kEveryNode},
+      {4, 3, 4, true, kUseDual | kEveryNode},
+      {5, 6, 3, true, kUseDual | kEveryNode | kPlainRatio},
+      {6, 5, 6, false, kUseDual | kEveryNode},
+  };
+  for (const Case& c : cases) {
+    host().Reset();
+    host().problem = RandomModel(c.seed, c.n, c.m, c.maximise);
+    host().features = c.features;
+    if (!c.maximise)  // a minimisation needs a reason to move away from zero
+      for (int i = 0; i < c.m; ++i)
+        if (host().problem.rowLower[i] <= -kInf) {
+          host().problem.rowLower[i] = 1;
+        }
+    NodeDriver driver;
+    ASSERT_TRUE(driver.setupResult()) << c.seed;
+    NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+    ExpectSame(root, ColdSolve(driver.rootLower(), driver.rootUpper()), "root " + std::to_string(c.seed));
+    if (root.status != 0) continue;
+    ASSERT_NE(root.snapshot.snapshot, nullptr) << c.seed;
+    for (int j = 0; j < c.n; ++j)
+      for (int up = 0; up < 2; ++up) {
+        std::vector<double> lo = driver.rootLower(), hi = driver.rootUpper();
+        double v = root.point[j];
+        if (up) lo[j] = std::min(hi[j], std::floor(v) + 1);
+        else hi[j] = std::max(lo[j], std::ceil(v) - 1);
+        std::string what = "seed " + std::to_string(c.seed) + " var " + std::to_string(j) + (up ? " up" : " down");
+        NodeResult child = driver.Solve(lo, hi, &root.snapshot);
+        ExpectSame(child, ColdSolve(lo, hi), what);
+        if (child.status != 0) continue;
+        // A grandchild from the child's own snapshot, on the next variable.
+        int k = (j + 1) % c.n;
+        double w = child.point[k];
+        std::vector<double> lo2 = lo, hi2 = hi;
+        if (std::fabs(w - std::round(w)) > 1e-6) hi2[k] = std::floor(w);
+        else lo2[k] = std::min(hi2[k], w + 1);
+        NodeResult grandchild = driver.Solve(lo2, hi2, &child.snapshot);
+        ExpectSame(grandchild, ColdSolve(lo2, hi2), what + " then var " + std::to_string(k));
+      }
+  }
+}
+
+// The warm start does real work: a child one bound away needs few dual iterations.
+TEST_F(DualSnapshotTest, ChildFromSnapshotNeedsFewerIterationsThanColdSolve) {
+  host().problem = RandomModel(11, 8, 6, true);
+  host().features = kUseDual | kEveryNode;
+  NodeDriver driver;
+  ASSERT_TRUE(driver.setupResult());
+  NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+  ASSERT_EQ(root.status, 0);
+  int fractional = -1;
+  for (int j = 0; j < 8; ++j)
+    if (std::fabs(root.point[j] - std::round(root.point[j])) > 1e-6) fractional = j;
+  ASSERT_GE(fractional, 0);
+  std::vector<double> lo = driver.rootLower(), hi = driver.rootUpper();
+  hi[fractional] = std::floor(root.point[fractional]);
+  NodeResult child = driver.Solve(lo, hi, &root.snapshot);
+  NodeResult cold = ColdSolve(lo, hi);
+  ExpectSame(child, cold, "down child");
+  EXPECT_LT(child.iterations, cold.iterations);
+}
+
+// Without the every-node switch only the first node that solves gets a snapshot.
+TEST_F(DualSnapshotTest, OnlyTheFirstNodeGetsASnapshotWithoutEveryNode) {
+  host().problem = RandomModel(1, 4, 3, true);
+  host().features = kUseDual;
+  NodeDriver driver;
+  NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+  ASSERT_EQ(root.status, 0);
+  EXPECT_NE(root.snapshot.snapshot, nullptr);
+  std::vector<double> hi = driver.rootUpper();
+  hi[0] = 0;
+  NodeResult child = driver.Solve(driver.rootLower(), hi, &root.snapshot);
+  ExpectSame(child, ColdSolve(driver.rootLower(), hi), "child");
+  EXPECT_EQ(child.snapshot.snapshot, nullptr);
+}
+
+// Without option `dua` no snapshot is taken at all.
+TEST_F(DualSnapshotTest, NoSnapshotsWithoutTheDualOption) {
+  host().problem = RandomModel(1, 4, 3, true);
+  host().features = kEveryNode;
+  NodeDriver driver;
+  NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+  ASSERT_EQ(root.status, 0);
+  EXPECT_EQ(root.snapshot.snapshot, nullptr);
+}
+
+// Low physical memory at a check suppresses the snapshot without an error; children then solve
+// by the primal method from the set-up tableau.
+TEST_F(DualSnapshotTest, LowMemorySuppressesSnapshots) {
+  host().problem = RandomModel(2, 5, 4, true);
+  host().features = kUseDual | kEveryNode;
+  MEMORYSTATUS low{};
+  low.dwLength = sizeof low;
+  low.dwAvailPhys = 1024;  // far below twice a snapshot plus 4 MiB
+  low.dwTotalPhys = 1 << 20;
+  win32::SetMemoryStatusOverride(&low);
+  NodeDriver driver;
+  NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+  ASSERT_EQ(root.status, 0);
+  EXPECT_EQ(root.snapshot.snapshot, nullptr);
+  std::vector<double> hi = driver.rootUpper();
+  hi[1] = std::floor(root.point[1]);
+  ExpectSame(driver.Solve(driver.rootLower(), hi, &root.snapshot), ColdSolve(driver.rootLower(), hi), "child");
+}
+
+// A child whose bounds leave a '>=' row unreachable is infeasible, warm and cold alike.
+TEST_F(DualSnapshotTest, InfeasibleChildIsStatusFive) {
+  // max x1 + x2 with x1 + x2 >= 3, x1 - x2 <= 1, x in [0, 4].
+  host().problem = fakehost::MakeProblem({{1, 1}, {1, -1}}, {3, -kInf}, {kInf, 1}, {0, 0}, {4, 4}, {1, 1}, true);
+  host().problem.varTypes = {1, 1};
+  host().features = kUseDual | kEveryNode;
+  NodeDriver driver;
+  NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+  ASSERT_EQ(root.status, 0);
+  EXPECT_NEAR(root.objective, -8, 1e-9);  // x = (4, 4) in the minimising sense
+  NodeResult child = driver.Solve({0, 0}, {1, 1}, &root.snapshot);
+  EXPECT_EQ(child.status, 5);
+  EXPECT_EQ(child.result, 1);
+  EXPECT_EQ(ColdSolve({0, 0}, {1, 1}).status, 5);
+  EXPECT_EQ(child.snapshot.snapshot, nullptr);
+}
+
+// Releasing is idempotent in effect: a second release of the same snapshot is refused, and a
+// released snapshot lent again is ignored (the node is solved cold) rather than read.
+TEST_F(DualSnapshotTest, StaleOrTwiceReleasedSnapshotsAreRefused) {
+  host().problem = RandomModel(3, 6, 5, true);
+  host().features = kUseDual | kEveryNode;
+  NodeDriver driver;
+  NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+  ASSERT_EQ(root.status, 0);
+  void* stale = root.snapshot.snapshot;
+  ASSERT_NE(stale, nullptr);
+  EXPECT_EQ(simplex::SimplexFreeSnapshot(stale), 1);
+  root.snapshot.snapshot = nullptr;  // the node's owner freed it above
+  EXPECT_EQ(simplex::SimplexFreeSnapshot(stale), 0);
+  EXPECT_EQ(simplex::SimplexFreeSnapshot(nullptr), 0);
+  OwnedSnapshot lent(stale, nullptr);  // no release routine: nothing is freed when it goes
+  std::vector<double> hi = driver.rootUpper();
+  hi[0] = 0;
+  NodeResult child = driver.Solve(driver.rootLower(), hi, &lent);
+  lent.snapshot = nullptr;
+  ExpectSame(child, ColdSolve(driver.rootLower(), hi), "child of a freed snapshot");
+}
+
+// Snapshots outlive the engine record that took them: the host may release them after Finish.
+TEST_F(DualSnapshotTest, SnapshotsReleasedAfterFinishAreFreedOnce) {
+  host().problem = RandomModel(4, 3, 4, true);
+  host().features = kUseDual | kEveryNode;
+  OwnedSnapshot kept;
+  {
+    NodeDriver driver;
+    NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+    ASSERT_EQ(root.status, 0);
+    kept = std::move(root.snapshot);
+  }
+  EXPECT_GT(simplex::SimplexLiveSnapshots(), baseline_);
+  kept.Release();
+}
+
+// A snapshot of one run lent to another run's engine is not used.
+TEST_F(DualSnapshotTest, SnapshotOfAnotherRunIsIgnored) {
+  host().problem = RandomModel(5, 6, 3, true);
+  host().features = kUseDual | kEveryNode;
+  NodeDriver first;
+  NodeResult root = first.Solve(first.rootLower(), first.rootUpper());
+  ASSERT_EQ(root.status, 0);
+  NodeDriver second;
+  std::vector<double> hi = second.rootUpper();
+  hi[2] = 1;
+  ExpectSame(second.Solve(second.rootLower(), hi, &root.snapshot), ColdSolve(second.rootLower(), hi), "foreign");
+}
+
+}  // namespace
+}  // namespace simplex_int_test
