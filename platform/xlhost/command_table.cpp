@@ -15,6 +15,25 @@ constexpr CommandSpec kCommands[] = {
      1, SIZE_MAX, RunShow},
     {"eval", "BOOK FORMULA", "evaluate FORMULA (in the International settings' form) on the active sheet and print its value",
      2, 2, RunEval},
+    {"xlm", "BOOK MACROTEXT",
+     "run MACROTEXT, a macro formula in the International settings' form with R1C1 references, through "
+     "ExecuteExcel4Macro (for example CALL(\"module\",\"Export\",\"JJ\",1)) and print its value",
+     2, 2, RunXlm},
+    {"run", "BOOK SCRIPT",
+     "run the macro lines of the file SCRIPT, in the macro recorder's syntax (Procedure Name:=value, ...), "
+     "against the procedures of the companion macro module BOOK.macros; print each line's value",
+     2, 2, RunScript},
+    {"solve", "BOOK",
+     "solve the model of the active sheet with the loaded add-in's Solve export (action 0, then 1 to keep "
+     "the solution or 2 with --restore), as the add-in runs it; print \"Result N\", the objective and the "
+     "variable cells",
+     1, 1, RunSolveCommand},
+    {"register", "PATH",
+     "register an add-in module as regsvr32 does (its DllRegisterServer) and list it for loading at "
+     "start-up (an OPEN value of the spreadsheet's options)",
+     1, 1, RunRegister},
+    {"unregister", "PATH", "call the module's DllUnregisterServer and take it off the start-up list", 1, 1,
+     RunUnregister},
 };
 
 }  // namespace
@@ -24,8 +43,13 @@ std::span<const CommandSpec> Commands() { return kCommands; }
 std::string HelpText() {
   std::ostringstream out;
   out << "usage: xlhost COMMAND ARGUMENTS... [OPTIONS]\n\n"
-         "Opens a workbook file (.xlsx) in the stand-in spreadsheet and runs a command on it.\n"
-         "Message boxes are printed on stderr and answered with their default button.\n\n"
+         "Opens a workbook file (.xlsx) in the stand-in spreadsheet and runs a command on it. Before the\n"
+         "workbook opens, the spreadsheet starts up as it does: the XLLs listed as OPEN values and the COM\n"
+         "add-ins of the Office add-in key are loaded from the registry, then the --addin modules; a module\n"
+         "that exports SolveX is handed the Application object.\n"
+         "Message boxes are printed on stderr and answered with their default button. Status-bar texts are\n"
+         "a progress line on a terminal (plain lines otherwise). Ctrl+C is the spreadsheet's break key; a\n"
+         "second Ctrl+C ends the program.\n\n"
          "commands:\n";
   for (const CommandSpec& c : Commands()) out << "  " << c.name << " " << c.arguments << "\n      " << c.summary << "\n";
   out << "\noptions:\n";
@@ -35,7 +59,9 @@ std::string HelpText() {
   }
   out << "\nexit codes:\n"
          "  0  the command ran\n"
-         "  2  a usage error, or a file that cannot be opened or saved (one line on stderr)\n";
+         "  2  a usage error, a file that cannot be opened or saved, an add-in that cannot be loaded or\n"
+         "     registered, or a macro line that cannot be run (one line on stderr)\n"
+         "  130  ended by a second Ctrl+C\n";
   return out.str();
 }
 

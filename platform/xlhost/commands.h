@@ -22,6 +22,11 @@ std::span<const CommandSpec> Commands();
 
 int RunShow(Session& session, std::span<const std::wstring> args);
 int RunEval(Session& session, std::span<const std::wstring> args);
+int RunXlm(Session& session, std::span<const std::wstring> args);
+int RunScript(Session& session, std::span<const std::wstring> args);
+int RunSolveCommand(Session& session, std::span<const std::wstring> args);
+int RunRegister(Session& session, std::span<const std::wstring> args);
+int RunUnregister(Session& session, std::span<const std::wstring> args);
 
 // The help text: usage, commands, common options and exit codes.
 std::string HelpText();

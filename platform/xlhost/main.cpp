@@ -2,6 +2,7 @@
 // Win32 stand-in (registry file, host module) and runs one command from the command table.
 #include <iostream>
 
+#include "break_key.h"
 #include "commands.h"
 #include "host_error.h"
 #include "options.h"
@@ -24,9 +25,10 @@ int main(int argc, char** argv) {
       throw UsageError(std::string("usage: xlhost ") + command->name + " " + command->arguments);
     if (options.registry && !win32::SetRegistryFile(*options.registry))
       throw HostError("cannot use the registry file \"" + Narrow(*options.registry) + "\"");
-    RegisterHostModule();
+    InstallBreakKey();
     Session session(options);
-    return command->run(session, options.args);
+    const int code = command->run(session, options.args);
+    return code;
   } catch (const UsageError& e) {
     std::cerr << "xlhost: " << e.what() << " (see xlhost --help)\n";
   } catch (const HostError& e) {

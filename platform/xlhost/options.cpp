@@ -31,6 +31,22 @@ uint16_t Language(std::string_view value) {
   throw UsageError("--language: unknown language \"" + std::string(value) + "\"");
 }
 
+struct RoadName {
+  std::string_view name;
+  sheet::capi::EntryRoad road;
+};
+constexpr RoadName kRoads[] = {
+    {"host", sheet::capi::EntryRoad::host},
+    {"excel12v", sheet::capi::EntryRoad::excel12v},
+    {"excel4v", sheet::capi::EntryRoad::excel4v},
+};
+
+sheet::capi::EntryRoad EntryRoadOf(std::string_view value) {
+  for (const RoadName& r : kRoads)
+    if (r.name == value) return r.road;
+  throw UsageError("--c-api: \"" + std::string(value) + "\" is not host, excel12v or excel4v");
+}
+
 constexpr OptionSpec kOptions[] = {
     {"--sheet", "NAME", "make sheet NAME the active sheet",
      [](HostOptions& o, std::string_view v) { o.sheet = Widen(v); }},
@@ -44,6 +60,16 @@ constexpr OptionSpec kOptions[] = {
      [](HostOptions& o, std::string_view v) { o.listSeparator = OneCharacter("--list-separator", v); }},
     {"--language", "LANG", "language of function names: an id (1031) or a code (de); sets its separators too",
      [](HostOptions& o, std::string_view v) { o.language = Language(v); }},
+    {"--addin", "PATH",
+     "load this module too, after the add-ins of start-up (repeatable): an XLL (opened through xlAutoOpen), "
+     "a COM add-in module (its registered Office add-ins are connected), or a module whose exports CALL reaches",
+     [](HostOptions& o, std::string_view v) { o.addins.push_back(Widen(v)); }},
+    {"--c-api", "ROAD",
+     "the C API entry the host offers add-ins: host (the program's MdCallBack12, default), excel12v or excel4v "
+     "(XLCall32.dll with Excel12v and Excel4v, or with Excel4v only)",
+     [](HostOptions& o, std::string_view v) { o.cApi = EntryRoadOf(v); }},
+    {"--restore", nullptr, "solve: restore the variable cells' original values instead of keeping the solution",
+     [](HostOptions& o, std::string_view) { o.restore = true; }},
     {"--help", nullptr, "show this help", [](HostOptions& o, std::string_view) { o.help = true; }},
 };
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/capi/entry_roads.h"
+
 namespace xlhost {
 
 struct HostOptions {
@@ -18,6 +20,9 @@ struct HostOptions {
   std::optional<wchar_t> decimal;          // International settings
   std::optional<wchar_t> listSeparator;
   std::optional<uint16_t> language;
+  std::vector<std::wstring> addins;        // --addin: modules loaded after start-up, in order
+  sheet::capi::EntryRoad cApi = sheet::capi::EntryRoad::host;  // --c-api
+  bool restore = false;                    // --restore: solve restores the original values
   std::wstring command;
   std::vector<std::wstring> args;          // the command's arguments
 };

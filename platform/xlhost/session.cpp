@@ -4,16 +4,18 @@
 #include <filesystem>
 #include <iostream>
 
+#include "break_key.h"
 #include "host_error.h"
+#include "sheet/capi/host.h"
 #include "sheet/locale_data.h"
 #include "sheet/xlsx.h"
-#include "win32/module.h"
 #include "win32/testing.h"
 
 namespace xlhost {
 
-Session::Session(const HostOptions& options) : options_(options), app_(std::make_unique<sheet::Application>()) {
-  sheet::International& intl = app_->international;
+namespace {
+
+void ApplyInternational(const HostOptions& options, sheet::International& intl) {
   if (options.language) {
     intl.language = *options.language;
     sheet::InternationalSeparators seps = sheet::DefaultSeparators(*options.language);
@@ -37,15 +39,68 @@ Session::Session(const HostOptions& options) : options_(options), app_(std::make
   win32::SetLocaleSettings(locale);
 }
 
+// Opens .xlsx files for the host and for Workbooks.Open; unparsed formulas are reported.
+sheet::Workbook* OpenWorkbookFile(sheet::Application& app, const std::wstring& path, std::wstring* error) {
+  sheet::xlsx::LoadResult r = sheet::xlsx::LoadWorkbook(app, path);
+  if (!r) {
+    if (error) *error = r.error;
+    return nullptr;
+  }
+  for (const auto& issue : r.issues) std::cerr << "xlhost: warning: " << Narrow(issue.Describe()) << "\n";
+  return r.book;
+}
+
+}  // namespace
+
+std::wstring ProgramPath() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? L"xlhost" : Widen(self.string());
+}
+
+Session::Session(const HostOptions& options) : options_(options), app_(std::make_unique<sheet::Application>()) {
+  ApplyInternational(options, app_->international);
+  status_ = std::make_unique<StatusLine>(*app_);
+  sheet::capi::OfferCApi(*app_, options.cApi, ProgramPath());
+  sheet::capi::SetBreakKeyPoll(*app_, &TakeBreakKey);
+  model_ = std::make_unique<sheet::ObjectModel>(*app_);
+  model_->SetWorkbookOpener(&OpenWorkbookFile);
+  addins_ = std::make_unique<AddInModules>(*app_, *model_);
+}
+
 Session::~Session() {
-  if (book_) sheet::xlsx::ForgetWorkbook(*book_);
+  status_->Finish();
+  // The spreadsheet's exit: COM add-ins disconnected and XLLs closed while everything is whole.
+  model_->ShutDown();
+  addins_.reset();
+  sheet::capi::WithdrawCApi(*app_);
+  model_.reset();
+  status_.reset();
+  app_.reset();
+}
+
+void Session::StartUp() {
+  if (startedUp_) return;
+  startedUp_ = true;
+  model_->StartUp();
+  for (const std::wstring& message : model_->StartupMessages()) std::cerr << "xlhost: warning: " << Narrow(message) << "\n";
+  for (const std::wstring& path : options_.addins) addins_->Load(path);
+  addins_->HandOverApplication(model_->Dispatch());
+  sheet::ObjectModel::PumpIdle();
 }
 
 sheet::Workbook& Session::Open(const std::wstring& path) {
-  sheet::xlsx::LoadResult r = sheet::xlsx::LoadWorkbook(*app_, path);
-  if (!r) throw HostError(Narrow(r.error));
-  for (const auto& issue : r.issues) std::cerr << "xlhost: warning: " << Narrow(issue.Describe()) << "\n";
-  book_ = r.book;
+  StartUp();
+  std::wstring error;
+  sheet::Workbook* opened = OpenWorkbookFile(*app_, path, &error);
+  if (!opened) throw HostError(Narrow(error));
+  book_ = opened;
+  const std::wstring companion = path + L".macros";
+  std::error_code ec;
+  if (std::filesystem::exists(win32::NativePath(companion), ec)) {
+    if (!model_->LoadCompanionModule(book_->name(), companion, &error))
+      throw HostError("cannot read the macro module " + Narrow(companion) + ": " + Narrow(error));
+  }
   if (options_.sheet) {
     sheet::Sheet* s = book_->FindSheet(*options_.sheet);
     if (!s) throw HostError("no sheet \"" + Narrow(*options_.sheet) + "\" in " + Narrow(book_->name()));
@@ -69,13 +124,6 @@ void Session::SaveIfAsked() {
   if (!options_.save) return;
   sheet::xlsx::SaveResult r = sheet::xlsx::SaveWorkbook(book(), *options_.save);
   if (!r) throw HostError(Narrow(r.error));
-}
-
-void RegisterHostModule() {
-  static const WIN32_MODULE_DESCRIPTOR kHost{nullptr, nullptr, 0, nullptr, 0};
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  Win32RegisterHostModule(ec ? L"xlhost" : Widen(self.string()).c_str(), &kHost);
 }
 
 }  // namespace xlhost

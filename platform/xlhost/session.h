@@ -1,11 +1,15 @@
-// One run of xlhost: the spreadsheet application with its International settings, the workbook
-// the command works on, and saving it afterwards when asked.
+// One run of xlhost: the spreadsheet application with its International settings, its object
+// model and C API (on the chosen entry road), the add-ins of start-up and of --addin, the
+// workbook the command works on, and saving it afterwards when asked.
 #pragma once
 #include <memory>
 #include <string>
 
+#include "addin_modules.h"
 #include "options.h"
+#include "sheet/object_model.h"
 #include "sheet/workbook.h"
+#include "status_line.h"
 
 namespace xlhost {
 
@@ -13,24 +17,40 @@ class Session {
  public:
   explicit Session(const HostOptions& options);
   ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   sheet::Application& app() { return *app_; }
-  // Opens the workbook file and makes the --sheet sheet active; reports formulas kept unparsed on
-  // stderr. Throws HostError when the file cannot be opened.
+  sheet::ObjectModel& objectModel() { return *model_; }
+  AddInModules& addins() { return *addins_; }
+  const HostOptions& options() const { return options_; }
+
+  // Start-up as the spreadsheet does it (XLLs of the OPEN values, COM add-ins of the Office add-in
+  // key), then the --addin modules, then the Application handed to modules exporting SolveX. Once;
+  // throws HostError when an --addin module cannot be loaded.
+  void StartUp();
+  // Starts up, opens the workbook file (with its companion macro module "<file>.macros" when there
+  // is one) and makes the --sheet sheet active; reports formulas kept unparsed on stderr. Throws
+  // HostError when the file cannot be opened.
   sheet::Workbook& Open(const std::wstring& path);
   sheet::Workbook& book();
   sheet::Sheet& activeSheet();
   // Saves to the --save file when one was given. Throws HostError.
   void SaveIfAsked();
+  // Ends an open progress line before the command prints.
+  void FinishStatusLine() { status_->Finish(); }
 
  private:
   const HostOptions& options_;
   std::unique_ptr<sheet::Application> app_;
+  std::unique_ptr<StatusLine> status_;
+  std::unique_ptr<sheet::ObjectModel> model_;
+  std::unique_ptr<AddInModules> addins_;
   sheet::Workbook* book_ = nullptr;
+  bool startedUp_ = false;
 };
 
-// Registers the program as the host module of the Win32 stand-in, so that GetModuleHandle(NULL)
-// and the host's exports are the program's.
-void RegisterHostModule();
+// The program's own file, for the C API's entry roads and GetModuleHandle(NULL).
+std::wstring ProgramPath();
 
 }  // namespace xlhost

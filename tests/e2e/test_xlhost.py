@@ -1,17 +1,19 @@
 #!/usr/bin/python3
 """xlhost from the command line: show and eval on the example workbooks print the values and
 model names expected (computed by hand from the examples' data), --save writes a file that
-loads again, and bad files and bad usage end with exit code 2 and one line on stderr.
+loads again; xlm, run, solve and register/unregister reach a small test add-in module; bad files
+and bad usage end with exit code 2 and one line on stderr.
 
-    test_xlhost.py XLHOST EXAMPLES_FOLDER
+    test_xlhost.py XLHOST EXAMPLES_FOLDER TEST_ADDIN
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
-XLHOST = EXAMPLES = None
+XLHOST = EXAMPLES = ADDIN = None
 
 
 def run(*args):
@@ -148,16 +150,118 @@ class Failures(unittest.TestCase):
         self.expect_failure(["show", book("product-mix.xlsx"), "no such range"], "is not a range")
         self.expect_failure(["eval", book("product-mix.xlsx"), "1", "--decimal", "ab"], "one character")
 
-    def test_help_lists_the_commands_that_work(self):
+    def test_help_documents_every_command_and_option(self):
         rc, out, err = run("--help")
         self.assertEqual(rc, 0)
-        for word in ("show BOOK", "eval BOOK FORMULA", "--sheet", "--save", "--registry", "--decimal",
-                     "--list-separator", "--language", "exit codes"):
+        for word in ("show BOOK", "eval BOOK FORMULA", "xlm BOOK MACROTEXT", "run BOOK SCRIPT", "solve BOOK",
+                     "register PATH", "unregister PATH", "--sheet", "--save", "--registry", "--decimal",
+                     "--list-separator", "--language", "--addin", "--c-api", "--restore", "exit codes"):
             self.assertIn(word, out)
-        for later in ("\n  xlm ", "\n  run ", "\n  solve ", "\n  register ", "--addin", "--c-api"):
-            self.assertNotIn(later, out)
+
+    def test_add_in_failures(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            registry = ["--registry", os.path.join(tmp, "registry.txt")]
+            self.expect_failure(["xlm", book("product-mix.xlsx"), "1", "--addin", os.path.join(tmp, "none.so"),
+                                 *registry], "none.so")
+            self.expect_failure(["solve", book("product-mix.xlsx"), *registry], "no add-in with a Solve export")
+            self.expect_failure(["xlm", book("product-mix.xlsx"), "1", "--c-api", "excel5"], "--c-api")
+            self.expect_failure(["unregister", os.path.join(tmp, "none.so"), *registry], "neither registered")
+
+
+def call_twice(separator=","):
+    return f'CALL("{ADDIN}"{separator}"Twice"{separator}"JJ"{separator}21)'
+
+
+class Xlm(unittest.TestCase):
+    def test_call_of_an_export_on_every_entry_road(self):
+        for road in ("host", "excel12v", "excel4v"):
+            rc, out, err = run("xlm", book("product-mix.xlsx"), call_twice(), "--c-api", road)
+            self.assertEqual((rc, out.strip()), (0, "42"), f"{road}: {err}")
+
+    def test_macro_functions_and_local_separators(self):
+        rc, out, err = run("xlm", book("product-mix.xlsx"), "GET.CELL(5,R4C2)+R5C2")
+        self.assertEqual((rc, out.strip()), (0, "30"), err)  # 10 tables + 20 profit each
+        rc, out, err = run("xlm", book("product-mix.xlsx"), call_twice(";"), "--list-separator", ";",
+                           "--decimal", ",")
+        self.assertEqual((rc, out.strip()), (0, "42"), err)
+
+    def test_status_bar_texts_are_plain_lines_off_a_terminal(self):
+        rc, out, err = run("xlm", book("product-mix.xlsx"), 'MESSAGE(TRUE,"Working")')
+        self.assertEqual((rc, out.strip()), (0, "TRUE"), err)
+        self.assertEqual(err.strip(), "Working")
+
+
+class Run(unittest.TestCase):
+    def test_script_against_a_companion_module(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            workbook = os.path.join(tmp, "product-mix.xlsx")
+            shutil.copy(book("product-mix.xlsx"), workbook)
+            with open(workbook + ".macros", "w") as f:
+                f.write(f'library "{ADDIN}"\n'
+                        "procedure AddUp AddUp BBB First Second\n"
+                        "procedure Twice Twice JJ Value\n")
+            script = os.path.join(tmp, "script.bas")
+            with open(script, "w") as f:
+                f.write("Sub Demo()\n  AddUp First:=2, Second:=3.5\n' a comment\n  Twice 21\n"
+                        "  AddUp Second:=1\nEnd Sub\n")
+            rc, out, err = run("run", workbook, script, "--registry", os.path.join(tmp, "registry.txt"))
+            self.assertEqual(rc, 0, err)
+            self.assertEqual(out.splitlines(), ["AddUp\t5.5", "Twice\t42", "AddUp\t1"])  # a missing First is 0
+            with open(script, "w") as f:
+                f.write("Twice 1\nNoSuchProcedure 1\nTwice 2\n")
+            rc, out, err = run("run", workbook, script, "--registry", os.path.join(tmp, "registry.txt"))
+            self.assertEqual(rc, 2)
+            self.assertEqual(out.splitlines(), ["Twice\t2"])  # the run stops at the failing line
+            self.assertIn("script.bas:2:", err)
+
+
+def solve_lines(stdout):
+    return [line.split("\t") for line in stdout.splitlines()]
+
+
+class Solve(unittest.TestCase):
+    def test_solve_keeps_or_restores_what_the_add_in_wrote(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            saved = os.path.join(tmp, "solved.xlsx")
+            rc, out, err = run("solve", book("product-mix.xlsx"), "--addin", ADDIN, "--save", saved)
+            self.assertEqual(rc, 0, err)
+            # The test add-in puts 7 in each variable cell: profit 7 * (20 + 25 + 35).
+            self.assertEqual(solve_lines(out), [["Result 0"], ["Objective", "Sheet1!$F$12", "560"],
+                                                ["Variable", "Sheet1!$B$4", "7"], ["Variable", "Sheet1!$C$4", "7"],
+                                                ["Variable", "Sheet1!$D$4", "7"]])
+            rc, out, err = run("show", saved, "F12")
+            self.assertEqual(cells(out)["Sheet1!F12"][0], "560")
+            rc, out, err = run("solve", book("product-mix.xlsx"), "--addin", ADDIN, "--restore")
+            self.assertEqual(rc, 0, err)
+            self.assertEqual(solve_lines(out)[1], ["Objective", "Sheet1!$F$12", "0"])
+
+
+class Register(unittest.TestCase):
+    def test_register_lists_for_start_up_and_unregister_removes(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            registry = ["--registry", os.path.join(tmp, "registry.txt")]
+            rc, out, err = run("register", ADDIN, *registry)
+            self.assertEqual(rc, 0, err)
+            with open(registry[1]) as f:
+                text = f.read()
+            self.assertIn("AmbrelE2E", text)  # what DllRegisterServer wrote
+            self.assertIn('"OPEN"=', text)
+            self.assertIn("listed already", run("register", ADDIN, *registry)[1])
+            # Start-up opens it from the OPEN value: CALL and solve reach it without --addin.
+            rc, out, err = run("solve", book("knapsack.xlsx"), *registry)
+            self.assertEqual(rc, 0, err)
+            self.assertEqual(solve_lines(out)[0], ["Result 0"])
+            self.assertEqual(len(solve_lines(out)), 2 + 6)  # the objective and six items
+            rc, out, err = run("unregister", ADDIN, *registry)
+            self.assertEqual(rc, 0, err)
+            with open(registry[1]) as f:
+                text = f.read()
+            self.assertNotIn("AmbrelE2E", text)
+            self.assertNotIn('"OPEN"=', text)
+            rc, out, err = run("solve", book("knapsack.xlsx"), *registry)
+            self.assertEqual(rc, 2)
 
 
 if __name__ == "__main__":
-    XLHOST, EXAMPLES = sys.argv[1], sys.argv[2]
+    XLHOST, EXAMPLES, ADDIN = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -75,4 +75,25 @@ TEST_F(HostTest, RegisterAndUnregisterThroughTheCApi) {
   EXPECT_EQ(Excel(xlfCaller).type(), static_cast<DWORD>(xltypeErr));  // no calling cell
 }
 
+// The C API's state goes with its Application: closing it closes the XLLs and removes the
+// dispatcher, without a WithdrawCApi first.
+TEST(XllLifetime, ClosingTheApplicationWithdrawsTheCApi) {
+  const std::string path = SHEET_XLM_TEST_XLL;
+  const std::wstring module(path.begin(), path.end());
+  {
+    Application own;
+    Sheet& sheet = own.AddWorkbook().sheet(0);
+    capi::OfferCApi(own, capi::EntryRoad::host, ProgramPath());
+    std::wstring error;
+    ASSERT_TRUE(LoadXll(own, module, &error)) << std::string(error.begin(), error.end());
+    ASSERT_TRUE(sheet.SetFormula(0, 0, L"=TWICESUM(1,2)"));
+    EXPECT_EQ(sheet.GetValue(0, 0), Value::Num(6));
+    EXPECT_NE(capi::InstalledDispatcher(), nullptr);
+  }
+  EXPECT_EQ(capi::InstalledDispatcher(), nullptr);
+  // A new application starts with nothing open.
+  Application next;
+  EXPECT_TRUE(LoadedXlls(next).empty());
+}
+
 }  // namespace

@@ -23,6 +23,9 @@ namespace om {
 class ApplicationObject;
 }
 
+// The path of an OPEN value of the start-up list: `/R "C:\x\a.xll"` gives C:\x\a.xll.
+std::wstring PathFromOpenValue(const std::wstring& value);
+
 class ObjectModel {
  public:
   // The stand-in's version: Application.Version and the Office folder in the registry.

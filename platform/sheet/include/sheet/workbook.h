@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/extension.h"
 #include "sheet/formula_text.h"
 #include "sheet/functions.h"
 #include "sheet/grid.h"
@@ -139,6 +140,16 @@ class Sheet {
   // Enters one formula over an area as an array formula.
   EditResult SetArrayFormula(const Area& area, std::wstring_view text, RefStyle style = RefStyle::A1);
 
+  // The value a formula cell (or a cell of an array formula) had when it was saved, put in as it
+  // is, without recalculating and without marking dependents. Refused for other cells and arrays.
+  EditResult SetCachedValue(int32_t row, int32_t col, const Value& v);
+  // A formula the engine cannot read, as a file held it: the cell keeps `text` (with "=") as its
+  // formula and shows `cachedValue` until it is recalculated, which gives #NAME?. The array form
+  // puts it over an area (the cached value goes to the top-left cell; SetCachedValue the others).
+  EditResult SetUnparsedFormula(int32_t row, int32_t col, std::wstring_view text, const Value& cachedValue);
+  EditResult SetUnparsedArrayFormula(const Area& area, std::wstring_view text, const Value& cachedValue);
+  bool IsUnparsedFormula(int32_t row, int32_t col) const;
+
   // "=SUM(A1:A3)" with function names in their canonical spelling; for constants, the constant as
   // text; "" for a blank cell. Cells of an array formula all answer its formula.
   std::wstring GetFormula(int32_t row, int32_t col, RefStyle style = RefStyle::A1) const;
@@ -185,6 +196,7 @@ class Sheet {
   friend class Workbook;
   Sheet(Workbook& book, std::wstring name, SheetType type);
   EditResult EnterFormula(int32_t row, int32_t col, std::wstring_view text, const FormulaDialect& dialect);
+  EditResult PlaceUnparsed(const Area& area, bool isArray, std::wstring_view text, const Value& cachedValue);
   std::wstring FormulaText(int32_t row, int32_t col, const FormulaDialect& dialect) const;
 
   Workbook* book_;
@@ -233,11 +245,16 @@ class Workbook {
   std::vector<DefinedName*> Names() const;
   static bool IsValidName(std::wstring_view name);
 
+  // What other parts of the library keep with this workbook (see sheet/extension.h).
+  ExtensionSlots& extensions() const { return extensions_; }
+
  private:
   friend class Application;
   friend class Sheet;
   Workbook(Application& app, std::wstring name);
 
+  // Not part of the workbook's contents, so reachable from a const workbook.
+  mutable ExtensionSlots extensions_;
   Application* app_;
   std::wstring name_;
   std::vector<std::unique_ptr<Sheet>> sheets_;
@@ -254,6 +271,8 @@ class SheetObserver {
   virtual void OnSheetChange(Sheet& /*sheet*/, const Area& /*area*/) {}
   // A sheet had cells recomputed.
   virtual void OnSheetCalculate(Sheet& /*sheet*/) {}
+  // The status bar shows a new text (empty: the spreadsheet's own again).
+  virtual void OnStatusBar(const std::wstring& /*text*/) {}
 };
 
 // Options for Address texts.
@@ -272,7 +291,8 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Workbooks. A new one has one worksheet "Sheet1" and is made active.
+  // Workbooks. A new one has `sheets` worksheets ("Sheet1", ...) and is made active. A loader that
+  // adds its own sheets asks for none; such a workbook has no active sheet until one is added.
   Workbook& AddWorkbook(std::wstring name = {}, int sheets = 1);
   bool CloseWorkbook(Workbook& book);
   size_t WorkbookCount() const { return books_.size(); }
@@ -288,6 +308,8 @@ class Application {
   bool enableEvents = true;
   bool displayAlerts = true;
   std::wstring statusBar;
+  // Sets the status bar text and tells the observers (empty: the spreadsheet's own text again).
+  void SetStatusBar(std::wstring text);
   CalculationMode calculation() const { return calcMode_; }
   // Switching back to automatic recalculates what is dirty.
   void SetCalculation(CalculationMode mode);
@@ -300,6 +322,8 @@ class Application {
   void CalculateFull();
   // The cells found in circular references by the last recalculation (empty when none).
   const std::vector<CellRef>& CircularReferences() const;
+  // False while the cell holds a formula that waits to be recomputed (it shows its last value).
+  bool IsCalculated(const CellRef& cell) const;
   // Formula evaluations since the application started (tests count recomputations with it).
   uint64_t EvaluationCount() const;
   // Called for every formula cell evaluated by a recalculation, in order (nullptr to stop).
@@ -340,8 +364,12 @@ class Application {
   CalcEngine& engine() { return *engine_; }
   const std::vector<SheetObserver*>& observers() const { return observers_; }
   void NotifyChange(Sheet& sheet, const Area& area);
+  // What other parts of the library keep with the application (see sheet/extension.h).
+  ExtensionSlots& extensions() const { return extensions_; }
 
  private:
+  // Declared first so that it goes last; ~Application clears it before anything else.
+  mutable ExtensionSlots extensions_;
   std::vector<std::unique_ptr<Workbook>> books_;
   Workbook* activeBook_ = nullptr;
   CalculationMode calcMode_ = CalculationMode::Automatic;

@@ -48,7 +48,8 @@ struct SaveResult {
 // Writes the workbook to `path` (as "Save As" does: the workbook takes the file's name and folder).
 SaveResult SaveWorkbook(Workbook& book, std::wstring_view path);
 
-// Drops what was kept from a workbook's file; call it before the workbook is closed.
+// Drops what was kept from a workbook's file (closing the workbook drops it too): a save then
+// writes the workbook model alone.
 void ForgetWorkbook(const Workbook& book);
 
 // True when the cell holds a formula kept unparsed from a file; `text` receives its formula

@@ -31,6 +31,9 @@ class CalcEngine {
   void AfterEdit();
   // Computes one node now (manual-mode entry of a formula).
   void EvaluateNow(FormulaNode& node);
+  // Takes a node off the dirty list without computing it: its cells keep the values put in (a
+  // formula loaded with its cached value).
+  void Settle(FormulaNode& node) { RemoveDirty(node); }
 
   void Calculate();
   void CalculateFull();

@@ -127,22 +127,36 @@ void OfferCApi(Application& app, EntryRoad road, std::wstring_view programPath,
   InstallEntryRoad(road, programPath, programExports);
 }
 
-void WithdrawCApi(Application& app) {
+namespace host {
+
+void Withdraw(HostState& state) {
+  Application& app = *state.app;
   for (const std::wstring& path : LoadedXlls(app)) UnloadXll(app, path);
-  host::HostState* state = host::FindState(app);
-  if (state == nullptr) return;
-  if (state->dispatcher && InstalledDispatcher() == state->dispatcher.get()) {
+  if (state.dispatcher && InstalledDispatcher() == state.dispatcher.get()) {
     InstallDispatcher(nullptr);
     UninstallEntryRoad();
   }
   // Functions registered outside an XLL's xlAutoOpen (by CALL, say) hold their modules too.
-  while (!state->registrations.empty()) host::RemoveRegistration(*state, state->registrations.size() - 1);
-  host::ReleaseCallModules(*state);
+  while (!state.registrations.empty()) RemoveRegistration(state, state.registrations.size() - 1);
+  ReleaseCallModules(state);
+}
+
+}  // namespace host
+
+void WithdrawCApi(Application& app) {
+  host::HostState* state = host::FindState(app);
+  if (state == nullptr) return;
+  host::Withdraw(*state);
   host::DropState(app);
 }
 
 void PressBreakKey(Application& app) { host::StateOf(app).breakPending = true; }
-bool BreakPending(Application& app) { return host::StateOf(app).breakPending; }
+bool BreakPending(Application& app) {
+  host::HostState& state = host::StateOf(app);
+  if (state.breakPoll != nullptr && state.breakPoll()) state.breakPending = true;
+  return state.breakPending;
+}
+void SetBreakKeyPoll(Application& app, bool (*poll)()) { host::StateOf(app).breakPoll = poll; }
 
 IDSHEET SheetIdOf(const Sheet& sheet) {
   host::SheetIds& ids = host::Ids();

@@ -5,6 +5,7 @@
 
 #include "capi/host_call.h"
 #include "capi/host_state.h"
+#include "model/cell_store.h"
 #include "sheet/capi/host.h"
 #include "sheet/capi/records.h"
 
@@ -13,13 +14,21 @@ namespace {
 
 constexpr int kCoercibleTypes = xltypeNum | xltypeStr | xltypeBool | xltypeErr | xltypeMulti | xltypeInt;
 
-// A reference that reaches the cell a registered (not macro-equivalent) function is computing:
-// that cell has no value yet.
-bool ReachesCallingCell(std::span<const RangeRef> areas) {
+// While a registered (not macro-equivalent) function computes its cell, a reference that reaches
+// a cell not calculated yet (the calling cell itself, or one still waiting in this recalculation)
+// cannot be read: the function is to return at once.
+bool ReachesUncalculatedCell(const Application& app, std::span<const RangeRef> areas) {
   const CallerInfo* caller = CurrentCaller();
   if (caller == nullptr || caller->sheet == nullptr || caller->macroEquivalent) return false;
-  for (const RangeRef& r : areas)
+  for (const RangeRef& r : areas) {
+    if (r.sheet == nullptr) continue;
     if (r.sheet == caller->sheet && r.area.Contains(caller->cell.row, caller->cell.col)) return true;
+    bool waiting = false;
+    r.sheet->store().ForEachStored(r.area, [&](int32_t row, int32_t col) {
+      if (!waiting && !app.IsCalculated({r.sheet, {row, col}})) waiting = true;
+    });
+    if (waiting) return true;
+  }
   return false;
 }
 
@@ -69,7 +78,7 @@ int Coerce(Call& c) {
   Value source;
   bool fromReference = false;
   if (auto areas = AreasOf(c.app, c.Arg(0))) {
-    if (ReachesCallingCell(*areas)) return xlretUncalced;
+    if (ReachesUncalculatedCell(c.app, *areas)) return xlretUncalced;
     source = ValueOfAreas(*areas);
     fromReference = true;
   } else if (auto v = ValueOf(c.Arg(0))) {
@@ -150,6 +159,7 @@ int SheetNm(Call& c) {
 
 int Abort(Call& c) {
   HostState& state = StateOf(c.app);
+  if (state.breakPoll != nullptr && state.breakPoll()) state.breakPending = true;
   const bool pending = state.breakPending;
   if (c.Has(0)) {
     std::optional<bool> retain = BooleanOf(c.Arg(0));

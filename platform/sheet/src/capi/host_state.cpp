@@ -1,19 +1,14 @@
 // The side table of per-Application host state and the thread-local calling stacks.
 #include "capi/host_state.h"
 
-#include <mutex>
-#include <unordered_map>
 
 #include "sheet/capi/dispatcher.h"
 
 namespace sheet::capi::host {
 namespace {
 
-std::mutex tableMutex;
-std::unordered_map<const Application*, std::unique_ptr<HostState>>& Table() {
-  static std::unordered_map<const Application*, std::unique_ptr<HostState>> table;
-  return table;
-}
+// The key of the extension.
+const char kHostStateKey = 0;
 
 struct ModuleFrame {
   std::wstring path;
@@ -26,31 +21,17 @@ thread_local int macroTextDepth = 0;
 }  // namespace
 
 HostState& StateOf(Application& app) {
-  std::lock_guard lock(tableMutex);
-  auto& slot = Table()[&app];
-  if (!slot) {
-    slot = std::make_unique<HostState>();
-    slot->app = &app;
-  }
-  return *slot;
+  if (HostState* found = FindState(app)) return *found;
+  auto made = std::make_unique<HostState>();
+  made->app = &app;
+  return static_cast<HostState&>(app.extensions().Set(&kHostStateKey, std::move(made)));
 }
 
-HostState* FindState(const Application& app) {
-  std::lock_guard lock(tableMutex);
-  auto found = Table().find(&app);
-  return found == Table().end() ? nullptr : found->second.get();
-}
+HostState* FindState(const Application& app) { return app.extensions().Find<HostState>(&kHostStateKey); }
 
-void DropState(Application& app) {
-  std::unique_ptr<HostState> gone;
-  {
-    std::lock_guard lock(tableMutex);
-    auto found = Table().find(&app);
-    if (found == Table().end()) return;
-    gone = std::move(found->second);
-    Table().erase(found);
-  }
-}
+void DropState(Application& app) { app.extensions().Take(&kHostStateKey); }
+
+void HostState::OnOwnerClosing() { Withdraw(*this); }
 
 Registration* FindRegistration(HostState& state, double id) {
   for (Registration& r : state.registrations)

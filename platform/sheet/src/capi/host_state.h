@@ -1,6 +1,7 @@
 // What the C API host keeps per Application (registered functions, the add-in name space of
 // SET.NAME, the break key, open XLLs) and per thread (which module and which cell are calling).
-// The core has no slot for it, so it lives in a side table keyed by the Application.
+// It is an extension of the Application: when the Application closes, the C API is withdrawn
+// from it (its XLLs closed, its dispatcher removed) while it is still whole.
 #pragma once
 
 #include <map>
@@ -40,9 +41,12 @@ struct NoCaseLess {
   bool operator()(const std::wstring& a, const std::wstring& b) const { return CompareTextNoCase(a, b) < 0; }
 };
 
-struct HostState {
+struct HostState : Extension {
+  void OnOwnerClosing() override;
+
   Application* app = nullptr;
   bool breakPending = false;
+  bool (*breakPoll)() = nullptr;  // the host's own break key, asked by xlAbort
   std::map<std::wstring, Value, NoCaseLess> addinNames;  // SET.NAME space, not the workbook's
   std::vector<Registration> registrations;
   double nextRegisterId = 1;
@@ -55,6 +59,9 @@ struct HostState {
 HostState& StateOf(Application& app);
 HostState* FindState(const Application& app);
 void DropState(Application& app);
+// Closes the XLLs, removes the dispatcher when it is installed, releases every registration and
+// module; the state stays (empty).
+void Withdraw(HostState& state);
 
 // Registrations are found by id, by function text or by module.
 Registration* FindRegistration(HostState& state, double id);

@@ -192,9 +192,9 @@ int Message(Call& c) {
   if (!show) return xlretInvXloper;
   if (*show) {
     auto text = TextOf(c.Arg(1));
-    c.app.statusBar = text ? *text : std::wstring();
+    c.app.SetStatusBar(text ? *text : std::wstring());
   } else {
-    c.app.statusBar.clear();  // the status bar goes back to the spreadsheet
+    c.app.SetStatusBar({});  // the status bar goes back to the spreadsheet
   }
   return c.Return(MakeBool(true));
 }

@@ -4,6 +4,7 @@
 // renames).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct Formula {
   CellPos base;                     // the cell it was compiled for
   Workbook* book = nullptr;
   bool isVolatile = false;
+  // A formula kept from a file that the engine could not read: its text as the file had it (with
+  // "="). The compiled code then gives #NAME?.
+  std::optional<std::wstring> unparsedText;
 };
 
 struct CompileError {

@@ -26,6 +26,7 @@ FormulaDialect International::LocalDialect(RefStyle style) const {
 Application::Application() : engine_(std::make_unique<CalcEngine>(*this)) {}
 
 Application::~Application() {
+  extensions_.Clear();
   books_.clear();
   engine_.reset();
 }
@@ -37,8 +38,8 @@ Workbook& Application::AddWorkbook(std::wstring name, int sheets) {
   }
   books_.push_back(std::unique_ptr<Workbook>(new Workbook(*this, std::move(name))));
   Workbook& b = *books_.back();
-  for (int i = 0; i < std::max(1, sheets); ++i) b.AddSheet();
-  b.Activate(b.sheet(0));
+  for (int i = 0; i < sheets; ++i) b.AddSheet();
+  if (b.SheetCount() > 0) b.Activate(b.sheet(0));
   activeBook_ = &b;
   return b;
 }
@@ -71,6 +72,21 @@ void Application::SetCalculation(CalculationMode mode) {
 }
 
 void Application::Calculate() { engine_->Calculate(); }
+
+bool Application::IsCalculated(const CellRef& cell) const {
+  if (cell.sheet == nullptr || cell.pos.row < 0 || cell.pos.col < 0 || cell.pos.row >= kMaxRows ||
+      cell.pos.col >= kMaxCols)
+    return true;
+  const CellExtra* ex = cell.sheet->store().Extra(cell.pos.row, cell.pos.col);
+  const FormulaNode* node = ex ? (ex->formula ? ex->formula.get() : ex->arrayOwner) : nullptr;
+  return node == nullptr || !node->dirty;
+}
+
+void Application::SetStatusBar(std::wstring text) {
+  statusBar = std::move(text);
+  const std::vector<SheetObserver*> told = observers_;
+  for (SheetObserver* o : told) o->OnStatusBar(statusBar);
+}
 void Application::CalculateFull() { engine_->CalculateFull(); }
 const std::vector<CellRef>& Application::CircularReferences() const { return engine_->circular(); }
 uint64_t Application::EvaluationCount() const { return engine_->evaluations(); }

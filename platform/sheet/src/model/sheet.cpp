@@ -175,10 +175,73 @@ EditResult Sheet::SetArrayFormula(const Area& area, std::wstring_view text, RefS
   return {};
 }
 
+EditResult Sheet::SetCachedValue(int32_t row, int32_t col, const Value& v) {
+  if (!InGrid(row, col)) return OutOfGrid();
+  if (v.IsArray()) return EditResult::Fail(0, L"a cell holds a single value");
+  if (!HasFormula(row, col)) return EditResult::Fail(0, L"only a formula cell has a cached value");
+  store_->Put(row, col, v);
+  return {};
+}
+
+EditResult Sheet::SetUnparsedFormula(int32_t row, int32_t col, std::wstring_view text, const Value& cachedValue) {
+  if (!InGrid(row, col)) return OutOfGrid();
+  CellExtra* ex = store_->Extra(row, col);
+  if (ex && ex->arrayOwner) return EditResult::Fail(0, L"part of an array formula cannot be changed");
+  return PlaceUnparsed(Area::Cell(row, col), false, text, cachedValue);
+}
+
+EditResult Sheet::SetUnparsedArrayFormula(const Area& area, std::wstring_view text, const Value& cachedValue) {
+  if (!area.Valid()) return OutOfGrid();
+  bool partial = false;
+  store_->ForEachStored(area, [&](int32_t r, int32_t c) {
+    CellExtra* ex = store_->Extra(r, c);
+    if (ex && ex->arrayOwner && !area.Contains(ex->arrayOwner->area)) partial = true;
+  });
+  if (partial) return EditResult::Fail(0, L"part of an array formula cannot be changed");
+  return PlaceUnparsed(area, true, text, cachedValue);
+}
+
+// The cell (or area) gets a formula whose code gives #NAME? and which prints as the kept text. It
+// is not computed now: it shows the cached value until a recalculation reaches it.
+EditResult Sheet::PlaceUnparsed(const Area& area, bool isArray, std::wstring_view text, const Value& cachedValue) {
+  if (type_ != SheetType::Worksheet) return EditResult::Fail(0, L"a chart sheet has no cells");
+  if (text.size() < 2 || text[0] != L'=') return EditResult::Fail(1, L"a formula begins with \"=\"");
+  if (cachedValue.IsArray()) return EditResult::Fail(0, L"a cell holds a single value");
+  CompileError err;
+  std::shared_ptr<Formula> f =
+      CompileFormula(L"#NAME?", FormulaDialect::English(), *book_, this, area.TopLeft(), err);
+  if (!f) return EditResult::Fail(0, err.reason);
+  f->unparsedText = std::wstring(text);
+  CalcEngine& engine = app().engine();
+  std::vector<FormulaNode*> nodes;
+  store_->ForEachStored(area, [&](int32_t r, int32_t c) {
+    CellExtra* ex = store_->Extra(r, c);
+    if (ex && ex->formula) nodes.push_back(ex->formula.get());
+  });
+  for (FormulaNode* n : nodes) engine.Detach(*n);
+  std::vector<CellPos> cells;
+  store_->ForEachStored(area, [&](int32_t r, int32_t c) { cells.push_back({r, c}); });
+  for (CellPos p : cells) store_->Put(p.row, p.col, Value());
+  FormulaNode& node = engine.Attach(*this, area.TopLeft(), area, isArray, std::move(f));
+  engine.Settle(node);
+  store_->Put(area.row1, area.col1, cachedValue);
+  app().NotifyChange(*this, area);
+  engine.AfterEdit();
+  return {};
+}
+
+bool Sheet::IsUnparsedFormula(int32_t row, int32_t col) const {
+  if (!InGrid(row, col)) return false;
+  CellExtra* ex = store_->Extra(row, col);
+  const FormulaNode* node = ex ? (ex->formula ? ex->formula.get() : ex->arrayOwner) : nullptr;
+  return node && node->formula->unparsedText;
+}
+
 std::wstring Sheet::FormulaText(int32_t row, int32_t col, const FormulaDialect& dialect) const {
   if (!InGrid(row, col)) return {};
   CellExtra* ex = store_->Extra(row, col);
   const FormulaNode* node = ex ? (ex->formula ? ex->formula.get() : ex->arrayOwner) : nullptr;
+  if (node && node->formula->unparsedText) return *node->formula->unparsedText;
   if (node) return L"=" + FormulaToText(*node->formula, dialect, const_cast<Sheet*>(this));
   Value v = store_->Get(row, col);
   if (v.IsNumber()) return NumberToText(v.number(), dialect.decimal);

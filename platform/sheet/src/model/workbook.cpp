@@ -10,7 +10,7 @@
 namespace sheet {
 
 Workbook::Workbook(Application& app, std::wstring name) : app_(&app), name_(std::move(name)) {}
-Workbook::~Workbook() = default;
+Workbook::~Workbook() { extensions_.Clear(); }
 
 Sheet* Workbook::FindSheet(std::wstring_view name) const {
   for (const auto& s : sheets_)

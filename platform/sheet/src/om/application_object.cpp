@@ -426,13 +426,13 @@ void A::PutStatusBar(Call& c) {
     Var b;
     Call::Convert(v, VT_BOOL, b);
     if (b.boolVal == 0) {
-      session().app.statusBar.clear();  // False gives the bar back to the spreadsheet
+      session().app.SetStatusBar({});  // False gives the bar back to the spreadsheet
       return;
     }
   }
   Var text;
   if (FAILED(Call::Convert(v, VT_BSTR, text))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
-  session().app.statusBar = text.bstrVal ? std::wstring(text.bstrVal, SysStringLen(text.bstrVal)) : L"";
+  session().app.SetStatusBar(text.bstrVal ? std::wstring(text.bstrVal, SysStringLen(text.bstrVal)) : L"");
 }
 
 void A::GetCaller(Call& c) {

@@ -101,6 +101,8 @@ bool ObjectModel::LoadCompanionModule(const std::wstring& workbookName, const st
   return true;
 }
 
+std::wstring PathFromOpenValue(const std::wstring& value) { return om::PathFromOpenValue(value); }
+
 void ObjectModel::SetWorkbookOpener(WorkbookOpener opener) { app_->session().workbookOpener = std::move(opener); }
 const std::vector<std::wstring>& ObjectModel::RecordedMacros() const { return app_->session().recordedMacros; }
 const std::vector<std::wstring>& ObjectModel::FormatLog() const { return app_->session().formatLog; }

@@ -89,8 +89,11 @@ void SS::Add(Call& c) {
     if (!ws) throw ArgError(DISP_E_TYPEMISMATCH, position);
     return &ws->sheet();
   };
-  if (Sheet* before = positionOf(0)) index = size_t(before->index());
-  if (Sheet* after = positionOf(1)) index = size_t(after->index()) + 1;
+  Sheet* before = positionOf(0);
+  Sheet* after = positionOf(1);
+  if (before && after) Fail(L"Method 'Add' of object 'Sheets' failed: give Before or After, not both.");
+  if (before) index = size_t(before->index());
+  if (after) index = size_t(after->index()) + 1;
   int32_t count = c.Long(2, 1);
   if (count < 1) Fail(L"Method 'Add' of object 'Sheets' failed: the count must be at least 1.");
   Sheet* added = nullptr;

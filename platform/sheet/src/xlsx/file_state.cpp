@@ -1,45 +1,22 @@
-// The table of kept file state per open workbook (see file_state.h).
+// What is kept of a workbook's file, as an extension of the workbook (see file_state.h).
 #include "xlsx/file_state.h"
-
-#include <algorithm>
 
 namespace sheet::xlsx {
 
 namespace {
 
-std::vector<std::unique_ptr<BookFileState>>& Table() {
-  static std::vector<std::unique_ptr<BookFileState>> table;
-  return table;
-}
-
-// An entry belongs to a workbook when the workbook and one of its sheets are the ones it was made
-// for; only the live workbook is read, never the entry's pointers.
-bool Matches(const BookFileState& st, const Workbook& book) {
-  if (st.book != &book || st.app != &book.app()) return false;
-  for (size_t i = 0; i < book.SheetCount(); ++i)
-    for (const auto& s : st.sheets)
-      if (s.sheet == &book.sheet(i)) return true;
-  return st.sheets.empty();
-}
+// The key of the extension.
+const char kFileStateKey = 0;
 
 }  // namespace
 
-BookFileState* FindFileState(const Workbook& book) {
-  for (auto& e : Table())
-    if (Matches(*e, book)) return e.get();
-  return nullptr;
+BookFileState* FindFileState(const Workbook& book) { return book.extensions().Find<BookFileState>(&kFileStateKey); }
+
+void StoreFileState(Workbook& book, std::unique_ptr<BookFileState> state) {
+  book.extensions().Set(&kFileStateKey, std::move(state));
 }
 
-void StoreFileState(std::unique_ptr<BookFileState> state) {
-  auto& t = Table();
-  const Workbook* book = state->book;
-  std::erase_if(t, [&](const auto& e) { return e->book == book; });
-  t.push_back(std::move(state));
-}
-
-void ForgetWorkbook(const Workbook& book) {
-  std::erase_if(Table(), [&](const auto& e) { return e->book == &book; });
-}
+void ForgetWorkbook(const Workbook& book) { book.extensions().Take(&kFileStateKey); }
 
 std::optional<CalcProperties> FileCalcProperties(const Workbook& book) {
   if (BookFileState* st = FindFileState(book)) return st->calc;

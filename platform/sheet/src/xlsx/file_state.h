@@ -3,8 +3,8 @@
 // records, row attributes, names that could not be defined), kept per open workbook so that a save
 // writes it back unchanged.
 //
-// The workbook model has no slot for it, so it is kept in a table beside the open workbooks,
-// matched by the workbook's and its sheets' identity; ForgetWorkbook drops an entry.
+// It is kept as an extension of the workbook, so it goes when the workbook is closed;
+// ForgetWorkbook drops it earlier.
 #pragma once
 #include <map>
 #include <memory>
@@ -42,9 +42,7 @@ struct RawName {
   std::string xml;                  // the whole definedName element
 };
 
-struct BookFileState {
-  const Application* app = nullptr;
-  const Workbook* book = nullptr;
+struct BookFileState : Extension {
   std::string workbookPart;
   std::string workbookType;          // content type of the workbook part
   std::string workbookXml;           // template of the workbook part
@@ -65,9 +63,9 @@ struct BookFileState {
   }
 };
 
-// The entry of an open workbook, or nullptr.
+// What was kept from an open workbook's file, or nullptr.
 BookFileState* FindFileState(const Workbook& book);
-// Replaces the entry of a workbook.
-void StoreFileState(std::unique_ptr<BookFileState> state);
+// Replaces what is kept with a workbook.
+void StoreFileState(Workbook& book, std::unique_ptr<BookFileState> state);
 
 }  // namespace sheet::xlsx

@@ -8,8 +8,6 @@ namespace sheet::xlsx {
 
 namespace {
 
-constexpr std::wstring_view kMarkerFunction = L"_XLUNPARSED";
-
 bool StartsNoCase(std::wstring_view text, std::wstring_view prefix) {
   return text.size() >= prefix.size() && CompareTextNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
@@ -67,31 +65,6 @@ std::optional<std::wstring> MoveFormula(std::wstring_view text, CellPos from, Ce
   if (!TranslateFormula(r1c1, FormulaDialect::English(RefStyle::R1C1), FormulaDialect::English(RefStyle::A1), to, a1))
     return std::nullopt;
   return a1;
-}
-
-std::wstring UnparsedMarker(std::wstring_view originalWithEquals) {
-  std::wstring out = L"=" + std::wstring(kMarkerFunction) + L"(\"";
-  for (wchar_t c : originalWithEquals) {
-    out += c;
-    if (c == L'"') out += c;
-  }
-  out += L"\")";
-  return out;
-}
-
-std::optional<std::wstring> UnparsedOriginal(std::wstring_view formula) {
-  if (formula.empty() || formula[0] != L'=') return std::nullopt;
-  formula.remove_prefix(1);
-  if (!StartsNoCase(formula, kMarkerFunction)) return std::nullopt;
-  LexResult lex = Tokenize(formula, FormulaDialect::English());
-  if (!lex.ok) return std::nullopt;
-  std::vector<const LexToken*> t;
-  for (const LexToken& k : lex.tokens)
-    if (k.type != TokenType::Space) t.push_back(&k);
-  if (t.size() != 3 || t[0]->type != TokenType::Function || CompareTextNoCase(t[0]->text, kMarkerFunction) != 0 ||
-      t[1]->type != TokenType::Text || t[2]->type != TokenType::Close)
-    return std::nullopt;
-  return t[1]->text;
 }
 
 }  // namespace sheet::xlsx

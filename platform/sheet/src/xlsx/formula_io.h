@@ -22,10 +22,4 @@ std::wstring FormulaToFile(std::wstring_view text);
 // The formula of a shared-formula group, written for its anchor cell, as it reads in `to`.
 std::optional<std::wstring> MoveFormula(std::wstring_view text, CellPos from, CellPos to);
 
-// The formula entered in place of one the engine cannot read (with "="): a call of an unknown
-// function, so that it computes #NAME?, whose argument keeps the original text.
-std::wstring UnparsedMarker(std::wstring_view originalWithEquals);
-// The original text (with "=") when `formula` (with "=") is such a marker.
-std::optional<std::wstring> UnparsedOriginal(std::wstring_view formula);
-
 }  // namespace sheet::xlsx

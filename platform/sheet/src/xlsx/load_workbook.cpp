@@ -5,7 +5,6 @@
 #include <set>
 #include <sstream>
 
-#include "model/cell_store.h"
 #include "sheet/xlsx.h"
 #include "win32/testing.h"
 #include "xlsx/formula_io.h"
@@ -242,15 +241,12 @@ class BookBuilder {
       : app_(app), data_(data), file_(std::move(fileName)), formats_(formats), issues_(issues) {}
 
   Workbook& Build() {
-    Workbook& book = app_.AddWorkbook(file_, 1);
-    Sheet& placeholder = book.sheet(0);
-    placeholder.Rename(L"~xlsx-load~");
+    Workbook& book = app_.AddWorkbook(file_, 0);
     for (SheetData& s : data_.sheets) {
       Sheet& sheet = book.AddSheet(s.name, s.type);
       sheet.visible = s.visible;
       s.kept.sheet = &sheet;
     }
-    book.DeleteSheet(placeholder);
     DefineNames(book);
     for (size_t i = 0; i < data_.sheets.size(); ++i) EnterCells(book.sheet(i), data_.sheets[i], formats_[i]);
     book.Activate(book.sheet(data_.activeTab < book.SheetCount() ? data_.activeTab : 0));
@@ -262,7 +258,7 @@ class BookBuilder {
     for (size_t i = 0; i < data_.sheets.size(); ++i) {
       Sheet& sheet = book.sheet(i);
       for (const CellData& c : data_.sheets[i].cells)
-        if (c.hasCached && sheet.HasFormula(c.pos.row, c.pos.col)) sheet.store().Put(c.pos.row, c.pos.col, c.value);
+        if (c.hasCached && sheet.HasFormula(c.pos.row, c.pos.col)) sheet.SetCachedValue(c.pos.row, c.pos.col, c.value);
     }
   }
 
@@ -301,7 +297,9 @@ class BookBuilder {
       EditResult r = c.formulaReadable ? Enter(sheet, c, text) : EditResult::Fail(0, L"the formula cannot be read");
       if (r) continue;
       issues_.push_back({file_, sheet.name(), c.pos, text, r.reason});
-      if (!Enter(sheet, c, UnparsedMarker(text))) sheet.SetValue(c.pos.row, c.pos.col, c.value);
+      EditResult kept = c.isArray ? sheet.SetUnparsedArrayFormula(c.arrayArea, text, c.value)
+                                  : sheet.SetUnparsedFormula(c.pos.row, c.pos.col, text, c.value);
+      if (!kept) sheet.SetValue(c.pos.row, c.pos.col, c.value);
     }
     // The other cells of array formulas carry the array's cached values.
     for (const CellData& c : data.cells)
@@ -315,7 +313,7 @@ class BookBuilder {
 
  public:
   void PutArrayValues() {
-    for (const auto& a : arrayValues_) a.sheet->store().Put(a.pos.row, a.pos.col, a.value);
+    for (const auto& a : arrayValues_) a.sheet->SetCachedValue(a.pos.row, a.pos.col, a.value);
   }
 
  private:
@@ -386,10 +384,8 @@ LoadResult LoadWorkbook(Application& app, std::wstring_view path) {
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::absolute(fsPath, ec).parent_path();
     book->path = FromUtf8(folder.string());
-    data.kept->app = &app;
-    data.kept->book = book;
     for (SheetData& s : data.sheets) data.kept->sheets.push_back(std::move(s.kept));
-    StoreFileState(std::move(data.kept));
+    StoreFileState(*book, std::move(data.kept));
     result.book = book;
     return result;
   } catch (const std::exception& e) {

@@ -313,10 +313,8 @@ SaveResult SaveWorkbook(Workbook& book, std::wstring_view path) {
 }
 
 bool IsUnparsedFormula(const Sheet& sheet, int32_t row, int32_t col, std::wstring* text) {
-  if (!sheet.HasFormula(row, col)) return false;
-  auto original = UnparsedOriginal(sheet.GetFormula(row, col));
-  if (!original) return false;
-  if (text) *text = *original;
+  if (!sheet.IsUnparsedFormula(row, col)) return false;
+  if (text) *text = sheet.GetFormula(row, col);
   return true;
 }
 

@@ -153,8 +153,7 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
       }
       cell += ">";
       if (formula && (!array || (array->row1 == r && array->col1 == c))) {
-        std::wstring text = sheet.GetFormula(r, c);
-        if (auto original = UnparsedOriginal(text)) text = *original;
+        const std::wstring text = sheet.GetFormula(r, c);
         std::string f = EscapeXml(ToUtf8(FormulaToFile(std::wstring_view(text).substr(text.empty() ? 0 : 1))));
         if (array) cell += "<f t=\"array\" ref=\"" + AreaName(*array) + "\">" + f + "</f>";
         else cell += "<f>" + f + "</f>";

@@ -26,7 +26,7 @@ namespace sheet::capi {
 void OfferCApi(Application& app, EntryRoad road, std::wstring_view programPath,
                std::span<const WIN32_EXPORT> programExports = {});
 // Removes the dispatcher (when it is `app`'s) and the library "XLCall32.dll"; loaded XLLs of `app`
-// are closed first. Call it before `app` goes away.
+// are closed first. Closing the Application does the same.
 void WithdrawCApi(Application& app);
 
 // One call of the C API for `app`, without an entry road: what the dispatcher does, also used by
@@ -37,6 +37,9 @@ int CallHost(Application& app, int xlfn, std::span<XLOPER12* const> args, XLOPER
 // The break key, as a user presses it during a long macro; xlAbort reports and clears it.
 void PressBreakKey(Application& app);
 bool BreakPending(Application& app);
+// A host whose user presses the break key outside the library's view (a terminal's Ctrl+C) gives
+// a poll that answers true once per press; xlAbort asks it. Null removes it.
+void SetBreakKeyPoll(Application& app, bool (*poll)());
 
 // The id of a sheet as the C API hands it out, and back (null when the sheet is gone).
 IDSHEET SheetIdOf(const Sheet& sheet);

@@ -1,0 +1,12 @@
+// Ctrl+C as the spreadsheet's break key: the first press during a command is a break (the C API's
+// xlAbort condition, read through a poll), a second press ends the program.
+#pragma once
+
+namespace xlhost {
+
+// Installs the SIGINT handler for the rest of the program.
+void InstallBreakKey();
+// True once for each press of the break key not yet taken (the poll the C API asks).
+bool TakeBreakKey();
+
+}  // namespace xlhost
