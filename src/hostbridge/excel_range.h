@@ -67,6 +67,9 @@ class CExcelRange : public CDispatchDriver {
   CString GetExternalAddress();
   CString GetExternalAddressLocal();
   CString GetAddressR1C1();
+  // AddressLocal in R1C1 style without workbook and sheet: the row and column letters of the
+  // user's language, as macro functions read reference texts (GET.DEF).
+  CString GetAddressLocalR1C1();
   CString GetExternalAddressLocalR1C1();
 
   bool IsSingleArea() const { return m_singleArea; }

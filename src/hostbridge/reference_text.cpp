@@ -118,6 +118,7 @@ CString CExcelRange::AreasAddress(DISPID id) {
 CString CExcelRange::GetExternalAddress() { return AreasAddress(kAddress); }
 CString CExcelRange::GetExternalAddressLocal() { return AreasAddress(kAddressLocal); }
 CString CExcelRange::GetAddressR1C1() { return AddressOf(kAddress, xlR1C1, false); }
+CString CExcelRange::GetAddressLocalR1C1() { return AddressOf(kAddressLocal, xlR1C1, false); }
 CString CExcelRange::GetExternalAddressLocalR1C1() { return AddressOf(kAddressLocal, xlR1C1, true); }
 
 CExcelRange CExcelApplication::GetRange(const wchar_t* reference) {
@@ -191,9 +192,10 @@ CString CExcelApplication::FormatReference(const wchar_t* reference, const CExce
   CExcelWorksheet owner(rangeSheet, TRUE);
   if (m_useNames) {
     try {
+      // Macro text is read in the user's language: its reference texts too (Z1S1 for a German user).
       const CString getDef = CExcelDict(*this).TranslateName(L"GET.DEF");
       CString formula;
-      formula.Format(L"%s(\"%s\"%s \"%s\")", getDef.GetString(), DoubleQuotes(range.GetAddressR1C1()).GetString(),
+      formula.Format(L"%s(\"%s\"%s \"%s\")", getDef.GetString(), DoubleQuotes(range.GetAddressLocalR1C1()).GetString(),
                      separator.GetString(), DoubleQuotes(owner.GetName()).GetString());
       VARIANT name = ExecuteExcel4Macro(formula);
       if ((name.vt & VT_TYPEMASK) != VT_ERROR) return TakeText(name);

@@ -14,6 +14,17 @@ Excel::CExcelNameCollection NamesOf(const Excel::CDispatchDriver& owner) {
                                                                Excel::detail::Nothing::refused);
 }
 
+// The decimal separator the spreadsheet shows numbers in RefersToLocal with: its International
+// setting, which may differ from the user's locale; the locale only when the spreadsheet cannot say.
+wchar_t NameDecimalSeparator() {
+  try {
+    const CString text = Excel::detail::TakeText(Excel::g_excelApp.GetInternational(Excel::xlDecimalSeparator));
+    if (!text.IsEmpty()) return text[0];
+  } catch (...) {
+  }
+  return UserDecimalSeparator();
+}
+
 // The definition after its leading "=".
 CString DefinitionOf(const Excel::CDispatchDriver& owner, const wchar_t* name) {
   CString text = NamesOf(owner).GetItem(name).GetRefersToLocal();
@@ -26,7 +37,7 @@ double GetNameNumber(const wchar_t* name, const Excel::CDispatchDriver& owner, d
   try {
     const CString definition = DefinitionOf(owner, name);
     if (found) *found = true;
-    return ParseLocalNumber(definition.GetString(), UserDecimalSeparator());
+    return ParseLocalNumber(definition.GetString(), NameDecimalSeparator());
   } catch (...) {
     if (found) *found = false;
     return defaultValue;
@@ -70,6 +81,6 @@ bool GetDnsOption(const Excel::CExcelWorksheet& worksheetGiven) {
     VARIANT value = range.GetValue2();
     return Excel::detail::TakeDouble(value) != 0;
   } catch (...) {
-    return ParseLocalNumber(definition.GetString(), UserDecimalSeparator()) != 0;
+    return ParseLocalNumber(definition.GetString(), NameDecimalSeparator()) != 0;
   }
 }

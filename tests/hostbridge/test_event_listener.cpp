@@ -1,12 +1,13 @@
 // The application event listener on the driven clock: debounce, control requests of the sibling,
-// suspended handling, and the state around an automatic solve.
+// suspended handling, and the state around an automatic solve; events raised by the test, with the
+// scripted fake and with the stand-in spreadsheet behind the listener.
 #include <gtest/gtest.h>
 
 #include <win32/testing.h>
 
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/event_listener.h"
-#include "support/fake_excel.h"
+#include "support/fixture_kinds.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class Hooks : public Ambrel::CAddinHooks {
     if (fail) throw CComException(E_FAIL);
     return 0;
   }
-  testsupport::FakeExcel* excel = nullptr;
+  testsupport::ExcelFixture* excel = nullptr;
   bool dialogOpen = false;
   bool fail = false;
   int engineLists = 0;
@@ -40,15 +41,17 @@ class TestListener : public CExcelAppEventListener {
   using CExcelAppEventListener::CreateHookWindow;
 };
 
-class ListenerTest : public ::testing::Test {
+class ListenerTest : public ::testing::TestWithParam<testsupport::FixtureKind> {
  protected:
   void SetUp() override {
     win32::UseDrivenClock(1000);
-    hooks.excel = &excel;
+    owned = testsupport::MakeFixture(GetParam());
+    excel = owned.get();
+    hooks.excel = excel;
     previous = Ambrel::SetAddinHooks(&hooks);
-    g_excelApp.AttachDispatch(excel.Application(), FALSE);
-    excel.SetName(L"Model", L"solver_vol", L"=1");
-    excel.Sheet(L"Plain");
+    g_excelApp.AttachDispatch(excel->Application(), FALSE);
+    excel->SetName(L"Model", L"solver_vol", L"=1");
+    excel->Sheet(L"Plain");
     ASSERT_TRUE(listener.CreateHookWindow());
   }
   void TearDown() override {
@@ -64,7 +67,7 @@ class ListenerTest : public ::testing::Test {
     const UINT count = id == DISPID_APPEVENTS_SHEETCALCULATE ? 1 : 2;
     // Reverse order: the sheet (first parameter) is the last element.
     args[count - 1].vt = VT_DISPATCH;
-    args[count - 1].pdispVal = excel.Sheet(sheet);
+    args[count - 1].pdispVal = excel->Sheet(sheet);
     if (count == 2) args[0].vt = VT_EMPTY;
     DISPPARAMS params{args, nullptr, count, 0};
     EXPECT_EQ(listener.Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), S_OK);
@@ -73,13 +76,14 @@ class ListenerTest : public ::testing::Test {
     return SendMessageW(listener.GetWindow(), kMsgControl, request, reinterpret_cast<LPARAM>(record));
   }
 
-  testsupport::FakeExcel excel;
+  std::unique_ptr<testsupport::ExcelFixture> owned;
+  testsupport::ExcelFixture* excel = nullptr;
   Hooks hooks;
   Ambrel::CAddinHooks* previous = nullptr;
   TestListener listener;
 };
 
-TEST_F(ListenerTest, CalculateEventsCloserThan100msSolveOnce) {
+TEST_P(ListenerTest, CalculateEventsCloserThan100msSolveOnce) {
   Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
   win32::PumpIdle();
   win32::AdvanceClock(50);
@@ -92,7 +96,7 @@ TEST_F(ListenerTest, CalculateEventsCloserThan100msSolveOnce) {
   EXPECT_EQ(hooks.actions, (std::vector<int>{0, 0}));
 }
 
-TEST_F(ListenerTest, ChangeSolvesOnceAndTheFollowingCalculateDoesNot) {
+TEST_P(ListenerTest, ChangeSolvesOnceAndTheFollowingCalculateDoesNot) {
   Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
   win32::AdvanceClock(20);
   Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
@@ -100,10 +104,10 @@ TEST_F(ListenerTest, ChangeSolvesOnceAndTheFollowingCalculateDoesNot) {
   EXPECT_EQ(hooks.actions.size(), 1u);
 }
 
-TEST_F(ListenerTest, SheetsWithoutSolverVolOrAnOpenDialogNeverSolve) {
+TEST_P(ListenerTest, SheetsWithoutSolverVolOrAnOpenDialogNeverSolve) {
   Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Plain");
   win32::PumpIdle();
-  excel.SetName(L"Plain", L"solver_vol", L"=0");
+  excel->SetName(L"Plain", L"solver_vol", L"=0");
   win32::AdvanceClock(500);
   Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Plain");
   win32::PumpIdle();
@@ -114,31 +118,31 @@ TEST_F(ListenerTest, SheetsWithoutSolverVolOrAnOpenDialogNeverSolve) {
   EXPECT_TRUE(hooks.actions.empty());
 }
 
-TEST_F(ListenerTest, SolveRunsOnTheEventsSheetWithScreenUpdatingOffAndRestoresEverything) {
-  excel.Activate(L"Plain");
+TEST_P(ListenerTest, SolveRunsOnTheEventsSheetWithScreenUpdatingOffAndRestoresEverything) {
+  excel->Activate(L"Plain");
   Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
   win32::PumpIdle();
   ASSERT_EQ(hooks.actions.size(), 1u);
   EXPECT_EQ(hooks.activeDuringSolve, L"Model");
   EXPECT_EQ(hooks.screenDuringSolve, 0);
   EXPECT_EQ(hooks.engineLists, 1);
-  EXPECT_EQ(excel.ActiveSheetName(), L"Plain");
-  EXPECT_EQ(excel.ScreenUpdating(), 1);
-  EXPECT_EQ(excel.EnableEvents(), 1);
-  EXPECT_EQ(excel.Calculation(), xlCalculationAutomatic);
+  EXPECT_EQ(excel->ActiveSheetName(), L"Plain");
+  EXPECT_EQ(excel->ScreenUpdating(), 1);
+  EXPECT_EQ(excel->EnableEvents(), 1);
+  EXPECT_EQ(excel->Calculation(), xlCalculationAutomatic);
 }
 
-TEST_F(ListenerTest, FailingSolveStillRestoresTheActiveSheet) {
-  excel.Activate(L"Plain");
+TEST_P(ListenerTest, FailingSolveStillRestoresTheActiveSheet) {
+  excel->Activate(L"Plain");
   hooks.fail = true;
   Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
   EXPECT_NO_THROW(win32::PumpIdle());
-  EXPECT_EQ(excel.ActiveSheetName(), L"Plain");
-  EXPECT_EQ(excel.ScreenUpdating(), 1);
+  EXPECT_EQ(excel->ActiveSheetName(), L"Plain");
+  EXPECT_EQ(excel->ScreenUpdating(), 1);
 }
 
-TEST_F(ListenerTest, SuspendCountsAndVolatileQueries) {
-  SiblingSheetRecord record{sizeof(SiblingSheetRecord), excel.Sheet(L"Model")};
+TEST_P(ListenerTest, SuspendCountsAndVolatileQueries) {
+  SiblingSheetRecord record{sizeof(SiblingSheetRecord), excel->Sheet(L"Model")};
   EXPECT_EQ(Control(0), 1);
   EXPECT_EQ(Control(3, &record), 1);
   EXPECT_EQ(Control(2), 1);
@@ -156,21 +160,25 @@ TEST_F(ListenerTest, SuspendCountsAndVolatileQueries) {
   EXPECT_EQ(Control(9), 0);
 }
 
-TEST_F(ListenerTest, MalformedRecordsAreRefused) {
-  SiblingSheetRecord shortRecord{2, excel.Sheet(L"Model")};
+TEST_P(ListenerTest, MalformedRecordsAreRefused) {
+  SiblingSheetRecord shortRecord{2, excel->Sheet(L"Model")};
   EXPECT_EQ(Control(3, &shortRecord), 0);
   EXPECT_EQ(Control(3, nullptr), 0);
   EXPECT_EQ(Control(5, &shortRecord), 0);
   EXPECT_TRUE(hooks.actions.empty());
 }
 
-TEST_F(ListenerTest, ResolveNowSolvesAtOnce) {
-  SiblingSheetRecord record{sizeof(SiblingSheetRecord), excel.Sheet(L"Model")};
+TEST_P(ListenerTest, ResolveNowSolvesAtOnce) {
+  SiblingSheetRecord record{sizeof(SiblingSheetRecord), excel->Sheet(L"Model")};
   EXPECT_EQ(Control(5, &record), 1);
   EXPECT_EQ(hooks.actions.size(), 1u);
 }
 
-TEST_F(ListenerTest, FlushDropsQueuedEvents) {
+TEST_P(ListenerTest, FlushDropsQueuedEvents) {
+  if (GetParam() == testsupport::FixtureKind::live)
+    GTEST_SKIP() << "events raised by the test come from outside any spreadsheet call, so the stand-in ends the "
+                    "listener's own object-model call with an idle pass that handles the first queued event; "
+                    "test_hostbridge_live's LiveEvents.FlushDropsWhatTheEditQueued raises them from the spreadsheet";
   Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
   Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
   EXPECT_EQ(Control(4), 1);
@@ -178,13 +186,13 @@ TEST_F(ListenerTest, FlushDropsQueuedEvents) {
   EXPECT_TRUE(hooks.actions.empty());
 }
 
-TEST_F(ListenerTest, RecordsQueuedAtDisconnectionAreFreed) {
+TEST_P(ListenerTest, RecordsQueuedAtDisconnectionAreFreed) {
   Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
   listener.Disconnect();  // the sanitizer reports the record if it leaked
   EXPECT_EQ(listener.GetWindow(), nullptr);
 }
 
-TEST_F(ListenerTest, EventsWithTooFewArgumentsAreRefused) {
+TEST_P(ListenerTest, EventsWithTooFewArgumentsAreRefused) {
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   EXPECT_EQ(listener.Invoke(DISPID_APPEVENTS_SHEETCALCULATE, IID_NULL, 0, 1, &none, nullptr, nullptr, nullptr),
             E_INVALIDARG);
@@ -192,5 +200,8 @@ TEST_F(ListenerTest, EventsWithTooFewArgumentsAreRefused) {
             E_INVALIDARG);
   EXPECT_EQ(listener.Invoke(0x999, IID_NULL, 0, 1, &none, nullptr, nullptr, nullptr), S_OK);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSpreadsheets, ListenerTest, testsupport::AllFixtureKinds(),
+                         testsupport::FixtureKindName);
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Scope guards restore the spreadsheet's state at the end of their block, also after an exception,
-// and undo their own changes when their constructor fails part way.
+// Scope guards restore the spreadsheet's state at the end of their block, also after an exception
+// (with the scripted fake and with the stand-in spreadsheet), and undo their own changes when their
+// constructor fails part way (scripted failures of the fake).
 #include <gtest/gtest.h>
 
 #include "hostbridge/scope_guards.h"
 #include "support/fake_excel.h"
+#include "support/fixture_kinds.h"
 
 namespace {
 
@@ -15,7 +17,14 @@ class GuardTest : public ::testing::Test {
   CExcelApplication app{excel.Application(), FALSE};
 };
 
-TEST_F(GuardTest, ScreenUpdatingGuardRestoresManualCalculation) {
+class Guards : public ::testing::TestWithParam<testsupport::FixtureKind> {
+ protected:
+  std::unique_ptr<testsupport::ExcelFixture> owned = testsupport::MakeFixture(GetParam());
+  testsupport::ExcelFixture& excel = *owned;
+  CExcelApplication app{excel.Application(), FALSE};
+};
+
+TEST_P(Guards, ScreenUpdatingGuardRestoresManualCalculation) {
   excel.SetCalculation(xlCalculationManual);
   {
     CExcelDisableScreenUpdating guard(&app);
@@ -25,7 +34,7 @@ TEST_F(GuardTest, ScreenUpdatingGuardRestoresManualCalculation) {
   EXPECT_EQ(excel.Calculation(), xlCalculationManual);
 }
 
-TEST_F(GuardTest, NestedGuardsLeaveTheOuterStateAndSurviveExceptions) {
+TEST_P(Guards, NestedGuardsLeaveTheOuterStateAndSurviveExceptions) {
   try {
     CExcelDisableScreenUpdating outer(&app);
     CExcelDisableAlerts alerts(&app);
@@ -60,7 +69,7 @@ TEST_F(GuardTest, DestructorSwallowsFailuresWhileRestoring) {
   EXPECT_EQ(excel.Calculation(), xlCalculationAutomatic) << "the calculation mode is still put back";
 }
 
-TEST_F(GuardTest, RestoreActiveWorksheetActivatesTheSheetAgainAndIgnoresFailure) {
+TEST_P(Guards, RestoreActiveWorksheetActivatesTheSheetAgain) {
   excel.Sheet(L"Other");
   excel.Activate(L"Other");
   {
@@ -69,6 +78,9 @@ TEST_F(GuardTest, RestoreActiveWorksheetActivatesTheSheetAgainAndIgnoresFailure)
     CRestoreActiveWorksheet restore(sheet);
   }
   EXPECT_EQ(excel.ActiveSheetName(), L"Sheet1");
+}
+
+TEST_F(GuardTest, RestoreActiveWorksheetIgnoresAnObjectWithoutActivate) {
   auto closed = testsupport::RecordingDispatch::Create(L"closed");  // knows no Activate
   const LONG refs = closed->RefCount();
   closed->AddRef();
@@ -84,5 +96,7 @@ TEST(Holders, ReleaseWhatTheyHold) {
   EXPECT_EQ(obj->RefCount(), refs);
   { CBStr text(SysAllocString(L"owned")); }  // the sanitizer reports a leak otherwise
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSpreadsheets, Guards, testsupport::AllFixtureKinds(), testsupport::FixtureKindName);
 
 }  // namespace

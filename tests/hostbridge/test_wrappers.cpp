@@ -97,6 +97,7 @@ const std::vector<MemberCase>& Cases() {
       {"Range.FindNext", [](IDispatch* d) { CExcelRange(d, FALSE).FindNext(CExcelRange(d, FALSE)); }, 0x18F, M, {VT_DISPATCH}},
       {"Range.GetHasFormula", [](IDispatch* d) { CExcelRange(d, FALSE).GetHasFormula(); }, 0x10B, G, {}, Reply::number},
       {"Range.GetAddressR1C1", [](IDispatch* d) { CExcelRange(d, FALSE).GetAddressR1C1(); }, 0xEC, G, {VT_NULL, VT_NULL, VT_I4, VT_BOOL, VT_NULL}, Reply::text},
+      {"Range.GetAddressLocalR1C1", [](IDispatch* d) { CExcelRange(d, FALSE).GetAddressLocalR1C1(); }, 0x1B5, G, {VT_NULL, VT_NULL, VT_I4, VT_BOOL, VT_NULL}, Reply::text},
       {"Range.GetExternalAddressLocalR1C1", [](IDispatch* d) { CExcelRange(d, FALSE).GetExternalAddressLocalR1C1(); }, 0x1B5, G, {VT_NULL, VT_NULL, VT_I4, VT_BOOL, VT_NULL}, Reply::text},
       {"Scenarios.Add", [](IDispatch* d) { CExcelScenarios(d, FALSE).Add(L"s", CExcelRange(d, FALSE)); }, 0xB5, M, {VT_BSTR, VT_DISPATCH}},
       {"Style.GetName", [](IDispatch* d) { CExcelStyle(d, FALSE).GetName(); }, 0x6E, G, {}, Reply::text},

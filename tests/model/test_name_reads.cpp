@@ -1,20 +1,22 @@
-// Hidden-name reads with per-site defaults, the constraint count and the display-names option.
+// Hidden-name reads with per-site defaults, the constraint count and the display-names option,
+// against the scripted fake and against hidden sheet-level names of a real stand-in workbook.
 #include <gtest/gtest.h>
 
 #include <win32/testing.h>
 
 #include "hostbridge/excel_application.h"
 #include "model/name_reads.h"
-#include "support/fake_excel.h"
+#include "support/fixture_kinds.h"
 
 namespace {
 
 using testsupport::ExcelFixture;
 
-class NameReads : public ::testing::Test {
+class NameReads : public ::testing::TestWithParam<testsupport::FixtureKind> {
  protected:
   void SetUp() override {
-    fixture = &fake;
+    owned = testsupport::MakeFixture(GetParam());
+    fixture = owned.get();
     saved = win32::GetLocaleSettings();
     Excel::g_excelApp.AttachDispatch(fixture->Application(), FALSE);
     sheet.AttachDispatch(fixture->Sheet(L"Model"), FALSE);
@@ -24,19 +26,22 @@ class NameReads : public ::testing::Test {
     win32::SetLocaleSettings(saved);
   }
 
-  testsupport::FakeExcel fake;
+  std::unique_ptr<ExcelFixture> owned;
   ExcelFixture* fixture = nullptr;
   Excel::CExcelWorksheet sheet;
   win32::LocaleSettings saved;
 };
 
-TEST_F(NameReads, DefinitionsReadAsNumbers) {
+TEST_P(NameReads, DefinitionsReadAsNumbers) {
   struct Case {
     const wchar_t* definition;
     double value;
-  } cases[] = {{L"=5", 5},     {L"=1E-6", 1e-6}, {L"= 7", 7},         {L"=3abc", 3},
-               {L"=-0.25", -0.25}, {L"=TRUE", 0}, {L"=Sheet1!$A$1", 0}, {L"=\"text\"", 0}};
+    bool spreadsheetTakesIt;  // a real spreadsheet refuses =3abc as a definition; the fake keeps any text
+  } cases[] = {{L"=5", 5, true},          {L"=1E-6", 1e-6, true},        {L"= 7", 7, true},
+               {L"=3abc", 3, false},      {L"=3*PI()", 3, true},         {L"=-0.25", -0.25, true},
+               {L"=TRUE", 0, true},       {L"=Sheet1!$A$1", 0, true},    {L"=\"text\"", 0, true}};
   for (const Case& c : cases) {
+    if (GetParam() == testsupport::FixtureKind::live && !c.spreadsheetTakesIt) continue;
     fixture->SetName(L"Model", L"solver_tst", c.definition);
     bool found = false;
     EXPECT_DOUBLE_EQ(GetNameNumber(L"solver_tst", sheet, 99, &found), c.value) << c.definition;
@@ -44,7 +49,7 @@ TEST_F(NameReads, DefinitionsReadAsNumbers) {
   }
 }
 
-TEST_F(NameReads, MissingNameGivesEachSitesOwnDefault) {
+TEST_P(NameReads, MissingNameGivesEachSitesOwnDefault) {
   bool found = true;
   EXPECT_EQ(GetNameNumber(L"solver_eng", sheet, 1, &found), 1);
   EXPECT_FALSE(found);
@@ -55,15 +60,19 @@ TEST_F(NameReads, MissingNameGivesEachSitesOwnDefault) {
   EXPECT_FALSE(found);
 }
 
-TEST_F(NameReads, NumbersFollowTheSpreadsheetsDecimalSeparator) {
+TEST_P(NameReads, NumbersFollowTheSpreadsheetsDecimalSeparator) {
+  fixture->SetListSeparator(L';');
   fixture->SetDecimalSeparator(L',');
   fixture->SetName(L"Model", L"solver_tol", L"=0,5");
   EXPECT_DOUBLE_EQ(GetNameNumber(L"solver_tol", sheet, 0), 0.5);
+  fixture->SetListSeparator(L',');
   fixture->SetDecimalSeparator(L'.');
-  EXPECT_DOUBLE_EQ(GetNameNumber(L"solver_tol", sheet, 0), 0) << "with '.' as separator, =0,5 reads its 0";
+  // The spreadsheet shows its stored number with the new separator; the fake keeps the typed text.
+  const double expected = GetParam() == testsupport::FixtureKind::live ? 0.5 : 0;
+  EXPECT_DOUBLE_EQ(GetNameNumber(L"solver_tol", sheet, 0), expected) << fixture->NameRefersTo(L"Model", L"solver_tol")->c_str();
 }
 
-TEST_F(NameReads, ConstraintCount) {
+TEST_P(NameReads, ConstraintCount) {
   EXPECT_EQ(ReadConstraintCount(sheet), 0);
   fixture->SetName(L"Model", L"solver_num", L"=2.9");
   EXPECT_EQ(ReadConstraintCount(sheet), 2);
@@ -73,7 +82,7 @@ TEST_F(NameReads, ConstraintCount) {
   EXPECT_EQ(ReadConstraintCount(sheet), 0);
 }
 
-TEST_F(NameReads, DisplayNamesOption) {
+TEST_P(NameReads, DisplayNamesOption) {
   EXPECT_TRUE(GetDnsOption(sheet)) << "absent on the sheet and in the workbook";
   fixture->SetName(L"", L"solver_dns", L"=1");
   EXPECT_TRUE(GetDnsOption(sheet)) << "workbook-level constant";
@@ -86,5 +95,7 @@ TEST_F(NameReads, DisplayNamesOption) {
   fixture->SetName(L"Model", L"solver_dns", L"=0");
   EXPECT_FALSE(GetDnsOption(sheet)) << "the sheet's own name decides";
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSpreadsheets, NameReads, testsupport::AllFixtureKinds(), testsupport::FixtureKindName);
 
 }  // namespace
