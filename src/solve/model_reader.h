@@ -1,0 +1,44 @@
+// Reading the model of the active sheet into the solve context: the variable area (numbering of
+// the decision variables) and the constraint table (function rows with their bounds), and the
+// queries the engine callbacks answer from them.
+#pragma once
+
+#include <cstdint>
+
+#include "solve/model_structures.h"
+
+struct SolveContext;
+
+// Variables for the scenario mode (0 blocks only; 1 with the scenario data; 2 with the
+// per-scenario renumbering). Failure releases everything read.
+bool ReadVariables(SolveContext& context, int32_t mode);
+// The constraint table, dependence flags, row sizes and robust weights.
+bool ReadFunctions(SolveContext& context, int32_t mode);
+void FreeFunctions(SolveContext& context);
+void FreeVariables(SolveContext& context);
+
+int32_t GetVariableCount(const SolveContext& context);        // common + scenarios x per-scenario
+int32_t GetCommonVariableCount(const SolveContext& context);
+int32_t GetScenarioVariableCount(const SolveContext& context);
+int32_t GetVariableCellCount(const SolveContext& context);
+int32_t GetRowCount(const SolveContext& context);
+bool HasObjectiveRow(const SolveContext& context);
+bool HasObjective(const SolveContext& context);
+bool IsMaximize(const SolveContext& context);
+
+bool GetVariableBounds(SolveContext& context, double* lower, double* upper, double defaultLower, double defaultUpper);
+bool GetConstraintBounds(SolveContext& context, double* lower, double* upper, double defaultLower,
+                         double defaultUpper);
+bool GetIntegerTypes(SolveContext& context, int32_t* types);
+bool GetAllDifferentGroups(const SolveContext& context, int32_t* starts, int32_t* members);
+bool GetCones(const SolveContext& context, int32_t* kinds, int32_t* starts, int32_t* members);
+
+// The variable number of a cell, or -1 when it is not a variable cell.
+int32_t VariableOfCell(const SolveContext& context, IDSHEET sheet, int32_t row, int32_t column);
+// The values of an entry's right side for each of its left-side cells; false when it cannot be
+// read as numbers.
+bool RightSideValues(SolveContext& context, const ConstraintEntry& entry, double* out);
+// The left side's cells as numbers (blank cells set to 0); false when one is not a number.
+bool LeftSideValues(const ConstraintEntry& entry, double* out);
+// SELECT.SPECIAL of a reference (9 precedents, 10 dependents, 6 array range); null when it fails.
+XlValuePtr SelectSpecial(const XLOPER12& reference, int32_t type);

@@ -1,0 +1,192 @@
+// SolveContext: the one per-process record of the problem being solved (the model read from the
+// hidden names, progress and stop state, statistics, engine slots, saved cell values, result
+// buffers), kept in a thread-local slot from attach to detach, and the small C accessors through
+// which other subsystems reach it.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solve/engine_api/records.h"
+#include "solve/model_structures.h"
+#include "solve/progress_state.h"
+#include "solve/solve_services.h"
+#include "solve/xl_value.h"
+
+class CKestova;
+
+inline constexpr int kResultBufferCount = 100;
+inline constexpr int kEngineSlotCount = 20;
+inline constexpr int kEngineEntryCount = 6;
+
+struct EngineEntry {
+  SolveContext* context = nullptr;
+  EngineEntryPoint load = nullptr, setup = nullptr, solve = nullptr, finish = nullptr, free = nullptr;
+  EngineInfoRecord* info = nullptr;
+};
+
+// The seven statistics, in the order GetSolveStatistics hands them out.
+struct SolveStatistics {
+  DWORD milliseconds = 0;
+  int32_t iterations = 0, subproblems = 0, localSolutions = 0, functionEvals = 0, jacobianEvals = 0,
+          hessianEvals = 0;
+};
+
+struct StoredSolution {
+  std::vector<double> values;
+  double objective = 0;
+};
+
+// Ordinal 52's store of distinct good solutions.
+struct SolutionStore {
+  int32_t count = 0;
+  int32_t valuesPerSolution = 0;
+  bool started = false;
+  bool enabled = false;
+  int32_t limit = 2147483647;
+  bool sorted = false;
+  std::vector<StoredSolution> entries;
+};
+
+// Ordinal 49's local GRG run, kept from the first local solve to the end of the problem.
+struct LocalSolveState {
+  bool active = false;
+  LocalSolverEntries entries;
+  EngineRunRecord* run = nullptr;  // from CallocOrNull; its arrays belong to the GRG engine
+  void* caller = nullptr;
+  int32_t a = 0, b = 0;
+  int32_t features = 0, bit1000 = 0, bit2000 = 0;
+  double tolerance1 = 0, tolerance2 = 0;
+};
+
+// Status-line state (entries 1 to 10 of the status-text table; entry 0 unused).
+struct StatusState {
+  std::array<XlValuePtr, 11> texts;
+  bool built = false;
+  DWORD tickStart = 0, tickPercent = 0, tickOther = 0;
+  bool percentShown = false;
+  double lastIncumbent = 0;
+  bool incumbentFormatted = false;
+  std::wstring incumbentText;
+  std::wstring lastLine;  // the last line shown, for tests and the terminal host
+};
+
+struct SolveContext {
+  IDispatch* application = nullptr;
+  intptr_t applicationWord = 0;
+
+  // Problem description.
+  VariableArea variables;
+  bool variablesRead = false;
+  int32_t savedCalculation = 1;
+  StatusState status;
+  SlackState slack;
+  ConstraintTable functions;
+  bool functionsRead = false;
+  int32_t mode = -1;  // scenario mode while a problem is read: -1 none, 0 to 2
+  ScenarioData scenarios;
+  ModelCounters counters;
+  std::vector<double> lhsScratch, rhsScratch, cellOrder;
+
+  ProgressState progress;
+
+  // Engine-limit cells (Solve action 9).
+  XlValuePtr limitCells;
+  XlValuePtr limitValues;
+
+  std::array<EngineEntry, kEngineEntryCount> entries{};
+  std::array<EngineSlot, kEngineSlotCount> slots{};
+  std::array<std::wstring, kEngineSlotCount> engineFiles;
+  int32_t currentEngine = -1;
+
+  LocalSolveState local;
+  int32_t keptAction = 0;
+  std::string moduleFolder;  // with its final backslash
+
+  bool interpreterBuilt = false;
+  bool diagnosisDone = false;
+  int32_t engineCount = 3;
+
+  std::vector<double> savedValues;
+  bool hasSavedValues = false;
+
+  std::array<void*, kResultBufferCount> buffers{};
+
+  CKestova* sibling = nullptr;
+  std::vector<SiblingAreaEntry> siblingAreas;
+
+  int64_t startTime = 0, endTime = 0;
+  double recordedObjective = 0;
+  SolveStatistics statistics;
+
+  struct SheetName {
+    std::wstring name;
+    IDSHEET id = 0;
+  };
+  std::vector<SheetName> sheetNames;
+  bool sheetNamesBuilt = false;
+
+  UserIterationCallback* iterationCallback = nullptr;
+  UserFunctionCallback* functionCallback = nullptr;
+  UserJacobianCallback* jacobianCallback = nullptr;
+  UserHessianCallback* hessianCallback = nullptr;
+  void* evaluatorObject = nullptr;
+  void* dependencyUser = nullptr;
+  void* dependencyCallback = nullptr;
+  void* dependencyData = nullptr;
+  intptr_t dependencyLast = 0;
+
+  SolutionStore solutions;
+
+  // Services of later layers (not owned; null: the service is absent).
+  InterpreterService* interpreter = nullptr;
+  TrialSolutionPause* pause = nullptr;
+  ReportStore* reports = nullptr;
+  FormulaStructure* structure = nullptr;
+  SlackAdjuster* slackAdjuster = nullptr;
+};
+
+// Attach (reason 1) creates the context in its thread-local slot and records the module's folder;
+// detach (reason 0) frees it and the slot. Returns 1.
+int SetupSolveContext(HMODULE module, DWORD reason);
+// The context of the slot, or null.
+SolveContext* GetSolveContext();
+
+// Result buffers: writing frees what the slot held; null for a size of 0 or a failed allocation.
+void* WriteResultBuffer(SolveContext& context, int index, size_t bytes);
+void FreeResultBuffers(SolveContext& context);
+
+// The engine interface's allocation pair.
+void* CallocOrNull(size_t bytes);
+void FreeIfNotNull(void* block);
+
+// Power-of-two scaling of the LP engine: the unbiased binary exponent (0 for 0), and x times 2^n
+// with ldexp's overflow and underflow (infinity or a denormal/zero, never a wrapped exponent).
+int BinaryExponent(double x);
+double ScaleByPowerOfTwo(double x, int n);
+
+// Accessors for other subsystems (each takes the context from the slot).
+extern "C" {
+void* GetSolveBuffer(int index);
+int StoreProblemSizes(SolveContext* context);
+void GetSolveStatistics(DWORD* milliseconds, int32_t* iterations, int32_t* subproblems, int32_t* localSolutions,
+                        int32_t* functionEvals, int32_t* jacobianEvals, int32_t* hessianEvals);
+SolutionStore* GetSolutionStore();
+int32_t GetProblemRowCount();
+int32_t GetProblemBounds(double* varUpper, double* varLower, double* conUpper, double* conLower);
+int32_t GetProblemVarTypes(int32_t* types);
+int32_t GetProblemInfo(int32_t code);
+int32_t GetProblemAlldifferentGroups(int32_t* starts, int32_t* members);
+int32_t GetProblemConeStructure(int32_t* kinds, int32_t* starts, int32_t* members);
+SolveContext* RegisterEvaluatorCallbacks(UserIterationCallback* iteration, UserFunctionCallback* function,
+                                         UserJacobianCallback* jacobian, UserHessianCallback* hessian,
+                                         void* evaluator);
+void GetEvaluatorCallbacks(UserIterationCallback** iteration, UserFunctionCallback** function,
+                           UserJacobianCallback** jacobian, UserHessianCallback** hessian, void** evaluator);
+SolveContext* RegisterDependencyCallback(void* user, void* callback, void* data, intptr_t last);
+}

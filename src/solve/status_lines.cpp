@@ -1,0 +1,118 @@
+// Status-bar lines of a running problem.
+#include "solve/status_lines.h"
+
+#include <cstdio>
+
+#include "hostbridge/addin_module.h"
+#include "solve/hidden_options.h"
+#include "solve/model_reader.h"
+#include "solve/solve_context.h"
+
+namespace {
+constexpr DWORD kPercentRefreshMs = 750;
+constexpr size_t kLineLimit = 255;
+}  // namespace
+
+bool BuildStatusTexts(SolveContext& context) {
+  FreeStatusTexts(context);
+  for (int32_t entry = kStatusSettingUp; entry <= kStatusPercentDone; ++entry) {
+    CString text = LoadAddinString(kStatusTextFirstId + static_cast<unsigned>(entry - kStatusSettingUp));
+    context.status.texts[static_cast<size_t>(entry)] = NewXlText(std::wstring_view(text.GetString(), text.GetLength()));
+  }
+  CString limitName = LoadAddinString(kEngineLimitNameId);
+  if (!limitName.IsEmpty()) {
+    XlValuePtr key = NewXlText(std::wstring_view(limitName.GetString(), limitName.GetLength()));
+    XlValuePtr cells = key ? EvaluateOptionName(*key) : nullptr;
+    context.status.texts[kStatusLimitCells] = cells ? std::move(cells) : std::move(key);
+  }
+  context.status.built = true;
+  return true;
+}
+
+void FreeStatusTexts(SolveContext& context) {
+  for (XlValuePtr& t : context.status.texts) t.reset();
+  context.status.built = false;
+}
+
+std::wstring StatusText(const SolveContext& context, int32_t entry) {
+  if (entry < 1 || entry > 10) return {};
+  const XlValuePtr& t = context.status.texts[static_cast<size_t>(entry)];
+  if (!t) return {};
+  return std::wstring(XlText(*t));
+}
+
+bool ShowStatusMessage(bool show, const std::wstring& text) {
+  XlValuePtr flag = NewXlBool(show && !text.empty());
+  ExcelAnswer answer;
+  if (show && !text.empty()) {
+    XlValuePtr line = NewXlText(text);
+    return flag && line && answer(xlcMessage, flag.get(), line.get());
+  }
+  return flag && answer(xlcMessage, flag.get());
+}
+
+void BeginStatus(SolveContext& context) {
+  StatusState& s = context.status;
+  const std::wstring line = StatusText(context, kStatusSettingUp);
+  if (!line.empty()) {
+    ShowStatusMessage(true, line);
+    s.lastLine = line;
+  }
+  s.percentShown = false;
+  s.incumbentFormatted = false;
+  s.tickStart = s.tickPercent = s.tickOther = GetTickCount();
+}
+
+void ClearStatus(SolveContext&) { ShowStatusMessage(false, {}); }
+
+void ShowPercentLine(SolveContext& context, int32_t entry, uint32_t count, double total) {
+  StatusState& s = context.status;
+  const DWORD now = GetTickCount();
+  if (s.percentShown && static_cast<DWORD>(now - s.tickPercent) < kPercentRefreshMs) return;
+  int percent = 0;
+  if (total > 0) {
+    const double p = static_cast<double>(count) * 100.0 / total;
+    percent = p >= 99 ? 99 : p <= 0 ? 0 : static_cast<int>(p);
+  }
+  const std::wstring line = StatusText(context, entry) + std::to_wstring(percent) + StatusText(context, kStatusPercentDone);
+  ShowStatusMessage(true, line);
+  s.lastLine = line;
+  s.percentShown = true;
+  s.tickPercent = now;
+}
+
+std::wstring NumberText(double value) {
+  XlValuePtr number = NewXlNumber(value);
+  XlValuePtr type = NewXlInt(xltypeStr);
+  ExcelAnswer answer;
+  if (!number || !type || !answer(xlCoerce, number.get(), type.get()) || answer.type() != xltypeStr) return {};
+  return std::wstring(XlText(answer.value()));
+}
+
+void ShowTrialLine(SolveContext& context, bool, int32_t trial, bool, double value, int32_t subproblem,
+                   bool incumbentKnown, double incumbent) {
+  StatusState& s = context.status;
+  if (incumbentKnown && (!s.incumbentFormatted || s.lastIncumbent != incumbent)) {
+    s.incumbentText = NumberText(incumbent);
+    s.lastIncumbent = incumbent;
+    s.incumbentFormatted = true;
+  }
+  std::wstring line;
+  const std::wstring inc = StatusText(context, kStatusIncumbent);
+  if (incumbentKnown && !inc.empty() && !s.incumbentText.empty() && inc.size() + s.incumbentText.size() + 3 < kLineLimit)
+    line += inc + L" " + s.incumbentText + L"  ";
+  const std::wstring sub = StatusText(context, kStatusSubproblem);
+  if (subproblem != 0 && !sub.empty() && sub.size() + line.size() + 8 < kLineLimit)
+    line += sub + L" " + std::to_wstring(static_cast<uint32_t>(subproblem)) + L"  ";
+  const std::wstring tri = StatusText(context, kStatusTrial);
+  if (!tri.empty() && tri.size() + line.size() + 8 < kLineLimit)
+    line += tri + L" " + std::to_wstring(static_cast<uint32_t>(trial)) + L"  ";
+  const std::wstring cell = StatusText(context, kStatusSetCell);
+  const std::wstring objective = NumberText(value);
+  if (!cell.empty() && !objective.empty() && cell.size() + objective.size() + line.size() + 1 < kLineLimit)
+    line += cell + L" " + objective + L" ";
+  if (line.empty()) return;
+  line.pop_back();
+  ShowStatusMessage(true, line);
+  s.lastLine = line;
+}

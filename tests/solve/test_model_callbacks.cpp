@@ -1,0 +1,226 @@
+// The callbacks as an engine calls them on the seven-constraint model of model_fixture.h.
+#include <cmath>
+
+#include "solve/model_fixture.h"
+
+namespace solvetest {
+namespace {
+
+constexpr double kInf = 1e30;
+
+TEST_F(ModelTest, SetUpReadsTheModelAndZeroesTheBlankVariableCell) {
+  ASSERT_TRUE(wb.IsBlank(L"B3"));
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_FALSE(wb.IsBlank(L"B3")) << "a blank variable cell becomes 0";
+  EXPECT_EQ(wb.Value(L"B3"), 0);
+  EXPECT_EQ(engine().Variables(), 3);
+  EXPECT_EQ(engine().Rows(), 5) << "E2, E3, E4:E5 and the objective row";
+  EXPECT_EQ(engine().IntInfo(11), 1) << "maximise";
+  EXPECT_EQ(engine().IntInfo(2), 2) << "one integer and one binary";
+  EXPECT_EQ(engine().End(), 1);
+}
+
+TEST_F(ModelTest, BoundsTypesAndStartPoint) {
+  ASSERT_EQ(engine().Setup(), 1);
+  solvesupport::Bounds b;
+  ASSERT_TRUE(engine().GetBounds(b));
+  EXPECT_EQ(b.lower, (std::vector<double>{-kInf, 0, -kInf}));
+  EXPECT_EQ(b.upper, (std::vector<double>{8, 1, kInf}));
+  EXPECT_EQ(b.rowLower, (std::vector<double>{-kInf, 0.5, 0, 0, -kInf}));
+  EXPECT_EQ(b.rowUpper, (std::vector<double>{10, 0.5, kInf, kInf, kInf}));
+  std::vector<int> types;
+  ASSERT_TRUE(engine().GetTypes(types));
+  EXPECT_EQ(types, (std::vector<int>{0, 2, 1}));
+  std::vector<double> x;
+  ASSERT_TRUE(engine().GetStart(x));
+  EXPECT_EQ(x, (std::vector<double>{1, 2, 0}));
+  engine().End();
+}
+
+TEST_F(ModelTest, NegativeOptionGivesUnboundedVariablesALowerBoundOfZero) {
+  wb.Name(L"solver_neg", L"=1");
+  ASSERT_EQ(engine().Setup(), 1);
+  solvesupport::Bounds b;
+  ASSERT_TRUE(engine().GetBounds(b));
+  EXPECT_EQ(b.lower, (std::vector<double>{0, 0, 0}));
+  engine().End();
+}
+
+TEST_F(ModelTest, EvaluationWritesThePointAndReadsTheRows) {
+  ASSERT_EQ(engine().Setup(), 1);
+  std::vector<double> f;
+  ASSERT_TRUE(engine().Evaluate({1, 2, 3}, f));
+  // E2 = 3; E3 = -1; E4 - 2 = 0, E5 - 2 = 4; objective 14 minus the penalty |6 - 2| = 4.
+  EXPECT_EQ(f, (std::vector<double>{3, -1, 0, 4, 10}));
+  EXPECT_EQ(wb.Value(L"B3"), 3) << "the last trial point stays in the cells";
+  engine().End();
+  EXPECT_EQ(wb.Value(L"B2"), 1);
+  EXPECT_EQ(wb.Value(L"B3"), 3) << "ending the problem does not restore";
+}
+
+TEST_F(ModelTest, OneVariableEvaluationChangesOneCell) {
+  ASSERT_EQ(engine().Setup(), 1);
+  std::vector<double> f;
+  ASSERT_TRUE(engine().Evaluate({1, 1, 0}, f));
+  ASSERT_TRUE(engine().EvaluateOne(2, 1, f));
+  EXPECT_EQ(wb.Value(L"B3"), 1);
+  EXPECT_DOUBLE_EQ(f[4], 6.0 - 1.0) << "objective 6, penalty |3 - 2|";
+  engine().End();
+}
+
+TEST_F(ModelTest, AnErrorValueInAConstraintCellFailsTheEvaluation) {
+  wb.Formula(L"E2", L"=1/(B2-1)");
+  wb.Number(L"B2", 2);
+  ASSERT_EQ(engine().Setup(), 1);
+  std::vector<double> f;
+  EXPECT_TRUE(engine().Evaluate({2, 1, 0}, f));
+  EXPECT_FALSE(engine().Evaluate({1, 1, 0}, f)) << "#DIV/0! in E2";
+  engine().End();
+}
+
+TEST_F(ModelTest, RestoreAfterEndPutsTheSavedValuesBack) {
+  ASSERT_EQ(engine().Setup(), 1);
+  std::vector<double> f;
+  ASSERT_TRUE(engine().Evaluate({5, 0, 4}, f));
+  engine().End();
+  EXPECT_EQ(wb.Value(L"B2"), 5);
+  EXPECT_EQ(engine().Restore(), 1);
+  EXPECT_EQ(wb.Value(L"B2"), 1);
+  EXPECT_EQ(wb.Value(L"C2"), 2);
+  EXPECT_EQ(wb.Value(L"B3"), 0) << "the saved value of the blank cell is 0";
+  EXPECT_EQ(wb.Value(L"E2"), 3) << "restored and recalculated";
+}
+
+TEST_F(ModelTest, KeepDiscardsTheSavedValues) {
+  ASSERT_EQ(engine().Setup(), 1);
+  std::vector<double> f;
+  ASSERT_TRUE(engine().Evaluate({5, 0, 4}, f));
+  engine().End();
+  engine().Discard();
+  EXPECT_EQ(engine().Restore(), 0);
+  EXPECT_EQ(wb.Value(L"B2"), 5);
+}
+
+TEST_F(ModelTest, ResultBufferZeroHoldsTheFourCounts) {
+  ASSERT_EQ(engine().Setup(), 1);
+  int sizes[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(engine().StoreSizes(sizes), 0);
+  EXPECT_EQ(sizes[0], 3) << "variables";
+  EXPECT_EQ(sizes[1], 4) << "constraint rows without the objective";
+  EXPECT_EQ(sizes[2], 1) << "B2 <= 8; integer and binary cells do not count";
+  EXPECT_EQ(sizes[3], 2) << "integer variables";
+  engine().End();
+}
+
+TEST_F(ModelTest, CalculationIsManualDuringTheProblemAndRestoredAfter) {
+  ASSERT_EQ(wb.app().calculation(), sheet::CalculationMode::Automatic);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(wb.app().calculation(), sheet::CalculationMode::Manual);
+  engine().End();
+  EXPECT_EQ(wb.app().calculation(), sheet::CalculationMode::Automatic);
+}
+
+TEST_F(ModelTest, NamesOfVariablesAndRows) {
+  ASSERT_EQ(engine().Setup(), 1);
+  // REFTEXT's text of each cell without its dollar signs.
+  EXPECT_EQ(engine().VariableNames(32),
+            (std::vector<std::string>{"[Book1]Model!B2", "[Book1]Model!C2", "[Book1]Model!B3"}));
+  EXPECT_EQ(engine().RowNames(32), (std::vector<std::string>{"[Book1]Model!E2", "[Book1]Model!E3", "[Book1]Model!E4",
+                                                             "[Book1]Model!E5", "[Book1]Model!D1"}));
+  EXPECT_EQ(engine().VariableNames(15), (std::vector<std::string>{"[Book1]Model!B", "[Book1]Model!C", "[Book1]Model!B"}))
+      << "cut to length - 1";
+  engine().End();
+}
+
+TEST_F(ModelTest, SetUpLineComesFromTheStringTable) {
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().StatusLine(), L"Setting Up Problem...");
+  engine().End();
+}
+
+TEST_F(ModelTest, OverlappingBlocksCountSharedCellsOnce) {
+  wb.Name(L"solver_adj1", L"=Model!$C$2:$C$3");
+  wb.Name(L"solver_num", L"=1");
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Variables(), 3) << "B2, C2, C3";
+  std::vector<double> f;
+  ASSERT_TRUE(engine().Evaluate({1, 4, 7}, f));
+  EXPECT_EQ(wb.Value(L"C2"), 4);
+  EXPECT_EQ(wb.Value(L"C3"), 7);
+  engine().End();
+}
+
+TEST_F(ModelTest, RightSideOnVariablesBecomesARowWithBoundZero) {
+  wb.Name(L"solver_num", L"=1");
+  Constraint(1, L"=Model!$B$2", 1, L"=Model!$H$1");
+  wb.Formula(L"H1", L"=C2*2");
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Rows(), 2);
+  solvesupport::Bounds b;
+  ASSERT_TRUE(engine().GetBounds(b));
+  EXPECT_EQ(b.rowUpper[0], 0);
+  EXPECT_EQ(b.upper[0], kInf) << "not a bound";
+  std::vector<double> f;
+  ASSERT_TRUE(engine().Evaluate({1, 3, 0}, f));
+  EXPECT_EQ(f[0], 1 - 6);
+  engine().End();
+}
+
+TEST_F(ModelTest, ValueOfGoalMakesTheObjectiveAnEqualityRow) {
+  wb.Name(L"solver_typ", L"=3");
+  wb.Name(L"solver_val", L"=10");
+  wb.Name(L"solver_num", L"=0");
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Rows(), 1);
+  EXPECT_EQ(engine().IntInfo(10), 0) << "no objective row";
+  solvesupport::Bounds b;
+  ASSERT_TRUE(engine().GetBounds(b));
+  EXPECT_EQ(b.rowLower[0], 10);
+  EXPECT_EQ(b.rowUpper[0], 10);
+  engine().End();
+}
+
+TEST_F(ModelTest, PenaltyOnlyModelHasAnObjectiveRowOfThePenalties) {
+  wb.Unname(L"solver_opt");
+  wb.Name(L"solver_num", L"=1");
+  Constraint(1, L"=Model!$E$6", 11, L"=10");
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Rows(), 1);
+  std::vector<double> f;
+  ASSERT_TRUE(engine().Evaluate({1, 2, 3}, f));
+  EXPECT_EQ(f[0], 4) << "E6 = 6 falls short of 10 by 4";
+  engine().End();
+}
+
+TEST_F(ModelTest, TheSiblingIsNotAskedWhenThereIsNone) {
+  // No window of the sibling's class: the recalculation runs as usual.
+  ASSERT_EQ(engine().Setup(), 1);
+  std::vector<double> f;
+  EXPECT_TRUE(engine().Evaluate({1, 1, 1}, f));
+  engine().End();
+}
+
+}  // namespace
+}  // namespace solvetest
+
+namespace solvetest {
+namespace {
+
+TEST_F(ModelTest, ThePerturbationTestPutsValuesBackAndLeavesFormulas) {
+  wb.Formula(L"H2", L"=G1+6");
+  wb.Name(L"solver_adj1", L"=Model!$B$3,Model!$H$2");
+  wb.Name(L"solver_num", L"=2");
+  Constraint(2, L"=Model!$E$3", 1, L"=Model!$F$4");
+  wb.Formula(L"F4", L"=C2/2");
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(wb.Text(L"H2"), L"=G1+6") << "a formula among the variable cells is not written over";
+  EXPECT_EQ(wb.Value(L"B2"), 1);
+  EXPECT_EQ(wb.Value(L"C2"), 2);
+  solvesupport::Bounds b;
+  ASSERT_TRUE(engine().GetBounds(b));
+  EXPECT_EQ(b.rowUpper[1], 0) << "F4 follows the variables: E3 - F4 <= 0";
+  engine().End();
+}
+
+}  // namespace
+}  // namespace solvetest

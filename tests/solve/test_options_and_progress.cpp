@@ -1,0 +1,227 @@
+// Options by code with the defaults of each read site, and progress with its limits and pauses.
+#include <win32/testing.h>
+
+#include "sheet/capi/host.h"
+
+#include "solve/model_fixture.h"
+
+namespace solvetest {
+namespace {
+
+TEST_F(ModelTest, IntegerLimitsWithTheirDefaults) {
+  const int defaults[] = {1000, 1000, 8000, 1000, 0, 30, 0, 20, 1, 20, 1};
+  for (int code = 0; code < 11; ++code) EXPECT_EQ(engine().IntLimit(code), defaults[code]) << "code " << code;
+  EXPECT_EQ(engine().IntLimit(11), 0) << "unknown code";
+  wb.Name(L"solver_tim", L"=99.9");
+  EXPECT_EQ(engine().IntLimit(1), 99) << "truncated toward zero";
+  wb.Name(L"solver_itr", L"=\"many\"");
+  EXPECT_EQ(engine().IntLimit(0), 1000) << "text that is not a number gives the default";
+}
+
+TEST_F(ModelTest, RealOptionsWithTheirDefaults) {
+  const double defaults[] = {1e-8, 0, 1e-5, 0.075, 0.5, 1e-4, 1e-6, 1e-5, 2e30, 1e-6, 0.001, 0.001};
+  for (int code = 0; code < 12; ++code) {
+    double value = -1;
+    EXPECT_EQ(engine().DoubleOption(code, value), 1);
+    EXPECT_EQ(value, defaults[code]) << "code " << code;
+  }
+  double value = -1;
+  EXPECT_EQ(engine().DoubleOption(12, value), 0);
+  EXPECT_EQ(value, 1e-8);
+  wb.Name(L"solver_pre", L"=0.001");
+  engine().DoubleOption(0, value);
+  EXPECT_EQ(value, 0.001);
+}
+
+TEST_F(ModelTest, EngineIndexFromTheEngineOption) {
+  struct Case {
+    const wchar_t* eng;
+    const wchar_t* lin;
+    int index;
+  };
+  const Case cases[] = {{L"=0", L"=1", 1}, {L"=0", L"=2", 0}, {L"=1", L"=1", 0},
+                        {L"=2", L"=2", 1}, {L"=3", L"=2", 2}, {L"=7", L"=2", 6}};
+  for (const Case& c : cases) {
+    wb.Name(L"solver_eng", c.eng);
+    wb.Name(L"solver_lin", c.lin);
+    EXPECT_EQ(engine().EngineIndex(), c.index) << "eng " << std::string(c.eng, c.eng + 3);
+  }
+}
+
+TEST_F(ModelTest, FeatureBitsWithTheirPerSiteDefaults) {
+  // Without any option: rbv, ars, met and lpt default to the value that sets their bit, loc to 0.
+  EXPECT_EQ(engine().Features(), 0x400 | 0x1000 | 0x4000 | 0x400000 | 0x300);
+  wb.Name(L"solver_lin", L"=1");
+  wb.Name(L"solver_msl", L"=1");
+  wb.Name(L"solver_loc", L"=1");
+  wb.Name(L"solver_met", L"=1");
+  EXPECT_EQ(engine().Features(), 0x1 | 0x40 | 0x400 | 0x1000 | 0x400000);
+}
+
+TEST_F(ModelTest, IntegerInformationCodes) {
+  EXPECT_EQ(engine().IntInfo(15), 1) << "rep defaults to 2";
+  wb.Name(L"solver_rep", L"=1");
+  EXPECT_EQ(engine().IntInfo(15), 0);
+  EXPECT_EQ(engine().IntInfo(49), 2147483647);
+  wb.Name(L"solver_nso", L"=0");
+  EXPECT_EQ(engine().IntInfo(49), 2147483647);
+  wb.Name(L"solver_dia", L"=3");
+  EXPECT_EQ(engine().IntInfo(24), 2);
+  wb.Name(L"solver_sel", L"=1");
+  EXPECT_EQ(engine().IntInfo(25), 4);
+  EXPECT_EQ(engine().IntInfo(43), 2);
+  EXPECT_EQ(engine().IntInfo(99), 0);
+  EXPECT_EQ(engine().NamedInt("solver_sep", 7), 7) << "a missing name gives the default";
+  wb.Name(L"solver_sep", L"=3");
+  EXPECT_EQ(engine().NamedInt("solver_sep", 7), 3);
+}
+
+TEST_F(ModelTest, EngineSlotItems) {
+  engine().SetEngineSlot(1, 0x4014, 0x2000022, 200, 8192);
+  EXPECT_EQ(engine().EngineInfo(1, 3), 200);
+  EXPECT_EQ(engine().EngineInfo(1, 4), 8192);
+  EXPECT_EQ(engine().EngineInfo(1, 8), 2) << "capability nibble 0";
+  EXPECT_EQ(engine().EngineInfo(1, 9), 2) << "capability nibble 1";
+  EXPECT_EQ(engine().EngineInfo(1, 14), 0x4);
+  EXPECT_EQ(engine().EngineInfo(1, 15), 0x10);
+  EXPECT_EQ(engine().EngineInfo(1, 16), 0);
+  EXPECT_EQ(engine().EngineInfo(1, 24), 0);
+  EXPECT_EQ(engine().EngineInfo(25, 3), 0) << "no slot";
+}
+
+class ProgressTest : public ModelTest {
+ protected:
+  void TearDown() override {
+    engine().End();
+    win32::UseRealClock();
+  }
+};
+
+TEST_F(ProgressTest, IterationLimitPausesAtTheFifthAndStopAnswersTwo) {
+  wb.Name(L"solver_itr", L"=5");
+  engine().SetPauseAnswer(0);  // Stop
+  ASSERT_EQ(engine().Setup(), 1);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(engine().Progress(0x8, i), 0) << i;
+  EXPECT_EQ(engine().Progress(0x8, 5), 2);
+  EXPECT_EQ(engine().PauseLog().count, 1);
+  EXPECT_EQ(engine().PauseLog().lastReason, 3);
+  EXPECT_EQ(engine().Progress(0x8, 6), 2) << "the stop code stands";
+}
+
+TEST_F(ProgressTest, ContinueDisarmsTheIterationLimit) {
+  wb.Name(L"solver_itr", L"=5");
+  engine().SetPauseAnswer(1);  // Continue
+  ASSERT_EQ(engine().Setup(), 1);
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(engine().Progress(0x8, i), 0) << i;
+  EXPECT_EQ(engine().PauseLog().count, 1);
+}
+
+TEST_F(ProgressTest, TheSameIterationNumberCountsOnce) {
+  wb.Name(L"solver_itr", L"=2");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x8, 1), 0);
+  EXPECT_EQ(engine().Progress(0x8, 1), 0);
+  EXPECT_EQ(engine().Progress(0x8, 2), 2);
+}
+
+TEST_F(ProgressTest, WithoutThePauseServiceALimitStops) {
+  wb.Name(L"solver_itr", L"=1");
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x8, 1), 2) << "a headless run never waits";
+}
+
+TEST_F(ProgressTest, PollReportsALimitWithoutShowingAnything) {
+  wb.Name(L"solver_itr", L"=1");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x40), 0);
+  EXPECT_EQ(engine().Progress(0x8 | 0x40, 1), 1);
+  EXPECT_EQ(engine().PauseLog().count, 0);
+}
+
+TEST_F(ProgressTest, TimeLimitPausesWithReasonTwoAndAnswersFour) {
+  win32::UseDrivenClock(10'000);
+  wb.Name(L"solver_tim", L"=2");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x1), 0);
+  win32::AdvanceClock(2500);
+  EXPECT_EQ(engine().Progress(0x1), 4);
+  EXPECT_EQ(engine().PauseLog().lastReason, 2);
+}
+
+TEST_F(ProgressTest, AWrappingTickCountIsNotASpentTimeLimit) {
+  win32::UseDrivenClock(0xFFFFFFFFull - 500);
+  wb.Name(L"solver_tim", L"=10");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  win32::AdvanceClock(1500);  // the tick count wraps past zero
+  EXPECT_EQ(engine().Progress(0x1), 0);
+  EXPECT_EQ(engine().PauseLog().count, 0);
+}
+
+TEST_F(ProgressTest, SubproblemLimitAnswersFiveAndCountsStatistics) {
+  wb.Name(L"solver_nod", L"=3");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x10, 0), 0);
+  EXPECT_EQ(engine().Progress(0x10 | 0x200, 1, 12.5), 0);
+  EXPECT_EQ(engine().Progress(0x10, 1), 5);
+  EXPECT_EQ(engine().PauseLog().lastReason, 4);
+}
+
+TEST_F(ProgressTest, SolutionLimitAnswersSix) {
+  wb.Name(L"solver_mip", L"=2");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x10, 1), 0);
+  EXPECT_EQ(engine().Progress(0x10, 2), 6);
+  EXPECT_EQ(engine().PauseLog().lastReason, 5);
+}
+
+TEST_F(ProgressTest, RestartAnswersOneUntilResumed) {
+  wb.Name(L"solver_itr", L"=1");
+  engine().SetPauseAnswer(2);  // Restart
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x8, 1), 1);
+  EXPECT_EQ(engine().Progress(0x8, 2), 1);
+  EXPECT_EQ(engine().Progress(0x100), 1) << "resume answers 1 and clears the restart";
+  EXPECT_EQ(engine().Progress(0x1), 0);
+}
+
+TEST_F(ProgressTest, SuspendedCallsAnswerZeroAndShowNothing) {
+  wb.Name(L"solver_itr", L"=1");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x80), 0);
+  EXPECT_EQ(engine().Progress(0x8, 1), 0);
+  EXPECT_EQ(engine().PauseLog().count, 0);
+  EXPECT_EQ(engine().Progress(0x100), 2) << "resumed: the iteration pause comes";
+}
+
+TEST_F(ProgressTest, ShowIterationsPausesWithReasonOne) {
+  wb.Name(L"solver_sho", L"=1");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x1), 3);
+  EXPECT_EQ(engine().PauseLog().lastReason, 1);
+}
+
+TEST_F(ProgressTest, TheBreakKeyPausesWithReasonOne) {
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  sheet::capi::PressBreakKey(wb.app());
+  EXPECT_EQ(engine().Progress(0x8, 1), 3);
+  EXPECT_FALSE(sheet::capi::BreakPending(wb.app())) << "the poll clears the break";
+}
+
+TEST_F(ProgressTest, TheTrialLineShowsSubproblemAndIncumbent) {
+  ASSERT_EQ(engine().Setup(), 1);
+  engine().Progress(0x10 | 0x200, 1, 12.5);
+  const std::wstring line = engine().StatusLine();
+  EXPECT_EQ(line.rfind(L"Incumbent: 12.5  Subproblem: 1  Trial Solution: 0", 0), 0u) << std::string(line.begin(), line.end());
+}
+
+}  // namespace
+}  // namespace solvetest

@@ -1,0 +1,86 @@
+// Scenario mode 2: per-scenario variables, weighted mean and deviation of the objective.
+#include <cmath>
+
+#include "solve/solve_workbook.h"
+
+#include <gtest/gtest.h>
+
+namespace solvetest {
+namespace {
+
+class ScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(wb.engine().Loaded());
+    wb.Number(L"A1", 0);
+    wb.Number(L"C1", 0);
+    wb.Formula(L"D1", L"=A1+10*C1");
+    wb.Name(L"solver_adj", L"=Model!$A$1");
+    wb.Name(L"solver_adj1", L"=Model!$C$1");
+    wb.Name(L"solver_opt", L"=Model!$D$1");
+    wb.Name(L"solver_typ", L"=2");
+    wb.Name(L"solver_num", L"=0");
+    wb.Name(L"robust_num", L"=2");
+    wb.Name(L"scen_num", L"=2");
+    wb.Name(L"scen_change", L"=Model!$C$1");
+    wb.Name(L"scen_value1", L"=1");
+    wb.Name(L"scen_value2", L"=2");
+    wb.Name(L"scen_weight1", L"=1");
+    wb.Name(L"scen_weight2", L"=3");
+  }
+  SolveWorkbook wb;
+};
+
+TEST_F(ScenarioTest, PerScenarioVariablesComeLast) {
+  ASSERT_EQ(wb.engine().Setup(), 1);
+  EXPECT_EQ(wb.engine().Variables(), 3) << "A1, then C1 once per scenario";
+  std::vector<double> x;
+  ASSERT_TRUE(wb.engine().GetStart(x));
+  EXPECT_EQ(x, (std::vector<double>{0, 1, 2})) << "the per-scenario blocks from the scenario values";
+  wb.engine().End();
+}
+
+TEST_F(ScenarioTest, WeightedMeanOfTheScenarioObjectives) {
+  ASSERT_EQ(wb.engine().Setup(), 1);
+  std::vector<double> f;
+  ASSERT_TRUE(wb.engine().Evaluate({0, 1, 2}, f));
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_DOUBLE_EQ(f[0], 17.5) << "(1 x 10 + 3 x 20) / 4";
+  wb.engine().End();
+}
+
+TEST_F(ScenarioTest, DeviationWeightAddsTheStandardDeviation) {
+  wb.Name(L"robust_std", L"=1");
+  ASSERT_EQ(wb.engine().Setup(), 1);
+  std::vector<double> f;
+  ASSERT_TRUE(wb.engine().Evaluate({0, 1, 2}, f));
+  EXPECT_NEAR(f[0], 17.5 + std::sqrt(325.0 - 306.25), 1e-12);
+  wb.engine().End();
+}
+
+TEST_F(ScenarioTest, AllWeightsZeroFailTheEvaluation) {
+  wb.Name(L"scen_weight1", L"=0");
+  wb.Name(L"scen_weight2", L"=0");
+  ASSERT_EQ(wb.engine().Setup(), 1);
+  std::vector<double> f;
+  EXPECT_FALSE(wb.engine().Evaluate({0, 1, 2}, f));
+  wb.engine().End();
+}
+
+TEST_F(ScenarioTest, EndWritesTheScenarioValuesBack) {
+  ASSERT_EQ(wb.engine().Setup(), 1);
+  std::vector<double> f;
+  ASSERT_TRUE(wb.engine().Evaluate({0, 4, 5}, f));
+  wb.engine().End();
+  EXPECT_EQ(wb.RefersTo(L"scen_value1"), L"={4}");
+  EXPECT_EQ(wb.RefersTo(L"scen_value2"), L"={5}");
+}
+
+TEST_F(ScenarioTest, AScenarioArrayOfTheWrongSizeFailsTheSetUp) {
+  wb.Name(L"scen_value2", L"={1,2}");
+  EXPECT_EQ(wb.engine().Setup(), 0);
+  wb.engine().End();
+}
+
+}  // namespace
+}  // namespace solvetest
