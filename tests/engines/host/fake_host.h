@@ -1,12 +1,16 @@
 // The fake engine host: an in-memory problem behind the callback exports 11 to 53, for engine
-// tests. The module answers the callbacks as the real host would from a linear or quadratic
-// model, and records what the engine hands back. This header is shared by the module and tests.
+// tests. The module answers the callbacks as the real host would from a linear, quadratic or
+// smooth nonlinear model, and records what the engine hands back. This header is shared by the
+// module and tests.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "solve/engine_api/records.h"
 
 namespace fakehost {
 
@@ -26,7 +30,33 @@ struct Problem {
   bool maximise = false;
   std::vector<int> varTypes;  // empty: all continuous
   // Replaces the model's evaluation (nonlinear functions, failures); false fails the callback.
+  // It fills all rows at once (constraint rows, then the objective): one call is one evaluation.
   std::function<bool(const double* x, double* f)> evaluator;
+  // Exact first derivatives, as the interpreter would give them: (m + 1) x n entries row by
+  // row, constraint rows then the objective's gradient (in the model's own sense; the host
+  // negates it for a maximised model when asked). Empty: ordinals 43, 46 and (for nonlinear
+  // problems) 44 are refused, as the real host refuses without an interpreter model.
+  std::function<bool(const double* x, double* jacobian)> jacobian;
+};
+
+// The engine the host runs on behalf of a calling engine through ordinal 49 (the built-in GRG
+// engine in the add-in); tests name its entry points. Null entries make ordinal 49 answer 13.
+struct LocalEngine {
+  EngineEntryPoint setup = nullptr, solve = nullptr, finish = nullptr;
+};
+
+// The host side of ordinal 49: the run record kept from the first local solve of a problem to
+// its end (ordinal 12), and the caller's items answered while a local solve runs.
+struct LocalSolveState {
+  std::shared_ptr<EngineRunRecord> run;
+  bool active = false;
+  double tolerance1 = 0, tolerance2 = 0;  // answered by ordinal 29 codes 0 and 2
+  int features = 0;                       // answered by ordinal 15 (without 0x1000 and 0x2000)
+  int scalingBit = 0, bit2000 = 0;        // ordinal 28 codes 13 and 8
+  int a = 0, b = 0;                       // ordinal 28 codes 40 and 42
+  void* caller = nullptr;                 // ordinal 28 code 41
+  int calls = 0, setups = 0, finishes = 0;
+  int warmStartsFreed = 0;                // arrays solve left behind, freed by the host
 };
 
 // One hand-over of report data (ordinal 36), copied.
@@ -60,10 +90,17 @@ struct State {
   int reserved25Answer = 1;
   bool boundsFail = false;
   ProgressPolicy progress;
+  LocalEngine localEngine;
 
   // What the engine did.
   std::vector<double> cells;        // the point last written by an evaluation
-  int evaluations = 0;
+  int evaluations = 0;               // ordinals 17, 18, 41, 42 and 43: one per point
+  int jacobianEvaluations = 0;       // ordinal 46 calls answered
+  int gradientEvaluations = 0;       // ordinal 43 calls answered
+  int jacobianRefusals = 0;          // entries the engine's callback refused
+  std::vector<int> jacobianFlags;    // the flags of every ordinal 46 call
+  int allocations = 0, frees = 0;    // ordinals 50 and 51
+  LocalSolveState local;
   int progressCalls = 0;
   int iterationsCounted = 0;
   int lastIteration = -1;

@@ -17,9 +17,15 @@ std::wstring ModulePath() {
   return std::wstring(path.begin(), path.end());
 }
 
+HMODULE& HostModule() {
+  static HMODULE module = nullptr;
+  return module;
+}
+
 State* LoadedState() {
   static State* state = [] {
     HMODULE module = LoadLibraryW(ModulePath().c_str());
+    HostModule() = module;
     if (!module) throw std::runtime_error("the fake engine host module does not load");
     SetEngineCallbackModule(module);
     auto get = reinterpret_cast<State* (*)()>(GetProcAddress(module, "FakeEngineHostState"));
@@ -31,8 +37,15 @@ State* LoadedState() {
 
 }  // namespace
 
+int EndProblem() {
+  LoadedState();
+  auto end = reinterpret_cast<int32_t (*)(SolveContext*)>(GetProcAddress(HostModule(), MAKEINTRESOURCEA(12)));
+  return end ? end(HostContext()) : 0;
+}
+
 State& FreshHost() {
   State* s = LoadedState();
+  EndProblem();
   s->Reset();
   return *s;
 }
@@ -85,6 +98,22 @@ Problem MakeProblem(std::vector<std::vector<double>> a, std::vector<double> rowL
   p.lower = std::move(lower);
   p.upper = std::move(upper);
   p.c = std::move(c);
+  p.maximise = maximise;
+  return p;
+}
+
+Problem MakeNonlinearProblem(int n, int m, std::function<bool(const double*, double*)> evaluate,
+                             std::vector<double> lower, std::vector<double> upper, std::vector<double> rowLower,
+                             std::vector<double> rowUpper, std::vector<double> start, bool maximise) {
+  Problem p;
+  p.n = n;
+  p.m = m;
+  p.evaluator = std::move(evaluate);
+  p.lower = lower.empty() ? std::vector<double>(n, -kEngineInfinity) : std::move(lower);
+  p.upper = upper.empty() ? std::vector<double>(n, kEngineInfinity) : std::move(upper);
+  p.rowLower = std::move(rowLower);
+  p.rowUpper = std::move(rowUpper);
+  p.start = start.empty() ? std::vector<double>(n, 0.0) : std::move(start);
   p.maximise = maximise;
   return p;
 }

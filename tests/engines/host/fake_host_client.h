@@ -2,6 +2,7 @@
 // module, and runs an engine through its entry points as the host's plain run would.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ struct RunResult {
   std::string infoName, infoVersion;
 };
 
-// The host module's state, loaded on first use and reset for every call.
+// The host module's state, loaded on first use and reset for every call (a local run that
+// ordinal 49 kept is finished first, as at the end of a problem).
 State& FreshHost();
+// Ordinal 12: ends the problem, finishing the local run of ordinal 49.
+int EndProblem();
 SolveContext* HostContext();
 
 RunResult RunEngine(const EngineEntries& engine, int runFlags = kRunWantsReports, bool wantReducedCosts = false,
@@ -35,5 +39,12 @@ RunResult RunEngine(const EngineEntries& engine, int runFlags = kRunWantsReports
 // A problem from dense data: rows of A with row bounds, variable bounds, objective c.
 Problem MakeProblem(std::vector<std::vector<double>> a, std::vector<double> rowLower, std::vector<double> rowUpper,
                     std::vector<double> lower, std::vector<double> upper, std::vector<double> c, bool maximise);
+
+// A smooth nonlinear problem: `evaluate` fills m constraint rows then the objective in one call.
+// Empty bounds are infinite, an empty start is the origin. Set `jacobian` on the result to
+// offer exact derivatives (ordinals 43, 44 and 46).
+Problem MakeNonlinearProblem(int n, int m, std::function<bool(const double*, double*)> evaluate,
+                             std::vector<double> lower, std::vector<double> upper, std::vector<double> rowLower,
+                             std::vector<double> rowUpper, std::vector<double> start, bool maximise = false);
 
 }  // namespace fakehost

@@ -1,5 +1,6 @@
 // The fake engine host module: exports 11 to 53 by ordinal and answers them from the in-memory
 // problem of its State, the mirror image of the real host's callbacks.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,22 @@ int32_t Evaluate(State& s, double* f) {
 }
 
 int32_t SetupProblem(SolveContext* c, int32_t*) { S(c); return 1; }
-int32_t EndProblem(SolveContext* c) { S(c); return 1; }
+
+// Ending the problem finishes the local run that ordinal 49 kept (its Finish only frees).
+int32_t EndProblem(SolveContext* c) {
+  State& s = S(c);
+  if (auto run = std::move(s.local.run)) {
+    if (s.localEngine.finish) s.localEngine.finish(run.get());
+    ++s.local.finishes;
+  }
+  return 1;
+}
 int32_t FiveWords(SolveContext*, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 1; }
 int32_t EngineIndex(SolveContext*) { return 1; }
-int32_t FeatureFlags(SolveContext* c, int32_t) { return S(c).features; }
+int32_t FeatureFlags(SolveContext* c, int32_t) {
+  State& s = S(c);
+  return s.local.active ? s.local.features : s.features;
+}
 int32_t EngineInfo(SolveContext*, int32_t, int32_t) { return 0; }
 
 int32_t EvalFunctions(SolveContext* c, const double* x, double* f) {
@@ -81,6 +94,12 @@ int32_t IntInfo(SolveContext* c, int32_t code) {
   State& s = S(c);
   if (auto it = s.intInfo.find(code); it != s.intInfo.end()) return it->second;
   const auto& p = s.problem;
+  if (s.local.active) {
+    if (code == 13) return s.local.scalingBit;
+    if (code == 40) return s.local.a;
+    if (code == 41) return static_cast<int32_t>(reinterpret_cast<intptr_t>(s.local.caller));
+    if (code == 42) return s.local.b;
+  }
   switch (code) {
     case 0: return p.n;
     case 1: return p.m + (p.hasObjective ? 1 : 0);
@@ -106,6 +125,10 @@ constexpr int kIntDefaults[] = {1000, 1000, 8000, 1000, 0, 30, 0, 20, 1, 20, 1};
 
 int32_t DoubleOption(SolveContext* c, double* value, int32_t code) {
   State& s = S(c);
+  if (s.local.active && (code == 0 || code == 2)) {
+    *value = code == 0 ? s.local.tolerance1 : s.local.tolerance2;
+    return 1;
+  }
   if (auto it = s.doubleOptions.find(code); it != s.doubleOptions.end()) {
     *value = it->second;
     return 1;
@@ -230,12 +253,40 @@ int32_t EvalOne(SolveContext* c, double* f, int32_t i, double a) {
   return Evaluate(s, f);
 }
 
-int32_t ObjectiveGradient(SolveContext*, const double*, double*, double*) { return 0; }
+// Exact derivatives of a nonlinear problem at x (the current cells when x is null), or false.
+bool ExactJacobian(State& s, const double* x, std::vector<double>& jac) {
+  const auto& p = s.problem;
+  if (!p.evaluator || !p.jacobian) return false;
+  jac.assign(static_cast<size_t>(p.m + 1) * p.n, 0.0);
+  s.cells.resize(p.n, 0.0);
+  return p.jacobian(x ? x : s.cells.data(), jac.data());
+}
+
+int32_t ObjectiveGradient(SolveContext* c, const double* x, double* f, double* gradient) {
+  State& s = S(c);
+  const auto& p = s.problem;
+  std::vector<double> jac;
+  if (!x || !f || !gradient || !p.hasObjective || !ExactJacobian(s, x, jac)) return 0;
+  ++s.gradientEvaluations;
+  s.cells.assign(x, x + p.n);
+  if (!Evaluate(s, f)) return 0;
+  for (int j = 0; j < p.n; ++j) gradient[j] = jac[static_cast<size_t>(p.m) * p.n + j];
+  return 1;
+}
 
 int32_t LinearCoefficients(SolveContext* c, void* user, EngineCoefficientSink sink, intptr_t extra) {
   State& s = S(c);
   const auto& p = s.problem;
-  if (!s.offerStructure || p.evaluator || !p.q.empty() || !sink) return 0;
+  if (!s.offerStructure || !p.q.empty() || !sink) return 0;
+  if (p.evaluator) {
+    // A nonlinear model's coefficients are its derivatives at the zero point.
+    std::vector<double> jac, zero(p.n, 0.0);
+    if (!ExactJacobian(s, zero.data(), jac)) return 0;
+    for (int i = 0; i < p.m + (p.hasObjective ? 1 : 0); ++i)
+      for (int j = 0; j < p.n; ++j)
+        if (double v = jac[static_cast<size_t>(i) * p.n + j]; v != 0 && !sink(c, user, i, j, v, extra)) return 0;
+    return 1;
+  }
   for (int i = 0; i < p.m; ++i)
     for (int j = 0; j < p.n; ++j)
       if (p.a[i][j] != 0 && !sink(c, user, i, j, p.a[i][j], extra)) return 0;
@@ -257,15 +308,99 @@ int32_t QuadraticObjective(SolveContext* c, void* user, EngineCoefficientSink si
   return 1;
 }
 
-int32_t Jacobian(SolveContext*, void*, void*, intptr_t, const double*, int32_t) { return 0; }
+// The entry callback of ordinal 46: (context, user data, row, variable, value, other value),
+// 0 when the engine's own value for the entry differs.
+using JacobianEntryFn = int (*)(SolveContext*, void*, int32_t, int32_t, double, double*);
+
+// As the interpreter's Jacobian: flags 0x100 add the objective, 0x200 give the objective only,
+// 0x400 negate the objective's entries of a maximised model; every entry of a row is passed;
+// more than 10 refusals in one row fail the call.
+int32_t Jacobian(SolveContext* c, void* user, void* callback, intptr_t word, const double* x, int32_t flags) {
+  State& s = S(c);
+  const auto& p = s.problem;
+  std::vector<double> jac;
+  if (!callback || !ExactJacobian(s, x, jac)) return 0;
+  ++s.jacobianEvaluations;
+  s.jacobianFlags.push_back(flags);
+  auto entry = reinterpret_cast<JacobianEntryFn>(callback);
+  const int first = (flags & 0x200) ? p.m : 0;
+  const int last = (flags & 0x300) && p.hasObjective ? p.m : p.m - 1;
+  for (int i = first; i <= last; ++i) {
+    const double sign = i == p.m && (flags & 0x400) && p.maximise ? -1.0 : 1.0;
+    int refusals = 0;
+    for (int j = 0; j < p.n; ++j) {
+      double local = 0;
+      double* other = word ? reinterpret_cast<double*>(word) : &local;
+      if (!entry(c, user, i, j, sign * jac[static_cast<size_t>(i) * p.n + j], other)) {
+        ++s.jacobianRefusals;
+        if (++refusals > 10) return 0;
+      }
+    }
+  }
+  return 1;
+}
 int32_t Dependents(SolveContext*, void*, void*, void*, intptr_t) { return 0; }
 int32_t Hessian(SolveContext*, void*, void*, intptr_t, const double*, int32_t, intptr_t) { return 0; }
-int32_t LocalSolve(SolveContext*, void*, int32_t, int32_t, int32_t, double, double, double*, double*, double*,
-                   double*) {
-  return 13;
+void* Alloc(SolveContext* c, size_t bytes) {
+  ++S(c).allocations;
+  return bytes ? std::calloc(1, bytes) : nullptr;
 }
-void* Alloc(SolveContext*, size_t bytes) { return bytes ? std::calloc(1, bytes) : nullptr; }
-void Free(SolveContext*, void* p) { std::free(p); }
+void Free(SolveContext* c, void* p) {
+  if (p) ++S(c).frees;
+  std::free(p);
+}
+
+// The host side of a local solve: one run record per problem, set up once with flags 0x41 and
+// solved once per call from the caller's point and bounds. The array that solve leaves in the
+// warm-start word is freed here, not only cleared.
+int32_t LocalSolve(SolveContext* c, void* caller, int32_t a, int32_t b, int32_t features, double tol1, double tol2,
+                   double* objective, double* x, double* lower, double* upper) {
+  State& s = S(c);
+  const fakehost::LocalEngine& engine = s.localEngine;
+  if (!engine.setup || !engine.solve || !engine.finish || !objective || !x) return 13;
+  fakehost::LocalSolveState& local = s.local;
+  ++local.calls;
+  local.active = true;
+  local.tolerance1 = tol1;
+  local.tolerance2 = tol2;
+  local.features = features & ~0x3000;
+  local.scalingBit = (features & 0x1000) ? 1 : 0;
+  local.bit2000 = (features & 0x2000) ? 1 : 0;
+  local.a = a;
+  local.b = b;
+  local.caller = caller;
+  if (!local.run) {
+    auto run = std::make_shared<EngineRunRecord>();
+    run->context = c;
+    run->variables = s.problem.n;
+    run->flags = 0x41;
+    ++local.setups;
+    if (!engine.setup(run.get())) {
+      engine.finish(run.get());
+      local.active = false;
+      return run->status;
+    }
+    local.run = std::move(run);
+  }
+  EngineRunRecord& run = *local.run;
+  const int n = run.variables;
+  std::vector<double> start(static_cast<size_t>(n) + 1, 0.0);
+  std::copy(x, x + n, start.begin() + 1);
+  run.snapshot = start.data();
+  if (lower && run.lower) std::copy(lower, lower + n, run.lower);
+  if (upper && run.upper) std::copy(upper, upper + n, run.upper);
+  engine.solve(&run);
+  *objective = run.objective;
+  if (run.point) std::copy(run.point, run.point + n, x);
+  if (run.snapshot == start.data()) run.snapshot = nullptr;
+  if (run.snapshot) {
+    Free(c, run.snapshot);
+    run.snapshot = nullptr;
+    ++local.warmStartsFreed;
+  }
+  local.active = false;
+  return run.status;
+}
 int32_t StoreSolutions(SolveContext* c, int32_t count, const double*, const double*) {
   return count <= 0 ? S(c).problem.n : 0;
 }

@@ -1,0 +1,51 @@
+// The steps of the GRG engine, each a small component over the engine record, assembled by the
+// run (GrgRun) in grg_iterate.cpp. Steps return nothing or a flag; failures and host answers
+// travel as the record's stop code.
+#pragma once
+
+#include "engines/grg/grg_state.h"
+
+namespace grg {
+
+// Host exchange (grg_host.cpp).
+bool GrgEvaluate(GrgState& s, std::vector<double>& rows);
+bool GrgEvaluateTwo(GrgState& s, std::vector<double>& rows, int i, int j);
+void GrgPoll(GrgState& s);
+void GrgResume(GrgState& s);
+int GrgReportIteration(GrgState& s);
+void GrgReportSensitivity(GrgState& s, int status, EngineRunRecord* run);
+int MapProgressAnswer(int answer);
+
+// Set-up and preparation (grg_setup.cpp).
+int GrgReadProblem(GrgState& s);
+int GrgCheckProblem(GrgState& s);
+bool GrgScale(GrgState& s);
+void GrgUnscale(GrgState& s);
+void GrgNudgeStart(GrgState& s);
+
+// Derivatives (grg_derivatives.cpp).
+void GrgJacobian(GrgState& s);
+bool GrgCheckLinearVariables(GrgState& s);
+
+// Basis and tests (grg_basis.cpp).
+void GrgBuildBasis(GrgState& s);
+void GrgReducedGradient(GrgState& s);
+void GrgPhaseOneObjective(GrgState& s);
+bool GrgKuhnTuckerTest(GrgState& s);
+bool GrgRowViolated(const GrgState& s, int row);
+
+// Direction and basis change (grg_direction.cpp).
+void GrgDirection(GrgState& s);
+void GrgTangentAndRatio(GrgState& s);
+void GrgPivotSuperbasic(GrgState& s);
+void GrgDropSuperbasic(GrgState& s, int slot);
+bool GrgQuasiNewtonInUse(const GrgState& s);
+
+// Line search (grg_linesearch.cpp).
+void GrgLineSearch(GrgState& s);
+
+// The whole run (grg_iterate.cpp).
+void GrgIterate(GrgState& s);
+void GrgRun(GrgState& s);
+
+}  // namespace grg

@@ -1,0 +1,237 @@
+// The GRG engine's basis: which rows bind, which variables are basic (solved for by the binding
+// rows) and the inverse of their Jacobian block, the reduced gradient of the free variables,
+// the phase-one objective while rows are violated, and the Kuhn-Tucker test.
+#include <algorithm>
+#include <cmath>
+
+#include "engines/grg/grg_algorithm.h"
+
+namespace grg {
+
+namespace {
+
+// Classifies the constrained rows into binding and inactive; a binding row's slack sits on the
+// bound it touches.
+void ClassifyRows(GrgState& s) {
+  s.previousBinding = s.binding;
+  s.binding.clear();
+  s.inactive.clear();
+  for (int i = 1; i < s.m; ++i) {
+    const int p = s.n + i;
+    s.x[p] = s.rows[i];
+    if (s.rowType[i] == kFreeRow) continue;
+    const double v = s.rows[i];
+    if (s.rowType[i] == kEqualityRow) {
+      if (std::fabs(v - s.lo[p]) <= s.pre) {
+        s.x[p] = s.lo[p];
+        s.binding.push_back(i);
+      } else {
+        s.inactive.push_back(i);
+      }
+    } else if (std::fabs(v - s.hi[p]) <= s.pre) {
+      s.x[p] = s.hi[p];
+      s.binding.push_back(i);
+    } else if (std::fabs(v - s.lo[p]) <= s.pre) {
+      s.x[p] = s.lo[p];
+      s.binding.push_back(i);
+    } else {
+      s.inactive.push_back(i);
+    }
+  }
+}
+
+double Distance(const GrgState& s, int p) {
+  double d = std::min(s.x[p] - s.lo[p], s.hi[p] - s.x[p]);
+  if (d <= s.pre) return 0;
+  return std::min(d, 1e10);
+}
+
+// Gauss-Jordan over [binding rows' Jacobian | -I]: one pivot per binding row, the columns
+// chosen for size and for distance from their bounds; a row without a usable pivot takes its
+// own slack. The slack block ends as minus the basis inverse.
+void ChooseBasis(GrgState& s) {
+  const int n = s.n, nb = static_cast<int>(s.binding.size());
+  std::vector<std::vector<double>> w(nb, std::vector<double>(n + nb + 1, 0.0));
+  for (int r = 0; r < nb; ++r) {
+    for (int j = 1; j <= n; ++j) w[r][j] = s.fixed[j] ? 0.0 : s.jac[s.binding[r]][j];
+    w[r][n + 1 + r] = -1.0;
+  }
+  std::vector<char> pivoted(nb, 0), used(n + 1, 0);
+  std::vector<int> basicOfRow(nb, 0);
+  double reference = -1;
+  bool slacksOnly = false;
+  for (int step = 0; step < nb; ++step) {
+    GrgPoll(s);
+    if (s.stop) return;
+    int column = 0, row = -1;
+    std::vector<double> colMax(n + 1, 0.0);
+    double g = 0;
+    if (!slacksOnly) {
+      for (int j = 1; j <= n; ++j) {
+        if (s.fixed[j] || used[j]) continue;
+        for (int r = 0; r < nb; ++r)
+          if (!pivoted[r]) colMax[j] = std::max(colMax[j], std::fabs(w[r][j]));
+        g = std::max(g, colMax[j]);
+      }
+      if (reference < 0) reference = g;
+      if (reference < 1e-10 || (g < 1e-4 * reference && g < 1e-4)) slacksOnly = true;
+    }
+    if (!slacksOnly) {
+      double best = -1;
+      for (int j = 1; j <= n; ++j)
+        if (!s.fixed[j] && !used[j] && s.distance[j] >= 10 * s.pre && colMax[j] > best) best = colMax[j], column = j;
+      if (column == 0 || (best < 1e-4 && best < 1e-4 * g)) {
+        column = 0;
+        double far = -1;
+        for (int j = 1; j <= n; ++j)
+          if (!s.fixed[j] && !used[j] && colMax[j] > 0.01 * g && s.distance[j] >= far) far = s.distance[j], column = j;
+      }
+      if (column == 0) slacksOnly = true;
+    }
+    if (slacksOnly) {
+      for (int r = 0; r < nb; ++r)
+        if (!pivoted[r]) {
+          row = r;
+          break;
+        }
+      column = n + 1 + row;
+    } else {
+      double big = -1;
+      for (int r = 0; r < nb; ++r)
+        if (!pivoted[r] && std::fabs(w[r][column]) > big) big = std::fabs(w[r][column]), row = r;
+      used[column] = 1;
+      s.distance[column] = 0;
+    }
+    const double pivot = w[row][column];
+    for (double& v : w[row]) v /= pivot;
+    for (int r = 0; r < nb; ++r) {
+      if (r == row || w[r][column] == 0) continue;
+      const double f = w[r][column];
+      for (size_t k = 1; k < w[r].size(); ++k) w[r][k] -= f * w[row][k];
+    }
+    pivoted[row] = 1;
+    basicOfRow[row] = column <= n ? column : n + s.binding[column - n - 1];
+  }
+  s.previousBasic = s.basic;
+  s.basic = basicOfRow;
+  s.binv.assign(nb, std::vector<double>(nb, 0.0));
+  for (int k = 0; k < nb; ++k)
+    for (int i = 0; i < nb; ++i) s.binv[k][i] = -w[k][n + 1 + i];
+}
+
+void SetBoundStatus(GrgState& s, int p) {
+  if (s.lo[p] == s.hi[p]) s.boundStatus[p] = 2;
+  else if (s.x[p] - s.lo[p] <= s.pre) s.boundStatus[p] = -1;
+  else if (s.hi[p] - s.x[p] <= s.pre) s.boundStatus[p] = 1;
+  else s.boundStatus[p] = 0;
+}
+
+void RebuildSuperbasics(GrgState& s) {
+  std::vector<char> isBasic(s.n + s.m + 1, 0);
+  for (int p : s.basic) isBasic[p] = 1;
+  std::vector<int> super, nonbasic;
+  auto place = [&](int p) {
+    if (isBasic[p]) return;
+    SetBoundStatus(s, p);
+    (s.distance[p] > 0 ? super : nonbasic).push_back(p);
+  };
+  for (int j = 1; j <= s.n; ++j) place(j);
+  for (int i : s.binding) place(s.n + i);
+  std::vector<int> previous(s.order.begin() + 1, s.order.begin() + 1 + s.superbasics);
+  s.superbasics = static_cast<int>(super.size());
+  s.order.assign(1, 0);
+  s.order.insert(s.order.end(), super.begin(), super.end());
+  s.order.insert(s.order.end(), nonbasic.begin(), nonbasic.end());
+  s.basisChanged = previous != super;
+}
+
+}  // namespace
+
+bool GrgRowViolated(const GrgState& s, int i) {
+  const int p = s.n + i;
+  return s.rows[i] < s.lo[p] - s.pre || s.rows[i] > s.hi[p] + s.pre;
+}
+
+void GrgBuildBasis(GrgState& s) {
+  ClassifyRows(s);
+  ++s.builds;
+  const double remembered = s.rows[s.m];
+  GrgJacobian(s);
+  if (s.stop) return;
+  if (s.violatedRows) s.rows[s.m] = remembered;
+  for (int j = 1; j <= s.n; ++j) s.distance[j] = s.fixed[j] ? 0.0 : Distance(s, j);
+  for (int i : s.binding) s.distance[s.n + i] = 0;
+  ChooseBasis(s);
+  if (s.stop) return;
+  RebuildSuperbasics(s);
+}
+
+void GrgPhaseOneObjective(GrgState& s) {
+  int count = 0;
+  double sum = 0;
+  std::vector<double> gradient(s.n + 1, 0.0);
+  s.trueObjective = s.violatedRows ? s.trueObjective : s.rows[s.m];
+  for (int i : s.inactive) {
+    const int p = s.n + i;
+    if (s.rows[i] < s.lo[p] - s.pre) {
+      ++count;
+      sum += s.lo[p] - s.rows[i];
+      for (int j = 1; j <= s.n; ++j) gradient[j] -= s.jac[i][j];
+    } else if (s.rows[i] > s.hi[p] + s.pre) {
+      ++count;
+      sum += s.rows[i] - s.hi[p];
+      for (int j = 1; j <= s.n; ++j) gradient[j] += s.jac[i][j];
+    }
+  }
+  s.violatedRows = count;
+  if (!count) return;
+  s.rows[s.m] = sum;
+  for (int j = 1; j <= s.n; ++j) s.jac[s.m][j] = static_cast<float>(gradient[j]);
+}
+
+void GrgReducedGradient(GrgState& s) {
+  const int nb = static_cast<int>(s.binding.size());
+  s.prices.assign(nb, 0.0);
+  for (int k = 0; k < nb; ++k) {
+    if (s.basic[k] > s.n) continue;
+    const double c = s.jac[s.m][s.basic[k]];
+    for (int i = 0; i < nb; ++i) s.prices[i] += c * s.binv[k][i];
+  }
+  for (size_t q = 1; q < s.order.size(); ++q) {
+    const int p = s.order[q];
+    if (p <= s.n) {
+      double r = s.jac[s.m][p];
+      for (int i = 0; i < nb; ++i) r -= s.jac[s.binding[i]][p] * s.prices[i];
+      s.reduced[p] = r;
+    } else {
+      const auto it = std::find(s.binding.begin(), s.binding.end(), p - s.n);
+      s.reduced[p] = it == s.binding.end() ? 0.0 : s.prices[it - s.binding.begin()];
+    }
+  }
+}
+
+bool GrgKuhnTuckerTest(GrgState& s) {
+  if (s.violatedRows) return false;
+  double a = 0, c = 0;
+  for (int j = 1; j <= s.n; ++j) {
+    a = std::max(a, std::fabs(s.x[j]));
+    c = std::max(c, std::fabs(s.x[j] - s.previousPoint[j]));
+    s.previousPoint[j] = s.x[j];
+  }
+  if (!(std::sqrt(s.pre) * (a + 1) > c)) return false;
+  double g = 0;
+  for (int j = 1; j <= s.n; ++j) g = std::max(g, std::fabs(static_cast<double>(s.jac[s.m][j])));
+  if (g <= s.pre) return true;
+  const double t = std::sqrt(s.pre) * g;
+  for (size_t q = 1; q < s.order.size(); ++q) {
+    const int p = s.order[q];
+    if (p > s.n && s.rowType[p - s.n] == kEqualityRow) continue;
+    if (p <= s.n && s.fixed[p]) continue;
+    const double d = s.reduced[p];
+    const int status = s.boundStatus[p];
+    if (status == -1 ? d < -t : status == 1 ? d > t : std::fabs(d) > t) return false;
+  }
+  return true;
+}
+
+}  // namespace grg

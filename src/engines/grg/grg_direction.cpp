@@ -1,0 +1,292 @@
+// The GRG engine's search direction over the superbasic variables (quasi-Newton while the set is
+// small, conjugate gradients otherwise), the upkeep of the superbasic set, the tangent of the
+// basic variables with the ratio test, and the basis change on a degenerate step.
+#include <algorithm>
+#include <cmath>
+
+#include "engines/grg/grg_algorithm.h"
+
+namespace grg {
+
+namespace {
+
+int BoundOf(const GrgState& s, int p) { return s.boundStatus[p]; }
+
+bool Blocked(const GrgState& s, int slot) {
+  const int p = s.order[slot];
+  const int b = BoundOf(s, p);
+  return (b == -1 && s.d[slot] < 0) || (b == 1 && s.d[slot] > 0) || (b == 2 && s.d[slot] != 0);
+}
+
+void GatherGradient(GrgState& s) {
+  s.g.assign(s.n + s.m + 2, 0.0);
+  for (int k = 1; k <= s.superbasics; ++k) s.g[k] = s.reduced[s.order[k]];
+}
+
+void SteepestDescent(GrgState& s) {
+  s.d.assign(s.n + s.m + 2, 0.0);
+  for (int k = 1; k <= s.superbasics; ++k) s.d[k] = -s.g[k];
+}
+
+void ConjugateGradient(GrgState& s) {
+  double gg = 0, pp = 0;
+  for (int k = 1; k <= s.superbasics; ++k) gg += s.g[k] * s.g[k];
+  for (int k = 1; k <= s.superbasics; ++k) pp += s.gPrevious[k] * s.gPrevious[k];
+  if (!s.resetFlag && s.cgSteps <= s.superbasics && pp > kZero && s.d.size() >= s.g.size()) {
+    const double beta = gg / pp;
+    for (int k = 1; k <= s.superbasics; ++k) s.d[k] = beta * s.d[k] - s.g[k];
+    ++s.cgSteps;
+  } else {
+    s.cgSteps = 0;
+    SteepestDescent(s);
+  }
+}
+
+void QuasiNewtonUpdate(GrgState& s) {
+  const int sb = s.superbasics;
+  if (s.iteration > 0 && !s.basisChanged && !s.resetFlag && s.factor.Size() == sb && s.alpha > kZero) {
+    double dgp = 0, dy = 0, dg = 0;
+    std::vector<double> y(sb + 1, 0.0);
+    for (int k = 1; k <= sb; ++k) {
+      y[k] = s.g[k] - s.gPrevious[k];
+      dgp += s.d[k] * s.gPrevious[k];
+      dy += s.d[k] * y[k];
+      dg += s.d[k] * s.g[k];
+    }
+    if (dg > 0.99 * dgp && std::fabs(s.alpha) > kZero && std::fabs(dy) > kZero && s.alpha * dy > 0) {
+      if (std::fabs(dgp) < kZero) dgp = dgp < 0 ? -kZero : kZero;
+      const double fy = 1 / std::sqrt(s.alpha * dy), fg = 1 / std::sqrt(std::fabs(dgp));
+      for (int k = 1; k <= sb; ++k) y[k] *= fy;
+      std::vector<double> gp(sb + 1, 0.0);
+      for (int k = 1; k <= sb; ++k) gp[k] = s.gPrevious[k] * fg;
+      s.factor.Update(y);
+      if (!s.factor.Downdate(gp)) {
+        s.factor.Reset(sb);
+        s.resetFlag = true;
+      }
+    }
+    return;
+  }
+  s.factor.Reset(std::min(sb, s.qnCapacity));
+  s.resetFlag = true;
+}
+
+void FormDirection(GrgState& s, bool quasiNewton) {
+  if (quasiNewton) {
+    s.d.assign(s.n + s.m + 2, 0.0);
+    s.factor.SolveNegative(s.g, s.d);
+  } else {
+    ConjugateGradient(s);
+  }
+}
+
+bool DescentHolds(const GrgState& s) {
+  double sum = 0;
+  for (int k = 1; k <= s.superbasics; ++k)
+    if (!Blocked(s, k)) sum += s.d[k] * s.g[k];
+  return sum < -kZero;
+}
+
+// Moves superbasic slot k to just past the end of the set.
+void MoveOut(GrgState& s, int k, bool quasiNewton) {
+  const int p = s.order[k];
+  const double dk = s.d[k], gk = s.g[k];
+  for (int q = k; q < s.superbasics; ++q) {
+    s.order[q] = s.order[q + 1];
+    s.d[q] = s.d[q + 1];
+    s.g[q] = s.g[q + 1];
+    s.gPrevious[q] = s.gPrevious[q + 1];
+  }
+  s.order[s.superbasics] = p;
+  s.d[s.superbasics] = dk;
+  s.g[s.superbasics] = gk;
+  if (quasiNewton && s.factor.Size() >= k) s.factor.DeleteColumn(k);
+  --s.superbasics;
+}
+
+}  // namespace
+
+bool GrgQuasiNewtonInUse(const GrgState& s) { return s.qnCapacity > 0 && s.superbasics <= s.qnCapacity; }
+
+void GrgDropSuperbasic(GrgState& s, int slot) {
+  if (s.gPrevious.size() < s.g.size()) s.gPrevious.resize(s.g.size(), 0.0);
+  MoveOut(s, slot, GrgQuasiNewtonInUse(s));
+}
+
+void GrgDirection(GrgState& s) {
+  s.noDirection = false;
+  GatherGradient(s);
+  if (s.gPrevious.size() < s.g.size()) s.gPrevious.resize(s.g.size(), 0.0);
+  if (s.d.size() < s.g.size()) s.d.resize(s.g.size(), 0.0);
+  bool restart = s.restartRequested || s.superbasics == 0;
+  bool quasiNewton = GrgQuasiNewtonInUse(s);
+  if (s.phaseOneEnded) s.resetFlag = true;
+  if (!restart) {
+    if (quasiNewton) {
+      QuasiNewtonUpdate(s);
+      if (s.factor.Size() != s.superbasics) {
+        s.factor.Reset(s.superbasics);
+        s.resetFlag = true;
+      }
+      FormDirection(s, true);
+    } else {
+      if (!s.endedNormally || s.basisChanged) s.resetFlag = true;
+      FormDirection(s, false);
+    }
+    const bool skipTest = quasiNewton && s.factor.SmallestDiagonal() >= kZero && DescentHolds(s);
+    while (!skipTest && !DescentHolds(s)) {
+      if (s.resetFlag) {
+        bool any = false;
+        for (int k = 1; k <= s.superbasics; ++k) any = any || s.d[k] != 0;
+        if (any) {
+          s.noDirection = true;
+          return;
+        }
+        restart = true;
+        break;
+      }
+      s.resetFlag = true;
+      if (quasiNewton) s.factor.Reset(s.superbasics);
+      FormDirection(s, quasiNewton);
+    }
+    s.resetFlag = false;
+  }
+  // Blocked superbasics leave the set, last first.
+  for (int k = s.superbasics; k >= 1; --k)
+    if (Blocked(s, k)) MoveOut(s, k, quasiNewton && !restart);
+  quasiNewton = GrgQuasiNewtonInUse(s);
+  // Nonbasic positions with a large enough reduced gradient of the right sign join.
+  double threshold = 0;
+  if (!restart && s.superbasics > 0) {
+    double sum = 0;
+    int count = 0;
+    for (int k = 1; k <= s.superbasics; ++k)
+      if (std::fabs(s.g[k]) > s.pre) sum += s.g[k] * s.g[k], ++count;
+    threshold = count ? std::sqrt(sum) / count : 0.0;
+  }
+  bool joined = false;
+  for (size_t q = s.superbasics + 1; q < s.order.size(); ++q) {
+    const int p = s.order[q];
+    if (p <= s.n ? s.fixed[p] != 0 : s.rowType[p - s.n] == kEqualityRow) continue;
+    const double gp = s.reduced[p];
+    const int b = BoundOf(s, p);
+    if ((b == -1 && -gp <= 0) || (b == 1 && -gp >= 0) || b == 2) continue;
+    if (std::fabs(gp) < (p > s.n ? 100 * threshold : threshold) || gp == 0) continue;
+    const int slot = ++s.superbasics;
+    std::swap(s.order[slot], s.order[q]);
+    s.g[slot] = gp;
+    s.d[slot] = -gp;
+    s.gPrevious[slot] = 0;
+    if (quasiNewton && !restart && s.superbasics <= s.qnCapacity) s.factor.AppendUnit();
+    joined = true;
+  }
+  if (restart) {
+    if (!joined && s.resetFlag) {
+      s.noDirection = true;
+      return;
+    }
+    SteepestDescent(s);
+    s.resetFlag = true;
+    if (GrgQuasiNewtonInUse(s)) s.factor.Reset(s.superbasics);
+    s.restartRequested = false;
+  } else if (GrgQuasiNewtonInUse(s) && s.factor.Size() != s.superbasics) {
+    s.factor.Reset(s.superbasics);
+    s.resetFlag = true;
+  }
+  if (s.superbasics == 0) {
+    s.noDirection = true;
+    return;
+  }
+  for (int k = 1; k <= s.superbasics; ++k) s.gPrevious[k] = s.g[k];
+}
+
+void GrgTangentAndRatio(GrgState& s) {
+  const int nb = static_cast<int>(s.binding.size());
+  std::vector<double> w(nb, 0.0);
+  for (int i = 0; i < nb; ++i) {
+    const int row = s.binding[i];
+    for (int k = 1; k <= s.superbasics; ++k) {
+      const int p = s.order[k];
+      if (p <= s.n) w[i] += s.jac[row][p] * s.d[k];
+      else if (p == s.n + row) w[i] -= s.d[k];
+    }
+  }
+  s.tangent.assign(nb, 0.0);
+  for (int k = 0; k < nb; ++k)
+    for (int i = 0; i < nb; ++i) s.tangent[k] -= s.binv[k][i] * w[i];
+  double limit = kInf;
+  for (int k = 0; k < nb; ++k) {
+    const int p = s.basic[k];
+    const double t = s.tangent[k];
+    if (std::fabs(t) <= kZero) continue;
+    const double step = t > 0 ? (s.hi[p] + s.pre - s.x[p]) / t : (s.x[p] - s.lo[p] + s.pre) / (-t);
+    limit = std::min(limit, step);
+  }
+  s.blockingBasic = -1;
+  s.stepToBasicBound = kInf;
+  s.degenerate = false;
+  if (limit >= kInf) return;
+  double largest = -1;
+  for (int k = 0; k < nb; ++k) {
+    const int p = s.basic[k];
+    const double t = s.tangent[k];
+    if (std::fabs(t) <= kZero) continue;
+    const double exact = t > 0 ? (s.hi[p] - s.x[p]) / t : (s.x[p] - s.lo[p]) / (-t);
+    if (exact <= limit && std::fabs(t) >= largest) {
+      largest = std::fabs(t);
+      s.blockingBasic = k;
+      s.stepToBasicBound = exact;
+    }
+  }
+  s.degenerate = s.blockingBasic >= 0 && s.stepToBasicBound <= 1e-6;
+}
+
+void GrgPivotSuperbasic(GrgState& s) {
+  const int r = s.blockingBasic, nb = static_cast<int>(s.binding.size());
+  if (r < 0 || s.superbasics == 0) return;
+  auto column = [&](int p) {
+    std::vector<double> a(nb, 0.0);
+    for (int k = 0; k < nb; ++k)
+      for (int i = 0; i < nb; ++i) {
+        const int row = s.binding[i];
+        const double entry = p <= s.n ? s.jac[row][p] : (p == s.n + row ? -1.0 : 0.0);
+        a[k] += s.binv[k][i] * entry;
+      }
+    return a;
+  };
+  int enterSlot = 1;
+  if (s.superbasics > 1) {
+    std::vector<double> h(s.superbasics + 1, 0.0);
+    double big = 0;
+    for (int k = 1; k <= s.superbasics; ++k) {
+      h[k] = std::fabs(column(s.order[k])[r]);
+      big = std::max(big, h[k]);
+    }
+    double far = -1;
+    for (int k = 1; k <= s.superbasics; ++k) {
+      if (h[k] < 0.1 * big || h[k] == 0) continue;
+      const int p = s.order[k];
+      const double dist = std::min(s.x[p] - s.lo[p], s.hi[p] - s.x[p]);
+      if (dist >= far) far = dist, enterSlot = k;
+    }
+  }
+  const int entering = s.order[enterSlot];
+  const std::vector<double> a = column(entering);
+  if (std::fabs(a[r]) <= kZero) return;
+  const double pivot = a[r];
+  for (double& v : s.binv[r]) v /= pivot;
+  for (int k = 0; k < nb; ++k) {
+    if (k == r || a[k] == 0) continue;
+    for (int i = 0; i < nb; ++i) s.binv[k][i] -= a[k] * s.binv[r][i];
+  }
+  const int leaving = s.basic[r];
+  s.basic[r] = entering;
+  // The leaving variable takes the entering one's place; on a bound it leaves the set.
+  s.order[enterSlot] = leaving;
+  const double lo = s.lo[leaving], hi = s.hi[leaving], v = s.x[leaving];
+  s.boundStatus[leaving] = v - lo <= s.pre ? -1 : hi - v <= s.pre ? 1 : 0;
+  if (s.boundStatus[leaving] != 0) MoveOut(s, enterSlot, GrgQuasiNewtonInUse(s));
+  s.basisChanged = true;
+}
+
+}  // namespace grg

@@ -1,0 +1,14 @@
+// The GRG engine's entry points, installed directly in the host's engine table (index 0): the
+// built-in engine for smooth nonlinear models, and the local solver behind ordinal 49.
+#pragma once
+
+#include "solve/engine_api.h"
+
+int GrgLoad(void* slot);    // EngineSlot
+int GrgSetup(void* run);    // EngineRunRecord
+int GrgSolve(void* run);    // EngineRunRecord
+int GrgFinish(void* run);   // EngineRunRecord
+int GrgFree(void* slot);    // EngineSlot; the built-in engines' shared Free
+
+// The engine's parameter table, ended by a row with an empty name list.
+const EngineParamEntry* GrgParameterTable();

@@ -1,0 +1,138 @@
+// The GRG engine's exchanges with the host: the one road to function values (with scaling and
+// the minimising sense applied), progress polls and iteration reports, and the sensitivity
+// record handed over at the end.
+#include <cmath>
+
+#include "engines/grg/grg_algorithm.h"
+
+namespace grg {
+
+namespace {
+
+// The point as the host sees it: unscaled variables from entry 1.
+std::vector<double> HostPoint(const GrgState& s) {
+  std::vector<double> p(s.n + 1, 0.0);
+  for (int j = 1; j <= s.n; ++j) p[j] = s.scalingActive ? s.x[j] * s.scale[j] : s.x[j];
+  return p;
+}
+
+void AfterEvaluation(GrgState& s, std::vector<double>& rows) {
+  if (s.scalingActive)
+    for (int i = 1; i <= s.m; ++i) rows[i] /= s.scale[s.n + i];
+  if (s.maximise) rows[s.m] = -rows[s.m];
+}
+
+}  // namespace
+
+int MapProgressAnswer(int answer) {
+  switch (answer) {
+    case 1: return kRestart;
+    case 2: return kIterationLimit;
+    case 3: return kUserStop;
+    case 4: return kTimeLimit;
+    default: return 0;
+  }
+}
+
+bool GrgEvaluate(GrgState& s, std::vector<double>& rows) {
+  std::vector<double> p = HostPoint(s);
+  if (s.addedObjective) rows[s.m] = 0;
+  ++s.evaluations;
+  if (!s.host.evalFunctions || !s.host.evalFunctions(s.context, p.data() + 1, rows.data() + 1)) {
+    s.stop = kEvaluationFailed;
+    return false;
+  }
+  if (s.addedObjective) rows[s.m] = 0;
+  s.lastPerturbed = 1;
+  GrgPoll(s);
+  AfterEvaluation(s, rows);
+  return true;
+}
+
+bool GrgEvaluateTwo(GrgState& s, std::vector<double>& rows, int i, int j) {
+  if (i < 1 || i > s.n || j < 1 || j > s.n) {
+    s.stop = kEvaluationFailed;
+    return false;
+  }
+  if (!s.host.evalTwoVariables) return GrgEvaluate(s, rows);
+  auto value = [&](int k) { return s.scalingActive ? s.x[k] * s.scale[k] : s.x[k]; };
+  if (s.addedObjective) rows[s.m] = 0;
+  ++s.evaluations;
+  if (!s.host.evalTwoVariables(s.context, rows.data() + 1, i - 1, value(i), j - 1, value(j))) {
+    s.stop = kEvaluationFailed;
+    return false;
+  }
+  if (s.addedObjective) rows[s.m] = 0;
+  GrgPoll(s);
+  AfterEvaluation(s, rows);
+  return true;
+}
+
+void GrgPoll(GrgState& s) {
+  if (s.stop || !s.host.progress) return;
+  s.stop = MapProgressAnswer(s.host.progress(s.context, 0, 0, 0));
+}
+
+void GrgResume(GrgState& s) {
+  s.stop = s.host.progress ? MapProgressAnswer(s.host.progress(s.context, 256, 0, 0)) : 0;
+}
+
+int GrgReportIteration(GrgState& s) {
+  if (s.stop) return s.stop;
+  if (!s.host.progress) return 0;
+  if (!s.firstJacobianDone) {
+    s.stop = MapProgressAnswer(s.host.progress(s.context, 2, s.iteration + 1, 0));
+    return s.stop;
+  }
+  double f = s.violatedRows ? s.trueObjective : s.rows[s.m];
+  if (s.scalingActive) f *= s.scale[s.n + s.m];
+  if (s.maximise) f = -f;
+  int answer = s.host.progress(s.context, 72, s.iteration + 1, f);
+  if (answer || s.showIterations) {
+    s.host.progress(s.context, 128, 0, 0);
+    std::vector<double> p = HostPoint(s), shown(s.m + 3, 0.0);
+    bool ok = s.host.evalFunctions && s.host.evalFunctions(s.context, p.data() + 1, shown.data() + 1);
+    answer = s.host.progress(s.context, 289, s.iteration + 1, f);
+    if (!ok) return s.stop = kEvaluationFailed;
+  }
+  s.stop = MapProgressAnswer(answer);
+  return s.stop;
+}
+
+void GrgReportSensitivity(GrgState& s, int status, EngineRunRecord* run) {
+  if (!s.host.storeReportData || s.x.empty()) return;
+  std::vector<double> point(s.n + 1, 0.0), rows(s.m + 1, 0.0);
+  for (int j = 1; j <= s.n; ++j) point[j] = s.x[j];
+  for (int i = 1; i <= s.m; ++i) rows[i] = s.rows[i];
+  if (s.maximise) rows[s.m] = -rows[s.m];
+  EngineReportRecord record{};
+  record.variables = s.n;
+  record.lower = s.varLo.data() + 1;
+  record.point = point.data() + 1;
+  record.upper = s.varHi.data() + 1;
+  record.variableValues = s.reducedOut.data() + 1;
+  record.rows = s.m - 1;
+  record.rowLower = s.rowLo.data() + 1;
+  record.functionValues = rows.data() + 1;
+  record.rowUpper = s.rowHi.data() + 1;
+  record.rowValues = s.multipliersOut.data() + 1;
+  int code1 = 0, code2 = 0;
+  auto info = [&](int code) { return s.host.getIntInfo ? s.host.getIntInfo(s.context, code) : 0; };
+  if (info(2) != 0 && info(14) == 0) {
+    code1 = 1;
+  } else {
+    switch (info(9)) {
+      case 0:
+        code1 = status == kInfeasible ? 0 : 2;
+        code2 = status == kInfeasible ? 5 : 1;
+        break;
+      case 1: code1 = 4; break;
+      case 2: code1 = 5; break;
+      default: break;
+    }
+  }
+  (void)run;
+  s.host.storeReportData(s.context, code1, code2, &record, nullptr);
+}
+
+}  // namespace grg

@@ -1,0 +1,167 @@
+// The GRG iteration: a basis and a Jacobian per outer step; in the inner step the reduced
+// gradient, the optimality and convergence tests, the direction, and either a basis change on a
+// degenerate step or a line search. The run around it checks the problem, scales it, restarts
+// on the host's request and retries once from a nudged point after an infeasible start.
+#include <algorithm>
+#include <cmath>
+
+#include "engines/grg/grg_algorithm.h"
+
+namespace grg {
+
+namespace {
+
+enum class Inner { kEnd, kRebuild };
+
+// True when the run has converged: five insignificant changes of the objective in a row.
+bool ConvergenceTest(GrgState& s, double f0) {
+  const double f = s.rows[s.m], r = s.referenceObjective;
+  if (std::fabs(f - r) > std::fabs((r - f0) * s.cvg)) {
+    s.referenceObjective = f;
+    s.smallChanges = 0;
+    s.rebuildRequested = false;
+    return false;
+  }
+  return ++s.smallChanges >= s.smallChangeLimit;
+}
+
+void DropSuperbasicsOnBounds(GrgState& s) {
+  for (int k = s.superbasics; k >= 1; --k) {
+    const int p = s.order[k];
+    if (s.x[p] - s.lo[p] <= s.pre || s.hi[p] - s.x[p] <= s.pre) {
+      s.boundStatus[p] = s.x[p] - s.lo[p] <= s.pre ? -1 : 1;
+      GrgDropSuperbasic(s, k);
+    }
+  }
+}
+
+Inner InnerLoop(GrgState& s, double f0) {
+  bool degenerateBefore = false;
+  for (;;) {
+    GrgReducedGradient(s);
+    GrgPoll(s);
+    if (s.stop) return Inner::kEnd;
+    if (GrgKuhnTuckerTest(s)) {
+      s.status = kKuhnTucker;
+      return Inner::kEnd;
+    }
+    if (!degenerateBefore && ConvergenceTest(s, f0)) {
+      s.status = kConverged;
+      return Inner::kEnd;
+    }
+    GrgDirection(s);
+    if (s.stop || s.noDirection) return Inner::kEnd;
+    if (!s.binding.empty()) {
+      GrgTangentAndRatio(s);
+      if (s.degenerate) {
+        ++s.degenerateSteps;
+        ++s.degenerateTotal;
+        if (s.degenerateSteps >= std::max((s.n + 1) / 2, 15)) {
+          s.status = kNoProgress;
+          return Inner::kEnd;
+        }
+        if (GrgReportIteration(s)) return Inner::kEnd;
+        GrgPivotSuperbasic(s);
+        s.basisChanged = true;
+        degenerateBefore = true;
+        continue;
+      }
+    }
+    s.degenerateSteps = 0;
+    if (GrgReportIteration(s)) return Inner::kEnd;
+    GrgLineSearch(s);
+    if (s.stop) return Inner::kEnd;
+    for (int j = 1; j <= s.n; ++j)
+      if (std::fabs(s.x[j]) < kZero) s.x[j] = 0;
+    ++s.iteration;
+    if (s.superbasicAtBound) DropSuperbasicsOnBounds(s);
+    if (!s.searchSucceeded) {
+      if (++s.failedSearches >= 2) {
+        s.status = kNoProgress;
+        return Inner::kEnd;
+      }
+      s.restartRequested = s.rebuildRequested = true;
+      return Inner::kRebuild;
+    }
+    s.failedSearches = 0;
+    if (s.unbounded) {
+      s.status = kUnbounded;
+      return Inner::kEnd;
+    }
+    s.restartRequested = false;
+    return Inner::kRebuild;
+  }
+}
+
+}  // namespace
+
+void GrgIterate(GrgState& s) {
+  for (int j = 1; j <= s.n; ++j) s.x[j] = s.previousPoint[j] = s.base[j];
+  s.evaluations = 1;
+  s.builds = s.newtonCalls = s.newtonFailures = s.newtonIterations = s.lineSearches = s.degenerateTotal = 0;
+  s.status = kKuhnTucker;
+  if (!GrgEvaluate(s, s.rows) || s.stop) return;
+  s.rowsBase = s.rows;
+  const double f0 = s.rows[s.m];
+  s.lastBestStep = 0;
+  s.alpha = 1;
+  s.referenceObjective = kInf;
+  s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = 0;
+  s.binding.clear();
+  s.basic.clear();
+  s.order.assign(1, 0);
+  s.violatedRows = 0;
+  s.rebuildRequested = true;
+  s.restartRequested = false;
+  s.endedNormally = true;
+  s.phaseOneEnded = false;
+  s.iteration = 0;
+  s.trueObjective = s.rows[s.m];
+  for (int i = 1; i <= s.m; ++i) s.x[s.n + i] = s.rows[i];
+  for (;;) {
+    GrgBuildBasis(s);
+    if (s.stop) return;
+    // Recounted after every basis: the reduced gradient follows the sum of violations for as
+    // long as rows are violated, not only before the first step.
+    GrgPhaseOneObjective(s);
+    s.phaseOneEnded = false;
+    if (InnerLoop(s, f0) == Inner::kEnd) break;
+  }
+  if (s.stop) return;
+  if (s.violatedRows) {
+    s.status = kInfeasible;
+    s.rows[s.m] = s.trueObjective;
+  }
+  GrgEvaluate(s, s.rows);
+}
+
+void GrgRun(GrgState& s) {
+  if (s.stop) return;
+  s.status = GrgCheckProblem(s);
+  if (s.status) return;
+  if (s.scalingRequested && !GrgScale(s)) {
+    s.status = kEvaluationFailed;
+    return;
+  }
+  bool retried = false;
+  for (int restarts = 0; restarts < 1000; ++restarts) {
+    GrgIterate(s);
+    if (s.stop == kRestart) {
+      for (int j = 1; j <= s.n; ++j) s.base[j] = s.x[j];
+      GrgResume(s);
+      if (s.stop == kRestart) s.stop = 0;
+      continue;
+    }
+    if (!s.stop && s.status == kInfeasible && s.iteration == 0 && !retried) {
+      retried = true;
+      GrgNudgeStart(s);
+      GrgResume(s);
+      if (s.stop == kRestart) s.stop = 0;
+      continue;
+    }
+    break;
+  }
+  GrgUnscale(s);
+}
+
+}  // namespace grg

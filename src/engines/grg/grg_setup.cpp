@@ -1,0 +1,190 @@
+// The GRG engine's set-up and run preparation: reading options and the problem from the host,
+// the problem check that opens every run, optional automatic scaling, and the start-point nudge
+// of the retry after an infeasible first attempt.
+#include <algorithm>
+#include <cmath>
+
+#include "engines/grg/grg_algorithm.h"
+
+namespace grg {
+
+namespace {
+
+int Info(const GrgState& s, int code) { return s.host.getIntInfo ? s.host.getIntInfo(s.context, code) : 0; }
+
+double DoubleOption(const GrgState& s, int code, double fallback) {
+  double v = fallback;
+  if (s.host.getDoubleOption && !s.host.getDoubleOption(s.context, &v, code)) v = fallback;
+  return v;
+}
+
+// Derivative mode from the feature bits: differences (forward 0, central 1) unless the
+// interpreter offers analytic derivatives (0x10), checked ones (0x20) or a fallback (0x30).
+int DerivativeMode(int features) {
+  const int central = (features & 0x2) ? 1 : 0;
+  switch (features & 0x30) {
+    case 0x10: return 2;
+    case 0x20: return 3 + central;
+    case 0x30: return 5 + central;
+    default: return central;
+  }
+}
+
+}  // namespace
+
+int GrgReadProblem(GrgState& s) {
+  s.n = Info(s, 0);
+  const int hostRows = Info(s, 1);
+  s.addedObjective = Info(s, 10) == 0;
+  s.m = s.addedObjective ? hostRows + 1 : hostRows;
+  s.maximise = !s.addedObjective && Info(s, 11) != 0;
+  if (s.n <= 0 || s.m <= 0) return kBadProblem;
+  const int features = s.host.getFeatureFlags ? s.host.getFeatureFlags(s.context, 0) : 0;
+  s.qnCapacity = (features & 0x8) ? -1 : std::min(s.n, 100);
+  s.recognizeLinear = (features & 0x1000000) != 0;
+  s.quadraticEstimates = (features & 0x4) != 0;
+  s.scalingRequested = Info(s, 13) != 0;
+  s.showIterations = Info(s, 12) != 0;
+  s.pre = DoubleOption(s, 0, 1e-8);
+  s.pivotTol = 1e-4;
+  s.smallChangeLimit = 5;
+  s.newtonLimit = 10;
+  s.floor = 1e-5;
+  s.cvg = DoubleOption(s, 2, 1e-5);
+  s.derivativeMode = DerivativeMode(features);
+  s.stp = DoubleOption(s, 9, 1e-6);
+
+  const int n = s.n, m = s.m, all = n + m + 4;
+  s.x.assign(all, 0.0);
+  s.lo.assign(all, 0.0);
+  s.hi.assign(all, 0.0);
+  s.scale.assign(all, 1.0);
+  for (auto* v : {&s.varLo, &s.varHi, &s.base, &s.objGrad, &s.reducedOut, &s.previousPoint}) v->assign(n + 1, 0.0);
+  for (auto* v : {&s.rowLo, &s.rowHi, &s.rows, &s.rowsPert, &s.rowsBase, &s.multipliersOut}) v->assign(m + 3, 0.0);
+  s.rowType.assign(m + 1, kFreeRow);
+  s.fixed.assign(n + 1, 0);
+  s.linearCount.assign(n + 1, 0);
+  s.jac.assign(m + 1, std::vector<float>(n + 1, 0.0f));
+  s.boundStatus.assign(all, 0);
+  s.distance.assign(all, 0.0);
+  s.reduced.assign(all, 0.0);
+
+
+  if (s.host.getInitialValues && !s.host.getInitialValues(s.context, s.base.data() + 1))
+    std::fill(s.base.begin(), s.base.end(), 0.0);
+  if (!s.host.getBounds ||
+      !s.host.getBounds(s.context, s.varLo.data() + 1, s.varHi.data() + 1, s.rowLo.data() + 1, s.rowHi.data() + 1))
+    return kNoBounds;
+  for (int j = 1; j <= n; ++j)
+    if (s.varLo[j] > s.varHi[j] || std::isnan(s.varLo[j]) || std::isnan(s.varHi[j])) return kCrossedBounds;
+  if (s.addedObjective) s.rowLo[m] = s.rowHi[m] = 0;
+  for (int j = 1; j <= n; ++j) s.x[j] = s.base[j];
+  return 0;
+}
+
+int GrgCheckProblem(GrgState& s) {
+  const int n = s.n, m = s.m;
+  if (n <= 0 || m <= 0) return kBadProblem;
+  for (int j = 1; j <= n; ++j)
+    if (s.varLo[j] > s.varHi[j]) return kInfeasible;
+  for (int i = 1; i < m; ++i)
+    if (s.rowLo[i] > s.rowHi[i]) return kInfeasible;
+  auto open01 = [](double v) { return v > 0 && v < 1; };
+  if (!open01(s.pre) || !open01(s.floor) || !open01(s.pivotTol) || s.smallChangeLimit <= 0 || s.newtonLimit <= 0 ||
+      s.stp < 0 || s.derivativeMode < 0 || s.derivativeMode > 6)
+    return kBadProblem;
+  for (int j = 1; j <= n; ++j) {
+    s.lo[j] = s.varLo[j];
+    s.hi[j] = s.varHi[j];
+    s.fixed[j] = s.lo[j] == s.hi[j];
+  }
+  for (int i = 1; i <= m; ++i) {
+    double lo = s.rowLo[i], hi = s.rowHi[i];
+    if (i == m) lo = -kInf, hi = kInf;
+    s.lo[n + i] = lo;
+    s.hi[n + i] = hi;
+    s.rowType[i] = (lo <= -kInf && hi >= kInf) ? kFreeRow : lo == hi ? kEqualityRow : kInequalityRow;
+  }
+  s.rowType[m] = kFreeRow;
+  for (int j = 1; j <= n; ++j) {
+    s.base[j] = std::clamp(s.base[j], s.lo[j], s.hi[j]);
+    s.x[j] = s.base[j];
+  }
+  return 0;
+}
+
+bool GrgScale(GrgState& s) {
+  const int n = s.n, m = s.m;
+  for (int j = 1; j <= n; ++j) s.x[j] = s.base[j];
+  if (!GrgEvaluate(s, s.rows)) return false;
+  s.scalingActive = true;
+  auto divide = [](double& v, double f) {
+    if (std::fabs(v) < kInf) v /= f;
+  };
+  for (int j = 1; j <= n; ++j) {
+    double f = std::fabs(s.base[j]);
+    s.scale[j] = f < s.floor ? 1.0 : f;
+    s.x[j] /= s.scale[j];
+    s.base[j] /= s.scale[j];
+    divide(s.lo[j], s.scale[j]);
+    divide(s.hi[j], s.scale[j]);
+  }
+  for (int i = 1; i <= m; ++i) {
+    double f = std::fabs(s.rows[i]);
+    s.scale[n + i] = f < s.floor ? 1.0 : f;
+    s.rows[i] /= s.scale[n + i];
+    s.rowsBase[i] = s.rows[i];
+    divide(s.lo[n + i], s.scale[n + i]);
+    divide(s.hi[n + i], s.scale[n + i]);
+  }
+  if (s.maximise) s.rows[m] = -s.rows[m];
+  return true;
+}
+
+void GrgUnscale(GrgState& s) {
+  if (!s.scalingActive) return;
+  const int n = s.n, m = s.m;
+  auto times = [](double& v, double f) {
+    if (std::fabs(v) < kInf) v *= f;
+  };
+  for (int j = 1; j <= n; ++j) {
+    s.x[j] *= s.scale[j];
+    s.base[j] *= s.scale[j];
+    times(s.lo[j], s.scale[j]);
+    times(s.hi[j], s.scale[j]);
+  }
+  for (int i = 1; i <= m; ++i) {
+    s.x[n + i] *= s.scale[n + i];
+    s.rows[i] *= s.scale[n + i];
+    s.rowsBase[i] *= s.scale[n + i];
+    times(s.lo[n + i], s.scale[n + i]);
+    times(s.hi[n + i], s.scale[n + i]);
+  }
+  s.scalingActive = false;
+}
+
+void GrgNudgeStart(GrgState& s) {
+  for (int j = 1; j <= s.n; ++j) {
+    if (s.fixed[j]) continue;
+    const double x = s.x[j], lo = s.lo[j], hi = s.hi[j];
+    const bool hasLo = lo > -kInf, hasHi = hi < kInf;
+    double move;
+    if (!hasLo && !hasHi) {
+      move = -x / 2;
+      if (std::fabs(move) <= s.pre) move = 1;
+    } else if (!hasLo) {
+      move = (hi - x) / 2;
+      if (std::fabs(move) <= s.pre) move = -1;
+    } else if (!hasHi) {
+      move = (lo - x) / 2;
+      if (std::fabs(move) <= s.pre) move = 1;
+    } else {
+      move = (lo - x) / 2;
+      if (std::fabs(move) <= s.pre) move = (hi - x) / 2;
+    }
+    s.x[j] = x + move;
+    s.base[j] = s.x[j];
+  }
+}
+
+}  // namespace grg

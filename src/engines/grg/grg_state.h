@@ -1,0 +1,119 @@
+// The GRG engine's record: the problem as the engine keeps it (variables, then one slack
+// position per row holding the row's value), its options, and the state of the iteration,
+// direction and line search. Arrays are 1-based; entry 0 is unused. All sizes come from n and m
+// at set-up, so no list can be overrun whatever the run flags.
+#pragma once
+
+#include <vector>
+
+#include "engines/grg/grg_factor.h"
+#include "solve/engine_api.h"
+
+namespace grg {
+
+enum Status : int {
+  kKuhnTucker = 0,
+  kConverged = 1,
+  kNoProgress = 2,
+  kIterationLimit = 3,
+  kUnbounded = 4,
+  kInfeasible = 5,
+  kUserStop = 6,
+  kNotLinear = 7,
+  kBadProblem = 8,
+  kEvaluationFailed = 9,
+  kTimeLimit = 10,
+  kOutOfMemory = 11,
+  kNoBounds = 19,
+  kCrossedBounds = 20,
+  kDerivativesFailed = 21,
+};
+
+inline constexpr int kRestart = -3;  // stop code: the host asked for the iteration to restart
+inline constexpr double kInf = 1e30;
+inline constexpr double kZero = 1e-15;
+
+enum RowType : int { kFreeRow = 0, kEqualityRow = 1, kInequalityRow = 2 };
+
+struct GrgState {
+  SolveContext* context = nullptr;
+  EngineCallbacks host{};
+  int runFlags = 0;
+
+  int stop = 0;    // pending stop code
+  int status = 0;  // the algorithm's verdict
+  int n = 0, m = 0;  // m counts the objective row, always the last
+  bool maximise = false;
+  bool addedObjective = false;  // the host's rows hold no objective: row m reads 0
+  int derivativeMode = 0;
+  bool quadraticEstimates = false;
+  bool recognizeLinear = false;
+  int qnCapacity = 0;  // -1: conjugate gradients only
+  bool scalingRequested = false, scalingActive = false;
+  bool showIterations = false;
+  int newtonLimit = 10, smallChangeLimit = 5;
+  double pre = 1e-6, floor = 1e-5, pivotTol = 1e-4, stp = 1e-6, cvg = 1e-4;
+
+  // Problem: combined positions 1..n (variables) and n+1..n+m (row values, the slacks).
+  std::vector<double> x, lo, hi, scale;
+  std::vector<double> varLo, varHi, base;   // as the host gave them; the start point
+  std::vector<double> rowLo, rowHi;         // rows as the host gave them (row m: objective)
+  std::vector<double> rows, rowsPert, rowsBase;
+  std::vector<int> rowType;
+  std::vector<char> fixed;
+
+  // Derivatives: single-precision rows; the objective row also kept in double precision.
+  std::vector<std::vector<float>> jac;
+  std::vector<double> objGrad;
+  std::vector<int> linearCount;
+  bool jacobianAvailable = false, firstJacobianDone = false;
+  int lastPerturbed = 1;  // the variable the host still holds perturbed (evaluation by two)
+
+  // Basis: binding rows, basic positions (one per binding row), the inverse (row k belongs to
+  // basic k, column i to binding row i), inactive rows, the superbasic and nonbasic order.
+  std::vector<int> binding, previousBinding, inactive, basic, previousBasic;
+  std::vector<std::vector<double>> binv;
+  std::vector<int> order;  // non-basic positions: the first `superbasics` are superbasic
+  std::vector<int> previousSuperbasic;
+  int superbasics = 0;
+  std::vector<int> boundStatus;  // per position: -1 lower, 1 upper, 0 between, 2 fixed/basic
+  std::vector<double> distance;  // to the nearer bound, 0 when within pre
+  std::vector<double> prices;    // per binding row
+  std::vector<double> reduced;   // per position
+  std::vector<double> reducedOut, multipliersOut;  // in the user's sense, for reports
+  bool basisChanged = true, rebuildRequested = true;
+
+  // Iteration.
+  int iteration = 0, violatedRows = 0;
+  double trueObjective = 0, referenceObjective = kInf;
+  int smallChanges = 0, degenerateSteps = 0, failedSearches = 0;
+  bool restartRequested = false, noDirection = false;
+  std::vector<double> previousPoint;
+  int builds = 0, evaluations = 0, newtonCalls = 0, newtonFailures = 0, newtonIterations = 0, lineSearches = 0;
+  int degenerateTotal = 0;
+
+  // Direction (indexed by superbasic slot 1..s).
+  std::vector<double> d, g, gPrevious;
+  ReducedHessianFactor factor;
+  bool resetFlag = false;
+  int cgSteps = 0;
+  std::vector<double> tangent;  // per basic
+  double stepToBasicBound = kInf;
+  int blockingBasic = 0;
+  bool degenerate = false;
+
+  // Line search.
+  double alpha = 1, bestAlpha = 0, bestObjective = 0, largestStep = kInf, lastBestStep = 0;
+  std::vector<double> x0;  // positions at the start of the search
+  std::vector<double> bestX, bestRows;
+  int bestViolated = 0;
+  double bestTrue = 0;
+  int estimateState = 0;
+  std::vector<double> estSteps;
+  std::vector<std::vector<double>> estValues;  // basic values at recorded steps
+  bool newtonFailed = false, superbasicAtBound = false, pinned = false, phaseOneEnded = false;
+  bool endedNormally = true, searchSucceeded = true, unbounded = false;
+  int lastNewtonIterations = 0;
+};
+
+}  // namespace grg

@@ -1,0 +1,347 @@
+// The GRG engine's statuses and options on small problems with hand-known answers: unconstrained
+// bowls and Rosenbrock, bounds, infeasible rows, a start outside the bounds, failed evaluations,
+// the stop tolerances, maximising, a model without objective, and progress answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engines/grg/grg_fixture.h"
+
+namespace grgtest {
+namespace {
+
+double Sq(double v) { return v * v; }
+
+Smooth Rosenbrock() {
+  return Smooth("Rosenbrock", 2, {-1.2, 1}, {}, {},
+                [](const double* x) { return 100 * Sq(x[1] - x[0] * x[0]) + Sq(1 - x[0]); }, {}, 0);
+}
+
+// sum of w_j (x_j - c_j)^2 with minimiser c, optionally boxed.
+Smooth Bowl(int n, std::vector<double> lower = {}, std::vector<double> upper = {}) {
+  return Smooth("Bowl", n, std::vector<double>(n, 0.0), std::move(lower), std::move(upper),
+                [n](const double* x) {
+                  double f = 0;
+                  for (int j = 0; j < n; ++j) f += (j + 1) * Sq(x[j] - (j + 1));
+                  return f;
+                },
+                {}, 0);
+}
+
+struct BowlCase {
+  int n;
+};
+
+class UnconstrainedBowl : public testing::TestWithParam<int> {};
+
+// The convergence test is relative to the whole decrease from the start, which is large for
+// these bowls: the tight setting shows where the method goes, not where the default stops.
+TEST_P(UnconstrainedBowl, FindsTheCentre) {
+  const int n = GetParam();
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(Bowl(n));
+  h.doubleOptions[kConvergence] = 1e-10;
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+  for (int j = 0; j < n; ++j) EXPECT_NEAR(r.point[j], j + 1, 1e-3) << j;
+  EXPECT_NEAR(r.objective, 0, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UnconstrainedBowl, testing::Values(1, 2, 5, 10, 30));
+
+TEST(GrgUnconstrained, RosenbrockFromTheClassicStart) {
+  for (int features : {0, kCentral, kConjugate}) {
+    fakehost::State* host = nullptr;
+    auto r = Solve(Rosenbrock(), features, false, &host);
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << features << " status " << r.status;
+    EXPECT_NEAR(r.point[0], 1, 2e-2) << features;
+    EXPECT_NEAR(r.point[1], 1, 4e-2) << features;
+  }
+}
+
+TEST(GrgBounds, BowlCentreOutsideTheBoxEndsOnTheNearestCorner) {
+  // Centre (1, 2, 3) against the box [0, 0.5] x [2.5, 4] x [-1, 1]: (0.5, 2.5, 1), f = 0.25 + 0.5 + 12.
+  Smooth s = Bowl(3, {0, 2.5, -1}, {0.5, 4, 1});
+  auto r = Solve(s);
+  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+  EXPECT_NEAR(r.point[0], 0.5, 1e-6);
+  EXPECT_NEAR(r.point[1], 2.5, 1e-6);
+  EXPECT_NEAR(r.point[2], 1, 1e-6);
+  EXPECT_NEAR(r.objective, 12.75, 1e-5);
+}
+
+TEST(GrgBounds, StartOutsideTheBoundsIsMovedOntoThemBeforeTheFirstEvaluation) {
+  Smooth s = Bowl(2, {2, -5}, {4, -3});
+  s.start = {-10, 10};
+  std::vector<double> first;
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s);
+  auto inner = h.problem.evaluator;
+  h.problem.evaluator = [&first, inner](const double* x, double* f) {
+    if (first.empty()) first.assign(x, x + 2);
+    return inner(x, f);
+  };
+  auto r = fakehost::RunEngine(GrgEntries());
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0], 2);
+  EXPECT_EQ(first[1], -3);
+  EXPECT_NEAR(r.point[0], 2, 1e-8);
+  EXPECT_NEAR(r.point[1], -3, 1e-8);
+}
+
+TEST(GrgConstraints, InfeasibleRowsEndWithStatusFive) {
+  // x^2 + y^2 <= 1 and x + y >= 3 cannot both hold.
+  Smooth s("Infeasible", 2, {0, 0}, {}, {}, [](const double* x) { return x[0] + x[1]; },
+           {Row([](const double* x) { return x[0] * x[0] + x[1] * x[1]; }, -kInf, 1),
+            Row([](const double* x) { return x[0] + x[1]; }, 3, kInf)},
+           0);
+  auto r = Solve(s);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.solveResult, 1);
+}
+
+TEST(GrgConstraints, CrossedRowBoundsAreStatusFiveAtSolve) {
+  Smooth s("Crossed", 1, {0}, {}, {}, [](const double* x) { return x[0]; },
+           {Row([](const double* x) { return x[0]; }, 2, 1)}, 0);
+  auto r = Solve(s);
+  EXPECT_EQ(r.setupResult, 1);
+  EXPECT_EQ(r.status, 5);
+}
+
+TEST(GrgConstraints, CrossedVariableBoundsEndSetUpWithStatusTwentyAndNoReport) {
+  Smooth s = Bowl(2, {0, 3}, {1, 2});
+  fakehost::State* host = nullptr;
+  auto r = Solve(s, 0, false, &host);
+  EXPECT_EQ(r.setupResult, 0);
+  EXPECT_EQ(r.setupStatus, 20);
+  EXPECT_EQ(r.finishResult, 1);
+  EXPECT_TRUE(host->reports.empty());
+}
+
+TEST(GrgConstraints, ModelWithoutObjectiveSeeksAFeasiblePoint) {
+  // x^2 + y^2 = 4 and x = y: (sqrt 2, sqrt 2) from a start in the first quadrant.
+  Smooth s("Feasibility", 2, {1, 0.5}, {}, {}, nullptr,
+           {Row([](const double* x) { return x[0] * x[0] + x[1] * x[1]; }, 4, 4),
+            Row([](const double* x) { return x[0] - x[1]; }, 0, 0)},
+           0);
+  auto r = Solve(s);
+  EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+  EXPECT_LE(WorstViolation(s, r.point), 1e-6);
+  EXPECT_NEAR(r.point[0], std::sqrt(2.0), 1e-6);
+}
+
+TEST(GrgObjective, MaximisingReportsTheMinimisingSenseObjective) {
+  // max 3 - (x - 1)^2 - (y + 2)^2: 3 at (1, -2); the run record holds -3.
+  Smooth s("Cap", 2, {0, 0}, {}, {}, [](const double* x) { return 3 - Sq(x[0] - 1) - Sq(x[1] + 2); }, {}, 3);
+  s.maximise = true;
+  fakehost::State* host = nullptr;
+  auto r = Solve(s, 0, false, &host);
+  EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+  EXPECT_NEAR(r.objective, -3, 1e-6);
+  EXPECT_NEAR(r.point[0], 1, 1e-3);
+  EXPECT_NEAR(r.point[1], -2, 1e-3);
+  ASSERT_FALSE(host->reports.empty());
+  EXPECT_NEAR(host->reports.back().functionValues.back(), 3, 1e-6);
+}
+
+TEST(GrgEvaluation, FailureAtTheStartEndsWithStatusNine) {
+  Smooth s = Bowl(2);
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s);
+  h.problem.evaluator = [](const double*, double*) { return false; };  // a text in a constraint cell
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_EQ(r.setupResult, 1);
+  EXPECT_EQ(r.status, 9);
+  EXPECT_EQ(r.solveResult, 0);
+  EXPECT_TRUE(h.reports.empty());
+}
+
+TEST(GrgEvaluation, FailureDuringTheSearchEndsWithStatusNine) {
+  // The model fails once x passes 0.5 on its way to the centre at 1.
+  Smooth s = Bowl(1);
+  s.objective = [](const double* x) { return x[0] > 0.5 ? std::nan("") : Sq(x[0] - 1); };
+  auto r = Solve(s);
+  EXPECT_EQ(r.status, 9);
+}
+
+TEST(GrgEvaluation, OneEvaluationIsOneCallForAllRows) {
+  Smooth s = HockSchittkowski()[0];
+  int calls = 0;
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s);
+  auto inner = h.problem.evaluator;
+  h.problem.evaluator = [&calls, inner](const double* x, double* f) {
+    ++calls;
+    return inner(x, f);
+  };
+  fakehost::RunEngine(GrgEntries());
+  EXPECT_EQ(calls, h.evaluations);
+  EXPECT_GT(calls, 0);
+}
+
+TEST(GrgTolerances, TighterConvergenceGivesAMoreAccurateOptimumForMoreEvaluations) {
+  Smooth s = HockSchittkowski()[20];  // HS038, a slow valley
+  ASSERT_EQ(s.name, "HS038");
+  auto run = [&](double cvg) {
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(s);
+    h.doubleOptions[kConvergence] = cvg;
+    auto r = fakehost::RunEngine(GrgEntries());
+    return std::make_pair(r.objective, h.evaluations);
+  };
+  auto [looseF, looseEvaluations] = run(1e-2);
+  auto [tightF, tightEvaluations] = run(1e-10);
+  EXPECT_LT(tightF, looseF);
+  EXPECT_LT(looseEvaluations, tightEvaluations);
+  EXPECT_LT(tightF, 1e-6);
+}
+
+TEST(GrgTolerances, PrecisionBoundsTheViolationOfEqualityRows) {
+  Smooth s = HockSchittkowski()[6];  // HS007, one nonlinear equality
+  ASSERT_EQ(s.name, "HS007");
+  for (double pre : {1e-4, 1e-6, 1e-9}) {
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(s);
+    h.doubleOptions[kPrecision] = pre;
+    auto r = fakehost::RunEngine(GrgEntries());
+    EXPECT_LE(WorstViolation(s, r.point), pre) << pre;
+  }
+}
+
+TEST(GrgTolerances, InvalidPrecisionIsStatusEight) {
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(Bowl(2));
+  h.doubleOptions[kPrecision] = 2;
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_EQ(r.status, 8);
+}
+
+TEST(GrgProgress, StopAnswersBecomeStatuses) {
+  struct Case {
+    int answer, status;
+  };
+  for (Case c : {Case{3, 6}, Case{4, 10}, Case{2, 3}}) {
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(Rosenbrock());
+    h.progress.stopAfterCalls = 5;
+    h.progress.stopAnswer = c.answer;
+    auto r = fakehost::RunEngine(GrgEntries());
+    EXPECT_EQ(r.status, c.status) << c.answer;
+    EXPECT_EQ(r.solveResult, 0);
+  }
+}
+
+TEST(GrgProgress, IterationLimitPausesAndStopsWithStatusThree) {
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(Rosenbrock());
+  h.progress.iterationLimit = 3;
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_LE(h.iterationsCounted, 4);
+}
+
+TEST(GrgSetup, SizeLimitsRefuseLargeModelsUnlessTheFlagsSkipTheCheck) {
+  Smooth s = Bowl(201);
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s);
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_EQ(r.setupResult, 0);
+  EXPECT_EQ(r.setupStatus, 8);
+  fakehost::State& again = fakehost::FreshHost();
+  again.problem = ToProblem(s);
+  again.doubleOptions[kConvergence] = 1e-10;
+  auto skipped = fakehost::RunEngine(GrgEntries(), kRunWantsReports | kRunSlackMode);
+  EXPECT_EQ(skipped.setupResult, 1);
+  EXPECT_TRUE(skipped.status == 0 || skipped.status == 1 || skipped.status == 2) << skipped.status;
+  EXPECT_NEAR(skipped.point[200], 201, 1e-2);
+}
+
+TEST(GrgSetup, TooManyRowsIsStatusEight) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 101; ++i) rows.emplace_back([](const double* x) { return x[0]; }, -kInf, kInf);
+  Smooth s("Rows", 1, {0}, {}, {}, [](const double* x) { return x[0] * x[0]; }, rows, 0);
+  auto r = Solve(s);
+  EXPECT_EQ(r.setupStatus, 8);
+}
+
+TEST(GrgLoad, InformationRecordSlotWordsAndParameterTable) {
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(Bowl(1));
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_EQ(r.infoName, "Norquil");
+  EXPECT_EQ(r.infoVersion, "70");
+  EXPECT_EQ(r.slot.features, 0x4034);
+  EXPECT_EQ(r.slot.capabilities, 0x1020011);
+  EXPECT_EQ(r.slot.word6, 0);
+  EXPECT_EQ(r.slot.word7, 0);
+  int rows = 0;
+  for (const EngineParamEntry* p = GrgParameterTable(); p->names[0] || p->names[1]; ++p) ++rows;
+  EXPECT_EQ(rows, 25);
+  EXPECT_STREQ(GrgParameterTable()[14].names, "@SDK");
+  EXPECT_EQ(GrgParameterTable()[24].defaultValue, 1e-6);
+  h.reserved25Answer = 0;
+  EngineSlot slot{};
+  EXPECT_EQ(GrgLoad(&slot), 0);
+}
+
+TEST(GrgReports, SensitivityRecordCarriesMultipliersAndReducedGradients) {
+  // min x + y s.t. x^2 + y^2 <= 2: optimum (-1, -1); the row's price is 1/2 in magnitude.
+  Smooth s("Disc", 2, {0.5, 0}, {}, {}, [](const double* x) { return x[0] + x[1]; },
+           {Row([](const double* x) { return x[0] * x[0] + x[1] * x[1]; }, -kInf, 2)}, -2);
+  fakehost::State* host = nullptr;
+  auto r = Solve(s, 0, false, &host);
+  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+  EXPECT_NEAR(r.point[0], -1, 1e-4);
+  EXPECT_NEAR(r.point[1], -1, 1e-4);
+  ASSERT_EQ(host->reports.size(), 1u);
+  const auto& rep = host->reports[0];
+  EXPECT_EQ(rep.code1, 2);
+  EXPECT_EQ(rep.code2, 1);
+  ASSERT_EQ(rep.rowValues.size(), 1u);
+  EXPECT_NEAR(std::fabs(rep.rowValues[0]), 0.5, 1e-3);
+}
+
+}  // namespace
+}  // namespace grgtest
+
+namespace grgtest {
+namespace {
+
+TEST(GrgScaling, ScaledRunsReachTheSameOptima) {
+  for (const char* name : {"HS071", "HS036", "HS014"}) {
+    const Smooth* s = nullptr;
+    for (const Smooth& p : HockSchittkowski())
+      if (p.name == name) s = &p;
+    ASSERT_NE(s, nullptr);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(*s);
+    h.intInfo[13] = 1;  // automatic scaling
+    auto r = fakehost::RunEngine(GrgEntries());
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << name << " " << r.status;
+    EXPECT_NEAR(s->objective(r.point.data()), s->optimum, 1e-3 * std::max(1.0, std::fabs(s->optimum))) << name;
+    EXPECT_LE(WorstViolation(*s, r.point), 1e-6) << name;
+  }
+}
+
+TEST(GrgKuhnTucker, StartAtTheOptimumEndsWithStatusZeroAfterOneJacobian) {
+  // min x + 2y over x, y >= 0 from (0, 0): both on their bounds with positive reduced gradients.
+  Smooth s("Corner", 2, {0, 0}, {0, 0}, {kInf, kInf}, [](const double* x) { return x[0] + 2 * x[1]; }, {}, 0);
+  fakehost::State* host = nullptr;
+  auto r = Solve(s, 0, false, &host);
+  EXPECT_EQ(r.status, 0);
+  // The start, one difference per variable, and the final evaluation of Finish.
+  EXPECT_LE(host->evaluations, 6);
+}
+
+TEST(GrgKuhnTucker, ValuesBelowTheZeroToleranceAreReportedAsZero) {
+  Smooth s("Tiny", 1, {1}, {}, {}, [](const double* x) { return x[0] * x[0]; }, {}, 0);
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s);
+  h.doubleOptions[kConvergence] = 1e-10;
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_LT(std::fabs(r.point[0]), 1e-3);
+  EXPECT_TRUE(r.point[0] == 0 || std::fabs(r.point[0]) >= 1e-15);
+}
+
+}  // namespace
+}  // namespace grgtest
