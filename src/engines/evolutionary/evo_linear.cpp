@@ -1,0 +1,345 @@
+// The linear submodel of the evolutionary engine: the constraint rows that are linear in the
+// linear variables, with their derivatives at the start point and their values at the origin,
+// and three local steps on it: move the linear variables as little as possible to satisfy those
+// rows, walk the vertices of the rows' polytope while the true fitness improves, and step
+// integer variables one unit at a time towards the rows' bounds.
+#include <algorithm>
+#include <cmath>
+
+#include "engines/evolutionary/evo_fitness.h"
+#include "engines/evolutionary/evo_host.h"
+#include "engines/evolutionary/evo_integers.h"
+#include "engines/evolutionary/evo_simplex.h"
+#include "engines/evolutionary/evo_status.h"
+#include "engines/evolutionary/evo_structure.h"
+
+namespace evo {
+
+namespace {
+
+constexpr double kChangeThreshold = 0.01, kLargestStep = 1e6, kProbeFactor = 7.5, kProbeSpread = 1000;
+constexpr double kLinearityTolerance = 1e-6, kRandomMoveShare = 0.2;
+constexpr int kProbePoints = 3, kConfirmationsNeeded = 5, kHistory = 2;
+
+bool IsIntegerType(int t) { return t == kTypeInteger || t == kTypeBinary; }
+
+double Violation(const EvState& s, int row, double value) {
+  if (s.rowLower[row] > -kInf && value < s.rowLower[row] - s.pre) return value - s.rowLower[row];
+  if (s.rowUpper[row] < kInf && value > s.rowUpper[row] + s.pre) return value - s.rowUpper[row];
+  return 0;
+}
+
+// Derivatives by differences at the start point: steps 1, 10, 100, ... until some row moves.
+bool Differences(EvState& s, std::vector<double>& steps) {
+  LinearModel& lm = s.linear;
+  std::vector<double> f0(s.m + 2), f(s.m + 2), x = s.start;
+  if (!EvEvaluate(s, f0.data(), x.data())) return false;
+  lm.derivative.assign(s.m + 1, std::vector<double>(s.n, 0.0));
+  steps.assign(s.n, 0.0);
+  bool any = false;
+  for (int j = 0; j < s.n; ++j) {
+    const bool skip = (s.dependencyKnown && s.varClass[j] == 3) || s.lower[j] == s.upper[j];
+    for (double step = 1; !skip && step < kLargestStep; step *= 10) {
+      double h = step;
+      if (x[j] + h > s.upper[j] && x[j] - h >= s.lower[j]) h = -step;
+      x[j] = s.start[j] + h;
+      const bool ok = EvEvaluate(s, f.data(), x.data());
+      x[j] = s.start[j];
+      if (!ok) break;
+      bool moved = false;
+      for (int i = 0; i <= s.m; ++i) moved = moved || std::fabs(f[i] - f0[i]) > kChangeThreshold;
+      if (!moved) continue;
+      for (int i = 0; i <= s.m; ++i) lm.derivative[i][j] = (f[i] - f0[i]) / h;
+      steps[j] = step;
+      any = true;
+      break;
+    }
+    if (EvReportProgress(s, s.evaluations, s.progressScale) == kUserStop) break;
+  }
+  return any;
+}
+
+// Without the host's analysis: rows that miss their linear prediction at random points become
+// smooth ('S'); returns false when abandoned.
+bool Probe(EvState& s, std::vector<std::string>& marks, const std::vector<double>& steps) {
+  const LinearModel& lm = s.linear;
+  std::vector<double> probe(s.n), x(s.n), f(s.m + 2);
+  for (int j = 0; j < s.n; ++j) {
+    probe[j] = kProbeFactor * (steps[j] > 0 ? steps[j] : 1);
+    probe[j] = std::clamp(probe[j], s.lower[j], s.upper[j]);
+  }
+  auto missed = [&](double value, double predicted) {
+    return std::fabs(value - predicted) / (std::fabs(value) + 1) > kLinearityTolerance;
+  };
+  for (int point = 0; point < kProbePoints; ++point) {
+    for (int j = 0; j < s.n; ++j) {
+      const double lo = s.lower[j] > -kInf ? s.lower[j] : -kProbeSpread * std::fabs(probe[j]);
+      const double hi = s.upper[j] < kInf ? s.upper[j] : kProbeSpread * std::fabs(probe[j]);
+      x[j] = lo + s.random.Uniform() * (hi - lo);
+    }
+    if (!EvEvaluate(s, f.data(), x.data())) return false;
+    for (int i = 0; i < s.m; ++i) {
+      double predicted = lm.baseValues[i];
+      for (int j = 0; j < s.n; ++j) predicted += lm.derivative[i][j] * x[j];
+      if (missed(f[i], predicted)) std::fill(marks[i].begin(), marks[i].end(), 'S');
+    }
+    if (point == 0) {
+      for (int j = 0; j < s.n; ++j) {
+        std::fill(x.begin(), x.end(), 0.0);
+        x[j] = probe[j];
+        if (!EvEvaluate(s, f.data(), x.data())) return false;
+        for (int i = 0; i < s.m; ++i)
+          if (marks[i][j] != 'S' && missed(f[i], lm.baseValues[i] + lm.derivative[i][j] * probe[j])) marks[i][j] = 'S';
+      }
+    }
+    if (EvReportProgress(s, s.evaluations, s.progressScale) == kUserStop) return false;
+  }
+  return true;
+}
+
+// The linear rows as a program over the linear variables and their two deviation columns per
+// variable (x_k + up_k - down_k = target_k); ranged rows become two rows.
+LinearProgram BuildProgram(const EvState& s, const std::vector<double>& base, const std::vector<double>& targets) {
+  const LinearModel& lm = s.linear;
+  const int c = static_cast<int>(lm.variables.size());
+  LinearProgram lp;
+  lp.objective.assign(3 * c, 0.0);
+  lp.lower.assign(3 * c, 0.0);
+  lp.upper.assign(3 * c, 0.0);
+  for (int k = 0; k < c; ++k) {
+    const int j = lm.variables[k];
+    const double range = s.upper[j] < kInf && s.lower[j] > -kInf ? s.upper[j] - s.lower[j] : kInf;
+    lp.lower[k] = s.lower[j];
+    lp.upper[k] = s.upper[j];
+    lp.upper[c + k] = lp.upper[2 * c + k] = range;
+  }
+  auto addRow = [&](int i, char type, double bound) {
+    std::vector<double> row(3 * c, 0.0);
+    for (int k = 0; k < c; ++k) row[k] = lm.derivative[i][lm.variables[k]];
+    lp.rows.push_back(std::move(row));
+    lp.type.push_back(type);
+    lp.rhs.push_back(bound - base[i]);
+  };
+  for (int i : lm.rows) {
+    const double lo = s.rowLower[i], hi = s.rowUpper[i];
+    if (lo == hi) {
+      addRow(i, '=', lo);
+      continue;
+    }
+    if (lo > -kInf) addRow(i, '>', lo);
+    if (hi < kInf) addRow(i, '<', hi);
+  }
+  for (int k = 0; k < c; ++k) {
+    std::vector<double> row(3 * c, 0.0);
+    row[k] = 1;
+    row[c + k] = 1;
+    row[2 * c + k] = -1;
+    lp.rows.push_back(std::move(row));
+    lp.type.push_back('=');
+    lp.rhs.push_back(targets[k]);
+  }
+  return lp;
+}
+
+// Row values of the non-linear part at the candidate: the rows with the linear variables at 0,
+// or the stored values at the origin when every variable is linear.
+bool NonLinearBase(EvState& s, const double* candidate, std::vector<double>& base) {
+  const LinearModel& lm = s.linear;
+  if (static_cast<int>(lm.variables.size()) == s.n) {
+    base = lm.baseValues;
+    return true;
+  }
+  std::vector<double> x(candidate, candidate + s.n);
+  for (int j : lm.variables) x[j] = 0;
+  base.assign(s.m + 2, 0.0);
+  return EvEvaluate(s, base.data(), x.data());
+}
+
+}  // namespace
+
+int EvBuildLinearModel(EvState& s) {
+  LinearModel& lm = s.linear;
+  const std::vector<std::string> dependencies = lm.dependencies;
+  lm = LinearModel{};
+  lm.dependencies = dependencies;
+  if (s.m <= 0 || (s.dependencyKnown && s.countL == 0)) return kInfeasible;
+  std::vector<double> zero(s.n, 0.0);
+  lm.baseValues.assign(s.m + 2, 0.0);
+  if (!EvEvaluate(s, lm.baseValues.data(), zero.data())) return kBadStructure;
+  std::vector<double> steps;
+  if (!Differences(s, steps)) return kInfeasible;
+  if (s.dependencyKnown) {
+    for (int j = 0; j < s.n; ++j)
+      if (s.varClass[j] == 1) lm.variables.push_back(j);
+    for (int i = 0; i < s.m; ++i) {
+      bool linear = false;
+      for (int j : lm.variables) linear = linear || dependencies[i][j] == 'L';
+      if (linear) lm.rows.push_back(i);
+    }
+  } else {
+    std::vector<std::string> marks(s.m, std::string(s.n, 'Z'));
+    for (int i = 0; i < s.m; ++i)
+      for (int j = 0; j < s.n; ++j) marks[i][j] = lm.derivative[i][j] == 0 ? 'Z' : 'L';
+    if (!Probe(s, marks, steps)) return kInfeasible;
+    std::vector<char> used(s.n, 0);
+    for (int i = 0; i < s.m; ++i) {
+      if (marks[i].find('S') != std::string::npos) continue;
+      lm.rows.push_back(i);
+      for (int j = 0; j < s.n; ++j) used[j] = used[j] || marks[i][j] == 'L';
+    }
+    for (int j = 0; j < s.n; ++j)
+      if (used[j]) lm.variables.push_back(j);
+  }
+  lm.exists = !lm.variables.empty() && !lm.rows.empty();
+  lm.isVariable.assign(s.n, 0);
+  for (int j : lm.variables) lm.isVariable[j] = lm.exists;
+  return lm.exists ? 0 : kInfeasible;
+}
+
+int EvLinearFeasibility(EvState& s, double* candidate) {
+  LinearModel& lm = s.linear;
+  if (!lm.exists) return kInfeasible;
+  std::vector<double> rows(s.m + 2);
+  if (!EvEvaluate(s, rows.data(), candidate)) return kInfeasible;
+  bool violated = false;
+  for (int i : lm.rows) violated = violated || Violation(s, i, rows[i]) != 0;
+  if (!violated) return kInfeasible;
+  std::vector<double> base;
+  if (!NonLinearBase(s, candidate, base)) return kInfeasible;
+  std::vector<double> targets;
+  for (int j : lm.variables) targets.push_back(candidate[j]);
+  LinearProgram lp = BuildProgram(s, base, targets);
+  const int c = static_cast<int>(lm.variables.size());
+  for (int k = 0; k < c; ++k) lp.objective[c + k] = lp.objective[2 * c + k] = -1;
+  std::vector<double> values;
+  if (EvSimplex(s, lp, values, kSimplexOptimise) != 0) return kInfeasible;
+  for (int k = 0; k < c; ++k) candidate[lm.variables[k]] = values[k];
+  return 0;
+}
+
+int EvLinearOptimise(EvState& s, double* candidate) {
+  LinearModel& lm = s.linear;
+  if (!lm.exists) return kInfeasible;
+  const int c = static_cast<int>(lm.variables.size());
+  // The objective's slopes in the linear variables, confirmed by differences until they have
+  // held five times.
+  if (s.gradientConfirmations < kConfirmationsNeeded) {
+    std::vector<double> f0(s.m + 2), f(s.m + 2), x(candidate, candidate + s.n);
+    if (EvEvaluate(s, f0.data(), x.data())) {
+      bool changed = false;
+      for (int j : lm.variables) {
+        const double h = std::max(s.pre, 1e-7) * std::max(1.0, std::fabs(x[j]));
+        x[j] += h;
+        const bool ok = EvEvaluate(s, f.data(), x.data());
+        x[j] = candidate[j];
+        if (!ok) continue;
+        const double slope = (f[s.m] - f0[s.m]) / h, stored = lm.derivative[s.m][j];
+        if (changed || std::fabs(slope - stored) / (std::fabs(stored) + 1) > std::sqrt(s.pre)) {
+          lm.derivative[s.m][j] = slope;
+          changed = true;
+        }
+      }
+      s.gradientConfirmations = changed ? 0 : s.gradientConfirmations + (s.gradientConfirmations > 0 ? 1 : 0);
+    }
+  }
+  std::vector<double> base;
+  if (!NonLinearBase(s, candidate, base)) return kInfeasible;
+  std::vector<double> targets;
+  for (int j : lm.variables) targets.push_back(candidate[j]);
+  LinearProgram lp = BuildProgram(s, base, targets);
+  const double sense = s.maximise ? 1 : -1;
+  for (int k = 0; k < c; ++k) lp.objective[k] = sense * lm.derivative[s.m][lm.variables[k]];
+  std::vector<double> trial(candidate, candidate + s.n);
+  double bestFitness = kInf;
+  VertexJudge judge = [&](const std::vector<double>& values) {
+    std::vector<double> x = trial;
+    for (int k = 0; k < c; ++k) x[lm.variables[k]] = values[k];
+    Judgement j = EvAcceptStrict(s, x.data());
+    if (j.verdict != kAccepted || j.fitness > bestFitness) return false;
+    bestFitness = j.fitness;
+    return true;
+  };
+  std::vector<double> values;
+  if (EvSimplex(s, lp, values, kSimplexWalk, judge) != 0 || values.size() < static_cast<size_t>(c)) return kInfeasible;
+  if (!(bestFitness < kInf)) return kInfeasible;
+  for (int k = 0; k < c; ++k) candidate[lm.variables[k]] = values[k];
+  return 0;
+}
+
+int EvIntegerSearch(EvState& s, double* candidate) {
+  const LinearModel& lm = s.linear;
+  if (!lm.exists) return kInfeasible;
+  bool anyInteger = false;
+  for (int j : lm.variables) anyInteger = anyInteger || IsIntegerType(s.types[j]);
+  if (!anyInteger) return kInfeasible;
+  for (int j = 0; j < s.n; ++j) {
+    if (s.types[j] == kTypeContinuous) continue;
+    const double b = candidate[j] * s.varScale[j];
+    if (std::fabs(b - std::round(b)) > s.pre) return kInfeasible;
+  }
+  struct Move {
+    int variable = -1;
+    double value = 0, predicted = kInf, slope = 0;
+  };
+  std::vector<double> w(candidate, candidate + s.n), rows(s.m + 2);
+  std::vector<Move> history;
+  const int moves = std::max<int>(1, static_cast<int>(lm.rows.size()));
+  for (int step = 0; step < moves; ++step) {
+    if (!EvEvaluate(s, rows.data(), w.data())) return kInfeasible;
+    std::vector<int> violatedRows;
+    double total = 0;
+    for (int i : lm.rows) {
+      const double v = Violation(s, i, rows[i]);
+      if (v != 0) violatedRows.push_back(i);
+      total += std::fabs(v);
+    }
+    if (total == 0) {
+      std::copy(w.begin(), w.end(), candidate);
+      return 0;
+    }
+    const int r = violatedRows[s.random.Below(static_cast<int>(violatedRows.size()))];
+    const double violation = Violation(s, r, rows[r]);
+    Move best, steepest;
+    std::vector<Move> alternatives;
+    auto recent = [&](const Move& m) {
+      int count = 0;
+      for (const Move& h : history) count += h.variable == m.variable && h.value == m.value;
+      return count;
+    };
+    for (int j : lm.variables) {
+      if (!IsIntegerType(s.types[j])) continue;
+      const double h = lm.derivative[r][j];
+      if (h == 0) continue;
+      const double direction = violation * h < 0 ? 1 : -1;
+      Move m;
+      m.variable = j;
+      m.value = std::trunc(w[j] * s.varScale[j] + direction) / s.varScale[j];
+      m.slope = h;
+      if (m.value < s.lower[j] - s.pre || m.value > s.upper[j] + s.pre) continue;
+      const double delta = m.value - w[j];
+      m.predicted = 0;
+      for (int i : lm.rows) m.predicted += std::fabs(Violation(s, i, rows[i] + lm.derivative[i][j] * delta));
+      if (std::fabs(h) > std::fabs(steepest.slope)) steepest = m;
+      if (m.predicted < best.predicted || (m.predicted == best.predicted && recent(m) < recent(best))) {
+        if (best.variable >= 0 && best.predicted >= total && recent(best) == 0) alternatives.push_back(best);
+        best = m;
+      } else if (m.predicted >= total && recent(m) == 0) {
+        alternatives.push_back(m);
+      }
+    }
+    if (best.variable < 0) return kInfeasible;
+    Move chosen = best;
+    if (!(best.predicted < total)) {
+      if (!alternatives.empty() && s.random.Uniform() < kRandomMoveShare)
+        chosen = alternatives[s.random.Below(static_cast<int>(alternatives.size()))];
+      else if (steepest.variable >= 0)
+        chosen = steepest;
+    }
+    history.push_back(chosen);
+    if (static_cast<int>(history.size()) > kHistory) history.erase(history.begin());
+    w[chosen.variable] = chosen.value;
+  }
+  return kInfeasible;
+}
+
+}  // namespace evo

@@ -1,0 +1,54 @@
+// What the evolutionary engine's tests share: the engine's entry points for the fake host,
+// a fresh host with the engine's options by code, a driven clock that evaluations advance, and
+// the group module in front of the fake host for models with alldifferent groups.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engines/evolutionary/evolutionary_engine.h"
+#include "engines/host/fake_host_client.h"
+
+namespace evotest {
+
+inline constexpr double kInf = 1e30;
+
+// Host option codes the engine reads (ordinal 30 and 15).
+inline constexpr int kLimitPopulation = 4, kLimitNoImprovement = 5, kLimitSeed = 6;
+inline constexpr int kFeatureRequireBounds = 0x400, kFeaturePattern = 0x100, kFeatureGradient = 0x200,
+                     kFeatureKeepNonSmooth = 0x800;
+
+fakehost::EngineEntries Entries();
+
+// Function rows of a model: m constraint rows, then the objective.
+using ModelFn = std::function<void(const double* x, double* f)>;
+
+struct Options {
+  int seed = 7;
+  int noImprovementSeconds = 1;
+  int features = 0;
+  int population = 0;
+  int millisecondsPerEvaluation = 1;
+};
+
+// A fresh fake host holding the model; every evaluation advances the driven clock.
+fakehost::State& HostWith(int n, int m, ModelFn model, std::vector<double> lower, std::vector<double> upper,
+                          std::vector<double> rowLower, std::vector<double> rowUpper, std::vector<double> start,
+                          bool maximise, const Options& options = {});
+
+// Makes the group module the callback module, answering ordinal 22 with these groups, and sets
+// the group counts the engine reads through ordinal 28 codes 3 and 4.
+void UseGroups(fakehost::State& host, const std::vector<int>& starts, const std::vector<int>& members);
+
+fakehost::RunResult RunEvo();
+
+// Each test runs on the driven clock and leaves the fake host as the callback module.
+class EvoTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+}  // namespace evotest
