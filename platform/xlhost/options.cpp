@@ -5,6 +5,7 @@
 
 #include "host_error.h"
 #include "sheet/locale_data.h"
+#include "win32/text.h"
 
 namespace xlhost {
 
@@ -114,48 +115,8 @@ HostOptions ParseCommandLine(std::span<char* const> argv) {
   return out;
 }
 
-std::wstring Widen(std::string_view utf8) {
-  std::wstring out;
-  for (size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    uint32_t c = b;
-    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > utf8.size()) {
-      out += wchar_t(0xFFFD);
-      ++i;
-      continue;
-    }
-    if (n > 1) {
-      c = b & (0x7F >> n);
-      for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    out += wchar_t(c);
-    i += n;
-  }
-  return out;
-}
+std::wstring Widen(std::string_view utf8) { return win32::Utf8ToWide(utf8); }
 
-std::string Narrow(std::wstring_view text) {
-  std::string out;
-  for (wchar_t wc : text) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Narrow(std::wstring_view text) { return win32::WideToUtf8(text); }
 
 }  // namespace xlhost

@@ -6,6 +6,7 @@
 #include "om/objects.h"
 #include "om/value_variant.h"
 #include "win32/testing.h"
+#include "win32/text.h"
 #include "windows.h"
 
 namespace sheet::om {
@@ -50,15 +51,7 @@ std::wstring FileNameOf(const std::wstring& path) {
   return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
-std::string Utf8(const std::wstring& w) {
-  std::string out;
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return out;
-  out.resize(size_t(n));
-  WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(size_t(n - 1));
-  return out;
-}
+std::string Utf8(const std::wstring& w) { return win32::WideToUtf8(w); }
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace win32::detail {
+namespace win32 {
 
 namespace {
 constexpr wchar_t kReplacement = 0xFFFD;
@@ -143,4 +143,4 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
   return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
 
-}  // namespace win32::detail
+}  // namespace win32

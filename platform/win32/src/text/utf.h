@@ -5,20 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "win32/text.h"
+
 namespace win32::detail {
 
-// Decodes UTF-8. Each maximal ill-formed subsequence (overlong forms, encoded surrogates, values past
-// U+10FFFF, truncated sequences) becomes one U+FFFD; `invalid` (if given) tells whether that happened.
-std::wstring Utf8ToWide(std::string_view text, bool* invalid = nullptr);
-// Encodes UTF-32; a surrogate code unit or a value past U+10FFFF becomes U+FFFD.
-std::string WideToUtf8(std::wstring_view text, bool* invalid = nullptr);
-bool IsValidScalar(wchar_t c);
-
-// Simple case folding: ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic capitals.
-wchar_t FoldCase(wchar_t c);
-std::wstring Folded(std::wstring_view text);
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
-int CompareNoCase(std::wstring_view a, std::wstring_view b);
+using win32::CompareNoCase;
+using win32::EqualsNoCase;
+using win32::FoldCase;
+using win32::Folded;
+using win32::IsValidScalar;
+using win32::Utf8ToWide;
+using win32::WideToUtf8;
 
 // A possibly null C string as a view.
 inline std::wstring_view View(const wchar_t* s) { return s ? std::wstring_view(s) : std::wstring_view(); }
