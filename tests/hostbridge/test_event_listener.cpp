@@ -176,9 +176,9 @@ TEST_P(ListenerTest, ResolveNowSolvesAtOnce) {
 
 TEST_P(ListenerTest, FlushDropsQueuedEvents) {
   if (GetParam() == testsupport::FixtureKind::live)
-    GTEST_SKIP() << "events raised by the test come from outside any spreadsheet call, so the stand-in ends the "
-                    "listener's own object-model call with an idle pass that handles the first queued event; "
-                    "test_hostbridge_live's LiveEvents.FlushDropsWhatTheEditQueued raises them from the spreadsheet";
+    GTEST_SKIP() << "this test invokes the listener directly, outside any spreadsheet action, so its own outermost "
+                    "object-model call ends with an idle pass; LiveEvents.FlushDropsWhatTheEditQueued raises the "
+                    "events from the spreadsheet instead";
   Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
   Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
   EXPECT_EQ(Control(4), 1);

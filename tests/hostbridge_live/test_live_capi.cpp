@@ -203,13 +203,11 @@ TEST(LiveExcel4Road, FreeOfAResultLeavesAnErrorZero) {
 
 TEST_P(LiveRoads, TextFunctionsOfTheCatalogueAnswer) {
   Text12 text(L"Grüße");
-  const std::pair<int, const wchar_t*> cases[] = {{xlfUpper, L"GRÜSSE"}, {xlfLower, L"grüße"}};
+  // One character for one: the sharp s has no single capital, so it stays as it is.
+  const std::pair<int, const wchar_t*> cases[] = {{xlfUpper, L"GRÜßE"}, {xlfLower, L"grüße"}};
   for (const auto& [xlfn, expected] : cases) {
     XLOPER12 result{};
     ASSERT_EQ(CallExcel12(xlfn, &result, 1, &text.oper), xlretSuccess);
-    if (result.xltype == xltypeErr && result.val.err == xlerrName)
-      GTEST_SKIP() << "stand-in gap: xlfUpper (113) and xlfLower (112) are listed by the C API dispatcher but answer "
-                      "#NAME? with xlretSuccess; they should answer the text in upper or lower case";
     ASSERT_EQ(result.xltype & 0xFFF, static_cast<DWORD>(xltypeStr));
     EXPECT_EQ(TextOf(result), expected);
     EXPECT_EQ(CallExcel12(xlFree, nullptr, 1, &result), xlretSuccess);

@@ -145,10 +145,7 @@ TEST_F(LiveEvents, FlushDropsWhatTheEditQueued) {
   // A change made by the spreadsheet's own core (not through an outside call) is queued and waits
   // for the idle pass; a flush request before it drops it.
   ASSERT_TRUE(excel.CoreSheet(L"Model").SetValue(0, 0, sheet::Value::Num(8)));
-  if (!hooks.actions.empty())
-    GTEST_SKIP() << "stand-in gap: events raised by a core edit run their sinks at object-model call depth 0, so "
-                    "the listener's own object-model call inside the event ends with an idle pass that dispatches "
-                    "the queued messages inside the event";
+  ASSERT_TRUE(hooks.actions.empty()) << "the queued change was handled inside the event";
   EXPECT_EQ(SendMessageW(listener.GetWindow(), kMsgControl, 4, 0), 1);
   win32::PumpIdle();
   EXPECT_TRUE(hooks.actions.empty());

@@ -1,8 +1,6 @@
 // The evolutionary engine's test fixture against the fake engine host.
 #include "engines/evolutionary/evo_fixture.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "win32/api.h"
@@ -13,17 +11,6 @@ namespace evotest {
 namespace {
 
 HMODULE g_fakeModule = nullptr;
-
-HMODULE GroupModule() {
-  static HMODULE module = [] {
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    std::string path(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-    path = path.substr(0, path.find_last_of('/') + 1) + "evo_group_host.so";
-    return LoadLibraryW(std::wstring(path.begin(), path.end()).c_str());
-  }();
-  return module;
-}
 
 }  // namespace
 
@@ -52,16 +39,13 @@ fakehost::State& HostWith(int n, int m, ModelFn model, std::vector<double> lower
 }
 
 void UseGroups(fakehost::State& host, const std::vector<int>& starts, const std::vector<int>& members) {
-  HMODULE module = GroupModule();
-  ASSERT_NE(module, nullptr);
-  using Configure = void (*)(HMODULE, const int32_t*, int, const int32_t*, int);
-  auto configure = reinterpret_cast<Configure>(GetProcAddress(module, "EvoGroupHostConfigure"));
-  ASSERT_NE(configure, nullptr);
-  std::vector<int32_t> s(starts.begin(), starts.end()), mm(members.begin(), members.end());
-  configure(g_fakeModule, s.data(), static_cast<int>(s.size()), mm.data(), static_cast<int>(mm.size()));
-  host.intInfo[3] = static_cast<int>(starts.size()) - 1;
-  host.intInfo[4] = static_cast<int>(members.size());
-  SetEngineCallbackModule(module);
+  ASSERT_FALSE(starts.empty());
+  ASSERT_EQ(starts.back(), static_cast<int>(members.size()));
+  host.problem.alldifferent.clear();
+  for (size_t g = 0; g + 1 < starts.size(); ++g) {
+    ASSERT_LE(starts[g], starts[g + 1]);
+    host.problem.alldifferent.emplace_back(members.begin() + starts[g], members.begin() + starts[g + 1]);
+  }
 }
 
 fakehost::RunResult RunEvo() { return fakehost::RunEngine(Entries()); }

@@ -1,6 +1,6 @@
 // What the evolutionary engine's tests share: the engine's entry points for the fake host,
 // a fresh host with the engine's options by code, a driven clock that evaluations advance, and
-// the group module in front of the fake host for models with alldifferent groups.
+// alldifferent groups declared on the host's problem.
 #pragma once
 
 #include <functional>
@@ -38,8 +38,9 @@ fakehost::State& HostWith(int n, int m, ModelFn model, std::vector<double> lower
                           std::vector<double> rowLower, std::vector<double> rowUpper, std::vector<double> start,
                           bool maximise, const Options& options = {});
 
-// Makes the group module the callback module, answering ordinal 22 with these groups, and sets
-// the group counts the engine reads through ordinal 28 codes 3 and 4.
+// Declares the problem's alldifferent groups as ordinal 22 hands them over: each group's start
+// offset plus one end entry, and the members' indices group after group. The host answers
+// ordinal 22 and the counts of ordinal 28 codes 3 and 4 from them.
 void UseGroups(fakehost::State& host, const std::vector<int>& starts, const std::vector<int>& members);
 
 fakehost::RunResult RunEvo();

@@ -29,6 +29,9 @@ struct Problem {
   bool hasObjective = true;
   bool maximise = false;
   std::vector<int> varTypes;  // empty: all continuous
+  // Alldifferent groups: each group's member variables (0-based indices), answered by ordinal 22
+  // and counted by ordinal 28 codes 3 (groups) and 4 (members).
+  std::vector<std::vector<int>> alldifferent;
   // Replaces the model's evaluation (nonlinear functions, failures); false fails the callback.
   // It fills all rows at once (constraint rows, then the objective): one call is one evaluation.
   std::function<bool(const double* x, double* f)> evaluator;
@@ -70,6 +73,13 @@ struct Report {
       upDistance, rightHandSides, rhsIncrease, rhsDecrease;
 };
 
+// One call of ordinal 52 (store solutions), copied: `count` objectives and count x n values.
+struct StoredSolutions {
+  int count = 0;
+  std::vector<double> objectives;
+  std::vector<double> points;
+};
+
 struct ProgressPolicy {
   int iterationLimit = 1000000;  // answers as the host's iteration limit does
   int pauseAnswer = 2;           // the user's answer at the limit's pause: 2 stop, 0 continue
@@ -109,6 +119,8 @@ struct State {
   bool limitArmed = true;
   std::vector<int> progressFlags;
   std::vector<Report> reports;
+  std::vector<StoredSolutions> storedSolutions;  // every ordinal 52 call, size queries included
+  int groupCalls = 0;                             // ordinal 22 calls
   int contextMismatches = 0;
 
   void Reset() { *this = State{}; }

@@ -50,6 +50,8 @@ State& FreshHost() {
   return *s;
 }
 
+State& CurrentHost() { return *LoadedState(); }
+
 SolveContext* HostContext() { return reinterpret_cast<SolveContext*>(LoadedState()); }
 
 RunResult RunEngine(const EngineEntries& engine, int runFlags, bool wantReducedCosts, bool wantDuals) {

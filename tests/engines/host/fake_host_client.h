@@ -29,8 +29,11 @@ struct RunResult {
 // The host module's state, loaded on first use and reset for every call (a local run that
 // ordinal 49 kept is finished first, as at the end of a problem).
 State& FreshHost();
+// The host module's state as it is (loaded on first use, not reset).
+State& CurrentHost();
 // Ordinal 12: ends the problem, finishing the local run of ordinal 49.
 int EndProblem();
+// The context engines pass back to the host's callbacks.
 SolveContext* HostContext();
 
 RunResult RunEngine(const EngineEntries& engine, int runFlags = kRunWantsReports, bool wantReducedCosts = false,

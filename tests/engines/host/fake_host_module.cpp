@@ -76,7 +76,34 @@ int32_t GetVarTypes(SolveContext* c, int32_t* t) {
   for (int j = 0; j < s.problem.n; ++j) t[j] = s.problem.varTypes.empty() ? 0 : s.problem.varTypes[j];
   return 1;
 }
-int32_t Alldifferent(SolveContext*, int32_t*, int32_t*) { return 1; }
+// The groups are hidden from the engines when the integer constraints are relaxed (code 14).
+bool GroupsHidden(const State& s) {
+  auto it = s.intInfo.find(14);
+  return it != s.intInfo.end() && it->second == 1;
+}
+
+int GroupMembers(const fakehost::Problem& p) {
+  int count = 0;
+  for (const auto& g : p.alldifferent) count += static_cast<int>(g.size());
+  return count;
+}
+
+// The first array receives each group's start offset and one more entry that ends the last
+// group; the second the members' indices, group after group.
+int32_t Alldifferent(SolveContext* c, int32_t* starts, int32_t* members) {
+  State& s = S(c);
+  ++s.groupCalls;
+  if (GroupsHidden(s)) return 1;
+  if (!starts || !members) return 0;
+  int32_t offset = 0;
+  size_t g = 0;
+  for (; g < s.problem.alldifferent.size(); ++g) {
+    starts[g] = offset;
+    for (int member : s.problem.alldifferent[g]) members[offset++] = member;
+  }
+  starts[g] = offset;
+  return 1;
+}
 int32_t Cones(SolveContext*, int32_t*, int32_t*, int32_t*) { return 1; }
 
 int32_t InitialValues(SolveContext* c, double* x) {
@@ -108,6 +135,8 @@ int32_t IntInfo(SolveContext* c, int32_t code) {
       for (int t : p.varTypes) count += t != 0;
       return count;
     }
+    case 3: return GroupsHidden(s) ? 0 : static_cast<int32_t>(p.alldifferent.size());
+    case 4: return GroupsHidden(s) ? 0 : GroupMembers(p);
     case 8: return p.m + (p.hasObjective ? 1 : 0);
     case 10: return p.hasObjective ? 1 : 0;
     case 11: return p.maximise ? 1 : 0;
@@ -178,7 +207,14 @@ int32_t Progress(SolveContext* c, int32_t flags, int32_t count, double) {
     return limitReached || scriptedStop ? 1 : 0;
   }
   if (flags & 0x80) s.suspended = true;
-  if (flags & 0x100) s.suspended = false;
+  if (flags & 0x100) {
+    s.suspended = false;
+    // A resume after a restart answer clears it, answering 1 once more.
+    if (s.stopCode == 1) {
+      s.stopCode = 0;
+      return 1;
+    }
+  }
   if (s.suspended) return 0;
   if (s.stopCode) return s.stopCode;
   if (limitReached) {
@@ -401,8 +437,16 @@ int32_t LocalSolve(SolveContext* c, void* caller, int32_t a, int32_t b, int32_t 
   local.active = false;
   return run.status;
 }
-int32_t StoreSolutions(SolveContext* c, int32_t count, const double*, const double*) {
-  return count <= 0 ? S(c).problem.n : 0;
+int32_t StoreSolutions(SolveContext* c, int32_t count, const double* objectives, const double* points) {
+  State& s = S(c);
+  fakehost::StoredSolutions stored;
+  stored.count = count;
+  if (count > 0) {
+    stored.objectives = Copy(objectives, count);
+    stored.points = Copy(points, count * s.problem.n);
+  }
+  s.storedSolutions.push_back(std::move(stored));
+  return count <= 0 ? s.problem.n : 0;
 }
 
 const WIN32_EXPORT kExports[] = {

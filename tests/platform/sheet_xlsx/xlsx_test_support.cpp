@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "win32/text.h"
+
 namespace xlsxtest {
 
 namespace {
@@ -95,29 +97,8 @@ std::vector<Fact> Select(const std::vector<Fact>& facts, const Fact& prefix) {
   return out;
 }
 
-std::wstring W(const std::string& s) {
-  std::wstring out;
-  for (size_t i = 0; i < s.size();) {
-    auto b = static_cast<unsigned char>(s[i]);
-    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-    uint32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (size_t k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out += wchar_t(c);
-    i += n;
-  }
-  return out;
-}
+std::wstring W(const std::string& s) { return win32::Utf8ToWide(s); }
 
-std::string N(const std::wstring& s) {
-  std::string out;
-  for (wchar_t wc : s) {
-    auto c = static_cast<uint32_t>(wc);
-    if (c < 0x80) out += char(c);
-    else if (c < 0x800) { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) { out += char(0xE0 | (c >> 12)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F)); }
-    else { out += char(0xF0 | (c >> 18)); out += char(0x80 | ((c >> 12) & 0x3F)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F)); }
-  }
-  return out;
-}
+std::string N(const std::wstring& s) { return win32::WideToUtf8(s); }
 
 }  // namespace xlsxtest

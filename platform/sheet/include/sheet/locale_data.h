@@ -65,8 +65,10 @@ std::span<const FunctionNamePair> LocalFunctionNames(uint16_t language);
 // sorted.
 std::span<const std::wstring_view> KnownEnglishFunctionNames();
 
-// Upper case as the spreadsheet compares names: ASCII, Latin-1, Latin Extended-A, Greek and
-// Cyrillic letters; other characters stay as they are.
+// Upper case as the spreadsheet compares names and as UPPER gives it: ASCII, Latin-1, Latin
+// Extended-A, Greek and Cyrillic letters, one character for one; other characters stay as they are.
 wchar_t FoldCase(wchar_t c);
+// Lower case of the same letters, as LOWER gives it.
+wchar_t LowerCaseLetter(wchar_t c);
 
 }  // namespace sheet

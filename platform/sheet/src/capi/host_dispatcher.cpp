@@ -6,6 +6,7 @@
 #include "capi/host_call.h"
 #include "capi/host_registration.h"
 #include "capi/host_state.h"
+#include "om/idle.h"
 #include "sheet/capi/host.h"
 #include "sheet/capi/records.h"
 #include "sheet/xll.h"
@@ -102,6 +103,8 @@ Sheet* SheetByText(Application& app, std::wstring_view text) {
 }  // namespace host
 
 int CallHost(Application& app, int xlfn, std::span<XLOPER12* const> args, XLOPER12* result) {
+  // A call that raises events (xlSet, a recalculation) ends with the idle pass they owe.
+  om::ActionScope action;
   try {
     for (XLOPER12* a : args)
       if (a == nullptr || !IsWellFormed(*a)) return xlretInvXloper;

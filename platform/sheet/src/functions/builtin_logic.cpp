@@ -66,3 +66,26 @@ Operand IsText(CallContext& c) { return Value::Bool(c.Scalar(0).IsText()); }
 Operand Na(CallContext&) { return Err(ErrorCode::NA); }
 
 }  // namespace sheet::builtin
+
+namespace sheet::builtin {
+
+Operand IsNa(CallContext& c) { return Value::Bool(c.Scalar(0).IsError() && c.Scalar(0).error() == ErrorCode::NA); }
+Operand IsErr(CallContext& c) { return Value::Bool(c.Scalar(0).IsError() && c.Scalar(0).error() != ErrorCode::NA); }
+Operand IsLogical(CallContext& c) { return Value::Bool(c.Scalar(0).IsBoolean()); }
+Operand IsNonText(CallContext& c) { return Value::Bool(!c.Scalar(0).IsText()); }
+
+// N: a number stays, TRUE is 1, an error passes through, anything else is 0.
+Operand NFn(CallContext& c) {
+  const Value& v = c.Scalar(0);
+  if (v.IsNumber() || v.IsError()) return v;
+  return Value::Num(v.IsBoolean() && v.boolean() ? 1 : 0);
+}
+
+// T: a text stays, an error passes through, anything else is the empty text.
+Operand TFn(CallContext& c) {
+  const Value& v = c.Scalar(0);
+  if (v.IsText() || v.IsError()) return v;
+  return Value::Str(L"");
+}
+
+}  // namespace sheet::builtin

@@ -1,4 +1,5 @@
 // Operators and the mathematical and statistical built-in functions.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -264,5 +265,56 @@ Operand Mod(CallContext& c) {
   return Num(Clean(r));
 }
 Operand Rand(CallContext& c) { return Num(c.Random()); }
+
+}  // namespace sheet::builtin
+
+namespace sheet::builtin {
+
+// CEILING and FLOOR: a multiple of the significance; a positive number with a negative
+// significance is #NUM!. A negative number with a negative significance rounds away from zero.
+Operand Ceiling(CallContext& c) {
+  const double x = c.Number(0), s = c.Number(1);
+  if (x > 0 && s < 0) return Err(ErrorCode::Num);
+  if (s == 0) return Value::Num(0);
+  return Num(Clean(std::ceil(Clean(x / s)) * s));
+}
+
+Operand Floor(CallContext& c) {
+  const double x = c.Number(0), s = c.Number(1);
+  if (x > 0 && s < 0) return Err(ErrorCode::Num);
+  if (s == 0) return x == 0 ? Value::Num(0) : Err(ErrorCode::Div0);
+  return Num(Clean(std::floor(Clean(x / s)) * s));
+}
+
+Operand Fact(CallContext& c) {
+  const double n = std::trunc(c.Number(0));
+  if (n < 0 || n > 170) return Err(ErrorCode::Num);
+  double p = 1;
+  for (int i = 2; i <= int(n); ++i) p *= i;
+  return Num(p);
+}
+
+Operand Combin(CallContext& c) {
+  const double n = std::trunc(c.Number(0)), k = std::trunc(c.Number(1));
+  if (n < 0 || k < 0 || k > n) return Err(ErrorCode::Num);
+  const double m = std::min(k, n - k);
+  double r = 1;
+  for (double i = 1; i <= m; ++i) r = r * (n - m + i) / i;
+  return Num(std::round(r));
+}
+
+// EVEN and ODD round away from zero to the next even or odd integer.
+Operand Even(CallContext& c) {
+  const double x = c.Number(0);
+  const double e = std::ceil(Clean(std::fabs(x)) / 2) * 2;
+  return Num(x < 0 ? -e : e);
+}
+
+Operand Odd(CallContext& c) {
+  const double x = c.Number(0);
+  double a = std::ceil(Clean(std::fabs(x)));
+  if (std::fmod(a, 2) == 0) a += 1;
+  return Num(x < 0 ? -a : a);
+}
 
 }  // namespace sheet::builtin

@@ -63,6 +63,16 @@ const std::vector<FunctionSpec>& Table() {
       {L"ROUNDDOWN", 2, 2, {K::Number}, false, RoundDown},
       {L"MOD", 2, 2, {K::Number}, false, Mod},
       {L"RAND", 0, 0, {}, true, Rand},
+      {L"CEILING", 2, 2, {K::Number}, false, Ceiling},
+      {L"FLOOR", 2, 2, {K::Number}, false, Floor},
+      {L"FACT", 1, 1, {K::Number}, false, Fact},
+      {L"COMBIN", 2, 2, {K::Number}, false, Combin},
+      {L"EVEN", 1, 1, {K::Number}, false, Even},
+      {L"ODD", 1, 1, {K::Number}, false, Odd},
+      // conditional aggregates: range, criterion, range to add up
+      {L"SUMIF", 2, 3, {K::Reference, K::Scalar, K::Reference}, false, SumIf},
+      {L"COUNTIF", 2, 2, {K::Reference, K::Scalar}, false, CountIf},
+      {L"AVERAGEIF", 2, 3, {K::Reference, K::Scalar, K::Reference}, false, AverageIf},
       // logic and information
       {L"IF", 2, 3, {K::Boolean, K::Scalar}, false, If},
       {L"IFERROR", 2, 2, {K::Scalar}, false, IfError},
@@ -76,6 +86,12 @@ const std::vector<FunctionSpec>& Table() {
       {L"ISNUMBER", 1, 1, {K::Scalar}, false, IsNumber},
       {L"ISTEXT", 1, 1, {K::Scalar}, false, IsText},
       {L"NA", 0, 0, {}, false, Na},
+      {L"ISNA", 1, 1, {K::Scalar}, false, IsNa},
+      {L"ISERR", 1, 1, {K::Scalar}, false, IsErr},
+      {L"ISLOGICAL", 1, 1, {K::Scalar}, false, IsLogical},
+      {L"ISNONTEXT", 1, 1, {K::Scalar}, false, IsNonText},
+      {L"N", 1, 1, {K::Scalar}, false, NFn},
+      {L"T", 1, 1, {K::Scalar}, false, TFn},
       // lookup and reference
       {L"INDEX", 2, 4, {K::Raw, K::Number}, false, Index},
       {L"MATCH", 2, 3, {K::Scalar, K::Array, K::Number}, false, Match},
@@ -94,6 +110,17 @@ const std::vector<FunctionSpec>& Table() {
       {L"CONCATENATE", 1, 255, {K::Text}, false, Concatenate},
       {L"VALUE", 1, 1, {K::Text}, false, ValueFn},
       {L"TEXT", 2, 2, {K::Scalar, K::Text}, false, Text},
+      {L"UPPER", 1, 1, {K::Text}, false, Upper},
+      {L"LOWER", 1, 1, {K::Text}, false, Lower},
+      {L"PROPER", 1, 1, {K::Text}, false, Proper},
+      {L"TRIM", 1, 1, {K::Text}, false, Trim},
+      {L"REPT", 2, 2, {K::Text, K::Number}, false, Rept},
+      {L"EXACT", 2, 2, {K::Text}, false, Exact},
+      {L"CHAR", 1, 1, {K::Number}, false, Char},
+      {L"CODE", 1, 1, {K::Text}, false, Code},
+      {L"FIND", 2, 3, {K::Text, K::Text, K::Number}, false, Find},
+      {L"SEARCH", 2, 3, {K::Text, K::Text, K::Number}, false, Search},
+      {L"SUBSTITUTE", 3, 4, {K::Text, K::Text, K::Text, K::Number}, false, Substitute},
   };
   return table;
 }

@@ -1,7 +1,9 @@
 // Text built-in functions. TEXT renders through the number-format engine when it is built in.
 #include <cmath>
 
+#include "functions/ansi_code_page.h"
 #include "functions/builtins.h"
+#include "sheet/locale_data.h"
 
 #if __has_include("sheet/numfmt.h")
 #include "sheet/numfmt.h"
@@ -64,6 +66,80 @@ Operand Text(CallContext& c) {
 #else
   return Value::Str(numeric ? NumberToText(d) : ValueToText(v));
 #endif
+}
+
+namespace {
+
+// The longest text a cell holds; longer results are #VALUE!.
+constexpr size_t kMaxText = 32767;
+
+bool IsCased(wchar_t c) { return FoldCase(c) != c || LowerCaseLetter(c) != c; }
+
+}  // namespace
+
+Operand Upper(CallContext& c) {
+  std::wstring t = c.Text(0);
+  for (wchar_t& ch : t) ch = FoldCase(ch);
+  return Value::Str(std::move(t));
+}
+
+Operand Lower(CallContext& c) {
+  std::wstring t = c.Text(0);
+  for (wchar_t& ch : t) ch = LowerCaseLetter(ch);
+  return Value::Str(std::move(t));
+}
+
+// The first letter of every word upper case, the others lower case; any character that is not a
+// letter (a digit, an apostrophe) starts a new word.
+Operand Proper(CallContext& c) {
+  std::wstring t = c.Text(0);
+  bool afterLetter = false;
+  for (wchar_t& ch : t) {
+    ch = afterLetter ? LowerCaseLetter(ch) : FoldCase(ch);
+    afterLetter = IsCased(ch);
+  }
+  return Value::Str(std::move(t));
+}
+
+// Spaces (U+0020 only) removed at both ends and runs of them inside cut to one.
+Operand Trim(CallContext& c) {
+  std::wstring out;
+  bool pendingSpace = false;
+  for (wchar_t ch : c.Text(0)) {
+    if (ch == L' ') {
+      pendingSpace = !out.empty();
+      continue;
+    }
+    if (pendingSpace) out += L' ';
+    pendingSpace = false;
+    out += ch;
+  }
+  return Value::Str(std::move(out));
+}
+
+Operand Rept(CallContext& c) {
+  const double n = std::trunc(c.Number(1));
+  const std::wstring& t = c.Text(0);
+  if (n < 0) return Err(ErrorCode::Value);
+  if (t.empty() || n == 0) return Value::Str(L"");
+  if (n * double(t.size()) > double(kMaxText)) return Err(ErrorCode::Value);
+  std::wstring out;
+  out.reserve(t.size() * size_t(n));
+  for (size_t i = 0; i < size_t(n); ++i) out += t;
+  return Value::Str(std::move(out));
+}
+
+Operand Exact(CallContext& c) { return Value::Bool(c.Text(0) == c.Text(1)); }
+
+Operand Char(CallContext& c) {
+  const double n = std::trunc(c.Number(0));
+  if (n < 1 || n > 255) return Err(ErrorCode::Value);
+  return Value::Str(std::wstring(1, CharacterOfCode(int(n))));
+}
+
+Operand Code(CallContext& c) {
+  if (c.Text(0).empty()) return Err(ErrorCode::Value);
+  return Value::Num(CodeOfCharacter(c.Text(0)[0]));
 }
 
 }  // namespace sheet::builtin

@@ -1,5 +1,7 @@
 // The application events: the core's change and calculate notifications, raised through the
-// Application's connection point to every sink, while EnableEvents is on.
+// Application's connection point to every sink, while EnableEvents is on. Sinks run inside the
+// action that raised the event: their object-model calls do not end with an idle pass.
+#include "om/idle.h"
 #include "om/objects.h"
 
 namespace sheet::om {
@@ -28,6 +30,7 @@ void ApplicationObject::FireSheetEvent(DISPID id, Sheet& sheet, const Area* targ
     args[0].pdispVal = sheetObject;
   }
   DISPPARAMS params{args, nullptr, count, 0};
+  EventScope scope;
   point->Fire(id, &params);
 }
 
