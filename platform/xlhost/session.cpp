@@ -9,6 +9,7 @@
 #include "sheet/capi/host.h"
 #include "sheet/locale_data.h"
 #include "sheet/xlsx.h"
+#include "ole2.h"
 #include "win32/testing.h"
 
 namespace xlhost {
@@ -75,6 +76,9 @@ Session::~Session() {
   addins_.reset();
   sheet::capi::WithdrawCApi(*app_);
   model_.reset();
+  // In-process COM servers whose objects are all gone are unloaded now, so their modules detach
+  // while the platform is whole rather than never.
+  CoFreeUnusedLibraries();
   status_.reset();
   app_.reset();
 }

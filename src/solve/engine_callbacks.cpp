@@ -70,14 +70,21 @@ std::string CellName(IDSHEET sheet, int32_t row, int32_t col) {
   XlValuePtr a1 = NewXlBool(true);
   ExcelAnswer answer;
   if (!ref || !a1 || !answer(xlfReftext, ref.get(), a1.get()) || answer.type() != xltypeStr) return {};
-  std::string out;
+  std::wstring wide;
   for (wchar_t ch : XlText(answer.value()))
-    if (ch != L'$') out.push_back(static_cast<char>(ch & 0xFF));
+    if (ch != L'$') wide.push_back(ch);
+  // Narrow text in the process's ANSI code page, never a byte cut out of a wide character.
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string out(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), out.data(), bytes, nullptr, nullptr);
   return out;
 }
 
 void StoreName(char* buffer, int32_t length, const std::string& name) {
-  const size_t n = std::min(name.size(), static_cast<size_t>(length - 1));
+  size_t n = std::min(name.size(), static_cast<size_t>(length - 1));
+  // Cut only between characters: never inside a multi-byte sequence.
+  while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
   std::memcpy(buffer, name.data(), n);
   buffer[n] = 0;
 }

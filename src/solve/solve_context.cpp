@@ -2,6 +2,9 @@
 // engine interface, the power-of-two helpers and the accessors other subsystems use.
 #include "solve/solve_context.h"
 
+#include "solve/formula_structure.h"
+#include "solve/result_records.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +53,11 @@ int SetupSolveContext(HMODULE module, DWORD reason) {
     const size_t cut = folder.find_last_of("\\/");
     folder.erase(cut == std::string::npos ? 0 : cut + 1);
     context->moduleFolder = folder;
+    context->module = module;
+    context->ownStructure = std::make_unique<CellFormulaStructure>(*context);
+    context->structure = context->ownStructure.get();
+    context->ownReports = std::make_unique<ResultRecordStore>(*context);
+    context->reports = context->ownReports.get();
     TlsSetValue(g_slot, context.release());
     return 1;
   }

@@ -107,6 +107,9 @@ struct SolveContext {
   LocalSolveState local;
   int32_t keptAction = 0;
   std::string moduleFolder;  // with its final backslash
+  HMODULE module = nullptr;  // the module that exports the callbacks (given at attach)
+  int32_t openedEngine = -1; // the engine opened for its parameters, or -1
+  std::wstring runNote;      // why the last run ended without running (a strategy not carried)
 
   bool interpreterBuilt = false;
   bool diagnosisDone = false;
@@ -145,10 +148,15 @@ struct SolveContext {
 
   // Services of later layers (not owned; null: the service is absent).
   InterpreterService* interpreter = nullptr;
+  InterpreterModelBuilder* modelBuilder = nullptr;
   TrialSolutionPause* pause = nullptr;
   ReportStore* reports = nullptr;
   FormulaStructure* structure = nullptr;
   SlackAdjuster* slackAdjuster = nullptr;
+  // The core's own formula-structure reader, installed as `structure` at attach.
+  std::unique_ptr<FormulaStructure> ownStructure;
+  // The core's own store of result records, installed as `reports` at attach.
+  std::unique_ptr<ReportStore> ownReports;
 };
 
 // Attach (reason 1) creates the context in its thread-local slot and records the module's folder;

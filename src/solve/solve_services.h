@@ -9,6 +9,8 @@
 
 #include "solve/engine_api/callbacks.h"
 
+struct IDispatch;
+
 // The interpreter's evaluation entries as the callbacks use them. Built() false means that no
 // interpreter model exists, and the callbacks evaluate through the cells.
 class InterpreterService {
@@ -92,4 +94,30 @@ class UserHessianCallback {
                        int32_t* notHandled) = 0;
  protected:
   ~UserHessianCallback() = default;
+};
+
+// The evaluator object a program registers: begin before the engine runs (0 refuses the run),
+// end after it (its answer is not used).
+class UserEvaluatorObject {
+ public:
+  virtual int32_t Begin(SolveContext* context) = 0;
+  virtual int32_t End(SolveContext* context) = 0;
+ protected:
+  ~UserEvaluatorObject() = default;
+};
+
+// The dependency callback of a registration: (context, user, first, second, code, data).
+using UserDependencyCallback = int32_t (*)(SolveContext* context, void* user, intptr_t first, intptr_t second,
+                                           int32_t code, void* data);
+
+// The interpreter's model building for Solve: build (0 or a result code), diagnose, free. Until the
+// interpreter is installed the solve runs through the cells and actions 6 and 7 do nothing (-3).
+class InterpreterModelBuilder {
+ public:
+  virtual ~InterpreterModelBuilder() = default;
+  virtual int32_t Build(SolveContext* context, IDispatch* application, int32_t solve, int32_t transform,
+                        int32_t showTransformed, int32_t analysisOnly, int32_t sparse, int32_t activeOnly) = 0;
+  virtual int32_t Diagnose(SolveContext* context, IDispatch* application, int32_t noSolve, int32_t deep,
+                           int32_t showExceptions) = 0;
+  virtual int32_t Free(SolveContext* context, IDispatch* application) = 0;
 };

@@ -56,6 +56,65 @@ void EngineHarness::SetResolveCount(int count) const {
   if (auto f = Named<int32_t (*)(int32_t)>("SolveTest_ResolveCount")) f(count);
 }
 
+int EngineHarness::RunInExcel(int action) const {
+  auto f = Named<int32_t (*)(int32_t)>("SolveTest_RunInExcel");
+  return f ? f(action) : -99999;
+}
+bool EngineHarness::SizeRecord(int four[4]) const {
+  auto f = Named<int32_t (*)(int32_t*)>("SolveTest_SizeRecord");
+  return f && f(four) != 0;
+}
+std::wstring EngineHarness::RunNote() const {
+  auto f = Named<const wchar_t* (*)()>("SolveTest_RunNote");
+  return f ? std::wstring(f()) : std::wstring();
+}
+std::vector<std::wstring> EngineHarness::EngineNames() const {
+  using Table = wchar_t[20][32];
+  auto f = Named<int32_t (*)(Table*, Table*, Table*)>("EnumerateEngines");
+  std::vector<std::wstring> out;
+  if (!f) return out;
+  Table files{}, workbooks{}, engines{};
+  const int32_t count = f(&files, &workbooks, &engines);
+  for (int32_t i = 0; i < count && i < 20; ++i) out.emplace_back(engines[i] + 1, static_cast<size_t>(engines[i][0]));
+  return out;
+}
+int EngineHarness::EngineLimits(int index, int limits[8]) const {
+  auto f = Named<int32_t (*)(int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*,
+                             int32_t*)>("GetEngineLimits");
+  if (!f) return -1;
+  return f(index, &limits[0], &limits[1], &limits[2], &limits[3], &limits[4], &limits[5], &limits[6], &limits[7]);
+}
+const EngineParamEntry* EngineHarness::OpenParams(int index) const {
+  auto f = Named<const EngineParamEntry* (*)(int32_t)>("OpenEngineParams");
+  return f ? f(index) : nullptr;
+}
+bool EngineHarness::ParamValue(int engine, const wchar_t* publicName, double& value) const {
+  auto f = Named<int32_t (*)(int32_t, const wchar_t*, double*)>("SolveTest_ParamValue");
+  return f && f(engine, publicName, &value) != 0;
+}
+bool EngineHarness::WriteParam(const wchar_t* publicName, double value) const {
+  auto f = Named<int32_t (*)(const wchar_t*, double)>("SolveTest_WriteParam");
+  return f && f(publicName, value) != 0;
+}
+int EngineHarness::BeginCheck(bool on) const {
+  auto f = Named<int32_t (*)(int32_t)>("SolveTest_BeginCheck");
+  return f ? f(on ? 1 : 0) : -1;
+}
+const void* EngineHarness::ReportRecordBuffer() const {
+  auto f = Named<const void* (*)()>("SolveTest_ReportRecord");
+  return f ? f() : nullptr;
+}
+void EngineHarness::Evaluator(int answer, int* begins, int* ends) const {
+  if (auto f = Named<void (*)(int32_t, int32_t*, int32_t*)>("SolveTest_Evaluator")) f(answer, begins, ends);
+}
+int EngineHarness::SolveDirect(double action) const {
+  auto f = Named<int32_t (*)(double*)>("Solve");
+  return f ? f(&action) : -99999;
+}
+void EngineHarness::CloseParams() const {
+  if (auto f = Named<void (*)()>("CloseEngineParams")) f();
+}
+
 int EngineHarness::Setup() {
   int32_t action = 0;
   return callbacks_.setupProblem ? callbacks_.setupProblem(context_, &action) : -1;

@@ -42,6 +42,30 @@ class EngineHarness {
   std::wstring StatusLine() const;
   void SetResolveCount(int count) const;
 
+  // Solve through RunInExcel inside the module (99999 when it threw), and the engine list.
+  int RunInExcel(int action) const;
+  std::wstring RunNote() const;
+  // Result buffer 0 as the last Solve left it; false when it holds nothing.
+  bool SizeRecord(int four[4]) const;
+  // The engine names (counted strings made plain); empty when the list cannot be built.
+  std::vector<std::wstring> EngineNames() const;
+  // Slot words 2 to 9 of an engine as GetEngineLimits gives them; the call's own answer.
+  int EngineLimits(int index, int limits[8]) const;
+  const EngineParamEntry* OpenParams(int index) const;
+  // A parameter by public name from the hidden names (engine -1: the model's); false when unknown.
+  bool ParamValue(int engine, const wchar_t* publicName, double& value) const;
+  bool WriteParam(const wchar_t* publicName, double value) const;
+  // The add-in's begin check in front of the registered evaluator (on) or removed (off: answers the
+  // removed check's status).
+  int BeginCheck(bool on) const;
+  // Result buffer 1 as the last Solve left it (a ReportRecord), or null.
+  const void* ReportRecordBuffer() const;
+  // A scripted evaluator object (answer -1: none); the begin and end calls since the last call.
+  void Evaluator(int answer, int* begins = nullptr, int* ends = nullptr) const;
+  // Solve called directly with its action code, as CALL hands it over.
+  int SolveDirect(double action) const;
+  void CloseParams() const;
+
   // Engine steps.
   int Setup();
   int End();

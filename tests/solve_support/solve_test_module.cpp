@@ -5,12 +5,18 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <memory>
 
 #include "addin_resources.inc"
 #include "hostbridge/excel_application.h"
 #include "solve/callback_exports.h"
 #include "solve/cell_transfer.h"
 #include "solve/solve_context.h"
+#include "solve/engine_table.h"
+#include "solve/solve_entry.h"
+#include "solve/solve_evaluator.h"
+#include "model/run_in_excel.h"
+#include "model/engine_params.h"
 #include "solve_support/solve_control.h"
 
 namespace {
@@ -29,10 +35,28 @@ class ScriptedPause : public TrialSolutionPause {
 
 ScriptedPause g_pause;
 
+// An evaluator object whose begin answer a test sets; it counts both calls.
+class ScriptedEvaluator : public UserEvaluatorObject {
+ public:
+  virtual ~ScriptedEvaluator() = default;
+  int32_t answer = 1, begins = 0, ends = 0;
+  int32_t Begin(SolveContext*) override {
+    ++begins;
+    return answer;
+  }
+  int32_t End(SolveContext*) override {
+    ++ends;
+    return 1;
+  }
+};
+ScriptedEvaluator g_evaluator;
+std::unique_ptr<CSolveEvaluator> g_beginCheck;
+
 BOOL ModuleEntry(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) SetupSolveContext(module, 1);
   if (reason == DLL_PROCESS_DETACH) {
     Excel::g_excelApp.AttachDispatch(nullptr, FALSE);
+    g_beginCheck.reset();
     SetupSolveContext(module, 0);
   }
   return TRUE;
@@ -107,10 +131,95 @@ int32_t SolveTest_ResolveCount(int32_t count) {
   return 1;
 }
 
+// RunInExcel from inside the module, as the add-in's callers run it; 99999 when it threw.
+int32_t SolveTest_RunInExcel(int32_t action) {
+  try {
+    return Ambrel::RunInExcel(action);
+  } catch (...) {
+    return 99999;
+  }
+}
+
+// The size record Solve left in result buffer 0; 0 when there is none.
+int32_t SolveTest_SizeRecord(int32_t* four) {
+  const auto* buffer = static_cast<const int32_t*>(GetSolveBuffer(0));
+  if (!buffer) return 0;
+  for (int i = 0; i < 4; ++i) four[i] = buffer[i];
+  return 1;
+}
+
+// An engine parameter by public name, read from the active sheet's hidden names (engine -1: the
+// model table); 1 and the value, or 0.
+int32_t SolveTest_ParamValue(int32_t engine, const wchar_t* publicName, double* value) {
+  try {
+    CEngineParamCollection params;
+    if (engine < 0) {
+      params.LoadModelParams();
+    } else {
+      const EngineParamEntry* table = OpenEngineParams(engine);
+      if (!table) return 0;
+      params.Load(table, true);
+      CloseEngineParams();
+    }
+    return GetParamValue(params, L"", publicName, Excel::g_excelApp.GetActiveSheet(), *value) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t SolveTest_WriteParam(const wchar_t* publicName, double value) {
+  try {
+    return WriteParamName(L"", publicName, value, Excel::g_excelApp.GetActiveSheet()) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// 1 puts a CSolveEvaluator in front (as the dialog's solve does), 0 removes it; answers the status
+// of the evaluator being removed (0 when none).
+int32_t SolveTest_BeginCheck(int32_t on) {
+  const int32_t status = g_beginCheck ? g_beginCheck->Status() : 0;
+  g_beginCheck.reset();
+  if (on) g_beginCheck = std::make_unique<CSolveEvaluator>();
+  return status;
+}
+
+// Result buffer 1 (the report record) as the last Solve left it, or null.
+const void* SolveTest_ReportRecord() { return GetSolveBuffer(1); }
+
+// answer >= 0 registers the scripted evaluator with that begin answer, -1 unregisters it; the
+// calls counted so far go to begins/ends.
+void SolveTest_Evaluator(int32_t answer, int32_t* begins, int32_t* ends) {
+  if (begins) *begins = g_evaluator.begins;
+  if (ends) *ends = g_evaluator.ends;
+  g_evaluator.begins = g_evaluator.ends = 0;
+  g_evaluator.answer = answer;
+  RegisterEvaluatorCallbacks(nullptr, nullptr, nullptr, nullptr, answer >= 0 ? &g_evaluator : nullptr);
+}
+
+const wchar_t* SolveTest_RunNote() {
+  SolveContext* context = GetSolveContext();
+  return context ? context->runNote.c_str() : L"";
+}
+
 }  // extern "C"
 
 namespace {
 const WIN32_EXPORT kExports[] = {
+    AMBREL_SOLVE_EXPORTS,
+    {0, "SolveTest_RunInExcel", WIN32_PROC(SolveTest_RunInExcel)},
+    {0, "SolveTest_RunNote", WIN32_PROC(SolveTest_RunNote)},
+    {0, "SolveTest_SizeRecord", WIN32_PROC(SolveTest_SizeRecord)},
+    {0, "SolveTest_BeginCheck", WIN32_PROC(SolveTest_BeginCheck)},
+    {0, "SolveTest_Evaluator", WIN32_PROC(SolveTest_Evaluator)},
+    {0, "SolveTest_ReportRecord", WIN32_PROC(SolveTest_ReportRecord)},
+    {0, "SolveTest_ParamValue", WIN32_PROC(SolveTest_ParamValue)},
+    {0, "SolveTest_WriteParam", WIN32_PROC(SolveTest_WriteParam)},
+    {0, "SolveTest_Solve", WIN32_PROC(Solve)},
+    {0, "EnumerateEngines", WIN32_PROC(EnumerateEngines)},
+    {0, "GetEngineLimits", WIN32_PROC(GetEngineLimits)},
+    {0, "OpenEngineParams", WIN32_PROC(OpenEngineParams)},
+    {0, "CloseEngineParams", WIN32_PROC(CloseEngineParams)},
     AMBREL_ENGINE_CALLBACK_EXPORTS,
     {0, "SolveTest_Attach", WIN32_PROC(SolveTest_Attach)},
     {0, "SolveTest_SetPause", WIN32_PROC(SolveTest_SetPause)},

@@ -1,0 +1,36 @@
+// The application object of Ambrel32.xll (see addin_app.h).
+#include "addin/addin_app.h"
+
+#include "addin/addin_hooks_impl.h"
+#include "hostbridge/addin_module.h"
+#include "solve/solve_context.h"
+
+CExcelAddInApp theApp;
+
+
+CExcelAddInApp::CExcelAddInApp() : CWinApp(L"Ambrel") {}
+
+BOOL CExcelAddInApp::InitInstance() {
+  CWinApp::InitInstance();
+  SetRegistryKey(L"VelmoraSystems");
+  m_module = m_hInstance ? m_hInstance : Ambrel::GetAddinModule();
+  Ambrel::InstallAddinHooks();
+  m_attached = SetupSolveContext(m_module, 1) != 0;
+  return m_attached;
+}
+
+int CExcelAddInApp::ExitInstance() {
+  if (!m_attached) return CWinApp::ExitInstance();
+  m_attached = false;
+  SetupSolveContext(m_module, 0);
+  Ambrel::RemoveAddinHooks();
+  return CWinApp::ExitInstance();
+}
+
+CString GetAddinModuleFullPath() {
+  wchar_t path[512] = {};
+  HMODULE module = theApp.GetModule() ? theApp.GetModule() : Ambrel::GetAddinModule();
+  DWORD length = GetModuleFileNameW(module, path, 512);
+  if (length == 0 || length >= 512) return CString();
+  return CString(path);
+}

@@ -1,0 +1,54 @@
+// Engine parameters by public name: CEngineParam and CEngineParamCollection built from parameter
+// tables (the common table ahead of an engine's own, or the model table), and the read and write
+// of a parameter's hidden name by its public name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "hostbridge/excel_workbook.h"
+#include "solve/engine_api/records.h"
+
+class CEngineParam {
+ public:
+  CEngineParam(double maximum, double minimum, double defaultValue)
+      : m_maximum(maximum), m_minimum(minimum), m_default(defaultValue), m_value(defaultValue) {}
+
+  double m_maximum, m_minimum, m_default, m_value;
+  std::wstring m_name, m_key;
+  std::vector<std::wstring> m_aliases;
+  size_t m_index = 0;
+};
+
+class CEngineParamCollection {
+ public:
+  virtual ~CEngineParamCollection() = default;
+
+  // Empties the collection, loads the common table first when asked, then `table`.
+  void Load(const EngineParamEntry* table, bool withCommon);
+  void LoadModelParams();
+  // The parameter one of whose names is `name` (any case); null when none.
+  const CEngineParam* FindByName(const std::wstring& name) const;
+  const std::vector<CEngineParam*>& Params() const { return m_order; }
+
+ private:
+  void LoadTable(const EngineParamEntry* table);
+  std::vector<std::unique_ptr<CEngineParam>> m_owned;
+  std::vector<CEngineParam*> m_order;
+  std::unordered_map<std::wstring, CEngineParam*> m_byName;
+};
+
+const EngineParamEntry* CommonParamTable();
+const EngineParamEntry* ModelParamTable();
+
+// The hidden key of a public name: "<engine>/<name>" first, then the plain name; null when none.
+const wchar_t* FindParamKey(const std::wstring& engineName, const std::wstring& publicName);
+// The parameter's value from its hidden name (its default when the name is missing; 2 in a 0/1
+// parameter reads 0). False when the name has no key or the collection no such parameter.
+bool GetParamValue(const CEngineParamCollection& params, const std::wstring& engineName,
+                   const std::wstring& publicName, const Excel::CDispatchDriver& names, double& value);
+// Writes the hidden name of a public name through a self-flushing names updater; false without key.
+bool WriteParamName(const std::wstring& engineName, const std::wstring& publicName, double value,
+                    const Excel::CExcelWorksheet& worksheet);

@@ -1,0 +1,234 @@
+// The host's side of the engine interface: entry table, slots, load/run/free, engine names and
+// limits, the parameter table of an opened engine and the engine table written by action 8.
+#include "solve/engine_table.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "engines/grg/grg_engine.h"
+#include "engines/simplex/simplex_engine.h"
+#include "solve/cell_transfer.h"
+#include "solve/engine_api/callback_module.h"
+#include "solve/engine_callbacks.h"
+#include "solve/run_driver.h"
+#include "solve/solve_context.h"
+#include "solve/xl_value.h"
+#if AMBREL_HAVE_EVOLUTIONARY
+#include "engines/evolutionary/evolutionary_engine.h"
+#endif
+
+namespace {
+
+struct BuiltinEngine {
+  const wchar_t* file;
+  const wchar_t* workbook;
+  const wchar_t* name;
+  EngineEntryPoint load, setup, solve, finish, free;
+};
+
+const BuiltinEngine kBuiltins[kBuiltinEngineCount] = {
+    {L"Norquil.DLL", L"Norquil.XLA", L"Standard GRG Nonlinear  ", GrgLoad, GrgSetup, GrgSolve, GrgFinish, GrgFree},
+    {L"Halvet.DLL", L"Halvet.XLA", L"Standard LP/Quadratic   ", SimplexLoad, SimplexSetup, SimplexSolve,
+     SimplexFinish, BuiltinEngineFree},
+#if AMBREL_HAVE_EVOLUTIONARY
+    {L"Tembrow.DLL", L"Tembrow.XLA", L"Standard Evolutionary   ", EvLoad, EvSetup, EvSolve, EvFinish, EvFree},
+#else
+    {L"Tembrow.DLL", L"Tembrow.XLA", L"Standard Evolutionary   ", nullptr, nullptr, nullptr, nullptr, nullptr},
+#endif
+};
+
+// The slot of an engine this build lacks carries its information as the interface's table gives it.
+void FillAbsentSlot(EngineSlot& slot, int32_t index) {
+  if (index != 2) return;
+  slot.maxVariables = 200;
+  slot.maxConstraints = 101;
+  slot.thirdLimit = 400;
+  slot.maxIntegers = 200;
+  slot.word7 = 0;
+  slot.features = 0x73C0;
+  slot.capabilities = 0x2210011;
+}
+
+void Copy(wchar_t* out, const wchar_t* text, bool counted) {
+  const size_t n = std::min(std::wcslen(text), static_cast<size_t>(kEngineNameChars - 2));
+  if (counted) {
+    out[0] = static_cast<wchar_t>(n);
+    std::wmemcpy(out + 1, text, n);
+    out[n + 1] = 0;
+  } else {
+    std::wmemcpy(out, text, n);
+    out[n] = 0;
+  }
+}
+
+int32_t LibraryRoadFails(SolveContext& context, int32_t index) {
+  const std::wstring file =
+      index < kEngineSlotCount ? context.engineFiles[static_cast<size_t>(index)] : std::wstring();
+  wchar_t text[1024];
+  std::swprintf(text, 1024, L"%ls\nPath=%s%ls", L"Attempt to load Engine DLL failed", context.moduleFolder.c_str(),
+                file.c_str());
+  MessageBoxW(nullptr, text, L"Solver Engine DLL Error", MB_OK);
+  wchar_t system[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), 0, system, 512, nullptr);
+  MessageBoxW(nullptr, system, L"DLL Error System Message", MB_OK);
+  return 13;
+}
+
+}  // namespace
+
+void InstallBuiltinEngines(SolveContext& context) {
+  for (int i = 0; i < kBuiltinEngineCount; ++i) {
+    EngineEntry& e = context.entries[static_cast<size_t>(i)];
+    const BuiltinEngine& b = kBuiltins[i];
+    e.context = &context;
+    e.load = b.load;
+    e.setup = b.setup;
+    e.solve = b.solve;
+    e.finish = b.finish;
+    e.free = b.free;
+  }
+}
+
+int32_t LoadAndRunEngine(SolveContext& context, int32_t index, bool run) {
+  InstallBuiltinEngines(context);
+  if (index == -1) {
+    index = HostGetEngineIndex(&context);
+    context.currentEngine = index;
+  }
+  if (index < 0 || index >= kEngineSlotCount) return 13;
+  EngineSlot& slot = context.slots[static_cast<size_t>(index)];
+  slot.context = &context;
+  if (index >= context.engineCount || index >= kBuiltinEngineCount) return LibraryRoadFails(context, index);
+  EngineEntry& entry = context.entries[static_cast<size_t>(index)];
+  if (!entry.load || !entry.free) {
+    FillAbsentSlot(slot, index);
+    return 13;
+  }
+  SetEngineCallbackModule(context.module);
+  if (!entry.load(&slot) || !slot.info) {
+    entry.info = nullptr;
+    return 13;
+  }
+  entry.info = slot.info;
+  slot.word6 = slot.info->slotWord;
+  slot.maxVariables = slot.info->maxVariables;
+  slot.maxConstraints = slot.info->maxConstraints;
+  slot.thirdLimit = slot.info->thirdLimit;
+  slot.maxIntegers = slot.info->maxIntegers;
+  const int32_t result = run ? RunEngineOnce(&entry) : 0;
+  entry.free(&slot);
+  entry.info = nullptr;
+  slot.info = nullptr;
+  return result;
+}
+
+int32_t GetEngineNames(EngineNameTable* files, EngineNameTable* workbooks, EngineNameTable* engines) {
+  for (int i = 0; i < kBuiltinEngineCount; ++i) {
+    if (files) Copy((*files)[i], kBuiltins[i].file, false);
+    if (workbooks) Copy((*workbooks)[i], kBuiltins[i].workbook, true);
+    if (engines) Copy((*engines)[i], kBuiltins[i].name, true);
+  }
+  return kBuiltinEngineCount;
+}
+
+int32_t WriteEngineTable(SolveContext& context) {
+  std::wstring sheet = SheetNameOf(ActiveSheetId());
+  std::wstring quoted;
+  for (wchar_t c : sheet) {
+    quoted += c;
+    if (c == L'\'') quoted += L'\'';  // a quote inside the quoted sheet name is doubled
+  }
+  XlValuePtr text = NewXlText(L"'" + quoted + L"'!solver_tbl");
+  ExcelAnswer target;
+  if (!text || !target(xlfEvaluate, text.get()) || target.type() != xltypeRef || XlAreas(target.value()).empty())
+    return 0;
+  const int32_t count = GetEngineNames(nullptr, nullptr, nullptr);
+  for (int32_t i = 0; i < count; ++i)
+    if (LoadAndRunEngine(context, i, false) != 0 && i < 2) return 0;
+  XlValuePtr table = NewXlArray(count, 2);
+  if (!table) return 0;
+  std::span<XLOPER12> items = XlElements(*table);
+  for (int32_t i = 0; i < count; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      const wchar_t* name = c == 0 ? kBuiltins[i].workbook : kBuiltins[i].name;
+      XlValuePtr v = NewXlText(name);
+      if (!v || !CopyXlValue(items[static_cast<size_t>(i * 2 + c)], *v)) return 0;
+    }
+  }
+  const XLREF12 first = XlAreas(target.value())[0];
+  const XLREF12 area{first.rwFirst, first.rwFirst + count - 1, first.colFirst, first.colFirst + 1};
+  XlValuePtr where = NewXlRef(target.value().val.mref.idSheet, std::span<const XLREF12>(&area, 1));
+  ExcelAnswer written;
+  return where && written(xlSet, where.get(), table.get()) ? count : 0;
+}
+
+extern "C" {
+
+int32_t EnumerateEngines(EngineNameTable* files, EngineNameTable* workbooks, EngineNameTable* engines) {
+  try {
+    SolveContext* context = GetSolveContext();
+    if (!context) return 0;
+    context->engineCount = kBuiltinEngineCount;
+    EngineNameTable own{};
+    const int32_t count = GetEngineNames(files ? files : &own, workbooks, engines);
+    for (int32_t i = 0; i < count; ++i) context->engineFiles[static_cast<size_t>(i)] = (files ? *files : own)[i];
+    int32_t loaded = count;
+    for (int32_t i = 0; i < count; ++i)
+      if (LoadAndRunEngine(*context, i, false) != 0 && context->entries[static_cast<size_t>(i)].load) loaded = 0;
+    return loaded;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t GetEngineLimits(int32_t index, int32_t* maxVariables, int32_t* maxConstraints, int32_t* thirdLimit,
+                        int32_t* maxIntegers, int32_t* word6, int32_t* word7, int32_t* capabilities,
+                        int32_t* features) {
+  try {
+    SolveContext* context = GetSolveContext();
+    if (!context || index < 0 || index >= kEngineSlotCount) return 999;
+    const EngineSlot& s = context->slots[static_cast<size_t>(index)];
+    const int32_t values[8] = {s.maxVariables, s.maxConstraints, s.thirdLimit, s.maxIntegers,
+                               s.word6,        s.word7,          s.capabilities, s.features};
+    int32_t* outs[8] = {maxVariables, maxConstraints, thirdLimit, maxIntegers, word6, word7, capabilities, features};
+    for (int i = 0; i < 8; ++i)
+      if (outs[i]) *outs[i] = values[i];
+    return 0;
+  } catch (...) {
+    return 999;
+  }
+}
+
+const EngineParamEntry* OpenEngineParams(int32_t index) {
+  try {
+    CloseEngineParams();
+    SolveContext* context = GetSolveContext();
+    if (!context || index < 0 || index >= kBuiltinEngineCount) return nullptr;
+    InstallBuiltinEngines(*context);
+    EngineEntry& entry = context->entries[static_cast<size_t>(index)];
+    EngineSlot& slot = context->slots[static_cast<size_t>(index)];
+    if (!entry.load || !entry.free) return nullptr;
+    slot.context = context;
+    SetEngineCallbackModule(context->module);
+    if (!entry.load(&slot)) return nullptr;
+    context->openedEngine = index;
+    return slot.params;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void CloseEngineParams() {
+  try {
+    SolveContext* context = GetSolveContext();
+    if (!context || context->openedEngine < 0) return;
+    const auto index = static_cast<size_t>(context->openedEngine);
+    context->openedEngine = -1;
+    if (context->entries[index].free) context->entries[index].free(&context->slots[index]);
+    context->slots[index].info = nullptr;
+  } catch (...) {
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,155 @@
+// The report record of a run and the items that place its variables and rows on the worksheets.
+#include "solve/result_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "solve/cell_transfer.h"
+#include "solve/engine_callbacks.h"
+#include "solve/model_reader.h"
+#include "solve/reference_geometry.h"
+#include "solve/solve_context.h"
+
+namespace {
+
+constexpr int kMaxSheets = 256;
+
+double* CopyArrays(SolveContext& c, int buffer, int32_t count, std::initializer_list<const double*> sources,
+                   std::initializer_list<double**> targets) {
+  const size_t each = static_cast<size_t>(std::max(count, 0));
+  auto* block = static_cast<double*>(WriteResultBuffer(c, buffer, std::max<size_t>(1, each * sources.size()) * sizeof(double)));
+  if (!block) return nullptr;
+  auto target = targets.begin();
+  size_t k = 0;
+  for (const double* source : sources) {
+    double* out = block + k * each;
+    if (source && each) std::memcpy(out, source, each * sizeof(double));
+    **target = out;
+    ++target;
+    ++k;
+  }
+  return block;
+}
+
+bool IsFunctionRow(const ConstraintEntry& e) {
+  return (e.flags & 0xFFF) && !(e.flags & kEntryBound) && !(e.flags & kEntryObjectiveRow);
+}
+
+}  // namespace
+
+int32_t ResultRecordStore::StoreReportData(int32_t code1, int32_t code2, void* record, void* second) {
+  SolveContext& c = m_context;
+  if (c.buffers[1]) return 0;  // the first store of a call stands
+  auto* r = static_cast<ReportRecord*>(WriteResultBuffer(c, 1, sizeof(ReportRecord)));
+  if (!r) return 0;
+  r->code1 = code1;
+  r->code2 = code2;
+  r->startTime = c.startTime;
+  r->storeTime = static_cast<int64_t>(std::time(nullptr));
+  r->lastIteration = c.progress.lastIteration;
+  r->subproblems = c.progress.subproblemCount;
+  r->integerSolutions = c.progress.solutionCount;
+  r->objectiveZero = c.recordedObjective == 0 ? 1 : 0;
+  const bool copy = !(HostGetIntInfo(&c, 15) == 0 && c.slack.mode == 0);
+  if (const auto* first = static_cast<const EngineReportRecord*>(record)) {
+    r->hasFirst = 1;
+    r->n = std::max(first->variables, 0);
+    r->m = std::max(first->rows, 0);
+    if (copy) {
+      CopyArrays(c, 13, r->n, {first->lower, first->point, first->upper, first->variableValues},
+                 {&r->lower, &r->point, &r->upper, &r->variableValues});
+      CopyArrays(c, 14, r->m, {first->rowLower, first->functionValues, first->rowUpper, first->rowValues},
+                 {&r->rowLower, &r->rowValues, &r->rowUpper, &r->rowExtra});
+    }
+  }
+  if (const auto* ranging = static_cast<const EngineRangingRecord*>(second)) {
+    r->hasSecond = 1;
+    r->p = std::max(ranging->variables, 0);
+    r->q = std::max(ranging->rows, 0);
+    if (copy) {
+      CopyArrays(c, 15, r->p,
+                 {ranging->objectiveCoefficients, ranging->costIncrease, ranging->costDecrease, ranging->lower,
+                  ranging->downDistance, ranging->downIndicator, ranging->upper, ranging->upIndicator,
+                  ranging->upDistance},
+                 {&r->perVariable[0], &r->perVariable[1], &r->perVariable[2], &r->perVariable[3], &r->perVariable[4],
+                  &r->perVariable[5], &r->perVariable[6], &r->perVariable[7], &r->perVariable[8]});
+      CopyArrays(c, 16, r->q, {ranging->rightHandSides, ranging->rhsIncrease, ranging->rhsDecrease},
+                 {&r->perRow[0], &r->perRow[1], &r->perRow[2]});
+    }
+  }
+
+  // Items: variable i at its first cell, row r at its cell of the function table.
+  const int32_t n = r->n, m = r->m;
+  auto* items = static_cast<ResultItem*>(WriteResultBuffer(c, 17, std::max<size_t>(1, static_cast<size_t>(n + m)) * sizeof(ResultItem)));
+  if (!items) return 0;
+  for (int32_t i = 0; i < n + m; ++i) items[i] = ResultItem{0, 0, 0, 0, nullptr, 0, -1};
+  std::vector<IDSHEET> sheets;
+  auto note = [&](IDSHEET s) {
+    if (std::find(sheets.begin(), sheets.end(), s) == sheets.end() && sheets.size() < kMaxSheets) sheets.push_back(s);
+  };
+  int32_t position = 0;
+  uint16_t areaNumber = 0;
+  for (const SheetAreas& s : c.variables.sheets)
+    for (const XLREF12& a : s.areas) {
+      ++areaNumber;
+      for (int32_t k = 0; k < AreaCells(a); ++k, ++position) {
+        const int32_t v = position < static_cast<int32_t>(c.variables.cellMap.size())
+                              ? c.variables.cellMap[static_cast<size_t>(position)]
+                              : position;
+        if (v < 0 || v >= n || items[v].sheet != 0) continue;
+        int32_t row = 0, col = 0;
+        CellOfIndex(a, k, row, col);
+        items[v] = ResultItem{row, col, s.sheet, areaNumber, nullptr, 0, -1};
+        note(s.sheet);
+      }
+    }
+  ResultItem* rows = items + n;
+  int32_t r0 = 0;
+  auto placeRows = [&](const ConstraintEntry& e) {
+    for (int32_t k = 0; k < e.cells && r0 < m; ++k, ++r0) {
+      int32_t row = 0, col = 0;
+      CellOfIndex(e.area, k, row, col);
+      rows[r0] = ResultItem{row, col, e.sheet, e.number, nullptr, e.kind, -1};
+      note(e.sheet);
+    }
+  };
+  for (const ConstraintEntry& e : c.functions.entries)
+    if (IsFunctionRow(e)) placeRows(e);
+  for (const ConstraintEntry& e : c.functions.entries)
+    if (e.flags & kEntryObjectiveRow) placeRows(e);
+  r->variableItems = items;
+  r->rowItems = rows;
+
+  // Distinct sheets: ids, then name pointers, then the names.
+  std::vector<std::wstring> names;
+  size_t chars = 0;
+  for (IDSHEET s : sheets) {
+    names.push_back(SheetNameOf(s));
+    chars += names.back().size() + 1;
+  }
+  const size_t count = sheets.size();
+  const size_t bytes = count * (sizeof(IDSHEET) + sizeof(wchar_t*)) + chars * sizeof(wchar_t) + 16;
+  auto* block = static_cast<unsigned char*>(WriteResultBuffer(c, 21, bytes));
+  if (block) {
+    auto* ids = reinterpret_cast<IDSHEET*>(block);
+    const size_t idBytes = (count * sizeof(IDSHEET) + alignof(wchar_t*) - 1) / alignof(wchar_t*) * alignof(wchar_t*);
+    auto* pointers = reinterpret_cast<const wchar_t**>(block + idBytes);
+    auto* text = reinterpret_cast<wchar_t*>(block + idBytes + count * sizeof(wchar_t*));
+    for (size_t i = 0; i < count; ++i) {
+      ids[i] = sheets[i];
+      pointers[i] = text;
+      std::wmemcpy(text, names[i].c_str(), names[i].size() + 1);
+      text += names[i].size() + 1;
+    }
+    r->sheetCount = static_cast<int32_t>(count);
+    r->sheetIds = ids;
+    r->sheetNames = pointers;
+  }
+  r->savedValues = c.hasSavedValues ? c.savedValues.data() : nullptr;
+  return 1;
+}
+
+int32_t ResultRecordStore::PutStringTable(intptr_t, intptr_t, intptr_t, int32_t, const char* const*) { return 0; }

@@ -1,0 +1,60 @@
+// The result records an engine's report data leaves for the report writers and model queries:
+// the report record in result buffer 1 with its arrays (buffers 13 to 16), the worksheet items of
+// variables and rows (buffer 17) and the distinct sheets (buffer 21). The store behind ordinal 36.
+#pragma once
+
+#include <windows.h>
+
+#include "xlcall.h"
+
+#include <cstdint>
+
+#include "solve/solve_services.h"
+
+struct SolveContext;
+
+// One variable, row or bound: its cell, its area or constraint number and its kind.
+struct ResultItem {
+  int32_t row;
+  int32_t column;
+  IDSHEET sheet;
+  uint16_t number;
+  const wchar_t* text;  // the right side's text, or null
+  int32_t kind;
+  int32_t variable;  // bound items: the variable of the cell; -1 otherwise
+};
+
+struct ReportRecord {
+  int32_t code1, code2;
+  int32_t hasFirst, hasSecond;
+  int32_t n;
+  double *lower, *point, *upper, *variableValues;
+  int32_t m;
+  double *rowLower, *rowValues, *rowUpper, *rowExtra;
+  int32_t p;
+  double* perVariable[9];
+  int32_t q;
+  double* perRow[3];
+  int32_t boundCount;
+  ResultItem* variableItems;
+  ResultItem* rowItems;
+  ResultItem* boundItems;
+  int32_t sheetCount;
+  IDSHEET* sheetIds;
+  const wchar_t** sheetNames;
+  const double* savedValues;
+  int64_t startTime;
+  int64_t storeTime;
+  int32_t lastIteration, subproblems, integerSolutions;
+  int32_t objectiveZero;
+};
+
+class ResultRecordStore : public ReportStore {
+ public:
+  explicit ResultRecordStore(SolveContext& context) : m_context(context) {}
+  int32_t StoreReportData(int32_t code1, int32_t code2, void* record, void* second) override;
+  int32_t PutStringTable(intptr_t a, intptr_t b, intptr_t c, int32_t count, const char* const* strings) override;
+
+ private:
+  SolveContext& m_context;
+};

@@ -1,0 +1,52 @@
+// The begin-of-solve check of the add-in's own evaluator object.
+#include "solve/solve_evaluator.h"
+
+#include "solve/engine_callbacks.h"
+#include "solve/engine_table.h"
+#include "solve/problem_sizes.h"
+#include "solve/solve_context.h"
+
+CSolveEvaluator::CSolveEvaluator() {
+  GetEvaluatorCallbacks(&m_iteration, &m_function, &m_jacobian, &m_hessian, &m_evaluator);
+  RegisterEvaluatorCallbacks(m_iteration, m_function, m_jacobian, m_hessian, this);
+}
+
+CSolveEvaluator::~CSolveEvaluator() {
+  RegisterEvaluatorCallbacks(m_iteration, m_function, m_jacobian, m_hessian, m_evaluator);
+}
+
+bool ModelFitsEngine(int32_t engineIndex, int32_t variables, int32_t rows, int32_t integers, int32_t maxVariables,
+                     int32_t maxConstraints, int32_t maxIntegers) {
+  // The LP/quadratic engine's set-up leaves the objective row out of its constraint limit; the
+  // GRG and evolutionary engines count it.
+  const int32_t allowedRows = engineIndex == 1 ? maxConstraints + 1 : maxConstraints;
+  return variables <= maxVariables && rows <= allowedRows && integers <= maxIntegers;
+}
+
+int32_t CSolveEvaluator::Begin(SolveContext* context) {
+  if (!context || StoreProblemSizes(context) != 0 || !GetSolveBuffer(0)) {
+    m_status = 13;
+    return 0;
+  }
+  const auto* sizes = static_cast<const ProblemSizeRecord*>(GetSolveBuffer(0));
+  int32_t engine = HostGetEngineIndex(context);  // solver_eng 0: the automatic choice
+  if (engine < 0 || engine >= kBuiltinEngineCount) engine = 0;
+  EngineSlot& slot = context->slots[static_cast<size_t>(engine)];
+  if (slot.maxVariables == 0 && LoadAndRunEngine(*context, engine, false) != 0 && slot.maxVariables == 0) {
+    m_status = 13;
+    return 0;
+  }
+  const int32_t rows = HostGetIntInfo(context, 1);
+  if (!ModelFitsEngine(engine, sizes->variables, rows, sizes->integers, slot.maxVariables, slot.maxConstraints,
+                       slot.maxIntegers)) {
+    m_status = 8;
+    return 0;
+  }
+  auto* kept = static_cast<UserEvaluatorObject*>(m_evaluator);
+  return kept ? kept->Begin(context) : 1;
+}
+
+int32_t CSolveEvaluator::End(SolveContext* context) {
+  auto* kept = static_cast<UserEvaluatorObject*>(m_evaluator);
+  return kept ? kept->End(context) : 1;
+}

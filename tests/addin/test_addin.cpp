@@ -1,0 +1,472 @@
+// Ambrel32.xll in the stand-in spreadsheet: loading and unloading, the twelve worksheet functions
+// in cells (Excel 2007 and Excel 4 roads), the COM add-in's connection with its Tools menu item and
+// click, the splash window's timer, and registration in the registry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sheet/object_model.h"
+#include "sheet/workbook.h"
+#include "sheet/xll.h"
+#include "support/live_excel.h"
+#include "win32/testing.h"
+#include "windows.h"
+
+namespace {
+
+const std::wstring kModulePath = [] {
+  std::string narrow = AMBREL32_XLL_PATH;
+  return std::wstring(narrow.begin(), narrow.end());
+}();
+
+using sheet::ErrorCode;
+using sheet::Value;
+
+// Collects message boxes and answers OK.
+struct MessageBoxes {
+  std::vector<win32::MessageBoxRequest> shown;
+  win32::MessageBoxHook previous;
+  MessageBoxes() {
+    previous = win32::SetMessageBoxHook([this](const win32::MessageBoxRequest& request) {
+      shown.push_back(request);
+      return IDOK;
+    });
+  }
+  ~MessageBoxes() { win32::SetMessageBoxHook(previous); }
+};
+
+class AddinSheet : public ::testing::Test {
+ protected:
+  explicit AddinSheet(sheet::capi::EntryRoad road = sheet::capi::EntryRoad::host) : excel_(road) {}
+  void SetUp() override {
+    std::wstring error;
+    ASSERT_TRUE(sheet::LoadXll(excel_.App(), kModulePath, &error)) << std::string(error.begin(), error.end());
+  }
+  void TearDown() override {
+    if (connected_) excel_.Model().ShutDown();
+    sheet::UnloadXll(excel_.App(), kModulePath);
+    // COM keeps a server module loaded until asked whether it may go (DllCanUnloadNow).
+    CoFreeUnusedLibraries();
+    // A CALL from macro text keeps its own registration until the spreadsheet goes.
+    if (!calledFromMacro_) {
+      EXPECT_EQ(GetModuleHandleW(kModulePath.c_str()), nullptr) << "the module stays loaded";
+    }
+  }
+  sheet::Sheet& Sheet1() { return excel_.CoreSheet(L"Sheet1"); }
+  void Number(int row, int col, double value) { Sheet1().SetValue(row, col, Value::Num(value)); }
+  void Column(int col, const std::vector<double>& values) {
+    for (size_t i = 0; i < values.size(); ++i) Number(static_cast<int>(i), col, values[i]);
+  }
+  // The value of a formula entered in Z1 of Sheet1.
+  Value Eval(const std::wstring& formula) {
+    Sheet1().SetFormula(0, 25, formula);
+    excel_.App().Calculate();
+    return Sheet1().GetValue(0, 25);
+  }
+  // Registers the COM server and connects the add-in as from the COM Add-ins list.
+  void Connect() {
+    HMODULE module = GetModuleHandleW(kModulePath.c_str());
+    ASSERT_NE(module, nullptr);
+    auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
+    ASSERT_EQ(reg(), S_OK);
+    ASSERT_EQ(excel_.Model().ConnectComAddIn(L"Ambrelite.Addin"), S_OK);
+    connected_ = true;
+  }
+  testsupport::LiveExcel excel_;
+  MessageBoxes boxes_;
+  bool connected_ = false;
+  bool calledFromMacro_ = false;
+};
+
+void ExpectNumber(const Value& value, double expected) {
+  ASSERT_TRUE(value.IsNumber()) << "type " << static_cast<int>(value.type());
+  EXPECT_NEAR(value.number(), expected, 1e-12);
+}
+
+void ExpectError(const Value& value, ErrorCode code) {
+  ASSERT_TRUE(value.IsError()) << "type " << static_cast<int>(value.type());
+  EXPECT_EQ(value.error(), code);
+}
+
+TEST(AddinModule, LoadsWithItsExportsAndUnloads) {
+  HMODULE module = LoadLibraryW(kModulePath.c_str());
+  ASSERT_NE(module, nullptr);
+  for (const char* name : {"Solve", "SolveX", "xlAutoOpen", "DotProduct12", "ZymCon4", "DllGetClassObject",
+                           "DllCanUnloadNow", "Internal_UpdateNames", "SolvExternalHelp"}) {
+    EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+  }
+  for (int ordinal : {1, 2, 11, 53, 200, 215, 532, 562, 10000, 10003, 10004}) {
+    EXPECT_NE(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
+  }
+  auto canUnload = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
+  EXPECT_EQ(canUnload(), S_OK);
+  wchar_t text[64] = {};
+  EXPECT_GT(LoadStringW(module, 2001, text, 64), 0);
+  EXPECT_EQ(std::wstring(text), L"Ambrel V7.0");
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST(AddinModule, ScalarFunctionsByHand) {
+  HMODULE module = LoadLibraryW(kModulePath.c_str());
+  ASSERT_NE(module, nullptr);
+  auto lx = reinterpret_cast<double (*)(double)>(reinterpret_cast<void (*)()>(GetProcAddress(module, "lx")));
+  auto gexp = reinterpret_cast<double (*)(double, double, double, double)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, "gexp")));
+  auto poly3 = reinterpret_cast<double (*)(double, double, double, double, double)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, "poly3")));
+  EXPECT_EQ(lx(0.5), 0.0);
+  EXPECT_NEAR(lx(0.75), std::log(3.0), 1e-15);
+  EXPECT_TRUE(std::isinf(lx(1.0)));
+  EXPECT_EQ(gexp(0, 1, 1, 2), 4.0);
+  EXPECT_EQ(poly3(2, 1, 1, 1, 1), 15.0);
+  EXPECT_EQ(poly3(-1, 0.5, 2, 3, 4), 0.5 - 2 + 3 - 4);
+  FreeLibrary(module);
+}
+
+TEST_F(AddinSheet, DotProductOverRangesAndShapes) {
+  Column(0, {1, 2, 3});
+  Column(1, {4, 5, 6, 7, 8, 9});
+  Number(0, 2, 2);  // C1:E1 = 2, 2, 2
+  Number(0, 3, 2);
+  Number(0, 4, 2);
+  ExpectNumber(Eval(L"=DOTPRODUCT(A1:A3,B1:B3)"), 32);
+  ExpectNumber(Eval(L"=DOTPRODUCT(C1:E1,A1:A3)"), 12);  // only the flattened order counts
+  ExpectNumber(Eval(L"=INDEX(DOTPRODUCT(A1:A3,B1:B6),2)"), 1 * 7 + 2 * 8 + 3 * 9);
+  ExpectNumber(Eval(L"=INDEX(DOTPRODUCT(B1:B6,A1:A3),1)"), 32);
+  ExpectError(Eval(L"=DOTPRODUCT(A1:A3,B1:B5)"), ErrorCode::Value);
+  ExpectError(Eval(L"=DOTPRODUCT(A1:A4,B1:B4)"), ErrorCode::Value);  // A4 is blank
+  ExpectError(Eval(L"=DOTPRODUCT({1,2},A1:A2)"), ErrorCode::Value);
+  ExpectError(Eval(L"=DOTPRODUCT(3,A1)"), ErrorCode::Value);
+}
+
+TEST_F(AddinSheet, DotProductOverAreasAndTheResultLimit) {
+  Column(0, {1, 2});
+  Column(2, {3, 4});
+  Column(1, {10, 100, 1000, 10000});
+  ExpectNumber(Eval(L"=DOTPRODUCT((A1:A2,C1:C2),B1:B4)"), 10 + 200 + 3000 + 40000);
+  for (int i = 0; i < 513; ++i) Number(i, 6, 1);
+  Number(0, 7, 2);
+  ExpectNumber(Eval(L"=ROWS(DOTPRODUCT(H1,G1:G512))"), 512);
+  ExpectError(Eval(L"=DOTPRODUCT(H1,G1:G513)"), ErrorCode::Value);
+}
+
+TEST_F(AddinSheet, DotProductReadsLongColumnsInRuns) {
+  for (int i = 0; i < 20000; ++i) Number(i, 0, 1);
+  for (int i = 0; i < 20000; ++i) Number(i, 1, (i % 7) + 1);
+  double expected = 0;
+  for (int i = 0; i < 20000; ++i) expected += (i % 7) + 1;
+  ExpectNumber(Eval(L"=DOTPRODUCT(A1:A20000,B1:B20000)"), expected);
+}
+
+TEST_F(AddinSheet, QuadProductAndQuadTerm) {
+  Column(0, {1, 2});        // x
+  Column(1, {3, 4});        // c
+  Column(2, {1, 2, 3, 4});  // Q as a column: [[1,2],[3,4]]
+  Column(3, {5, 6});        // y
+  // x'Qx = 1*1*1 + 2*1*2 + 3*2*1 + 4*2*2 = 1 + 4 + 6 + 16
+  ExpectNumber(Eval(L"=QUADPRODUCT(A1:A2,B1:B2)"), 11);
+  ExpectNumber(Eval(L"=QUADPRODUCT(A1:A2,,C1:C4)"), 27);
+  ExpectNumber(Eval(L"=QUADPRODUCT(A1:A2,B1:B2,C1:C4)"), 38);
+  ExpectNumber(Eval(L"=QUADPRODUCT(A1:A2)"), 0);
+  ExpectError(Eval(L"=QUADPRODUCT(A1:A2,B1:B2,C1:C3)"), ErrorCode::Value);
+  // x'Qy = 1*1*5 + 2*1*6 + 3*2*5 + 4*2*6
+  ExpectNumber(Eval(L"=QUADTERM(A1:A2,D1:D2,C1:C4)"), 5 + 12 + 30 + 48);
+  ExpectNumber(Eval(L"=QUADTERM(A1:A2,,C1:C4)"), 0);
+  ExpectNumber(Eval(L"=QUADTERM(A1:A2,D1:D2)"), 0);
+  ExpectError(Eval(L"=QUADTERM(A1:A2,D1:D3,C1:C4)"), ErrorCode::Value);
+}
+
+TEST_F(AddinSheet, AddInManagerName) {
+  EXPECT_EQ(sheet::XllDisplayName(excel_.App(), kModulePath).value_or(L"<none>"), L"Ambrelite Functions");
+}
+
+TEST_F(AddinSheet, CellValuesAreEvaluatedInTheCellsOwnSheet) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  sheet::Sheet& other = excel_.Book().AddSheet(L"Sheet2");
+  other.SetValue(0, 1, Value::Num(42));  // Sheet2!B1
+  other.SetFormula(0, 0, L"=B1");        // Sheet2!A1
+  Number(0, 1, 7);                       // Sheet1!B1
+  excel_.Book().Activate(Sheet1());
+  ExpectNumber(Eval(L"=ZymObj(Sheet2!A1)"), 42);
+  ExpectNumber(Eval(L"=ZymModel(\"x\",Sheet2!A1)"), 42);
+}
+
+TEST_F(AddinSheet, ScalarFunctionsInCells) {
+  ExpectNumber(Eval(L"=LX(0.5)"), 0);
+  ExpectNumber(Eval(L"=POLY3(2,1,1,1,1)"), 15);
+  ExpectNumber(Eval(L"=GEXP(0,1,1,2)"), 4);
+}
+
+TEST_F(AddinSheet, ModelFunctionsWithoutTheComAddinGiveValueErrors) {
+  Column(0, {1, 2, 3});
+  for (const wchar_t* formula : {L"=ZymVar(A1:A3)", L"=ZymObj(A1)", L"=ZymCon(A1:A3,\"<=\",10)",
+                                 L"=ZymEngine(\"Standard GRG Nonlinear\")", L"=ZymOption(\"x\",1)",
+                                 L"=ZymModel(\"x\",1)"}) {
+    SCOPED_TRACE(std::string(formula, formula + wcslen(formula)));
+    ExpectError(Eval(formula), ErrorCode::Value);
+  }
+}
+
+struct ConCase {
+  std::vector<double> cells;  // A1:A3
+  const wchar_t* formula;
+  int expected;  // 1 TRUE, 0 FALSE, -1 #VALUE!
+};
+
+TEST_F(AddinSheet, ModelFunctionsInTheConnectedAddin) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  Column(0, {1, 2, 3});
+  Column(1, {1, 2, 3});
+  Number(0, 2, 7);
+  Sheet1().SetValue(1, 2, Value::Str(L"text"));
+  ExpectNumber(Eval(L"=ZymVar(A1:C3)"), 9);
+  ExpectNumber(Eval(L"=ZymVar(\"A1:A4\")"), 4);
+  ExpectError(Eval(L"=ZymVar(5)"), ErrorCode::Value);
+  ExpectNumber(Eval(L"=ZymObj(C1)"), 7);
+  ExpectError(Eval(L"=ZymObj(A1:A2)"), ErrorCode::Value);
+  ExpectError(Eval(L"=ZymObj(C2)"), ErrorCode::Num);
+  ExpectNumber(Eval(L"=ZymOption(\"x\",TRUE)"), -1);
+  ExpectNumber(Eval(L"=ZymOption(\"x\",\"2*3\")"), 6);
+  ExpectNumber(Eval(L"=ZymModel(\"x\",C1)"), 7);
+  ExpectError(Eval(L"=ZymOption(\"x\",C2)"), ErrorCode::Num);
+  EXPECT_TRUE(Eval(L"=ZymEngine(\"  standard grg NONLINEAR \")").boolean());
+  EXPECT_FALSE(Eval(L"=ZymEngine(\"Simulated Annealing\")").boolean());
+
+  const std::vector<ConCase> cases = {
+      {{9, 10.0000005, 10}, L"=ZymCon(A1:A3,\" <= \",10)", 1},
+      {{9, 10.00001, 10}, L"=ZymCon(A1:A3,\"<=\",10)", 0},
+      {{3, 1, 2}, L"=ZymCon(A1:A3,\"dif\")", 1},
+      {{1, 1, 2}, L"=ZymCon(A1:A3,\"dif\")", 0},
+      {{0, 1, 2}, L"=ZymCon(A1:A3,\"dif\")", 0},
+      {{1, 2, 4}, L"=ZymCon(A1:A3,\"DIF\")", 0},
+      {{1, 2, 2.5}, L"=ZymCon(A1:A3,\"int\")", 0},
+      {{2.5, 2, 1}, L"=ZymCon(A1:A3,\"int\")", 0},
+      {{1, 2.0000004, 3}, L"=ZymCon(A1:A3,\"int\")", 1},
+      {{5, 3, 4}, L"=ZymCon(A1:A3,\"soc\")", 0},
+      {{5.1, 3, 4}, L"=ZymCon(A1:A3,\"soc\")", 1},
+      {{4, 3, 4}, L"=ZymCon(A1:A3,\"src\")", 1},  // 16 + 1e-6 <= 2*4*3
+      {{4, 2, 4}, L"=ZymCon(A1:A3,\"src\")", 0},  // on the surface: fails by the tolerance
+      {{1, 0, 1}, L"=ZymCon(A1:A3,\"bin\")", 1},
+      {{1, 0, 2}, L"=ZymCon(A1:A3,\"bin\")", 0},
+      {{1, 2, 3}, L"=ZymCon(A1:A2,\"<=\",B1:B3)", -1},
+      {{1, 2, 3}, L"=ZymCon(A1:A3,\"=\",B1:B3)", 1},
+      {{1, 2, 3}, L"=ZymCon(A1,\"<=\",B1:B3)", 1},
+      {{1, 2, 3}, L"=ZymCon(A1:A3,\">=\",B1)", 1},
+      {{1, 2, 3}, L"=ZymCon(0.5,\"<=\",A1:A3)", 1},
+      {{1, 2, 3}, L"=ZymCon(1,\"<=\",2)", -1},
+      {{1, 2, 3}, L"=ZymCon(A1:A3,\"<\",5)", -1},
+      {{1, 2, 3}, L"=ZymCon(A1:A1,\"soc\")", -1},
+  };
+  for (const ConCase& c : cases) {
+    SCOPED_TRACE(std::string(c.formula, c.formula + wcslen(c.formula)));
+    Column(0, c.cells);
+    const Value value = Eval(c.formula);
+    if (c.expected < 0) {
+      ExpectError(value, ErrorCode::Value);
+    } else {
+      ASSERT_TRUE(value.IsBoolean());
+      EXPECT_EQ(value.boolean(), c.expected == 1);
+    }
+  }
+  Column(0, {1, 0, 0});
+  Sheet1().SetValue(1, 0, Value());  // A2 blank
+  ExpectError(Eval(L"=ZymCon(A1:A3,\"bin\")"), ErrorCode::Value);
+}
+
+TEST_F(AddinSheet, ConnectionAddsExactlyOneToolsItemAndTheClickChecksTheDocument) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  auto captions = excel_.Model().MenuCaptions(L"Worksheet Menu Bar", 30007);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), L"Ambre&lite..."), 1);
+
+  sheet::Sheet& chart = excel_.Book().AddSheet(L"Chart1", sheet::SheetType::Chart);
+  excel_.Book().Activate(chart);
+  boxes_.shown.clear();
+  ASSERT_TRUE(excel_.Model().ClickControl(L"Ambre&lite..."));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, L"Active document is not a worksheet, is protected or is in shared mode.");
+  EXPECT_EQ(boxes_.shown[0].caption, L"Ambrel");
+
+  excel_.Book().Activate(Sheet1());
+  boxes_.shown.clear();
+  calledFromMacro_ = true;  // the click has Solve run through CALL
+  ASSERT_TRUE(excel_.Model().ClickControl(L"Ambre&lite..."));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, L"The Solver Parameters dialog is not available in this build.");
+
+  excel_.Model().ShutDown();
+  connected_ = false;
+  captions = excel_.Model().MenuCaptions(L"Worksheet Menu Bar", 30007);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), L"Ambre&lite..."), 0);
+}
+
+TEST_F(AddinSheet, RegistrationWritesComOfficeAndOpenEntriesOnce) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  HMODULE module = GetModuleHandleW(kModulePath.c_str());
+  auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
+  auto unreg =
+      reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllUnregisterServer")));
+  HKEY options = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\12.0\\Excel\\Options", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &options, nullptr),
+            ERROR_SUCCESS);
+  HKEY letters = nullptr;  // a version key with a letter is no version
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\Common\\Excel\\Options", 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &letters, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(reg(), S_OK);
+  ASSERT_EQ(reg(), S_OK);  // twice: still one entry
+  auto read = [&](const wchar_t* name) -> std::wstring {
+    wchar_t buffer[600] = {};
+    DWORD size = sizeof(buffer) - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(options, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) {
+      return L"<none>";
+    }
+    return buffer;
+  };
+  EXPECT_NE(read(L"OPEN").find(L"Ambrel32.xll"), std::wstring::npos);
+  EXPECT_EQ(read(L"OPEN1"), L"<none>");
+  DWORD size = 0;
+  EXPECT_NE(RegQueryValueExW(letters, L"OPEN", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(letters);
+  auto write = [&](const wchar_t* name, const std::wstring& text) {
+    RegSetValueExW(options, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  };
+  // OPEN another, OPEN1 this (from another folder), OPEN2 this again, OPEN3 a third.
+  write(L"OPEN", L"/R \"C:\\other\\Other.xll\"");
+  write(L"OPEN1", L"/R \"D:\\old\\AMBREL32.XLL\"");
+  write(L"OPEN2", L"/R \"D:\\older\\Ambrel32.xll\"");
+  write(L"OPEN3", L"/R \"C:\\third\\Third.xll\"");
+  write(L"OPEN4", L"/R \"C:\\third\\NotAmbrel32.xll\"");
+  ASSERT_EQ(unreg(), S_OK);
+  EXPECT_EQ(read(L"OPEN"), L"/R \"C:\\other\\Other.xll\"");
+  EXPECT_EQ(read(L"OPEN1"), L"/R \"C:\\third\\Third.xll\"");
+  EXPECT_EQ(read(L"OPEN2"), L"/R \"C:\\third\\NotAmbrel32.xll\"");
+  EXPECT_EQ(read(L"OPEN3"), L"<none>");
+  RegCloseKey(options);
+  HKEY addin = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\Excel\\Addins\\Ambrelite.Addin", 0,
+                          KEY_READ, &addin),
+            ERROR_SUCCESS);
+  HKEY clsid = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Ambrelite.Addin", 0, KEY_READ, &clsid), ERROR_SUCCESS);
+}
+
+TEST_F(AddinSheet, ACorruptOpenValueIsNoFreeSlot) {
+  HKEY options = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\11.0\\Excel\\Options", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &options, nullptr),
+            ERROR_SUCCESS);
+  const DWORD number = 5;
+  RegSetValueExW(options, L"OPEN", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
+  const wchar_t unterminated[] = {L'/', L'R', L' ', L'x'};  // no terminating zero
+  RegSetValueExW(options, L"OPEN1", 0, REG_SZ, reinterpret_cast<const BYTE*>(unterminated), sizeof(unterminated));
+  HMODULE module = GetModuleHandleW(kModulePath.c_str());
+  auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
+  ASSERT_EQ(reg(), S_OK);
+  DWORD type = 0;
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  ASSERT_EQ(RegQueryValueExW(options, L"OPEN", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(value, 5u);
+  wchar_t text[600] = {};
+  size = sizeof(text) - sizeof(wchar_t);
+  ASSERT_EQ(RegQueryValueExW(options, L"OPEN2", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(text), L"/R \"" + kModulePath + L"\"");
+  RegCloseKey(options);
+  auto unreg =
+      reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllUnregisterServer")));
+  EXPECT_EQ(unreg(), S_OK);
+}
+
+TEST_F(AddinSheet, HelpTakesABareFileNameOnly) {
+  HMODULE module = GetModuleHandleW(kModulePath.c_str());
+  using Help = int32_t (*)(VARIANT, VARIANT, VARIANT, VARIANT);
+  auto help = reinterpret_cast<Help>(reinterpret_cast<void (*)()>(GetProcAddress(module, "SolvExternalHelp")));
+  auto text = [](const wchar_t* s) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(s);
+    return v;
+  };
+  VARIANT id;
+  VariantInit(&id);
+  id.vt = VT_I4;
+  id.lVal = 540;
+  VARIANT none;
+  VariantInit(&none);
+  VARIANT good = text(L"Ambrel.hlp");
+  VARIANT path = text(L"..\\..\\secret.hlp");
+  VARIANT bad = text(L"not a number");
+  EXPECT_EQ(help(good, id, id, none), 0);
+  EXPECT_EQ(help(path, id, id, none), -1);
+  EXPECT_EQ(help(good, bad, id, none), -1);
+  VariantClear(&good);
+  VariantClear(&path);
+  VariantClear(&bad);
+}
+
+// Drives the clock for the life of a test.
+struct DrivenClock {
+  DrivenClock() { win32::UseDrivenClock(); }
+  ~DrivenClock() { win32::UseRealClock(); }
+};
+
+TEST_F(AddinSheet, SplashWindowAtStartUpClosesAfterTwoSeconds) {
+  DrivenClock clock;
+  HMODULE module = GetModuleHandleW(kModulePath.c_str());
+  auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
+  ASSERT_EQ(reg(), S_OK);
+  excel_.Model().StartUp();  // connects with mode 1: the splash window shows
+  connected_ = true;
+  HWND splash = FindWindowW(L"Ambrel32SplashWindow", nullptr);
+  ASSERT_NE(splash, nullptr);
+  auto captions = excel_.Model().MenuCaptions(L"Worksheet Menu Bar", 30007);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), L"Ambre&lite..."), 1);
+  win32::AdvanceClock(1999);
+  sheet::ObjectModel::PumpIdle();
+  EXPECT_TRUE(IsWindow(splash));
+  win32::AdvanceClock(1);
+  sheet::ObjectModel::PumpIdle();
+  EXPECT_FALSE(IsWindow(splash));
+  EXPECT_EQ(FindWindowW(L"Ambrel32SplashWindow", nullptr), nullptr);
+}
+
+TEST_F(AddinSheet, RemovingTheAddinKeepsTheModuleUntilTheUninstallHasRun) {
+  DrivenClock clock;
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  HMODULE module = GetModuleHandleW(kModulePath.c_str());
+  auto canUnload = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
+  EXPECT_EQ(canUnload(), S_FALSE);  // the add-in object is alive
+  ASSERT_EQ(excel_.Model().DisconnectComAddIn(L"Ambrelite.Addin"), S_OK);
+  connected_ = false;
+  auto captions = excel_.Model().MenuCaptions(L"Worksheet Menu Bar", 30007);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), L"Ambre&lite..."), 0);
+  EXPECT_EQ(canUnload(), S_FALSE);  // the uninstall is pending
+  win32::AdvanceClock(300);
+  sheet::ObjectModel::PumpIdle();
+  EXPECT_EQ(canUnload(), S_OK);
+  ExpectError(Eval(L"=ZymVar(A1:A3)"), ErrorCode::Value);  // no add-in object any more
+}
+
+class AddinSheetExcel4 : public AddinSheet {
+ protected:
+  AddinSheetExcel4() : AddinSheet(sheet::capi::EntryRoad::excel4v) {}
+};
+
+TEST_F(AddinSheetExcel4, FunctionsComputeThroughTheExcel4Forms) {
+  Column(0, {1, 2, 3});
+  Column(1, {4, 5, 6});
+  ExpectNumber(Eval(L"=DOTPRODUCT(A1:A3,B1:B3)"), 32);
+  ExpectNumber(Eval(L"=QUADPRODUCT(A1:A2,B1:B2)"), 14);
+  ExpectError(Eval(L"=DOTPRODUCT(A1:A3,B1:B2)"), ErrorCode::Value);
+  ExpectNumber(Eval(L"=POLY3(2,1,1,1,1)"), 15);
+  ExpectError(Eval(L"=ZymVar(A1:A3)"), ErrorCode::Value);  // no COM add-in object
+}
+
+}  // namespace
