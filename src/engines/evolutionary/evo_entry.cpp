@@ -11,6 +11,7 @@
 #include "engines/evolutionary/evo_state.h"
 #include "engines/evolutionary/evo_status.h"
 #include "engines/evolutionary/evolutionary_engine.h"
+#include "solve/engine_api/builtin_engine.h"
 
 using namespace evo;
 
@@ -41,43 +42,11 @@ bool SolveSucceeded(int status) {
 }  // namespace
 
 int EvLoad(void* record) {
-  try {
-    auto* slot = static_cast<EngineSlot*>(record);
-    if (!slot) return 0;
-    EngineCallbacks host;
-    BindEngineCallbacks(host);
-    if (!host.reserved25 || host.reserved25(slot->context, slot->handle) == 0) return 0;
-    auto info = std::make_unique<EngineInfoRecord>();
-    info->name = "Tembrow";
-    info->version = "70";
-    info->maxVariables = kMaxVariables;
-    info->maxConstraints = kMaxConstraints;
-    info->thirdLimit = kThirdLimit;
-    info->maxIntegers = kMaxIntegers;
-    slot->word6 = info->slotWord;
-    slot->word7 = 0;
-    slot->maxVariables = kMaxVariables;
-    slot->maxConstraints = kMaxConstraints;
-    slot->thirdLimit = kThirdLimit;
-    slot->maxIntegers = kMaxIntegers;
-    slot->features = kFeatureWord;
-    slot->capabilities = kCapabilityWord;
-    slot->params = EvParameterTable();
-    slot->info = info.release();
-    return 1;
-  } catch (...) {
-    return 0;
-  }
+  return LoadBuiltinEngine(record, {"Tembrow", kMaxVariables, kMaxConstraints, kThirdLimit, kMaxIntegers, kFeatureWord,
+                                    kCapabilityWord, EvParameterTable()});
 }
 
-int EvFree(void* record) {
-  auto* slot = static_cast<EngineSlot*>(record);
-  if (slot) {
-    std::unique_ptr<EngineInfoRecord> info(slot->info);
-    slot->info = nullptr;
-  }
-  return 1;
-}
+int EvFree(void* record) { return FreeBuiltinEngine(record); }
 
 int EvSetup(void* record) {
   auto* run = static_cast<EngineRunRecord*>(record);

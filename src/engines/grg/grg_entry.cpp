@@ -9,6 +9,7 @@
 
 #include "engines/grg/grg_algorithm.h"
 #include "engines/grg/grg_engine.h"
+#include "solve/engine_api/builtin_engine.h"
 
 using namespace grg;
 
@@ -110,33 +111,8 @@ bool Reports(int status) {
 }  // namespace
 
 int GrgLoad(void* record) {
-  auto* slot = static_cast<EngineSlot*>(record);
-  if (!slot) return 0;
-  try {
-    EngineCallbacks host{};
-    BindEngineCallbacks(host);
-    if (!host.reserved25 || !host.reserved25(slot->context, slot->handle)) return 0;
-    auto info = std::unique_ptr<EngineInfoRecord>(new (std::nothrow) EngineInfoRecord{});
-    if (!info) return 0;
-    info->name = "Norquil";
-    info->version = "70";
-    info->flags = 0;
-    info->slotWord = 0;
-    info->zero = 0;
-    info->maxVariables = kMaxVariables;
-    info->maxConstraints = kMaxConstraints;
-    info->thirdLimit = kThirdLimit;
-    info->maxIntegers = kMaxIntegers;
-    slot->word6 = 0;
-    slot->word7 = 0;
-    slot->features = kFeatureWord;
-    slot->capabilities = kCapabilityWord;
-    slot->params = GrgParameterTable();
-    slot->info = info.release();
-    return 1;
-  } catch (...) {
-    return 0;
-  }
+  return LoadBuiltinEngine(record, {"Norquil", kMaxVariables, kMaxConstraints, kThirdLimit, kMaxIntegers, kFeatureWord,
+                                    kCapabilityWord, GrgParameterTable()});
 }
 
 int GrgSetup(void* record) {
@@ -213,12 +189,4 @@ int GrgFinish(void* record) {
   return 1;
 }
 
-// The same Free as the simplex engine's: the information record is the only thing Load keeps.
-int GrgFree(void* record) {
-  auto* slot = static_cast<EngineSlot*>(record);
-  if (slot) {
-    std::unique_ptr<EngineInfoRecord> info(slot->info);
-    slot->info = nullptr;
-  }
-  return 1;
-}
+int GrgFree(void* record) { return FreeBuiltinEngine(record); }

@@ -20,6 +20,7 @@
 #include "engines/simplex/simplex_sensitivity.h"
 #include "engines/simplex/simplex_setup.h"
 #include "engines/simplex/simplex_status.h"
+#include "solve/engine_api/builtin_engine.h"
 
 using namespace simplex;
 
@@ -204,43 +205,11 @@ int Guarded(Step step) {
 }  // namespace
 
 int SimplexLoad(void* record) {
-  try {
-    auto* slot = static_cast<EngineSlot*>(record);
-    if (!slot) return 0;
-    EngineCallbacks host;
-    BindEngineCallbacks(host);
-    if (!host.reserved25 || host.reserved25(slot->context, slot->handle) == 0) return 0;
-    auto info = std::make_unique<EngineInfoRecord>();
-    info->name = "Halvet";
-    info->version = "70";
-    info->maxVariables = kMaxVariables;
-    info->maxConstraints = kMaxConstraints;
-    info->thirdLimit = kThirdLimit;
-    info->maxIntegers = kMaxIntegers;
-    slot->word6 = info->slotWord;
-    slot->word7 = 0;
-    slot->maxVariables = kMaxVariables;
-    slot->maxConstraints = kMaxConstraints;
-    slot->thirdLimit = kThirdLimit;
-    slot->maxIntegers = kMaxIntegers;
-    slot->features = kFeatureWord;
-    slot->capabilities = kCapabilityWord;
-    slot->params = SimplexParameterTable();
-    slot->info = info.release();
-    return 1;
-  } catch (...) {
-    return 0;
-  }
+  return LoadBuiltinEngine(record, {"Halvet", kMaxVariables, kMaxConstraints, kThirdLimit, kMaxIntegers, kFeatureWord,
+                                    kCapabilityWord, SimplexParameterTable()});
 }
 
-int BuiltinEngineFree(void* record) {
-  auto* slot = static_cast<EngineSlot*>(record);
-  if (slot) {
-    std::unique_ptr<EngineInfoRecord> info(slot->info);
-    slot->info = nullptr;
-  }
-  return 1;
-}
+int BuiltinEngineFree(void* record) { return FreeBuiltinEngine(record); }
 
 int SimplexSetup(void* record) {
   auto* run = static_cast<EngineRunRecord*>(record);
