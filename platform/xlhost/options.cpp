@@ -96,17 +96,17 @@ HostOptions ParseCommandLine(std::span<char* const> argv) {
         value = arg.substr(eq + 1);
         inlineValue = true;
       }
-      const OptionSpec* spec = nullptr;
+      const OptionSpec* decl = nullptr;
       for (const OptionSpec& o : kOptions)
-        if (name == o.name) spec = &o;
-      if (!spec) throw UsageError("unknown option " + std::string(name));
-      if (spec->argument && !inlineValue) {
-        if (i + 1 >= argv.size()) throw UsageError(std::string(name) + " needs " + spec->argument);
+        if (name == o.name) decl = &o;
+      if (!decl) throw UsageError("unknown option " + std::string(name));
+      if (decl->argument && !inlineValue) {
+        if (i + 1 >= argv.size()) throw UsageError(std::string(name) + " needs " + decl->argument);
         value = argv[++i];
-      } else if (!spec->argument && inlineValue) {
+      } else if (!decl->argument && inlineValue) {
         throw UsageError(std::string(name) + " takes no value");
       }
-      spec->apply(out, value);
+      decl->apply(out, value);
       continue;
     }
     if (out.command.empty()) out.command = Widen(arg);

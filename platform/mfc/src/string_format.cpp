@@ -20,7 +20,7 @@ constexpr int kMaxWidth = 100000;  // wider fields or precisions are taken for a
 enum class Length { None, Char, Short, Long32, Long64, LongDouble, Wide };
 enum class Need { Star, Signed, Unsigned, Char, Real, Text, Pointer, Count };
 
-struct Spec {
+struct Directive {
   std::wstring flags;
   int width = -1;
   bool widthStar = false;
@@ -34,13 +34,13 @@ struct Spec {
 class ArgSource {
  public:
   virtual ~ArgSource() = default;
-  virtual bool Next(const Spec& spec, Need need, FormatArg& out) = 0;
+  virtual bool Next(const Directive& directive, Need need, FormatArg& out) = 0;
 };
 
 class PackedArgs final : public ArgSource {
  public:
   explicit PackedArgs(std::span<const FormatArg> args) : args_(args) {}
-  bool Next(const Spec&, Need, FormatArg& out) override {
+  bool Next(const Directive&, Need, FormatArg& out) override {
     if (next_ >= args_.size()) return false;
     out = args_[next_++];
     return true;
@@ -58,8 +58,8 @@ class VaArgs final : public ArgSource {
   VaArgs(const VaArgs&) = delete;
   VaArgs& operator=(const VaArgs&) = delete;
 
-  bool Next(const Spec& spec, Need need, FormatArg& out) override {
-    const bool wide64 = spec.length == Length::Long64;
+  bool Next(const Directive& directive, Need need, FormatArg& out) override {
+    const bool wide64 = directive.length == Length::Long64;
     switch (need) {
       case Need::Star:
       case Need::Char:
@@ -76,12 +76,12 @@ class VaArgs final : public ArgSource {
         return true;
       case Need::Real:
         out.kind = FormatArg::Kind::Real;
-        out.d = spec.length == Length::LongDouble ? static_cast<double>(va_arg(args_, long double)) : va_arg(args_, double);
+        out.d = directive.length == Length::LongDouble ? static_cast<double>(va_arg(args_, long double)) : va_arg(args_, double);
         return true;
       case Need::Text: {
-        bool narrow = spec.conversion == L's' ? narrowNative_ : !narrowNative_;
-        if (spec.length == Length::Short) narrow = true;
-        if (spec.length == Length::Long32 || spec.length == Length::Wide) narrow = false;
+        bool narrow = directive.conversion == L's' ? narrowNative_ : !narrowNative_;
+        if (directive.length == Length::Short) narrow = true;
+        if (directive.length == Length::Long32 || directive.length == Length::Wide) narrow = false;
         if (narrow) {
           out.kind = FormatArg::Kind::NarrowText;
           out.ns = va_arg(args_, const char*);
@@ -105,7 +105,7 @@ class VaArgs final : public ArgSource {
   bool narrowNative_;
 };
 
-// ---- reading one conversion specification ----
+// ---- reading one conversion directive ----
 
 bool ParseNumber(std::wstring_view f, size_t& i, int& value) {
   value = 0;
@@ -119,77 +119,77 @@ bool ParseNumber(std::wstring_view f, size_t& i, int& value) {
 }
 
 // Parses after the '%' at f[start - 1]; leaves `i` after the conversion character.
-bool ParseSpec(std::wstring_view f, size_t& i, Spec& spec) {
-  while (i < f.size() && std::wstring_view(L"-+ #0").find(f[i]) != std::wstring_view::npos) spec.flags += f[i++];
+bool ParseDirective(std::wstring_view f, size_t& i, Directive& directive) {
+  while (i < f.size() && std::wstring_view(L"-+ #0").find(f[i]) != std::wstring_view::npos) directive.flags += f[i++];
   if (i < f.size() && f[i] == L'*') {
-    spec.widthStar = true;
+    directive.widthStar = true;
     ++i;
   } else {
     int w;
-    if (ParseNumber(f, i, w)) spec.width = w;
+    if (ParseNumber(f, i, w)) directive.width = w;
   }
   if (i < f.size() && f[i] == L'.') {
     ++i;
     if (i < f.size() && f[i] == L'*') {
-      spec.precisionStar = true;
+      directive.precisionStar = true;
       ++i;
     } else {
       int p = 0;
       ParseNumber(f, i, p);
-      spec.precision = p;
+      directive.precision = p;
     }
   }
   if (i >= f.size()) return false;
   switch (f[i]) {
     case L'h':
       ++i;
-      spec.length = Length::Short;
+      directive.length = Length::Short;
       if (i < f.size() && f[i] == L'h') {
         ++i;
-        spec.length = Length::Char;
+        directive.length = Length::Char;
       }
       break;
     case L'l':
       ++i;
-      spec.length = Length::Long32;
+      directive.length = Length::Long32;
       if (i < f.size() && f[i] == L'l') {
         ++i;
-        spec.length = Length::Long64;
+        directive.length = Length::Long64;
       }
       break;
     case L'L':
       ++i;
-      spec.length = Length::LongDouble;
+      directive.length = Length::LongDouble;
       break;
     case L'q':
     case L'j':
     case L'z':
     case L't':
       ++i;
-      spec.length = Length::Long64;
+      directive.length = Length::Long64;
       break;
     case L'w':
       ++i;
-      spec.length = Length::Wide;
+      directive.length = Length::Wide;
       break;
     case L'I':
       ++i;
       if (f.substr(i, 2) == L"64") {
         i += 2;
-        spec.length = Length::Long64;
+        directive.length = Length::Long64;
       } else if (f.substr(i, 2) == L"32") {
         i += 2;
-        spec.length = Length::None;
+        directive.length = Length::None;
       } else {
-        spec.length = Length::Long64;  // pointer-sized
+        directive.length = Length::Long64;  // pointer-sized
       }
       break;
     default:
       break;
   }
   if (i >= f.size()) return false;
-  spec.conversion = f[i++];
-  if (spec.width > kMaxWidth || spec.precision > kMaxWidth) return false;
+  directive.conversion = f[i++];
+  if (directive.width > kMaxWidth || directive.precision > kMaxWidth) return false;
   return true;
 }
 
@@ -315,19 +315,19 @@ long long Truncated(long long v, Length length, bool isSigned) {
   }
 }
 
-void Pad(std::wstring& out, std::wstring_view body, const Spec& spec) {
-  const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+void Pad(std::wstring& out, std::wstring_view body, const Directive& directive) {
+  const size_t width = directive.width > 0 ? static_cast<size_t>(directive.width) : 0;
   const size_t fill = width > body.size() ? width - body.size() : 0;
-  const bool left = spec.flags.find(L'-') != std::wstring::npos;
+  const bool left = directive.flags.find(L'-') != std::wstring::npos;
   if (!left) out.append(fill, L' ');
   out.append(body);
   if (left) out.append(fill, L' ');
 }
 
-std::wstring RuntimeSpec(const Spec& spec, std::wstring_view lengthText, wchar_t conversion) {
-  std::wstring s = L"%" + spec.flags;
-  if (spec.width >= 0) s += std::to_wstring(spec.width);
-  if (spec.precision >= 0) s += L"." + std::to_wstring(spec.precision);
+std::wstring RuntimeSpec(const Directive& directive, std::wstring_view lengthText, wchar_t conversion) {
+  std::wstring s = L"%" + directive.flags;
+  if (directive.width >= 0) s += std::to_wstring(directive.width);
+  if (directive.precision >= 0) s += L"." + std::to_wstring(directive.precision);
   s += lengthText;
   s += conversion;
   return s;
@@ -343,40 +343,40 @@ bool RuntimeFormat(std::wstring& out, const std::wstring& format, size_t room, T
 }
 
 // Writes one conversion; false when the argument does not fit it.
-bool Convert(std::wstring& out, const Spec& spec, const FormatArg& arg) {
-  const size_t room = 64 + static_cast<size_t>(std::max(spec.width, 0)) + static_cast<size_t>(std::max(spec.precision, 0));
-  switch (NeedOf(spec.conversion)) {
+bool Convert(std::wstring& out, const Directive& directive, const FormatArg& arg) {
+  const size_t room = 64 + static_cast<size_t>(std::max(directive.width, 0)) + static_cast<size_t>(std::max(directive.precision, 0));
+  switch (NeedOf(directive.conversion)) {
     case Need::Signed: {
       long long v;
       if (!AsInteger(arg, v)) return false;
-      return RuntimeFormat(out, RuntimeSpec(spec, L"ll", spec.conversion), room, Truncated(v, spec.length, true));
+      return RuntimeFormat(out, RuntimeSpec(directive, L"ll", directive.conversion), room, Truncated(v, directive.length, true));
     }
     case Need::Unsigned: {
       long long v;
       if (!AsInteger(arg, v)) return false;
-      const auto u = static_cast<unsigned long long>(Truncated(v, spec.length, false));
-      return RuntimeFormat(out, RuntimeSpec(spec, L"ll", spec.conversion), room, u);
+      const auto u = static_cast<unsigned long long>(Truncated(v, directive.length, false));
+      return RuntimeFormat(out, RuntimeSpec(directive, L"ll", directive.conversion), room, u);
     }
     case Need::Real: {
       double v;
       if (!AsReal(arg, v)) return false;
       // Fixed notation of the largest doubles needs 309 digits before the point.
-      return RuntimeFormat(out, RuntimeSpec(spec, L"", spec.conversion), room + 320, v);
+      return RuntimeFormat(out, RuntimeSpec(directive, L"", directive.conversion), room + 320, v);
     }
     case Need::Char: {
       long long v;
       if (arg.kind != FormatArg::Kind::Signed && arg.kind != FormatArg::Kind::Unsigned) return false;
       AsInteger(arg, v);
-      const bool narrow = spec.conversion == L'C' || spec.length == Length::Short;
+      const bool narrow = directive.conversion == L'C' || directive.length == Length::Short;
       const wchar_t ch = narrow ? static_cast<wchar_t>(static_cast<unsigned char>(v)) : static_cast<wchar_t>(v);
-      Pad(out, std::wstring_view(&ch, 1), spec);
+      Pad(out, std::wstring_view(&ch, 1), directive);
       return true;
     }
     case Need::Text: {
       std::wstring text;
       if (!AsText(arg, text)) return false;
-      if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) text.resize(static_cast<size_t>(spec.precision));
-      Pad(out, text, spec);
+      if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision)) text.resize(static_cast<size_t>(directive.precision));
+      Pad(out, text, directive);
       return true;
     }
     case Need::Pointer: {
@@ -389,7 +389,7 @@ bool Convert(std::wstring& out, const Spec& spec, const FormatArg& arg) {
       }
       wchar_t digits[32];
       std::swprintf(digits, 32, L"%016llX", static_cast<unsigned long long>(v));
-      Pad(out, digits, spec);
+      Pad(out, digits, directive);
       return true;
     }
     case Need::Count:
@@ -415,39 +415,39 @@ void Run(std::wstring& out, std::wstring_view f, ArgSource& args) {
       ++i;
       continue;
     }
-    Spec spec;
-    const bool parsed = ParseSpec(f, i, spec);
+    Directive directive;
+    const bool parsed = ParseDirective(f, i, directive);
     const std::wstring_view source = f.substr(percent, i - percent);
-    if (!parsed || (NeedOf(spec.conversion) == Need::Star && spec.conversion != L'%')) {
+    if (!parsed || (NeedOf(directive.conversion) == Need::Star && directive.conversion != L'%')) {
       out.append(source);  // not a conversion: the text stands as written
       continue;
     }
-    if (spec.conversion == L'%') {
+    if (directive.conversion == L'%') {
       out += L'%';
       continue;
     }
     FormatArg arg{};
     bool ok = true;
-    if (spec.widthStar) {
+    if (directive.widthStar) {
       long long w = 0;
-      ok = args.Next(spec, Need::Star, arg) && AsInteger(arg, w);
+      ok = args.Next(directive, Need::Star, arg) && AsInteger(arg, w);
       if (ok) {
         if (w < 0) {
-          spec.flags += L'-';
+          directive.flags += L'-';
           w = w == LLONG_MIN ? LLONG_MAX : -w;
         }
-        spec.width = static_cast<int>(std::min<long long>(w, kMaxWidth + 1));
+        directive.width = static_cast<int>(std::min<long long>(w, kMaxWidth + 1));
       }
     }
-    if (ok && spec.precisionStar) {
+    if (ok && directive.precisionStar) {
       long long p = 0;
-      ok = args.Next(spec, Need::Star, arg) && AsInteger(arg, p);
-      if (ok) spec.precision = p < 0 ? -1 : static_cast<int>(std::min<long long>(p, kMaxWidth + 1));
+      ok = args.Next(directive, Need::Star, arg) && AsInteger(arg, p);
+      if (ok) directive.precision = p < 0 ? -1 : static_cast<int>(std::min<long long>(p, kMaxWidth + 1));
     }
-    ok = ok && spec.width <= kMaxWidth && spec.precision <= kMaxWidth;
-    ok = ok && args.Next(spec, NeedOf(spec.conversion), arg);
+    ok = ok && directive.width <= kMaxWidth && directive.precision <= kMaxWidth;
+    ok = ok && args.Next(directive, NeedOf(directive.conversion), arg);
     const size_t before = out.size();
-    if (!ok || !Convert(out, spec, arg)) {
+    if (!ok || !Convert(out, directive, arg)) {
       out.resize(before);
       out.append(source);  // a missing or mismatched argument shows the conversion itself
     }

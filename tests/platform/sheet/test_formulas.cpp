@@ -302,12 +302,12 @@ TEST_F(Formulas, FunctionNamesAreNormalised) {
     EXPECT_EQ(s1->GetFormula(19, 9), c.shown) << c.typed;
   }
   // A registered function keeps its registered spelling.
-  FunctionSpec spec;
-  spec.name = L"ZymTwice";
-  spec.minArgs = spec.maxArgs = 1;
-  spec.args = {ArgKind::Number};
-  spec.impl = [](CallContext& c) -> Operand { return Value::Num(2 * c.Number(0)); };
-  app.functions().Register(spec);
+  FunctionSpec decl;
+  decl.name = L"ZymTwice";
+  decl.minArgs = decl.maxArgs = 1;
+  decl.args = {ArgKind::Number};
+  decl.impl = [](CallContext& c) -> Operand { return Value::Num(2 * c.Number(0)); };
+  app.functions().Register(decl);
   ASSERT_TRUE(s1->SetFormula(19, 9, L"=zymtwice(A2)"));
   EXPECT_EQ(s1->GetFormula(19, 9), L"=ZymTwice(A2)");
   ExpectValue(s1->GetValue(19, 9), N(4), L"registered function");

@@ -140,7 +140,7 @@ class FunctionRegistry {
   static constexpr Id kNone = -1;
 
   FunctionRegistry();  // with the built-in functions
-  Id Register(FunctionSpec spec);  // replaces a function of the same name
+  Id Register(FunctionSpec decl);  // replaces a function of the same name
   bool Unregister(std::wstring_view name);
   Id Lookup(std::wstring_view name) const;
   const FunctionSpec* Get(Id id) const;

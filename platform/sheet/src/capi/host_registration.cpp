@@ -108,14 +108,14 @@ int Register(Call& c) {
   }
   reg.id = state.nextRegisterId++;
   if (worksheetFunction) {
-    FunctionSpec spec;
-    spec.name = reg.functionText;
-    spec.minArgs = 0;
-    spec.maxArgs = static_cast<int>(reg.type.arguments.size());
-    spec.args.assign(reg.type.arguments.empty() ? 1 : reg.type.arguments.size(), ArgKind::Raw);
-    spec.isVolatile = reg.type.isVolatile;
-    spec.impl = [app = &c.app, id = reg.id](CallContext& ctx) { return CallRegisteredFunction(app, id, ctx); };
-    functions.Register(std::move(spec));
+    FunctionSpec decl;
+    decl.name = reg.functionText;
+    decl.minArgs = 0;
+    decl.maxArgs = static_cast<int>(reg.type.arguments.size());
+    decl.args.assign(reg.type.arguments.empty() ? 1 : reg.type.arguments.size(), ArgKind::Raw);
+    decl.isVolatile = reg.type.isVolatile;
+    decl.impl = [app = &c.app, id = reg.id](CallContext& ctx) { return CallRegisteredFunction(app, id, ctx); };
+    functions.Register(std::move(decl));
     reg.inRegistry = true;
   }
   if (!reg.functionText.empty()) state.addinNames[reg.functionText] = Value::Num(reg.id);

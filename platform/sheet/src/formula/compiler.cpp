@@ -230,10 +230,10 @@ class Parser {
     FunctionRegistry& reg = book_.app().functions();
     CompiledCall call;
     call.id = reg.Lookup(t.text);
-    const FunctionSpec* spec = reg.Get(call.id);
+    const FunctionSpec* decl = reg.Get(call.id);
     // Normalise the spelling shown by the formula.
-    toks_[at].text = spec ? spec->name : t.text;
-    call.name = spec ? spec->name : UpperCase(t.text);
+    toks_[at].text = decl ? decl->name : t.text;
+    call.name = decl ? decl->name : UpperCase(t.text);
     uint16_t argc = 0;
     const LexToken* u = Peek();
     if (u && u->type == TokenType::Close) {
@@ -255,11 +255,11 @@ class Parser {
         return Error(L"a separator or \")\" is expected in the arguments of " + call.name);
       }
     }
-    if (spec && (argc < spec->minArgs || argc > spec->maxArgs)) {
+    if (decl && (argc < decl->minArgs || argc > decl->maxArgs)) {
       i_ = at;
-      return Error(L"wrong number of arguments to " + spec->name);
+      return Error(L"wrong number of arguments to " + decl->name);
     }
-    if (spec && spec->isVolatile) f_.isVolatile = true;
+    if (decl && decl->isVolatile) f_.isVolatile = true;
     f_.calls.push_back(std::move(call));
     Emit(Op::Call, argc, uint32_t(f_.calls.size() - 1));
     return true;

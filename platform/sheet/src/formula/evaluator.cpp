@@ -28,9 +28,9 @@ bool IsScalarKind(ArgKind k) {
   return k == ArgKind::Number || k == ArgKind::Text || k == ArgKind::Boolean || k == ArgKind::Scalar;
 }
 
-ArgKind KindOf(const FunctionSpec& spec, size_t i) {
-  if (spec.args.empty()) return ArgKind::Scalar;
-  return i < spec.args.size() ? spec.args[i] : spec.args.back();
+ArgKind KindOf(const FunctionSpec& decl, size_t i) {
+  if (decl.args.empty()) return ArgKind::Scalar;
+  return i < decl.args.size() ? decl.args[i] : decl.args.back();
 }
 
 Value CellValue(const RangeRef& r, int32_t row, int32_t col) { return r.sheet->store().Get(row, col); }
@@ -154,7 +154,7 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
   return true;
 }
 
-Operand CallDirect(const FunctionSpec& spec, std::span<const Operand> args, EvalState& st) {
+Operand CallDirect(const FunctionSpec& decl, std::span<const Operand> args, EvalState& st) {
   size_t level = tCallDepth++;
   struct Guard { ~Guard() { --tCallDepth; } } guard;
   if (tSlotLevels.size() <= level) tSlotLevels.resize(level + 1);
@@ -165,7 +165,7 @@ Operand CallDirect(const FunctionSpec& spec, std::span<const Operand> args, Eval
   bool ok = true;
   for (size_t i = 0; i < args.size() && ok; ++i) {
     ErrorCode err = ErrorCode::Value;
-    if (!Prepare(slots[i], KindOf(spec, i), args[i], st, err)) {
+    if (!Prepare(slots[i], KindOf(decl, i), args[i], st, err)) {
       result = Operand(Value::Err(err));
       ok = false;
     }
@@ -173,7 +173,7 @@ Operand CallDirect(const FunctionSpec& spec, std::span<const Operand> args, Eval
   if (ok) {
     CallContext ctx(st, std::span<ArgSlot>(slots.data(), args.size()));
     try {
-      result = spec.impl(ctx);
+      result = decl.impl(ctx);
     } catch (...) {
       result = Operand(Value::Err(ErrorCode::Value));
     }
@@ -183,11 +183,11 @@ Operand CallDirect(const FunctionSpec& spec, std::span<const Operand> args, Eval
   return result;
 }
 
-Operand Call(const FunctionSpec& spec, std::span<const Operand> args, EvalState& st) {
+Operand Call(const FunctionSpec& decl, std::span<const Operand> args, EvalState& st) {
   int32_t rows = 0, cols = 0;
   bool lift = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (!IsScalarKind(KindOf(spec, i))) continue;
+    if (!IsScalarKind(KindOf(decl, i))) continue;
     const Operand& o = args[i];
     if (!o.IsRef() && o.value.IsArray()) {
       lift = true;
@@ -199,11 +199,11 @@ Operand Call(const FunctionSpec& spec, std::span<const Operand> args, EvalState&
       cols = std::max(cols, o.area(0).area.Cols());
     }
   }
-  if (!lift) return CallDirect(spec, args, st);
+  if (!lift) return CallDirect(decl, args, st);
   if (int64_t(rows) * cols > int64_t(4) * 1024 * 1024) return Value::Err(ErrorCode::Num);
   std::vector<std::shared_ptr<const ValueArray>> arrays(args.size());
   for (size_t i = 0; i < args.size(); ++i) {
-    if (!IsScalarKind(KindOf(spec, i))) continue;
+    if (!IsScalarKind(KindOf(decl, i))) continue;
     const Operand& o = args[i];
     if ((!o.IsRef() && o.value.IsArray()) || (o.IsRef() && st.arrayMode && o.AreaCount() == 1 && !o.area(0).area.IsCell())) {
       ErrorCode err;
@@ -221,7 +221,7 @@ Operand Call(const FunctionSpec& spec, std::span<const Operand> args, EvalState&
         int32_t rr = a->rows == 1 ? 0 : r, cc = a->cols == 1 ? 0 : c;
         elem[i] = Operand(rr < a->rows && cc < a->cols ? a->at(rr, cc) : Value::Err(ErrorCode::NA));
       }
-      Operand res = CallDirect(spec, elem, st);
+      Operand res = CallDirect(decl, elem, st);
       out->at(r, c) = Evaluator::ToScalar(res, st);
     }
   return Value::Arr(std::move(out));
@@ -391,13 +391,13 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
       }
       case Op::Call: {
         const CompiledCall& c = f.calls[in.index];
-        const FunctionSpec* spec = reg.Get(c.id);
-        if (!spec) {
+        const FunctionSpec* decl = reg.Get(c.id);
+        if (!decl) {
           // Registered after the formula was entered, or removed since.
-          spec = reg.Find(c.name);
+          decl = reg.Find(c.name);
         }
         size_t first = tStack.size() - in.argc;
-        Operand r = spec ? Call(*spec, std::span<const Operand>(tStack.data() + first, in.argc), st)
+        Operand r = decl ? Call(*decl, std::span<const Operand>(tStack.data() + first, in.argc), st)
                          : Operand(Value::Err(ErrorCode::Name));
         tStack.resize(first);
         tStack.push_back(std::move(r));

@@ -9,17 +9,17 @@ FunctionRegistry::FunctionRegistry() {
   for (const FunctionSpec& s : BuiltinFunctions()) Register(s);
 }
 
-FunctionRegistry::Id FunctionRegistry::Register(FunctionSpec spec) {
-  if (spec.maxArgs > 255) spec.maxArgs = 255;
-  if (spec.minArgs < 0) spec.minArgs = 0;
-  std::wstring key = UpperCase(spec.name);
+FunctionRegistry::Id FunctionRegistry::Register(FunctionSpec decl) {
+  if (decl.maxArgs > 255) decl.maxArgs = 255;
+  if (decl.minArgs < 0) decl.minArgs = 0;
+  std::wstring key = UpperCase(decl.name);
   auto it = byName_.find(key);
   if (it != byName_.end()) {
-    specs_[size_t(it->second)] = std::make_unique<FunctionSpec>(std::move(spec));
+    specs_[size_t(it->second)] = std::make_unique<FunctionSpec>(std::move(decl));
     return it->second;
   }
   Id id = Id(specs_.size());
-  specs_.push_back(std::make_unique<FunctionSpec>(std::move(spec)));
+  specs_.push_back(std::make_unique<FunctionSpec>(std::move(decl)));
   byName_.emplace(std::move(key), id);
   return id;
 }

@@ -80,14 +80,14 @@ HRESULT WorksheetFunctionObject::Invoke(DISPID id, REFIID riid, LCID lcid, WORD 
   if (id < kFunctionBase) return OmObject::Invoke(id, riid, lcid, flags, params, result, excepInfo, argErr);
   if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (app_->detached()) return ReportSheetError(excepInfo, L"The application has been closed.");
-  const FunctionSpec* spec = S().app.functions().Get(id - kFunctionBase);
-  if (!spec) return DISP_E_MEMBERNOTFOUND;
+  const FunctionSpec* decl = S().app.functions().Get(id - kFunctionBase);
+  if (!decl) return DISP_E_MEMBERNOTFOUND;
   CComPtr<OmObject> keep(this);
   CallScope scope;
   try {
     Call call(params, result, flags);
     Session& s = S();
-    std::wstring formula = L"=" + spec->name + L"(";
+    std::wstring formula = L"=" + decl->name + L"(";
     for (size_t i = 0; i < call.Count(); ++i) {
       if (i) formula += L",";
       if (const VARIANT* v = call.Arg(i)) formula += Literal(s, *v, i);
@@ -100,7 +100,7 @@ HRESULT WorksheetFunctionObject::Invoke(DISPID id, REFIID riid, LCID lcid, WORD 
       out = a.sheet->GetValue(a.area.row1, a.area.col1);
     }
     if (out.IsError())
-      return ReportSheetError(excepInfo, L"Unable to get the " + spec->name + L" property of the WorksheetFunction class");
+      return ReportSheetError(excepInfo, L"Unable to get the " + decl->name + L" property of the WorksheetFunction class");
     call.SetVariant(ToVariant(out));
     return S_OK;
   } catch (const ArgError& e) {

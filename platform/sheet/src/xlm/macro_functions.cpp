@@ -66,13 +66,13 @@ void RegisterMacroSheetFunctions(Application& app) {
   FunctionRegistry& registry = app.functions();
   for (const MacroFunction& f : kMacroFunctions) {
     if (registry.Find(f.name) != nullptr) continue;  // never replace what the spreadsheet has
-    FunctionSpec spec;
-    spec.name = f.name;
-    spec.minArgs = f.minArgs;
-    spec.maxArgs = f.maxArgs;
-    spec.args = {ArgKind::Raw};
-    spec.impl = [app = &app, xlfn = f.xlfn](CallContext& ctx) { return CallMacroFunction(*app, xlfn, ctx); };
-    registry.Register(std::move(spec));
+    FunctionSpec decl;
+    decl.name = f.name;
+    decl.minArgs = f.minArgs;
+    decl.maxArgs = f.maxArgs;
+    decl.args = {ArgKind::Raw};
+    decl.impl = [app = &app, xlfn = f.xlfn](CallContext& ctx) { return CallMacroFunction(*app, xlfn, ctx); };
+    registry.Register(std::move(decl));
   }
   state.macroFunctionsRegistered = true;
 }
