@@ -144,6 +144,22 @@
 #define xlfSumif 345
 #define xlfCountif 346
 #define xlfCountblank 347
+// Text, information and arithmetic functions of the worksheet catalogue.
+#define xlfRept 30
+#define xlfSearch 82
+#define xlfChar 111
+#define xlfProper 114
+#define xlfExact 117
+#define xlfCode 121
+#define xlfFind 124
+#define xlfT 130
+#define xlfN 131
+#define xlfIsnontext 190
+#define xlfIslogical 198
+#define xlfCombin 276
+#define xlfEven 279
+#define xlfOdd 298
+#define xlfAverageif 483
 
 // ---- commands (refused outside the macro context) ----------------------------------------------
 #define xlcRun (17 | xlCommand)

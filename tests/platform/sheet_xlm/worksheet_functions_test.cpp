@@ -9,11 +9,6 @@ using namespace xlmtest;
 
 namespace {
 
-// Published numbers of functions the SDK header does not list.
-constexpr int kXlfRept = 30, kXlfSearch = 82, kXlfChar = 111, kXlfProper = 114, kXlfExact = 117, kXlfCode = 121,
-              kXlfFind = 124, kXlfT = 130, kXlfN = 131, kXlfIsnontext = 190, kXlfIslogical = 198, kXlfCombin = 276,
-              kXlfEven = 279, kXlfOdd = 298, kXlfAverageif = 483;
-
 struct Case {
   const char* what;
   int xlfn;
@@ -39,23 +34,23 @@ TEST_F(WorksheetFunctionsByNumber, EachFunctionAnswers) {
       {"TRIM", xlfTrim, [] { return std::move(Args().str(L"  a  b ")); }, xltypeStr, 0, L"a b"},
       {"SUBSTITUTE", xlfSubstitute, [] { return std::move(Args().str(L"a.b.c").str(L".").str(L"/")); }, xltypeStr, 0,
        L"a/b/c"},
-      {"FIND", kXlfFind, [] { return std::move(Args().str(L"c").str(L"abcabc").num(4)); }, xltypeNum, 6, nullptr},
-      {"SEARCH", kXlfSearch, [] { return std::move(Args().str(L"B?A").str(L"abcabc")); }, xltypeNum, 2, nullptr},
-      {"REPT", kXlfRept, [] { return std::move(Args().str(L"xy").num(3)); }, xltypeStr, 0, L"xyxyxy"},
-      {"PROPER", kXlfProper, [] { return std::move(Args().str(L"hello wORLD")); }, xltypeStr, 0, L"Hello World"},
-      {"EXACT", kXlfExact, [] { return std::move(Args().str(L"a").str(L"A")); }, xltypeBool, 0, nullptr},
-      {"CHAR", kXlfChar, [] { return std::move(Args().num(97)); }, xltypeStr, 0, L"a"},
-      {"CODE", kXlfCode, [] { return std::move(Args().str(L"Z")); }, xltypeNum, 90, nullptr},
-      {"T", kXlfT, [] { return std::move(Args().num(3)); }, xltypeStr, 0, L""},
-      {"N", kXlfN, [] { return std::move(Args().boolean(true)); }, xltypeNum, 1, nullptr},
-      {"ISNONTEXT", kXlfIsnontext, [] { return std::move(Args().num(3)); }, xltypeBool, 1, nullptr},
-      {"ISLOGICAL", kXlfIslogical, [] { return std::move(Args().boolean(false)); }, xltypeBool, 1, nullptr},
+      {"FIND", xlfFind, [] { return std::move(Args().str(L"c").str(L"abcabc").num(4)); }, xltypeNum, 6, nullptr},
+      {"SEARCH", xlfSearch, [] { return std::move(Args().str(L"B?A").str(L"abcabc")); }, xltypeNum, 2, nullptr},
+      {"REPT", xlfRept, [] { return std::move(Args().str(L"xy").num(3)); }, xltypeStr, 0, L"xyxyxy"},
+      {"PROPER", xlfProper, [] { return std::move(Args().str(L"hello wORLD")); }, xltypeStr, 0, L"Hello World"},
+      {"EXACT", xlfExact, [] { return std::move(Args().str(L"a").str(L"A")); }, xltypeBool, 0, nullptr},
+      {"CHAR", xlfChar, [] { return std::move(Args().num(97)); }, xltypeStr, 0, L"a"},
+      {"CODE", xlfCode, [] { return std::move(Args().str(L"Z")); }, xltypeNum, 90, nullptr},
+      {"T", xlfT, [] { return std::move(Args().num(3)); }, xltypeStr, 0, L""},
+      {"N", xlfN, [] { return std::move(Args().boolean(true)); }, xltypeNum, 1, nullptr},
+      {"ISNONTEXT", xlfIsnontext, [] { return std::move(Args().num(3)); }, xltypeBool, 1, nullptr},
+      {"ISLOGICAL", xlfIslogical, [] { return std::move(Args().boolean(false)); }, xltypeBool, 1, nullptr},
       {"ISNA", xlfIsna, [] { return std::move(Args().num(3)); }, xltypeBool, 0, nullptr},
       {"ISERR", xlfIserr, [] { return std::move(Args().num(3)); }, xltypeBool, 0, nullptr},
-      {"COMBIN", kXlfCombin, [] { return std::move(Args().num(6).num(3)); }, xltypeNum, 20, nullptr},
+      {"COMBIN", xlfCombin, [] { return std::move(Args().num(6).num(3)); }, xltypeNum, 20, nullptr},
       {"FACT", xlfFact, [] { return std::move(Args().num(6)); }, xltypeNum, 720, nullptr},
-      {"EVEN", kXlfEven, [] { return std::move(Args().num(2.1)); }, xltypeNum, 4, nullptr},
-      {"ODD", kXlfOdd, [] { return std::move(Args().num(-2)); }, xltypeNum, -3, nullptr},
+      {"EVEN", xlfEven, [] { return std::move(Args().num(2.1)); }, xltypeNum, 4, nullptr},
+      {"ODD", xlfOdd, [] { return std::move(Args().num(-2)); }, xltypeNum, -3, nullptr},
       {"CEILING", xlfCeiling, [] { return std::move(Args().num(7).num(5)); }, xltypeNum, 10, nullptr},
       {"FLOOR", xlfFloor, [] { return std::move(Args().num(7).num(5)); }, xltypeNum, 5, nullptr},
       {"COUNTIF", xlfCountif, [&] { return std::move(range(0)().num(5)); }, xltypeNum, 1, nullptr},
@@ -66,7 +61,7 @@ TEST_F(WorksheetFunctionsByNumber, EachFunctionAnswers) {
          return a;
        },
        xltypeNum, 8, nullptr},
-      {"AVERAGEIF", kXlfAverageif, [&] { return std::move(range(1)().str(L">3")); }, xltypeNum, 5, nullptr},
+      {"AVERAGEIF", xlfAverageif, [&] { return std::move(range(1)().str(L">3")); }, xltypeNum, 5, nullptr},
   };
   for (const Case& c : cases) {
     Args args = c.args();

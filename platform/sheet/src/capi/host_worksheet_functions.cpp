@@ -10,10 +10,6 @@
 namespace sheet::capi::host {
 namespace {
 
-// Published function numbers that the SDK header does not list yet.
-constexpr int kXlfRept = 30, kXlfSearch = 82, kXlfChar = 111, kXlfProper = 114, kXlfExact = 117, kXlfCode = 121,
-              kXlfFind = 124, kXlfT = 130, kXlfN = 131, kXlfIsnontext = 190, kXlfIslogical = 198, kXlfCombin = 276,
-              kXlfEven = 279, kXlfOdd = 298, kXlfAverageif = 483;
 
 struct NumberedFunction {
   int xlfn;
@@ -35,10 +31,10 @@ constexpr NumberedFunction kFunctions[] = {
     {xlfIsblank, L"ISBLANK"}, {xlfIstext, L"ISTEXT"},     {xlfMmult, L"MMULT"},       {xlfCounta, L"COUNTA"},
     {xlfProduct, L"PRODUCT"}, {xlfSumproduct, L"SUMPRODUCT"}, {xlfSumsq, L"SUMSQ"},   {xlfPower, L"POWER"},
     {xlfConcatenate, L"CONCATENATE"}, {xlfSubstitute, L"SUBSTITUTE"},
-    {kXlfRept, L"REPT"},      {kXlfSearch, L"SEARCH"},    {kXlfChar, L"CHAR"},        {kXlfProper, L"PROPER"},
-    {kXlfExact, L"EXACT"},    {kXlfCode, L"CODE"},        {kXlfFind, L"FIND"},        {kXlfT, L"T"},
-    {kXlfN, L"N"},            {kXlfIsnontext, L"ISNONTEXT"}, {kXlfIslogical, L"ISLOGICAL"}, {kXlfCombin, L"COMBIN"},
-    {kXlfEven, L"EVEN"},      {kXlfOdd, L"ODD"},          {kXlfAverageif, L"AVERAGEIF"}, {xlfIsna, L"ISNA"},
+    {xlfRept, L"REPT"},      {xlfSearch, L"SEARCH"},    {xlfChar, L"CHAR"},        {xlfProper, L"PROPER"},
+    {xlfExact, L"EXACT"},    {xlfCode, L"CODE"},        {xlfFind, L"FIND"},        {xlfT, L"T"},
+    {xlfN, L"N"},            {xlfIsnontext, L"ISNONTEXT"}, {xlfIslogical, L"ISLOGICAL"}, {xlfCombin, L"COMBIN"},
+    {xlfEven, L"EVEN"},      {xlfOdd, L"ODD"},          {xlfAverageif, L"AVERAGEIF"}, {xlfIsna, L"ISNA"},
     {xlfIserr, L"ISERR"},     {xlfFact, L"FACT"},         {xlfFloor, L"FLOOR"},       {xlfCeiling, L"CEILING"},
     {xlfSumif, L"SUMIF"},     {xlfCountif, L"COUNTIF"},
 };
