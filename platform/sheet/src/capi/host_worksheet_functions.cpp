@@ -10,7 +10,6 @@
 namespace sheet::capi::host {
 namespace {
 
-
 struct NumberedFunction {
   int xlfn;
   const wchar_t* name;
