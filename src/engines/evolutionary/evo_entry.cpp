@@ -26,13 +26,7 @@ EvState* EngineOf(EngineRunRecord* run) { return static_cast<EvState*>(run->work
 // Runs one entry's steps; a failed allocation is status 11, anything else escaping is 13.
 template <typename Step>
 int Guarded(Step step) {
-  try {
-    return step();
-  } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
-  } catch (...) {
-    return kBadStructure;
-  }
+  return GuardedEngineStep(step, kOutOfMemory, kBadStructure);
 }
 
 bool SolveSucceeded(int status) {

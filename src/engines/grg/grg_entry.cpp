@@ -119,19 +119,16 @@ int GrgSetup(void* record) {
   auto* run = static_cast<EngineRunRecord*>(record);
   if (!run) return 0;
   run->work = nullptr;
-  int status;
-  try {
-    auto engine = std::make_unique<Engine>();
-    engine->state.context = run->context;
-    engine->state.runFlags = run->flags;
-    run->work = engine.get();
-    Engine& e = *engine.release();
-    status = SetupSteps(run, e);
-  } catch (const std::bad_alloc&) {
-    status = kOutOfMemory;
-  } catch (...) {
-    status = kBadProblem;
-  }
+  const int status = GuardedEngineStep(
+      [&] {
+        auto engine = std::make_unique<Engine>();
+        engine->state.context = run->context;
+        engine->state.runFlags = run->flags;
+        run->work = engine.get();
+        Engine& e = *engine.release();
+        return SetupSteps(run, e);
+      },
+      kOutOfMemory, kBadProblem);
   run->status = status;
   return status == 0 ? 1 : 0;
 }

@@ -193,13 +193,7 @@ int SolveSteps(EngineRunRecord* run, SimplexEngine& e) {
 // Runs one entry's steps; a failed allocation is status 11, anything else escaping is 8.
 template <typename Step>
 int Guarded(Step step) {
-  try {
-    return step();
-  } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
-  } catch (...) {
-    return kTooLarge;
-  }
+  return GuardedEngineStep(step, kOutOfMemory, kTooLarge);
 }
 
 }  // namespace

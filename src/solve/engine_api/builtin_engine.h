@@ -5,10 +5,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "solve/engine_api/callback_module.h"
 #include "solve/engine_api/callbacks.h"
 #include "solve/engine_api/records.h"
+
+// Runs an entry point's steps so that nothing escapes into the host: a failed allocation gives
+// `outOfMemory`, anything else that escapes gives `otherwise` (each engine has its own status codes).
+template <typename Step>
+int GuardedEngineStep(Step step, int outOfMemory, int otherwise) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return outOfMemory;
+  } catch (...) {
+    return otherwise;
+  }
+}
 
 // What distinguishes one built-in engine from another at Load.
 struct BuiltinEngineIdentity {
