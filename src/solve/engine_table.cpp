@@ -88,6 +88,9 @@ void InstallBuiltinEngines(SolveContext& context) {
     e.finish = b.finish;
     e.free = b.free;
   }
+  // Ordinal 49's local solver is the built-in GRG engine.
+  const BuiltinEngine& grg = kBuiltins[0];
+  context.local.entries = {grg.setup, grg.solve, grg.finish};
 }
 
 int32_t LoadAndRunEngine(SolveContext& context, int32_t index, bool run) {

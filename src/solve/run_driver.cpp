@@ -14,12 +14,12 @@ namespace {
 void* StrategyWord(RunStrategy strategy) { return reinterpret_cast<void*>(strategy); }
 RunStrategy StrategyOf(const EngineRunRecord& run) { return reinterpret_cast<RunStrategy>(run.strategy); }
 
-int32_t Unavailable(EngineRunRecord* run, const wchar_t* why) {
+}  // namespace
+
+int32_t StrategyUnavailable(EngineRunRecord* run, const wchar_t* why) {
   if (run && run->context) run->context->runNote = why;
   return 13;
 }
-
-}  // namespace
 
 EngineRunRecord* NewRunRecord(const EngineEntry& entry, int32_t& status) {
   status = 0;
@@ -96,15 +96,6 @@ int32_t RunPlainStrategy(EngineEntryPoint solve, EngineRunRecord* run) {
   return -2;
 }
 
-int32_t RunBranchAndBound(EngineEntryPoint, EngineRunRecord* run) {
-  return Unavailable(run, L"branch and bound over integer variables is not available in this build");
-}
-int32_t RunMultistart(EngineEntryPoint, EngineRunRecord* run) {
-  return Unavailable(run, L"multistart is not available in this build");
-}
-int32_t RunInfeasibilityFilter(EngineEntryPoint, EngineRunRecord* run) {
-  return Unavailable(run, L"the infeasibility filter is not available in this build");
-}
 
 int32_t StopCodeToResult(int32_t stopCode, int32_t status) {
   switch (stopCode) {

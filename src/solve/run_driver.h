@@ -20,7 +20,9 @@ EngineRunRecord* NewRunRecord(const EngineEntry& entry, int32_t& status);
 void FreeRunRecord(EngineRunRecord* run);
 
 int32_t RunPlainStrategy(EngineEntryPoint solve, EngineRunRecord* run);
-// Strategies this build does not carry yet: each answers 13 and leaves the reason in the context.
+// A strategy this build cannot run answers 13 and leaves the reason in the context.
+int32_t StrategyUnavailable(EngineRunRecord* run, const wchar_t* why);
+// The strategies of branch_and_bound.cpp, multistart.cpp and infeasibility_filter.cpp.
 int32_t RunBranchAndBound(EngineEntryPoint solve, EngineRunRecord* run);
 int32_t RunMultistart(EngineEntryPoint solve, EngineRunRecord* run);
 int32_t RunInfeasibilityFilter(EngineEntryPoint solve, EngineRunRecord* run);

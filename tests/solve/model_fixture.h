@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "solve/solve_workbook.h"
+#include "solve_support/solve_workbook.h"
 
 namespace solvetest {
 

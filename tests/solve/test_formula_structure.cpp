@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "solve/formula_structure.h"
-#include "solve/solve_workbook.h"
+#include "solve_support/solve_workbook.h"
 
 namespace solvetest {
 namespace {

@@ -1,7 +1,7 @@
 // Scenario mode 2: per-scenario variables, weighted mean and deviation of the objective.
 #include <cmath>
 
-#include "solve/solve_workbook.h"
+#include "solve_support/solve_workbook.h"
 
 #include <gtest/gtest.h>
 

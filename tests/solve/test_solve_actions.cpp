@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "solve/solve_workbook.h"
+#include "solve_support/solve_workbook.h"
 
 namespace solvetest {
 namespace {

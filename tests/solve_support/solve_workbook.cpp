@@ -1,5 +1,5 @@
 // The tests' spreadsheet: one workbook with the sheet "Model", the C API offered on the host road.
-#include "solve/solve_workbook.h"
+#include "solve_support/solve_workbook.h"
 
 #include <unistd.h>
 
