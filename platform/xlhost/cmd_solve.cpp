@@ -1,13 +1,15 @@
 // xlhost solve BOOK: solves the model of the active sheet and keeps the solution (or restores the
 // original values with --restore). For now the road is the add-in's own: its export Solve is run
 // through CALL with action 0 and then action 1 (or 2), as the add-in's RunInExcel does it. Prints
-// the result code, then the objective and the variable cells as the model's names give them.
+// "Result N", a tab and the add-in's message for N (when its string table has one) on the first
+// line, then the objective and the variable cells as the model's names give them, tab-separated.
 #include <algorithm>
 #include <cwctype>
 #include <iostream>
 
 #include "commands.h"
 #include "host_error.h"
+#include "result_message.h"
 #include "sheet/locale_data.h"
 #include "sheet/xlm.h"
 #include "value_text.h"
@@ -108,7 +110,10 @@ int RunSolveCommand(Session& session, std::span<const std::wstring> args) {
   sheet::ObjectModel::PumpIdle();
   session.FinishStatusLine();
 
-  std::cout << "Result " << result << '\n';
+  std::cout << "Result " << result;
+  const std::wstring message = ResultMessage(GetModuleHandleW(addinPath.c_str()), result);
+  if (!message.empty()) std::cout << '\t' << Narrow(message);
+  std::cout << '\n';
   PrintCells(app, "Objective", NameCells(active, L"solver_opt"));
   for (const std::wstring& name : VariableNames(active)) PrintCells(app, "Variable", NameCells(active, name));
   session.SaveIfAsked();

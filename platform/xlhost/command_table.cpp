@@ -21,12 +21,13 @@ constexpr CommandSpec kCommands[] = {
      2, 2, RunXlm},
     {"run", "BOOK SCRIPT",
      "run the macro lines of the file SCRIPT, in the macro recorder's syntax (Procedure Name:=value, ...), "
-     "against the procedures of the companion macro module BOOK.macros; print each line's value",
+     "against the procedures of the companion macro module BOOK.macros and of the add-in workbooks that are "
+     "open (an add-in's companion workbook, say); print each line's value",
      2, 2, RunScript},
     {"solve", "BOOK",
      "solve the model of the active sheet with the loaded add-in's Solve export (action 0, then 1 to keep "
-     "the solution or 2 with --restore), as the add-in runs it; print \"Result N\", the objective and the "
-     "variable cells",
+     "the solution or 2 with --restore), as the add-in runs it; print \"Result N\" with the add-in's message "
+     "for N after a tab, then the objective and the variable cells",
      1, 1, RunSolveCommand},
     {"register", "PATH",
      "register an add-in module as regsvr32 does (its DllRegisterServer) and list it for loading at "

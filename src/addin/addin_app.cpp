@@ -2,6 +2,7 @@
 #include "addin/addin_app.h"
 
 #include "addin/addin_hooks_impl.h"
+#include "addin/splash_window.h"
 #include "hostbridge/addin_module.h"
 #include "solve/solve_context.h"
 
@@ -20,6 +21,8 @@ BOOL CExcelAddInApp::InitInstance() {
 }
 
 int CExcelAddInApp::ExitInstance() {
+  // A splash window left up would keep a timer and a window procedure of a module that is leaving.
+  HideSplashWindow();
   if (!m_attached) return CWinApp::ExitInstance();
   m_attached = false;
   SetupSolveContext(m_module, 0);

@@ -2,14 +2,35 @@
 #include "addin/companion_workbook.h"
 
 #include "addin/addin_app.h"
+#include "addin/web_address.h"
 #include "hostbridge/addin_module.h"
 #include "hostbridge/excel_application.h"
 #include "windows.h"
 
 namespace {
 constexpr const wchar_t* kCaption = L"Ambrel V7.0";
+constexpr UINT kOnlineExamplesAddress = 2007;
+constexpr UINT kBrowserFailure = 2008;
+constexpr UINT kOnlineTutorialAddress = 2009;
 
 bool FileExists(const CString& path) { return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES; }
+
+// Follows the web address of string `addressId` through the active workbook in a new window; any
+// failure, an address that is not a plain web address included, gives message 2008.
+void FollowWebAddress(HWND owner, UINT addressId) {
+  try {
+    const CString address = LoadAddinString(addressId);
+    if (!IsWebAddress(address.GetString())) throw Excel::CComException(E_INVALIDARG);
+    Excel::CExcelWorkbook active = Excel::g_excelApp.GetActiveWorkbook();
+    if (active.GetIDispatch() == nullptr) throw Excel::CComException(E_POINTER);  // not connected
+    active.FollowHyperlink(address.GetString(), TRUE);
+  } catch (...) {
+    try {
+      MessageBoxW(owner, LoadAddinString(kBrowserFailure).GetString(), kCaption, MB_OK | MB_ICONERROR);
+    } catch (...) {
+    }
+  }
+}
 }  // namespace
 
 bool CloseVbaMacroWorkbook() {
@@ -71,4 +92,27 @@ extern "C" int32_t WINAPI SolvExternalHelp(VARIANT helpFile, VARIANT contextId, 
   } catch (...) {
     return -1;
   }
+}
+
+extern "C" void WINAPI OpenExampleWorkbook(HWND owner) {
+  try {
+    const CString path = GetAddinDirectory() + L"\\..\\Examples\\Examples.xls";
+    try {
+      if (Excel::g_excelApp.GetWorkbooks().Open(path.GetString()).GetIDispatch() == nullptr)
+        throw Excel::CComException(E_POINTER);  // not connected to the spreadsheet
+      // An open model dialog (mainDialog) takes the selection and reads the model of the sheet
+      // just activated; the model dialog arrives with the dialogs, until then there is none.
+    } catch (Excel::CComException& failure) {
+      MessageBoxW(owner, failure.GetErrorMessage(), kCaption, MB_OK | MB_ICONERROR);
+    }
+  } catch (...) {
+  }
+}
+
+extern "C" void WINAPI OpenOnlineExamples(HWND owner) {
+  FollowWebAddress(owner, kOnlineExamplesAddress);
+}
+
+extern "C" void WINAPI OpenOnlineTutorial(HWND owner) {
+  FollowWebAddress(owner, kOnlineTutorialAddress);
 }

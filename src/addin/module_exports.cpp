@@ -1,6 +1,7 @@
 // Ambrel32.xll's module declaration: its export table (engine callbacks, the names updater, the
-// solve entry points, the XLL entry points and worksheet functions, the COM server) and its
-// compiled-in resources. The application object's attach and detach run through AfxDllMain.
+// solve entry points, the XLL entry points and worksheet functions, the COM server, the help
+// actions by ordinal) and its compiled-in resources. The application object's attach and detach
+// run through AfxDllMain.
 #include <afxwin.h>
 
 #include "addin/com_registration.h"
@@ -53,6 +54,9 @@ const WIN32_EXPORT kExports[] = {
     {10003, nullptr, WIN32_PROC(RegisterExcelComAddin)},
     {10004, nullptr, WIN32_PROC(UnregisterExcelComAddin)},
     {0, "SolvExternalHelp", WIN32_PROC(SolvExternalHelp)},
+    {10010, nullptr, WIN32_PROC(OpenExampleWorkbook)},
+    {10011, nullptr, WIN32_PROC(OpenOnlineExamples)},
+    {10012, nullptr, WIN32_PROC(OpenOnlineTutorial)},
 };
 
 const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES};

@@ -127,6 +127,7 @@ STDMETHODIMP CMyAddin::OnStartupComplete(SAFEARRAY**) {
 
 STDMETHODIMP CMyAddin::OnBeginShutdown(SAFEARRAY**) {
   try {
+    HideSplashWindow();  // also when no click handler was connected to close it
     if (buttonHandler != nullptr) {
       buttonHandler->Unadvise();
       buttonHandler->Release();

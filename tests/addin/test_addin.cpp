@@ -1,11 +1,18 @@
 // Ambrel32.xll in the stand-in spreadsheet: loading and unloading, the twelve worksheet functions
 // in cells (Excel 2007 and Excel 4 roads), the COM add-in's connection with its Tools menu item and
-// click, the splash window's timer, and registration in the registry.
+// click, the splash window with its picture and timer, the companion macro workbook, the help
+// actions, and registration in the registry.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "addin/web_address.h"
 
 #include "sheet/object_model.h"
 #include "sheet/workbook.h"
@@ -69,10 +76,35 @@ class AddinSheet : public ::testing::Test {
   void Connect() {
     HMODULE module = GetModuleHandleW(kModulePath.c_str());
     ASSERT_NE(module, nullptr);
-    auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
+    auto reg =
+        reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
     ASSERT_EQ(reg(), S_OK);
     ASSERT_EQ(excel_.Model().ConnectComAddIn(L"Ambrelite.Addin"), S_OK);
     connected_ = true;
+    BringBookToFront();
+  }
+  // Opening the companion workbook makes it the active workbook of the stand-in (the spreadsheet
+  // keeps add-in workbooks in the background); the user's workbook comes back to the front.
+  void BringBookToFront() { excel_.App().Activate(excel_.Book()); }
+  // Registers the COM server so that start-up connects the add-in (mode 1).
+  void RegisterServer() {
+    HMODULE module = GetModuleHandleW(kModulePath.c_str());
+    auto reg =
+        reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
+    ASSERT_EQ(reg(), S_OK);
+  }
+  void StartUp() {
+    ASSERT_NO_FATAL_FAILURE(RegisterServer());
+    excel_.Model().StartUp();
+    connected_ = true;
+    BringBookToFront();
+  }
+  // One of the help actions the module exports by ordinal.
+  void RunHelpAction(int ordinal, HWND owner = nullptr) {
+    auto action = reinterpret_cast<void(WINAPI*)(HWND)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(kModulePath.c_str()), MAKEINTRESOURCEA(ordinal))));
+    ASSERT_NE(action, nullptr) << ordinal;
+    action(owner);
   }
   testsupport::LiveExcel excel_;
   MessageBoxes boxes_;
@@ -90,6 +122,40 @@ void ExpectError(const Value& value, ErrorCode code) {
   EXPECT_EQ(value.error(), code);
 }
 
+// The folder of the module file, where its companion workbook lies.
+std::wstring ModuleFolder() {
+  return kModulePath.substr(0, kModulePath.find_last_of(L'/'));
+}
+
+// A per-user setting of the add-in (section "7.0" of its profile) for the life of the object.
+class ProfileSetting {
+ public:
+  ProfileSetting(const wchar_t* name, DWORD value) : name_(name) {
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSection, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key_, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  }
+  ~ProfileSetting() {
+    RegDeleteValueW(key_, name_);
+    RegCloseKey(key_);
+  }
+  ProfileSetting(const ProfileSetting&) = delete;
+  ProfileSetting& operator=(const ProfileSetting&) = delete;
+
+ private:
+  static constexpr const wchar_t* kSection = L"Software\\VelmoraSystems\\Ambrel\\7.0";
+  const wchar_t* name_;
+  HKEY key_ = nullptr;
+};
+
+// The open workbooks of that name (the spreadsheet keys them by name, so at most one).
+std::vector<sheet::Workbook*> WorkbooksNamed(sheet::Application& app, const std::wstring& name) {
+  std::vector<sheet::Workbook*> found;
+  for (size_t i = 0; i < app.WorkbookCount(); ++i)
+    if (app.workbook(i).name() == name) found.push_back(&app.workbook(i));
+  return found;
+}
+
 TEST(AddinModule, LoadsWithItsExportsAndUnloads) {
   HMODULE module = LoadLibraryW(kModulePath.c_str());
   ASSERT_NE(module, nullptr);
@@ -97,15 +163,64 @@ TEST(AddinModule, LoadsWithItsExportsAndUnloads) {
                            "DllCanUnloadNow", "Internal_UpdateNames", "SolvExternalHelp"}) {
     EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
   }
-  for (int ordinal : {1, 2, 11, 53, 200, 215, 532, 562, 10000, 10003, 10004}) {
+  for (int ordinal : {1, 2, 11, 53, 200, 215, 532, 562, 10000, 10003, 10004, 10010, 10011, 10012}) {
     EXPECT_NE(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)), nullptr) << ordinal;
   }
-  auto canUnload = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
+  auto canUnload =
+      reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
   EXPECT_EQ(canUnload(), S_OK);
   wchar_t text[64] = {};
   EXPECT_GT(LoadStringW(module, 2001, text, 64), 0);
   EXPECT_EQ(std::wstring(text), L"Ambrel V7.0");
   EXPECT_TRUE(FreeLibrary(module));
+}
+
+// Bitmap 161 is stored as a resource compiler stores one: the 40-byte info header, the palette,
+// then the rows, each padded to 4 bytes; every size must agree with the data.
+TEST(AddinModule, SplashPictureIsAPackedBitmap) {
+  HMODULE module = LoadLibraryW(kModulePath.c_str());
+  ASSERT_NE(module, nullptr);
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(161), RT_BITMAP);
+  ASSERT_NE(resource, nullptr);
+  const auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(module, resource)));
+  const DWORD size = SizeofResource(module, resource);
+  ASSERT_NE(data, nullptr);
+  ASSERT_GE(size, 40u);
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, data + at, 4);
+    return v;
+  };
+  auto u16 = [&](size_t at) {
+    uint16_t v;
+    std::memcpy(&v, data + at, 2);
+    return v;
+  };
+  const uint32_t width = u32(4), height = u32(8), bits = u16(14), colours = u32(32);
+  EXPECT_EQ(u32(0), 40u);
+  EXPECT_EQ(u16(12), 1u);  // planes
+  EXPECT_EQ(bits, 4u);
+  EXPECT_EQ(u32(16), 0u);  // no compression
+  ASSERT_GE(colours, 2u);
+  ASSERT_LE(colours, 16u);
+  EXPECT_GT(width, 0u);
+  EXPECT_LE(width, 4096u);
+  EXPECT_GT(height, 0u);
+  EXPECT_LE(height, 4096u);
+  const uint32_t stride = (width * bits + 31) / 32 * 4;
+  EXPECT_EQ(u32(20), stride * height);
+  ASSERT_EQ(size, 40 + 4 * colours + stride * height);
+  // A picture, not a blank: more than one palette entry is used, and every pixel names an entry.
+  std::set<int> used;
+  const unsigned char* pixels = data + 40 + 4 * colours;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned char pair = pixels[y * stride + x / 2];
+      used.insert(x % 2 == 0 ? pair >> 4 : pair & 0x0F);
+    }
+  EXPECT_GE(used.size(), 2u);
+  EXPECT_LT(*used.rbegin(), static_cast<int>(colours));
+  FreeLibrary(module);
 }
 
 TEST(AddinModule, ScalarFunctionsByHand) {
@@ -201,9 +316,9 @@ TEST_F(AddinSheet, ScalarFunctionsInCells) {
 
 TEST_F(AddinSheet, ModelFunctionsWithoutTheComAddinGiveValueErrors) {
   Column(0, {1, 2, 3});
-  for (const wchar_t* formula : {L"=ZymVar(A1:A3)", L"=ZymObj(A1)", L"=ZymCon(A1:A3,\"<=\",10)",
-                                 L"=ZymEngine(\"Standard GRG Nonlinear\")", L"=ZymOption(\"x\",1)",
-                                 L"=ZymModel(\"x\",1)"}) {
+  for (const wchar_t* formula :
+       {L"=ZymVar(A1:A3)", L"=ZymObj(A1)", L"=ZymCon(A1:A3,\"<=\",10)", L"=ZymEngine(\"Standard GRG Nonlinear\")",
+        L"=ZymOption(\"x\",1)", L"=ZymModel(\"x\",1)"}) {
     SCOPED_TRACE(std::string(formula, formula + wcslen(formula)));
     ExpectError(Eval(formula), ErrorCode::Value);
   }
@@ -312,8 +427,8 @@ TEST_F(AddinSheet, RegistrationWritesComOfficeAndOpenEntriesOnce) {
                             KEY_ALL_ACCESS, nullptr, &options, nullptr),
             ERROR_SUCCESS);
   HKEY letters = nullptr;  // a version key with a letter is no version
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\Common\\Excel\\Options", 0, nullptr,
-                            0, KEY_ALL_ACCESS, nullptr, &letters, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\Common\\Excel\\Options", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &letters, nullptr),
             ERROR_SUCCESS);
   ASSERT_EQ(reg(), S_OK);
   ASSERT_EQ(reg(), S_OK);  // twice: still one entry
@@ -417,15 +532,16 @@ struct DrivenClock {
   ~DrivenClock() { win32::UseRealClock(); }
 };
 
-TEST_F(AddinSheet, SplashWindowAtStartUpClosesAfterTwoSeconds) {
+TEST_F(AddinSheet, SplashWindowAtStartUpShowsItsPictureAndClosesAfterTwoSeconds) {
   DrivenClock clock;
-  HMODULE module = GetModuleHandleW(kModulePath.c_str());
-  auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
-  ASSERT_EQ(reg(), S_OK);
-  excel_.Model().StartUp();  // connects with mode 1: the splash window shows
-  connected_ = true;
+  ASSERT_NO_FATAL_FAILURE(StartUp());  // connects with mode 1: the splash window shows
   HWND splash = FindWindowW(L"Ambrel32SplashWindow", nullptr);
   ASSERT_NE(splash, nullptr);
+  auto picture = reinterpret_cast<HBITMAP>(GetWindowLongPtrW(splash, GWLP_USERDATA));
+  win32::BitmapInfo info{};
+  ASSERT_TRUE(win32::DescribeBitmap(picture, &info));
+  EXPECT_EQ(info.id, 161u);
+  EXPECT_EQ(info.module, GetModuleHandleW(kModulePath.c_str()));
   auto captions = excel_.Model().MenuCaptions(L"Worksheet Menu Bar", 30007);
   EXPECT_EQ(std::count(captions.begin(), captions.end(), L"Ambre&lite..."), 1);
   win32::AdvanceClock(1999);
@@ -435,13 +551,178 @@ TEST_F(AddinSheet, SplashWindowAtStartUpClosesAfterTwoSeconds) {
   sheet::ObjectModel::PumpIdle();
   EXPECT_FALSE(IsWindow(splash));
   EXPECT_EQ(FindWindowW(L"Ambrel32SplashWindow", nullptr), nullptr);
+  EXPECT_FALSE(win32::DescribeBitmap(picture, &info));  // the picture went with the window
+  // So did its window class, whose procedure lies in the module.
+  EXPECT_FALSE(UnregisterClassW(L"Ambrel32SplashWindow", GetModuleHandleW(kModulePath.c_str())));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_DOES_NOT_EXIST));
+}
+
+TEST_F(AddinSheet, SplashWindowStaysHiddenWhenTheSettingIsOff) {
+  DrivenClock clock;
+  ProfileSetting off(L"ShowSplashScreen", 0);
+  ASSERT_NO_FATAL_FAILURE(StartUp());
+  EXPECT_EQ(FindWindowW(L"Ambrel32SplashWindow", nullptr), nullptr);
+  auto captions = excel_.Model().MenuCaptions(L"Worksheet Menu Bar", 30007);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), L"Ambre&lite..."), 1);  // start-up went on
+}
+
+TEST_F(AddinSheet, SplashWindowEndsAtTheFirstClick) {
+  DrivenClock clock;
+  ASSERT_NO_FATAL_FAILURE(StartUp());
+  HWND splash = FindWindowW(L"Ambrel32SplashWindow", nullptr);
+  ASSERT_NE(splash, nullptr);
+  win32::AdvanceClock(500);
+  sheet::ObjectModel::PumpIdle();
+  sheet::Sheet& chart = excel_.Book().AddSheet(L"Chart1", sheet::SheetType::Chart);
+  excel_.Book().Activate(chart);  // the click then stops at its check of the document
+  ASSERT_TRUE(excel_.Model().ClickControl(L"Ambre&lite..."));
+  EXPECT_FALSE(IsWindow(splash));
+  win32::AdvanceClock(2000);
+  EXPECT_EQ(sheet::ObjectModel::PumpIdle(), 0);  // its timer went with it
+}
+
+TEST_F(AddinSheet, SplashWindowEndsWhenTheSpreadsheetShutsDownFirst) {
+  DrivenClock clock;
+  ASSERT_NO_FATAL_FAILURE(StartUp());
+  HWND splash = FindWindowW(L"Ambrel32SplashWindow", nullptr);
+  ASSERT_NE(splash, nullptr);
+  excel_.Model().ShutDown();
+  connected_ = false;
+  EXPECT_FALSE(IsWindow(splash));
+  win32::AdvanceClock(2000);
+  EXPECT_EQ(sheet::ObjectModel::PumpIdle(), 0);
+}
+
+// The companion workbook is opened from the module's folder when the add-in connects; a copy of
+// that name already open (from another folder) is closed first, without saving.
+TEST_F(AddinSheet, CompanionWorkbookIsReopenedBesideTheModule) {
+  sheet::Workbook& stale = excel_.App().AddWorkbook(L"Ambrel.xla");
+  stale.path = L"/elsewhere/old";
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  std::vector<sheet::Workbook*> open = WorkbooksNamed(excel_.App(), L"Ambrel.xla");
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0]->path, ModuleFolder());
+  for (const std::wstring& entry : excel_.Model().FormatLog())
+    EXPECT_EQ(entry.find(L"SaveChanges"), std::wstring::npos) << std::string(entry.begin(), entry.end());
+  // Its procedures reach the module's exports.
+  const sheet::MacroProcedure* solve = excel_.Model().runner().Find(L"Ambrel.xla!Solve");
+  ASSERT_NE(solve, nullptr);
+  EXPECT_EQ(solve->exportName, L"Solve");
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(AddinSheet, CompanionWorkbookIsLeftAloneWhenTheSettingIsOff) {
+  ProfileSetting off(L"LoadVBAMacros", 0);
+  sheet::Workbook& stale = excel_.App().AddWorkbook(L"Ambrel.xla");
+  stale.path = L"/elsewhere/old";
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  std::vector<sheet::Workbook*> open = WorkbooksNamed(excel_.App(), L"Ambrel.xla");
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0], &stale);  // neither closed nor opened
+  EXPECT_EQ(open[0]->path, L"/elsewhere/old");
+}
+
+// The example workbook lies in the folder "Examples" beside the module's folder; when it is not
+// there the spreadsheet's own error text is shown.
+TEST_F(AddinSheet, ExampleWorkbookOpensOrTheSpreadsheetSaysWhyNot) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  const fs::path examples = fs::path(std::string(AMBREL32_XLL_PATH)).parent_path().parent_path() / "Examples";
+  const fs::path file = examples / "Examples.xls";
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    RunHelpAction(10010);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.find(L"Examples.xls"), std::wstring::npos);
+    EXPECT_NE(boxes_.shown[0].text.find(L"could not be found"), std::wstring::npos);
+    EXPECT_EQ(boxes_.shown[0].caption, L"Ambrel V7.0");
+    EXPECT_EQ(boxes_.shown[0].type & MB_ICONERROR, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(WorkbooksNamed(excel_.App(), L"Examples.xls").empty());
+    boxes_.shown.clear();
+  }
+  // Placed there for this test (a workbook of macro procedures, which the stand-in opens as such),
+  // and removed again unless it was there before.
+  const bool created = !fs::exists(file, ec);
+  const bool folderCreated = !fs::exists(examples, ec);
+  if (created) {
+    fs::create_directories(examples, ec);
+    std::ofstream(file) << "library \"Ambrel32.xll\"\nprocedure Solve Solve JE Action\n";
+  }
+  RunHelpAction(10010);
+  if (created) fs::remove(file, ec);
+  if (folderCreated) fs::remove(examples, ec);
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(WorkbooksNamed(excel_.App(), L"Examples.xls").size(), 1u);
+}
+
+// Both web pages are followed through the active workbook in a new window; the stand-in records
+// the request and starts nothing.
+TEST_F(AddinSheet, OnlineHelpFollowsTheAddressesOfTheStringTable) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  RunHelpAction(10011);
+  RunHelpAction(10012);
+  EXPECT_TRUE(boxes_.shown.empty());
+  std::vector<std::wstring> followed;
+  for (const std::wstring& entry : excel_.Model().FormatLog())
+    if (entry.rfind(L"Workbook.FollowHyperlink ", 0) == 0) followed.push_back(entry);
+  EXPECT_EQ(followed, (std::vector<std::wstring>{
+                          L"Workbook.FollowHyperlink https://www.velmora-systems.example/examples  True",
+                          L"Workbook.FollowHyperlink https://www.velmora-systems.example/tutorial  True"}));
+}
+
+// Loaded only as an XLL there is no Application object to work through: each action says so in
+// its message box and nothing else happens.
+TEST_F(AddinSheet, HelpActionsWithoutTheComAddinSayWhyNot) {
+  RunHelpAction(10011);
+  RunHelpAction(10012);
+  ASSERT_EQ(boxes_.shown.size(), 2u);
+  for (const win32::MessageBoxRequest& box : boxes_.shown) {
+    EXPECT_EQ(box.text, L"Unable to open Browser. Please visit https://www.velmora-systems.example/examples.");
+    EXPECT_EQ(box.caption, L"Ambrel V7.0");
+  }
+  boxes_.shown.clear();
+  RunHelpAction(10010);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].caption, L"Ambrel V7.0");
+  EXPECT_TRUE(excel_.Model().FormatLog().empty());
+}
+
+TEST(WebAddress, OnlyPlainWebAddressesPass) {
+  struct Case {
+    const wchar_t* address;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {L"https://www.velmora-systems.example/examples", true},
+      {L"HTTP://host", true},
+      {L"https://host:8080/a?b=c&d=e#f", true},
+      {L"https://", false},
+      {L"https:///path", false},
+      {L"https://.host", false},
+      {L"ftp://host/file", false},
+      {L"file:///etc/passwd", false},
+      {L"javascript:alert(1)", false},
+      {L"host/page", false},
+      {L"", false},
+      {L"https://host/a b", false},
+      {L"https://host/\"; rm -rf ~", false},
+      {L"https://host/'x'", false},
+      {L"https://host/`id`", false},
+      {L"https://host/<script>", false},
+      {L"https://host\\share", false},
+      {L"https://host/\n", false},
+      {L"https://host/\x7f", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsWebAddress(c.address), c.accepted) << std::string(c.address, c.address + std::wcslen(c.address));
 }
 
 TEST_F(AddinSheet, RemovingTheAddinKeepsTheModuleUntilTheUninstallHasRun) {
   DrivenClock clock;
   ASSERT_NO_FATAL_FAILURE(Connect());
   HMODULE module = GetModuleHandleW(kModulePath.c_str());
-  auto canUnload = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
+  auto canUnload =
+      reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
   EXPECT_EQ(canUnload(), S_FALSE);  // the add-in object is alive
   ASSERT_EQ(excel_.Model().DisconnectComAddIn(L"Ambrelite.Addin"), S_OK);
   connected_ = false;

@@ -2,8 +2,12 @@
 // answers regsvr32's entries by writing and removing a registry key, takes the Application object
 // through SolveX, and has a Solve export that writes into the model's variable cells through the
 // object model, so that a test sees it ran: 7 in every variable cell for action 0, 0 for action 2
-// (restore). Also exports for CALL from macro text and from a companion macro module.
+// (restore). Also exports for CALL from macro text and from a companion macro module. With
+// AMBREL_E2E_REPORT_DETACH set it says on stderr when it detaches, with its file, so that a test
+// sees which modules the spreadsheet releases at exit and in which order.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ole2.h"
 #include "windows.h"
@@ -88,3 +92,21 @@ __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
   return S_OK;
 }
 }
+
+namespace {
+
+BOOL Entry(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH && std::getenv("AMBREL_E2E_REPORT_DETACH") != nullptr) {
+    char path[1024] = {};
+    GetModuleFileNameA(instance, path, sizeof path);
+    std::fprintf(stderr, "detached: %s\n", path);
+  }
+  return TRUE;
+}
+
+// Exports are found by name through the dynamic linker; the table names one so that it is not empty.
+const WIN32_EXPORT kExports[] = {{0, "Twice", WIN32_PROC(Twice)}};
+
+}  // namespace
+
+WIN32_DECLARE_MODULE_NO_RESOURCES(&Entry, kExports);

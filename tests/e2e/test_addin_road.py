@@ -2,18 +2,28 @@
 """Ambrel32.xll through xlhost, as a person installs and uses it: `register` writes the COM class,
 the Office add-in entry and the spreadsheet's OPEN value; every later start-up loads the module as
 an XLL (its worksheet functions compute in formulas) and connects it as a COM add-in (the Zym
-functions need the connected add-in object); `solve` runs the example model through the module's
-own Solve; `unregister` removes the entries again.
+functions need the connected add-in object), which reopens its companion workbook; `solve` runs
+the example models through the module's own Solve and prints its result message; a bare CALL of
+the module from macro text loads it for the call and detaches it at exit; `unregister` removes the
+entries again. Every run is checked clean by the sanitizers (leak detection included).
 
     test_addin_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
 XLHOST = EXAMPLES = ADDIN = None
+
+FOUND = "Solver found a solution.  All constraints and optimality conditions are satisfied."
+
+
+def solve_lines(stdout):
+    """The fields of solve's lines: ["Result N", message], then ["Objective"|"Variable", cell, value]."""
+    return [line.split("\t") for line in stdout.splitlines()]
 
 
 class Road(unittest.TestCase):
@@ -78,9 +88,61 @@ class Road(unittest.TestCase):
         self.register()
         rc, out, err = self.run_xlhost("solve", os.path.join(EXAMPLES, "product-mix.xlsx"))
         self.assertEqual(rc, 0, err)
-        lines = out.splitlines()
-        self.assertEqual(lines[0], "Result 0")
-        self.assertEqual(lines[1].split("\t")[-1], "1425")
+        lines = solve_lines(out)
+        self.assertEqual(lines[0], ["Result 0", FOUND])
+        # Tables 0, Chairs 15, Desks 30: profit 15 * 25 + 30 * 35.
+        self.assertEqual(lines[1][-1], "1425")
+        self.assertEqual([line[-1] for line in lines[2:]], ["0", "15", "30"])
+
+    def test_knapsack_packs_the_most_value(self):
+        """Binary items within 15 kg: A, B, C and D (weights 5, 4, 3, 2; values 10, 9, 7, 4) give 30,
+        better than every other pack by enumeration (examples/make_examples.py --check)."""
+        self.register()
+        rc, out, err = self.run_xlhost("solve", os.path.join(EXAMPLES, "knapsack.xlsx"))
+        self.assertEqual(rc, 0, err)
+        lines = solve_lines(out)
+        self.assertEqual(lines[0], ["Result 0", FOUND])
+        self.assertEqual(lines[1][-1], "30")
+        self.assertEqual([line[-1] for line in lines[2:]], ["1", "1", "1", "1", "0", "0"])
+
+    def test_a_bare_call_loads_the_module_for_the_call_and_detaches_it_at_exit(self):
+        """No registration and no --addin: CALL alone loads the module. Action -100 answers -3 at
+        once; at exit the spreadsheet releases the module, so it detaches and nothing leaks."""
+        book = os.path.join(EXAMPLES, "product-mix.xlsx")
+        for text in ('CALL("{0}","Solve","JE",-100)', 'CALL("{0}","Solve","JE",-100)+CALL("{0}","Solve","JE",-100)'):
+            with self.subTest(text=text):
+                rc, out, err = self.run_xlhost("xlm", book, text.format(ADDIN))
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(out.strip(), "-3" if text.count("CALL") == 1 else "-6")
+                self.assertNotIn("LeakSanitizer", err)
+
+    def test_companion_workbook_beside_the_module(self):
+        """The connection reopens Ambrel.xla from the module's folder; missing there, start-up goes on
+        without a message (quietly), and the module still solves."""
+        self.assertTrue(os.path.exists(os.path.join(os.path.dirname(ADDIN), "Ambrel.xla")))
+        self.register()
+        rc, out, err = self.run_xlhost("run", os.path.join(EXAMPLES, "product-mix.xlsx"), self.script("Solve -100\n"))
+        self.assertEqual(rc, 0, err)  # Solve, a procedure of the companion workbook, reached the module
+        self.assertEqual(out.splitlines(), ["Solve\t-3"])
+        # A copy of the module in a folder of its own, without its companion.
+        alone = os.path.join(self.folder.name, "alone")
+        os.mkdir(alone)
+        shutil.copy(ADDIN, alone)
+        self.assertEqual(self.run_xlhost("unregister", ADDIN)[0], 0)
+        copy = os.path.join(alone, os.path.basename(ADDIN))
+        rc, out, err = self.run_xlhost("register", copy)
+        self.assertEqual(rc, 0, err)
+        rc, out, err = self.run_xlhost("solve", os.path.join(EXAMPLES, "product-mix.xlsx"))
+        self.assertEqual(rc, 0, err)
+        self.assertNotIn("Ambrel.xla", err)
+        self.assertNotIn("Ambrel V7.0", err)  # no message box at all
+        self.assertEqual(solve_lines(out)[0], ["Result 0", FOUND])
+
+    def script(self, text):
+        path = os.path.join(self.folder.name, "script.bas")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
 
     def test_without_registration_the_functions_are_unknown(self):
         rc, out, err = self.run_xlhost("eval", os.path.join(EXAMPLES, "product-mix.xlsx"), "POLY3(2,1,1,1,1)")

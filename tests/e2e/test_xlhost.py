@@ -16,8 +16,9 @@ import unittest
 XLHOST = EXAMPLES = ADDIN = None
 
 
-def run(*args):
-    p = subprocess.run([XLHOST, *args], capture_output=True, text=True, timeout=120)
+def run(*args, env=None):
+    p = subprocess.run([XLHOST, *args], capture_output=True, text=True, timeout=120,
+                       env=None if env is None else {**os.environ, **env})
     return p.returncode, p.stdout, p.stderr
 
 
@@ -184,6 +185,18 @@ class Xlm(unittest.TestCase):
         rc, out, err = run("xlm", book("product-mix.xlsx"), call_twice(";"), "--list-separator", ";",
                            "--decimal", ",")
         self.assertEqual((rc, out.strip()), (0, "42"), err)
+
+    def test_modules_loaded_by_call_detach_at_exit_last_first(self):
+        """Two modules that only CALL loaded (the test add-in and a copy of it in another folder):
+        at exit the spreadsheet releases both, the one loaded last first, so each detaches."""
+        with tempfile.TemporaryDirectory() as tmp:
+            copy = os.path.join(tmp, "second.so")
+            shutil.copy(ADDIN, copy)
+            text = f'CALL("{ADDIN}","Twice","JJ",1)+CALL("{copy}","Twice","JJ",2)+CALL("{ADDIN}","Twice","JJ",4)'
+            rc, out, err = run("xlm", book("product-mix.xlsx"), text, env={"AMBREL_E2E_REPORT_DETACH": "1"})
+            self.assertEqual((rc, out.strip()), (0, "14"), err)
+            detached = [line[len("detached: "):] for line in err.splitlines() if line.startswith("detached: ")]
+            self.assertEqual(detached, [os.path.realpath(copy), os.path.realpath(ADDIN)])
 
     def test_status_bar_texts_are_plain_lines_off_a_terminal(self):
         rc, out, err = run("xlm", book("product-mix.xlsx"), 'MESSAGE(TRUE,"Working")')

@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
 """Compiles the add-in's resource text files into a C++ include of resource data.
 
-  generate_resources.py OUTPUT.inc functrans.txt strings.txt
+  generate_resources.py OUTPUT.inc functrans.txt strings.txt [BITMAP.txt ...]
 
 The output defines the texts as wide-string constants and the macro AMBREL_ADDIN_RESOURCES, the
 WIN32_RESOURCE entries a module lists in its resource table: the FUNCTRANS translation table (type
-"TRANSLATION", a byte-order mark first, lines ended by CR LF) and one RT_STRING entry per string.
+"TRANSLATION", a byte-order mark first, lines ended by CR LF), one RT_STRING entry per string and
+one RT_BITMAP entry per bitmap file. A bitmap resource is a packed device-independent bitmap (the
+40-byte info header, the palette, then the rows bottom first, 4 bits a pixel, each row padded to
+4 bytes), as a resource compiler stores it. Bitmap files are text:
+
+  bitmap 161          the resource id
+  scale 6             optional: every pixel repeated 6 times in both directions
+  colour . 1b3a4b     a palette entry: one character and its RGB in hex (16 at most)
+  rows                every later line is one row of pixels, top first, all of one length
 """
+import struct
 import sys
 
 
@@ -36,10 +45,73 @@ def read_strings(path):
     return entries
 
 
+def read_bitmap(path):
+    """(id, packed DIB bytes) of a bitmap text file."""
+    ident, scale, palette, rows = None, 1, {}, []
+    with open(path, encoding='utf-8') as f:
+        lines = f.read().split('\n')
+    in_rows = False
+    for number, line in enumerate(lines, 1):
+        line = line.rstrip('\r')
+        where = '%s:%d' % (path, number)
+        if in_rows:
+            if not line:
+                continue
+            if rows and len(line) != len(rows[0]):
+                sys.exit('%s: every row must be %d pixels long' % (where, len(rows[0])))
+            unknown = set(line) - set(palette)
+            if unknown:
+                sys.exit('%s: no colour named %s' % (where, ' '.join(sorted(repr(c) for c in unknown))))
+            rows.append(line)
+            continue
+        if not line.strip() or line.lstrip().startswith('#'):
+            continue
+        words = line.split()
+        if words[0] == 'bitmap' and len(words) == 2 and words[1].isdigit():
+            ident = int(words[1])
+        elif words[0] == 'scale' and len(words) == 2 and words[1].isdigit() and 1 <= int(words[1]) <= 64:
+            scale = int(words[1])
+        elif (words[0] == 'colour' and len(words) == 3 and len(words[1]) == 1 and len(words[2]) == 6
+              and all(c in '0123456789abcdefABCDEF' for c in words[2])):
+            if words[1] in palette:
+                sys.exit('%s: colour %r named twice' % (where, words[1]))
+            palette[words[1]] = (len(palette), int(words[2], 16))
+        elif words == ['rows']:
+            in_rows = True
+        else:
+            sys.exit('%s: expected "bitmap ID", "scale N", "colour C RRGGBB" or "rows"' % where)
+    if ident is None or not rows or not palette:
+        sys.exit('%s: a bitmap needs its id, its colours and at least one row' % path)
+    if len(palette) > 16:
+        sys.exit('%s: at most 16 colours' % path)
+    width, height = len(rows[0]) * scale, len(rows) * scale
+    stride = (width * 4 + 31) // 32 * 4
+    pixels = bytearray()
+    for row in reversed(rows):  # bottom row first
+        indices = [palette[c][0] for c in row for _ in range(scale)]
+        line = bytearray(stride)
+        for x, index in enumerate(indices):
+            line[x // 2] |= index << (4 if x % 2 == 0 else 0)
+        pixels += bytes(line) * scale
+    colours = bytearray()
+    for _, (index, rgb) in sorted(palette.items(), key=lambda item: item[1][0]):
+        colours += bytes((rgb & 0xFF, (rgb >> 8) & 0xFF, rgb >> 16, 0))
+    header = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 4, 0, len(pixels), 2835, 2835, len(palette), 0)
+    return ident, header + bytes(colours) + bytes(pixels)
+
+
+def byte_array(data):
+    lines = []
+    for start in range(0, len(data), 24):
+        lines.append('    ' + ','.join('0x%02X' % b for b in data[start:start + 24]) + ',')
+    return '{\n' + '\n'.join(lines) + '\n}'
+
+
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) < 4:
         sys.exit(__doc__)
-    out_path, functrans_path, strings_path = argv[1:]
+    out_path, functrans_path, strings_path = argv[1:4]
+    bitmaps = [read_bitmap(path) for path in argv[4:]]
     with open(functrans_path, encoding='utf-8') as f:
         functrans = '\ufeff' + '\r\n'.join(f.read().split('\n'))
     strings = read_strings(strings_path)
@@ -48,12 +120,17 @@ def main(argv):
              'inline constexpr wchar_t kFunctrans[] = %s;' % wide_literal(functrans)]
     for ident, text in strings:
         lines.append('inline constexpr wchar_t kString%d[] = %s;' % (ident, wide_literal(text)))
+    for ident, data in bitmaps:
+        lines.append('inline constexpr unsigned char kBitmap%d[] = %s;' % (ident, byte_array(data)))
     lines += ['}  // namespace ambrel_resources', '', '#define AMBREL_ADDIN_RESOURCES \\']
     entries = ['  {L"TRANSLATION", L"FUNCTRANS", ambrel_resources::kFunctrans, '
                'sizeof(ambrel_resources::kFunctrans) - sizeof(wchar_t)}']
     for ident, _ in strings:
         entries.append('  {RT_STRING, MAKEINTRESOURCEW(%d), ambrel_resources::kString%d, '
                        'sizeof(ambrel_resources::kString%d) - sizeof(wchar_t)}' % (ident, ident, ident))
+    for ident, _ in bitmaps:
+        entries.append('  {RT_BITMAP, MAKEINTRESOURCEW(%d), ambrel_resources::kBitmap%d, '
+                       'sizeof(ambrel_resources::kBitmap%d)}' % (ident, ident, ident))
     lines.append(', \\\n'.join(entries))
     lines.append('')
     text = '\n'.join(lines)

@@ -222,8 +222,12 @@ HMODULE CallModule(HostState& state, const std::wstring& path) {
 }
 
 void ReleaseCallModules(HostState& state) {
-  for (const OpenXll& m : state.callModules) FreeLibrary(m.module);
-  state.callModules.clear();
+  // Last loaded first, as a process lets its libraries go; each leaves the list before its detach.
+  while (!state.callModules.empty()) {
+    HMODULE module = state.callModules.back().module;
+    state.callModules.pop_back();
+    FreeLibrary(module);
+  }
 }
 
 std::span<const HandlerEntry> RegistrationHandlers() { return kRegistration; }
