@@ -1,5 +1,7 @@
 // Round trips: a workbook built in code is saved, loaded back into another application and
 // compared cell by cell and name by name; the saved file is read by openpyxl as a second reader.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,4 +200,12 @@ TEST(XlsxRoundTrip, SavingReplacesTheOldFileWholeAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(bad);
   EXPECT_NE(bad.error.find(L"book.xlsx"), std::wstring::npos) << N(bad.error);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+  // A pipe (or a device such as /dev/null) is refused and left as it was, never renamed over.
+  const std::filesystem::path pipe = dir / "pipe.xlsx";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto refused = xlsx::SaveWorkbook(book, pipe.wstring());
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.error.find(L"not a regular file"), std::wstring::npos) << N(refused.error);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }

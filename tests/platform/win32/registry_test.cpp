@@ -1,10 +1,14 @@
 // The registry: values of every type round-tripping through the text file, buffer-size rules,
 // case-insensitive names that keep their case, enumeration order, deletion, and bad input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -71,6 +75,34 @@ class Registry : public ::testing::Test {
     EXPECT_EQ(data, v.data) << v.name;
   }
 };
+
+// A registry file that is a pipe or a device (/dev/null to discard changes) is written in place:
+// replacing it by renaming a new file over it would turn it into a plain file.
+TEST_F(Registry, AFileThatIsAPipeIsWrittenInPlaceNotReplaced) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"registry.pipe");
+  const std::string native(file.begin(), file.end());
+  ASSERT_EQ(mkfifo(native.c_str(), 0600), 0);
+  std::string written;
+  std::thread other([&] {
+    close(open(native.c_str(), O_WRONLY));  // the attach reads an empty registry
+    while (written.find("PipeKey") == std::string::npos) {
+      const int in = open(native.c_str(), O_RDONLY);
+      if (in < 0) return;
+      char buffer[4096];
+      for (ssize_t n; (n = read(in, buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(n));
+      close(in);
+    }
+  });
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  HKEY key = Create(HKEY_CURRENT_USER, L"Software\\PipeKey");
+  RegCloseKey(key);
+  other.join();
+  EXPECT_NE(written.find("PipeKey"), std::string::npos);
+  struct stat after {};
+  ASSERT_EQ(stat(native.c_str(), &after), 0);
+  EXPECT_TRUE(S_ISFIFO(after.st_mode));
+}
 
 TEST_F(Registry, ValuesOfEveryKindRoundTripThroughTheFile) {
   w32test::TempFolder folder;

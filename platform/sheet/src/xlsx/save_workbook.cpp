@@ -283,6 +283,11 @@ SaveResult SaveWorkbook(Workbook& book, std::wstring_view path) {
   };
   std::filesystem::path target(native);
   std::string temp;
+  std::error_code statusError;
+  const auto status = std::filesystem::status(target, statusError);
+  // The new file replaces the old one by renaming; a device, pipe or folder must never be replaced.
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return fail("not a regular file");
   try {
     BookWriter writer(book, FindFileState(book));
     auto parts = writer.Write();

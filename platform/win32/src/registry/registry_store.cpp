@@ -91,7 +91,14 @@ bool PersistRegistry(RegistryStore& s) {
   std::string path = NativePath(s.file);
   std::string temp = path + ".tmp";
   bool ok = MakeFolders(path);
-  if (ok) {
+  struct stat target {};
+  if (ok && stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    // A device or a pipe (/dev/null to discard, say) is written in place, never replaced.
+    std::ofstream out(path, std::ios::binary);
+    out << WriteRegistryText(s.tree);
+    out.close();
+    ok = static_cast<bool>(out);
+  } else if (ok) {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << WriteRegistryText(s.tree);
     out.close();
