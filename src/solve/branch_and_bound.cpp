@@ -1,6 +1,647 @@
-// Branch and bound over the integer variables, around the engine's solve entry.
-#include "solve/run_driver.h"
+// Branch and bound over the integer variables, around the engine's solve entry. The tree starts
+// depth-first and turns best-first once an incumbent exists; a node's bounds are rebuilt from the
+// root's by walking its path, so nodes keep only their branching decision, objective, status and
+// the engine's snapshot. Node and solution limits, time and the break key act through the
+// progress callback, which is asked before every subproblem.
+#include "solve/branch_and_bound.h"
 
-int32_t RunBranchAndBound(EngineEntryPoint, EngineRunRecord* run) {
-  return StrategyUnavailable(run, L"branch and bound over integer variables is not available in this build");
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "solve/engine_callbacks.h"
+#include "solve/run_driver.h"
+#include "solve/solve_context.h"
+
+namespace bnb {
+
+void NodeSnapshot::Release() {
+  if (snapshot && !borrowed) {
+    if (release)
+      release(snapshot);
+    else
+      std::free(snapshot);
+  }
+  snapshot = nullptr;
+  release = nullptr;
+  borrowed = false;
+}
+
+void NodeSnapshot::TakeFrom(EngineRunRecord& run) {
+  Release();
+  snapshot = run.snapshot;
+  release = run.releaseSnapshot;
+  run.snapshot = nullptr;
+  run.releaseSnapshot = nullptr;
+}
+
+namespace {
+
+constexpr double kNoCutoff = 1e30;
+constexpr int32_t kStatusHeuristicPoint = 14;
+constexpr int32_t kStatusInfeasible = 5;
+// Live-node counts at which the search turns depth-first (memory) and back to best-first.
+constexpr int32_t kBestFirstMostLive = 1024, kDepthFirstMostLive = 512;
+
+bool Usable(int32_t status) {
+  return status == 0 || status == 1 || status == 2 || status == 17;
+}
+
+// The best integer point so far. It keeps its own copies of the point and the node's bounds, so
+// that pruning may delete its node; `node` is null for a point found outside the tree (the start
+// point or the engine's heuristic) or once the node is gone.
+struct Incumbent {
+  bool exists = false;
+  BranchNode* node = nullptr;
+  double objective = 0;
+  int32_t status = 0;
+  std::vector<double> point, lower, upper;
+};
+
+class Tree {
+ public:
+  Tree(const EngineCallbacks& host, EngineEntryPoint solve, EngineRunRecord& run)
+      : host_(host), solve_(solve), run_(run), context_(run.context), n_(run.variables) {}
+  ~Tree();
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  int32_t Run();
+
+ private:
+  double UserObjective(double objective) const { return maximise_ ? -objective : objective; }
+  int32_t IntInfo(int32_t code) const { return host_.getIntInfo ? host_.getIntInfo(context_, code) : 0; }
+  double DoubleOption(int32_t code, double fallback) const;
+
+  void ReadOptions();
+  int32_t ReadGroups();
+  void SetUpReducedCostFixing();
+  void TryStartPoint();
+  bool SolveNode(const NodeSnapshot* lent);
+  bool CallEngine();
+  void OfferHeuristicPoint();
+  void TakeSnapshot(NodeSnapshot& out, const NodeSnapshot* lent);
+  void Restore(BranchNode& node);
+  void FixByReducedCosts();
+  BranchNode* CreateChild(BranchNode& parent, bool up, double bound, NodeSnapshot& snapshot);
+  void NewIncumbent(BranchNode* node, double objective, int32_t status, const std::vector<double>& point,
+                    const std::vector<double>& lower, const std::vector<double>& upper);
+  bool Expand(BranchNode& node);
+  void UpdateBranchingCosts(const BranchNode& node, bool downNoted, double down, bool upNoted, double up);
+  BranchNode* SelectOnce() const;
+  BranchNode* Select();
+  void Prune();
+  void Delete(BranchNode* node);
+  void DestroySubtree(std::unique_ptr<BranchNode> node);
+  int32_t Finish(bool stoppedEarly, bool gapStop);
+
+  const EngineCallbacks& host_;
+  EngineEntryPoint solve_;
+  EngineRunRecord& run_;
+  SolveContext* context_;
+  const int32_t n_;
+
+  BranchingData data_;
+  bool maximise_ = false;
+  bool bestFirst_ = false;
+  double optimalityTolerance_ = 0;
+  double cutoff_ = kNoCutoff;
+  int32_t live_ = 0, mostLive_ = 0, created_ = 0, expanded_ = 0, integerSolutions_ = 0;
+  std::vector<double> rootLower_, rootUpper_, startPoint_, rootPoint_;
+  std::vector<double> lower_, upper_;  // the bounds of the node being solved
+  bool reducedCostFixing_ = false;
+  std::vector<double> reducedCosts_;
+  double rootObjective_ = 0;
+  double bestBound_ = 0;
+  bool newIncumbent_ = false;
+  std::unique_ptr<BranchNode> root_;
+  Incumbent incumbent_;
+};
+
+Tree::~Tree() {
+  // The engine's finish entry must never see a snapshot the tree released, nor the tree's arrays.
+  run_.snapshot = nullptr;
+  run_.releaseSnapshot = nullptr;
+  if (!reducedCosts_.empty() && run_.reducedCosts == reducedCosts_.data()) run_.reducedCosts = nullptr;
+  DestroySubtree(std::move(root_));
+}
+
+double Tree::DoubleOption(int32_t code, double fallback) const {
+  double value = fallback;
+  if (!host_.getDoubleOption || !host_.getDoubleOption(context_, &value, code) || std::isnan(value)) return fallback;
+  return value;
+}
+
+void Tree::ReadOptions() {
+  maximise_ = IntInfo(11) != 0;
+  data_.integralityTolerance = DoubleOption(0, 1e-8);
+  if (data_.integralityTolerance < 0) data_.integralityTolerance = 1e-8;
+  optimalityTolerance_ = std::max(0.0, DoubleOption(1, 0));
+  double cutoff = DoubleOption(8, 2e30);
+  if (maximise_) cutoff = -cutoff;
+  cutoff_ = std::fabs(cutoff) >= kNoCutoff ? kNoCutoff : cutoff;
+}
+
+int32_t Tree::ReadGroups() {
+  const int32_t groups = IntInfo(3), members = IntInfo(4);
+  if (groups <= 0 || members <= 0) return 0;
+  AllDifferentGroups& g = data_.groups;
+  g.starts.assign(static_cast<size_t>(groups) + 1, 0);
+  g.members.assign(static_cast<size_t>(members), -1);
+  if (!host_.getAlldifferentGroups || !host_.getAlldifferentGroups(context_, g.starts.data(), g.members.data()))
+    return 19;
+  g.starts.back() = members;
+  return g.Index(n_) ? 0 : 19;
+}
+
+void Tree::SetUpReducedCostFixing() {
+  const int32_t diagnosis = IntInfo(37);
+  bool on = diagnosis == 1 || diagnosis == 2;
+  if (diagnosis == 0 && host_.getEngineInfo) {
+    const int32_t engine = host_.getEngineIndex ? host_.getEngineIndex(context_) : 0;
+    on = host_.getEngineInfo(context_, engine, 11) == 0 && host_.getEngineInfo(context_, engine, 10) == 0;
+  }
+  reducedCostFixing_ = on;
+  if (!on) return;
+  reducedCosts_.assign(static_cast<size_t>(n_), 0.0);
+  run_.reducedCosts = reducedCosts_.data();
+}
+
+// The start point becomes the first incumbent when it is integral, within its bounds and feasible
+// for every row. Its objective is evaluated here, in the minimising sense, because every later
+// node is pruned against it.
+void Tree::TryStartPoint() {
+  const double tol = data_.integralityTolerance;
+  std::vector<double> x = startPoint_;
+  for (int32_t i = 0; i < n_; ++i)
+    if (!std::isfinite(x[static_cast<size_t>(i)]) ||
+        x[static_cast<size_t>(i)] < rootLower_[static_cast<size_t>(i)] - tol ||
+        x[static_cast<size_t>(i)] > rootUpper_[static_cast<size_t>(i)] + tol)
+      return;
+  if (ChooseBranchingVariable(data_, n_, x.data(), rootLower_.data(), rootUpper_.data()) != kNoCandidate) return;
+  if (!host_.getBounds || !host_.evalFunctions) return;
+  const int32_t functions = IntInfo(1), hasObjective = IntInfo(10) != 0 ? 1 : 0;
+  const int32_t rows = functions - hasObjective;
+  if (functions < 0 || rows < 0) return;
+  std::vector<double> lower(static_cast<size_t>(n_)), upper(static_cast<size_t>(n_));
+  std::vector<double> rowLower(static_cast<size_t>(functions) + 1), rowUpper(static_cast<size_t>(functions) + 1);
+  std::vector<double> f(static_cast<size_t>(functions) + 1, 0.0);
+  if (!host_.getBounds(context_, lower.data(), upper.data(), rowLower.data(), rowUpper.data())) return;
+  if (!host_.evalFunctions(context_, x.data(), f.data())) return;
+  for (int32_t r = 0; r < rows; ++r) {
+    const double v = f[static_cast<size_t>(r)];
+    if (!std::isfinite(v) || v < rowLower[static_cast<size_t>(r)] - tol || v > rowUpper[static_cast<size_t>(r)] + tol)
+      return;
+  }
+  const double objective = hasObjective ? f[static_cast<size_t>(rows)] : 0.0;
+  if (!std::isfinite(objective)) return;
+  NewIncumbent(nullptr, maximise_ ? -objective : objective, 0, x, rootLower_, rootUpper_);
+}
+
+bool Tree::CallEngine() {
+  if (run_.flags & kRunMultistart) {
+    const int32_t result = RunMultistart(solve_, &run_);
+    if (result != -2) run_.status = result;
+    return Usable(run_.status) || run_.status == kStatusInfeasible;
+  }
+  return solve_(&run_) != 0;
+}
+
+// One subproblem with the bounds in the run record, re-entered while the engine reports an
+// integer point of its heuristic (status 14). An engine that answers 14 a third time gets no
+// further call: its point is offered and the node is taken as solved at that point.
+bool Tree::SolveNode(const NodeSnapshot* lent) {
+  for (int attempt = 0;; ++attempt) {
+    if (lent) lent->LendTo(run_);
+    if (!CallEngine()) return false;
+    if (run_.status != kStatusHeuristicPoint) return true;
+    OfferHeuristicPoint();
+    if (attempt == 2) {
+      run_.status = 0;
+      return true;
+    }
+    // A snapshot handed back with the heuristic's point is not the node's.
+    NodeSnapshot stray;
+    TakeSnapshot(stray, lent);
+    run_.status = kStatusHeuristicPoint;
+  }
+}
+
+// Takes the snapshot the engine left in the words; the lent one handed back is not new.
+void Tree::TakeSnapshot(NodeSnapshot& out, const NodeSnapshot* lent) {
+  out.Release();
+  if (run_.snapshot && (!lent || run_.snapshot != lent->snapshot)) out.TakeFrom(run_);
+  run_.snapshot = nullptr;
+  run_.releaseSnapshot = nullptr;
+}
+
+void Tree::OfferHeuristicPoint() {
+  std::vector<double> x(run_.point, run_.point + n_);
+  if (ChooseBranchingVariable(data_, n_, x.data(), rootLower_.data(), rootUpper_.data()) != kNoCandidate) return;
+  const double objective = run_.objective;
+  if (!std::isfinite(objective)) return;
+  if (incumbent_.exists && objective > incumbent_.objective) return;
+  NewIncumbent(nullptr, objective, 0, x, rootLower_, rootUpper_);
+}
+
+void Tree::NewIncumbent(BranchNode* node, double objective, int32_t status, const std::vector<double>& point,
+                        const std::vector<double>& lower, const std::vector<double>& upper) {
+  if (incumbent_.node) incumbent_.node->state = kNodePruned;
+  incumbent_.exists = true;
+  incumbent_.node = node;
+  incumbent_.objective = objective;
+  incumbent_.status = status;
+  incumbent_.point = point;
+  incumbent_.lower = lower;
+  incumbent_.upper = upper;
+  newIncumbent_ = true;
+}
+
+void Tree::Restore(BranchNode& node) {
+  run_.status = node.status;
+  run_.objective = node.objective;
+  lower_ = rootLower_;
+  upper_ = rootUpper_;
+  std::vector<const BranchNode*> path;
+  for (const BranchNode* p = &node; p->parent; p = p->parent) path.push_back(p);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    const BranchNode* child = *it;
+    const size_t i = static_cast<size_t>(child->parent->branchVariable);
+    if (child->parent->down.get() == child)
+      upper_[i] = child->bound;
+    else
+      lower_[i] = child->bound;
+  }
+  FixByReducedCosts();
+  std::copy(lower_.begin(), lower_.end(), run_.lower);
+  std::copy(upper_.begin(), upper_.end(), run_.upper);
+  const std::vector<double>& start = incumbent_.exists ? incumbent_.point : startPoint_;
+  std::copy(start.begin(), start.end(), run_.point);
+}
+
+// Reduced-cost fixing against the incumbent: moving a variable off the root bound it sits at
+// costs at least |r| per unit, so no better point lies further away than gap / |r|. The user's
+// cutoff only orders the search and is no bound on the optimum, so it takes no part. A reduced
+// cost whose sign does not match the bound the root point sits at is not used.
+void Tree::FixByReducedCosts() {
+  if (!reducedCostFixing_ || !incumbent_.exists || !data_.types) return;
+  const double gap = std::max(0.0, incumbent_.objective - rootObjective_);
+  for (size_t i = 0; i < static_cast<size_t>(n_); ++i) {
+    const double r = reducedCosts_[i];
+    if (data_.types[i] == 0 || r == 0 || !std::isfinite(r)) continue;
+    const double lo = rootLower_[i], hi = rootUpper_[i], x = rootPoint_[i];
+    if (r < 0 && std::fabs(hi) < kNoCutoff && x >= hi - 1e-9 * (1 + std::fabs(hi))) {
+      const double fixed = hi - std::ceil(gap / -r);
+      if (fixed > lower_[i]) lower_[i] = fixed;
+    } else if (r > 0 && std::fabs(lo) < kNoCutoff && x <= lo + 1e-9 * (1 + std::fabs(lo))) {
+      const double fixed = lo + std::floor(gap / r + 1e-9);
+      if (fixed < upper_[i]) upper_[i] = fixed;
+    }
+  }
+}
+
+BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSnapshot& snapshot) {
+  if (!Usable(run_.status)) return nullptr;
+  double objective = run_.objective;
+  if (!(objective >= parent.objective) || std::fabs(objective - parent.objective) <= data_.integralityTolerance)
+    objective = parent.objective;
+  std::vector<double> x(run_.point, run_.point + n_);
+  const int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
+  if (variable == kAllDifferentClash) return nullptr;
+  const bool integral = variable == kNoCandidate;
+  if (integral) ++integerSolutions_;
+  if (incumbent_.exists && objective > incumbent_.objective) return nullptr;
+  auto node = std::make_unique<BranchNode>();
+  node->parent = &parent;
+  node->depth = parent.depth + 1;
+  node->status = run_.status;
+  node->objective = objective;
+  node->bound = bound;
+  node->branchVariable = integral ? -1 : variable;
+  node->branchValue = integral ? 0 : x[static_cast<size_t>(variable)];
+  node->state = integral ? kNodeInteger : kNodeOpen;
+  // An integral node is never expanded, so its snapshot has no use.
+  if (!integral) node->snapshot.MoveFrom(snapshot);
+  BranchNode* child = node.get();
+  (up ? parent.up : parent.down) = std::move(node);
+  ++live_;
+  ++created_;
+  mostLive_ = std::max(mostLive_, live_);
+  if (integral) {
+    NewIncumbent(child, objective, run_.status, x, lower_, upper_);
+    if (host_.storeSolutions) {
+      const double user = UserObjective(objective);
+      host_.storeSolutions(context_, 1, &user, x.data());
+    }
+  }
+  return child;
+}
+
+// Expands one node into its two children; false when the search has to stop (a stop answer of
+// the progress callback, or a failed solve).
+bool Tree::Expand(BranchNode& node) {
+  ++expanded_;
+  Restore(node);
+  node.state = kNodeExpanded;
+  newIncumbent_ = false;
+  const size_t i = static_cast<size_t>(node.branchVariable);
+  const double v = node.branchValue;
+  const double frac = v - std::floor(v);
+  bool upFirst;
+  if (data_.count[i] > 0)
+    upFirst = !(data_.upSum[i] < data_.downSum[i]);
+  else
+    upFirst = frac < 0.5;
+  bool noted[2] = {false, false};  // down, up
+  double notedObjective[2] = {node.objective, node.objective};
+  for (int k = 0; k < 2; ++k) {
+    const bool up = k == 0 ? upFirst : !upFirst;
+    if (host_.progress) {
+      const int32_t answer = host_.progress(context_, incumbent_.exists ? 0x210 : 0x10, integerSolutions_,
+                                            incumbent_.exists ? UserObjective(incumbent_.objective) : 0.0);
+      if (answer != 0 && answer != 1) return false;
+    }
+    if (k == 1) Restore(node);
+    double bound = 0;
+    if (!ChildBound(data_, static_cast<int32_t>(i), v, up, lower_.data(), upper_.data(), bound)) continue;
+    if (up)
+      lower_[i] = run_.lower[i] = bound;
+    else
+      upper_[i] = run_.upper[i] = bound;
+    const bool solved = SolveNode(&node.snapshot);
+    NodeSnapshot own;
+    TakeSnapshot(own, &node.snapshot);
+    if (!solved) return false;
+    if (Usable(run_.status) && std::isfinite(run_.objective)) {
+      noted[up ? 1 : 0] = true;
+      notedObjective[up ? 1 : 0] = run_.objective;
+    }
+    BranchNode* child = CreateChild(node, up, bound, own);
+    if (child && child->state == kNodeOpen && !child->snapshot.snapshot && node.snapshot.snapshot) {
+      child->snapshot.snapshot = node.snapshot.snapshot;
+      child->snapshot.release = node.snapshot.release;
+      child->snapshot.borrowed = true;
+      node.childBorrowed = true;
+    }
+  }
+  // A snapshot no child borrowed has no further use; a borrowed one only leaves the words.
+  if (!node.childBorrowed) node.snapshot.Release();
+  UpdateBranchingCosts(node, noted[0], notedObjective[0], noted[1], notedObjective[1]);
+  // Last: pruning may delete this node.
+  if (newIncumbent_) Prune();
+  return true;
+}
+
+void Tree::UpdateBranchingCosts(const BranchNode& node, bool downNoted, double down, bool upNoted, double up) {
+  const size_t i = static_cast<size_t>(node.branchVariable);
+  const double v = node.branchValue;
+  const double frac = v - std::floor(v), rest = std::ceil(v) - v;
+  if (downNoted && frac != 0) data_.downSum[i] += std::fabs(down - node.objective) / frac;
+  if (upNoted && rest != 0) data_.upSum[i] += std::fabs(up - node.objective) / rest;
+  ++data_.count[i];
+}
+
+// The best open node under the cutoff, in a pre-order walk that visits down subtrees first, so
+// that ties go to the down side.
+BranchNode* Tree::SelectOnce() const {
+  BranchNode* best = nullptr;
+  std::vector<BranchNode*> stack{root_.get()};
+  while (!stack.empty()) {
+    BranchNode* p = stack.back();
+    stack.pop_back();
+    if (!p || p->objective > cutoff_) continue;
+    if (p->state == kNodeOpen) {
+      bool better = !best;
+      if (best && !bestFirst_ && p->depth != best->depth)
+        better = p->depth > best->depth;
+      else if (best)
+        better = p->objective < best->objective;
+      if (better) best = p;
+    } else if (p->state == kNodeExpanded) {
+      stack.push_back(p->up.get());
+      stack.push_back(p->down.get());
+    }
+  }
+  return best;
+}
+
+BranchNode* Tree::Select() {
+  for (;;) {
+    BranchNode* p = SelectOnce();
+    if (!p) return nullptr;
+    if (incumbent_.exists && p->objective > incumbent_.objective) {
+      p->state = kNodePruned;
+      continue;
+    }
+    return p;
+  }
+}
+
+// Deletes every node that can no longer hold a better point, and former incumbents.
+void Tree::Prune() {
+  if (!incumbent_.exists || !root_) return;
+  const double best = incumbent_.objective;
+  std::vector<std::pair<BranchNode*, bool>> stack{{root_.get(), false}};
+  while (!stack.empty()) {
+    auto [p, childrenDone] = stack.back();
+    stack.pop_back();
+    if (childrenDone) {
+      if (p != root_.get() && !p->down && !p->up) Delete(p);
+      continue;
+    }
+    switch (p->state) {
+      case kNodeOpen:
+        if (p->objective > best) Delete(p);
+        break;
+      case kNodeExpanded:
+        if (p->objective > best) {
+          Delete(p);
+        } else {
+          stack.push_back({p, true});
+          if (p->up) stack.push_back({p->up.get(), false});
+          if (p->down) stack.push_back({p->down.get(), false});
+        }
+        break;
+      case kNodeInteger:
+        if (p != incumbent_.node && p->objective > best) Delete(p);
+        break;
+      case kNodePruned:
+        Delete(p);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Unlinks a node and frees its subtree; the root stays, pruned and without children.
+void Tree::Delete(BranchNode* node) {
+  if (node == root_.get()) {
+    DestroySubtree(std::move(node->down));
+    DestroySubtree(std::move(node->up));
+    node->state = kNodePruned;
+    node->snapshot.Release();
+    return;
+  }
+  BranchNode* parent = node->parent;
+  DestroySubtree(std::move(parent->down.get() == node ? parent->down : parent->up));
+}
+
+// Frees a subtree without recursion (a deep tree must not exhaust the stack). Snapshots are
+// released by their owners only; borrowers just forget theirs.
+void Tree::DestroySubtree(std::unique_ptr<BranchNode> node) {
+  std::vector<std::unique_ptr<BranchNode>> pending;
+  if (node) pending.push_back(std::move(node));
+  while (!pending.empty()) {
+    std::unique_ptr<BranchNode> p = std::move(pending.back());
+    pending.pop_back();
+    if (p->down) pending.push_back(std::move(p->down));
+    if (p->up) pending.push_back(std::move(p->up));
+    if (incumbent_.node == p.get()) incumbent_.node = nullptr;
+    --live_;
+  }
+}
+
+// Puts the incumbent into the run record: after a stop its status is the run's current one;
+// without one the run ends infeasible at the start point. The snapshot words are cleared, so
+// that the engine's finish entry never receives a snapshot the tree frees.
+int32_t Tree::Finish(bool stoppedEarly, bool gapStop) {
+  if (!incumbent_.exists) {
+    incumbent_.exists = true;
+    incumbent_.objective = root_ ? root_->objective : run_.objective;
+    incumbent_.status = kStatusInfeasible;
+    incumbent_.point = startPoint_;
+    incumbent_.lower = rootLower_;
+    incumbent_.upper = rootUpper_;
+  }
+  if (stoppedEarly) incumbent_.status = run_.status;
+  run_.status = incumbent_.status;
+  run_.objective = incumbent_.objective;
+  std::copy(incumbent_.lower.begin(), incumbent_.lower.end(), run_.lower);
+  std::copy(incumbent_.upper.begin(), incumbent_.upper.end(), run_.upper);
+  std::copy(incumbent_.point.begin(), incumbent_.point.end(), run_.point);
+  run_.snapshot = nullptr;
+  run_.releaseSnapshot = nullptr;
+  return gapStop ? 14 : -2;
+}
+
+int32_t Tree::Run() {
+  const size_t n = static_cast<size_t>(n_);
+  ReadOptions();
+  rootLower_.assign(run_.lower, run_.lower + n);
+  rootUpper_.assign(run_.upper, run_.upper + n);
+  startPoint_.assign(run_.point, run_.point + n);
+  data_.types = run_.varTypes;
+  data_.downSum.assign(n, 0.0);
+  data_.upSum.assign(n, 0.0);
+  data_.count.assign(n, 0);
+  if (const int32_t failed = ReadGroups()) return failed;
+  SetUpReducedCostFixing();
+  TryStartPoint();
+
+  // The root: the continuous relaxation.
+  lower_ = rootLower_;
+  upper_ = rootUpper_;
+  run_.snapshot = nullptr;
+  run_.releaseSnapshot = nullptr;
+  const bool solved = SolveNode(nullptr);
+  NodeSnapshot rootSnapshot;
+  TakeSnapshot(rootSnapshot, nullptr);
+  if (!solved) {
+    run_.reducedCosts = nullptr;
+    return incumbent_.exists ? Finish(true, false) : -2;
+  }
+  if (reducedCostFixing_) {
+    double threshold = DoubleOption(7, 1e-5);
+    for (double& r : reducedCosts_) {
+      if (std::fabs(r) < threshold)
+        r = 0;
+      else if (maximise_)
+        r = -r;
+    }
+    run_.reducedCosts = nullptr;
+  }
+  if (!Usable(run_.status)) return -2;
+  rootPoint_.assign(run_.point, run_.point + n);
+  rootObjective_ = run_.objective;
+  std::vector<double> x = rootPoint_;
+  const int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
+  if (variable == kNoCandidate) return -2;  // the relaxation is integral: its solution stands
+  if (variable == kAllDifferentClash) {
+    if (incumbent_.exists) return Finish(false, false);
+    run_.status = kStatusInfeasible;
+    return -2;
+  }
+  root_ = std::make_unique<BranchNode>();
+  root_->status = run_.status;
+  root_->objective = run_.objective;
+  root_->branchVariable = variable;
+  root_->branchValue = x[static_cast<size_t>(variable)];
+  root_->snapshot.MoveFrom(rootSnapshot);
+  live_ = mostLive_ = created_ = 1;
+  bestBound_ = root_->objective;
+
+  BranchNode* node = root_.get();
+  for (;;) {
+    if (incumbent_.exists) {
+      const double gap = incumbent_.objective - bestBound_;
+      // No open node can do better than the incumbent: the search is complete. A zero gap is
+      // a proof of optimality, not a stop within the tolerance.
+      if (gap <= 0) return Finish(false, false);
+      if (gap / (std::fabs(bestBound_) + 1) <= optimalityTolerance_) return Finish(false, true);
+    }
+    if (!Expand(*node)) return Finish(true, false);
+    if (bestFirst_) {
+      if (live_ >= kBestFirstMostLive) bestFirst_ = false;
+    } else if (incumbent_.exists && live_ < kDepthFirstMostLive) {
+      bestFirst_ = true;
+    }
+    node = Select();
+    if (!node && cutoff_ < kNoCutoff) {
+      cutoff_ = kNoCutoff;
+      node = Select();
+    }
+    if (!node) return Finish(false, false);
+    if (bestFirst_) bestBound_ = node->objective;
+  }
+}
+
+EngineCallbacks HostServices() {
+  EngineCallbacks host;
+  host.getEngineIndex = HostGetEngineIndex;
+  host.getEngineInfo = HostGetEngineInfo;
+  host.evalFunctions = HostEvalFunctions;
+  host.getBounds = HostGetBounds;
+  host.getAlldifferentGroups = HostGetAlldifferentGroups;
+  host.getIntInfo = HostGetIntInfo;
+  host.getDoubleOption = HostGetDoubleOption;
+  host.getIntLimit = HostGetIntLimit;
+  host.progress = HostProgress;
+  host.storeSolutions = HostStoreSolutions;
+  return host;
+}
+
+}  // namespace
+
+int32_t Search(const EngineCallbacks& host, EngineEntryPoint solve, EngineRunRecord* run) {
+  if (!run || !solve || run->variables <= 0 || !run->lower || !run->upper || !run->point) return 13;
+  try {
+    Tree tree(host, solve, *run);
+    return tree.Run();
+  } catch (const std::bad_alloc&) {
+    return 11;
+  }
+}
+
+}  // namespace bnb
+
+int32_t RunBranchAndBound(EngineEntryPoint solve, EngineRunRecord* run) {
+  if (!run) return 13;
+  if (!solve)
+    return StrategyUnavailable(run, L"branch and bound over integer variables: the engine has no solve entry");
+  if (!run->context || run->variables <= 0 || !run->lower || !run->upper || !run->point)
+    return StrategyUnavailable(run, L"branch and bound over integer variables: the engine set up no bounds or point");
+  static const EngineCallbacks host = bnb::HostServices();
+  return bnb::Search(host, solve, run);
 }

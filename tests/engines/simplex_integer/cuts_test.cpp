@@ -89,6 +89,46 @@ TEST_F(CutsTest, NoCutsWithoutScalingOrWithFractionalCapacity) {
   EXPECT_EQ(engine(driver).coverCuts, 0);
 }
 
+// Cover cuts come only from rows whose variables are all binary items; weights within the
+// precision of an integer count as that integer (rounded, not truncated); and a row whose
+// knapsack table would pass the cap gives no cut.
+TEST_F(CutsTest, CoverRowsAreBinaryKnapsacksOfBoundedSize) {
+  struct Case {
+    const char* what;
+    std::vector<double> row;
+    double rhs;
+    std::vector<int> types;
+    int cuts;
+  };
+  const double nearly3 = 3 - 5e-10;
+  const Case cases[] = {
+      {"the plain knapsack row", {3, 3, 3, 0}, 5, {2, 2, 2, 0}, 1},
+      {"weights a hair below 3", {nearly3, nearly3, nearly3, 0}, 5, {2, 2, 2, 0}, 1},
+      {"a continuous variable in the row", {3, 3, 3, 1}, 5, {2, 2, 2, 0}, 0},
+      {"a general integer in the row", {3, 3, 3, 1}, 5, {2, 2, 2, 1}, 0},
+      {"a knapsack table past the cap", {1e6, 1e6, 1e6, 0}, 1.6e6, {2, 2, 2, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    host().Reset();
+    host().intInfo[13] = 1;
+    host().problem = fakehost::MakeProblem({c.row}, {-kInf}, {c.rhs}, {0, 0, 0, 0}, {1, 1, 1, 3}, {10, 7, 1, 1}, true);
+    host().problem.varTypes = c.types;
+    NodeDriver driver;
+    ASSERT_TRUE(driver.setupResult()) << c.what;
+    driver.Solve(driver.rootLower(), driver.rootUpper());
+    const auto& e = engine(driver);
+    ASSERT_EQ(e.coverCuts, c.cuts) << c.what;
+    if (c.cuts == 1) {
+      simplex::Vector cut = e.savedTableau[e.m0 + 1];
+      for (int j = 1; j <= 3; ++j) {
+        const double unit = simplex::SimplexScaleValue(e, 1.0, j);
+        EXPECT_EQ(cut[j] / unit, j <= 2 ? 1 : 0) << c.what << " column " << j;
+      }
+      EXPECT_EQ(cut[0], 1) << c.what;
+    }
+  }
+}
+
 // Random small integer programs: after the root's cuts, every integer-feasible point is still
 // feasible for the cut relaxation (each point, fixed as a child node from the root's snapshot,
 // solves with its own objective), and the root bound stays below the enumerated optimum.

@@ -1,0 +1,514 @@
+// The branch-and-bound tree against the fake engine host: the real simplex engine under the tree
+// on small integer programs whose integer points can all be listed, every snapshot accounted for
+// (released once by its owner, never lent after its release, none left at the end), and scripted
+// engines for the protocol's corners (status 14 answered again and again, stops, failures).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+
+#include "engines/host/fake_host_client.h"
+#include "engines/simplex/simplex_engine.h"
+#include "engines/simplex/simplex_snapshot.h"
+#include "solve/branch_and_bound.h"
+
+namespace {
+
+constexpr double kInf = 1e30;
+
+enum Feature : int {
+  kProbing = 0x10000,
+  kOptimalityFixing = 0x20000,
+  kReordering = 0x40000,
+  kBoundsImprovement = 0x80000,
+  kUseDual = 0x100000,
+  kHeuristic = 0x800000,
+  kEveryNode = 0x1000000,
+};
+
+// Every snapshot the engine handed out, by pointer, with the faults of its handling.
+struct Ledger {
+  std::set<void*> live;
+  int handedOut = 0, released = 0, doubleReleases = 0, staleLends = 0;
+  void (*engineRelease)(void*) = nullptr;
+  int solveCalls = 0;
+};
+Ledger g_ledger;
+
+void LedgerRelease(void* snapshot) {
+  if (g_ledger.live.erase(snapshot) == 0) {
+    ++g_ledger.doubleReleases;
+    return;
+  }
+  ++g_ledger.released;
+  if (g_ledger.engineRelease) g_ledger.engineRelease(snapshot);
+}
+
+// The simplex engine's solve entry, watched: a lent snapshot must still be live, and each new
+// snapshot is released through the ledger.
+int TrackedSimplexSolve(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  ++g_ledger.solveCalls;
+  void* lent = run->snapshot;
+  if (lent && g_ledger.live.count(lent) == 0) ++g_ledger.staleLends;
+  const int result = SimplexSolve(record);
+  if (run->snapshot && run->snapshot != lent) {
+    g_ledger.live.insert(run->snapshot);
+    ++g_ledger.handedOut;
+    g_ledger.engineRelease = run->releaseSnapshot;
+    run->releaseSnapshot = &LedgerRelease;
+  }
+  return result;
+}
+
+std::wstring FakeHostPath() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  std::string path(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  path = path.substr(0, path.find_last_of('/') + 1) + "ambrel_fake_engine_host.so";
+  return std::wstring(path.begin(), path.end());
+}
+
+struct TreeResult {
+  int result = 0, status = 0;
+  double objective = 0;
+  std::vector<double> point;
+  bool wordsClear = true;
+  int setupProgressCalls = 0;  // progress calls of the engine's set-up
+};
+
+class TreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = &fakehost::FreshHost();
+    // The whole-road tests of this program point the engines at the add-in's module; these
+    // point them at the fake host.
+    module_ = LoadLibraryW(FakeHostPath().c_str());
+    ASSERT_NE(module_, nullptr);
+    SetEngineCallbackModule(module_);
+    ASSERT_TRUE(BindEngineCallbacks(callbacks_));
+    baseline_ = simplex::SimplexLiveSnapshots();
+    g_ledger = Ledger{};
+  }
+  void TearDown() override {
+    EXPECT_EQ(simplex::SimplexLiveSnapshots(), baseline_) << "a snapshot leaked";
+    SetEngineCallbackModule(nullptr);
+    if (module_) FreeLibrary(module_);
+  }
+  fakehost::State& host() { return *host_; }
+
+  // Sets the simplex engine up on the fake host's problem and runs the tree with `solve`.
+  TreeResult Run(EngineEntryPoint solve = &TrackedSimplexSolve) {
+    TreeResult r;
+    EngineSlot slot{};
+    slot.context = fakehost::HostContext();
+    EXPECT_TRUE(SimplexLoad(&slot));
+    EngineRunRecord run{};
+    run.context = fakehost::HostContext();
+    run.flags = kRunBranchAndBound | kRunSolvesMoreThanOnce;
+    run.info = slot.info;
+    std::vector<int32_t> types(host().problem.varTypes.begin(), host().problem.varTypes.end());
+    types.resize(static_cast<size_t>(host().problem.n), 0);
+    run.varTypes = types.data();
+    if (SimplexSetup(&run)) {
+      r.setupProgressCalls = host().progressCalls;
+      r.result = bnb::Search(callbacks_, solve, &run);
+      r.status = r.result == -2 ? run.status : r.result;
+      r.objective = run.objective;
+      r.point.assign(run.point, run.point + run.variables);
+      r.wordsClear = run.snapshot == nullptr && run.releaseSnapshot == nullptr && run.reducedCosts == nullptr;
+    } else {
+      r.status = run.status;
+    }
+    SimplexFinish(&run);
+    BuiltinEngineFree(&slot);
+    return r;
+  }
+
+  void ExpectLedgerClean(const std::string& what) {
+    EXPECT_EQ(g_ledger.doubleReleases, 0) << what;
+    EXPECT_EQ(g_ledger.staleLends, 0) << what;
+    EXPECT_TRUE(g_ledger.live.empty()) << what << ": " << g_ledger.live.size() << " snapshots never released";
+  }
+
+  fakehost::State* host_ = nullptr;
+  HMODULE module_ = nullptr;
+  EngineCallbacks callbacks_{};
+  int baseline_ = 0;
+};
+
+// Every integer point of the box, all variables integer.
+std::vector<std::vector<double>> BoxPoints(const std::vector<double>& lower, const std::vector<double>& upper) {
+  std::vector<std::vector<double>> points;
+  std::vector<double> x(lower);
+  for (;;) {
+    points.push_back(x);
+    size_t j = 0;
+    while (j < x.size() && x[j] + 1 > upper[j]) {
+      x[j] = lower[j];
+      ++j;
+    }
+    if (j == x.size()) return points;
+    x[j] += 1;
+  }
+}
+
+bool Feasible(const fakehost::Problem& p, const std::vector<double>& x, double tol = 1e-6) {
+  std::vector<double> f(static_cast<size_t>(p.m) + 1, 0.0);
+  fakehost::EvaluateModel(p, x.data(), f.data());
+  for (int i = 0; i < p.m; ++i)
+    if (f[i] < p.rowLower[i] - tol || f[i] > p.rowUpper[i] + tol) return false;
+  for (int j = 0; j < p.n; ++j)
+    if (x[j] < p.lower[j] - tol || x[j] > p.upper[j] + tol) return false;
+  for (const auto& group : p.alldifferent)
+    for (size_t a = 0; a < group.size(); ++a)
+      for (size_t b = a + 1; b < group.size(); ++b)
+        if (std::fabs(x[group[a]] - x[group[b]]) < 0.5) return false;
+  return true;
+}
+
+double UserObjective(const fakehost::Problem& p, const std::vector<double>& x) {
+  std::vector<double> f(static_cast<size_t>(p.m) + 1, 0.0);
+  fakehost::EvaluateModel(p, x.data(), f.data());
+  return f[static_cast<size_t>(p.m)];
+}
+
+// The best user objective over every feasible integer point; NaN when there is none.
+double Enumerated(const fakehost::Problem& p) {
+  double best = std::nan("");
+  for (const auto& z : BoxPoints(p.lower, p.upper)) {
+    if (!Feasible(p, z)) continue;
+    const double v = UserObjective(p, z);
+    if (std::isnan(best) || (p.maximise ? v > best : v < best)) best = v;
+  }
+  return best;
+}
+
+// A random small integer program: binary knapsack-like rows, or general integers with a '>='
+// row and a mix of signs.
+fakehost::Problem RandomProgram(unsigned seed, bool binary, bool maximise) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int n = binary ? 6 : 3, m = binary ? 2 : 3;
+  const double ub = binary ? 1 : 4;
+  std::vector<std::vector<double>> a(m, std::vector<double>(n));
+  std::vector<double> rlo(m, -kInf), rhi(m), c(n);
+  for (int i = 0; i < m; ++i) {
+    double sum = 0;
+    for (int j = 0; j < n; ++j) sum += a[i][j] = pick(binary ? 1 : -2, 9);
+    rhi[i] = std::floor(sum * ub * pick(3, 7) / 10.0) + (binary ? 0 : 0.5);
+    if (!binary && i == m - 1) {
+      rlo[i] = pick(1, 6) + 0.5;
+      rhi[i] = kInf;
+      for (double& v : a[i]) v = std::fabs(v) + 1;
+    }
+  }
+  for (double& v : c) v = pick(maximise ? 1 : -3, 12);
+  auto p = fakehost::MakeProblem(a, rlo, rhi, std::vector<double>(n, 0.0), std::vector<double>(n, ub), c, maximise);
+  p.varTypes.assign(n, binary ? 2 : 1);
+  return p;
+}
+
+struct Aids {
+  const char* name;
+  int features;
+  bool scaling;  // cuts are made only with scaling on
+};
+
+const Aids kAidSets[] = {
+    {"none", 0, false},
+    {"dual simplex, root snapshot only", kUseDual, false},
+    {"dual simplex, every node", kUseDual | kEveryNode, false},
+    {"presolve", kProbing | kOptimalityFixing | kBoundsImprovement | kReordering, false},
+    {"heuristic", kHeuristic, false},
+    {"cuts", kUseDual | kEveryNode, true},
+    {"all", kUseDual | kEveryNode | kProbing | kOptimalityFixing | kBoundsImprovement | kHeuristic, true},
+};
+
+// The tree's optimum equals the enumerated one whatever the engine's aids, and every snapshot is
+// released exactly once by its owner.
+TEST_F(TreeTest, SmallProgramsReachTheEnumeratedOptimumWithEveryAid) {
+  int solvedWithTree = 0;
+  for (const Aids& aids : kAidSets)
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      const bool binary = seed % 2 == 0, maximise = seed % 3 != 0;
+      host().Reset();
+      host().problem = RandomProgram(seed, binary, maximise);
+      host().features = aids.features;
+      host().intInfo[13] = aids.scaling ? 1 : 0;
+      host().intLimits[6] = 7;  // the heuristic's seed
+      g_ledger = Ledger{};
+      const std::string what = std::string(aids.name) + ", seed " + std::to_string(seed);
+      const double best = Enumerated(host().problem);
+      TreeResult r = Run();
+      EXPECT_TRUE(r.wordsClear) << what;
+      ExpectLedgerClean(what);
+      if (std::isnan(best)) {
+        EXPECT_EQ(r.status, 5) << what;
+        continue;
+      }
+      ASSERT_EQ(r.status, 0) << what;
+      EXPECT_TRUE(Feasible(host().problem, r.point)) << what;
+      for (double v : r.point) EXPECT_NEAR(v, std::round(v), 1e-6) << what;
+      EXPECT_NEAR(UserObjective(host().problem, r.point), best, 1e-6) << what;
+      if (g_ledger.solveCalls > 1) ++solvedWithTree;
+    }
+  EXPECT_GT(solvedWithTree, 20) << "the programs should need branching";
+}
+
+// Assignment of positions 1..k to k tasks (alldifferent) with an objective linear in the
+// positions and a side row, against enumeration of the permutations.
+TEST_F(TreeTest, AlldifferentGroupsGiveTheBestPermutation) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int k = 4 + static_cast<int>(seed % 2);
+    std::vector<double> c(k), row(k);
+    for (double& v : c) v = pick(-9, 9);
+    for (double& v : row) v = pick(0, 5);
+    // The side row keeps the weighted positions below their average, so it binds.
+    std::vector<int> perm(k);
+    for (int i = 0; i < k; ++i) perm[i] = i + 1;
+    double average = 0;
+    for (int i = 0; i < k; ++i) average += row[i] * (k + 1) / 2.0;
+    const bool maximise = seed % 2 == 0;
+    host().Reset();
+    host().problem = fakehost::MakeProblem({row}, {-kInf}, {std::floor(average)}, std::vector<double>(k, 1.0),
+                                           std::vector<double>(k, static_cast<double>(k)), c, maximise);
+    host().problem.varTypes.assign(k, 3);
+    host().problem.alldifferent = {{}};
+    for (int i = 0; i < k; ++i) host().problem.alldifferent[0].push_back(i);
+    host().features = seed % 3 == 0 ? kUseDual : kUseDual | kEveryNode;
+    double best = std::nan("");
+    do {
+      std::vector<double> x(perm.begin(), perm.end());
+      if (!Feasible(host().problem, x)) continue;
+      const double v = UserObjective(host().problem, x);
+      if (std::isnan(best) || (maximise ? v > best : v < best)) best = v;
+    } while (std::next_permutation(perm.begin(), perm.end()));
+    g_ledger = Ledger{};
+    TreeResult r = Run();
+    const std::string what = "seed " + std::to_string(seed);
+    ExpectLedgerClean(what);
+    if (std::isnan(best)) {
+      EXPECT_EQ(r.status, 5) << what;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << what;
+    EXPECT_TRUE(Feasible(host().problem, r.point)) << what << " gives no permutation";
+    EXPECT_NEAR(UserObjective(host().problem, r.point), best, 1e-6) << what;
+  }
+}
+
+// A feasible integral start point is the first incumbent, with the objective evaluated at it:
+// a poor start point must not stop the search from reaching the optimum.
+TEST_F(TreeTest, StartPointIncumbentIsPrunedAgainstItsOwnObjective) {
+  // min 5x1 + 4x2 + 3x3  s.t.  2x1 + 2x2 + 2x3 >= 3,  x in {0..3}: optimum 6 at (0, 0, 2).
+  host().problem = fakehost::MakeProblem({{2, 2, 2}}, {3}, {kInf}, {0, 0, 0}, {3, 3, 3}, {5, 4, 3}, false);
+  host().problem.varTypes = {1, 1, 1};
+  for (const std::vector<double>& start : {std::vector<double>{3, 3, 3}, std::vector<double>{1, 1, 0},
+                                           std::vector<double>{0, 0, 2}, std::vector<double>{0.5, 0, 0}}) {
+    host().problem.start = start;
+    TreeResult r = Run();
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NEAR(UserObjective(host().problem, r.point), 6, 1e-9) << start[0] << start[1] << start[2];
+    EXPECT_NEAR(r.objective, 6, 1e-9);
+  }
+}
+
+// A scripted engine: each call is answered by the function, which sees the call's number.
+std::function<void(EngineRunRecord&, int)> g_script;
+int g_calls = 0;
+int ScriptedSolve(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  g_script(*run, g_calls++);
+  return 1;
+}
+
+// An engine that answers status 14 to every re-entry: each node gets at most three calls, its
+// integer point is taken as the node's solution, and nothing is dropped.
+TEST_F(TreeTest, RepeatedHeuristicAnswersAreSolvedOnceMoreThenTaken) {
+  host().problem = fakehost::MakeProblem({}, {}, {}, {0}, {1}, {5}, false);
+  host().problem.varTypes = {1};
+  host().problem.start = {0.5};  // not integral: no incumbent from the start point
+  g_calls = 0;
+  g_script = [](EngineRunRecord& run, int call) {
+    if (call == 0) {  // the root's relaxation
+      run.point[0] = 0.5;
+      run.objective = 0;
+      run.status = 0;
+    } else {
+      run.point[0] = 1;
+      run.objective = 5;
+      run.status = 14;
+    }
+  };
+  TreeResult r = Run(&ScriptedSolve);
+  EXPECT_EQ(g_calls, 7) << "the root, then three calls for each child";
+  EXPECT_EQ(r.result, -2);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.point, std::vector<double>{1});
+  EXPECT_EQ(r.objective, 5);
+  // At the root: three answers of 14, then the point is integral and stands.
+  g_calls = 0;
+  g_script = [](EngineRunRecord& run, int) {
+    run.point[0] = 1;
+    run.objective = 5;
+    run.status = 14;
+  };
+  r = Run(&ScriptedSolve);
+  EXPECT_EQ(g_calls, 3);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.point, std::vector<double>{1});
+}
+
+// Snapshots of a scripted engine: a new one per call, sometimes none, sometimes the lent one
+// handed back; every one is released once, none is lent after its release.
+TEST_F(TreeTest, ScriptedSnapshotsAreReleasedOnceByTheirOwners) {
+  // max x1 + x2 + x3 over binaries with x1 + x2 + x3 <= 1.5: the scripted engine answers the
+  // LP optimum of each node by hand.
+  host().problem = fakehost::MakeProblem({{1, 1, 1}}, {-kInf}, {1.5}, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, true);
+  host().problem.varTypes = {2, 2, 2};
+  for (int pattern = 0; pattern < 3; ++pattern) {
+    g_ledger = Ledger{};
+    g_calls = 0;
+    g_script = [pattern](EngineRunRecord& run, int call) {
+      void* lent = run.snapshot;
+      if (lent && g_ledger.live.count(lent) == 0) ++g_ledger.staleLends;
+      // The node's LP by hand (equal costs): the lower bounds, then the room left filled in
+      // index order.
+      double room = 1.5 - run.lower[0] - run.lower[1] - run.lower[2], total = 1.5 - room;
+      for (int j = 0; j < 3; ++j) {
+        const double extra = std::max(0.0, std::min(run.upper[j] - run.lower[j], room));
+        run.point[j] = run.lower[j] + extra;
+        room -= extra;
+        total += extra;
+      }
+      run.status = room < -1e-12 ? 5 : 0;
+      run.objective = -total;
+      const int kind = pattern == 0 ? 0 : pattern == 1 ? call % 3 : (call % 2) * 2;
+      if (kind == 0) {  // a fresh snapshot
+        void* s = std::malloc(16);
+        g_ledger.live.insert(s);
+        ++g_ledger.handedOut;
+        run.snapshot = s;
+        run.releaseSnapshot = &LedgerRelease;
+        g_ledger.engineRelease = &std::free;
+      } else if (kind == 1) {  // none
+        run.snapshot = nullptr;
+        run.releaseSnapshot = nullptr;
+      }  // kind 2: the lent words stay as they were
+    };
+    TreeResult r = Run(&ScriptedSolve);
+    const std::string what = "pattern " + std::to_string(pattern);
+    EXPECT_TRUE(r.wordsClear) << what;
+    ExpectLedgerClean(what);
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_NEAR(r.objective, -1, 1e-12) << what;
+    EXPECT_GT(g_ledger.handedOut, 1) << what;
+  }
+}
+
+// A stop answered by the progress callback (to the engine or to the tree) keeps the best
+// integer point found so far.
+TEST_F(TreeTest, StopKeepsTheBestIntegerPoint) {
+  host().problem = RandomProgram(4, true, true);
+  const int setupCalls = Run().setupProgressCalls;
+  for (int stopAfter : {1, 2, 4, 8, 16}) {
+    host().Reset();
+    host().problem = RandomProgram(4, true, true);
+    host().problem.start.assign(6, 0.0);  // feasible: every row is a '<=' row with positive sides
+    host().features = kUseDual;
+    host().progress.stopAfterCalls = setupCalls + stopAfter;
+    host().progress.stopAnswer = 3;
+    g_ledger = Ledger{};
+    TreeResult r = Run();
+    const std::string what = "stop after " + std::to_string(stopAfter);
+    ExpectLedgerClean(what);
+    EXPECT_TRUE(r.wordsClear) << what;
+    EXPECT_TRUE(Feasible(host().problem, r.point)) << what;
+    for (double v : r.point) EXPECT_NEAR(v, std::round(v), 1e-9) << what;
+  }
+}
+
+// Infeasible integer models: the relaxation is feasible but no integer point is.
+TEST_F(TreeTest, IntegerInfeasibleModelEndsInfeasibleAtTheStartPoint) {
+  // 2x1 - 2x2 = 1 with integers: the relaxation has points, no integer point does.
+  host().problem = fakehost::MakeProblem({{2, -2}}, {1}, {1}, {0, 0}, {3, 3}, {1, 1}, false);
+  host().problem.varTypes = {1, 1};
+  host().problem.start = {2, 2};
+  host().features = kUseDual | kEveryNode;
+  TreeResult r = Run();
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.point, (std::vector<double>{2, 2}));
+  ExpectLedgerClean("infeasible");
+  // An infeasible relaxation: no tree.
+  host().problem = fakehost::MakeProblem({{1, 1}}, {9}, {kInf}, {0, 0}, {3, 3}, {1, 1}, false);
+  host().problem.varTypes = {1, 1};
+  g_ledger = Ledger{};
+  r = Run();
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(g_ledger.solveCalls, 1);
+}
+
+// A maximisation whose cutoff lies above the optimum: every node is deferred, the cutoff is
+// lifted and the optimum still found (reduced-cost fixing must not use the cutoff as a bound).
+TEST_F(TreeTest, CutoffOnlyOrdersTheSearch) {
+  // max 9a + 7b + 7c with 6a + 5b + 5c <= 10: the relaxation takes a whole and 4/5 of b, but
+  // the optimum 14 = b + c moves a and c off the root's bounds.
+  for (double cutoff : {5.0, 15.0, 1000.0}) {
+    host().Reset();
+    host().problem = fakehost::MakeProblem({{6, 5, 5}}, {-kInf}, {10}, {0, 0, 0}, {1, 1, 1}, {9, 7, 7}, true);
+    host().problem.varTypes = {2, 2, 2};
+    host().doubleOptions[8] = cutoff;
+    TreeResult r = Run();
+    ASSERT_EQ(r.status, 0) << cutoff;
+    EXPECT_EQ(r.point, (std::vector<double>{0, 1, 1})) << cutoff;
+  }
+  for (double cutoff : {5.0, 20.0, 1000.0}) {
+    host().Reset();
+    host().problem = RandomProgram(6, true, true);
+    host().doubleOptions[8] = cutoff;
+    const double best = Enumerated(host().problem);
+    TreeResult r = Run();
+    ASSERT_EQ(r.status, 0) << cutoff;
+    EXPECT_NEAR(UserObjective(host().problem, r.point), best, 1e-9) << cutoff;
+  }
+}
+
+// The gap stop: result 14 once the incumbent is within the tolerance of the best bound, and
+// the incumbent satisfies that tolerance.
+TEST_F(TreeTest, GapStopAnswersFourteenWithinTheTolerance) {
+  host().problem = RandomProgram(8, true, true);
+  host().problem.start.assign(6, 0.0);
+  host().doubleOptions[1] = 0.99;
+  TreeResult r = Run();
+  EXPECT_EQ(r.result, 14);
+  EXPECT_TRUE(Feasible(host().problem, r.point));
+  host().doubleOptions[1] = 0;
+  r = Run();
+  EXPECT_EQ(r.result, -2);
+  EXPECT_NEAR(UserObjective(host().problem, r.point), Enumerated(host().problem), 1e-9);
+}
+
+TEST_F(TreeTest, BadRunRecordsAreRefused) {
+  EngineRunRecord run{};
+  EXPECT_EQ(bnb::Search(callbacks_, &TrackedSimplexSolve, nullptr), 13);
+  EXPECT_EQ(bnb::Search(callbacks_, nullptr, &run), 13);
+  EXPECT_EQ(bnb::Search(callbacks_, &TrackedSimplexSolve, &run), 13) << "no variables, no arrays";
+  // Alldifferent groups the host cannot give: 19.
+  host().problem = fakehost::MakeProblem({}, {}, {}, {1, 1}, {2, 2}, {1, 2}, false);
+  host().problem.varTypes = {3, 3};
+  host().problem.alldifferent = {{0, 7}};  // a member that is no variable
+  TreeResult r = Run();
+  EXPECT_EQ(r.result, 19);
+}
+
+}  // namespace
