@@ -51,6 +51,7 @@ std::vector<long> Labels(const EvState& s, const std::vector<double>& x, int g) 
 // Recombines group g of A and B into the work point; false when the mapping breaks down.
 bool CrossGroup(EvState& s, const Member& A, const Member& B, int g, double u2) {
   const int first = s.groupStart[g], k = GroupSize(s, g);
+  if (k < 2) return true;  // a group of one holds its only value: nothing to recombine
   const std::vector<long> la = Labels(s, A.x, g), lb = Labels(s, B.x, g);
   std::vector<long> child(k, 0);
   std::vector<char> assigned(k, 0);
@@ -59,7 +60,7 @@ bool CrossGroup(EvState& s, const Member& A, const Member& B, int g, double u2) 
       if (assigned[p] && child[p] == label) return true;
     return false;
   };
-  if (u2 < kSegmentShare && k >= 2) {
+  if (u2 < kSegmentShare) {
     int k1 = s.random.Below(k), k2 = s.random.Below(k - 1);
     if (k2 >= k1) ++k2;
     if (k1 > k2) std::swap(k1, k2);
@@ -179,9 +180,12 @@ OperatorOutcome EvCrossover(EvState& s) {
     DrawSegment(s, k1, k2);
     for (int j = 0; j < s.n; ++j) {
       if (GroupOf(s, j) >= 0) continue;
-      if (j < k1) s.work[j] = A.x[j];
-      else if (j > k2) s.work[j] = B.x[j];
-      else s.work[j] = Vertex(A.x[j], B.x[j], C->x[j], fa, fb, fc);
+      if (j < k1)
+        s.work[j] = A.x[j];
+      else if (j > k2)
+        s.work[j] = B.x[j];
+      else
+        s.work[j] = Vertex(A.x[j], B.x[j], C->x[j], fa, fb, fc);
     }
     Clip(s);
   } else {
@@ -190,9 +194,12 @@ OperatorOutcome EvCrossover(EvState& s) {
     DrawSegment(s, k1, k2);
     for (int j = 0; j < s.n; ++j) {
       if (GroupOf(s, j) >= 0) continue;
-      if (j < k1) s.work[j] = A.x[j];
-      else if (j > k2) s.work[j] = B.x[j];
-      else s.work[j] = r * A.x[j] + (1 - r) * B.x[j];
+      if (j < k1)
+        s.work[j] = A.x[j];
+      else if (j > k2)
+        s.work[j] = B.x[j];
+      else
+        s.work[j] = r * A.x[j] + (1 - r) * B.x[j];
     }
     Clip(s);
   }

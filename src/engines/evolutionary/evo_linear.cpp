@@ -20,13 +20,63 @@ namespace {
 constexpr double kChangeThreshold = 0.01, kLargestStep = 1e6, kProbeFactor = 7.5, kProbeSpread = 1000;
 constexpr double kLinearityTolerance = 1e-6, kRandomMoveShare = 0.2;
 constexpr int kProbePoints = 3, kConfirmationsNeeded = 5, kHistory = 2;
+constexpr int32_t kJacobianWithObjective = 0x100;
 
-bool IsIntegerType(int t) { return t == kTypeInteger || t == kTypeBinary; }
+bool IsIntegerType(int t) {
+  return t == kTypeInteger || t == kTypeBinary;
+}
 
 double Violation(const EvState& s, int row, double value) {
   if (s.rowLower[row] > -kInf && value < s.rowLower[row] - s.pre) return value - s.rowLower[row];
   if (s.rowUpper[row] < kInf && value > s.rowUpper[row] + s.pre) return value - s.rowUpper[row];
   return 0;
+}
+
+// What ordinal 46's entry callback fills: the derivatives at the start point in the engine's
+// scale.
+struct JacobianSink {
+  EvState* state = nullptr;
+  bool stopped = false, broken = false;
+};
+
+// Ordinal 46's entry callback: (context, caller data, function, variable, value, other value).
+// Every entry is taken (1): a refusal would mean that this engine's own value differs, which the
+// host reports to the user. A stop answer to the poll at an objective entry, or a value that is
+// not finite, makes the whole Jacobian unusable instead.
+int StoreJacobianEntry(SolveContext*, void* data, int32_t row, int32_t column, double value, double*) {
+  auto* sink = static_cast<JacobianSink*>(data);
+  if (!sink || sink->stopped || sink->broken) return 1;
+  EvState& s = *sink->state;
+  if (row < 0 || row > s.m || column < 0 || column >= s.n) return 1;
+  if (row == s.m && s.host.progress && s.host.progress(s.context, 0x40, 0, 0) == 3) {
+    sink->stopped = true;
+    return 1;
+  }
+  if (!std::isfinite(value)) {
+    sink->broken = true;
+    return 1;
+  }
+  s.linear.derivative[row][column] = value * s.varScale[column] / s.rowScale[row];
+  return 1;
+}
+
+// Derivatives at the start point from the host's Jacobian (constraints and objective, in the
+// model's own sense); false when the host has none. A stop during the call leaves *stopped set.
+bool AnalyticDerivatives(EvState& s, bool* stopped) {
+  *stopped = false;
+  if (!s.host.evalJacobian) return false;
+  LinearModel& lm = s.linear;
+  lm.derivative.assign(s.m + 1, std::vector<double>(s.n, 0.0));
+  std::vector<double> x(s.n);
+  for (int j = 0; j < s.n; ++j) x[j] = s.start[j] * s.varScale[j];
+  JacobianSink sink;
+  sink.state = &s;
+  using EntryFn = int (*)(SolveContext*, void*, int32_t, int32_t, double, double*);
+  EntryFn entry = StoreJacobianEntry;
+  const bool ok =
+      s.host.evalJacobian(s.context, &sink, reinterpret_cast<void*>(entry), 0, x.data(), kJacobianWithObjective) != 0;
+  *stopped = sink.stopped;
+  return ok && !sink.stopped && !sink.broken;
 }
 
 // Derivatives by differences at the start point: steps 1, 10, 100, ... until some row moves.
@@ -166,8 +216,13 @@ int EvBuildLinearModel(EvState& s) {
   std::vector<double> zero(s.n, 0.0);
   lm.baseValues.assign(s.m + 2, 0.0);
   if (!EvEvaluate(s, lm.baseValues.data(), zero.data())) return kBadStructure;
-  std::vector<double> steps;
-  if (!Differences(s, steps)) return kInfeasible;
+  // The host's derivatives when it has them, else differences, which also give each variable a
+  // step that moves the rows (the probing test's scale).
+  std::vector<double> steps(s.n, 0.0);
+  bool stopped = false;
+  if (!AnalyticDerivatives(s, &stopped)) {
+    if (stopped || !Differences(s, steps)) return kInfeasible;
+  }
   if (s.dependencyKnown) {
     for (int j = 0; j < s.n; ++j)
       if (s.varClass[j] == 1) lm.variables.push_back(j);

@@ -276,24 +276,9 @@ int EvBestResult(EvState& s, int code) {
 
 namespace {
 
-// The second record of the population report: spreads, maxima and minima. Its trailing words
-// stay zero so that a reader that knows only the ranging layout finds no further arrays.
-struct PopulationSpreadRecord {
-  int32_t variables;
-  double* deviations;
-  double* maxima;
-  double* minima;
-  int32_t rows;
-  double* rowDeviations;
-  double* rowMaxima;
-  double* rowMinima;
-  void* unused[8];
-};
-
 struct Moments {
   std::vector<double> sum, squares, maxima, minima;
-  explicit Moments(size_t size)
-      : sum(size, 0.0), squares(size, 0.0), maxima(size, 0.0), minima(size, 0.0) {}
+  explicit Moments(size_t size) : sum(size, 0.0), squares(size, 0.0), maxima(size, 0.0), minima(size, 0.0) {}
 };
 
 }  // namespace
@@ -366,15 +351,18 @@ void EvPopulationReport(EvState& s, int status) {
   first.functionValues = rowNow.data();
   first.rowUpper = rowHi.data();
   first.rowValues = rowMean.data();
-  PopulationSpreadRecord second{};
+  // The second record has the host's one layout for it (n and nine per-variable arrays, m and
+  // three per-row arrays): the spreads, maxima and minima take the first three of each, the other
+  // per-variable arrays stay null and read as zeros.
+  EngineRangingRecord second{};
   second.variables = s.n;
-  second.deviations = varDev.data();
-  second.maxima = vars.maxima.data();
-  second.minima = vars.minima.data();
+  second.objectiveCoefficients = varDev.data();
+  second.costIncrease = vars.maxima.data();
+  second.costDecrease = vars.minima.data();
   second.rows = s.m;
-  second.rowDeviations = rowDev.data();
-  second.rowMaxima = rowsM.maxima.data();
-  second.rowMinima = rowsM.minima.data();
+  second.rightHandSides = rowDev.data();
+  second.rhsIncrease = rowsM.maxima.data();
+  second.rhsDecrease = rowsM.minima.data();
   s.host.storeReportData(s.context, 10, 0, &first, &second);
 }
 

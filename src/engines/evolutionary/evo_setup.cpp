@@ -89,8 +89,10 @@ int LocalModeFromFeatures(int32_t features) {
 // Integer and binary bounds are made whole; a binary variable lives in 0..1.
 int ReadTypes(EngineRunRecord& run, EvState& s) {
   std::vector<int32_t> types(s.n, 0);
-  if (run.varTypes) std::copy(run.varTypes, run.varTypes + s.n, types.begin());
-  else if (s.host.getVarTypes && !s.host.getVarTypes(s.context, types.data())) types.assign(s.n, 0);
+  if (run.varTypes)
+    std::copy(run.varTypes, run.varTypes + s.n, types.begin());
+  else if (s.host.getVarTypes && !s.host.getVarTypes(s.context, types.data()))
+    types.assign(s.n, 0);
   for (int j = 0; j < s.n; ++j) {
     const int t = types[j] == kTypeInteger || types[j] == kTypeBinary ? types[j] : kTypeContinuous;
     s.types[j] = t;
@@ -115,6 +117,9 @@ int ReadGroups(EvState& s) {
   s.groupMembers.assign(s.groupMemberTotal, 0);
   s.largestGroup = 0;
   if (s.groupCount == 0) return 0;
+  // The end entry is the member total (ordinal 28 code 4): a host that leaves it unwritten is
+  // read the same, one that writes another value is refused below.
+  s.groupStart[s.groupCount] = s.groupMemberTotal;
   if (!s.host.getAlldifferentGroups ||
       !s.host.getAlldifferentGroups(s.context, s.groupStart.data(), s.groupMembers.data()))
     return kBadBoundsOrGroups;

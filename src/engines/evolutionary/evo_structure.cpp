@@ -13,35 +13,47 @@ namespace {
 
 constexpr int kNoAnalysis = 0, kAnalysisUnavailable = 6;
 constexpr int kCodeAnalysis = 37, kCodeSmoothOnly = 33, kCodeLinearOnly = 31;
-constexpr int kDependencyLinear = 1, kDependencySmooth = 4, kDependencyNonSmooth = 8;
+constexpr int kDependencyLinear = 1, kDependencyQuadratic = 2, kDependencySmooth = 4, kDependencyNonSmooth = 8,
+              kDependencyUnknown = 128;
 constexpr int32_t kEnumerateFlags = 256, kJacobianCheckFlags = 64, kSparseFeature = 23, kOwnEngineIndex = 2;
 
-// What the enumeration callback writes into.
+// What the enumeration callback writes into: one row of marks per function (the constraints,
+// then the objective), n marks each.
 struct DependencyMatrix {
   EvState* state = nullptr;
   std::vector<std::string> rows;
   std::vector<char*> rowPointers;
-  const char* lastRow = nullptr;
+  int lastFunction = -1;
   bool stopped = false;
 };
 
-// Host callback: one dependency of a row on a variable. The host passes the engine record, the
-// row's character array, the kind of dependency and the variable index; 0 stops the enumeration.
-int32_t NoteDependency(void* user, char* row, int32_t kind, int32_t variable) {
-  auto* matrix = static_cast<DependencyMatrix*>(user);
-  if (!matrix || !row || matrix->stopped) return 0;
+// Ordinal 47's callback, once per dependency of a function on a variable: (context, caller data,
+// function, variable, class bit, user data). The caller data is the matrix being filled, the user
+// data its row array. The class bit is 1 linear, 2 quadratic, 4 smooth, 8 non-smooth, 128
+// unknown; an unknown class counts as non-smooth, the safe side for mutation and local search.
+// The host is polled once per function; a stop answer ends the enumeration (0), and the
+// incomplete matrix is not used.
+int32_t NoteDependency(SolveContext*, void* data, int32_t function, int32_t variable, int32_t kind, void* user) {
+  auto* matrix = static_cast<DependencyMatrix*>(data);
+  if (!matrix || matrix->stopped) return 0;
   EvState& s = *matrix->state;
-  if (row != matrix->lastRow) {
-    matrix->lastRow = row;
+  if (function != matrix->lastFunction) {
+    matrix->lastFunction = function;
     if (s.host.progress && s.host.progress(s.context, 0x40, 0, 0) == 3) {
       matrix->stopped = true;
       return 0;
     }
   }
-  if (variable < 0 || variable >= s.n) return 1;
-  char mark = kind == kDependencyLinear ? 'L' : kind == kDependencySmooth ? 'S' : kind == kDependencyNonSmooth ? 'N' : 0;
-  if (mark == 'N' || (mark == 'S' && row[variable] != 'N') || (mark == 'L' && row[variable] == 'Z'))
-    row[variable] = mark;
+  auto* const* rows = static_cast<char* const*>(user);
+  // Columns past n are the host's slack variables, which this engine does not see.
+  if (!rows || function < 0 || function > s.m || variable < 0 || variable >= s.n) return 1;
+  char& mark = rows[function][variable];
+  if (kind & (kDependencyNonSmooth | kDependencyUnknown))
+    mark = 'N';
+  else if ((kind & (kDependencySmooth | kDependencyQuadratic)) && mark != 'N')
+    mark = 'S';
+  else if ((kind & kDependencyLinear) && mark == 'Z')
+    mark = 'L';
   return 1;
 }
 
@@ -56,10 +68,13 @@ int EvModelClassFromCounts(int n, int smoothOnly, int linearOnly) {
 int EvAutomaticLocalMode(int modelClass) {
   switch (modelClass) {
     case 1:
-    case 3: return kLocalLinear;
+    case 3:
+      return kLocalLinear;
     case 2:
-    case 4: return kLocalGradient;
-    default: return kLocalRandomized;
+    case 4:
+      return kLocalGradient;
+    default:
+      return kLocalRandomized;
   }
 }
 
@@ -101,9 +116,12 @@ int EvAnalyseDependencies(EvState& s) {
   matrix.state = &s;
   matrix.rows.assign(s.m + 1, std::string(s.n, 'Z'));
   for (auto& row : matrix.rows) matrix.rowPointers.push_back(row.data());
+  using DependencyFn = int32_t (*)(SolveContext*, void*, int32_t, int32_t, int32_t, void*);
+  DependencyFn note = NoteDependency;
   if (!s.host.enumDependents ||
-      s.host.enumDependents(s.context, &matrix, reinterpret_cast<void*>(&NoteDependency), matrix.rowPointers.data(),
-                            kEnumerateFlags) == 0)
+      s.host.enumDependents(s.context, &matrix, reinterpret_cast<void*>(note), matrix.rowPointers.data(),
+                            kEnumerateFlags) == 0 ||
+      matrix.stopped)
     return kInfeasible;
   for (int j = 0; j < s.n; ++j) {
     int cls = 0;

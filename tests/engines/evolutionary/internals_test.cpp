@@ -35,7 +35,9 @@ std::unique_ptr<EvState> Prepared() {
   return s;
 }
 
-void Sum(const double* x, double* f) { f[0] = x[0] + x[1] + x[2]; }
+void Sum(const double* x, double* f) {
+  f[0] = x[0] + x[1] + x[2];
+}
 
 class Components : public EvoTest {};
 
@@ -196,8 +198,9 @@ TEST_F(Components, StochasticRoundingKeepsTheOdds) {
 TEST_F(Components, PopulationSizeFollowsTheVariableCount) {
   const std::pair<int, int> cases[] = {{3, 30}, {25, 200}, {1, 10}};
   for (auto [n, size] : cases) {
-    HostWith(n, 0, [n](const double* x, double* f) { f[0] = std::accumulate(x, x + n, 0.0); },
-             std::vector<double>(n, 0), std::vector<double>(n, 1), {}, {}, {}, false);
+    HostWith(
+        n, 0, [n](const double* x, double* f) { f[0] = std::accumulate(x, x + n, 0.0); }, std::vector<double>(n, 0),
+        std::vector<double>(n, 1), {}, {}, {}, false);
     EXPECT_EQ(Prepared()->populationSize, size) << n;
   }
   Options options;
@@ -370,6 +373,99 @@ TEST_F(Components, FinishHandsOverThePopulationReport) {
   EXPECT_EQ(host.progressFlags[host.progressFlags.size() - 2], 0x80);
   EXPECT_EQ(host.progressFlags.back(), 0x100);
   EXPECT_EQ(host.cells, r.point);
+}
+
+}  // namespace
+}  // namespace evotest
+
+#include "win32/testing.h"
+
+namespace evotest {
+namespace {
+
+// A group holding a value outside 1..k, a repeated value or no number fails the check silently:
+// the offspring is rejected with no message box in the middle of a run.
+TEST_F(Components, GroupCheckRejectsWithoutAMessageBox) {
+  fakehost::State& host = HostWith(4, 0, Sum, {1, 1, 1, 0}, {3, 3, 3, 1}, {}, {}, {}, false);
+  UseGroups(host, {0, 3}, {0, 1, 2});
+  auto s = Prepared();
+  int boxes = 0;
+  win32::SetMessageBoxHook([&](const win32::MessageBoxRequest&) {
+    ++boxes;
+    return IDOK;
+  });
+  struct Case {
+    std::vector<double> x;
+    bool passes;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 0.5}, true}, {{3, 1, 2, 0}, true},    {{2.4, 1, 3, 0}, true},  // rounds to 2
+      {{0, 1, 2, 0}, false},  {{1, 2, 4, 0}, false},   {{1, 1, 3, 0}, false},
+      {{3, 3, 3, 0}, false},  {{NAN, 1, 2, 0}, false}, {{-1e30, 2, 3, 0}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(evo::EvCheckGroup(*s, c.x.data(), 0), c.passes) << c.x[0] << c.x[1] << c.x[2];
+  win32::SetMessageBoxHook(nullptr);
+  EXPECT_EQ(boxes, 0);
+}
+
+// Mutation draws its variable with floor(U x n): over many mutations every variable, the last
+// included, is the one that moved.
+TEST_F(Components, MutationReachesEveryVariable) {
+  HostWith(3, 0, Sum, {0, 0, 0}, {1, 1, 1}, {}, {}, {}, false);
+  auto s = Prepared();
+  ASSERT_EQ(evo::EvInitialPopulation(*s), 0);
+  std::set<int> moved;
+  for (int k = 0; k < 300; ++k) {
+    evo::OperatorOutcome out = evo::EvMutate(*s);
+    ASSERT_TRUE(out.code == 0 || out.code == 5) << out.code;
+    for (const auto& m : s->population.items) {
+      int differing = 0, which = -1;
+      for (int j = 0; j < 3; ++j)
+        if (m->x[j] != s->work[j]) ++differing, which = j;
+      if (differing == 1) moved.insert(which);
+    }
+  }
+  EXPECT_EQ(moved, (std::set<int>{0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace evotest
+
+namespace evotest {
+namespace {
+
+// The population's spreads, maxima and minima go to the host in its second record's layout
+// (n and nine per-variable arrays, m and three per-row arrays), with a constraint row present.
+TEST_F(Components, PopulationSpreadsUseTheHostsSecondRecord) {
+  fakehost::State& host = HostWith(
+      3, 1,
+      [](const double* x, double* f) {
+        f[0] = x[0] + x[1];
+        f[1] = x[0] + x[1] + x[2];
+      },
+      {0, 0, 0}, {1, 1, 1}, {-kInf}, {1.5}, {}, false);
+  fakehost::RunResult r = RunEvo();
+  ASSERT_EQ(r.finishResult, 1);
+  ASSERT_FALSE(host.reports.empty());
+  const fakehost::Report& report = host.reports.back();
+  ASSERT_TRUE(report.hasRanging);
+  ASSERT_EQ(report.objectiveCoefficients.size(), 3u);  // deviations
+  ASSERT_EQ(report.costIncrease.size(), 3u);           // maxima
+  ASSERT_EQ(report.costDecrease.size(), 3u);           // minima
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_GE(report.costDecrease[j], 0);
+    EXPECT_LE(report.costIncrease[j], 1);
+    EXPECT_LE(report.costDecrease[j], report.costIncrease[j]);
+    EXPECT_GE(report.objectiveCoefficients[j], 0);
+    EXPECT_LE(report.objectiveCoefficients[j], report.costIncrease[j] - report.costDecrease[j] + 1e-12);
+  }
+  ASSERT_EQ(report.rightHandSides.size(), 1u);  // the constraint row
+  ASSERT_EQ(report.rhsIncrease.size(), 1u);
+  ASSERT_EQ(report.rhsDecrease.size(), 1u);
+  EXPECT_LE(report.rhsIncrease[0], 1.5 + 1e-6);  // only feasible members are summarised
+  EXPECT_LE(report.rhsDecrease[0], report.rhsIncrease[0]);
+  for (const auto* unused : {&report.downDistance, &report.downIndicator, &report.upIndicator, &report.upDistance})
+    for (double v : *unused) EXPECT_EQ(v, 0);
 }
 
 }  // namespace
