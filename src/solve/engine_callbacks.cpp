@@ -9,8 +9,11 @@
 
 #include "solve/callback_failures.h"
 #include "solve/cell_transfer.h"
+#include "solve/engine_api/callback_module.h"
+#include "solve/engine_table.h"
 #include "solve/evaluation.h"
 #include "solve/hidden_options.h"
+#include "solve/infeasibility_filter.h"
 #include "solve/model_reader.h"
 #include "solve/option_codes.h"
 #include "solve/problem_sizes.h"
@@ -56,9 +59,12 @@ bool ReSolveUnderWay(const SolveContext& c) {
 
 int32_t Eq1(int32_t code, int32_t defaultValue = 0) { return GetOptionInt(code, defaultValue) == 1 ? 1 : 0; }
 
+// Ends ordinal 49's run. Its finish only frees (run flag 0x40): the calling engine owns the cells
+// and the reports. It is called whichever engine ran, or a record set up by a caller without
+// feature 0x40 would be lost and the next problem would find a run of the wrong size.
 void FinishLocalRun(SolveContext& c) {
   if (!c.local.run) return;
-  if ((RunningFeatures(c) & 0x40) && c.local.entries.finish) c.local.entries.finish(c.local.run);
+  if (c.local.entries.finish) c.local.entries.finish(c.local.run);
   FreeIfNotNull(c.local.run);
   c.local.run = nullptr;
 }
@@ -110,6 +116,7 @@ int32_t HostSetupProblem(SolveContext* context, int32_t*) {
     if (!GetVariableBounds(c, lo.data(), hi.data(), -kEngineInfinity, kEngineInfinity) ||
         !GetConstraintBounds(c, rlo.data(), rhi.data(), -kEngineInfinity, kEngineInfinity))
       return 0;
+    if (!BuildSlackRows(c)) return 0;
     if (!SaveOriginalValues(c)) return 0;
     c.recordedObjective = 0;
     c.statistics = SolveStatistics{};
@@ -125,6 +132,7 @@ int32_t HostEndProblem(SolveContext* context) {
     c.sheetNamesBuilt = false;
     WriteBackScenarios(c);
     FinishSolutionStore(c);
+    FreeSlackRows(c);
     FreeFunctions(c);
     FreeVariables(c);
     FinishLocalRun(c);
@@ -234,6 +242,7 @@ int32_t HostGetBounds(SolveContext* context, double* lower, double* upper, doubl
     if (GetOptionInt(kOptNeg, 0) == 1)
       for (int32_t i = 0; i < GetVariableCount(c); ++i)
         if (lower[i] <= -kEngineInfinity) lower[i] = 0;
+    FillSlackBounds(c, lower, upper, rowLower, rowUpper);
     return 1;
   });
 }
@@ -247,7 +256,7 @@ int32_t HostGetIntVector(SolveContext* context, int32_t* values) {
 int32_t HostGetVarTypes(SolveContext* context, int32_t* types) {
   return Guarded<21>(context, [=](SolveContext& c) -> int32_t {
     if (!c.variablesRead) return 0;
-    if (!SlackSet(c) && GetOptionInt(kOptRlx, 0) == 1) {
+    if (SlackSet(c) || GetOptionInt(kOptRlx, 0) == 1) {
       std::fill(types, types + GetVariableCount(c) + c.slack.count, 0);
       return 1;
     }
@@ -259,7 +268,12 @@ int32_t HostGetVarTypes(SolveContext* context, int32_t* types) {
 
 int32_t HostGetAlldifferentGroups(SolveContext* context, int32_t* starts, int32_t* members) {
   return Guarded<22>(context, [=](SolveContext& c) -> int32_t {
-    if (!SlackSet(c) && GetOptionInt(kOptRlx, 0) == 1) return 1;
+    if (SlackSet(c)) {
+      if (starts) starts[0] = 0;
+      if (members) members[0] = 0;
+      return 1;
+    }
+    if (GetOptionInt(kOptRlx, 0) == 1) return 1;
     return GetAllDifferentGroups(c, starts, members) ? 1 : 0;
   });
 }
@@ -557,6 +571,9 @@ int32_t HostLocalSolve(SolveContext* context, void* caller, int32_t a, int32_t b
                        double tol2, double* objective, double* x, double* lower, double* upper) {
   return Guarded<49>(context, [=](SolveContext& c) -> int32_t {
     LocalSolveState& l = c.local;
+    // The built-in GRG engine's entries, also when no engine was loaded through Solve (a program
+    // driving the callbacks itself).
+    if (!l.entries.setup || !l.entries.solve || !l.entries.finish) InstallBuiltinEngines(c);
     if (!l.entries.setup || !l.entries.solve || !l.entries.finish) return 13;
     l.tolerance1 = tol1;
     l.tolerance2 = tol2;
@@ -574,24 +591,37 @@ int32_t HostLocalSolve(SolveContext* context, void* caller, int32_t a, int32_t b
     if (!l.run) {
       l.run = static_cast<EngineRunRecord*>(CallocOrNull(sizeof(EngineRunRecord)));
       if (!l.run) return 11;
+      // The local engine binds its callbacks from this module, as a loaded engine does.
+      if (c.module) SetEngineCallbackModule(c.module);
       l.run->context = &c;
       l.run->variables = HostGetIntInfo(&c, 0);
       l.run->flags = 0x41;
       if (l.entries.setup(l.run) == 0) {
         const int32_t status = l.run->status;
+        l.entries.finish(l.run);  // frees what a failed set-up left
         FreeIfNotNull(l.run);
         l.run = nullptr;
         return status;
       }
     }
     const int32_t n = l.run->variables;
-    // The engine's vectors are 1-based (element 0 spare).
-    if (l.run->point && x) std::copy(x, x + n, l.run->point + 1);
-    if (l.run->lower && lower) std::copy(lower, lower + n, l.run->lower + 1);
-    if (l.run->upper && upper) std::copy(upper, upper + n, l.run->upper + 1);
+    // The caller's point goes in as the warm start (entries 1..n); the run's point and bound
+    // arrays are the engine's views indexed from 0.
+    std::vector<double> start(static_cast<size_t>(n) + 1, 0.0);
+    if (x) {
+      std::copy(x, x + n, start.begin() + 1);
+      l.run->snapshot = start.data();
+    }
+    if (l.run->lower && lower) std::copy(lower, lower + n, l.run->lower);
+    if (l.run->upper && upper) std::copy(upper, upper + n, l.run->upper);
     l.entries.solve(l.run);
+    if (l.run->snapshot == start.data()) l.run->snapshot = nullptr;
     if (objective) *objective = l.run->objective;
-    if (l.run->point && x) std::copy(l.run->point + 1, l.run->point + 1 + n, x);
+    if (l.run->point && x) std::copy(l.run->point, l.run->point + n, x);
+    // The final point the engine leaves after status 0 or 1 is freed, not only cleared: the
+    // next call starts from its caller's point.
+    FreeIfNotNull(l.run->snapshot);
+    l.run->snapshot = nullptr;
     return l.run->status;
   });
 }

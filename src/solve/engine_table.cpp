@@ -62,17 +62,106 @@ void Copy(wchar_t* out, const wchar_t* text, bool counted) {
   }
 }
 
-int32_t LibraryRoadFails(SolveContext& context, int32_t index) {
+// The module folder (kept as UTF-8 in the context) as wide text.
+std::wstring WideFolder(const SolveContext& context) {
+  std::wstring path;
+  const int wide = MultiByteToWideChar(CP_UTF8, 0, context.moduleFolder.c_str(), -1, nullptr, 0);
+  if (wide > 1) {
+    path.assign(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, context.moduleFolder.c_str(), -1, path.data(), wide);
+    path.resize(static_cast<size_t>(wide - 1));
+  }
+  return path;
+}
+
+// The library road's failure: the reason with the module folder and file name, then the system's
+// text for the last error, each in its box; the library is released by the caller.
+int32_t LibraryRoadFails(SolveContext& context, int32_t index, const wchar_t* reason) {
+  const DWORD lastError = GetLastError();
   const std::wstring file =
-      index < kEngineSlotCount ? context.engineFiles[static_cast<size_t>(index)] : std::wstring();
+      index >= 0 && index < kEngineSlotCount ? context.engineFiles[static_cast<size_t>(index)] : std::wstring();
   wchar_t text[1024];
-  std::swprintf(text, 1024, L"%ls\nPath=%s%ls", L"Attempt to load Engine DLL failed", context.moduleFolder.c_str(),
-                file.c_str());
+  std::swprintf(text, 1024, L"%ls\nPath=%ls%ls", reason, WideFolder(context).c_str(), file.c_str());
   MessageBoxW(nullptr, text, L"Solver Engine DLL Error", MB_OK);
   wchar_t system[512] = {};
-  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), 0, system, 512, nullptr);
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, lastError, 0, system, 512, nullptr);
   MessageBoxW(nullptr, system, L"DLL Error System Message", MB_OK);
   return 13;
+}
+
+// An engine library's file name as the engine table holds it: a bare file name, never a path, so
+// that nothing but the table decides which file of the module folder is loaded.
+bool IsBareFileName(const std::wstring& name) {
+  if (name.empty() || name.size() >= kEngineNameChars || name == L"." || name == L"..") return false;
+  return name.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+// Releases the library whatever way the road leaves.
+class LibraryHold {
+ public:
+  explicit LibraryHold(HMODULE module) : module_(module) {}
+  ~LibraryHold() {
+    if (module_) FreeLibrary(module_);
+  }
+  LibraryHold(const LibraryHold&) = delete;
+  LibraryHold& operator=(const LibraryHold&) = delete;
+  HMODULE get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
+
+EngineEntryPoint Ordinal(HMODULE module, int ordinal) {
+  return reinterpret_cast<EngineEntryPoint>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)));
+}
+
+// The engine-library road: the library named by the index's file-name entry, in the module folder, bound
+// by ordinals 2 to 6 into the entry after the built-in engines, loaded, run when asked, freed and
+// released again.
+int32_t RunLibraryEngine(SolveContext& context, int32_t index, bool run) {
+  const std::wstring& file = context.engineFiles[static_cast<size_t>(index)];
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  if (!IsBareFileName(file)) return LibraryRoadFails(context, index, L"Attempt to load Engine DLL failed");
+  const std::wstring path = WideFolder(context);
+  LibraryHold library(LoadLibraryW((path + file).c_str()));
+  if (!library.get()) return LibraryRoadFails(context, index, L"Attempt to load Engine DLL failed");
+  const EngineEntryPoint load = Ordinal(library.get(), 2);
+  if (!load) return LibraryRoadFails(context, index, L"Engine Load() entry point not found");
+  const EngineEntryPoint freeEntry = Ordinal(library.get(), 6);
+  if (!freeEntry) return LibraryRoadFails(context, index, L"Engine Free() entry point not found");
+  EngineSlot& slot = context.slots[static_cast<size_t>(index)];
+  slot.handle = library.get();
+  if (!slot.handle) return LibraryRoadFails(context, index, L"DLL hInstance invalid");
+  SetEngineCallbackModule(context.module);
+  if (!load(&slot) || !slot.info) {
+    if (slot.info) freeEntry(&slot);
+    slot.info = nullptr;
+    slot.handle = nullptr;
+    return LibraryRoadFails(context, index, L"Engine Load() call returned error");
+  }
+  EngineEntry& entry = context.entries[static_cast<size_t>(std::min(context.engineCount, kEngineEntryCount - 1))];
+  entry = EngineEntry{&context, load, Ordinal(library.get(), 3), Ordinal(library.get(), 4), Ordinal(library.get(), 5),
+                      freeEntry, slot.info};
+  slot.word6 = slot.info->slotWord;
+  slot.maxVariables = slot.info->maxVariables;
+  slot.maxConstraints = slot.info->maxConstraints;
+  slot.thirdLimit = slot.info->thirdLimit;
+  slot.maxIntegers = slot.info->maxIntegers;
+  int32_t result = 0;
+  try {
+    result = run ? RunEngineOnce(&entry) : 0;
+  } catch (...) {
+    freeEntry(&slot);
+    entry = EngineEntry{};
+    slot.info = nullptr;
+    slot.handle = nullptr;
+    throw;
+  }
+  freeEntry(&slot);
+  entry = EngineEntry{};
+  slot.info = nullptr;
+  slot.handle = nullptr;
+  return result;
 }
 
 }  // namespace
@@ -102,7 +191,7 @@ int32_t LoadAndRunEngine(SolveContext& context, int32_t index, bool run) {
   if (index < 0 || index >= kEngineSlotCount) return 13;
   EngineSlot& slot = context.slots[static_cast<size_t>(index)];
   slot.context = &context;
-  if (index >= context.engineCount || index >= kBuiltinEngineCount) return LibraryRoadFails(context, index);
+  if (index >= context.engineCount || index >= kBuiltinEngineCount) return RunLibraryEngine(context, index, run);
   EngineEntry& entry = context.entries[static_cast<size_t>(index)];
   if (!entry.load || !entry.free) {
     FillAbsentSlot(slot, index);
@@ -124,6 +213,13 @@ int32_t LoadAndRunEngine(SolveContext& context, int32_t index, bool run) {
   entry.info = nullptr;
   slot.info = nullptr;
   return result;
+}
+
+bool SetEngineLibraryFile(SolveContext& context, int32_t index, const std::wstring& fileName) {
+  if (index < kBuiltinEngineCount || index >= kEngineSlotCount) return false;
+  if (!fileName.empty() && !IsBareFileName(fileName)) return false;
+  context.engineFiles[static_cast<size_t>(index)] = fileName;
+  return true;
 }
 
 int32_t GetEngineNames(EngineNameTable* files, EngineNameTable* workbooks, EngineNameTable* engines) {
@@ -207,13 +303,33 @@ const EngineParamEntry* OpenEngineParams(int32_t index) {
   try {
     CloseEngineParams();
     SolveContext* context = GetSolveContext();
-    if (!context || index < 0 || index >= kBuiltinEngineCount) return nullptr;
+    if (!context || index < 0 || index >= kEngineSlotCount) return nullptr;
     InstallBuiltinEngines(*context);
-    EngineEntry& entry = context->entries[static_cast<size_t>(index)];
     EngineSlot& slot = context->slots[static_cast<size_t>(index)];
-    if (!entry.load || !entry.free) return nullptr;
     slot.context = context;
     SetEngineCallbackModule(context->module);
+    if (index >= kBuiltinEngineCount) {
+      // An engine library: Load and Free by ordinal; the library stays loaded until it is closed.
+      const std::wstring& file = context->engineFiles[static_cast<size_t>(index)];
+      if (!IsBareFileName(file)) return nullptr;
+      HMODULE library = LoadLibraryW((WideFolder(*context) + file).c_str());
+      if (!library) return nullptr;
+      const EngineEntryPoint load = Ordinal(library, 2), freeEntry = Ordinal(library, 6);
+      slot.handle = library;
+      if (!load || !freeEntry || !load(&slot)) {
+        if (freeEntry && slot.info) freeEntry(&slot);
+        slot.info = nullptr;
+        slot.handle = nullptr;
+        FreeLibrary(library);
+        return nullptr;
+      }
+      context->openedEngine = index;
+      context->openedLibrary = library;
+      context->openedFree = freeEntry;
+      return slot.params;
+    }
+    EngineEntry& entry = context->entries[static_cast<size_t>(index)];
+    if (!entry.load || !entry.free) return nullptr;
     if (!entry.load(&slot)) return nullptr;
     context->openedEngine = index;
     return slot.params;
@@ -228,7 +344,17 @@ void CloseEngineParams() {
     if (!context || context->openedEngine < 0) return;
     const auto index = static_cast<size_t>(context->openedEngine);
     context->openedEngine = -1;
-    if (context->entries[index].free) context->entries[index].free(&context->slots[index]);
+    if (context->openedLibrary) {
+      HMODULE library = context->openedLibrary;
+      const EngineEntryPoint freeEntry = context->openedFree;
+      context->openedLibrary = nullptr;
+      context->openedFree = nullptr;
+      if (freeEntry) freeEntry(&context->slots[index]);
+      context->slots[index].handle = nullptr;
+      FreeLibrary(library);
+    } else if (context->entries[index].free) {
+      context->entries[index].free(&context->slots[index]);
+    }
     context->slots[index].info = nullptr;
   } catch (...) {
   }

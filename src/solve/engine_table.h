@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "solve/engine_api/records.h"
 
@@ -18,8 +19,12 @@ using EngineNameTable = wchar_t[20][kEngineNameChars];
 // Entries 0 to 2: GRG, LP/quadratic, evolutionary (an engine this build lacks keeps null entries).
 void InstallBuiltinEngines(SolveContext& context);
 // Index -1: the selected engine (ordinal 14), kept as the current engine. run false: load and free
-// only. 13 for an index without a slot, an engine that cannot be loaded or an absent engine library.
+// only. 13 for an index without a slot, an engine that cannot be loaded or an absent engine library;
+// an index past the built-in engines loads the library its file-name entry names (boxes on failure).
 int32_t LoadAndRunEngine(SolveContext& context, int32_t index, bool run);
+// Names the library of an engine index past the built-in engines (3 to 19): a bare file name,
+// looked for in the module folder; an empty name clears it. False for another index or a path.
+bool SetEngineLibraryFile(SolveContext& context, int32_t index, const std::wstring& fileName);
 // The file names (null-terminated) and the workbook and engine names (counted: length first).
 int32_t GetEngineNames(EngineNameTable* files, EngineNameTable* workbooks, EngineNameTable* engines);
 // Solve action 8: the number of engines written into solver_tbl, 0 on failure.

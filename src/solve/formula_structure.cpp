@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <map>
 
 #include "solve/cell_transfer.h"
 #include "solve/engine_callbacks.h"
 #include "solve/model_reader.h"
+#include "solve/progress.h"
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
 
@@ -88,17 +90,32 @@ std::vector<std::pair<int32_t, int32_t>> CellsOf(const RangeArg& r) {
   return cells;
 }
 
-class RowPasser {
+// One function row in the making: a variable that the formula names more than once gets the sum of
+// its terms, so that a sink that stores (rather than adds) still sees the whole coefficient.
+class RowTerms {
  public:
-  RowPasser(SolveContext& c, void* user, EngineCoefficientSink sink, intptr_t extra)
-      : c_(c), user_(user), sink_(sink), extra_(extra) {}
-  bool Pass(int32_t row, int32_t column, double value) { return sink_(&c_, user_, row, column, value, extra_) != 0; }
+  explicit RowTerms(int32_t variables)
+      : value_(static_cast<size_t>(std::max(variables, 0)), 0.0), seen_(value_.size(), false) {}
+  bool Add(int32_t variable, double coefficient) {
+    if (variable < 0 || static_cast<size_t>(variable) >= value_.size()) return false;
+    if (!seen_[static_cast<size_t>(variable)]) order_.push_back(variable);
+    seen_[static_cast<size_t>(variable)] = true;
+    value_[static_cast<size_t>(variable)] += coefficient;
+    return true;
+  }
+  // Passes the terms in order of first appearance; zeros only when asked.
+  bool Pass(SolveContext& c, void* user, EngineCoefficientSink sink, intptr_t extra, int32_t row, bool zeros) const {
+    for (int32_t v : order_) {
+      const double value = value_[static_cast<size_t>(v)];
+      if ((zeros || value != 0) && sink(&c, user, row, v, value, extra) == 0) return false;
+    }
+    return true;
+  }
 
  private:
-  SolveContext& c_;
-  void* user_;
-  EngineCoefficientSink sink_;
-  intptr_t extra_;
+  std::vector<double> value_;
+  std::vector<bool> seen_;
+  std::vector<int32_t> order_;
 };
 
 class CellReader {
@@ -109,7 +126,9 @@ class CellReader {
   // The argument as a reference, or nullopt (a missing argument is an empty text).
   std::optional<RangeArg> Range(std::wstring_view text) const {
     text = Trim(text);
-    while (text.size() >= 2 && text.front() == L'(' && text.back() == L')') text = Trim(text.substr(1, text.size() - 2));
+    while (text.size() >= 2 && text.front() == L'(' && text.back() == L')')
+      text = Trim(text.substr(1, text.size() - 2));
+    if (text.empty()) return std::nullopt;
     RangeArg out;
     out.sheet = sheet_;
     const size_t bang = text.rfind(L'!');
@@ -128,6 +147,7 @@ class CellReader {
       for (const XLREF12& a : XlAreas(ref.value())) out.areas.push_back(a);
     }
     for (const XLREF12& a : out.areas) out.cells += AreaCells(a);
+    if (out.cells <= 0) return std::nullopt;
     return out;
   }
 
@@ -142,18 +162,34 @@ class CellReader {
     return out;
   }
 
-  // Every cell a number (blank cells 0) and no variable cell.
+  // Every cell a number (blank cells 0) and no variable cell; read one area at a time.
   std::optional<std::vector<double>> Constants(const RangeArg& r) const {
-    std::vector<double> out;
-    for (auto [row, col] : CellsOf(r)) {
+    for (auto [row, col] : CellsOf(r))
       if (VariableOfCell(c_, r.sheet, row, col) >= 0) return std::nullopt;
-      XLREF12 cell{row, row, col, col};
-      XlValuePtr ref = NewXlRef(r.sheet, std::span<const XLREF12>(&cell, 1));
+    std::vector<double> out;
+    out.reserve(static_cast<size_t>(r.cells));
+    for (const XLREF12& a : r.areas) {
+      XlValuePtr ref = NewXlRef(r.sheet, std::span<const XLREF12>(&a, 1));
+      XlValuePtr type = NewXlInt(static_cast<int32_t>(xltypeMulti));
       ExcelAnswer value;
-      if (!ref || !value(xlCoerce, ref.get())) return std::nullopt;
-      if (value.type() == xltypeNum) out.push_back(value.value().val.num);
-      else if (value.type() == xltypeNil) out.push_back(0);
-      else return std::nullopt;
+      if (!ref || !type || !value(xlCoerce, ref.get(), type.get())) return std::nullopt;
+      if (value.type() == xltypeMulti) {
+        const std::span<XLOPER12> items = XlElements(value.value());
+        if (static_cast<int32_t>(items.size()) != AreaCells(a)) return std::nullopt;
+        for (const XLOPER12& item : items) {
+          const uint32_t t = XlBaseType(item);
+          if (t == xltypeNum)
+            out.push_back(item.val.num);
+          else if (t == xltypeNil)
+            out.push_back(0);
+          else
+            return std::nullopt;
+        }
+      } else if (AreaCells(a) == 1 && (value.type() == xltypeNum || value.type() == xltypeNil)) {
+        out.push_back(value.type() == xltypeNum ? value.value().val.num : 0);
+      } else {
+        return std::nullopt;
+      }
     }
     return out;
   }
@@ -172,45 +208,124 @@ std::optional<ParsedCall> ParseCell(IDSHEET sheet, int32_t row, int32_t column) 
   return ParseCallFormula(XlText(formula.value()));
 }
 
-// The linear row of one function cell.
-bool PassCell(SolveContext& c, RowPasser& passer, IDSHEET sheet, int32_t row, int32_t column, int32_t outRow) {
-  const std::optional<ParsedCall> call = ParseCell(sheet, row, column);
-  if (!call) return false;
-  const CellReader reader(c, sheet, row, column);
-  switch (call->id) {
-    case 4: {  // SUM of variable ranges
-      std::vector<int32_t> counts(static_cast<size_t>(GetVariableCount(c)));
-      if (call->args.empty()) return false;
-      for (const std::wstring& arg : call->args) {
-        const auto range = reader.Range(arg);
-        if (!range) return false;
-        const auto vars = reader.Variables(*range);
-        if (!vars) return false;
-        for (int32_t v : *vars) ++counts[static_cast<size_t>(v)];
+bool Missing(const ParsedCall& call, size_t k) {
+  return k >= call.args.size() || Trim(call.args[k]).empty();
+}
+
+// Which results of a formula the rows take: instances `first` .. `first + rows - 1` of `count`
+// (an array formula of `count` cells; 1 for a plain formula, which shows its first result).
+struct Instances {
+  int32_t first = 0;
+  int32_t rows = 1;
+  int32_t count = 1;
+};
+
+// Passes the rows of one parsed formula read at its own cell; false for a shape it does not know.
+// `objective`: the objective row, whose QUADPRODUCT may carry a quadratic part (ordinal 45's).
+bool PassFormula(SolveContext& c, const ParsedCall& call, const CellReader& reader, const Instances& in, int32_t outRow,
+                 bool objective, void* user, EngineCoefficientSink sink, intptr_t extra) {
+  const int32_t variables = GetVariableCount(c);
+  auto sameEveryRow = [&](const RowTerms& terms, bool zeros) {
+    for (int32_t k = 0; k < in.rows; ++k)
+      if (!terms.Pass(c, user, sink, extra, outRow + k, zeros)) return false;
+    return true;
+  };
+  // A variable range and a constant range in either order.
+  auto pair = [&](const std::wstring& a, const std::wstring& b, std::vector<int32_t>& vars,
+                  std::vector<double>& consts) {
+    const auto ra = reader.Range(a), rb = reader.Range(b);
+    if (!ra || !rb) return false;
+    if (auto v = reader.Variables(*ra)) {
+      if (auto k = reader.Constants(*rb)) {
+        vars = std::move(*v);
+        consts = std::move(*k);
+        return true;
       }
-      for (size_t v = 0; v < counts.size(); ++v)
-        if (counts[v] != 0 && !passer.Pass(outRow, static_cast<int32_t>(v), counts[v])) return false;
+    }
+    if (auto v = reader.Variables(*rb)) {
+      if (auto k = reader.Constants(*ra)) {
+        vars = std::move(*v);
+        consts = std::move(*k);
+        return true;
+      }
+    }
+    return false;
+  };
+  switch (call.id) {
+    case 4: {  // SUM of variable ranges: each variable as often as it is named
+      if (call.args.empty()) return false;
+      RowTerms terms(variables);
+      for (const std::wstring& arg : call.args) {
+        const auto range = reader.Range(arg);
+        const auto vars = range ? reader.Variables(*range) : std::nullopt;
+        if (!vars) return false;
+        for (int32_t v : *vars)
+          if (!terms.Add(v, 1)) return false;
+      }
+      return sameEveryRow(terms, false);
+    }
+    case 228: {  // SUMPRODUCT(variables, constants) in either order, equal sizes
+      std::vector<int32_t> vars;
+      std::vector<double> consts;
+      if (call.args.size() != 2 || !pair(call.args[0], call.args[1], vars, consts) || vars.size() != consts.size())
+        return false;
+      RowTerms terms(variables);
+      for (size_t i = 0; i < vars.size(); ++i)
+        if (!terms.Add(vars[i], consts[i])) return false;
+      return sameEveryRow(terms, true);
+    }
+    case 1000: {  // DOTPRODUCT: the short range against consecutive slices of the long one
+      std::vector<int32_t> vars;
+      std::vector<double> consts;
+      if (call.args.size() != 2 || !pair(call.args[0], call.args[1], vars, consts)) return false;
+      const int64_t v = static_cast<int64_t>(vars.size()), k = static_cast<int64_t>(consts.size());
+      const int64_t s = std::min(v, k);
+      const int64_t t = v == k ? v * in.count : std::max(v, k);
+      if (s <= 0 || t % s != 0 || t != s * in.count) return false;
+      for (int32_t r = 0; r < in.rows; ++r) {
+        RowTerms terms(variables);
+        const int64_t from = static_cast<int64_t>(in.first + r) * s;
+        for (int64_t i = from; i < from + s; ++i)
+          if (!terms.Add(vars[static_cast<size_t>(i % v)], consts[static_cast<size_t>(i % k)])) return false;
+        if (!terms.Pass(c, user, sink, extra, outRow + r, true)) return false;
+      }
       return true;
     }
-    case 228:     // SUMPRODUCT(variables, constants) in either order
-    case 1001: {  // QUADPRODUCT(variables, constants or missing) as a constraint: its linear part
-      if (call->args.size() != 2 && !(call->id == 1001 && call->args.size() >= 1 && call->args.size() <= 2)) return false;
-      const auto a = reader.Range(call->args[0]);
-      if (!a) return false;
-      if (call->id == 1001 && (call->args.size() == 1 || Trim(call->args[1]).empty())) {
-        return reader.Variables(*a).has_value();
+    case 1001: {  // QUADPRODUCT(x, c, Q): its linear part c'x
+      if (call.args.empty() || call.args.size() > 3) return false;
+      if (!Missing(call, 2) && !objective) return false;  // x'Qx in a constraint is not linear
+      const auto x = reader.Range(call.args[0]);
+      const auto vars = x ? reader.Variables(*x) : std::nullopt;
+      if (!vars) return false;
+      RowTerms terms(variables);
+      if (!Missing(call, 1)) {
+        const auto range = reader.Range(call.args[1]);
+        const auto consts = range ? reader.Constants(*range) : std::nullopt;
+        if (!consts || consts->size() != vars->size()) return false;
+        for (size_t i = 0; i < vars->size(); ++i)
+          if (!terms.Add((*vars)[i], (*consts)[i])) return false;
       }
-      const auto b = reader.Range(call->args[1]);
-      if (!b || a->cells != b->cells) return false;
-      auto vars = reader.Variables(*a);
-      auto consts = reader.Constants(*b);
-      if ((!vars || !consts) && call->id == 228) {
-        vars = reader.Variables(*b);
-        consts = reader.Constants(*a);
+      return sameEveryRow(terms, true);
+    }
+    case 165: {  // MMULT(matrix of m rows of n, a column of n variables): result k is matrix row k
+      if (call.args.size() != 2) return false;
+      const auto m = reader.Range(call.args[0]);
+      const auto x = reader.Range(call.args[1]);
+      if (!m || !x || m->areas.size() != 1 || x->areas.size() != 1) return false;
+      const int32_t n = AreaColumns(m->areas[0]), rows = AreaRows(m->areas[0]);
+      if (AreaColumns(x->areas[0]) != 1 || x->cells != n) return false;
+      if (in.count > 1 && in.count != rows) return false;
+      if (in.first + in.rows > rows) return false;
+      const auto vars = reader.Variables(*x);
+      const auto matrix = reader.Constants(*m);
+      if (!vars || !matrix) return false;
+      for (int32_t r = 0; r < in.rows; ++r) {
+        RowTerms terms(variables);
+        const int32_t k = in.first + r;
+        for (int32_t j = 0; j < n; ++j)
+          if (!terms.Add((*vars)[static_cast<size_t>(j)], (*matrix)[static_cast<size_t>(k * n + j)])) return false;
+        if (!terms.Pass(c, user, sink, extra, outRow + r, true)) return false;
       }
-      if (!vars || !consts) return false;
-      for (size_t i = 0; i < vars->size(); ++i)
-        if (!passer.Pass(outRow, (*vars)[i], (*consts)[i])) return false;
       return true;
     }
     default:
@@ -218,42 +333,104 @@ bool PassCell(SolveContext& c, RowPasser& passer, IDSHEET sheet, int32_t row, in
   }
 }
 
-// MMULT(matrix, variables) over a block: cell k of the block takes matrix row k.
-bool PassMmultCell(SolveContext& c, RowPasser& passer, IDSHEET sheet, int32_t row, int32_t column, int32_t k,
-                   int32_t outRow) {
-  const std::optional<ParsedCall> call = ParseCell(sheet, row, column);
-  if (!call || call->id != 165 || call->args.size() != 2) return false;
-  const CellReader reader(c, sheet, row, column);
-  const auto m = reader.Range(call->args[0]);
-  const auto x = reader.Range(call->args[1]);
-  if (!m || !x || m->areas.size() != 1 || x->cells == 0) return false;
-  const auto vars = reader.Variables(*x);
-  const auto matrix = reader.Constants(*m);
-  if (!vars || !matrix) return false;
-  const int32_t n = AreaColumns(m->areas[0]);
-  if (n != x->cells || (k + 1) * n > m->cells) return false;
-  for (int32_t j = 0; j < n; ++j)
-    if (!passer.Pass(outRow, (*vars)[static_cast<size_t>(j)], (*matrix)[static_cast<size_t>(k * n + j)])) return false;
+bool Poll(SolveContext& c) {
+  return HostProgress(&c, kProgressPoll, 0, 0) == 0;
+}
+
+// The rows of one function entry from its cells' formulas; `row` advances by the rows passed.
+bool PassEntry(SolveContext& c, const ConstraintEntry& e, int32_t& row, void* user, EngineCoefficientSink sink,
+               intptr_t extra) {
+  const bool objective = (e.flags & kEntryObjectiveRow) != 0;
+  // One array formula entered over exactly the entry's cells: read once for all of them.
+  ArrayPosition first;
+  if (e.cells > 1 && GetArrayPosition(e.sheet, e.area.rwFirst, e.area.colFirst, first) && first.position == 0 &&
+      SameAreas(std::span<const XLREF12>(&first.array, 1), std::span<const XLREF12>(&e.area, 1))) {
+    const std::optional<ParsedCall> call = ParseCell(e.sheet, e.area.rwFirst, e.area.colFirst);
+    const CellReader reader(c, e.sheet, e.area.rwFirst, e.area.colFirst);
+    if (!call || !PassFormula(c, *call, reader, Instances{0, e.cells, e.cells}, row, objective, user, sink, extra))
+      return false;
+    row += e.cells;
+    return true;
+  }
+  // Otherwise every cell from its own formula, as the result of its own array formula it shows.
+  for (int32_t k = 0; k < e.cells; ++k) {
+    if (k > 0 && !Poll(c)) return false;
+    int32_t r = 0, col = 0;
+    if (!CellOfIndex(e.area, k, r, col)) return false;
+    ArrayPosition where;
+    const bool inArray = GetArrayPosition(e.sheet, r, col, where);
+    if (inArray && where.position < 0) return false;
+    // A cell of an array formula: its formula is the array's, read at the array's first cell.
+    const int32_t atRow = inArray ? where.array.rwFirst : r, atColumn = inArray ? where.array.colFirst : col;
+    const Instances in = inArray ? Instances{where.position, 1, AreaCells(where.array)} : Instances{};
+    const std::optional<ParsedCall> call = ParseCell(e.sheet, atRow, atColumn);
+    const CellReader reader(c, e.sheet, atRow, atColumn);
+    if (!call || !PassFormula(c, *call, reader, in, row, objective, user, sink, extra)) return false;
+    ++row;
+  }
   return true;
 }
 
-bool PlainStructure(const SolveContext& c) { return c.mode != 2 && !c.scenarios.present && c.slack.mode == 0; }
+bool InterpreterModelBuilt(const SolveContext& c) {
+  return c.interpreter && c.interpreter->Built();
+}
 
 bool IsFunctionRow(const ConstraintEntry& e) {
   return (e.flags & 0xFFF) && !(e.flags & kEntryBound) && !(e.flags & kEntryObjectiveRow);
 }
 
-bool PassEntry(SolveContext& c, RowPasser& passer, const ConstraintEntry& e, int32_t& row) {
-  bool mmult = false;
-  if (auto first = ParseCell(e.sheet, e.area.rwFirst, e.area.colFirst)) mmult = first->id == 165;
-  for (int32_t k = 0; k < e.cells; ++k) {
-    int32_t r = 0, col = 0;
-    if (!CellOfIndex(e.area, k, r, col)) return false;
-    const bool ok = mmult ? PassMmultCell(c, passer, e.sheet, r, col, k, row) : PassCell(c, passer, e.sheet, r, col, row);
-    if (!ok) return false;
-    ++row;
+// The objective written as QUADPRODUCT(x, c, Q) = c'x + x'Qx: c as row -1, Q's element i (row by
+// row) at (variable of x[i / n], variable of x[i mod n]), unsymmetrised; the sink sees x'Qx with Q
+// as written, so (Q + Q')/2 is the symmetric matrix of the same form. A variable named twice in x
+// gets its terms summed, so every (row, column) pair is passed once.
+bool PassQuadProduct(SolveContext& c, const ConstraintEntry& objective, void* user, EngineCoefficientSink sink,
+                     intptr_t extra) {
+  if (objective.cells != 1) return false;
+  const int32_t row = objective.area.rwFirst, column = objective.area.colFirst;
+  const std::optional<ParsedCall> call = ParseCell(objective.sheet, row, column);
+  if (!call || call->id != 1001 || call->args.empty() || call->args.size() > 3) return false;
+  const CellReader reader(c, objective.sheet, row, column);
+  const auto x = reader.Range(call->args[0]);
+  const auto vars = x ? reader.Variables(*x) : std::nullopt;
+  if (!vars) return false;
+  const size_t n = vars->size();
+  std::vector<double> linear;
+  std::vector<double> quadratic;
+  if (!Missing(*call, 1)) {
+    const auto range = reader.Range(call->args[1]);
+    auto read = range ? reader.Constants(*range) : std::nullopt;
+    if (!read || read->size() != n) return false;
+    linear = std::move(*read);
+  }
+  if (!Missing(*call, 2)) {
+    const auto range = reader.Range(call->args[2]);
+    auto read = range ? reader.Constants(*range) : std::nullopt;
+    if (!read || read->size() != n * n) return false;
+    quadratic = std::move(*read);
+  }
+  const int32_t variables = GetVariableCount(c);
+  RowTerms terms(variables);
+  for (size_t i = 0; i < linear.size(); ++i)
+    if (!terms.Add((*vars)[i], linear[i])) return false;
+  if (!terms.Pass(c, user, sink, extra, -1, false)) return false;
+  std::map<std::pair<int32_t, int32_t>, double> q;
+  std::vector<std::pair<int32_t, int32_t>> order;
+  for (size_t i = 0; i < quadratic.size(); ++i) {
+    const std::pair<int32_t, int32_t> at{(*vars)[i / n], (*vars)[i % n]};
+    auto [it, inserted] = q.emplace(at, 0.0);
+    if (inserted) order.push_back(at);
+    it->second += quadratic[i];
+  }
+  for (const auto& at : order) {
+    const double value = q[at];
+    if (value != 0 && sink(&c, user, at.first, at.second, value, extra) == 0) return false;
   }
   return true;
+}
+
+bool ReadsFormulas44(SolveContext& c) {
+  if (!InterpreterModelBuilt(c)) return true;
+  return HostGetIntInfo(&c, 23) == 0 && HostGetIntInfo(&c, 27) == 1;
 }
 
 }  // namespace
@@ -280,7 +457,7 @@ std::optional<ParsedCall> ParseCallFormula(std::wstring_view formula) {
   bool quoted = false;
   std::wstring current;
   for (wchar_t ch : inner) {
-    if (ch == L'\'' ) quoted = !quoted;
+    if (ch == L'\'') quoted = !quoted;
     if (!quoted && ch == L'(') ++depth;
     if (!quoted && ch == L')' && --depth < 0) return std::nullopt;  // the call closed before the end
     if (!quoted && depth == 0 && ch == L',') {
@@ -337,50 +514,44 @@ bool QualifierNamesSheet(std::wstring_view qualifier, std::wstring_view fullShee
 
 int32_t CellFormulaStructure::LinearCoefficients(void* user, EngineCoefficientSink sink, intptr_t extra) {
   SolveContext& c = m_context;
-  const bool interpreter = c.interpreter && c.interpreter->Built();
-  if (interpreter || !sink || !PlainStructure(c) || !c.functionsRead) return 0;
+  const bool interpreter = InterpreterModelBuilt(c);
+  bool read = ReadsFormulas44(c) && sink && c.slack.mode == 0 && IsPlainStructure(c);
   for (const ConstraintEntry& e : c.functions.entries)
-    if (e.flags & kEntryRhsOnVariables) return 0;
-  RowPasser passer(c, user, sink, extra);
-  int32_t row = 0;
-  for (const ConstraintEntry& e : c.functions.entries)
-    if (IsFunctionRow(e) && !PassEntry(c, passer, e, row)) return 0;
-  for (const ConstraintEntry& e : c.functions.entries)
-    if ((e.flags & kEntryObjectiveRow) && !PassEntry(c, passer, e, row)) return 0;
-  return row == GetRowCount(c) ? 1 : 0;
+    if (e.flags & kEntryRhsOnVariables) read = false;
+  if (read) {
+    int32_t row = 0;
+    bool ok = true;
+    for (const ConstraintEntry& e : c.functions.entries) {
+      if (!IsFunctionRow(e)) continue;
+      if (!Poll(c) || !PassEntry(c, e, row, user, sink, extra)) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok)
+      for (const ConstraintEntry& e : c.functions.entries)
+        if ((e.flags & kEntryObjectiveRow) && (!Poll(c) || !PassEntry(c, e, row, user, sink, extra))) {
+          ok = false;
+          break;
+        }
+    if (ok && row == GetRowCount(c)) return 1;
+    if (!interpreter) return 0;
+    sink(&c, user, -1, -1, 0, extra);  // the engine forgets what was passed
+  }
+  if (!interpreter) return 0;
+  return c.interpreter->JacobianFull(user, sink, extra) != 0 ? 1 : 0;
 }
 
 int32_t CellFormulaStructure::QuadraticObjective(void* user, EngineCoefficientSink sink, intptr_t extra) {
   SolveContext& c = m_context;
-  const bool interpreter = c.interpreter && c.interpreter->Built();
-  if (interpreter || !sink || !PlainStructure(c) || !c.functionsRead) return 0;
+  const bool interpreter = InterpreterModelBuilt(c);
+  const bool read = !(interpreter && HostGetIntInfo(&c, 27) == 0) && IsPlainStructure(c) && sink;
   const ConstraintEntry* objective = nullptr;
   for (const ConstraintEntry& e : c.functions.entries)
-    if (e.flags & kEntryObjectiveRow) objective = &e;
-  if (!objective || objective->cells != 1) return 0;
-  const int32_t row = objective->area.rwFirst, column = objective->area.colFirst;
-  const std::optional<ParsedCall> call = ParseCell(objective->sheet, row, column);
-  if (!call || call->id != 1001 || call->args.empty() || call->args.size() > 3) return 0;
-  const CellReader reader(c, objective->sheet, row, column);
-  const auto x = reader.Range(call->args[0]);
-  if (!x) return 0;
-  const auto vars = reader.Variables(*x);
-  if (!vars) return 0;
-  const size_t n = vars->size();
-  RowPasser passer(c, user, sink, extra);
-  if (call->args.size() >= 2 && !Trim(call->args[1]).empty()) {
-    const auto range = reader.Range(call->args[1]);
-    const auto linear = range ? reader.Constants(*range) : std::nullopt;
-    if (!linear || linear->size() != n) return 0;
-    for (size_t i = 0; i < n; ++i)
-      if ((*linear)[i] != 0 && !passer.Pass(-1, (*vars)[i], (*linear)[i])) return 0;
-  }
-  if (call->args.size() == 3 && !Trim(call->args[2]).empty()) {
-    const auto range = reader.Range(call->args[2]);
-    const auto q = range ? reader.Constants(*range) : std::nullopt;
-    if (!q || q->size() != n * n) return 0;
-    for (size_t i = 0; i < n * n; ++i)
-      if ((*q)[i] != 0 && !passer.Pass((*vars)[i / n], (*vars)[i % n], (*q)[i])) return 0;
-  }
-  return 1;
+    if ((e.flags & kEntryObjective) && e.lhs) objective = &e;
+  if (!read || !objective) return interpreter ? (c.interpreter->ObjectiveHessian(user, sink, extra) != 0 ? 1 : 0) : 0;
+  if (PassQuadProduct(c, *objective, user, sink, extra)) return 1;
+  if (!interpreter) return 0;
+  sink(&c, user, -2, -2, 0, extra);  // the engine forgets what was passed
+  return c.interpreter->ObjectiveHessian(user, sink, extra) != 0 ? 1 : 0;
 }

@@ -1,6 +1,9 @@
 // Coefficients straight from the formulas of the function cells (ordinals 44 and 45): SUM,
 // SUMPRODUCT, MMULT, DOTPRODUCT and QUADPRODUCT over variable and constant ranges, read through
-// the formulas' R1C1 text. The formula-structure service of the solve context.
+// the formulas' R1C1 text. The formula-structure service of the solve context. A cell of an array
+// formula takes the result at its position in the array (a plain formula shows its first result);
+// the quadratic entries of QUADPRODUCT(x, c, Q) go out as written: Q's element i (row by row) at
+// (variable of x[i / n], variable of x[i mod n]), so that the objective is c'x + x'Qx.
 #pragma once
 
 #include <cstdint>

@@ -82,6 +82,31 @@ XlValuePtr SelectSpecial(const XLOPER12& reference, int32_t type) {
   return result;
 }
 
+bool GetArrayPosition(IDSHEET sheet, int32_t row, int32_t column, ArrayPosition& out) {
+  const XLREF12 cell{row, row, column, column};
+  XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
+  XlValuePtr which = NewXlNumber(49);  // GET.CELL 49: the cell is part of an array formula
+  ExcelAnswer isArray;
+  if (!ref || !which || !isArray(xlfGetCell, which.get(), ref.get()) || !isArray.IsTrue()) return false;
+  out = ArrayPosition{cell, -1};
+  XlValuePtr found = SelectSpecial(*ref, 6);
+  if (!found || XlBaseType(*found) != xltypeRef || found->val.mref.idSheet != sheet) return true;
+  const std::span<const XLREF12> areas = XlAreas(*found);
+  if (areas.size() != 1) return true;
+  const XLREF12& a = areas[0];
+  if (row < a.rwFirst || row > a.rwLast || column < a.colFirst || column > a.colLast) return true;
+  out.array = a;
+  out.position = (row - a.rwFirst) * AreaColumns(a) + (column - a.colFirst);
+  return true;
+}
+
+bool IsPlainStructure(const SolveContext& context) {
+  if (!context.functionsRead || context.mode < 0 || context.mode == 2) return false;
+  for (const ConstraintEntry& e : context.functions.entries)
+    if ((e.flags & kEntryObjectiveRow) && !(e.flags & kEntryObjective)) return false;
+  return true;
+}
+
 void FreeVariables(SolveContext& context) {
   context.variables = VariableArea{};
   context.variablesRead = false;

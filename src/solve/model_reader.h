@@ -40,5 +40,18 @@ int32_t VariableOfCell(const SolveContext& context, IDSHEET sheet, int32_t row, 
 bool RightSideValues(SolveContext& context, const ConstraintEntry& entry, double* out);
 // The left side's cells as numbers (blank cells set to 0); false when one is not a number.
 bool LeftSideValues(const ConstraintEntry& entry, double* out);
+// Penalty-free and not per scenario: the table exists, the mode is 0 or 1 and no entry but the
+// objective counts toward the objective row. The formula-structure callbacks require it.
+bool IsPlainStructure(const SolveContext& context);
+
+// The array formula that holds a cell: its range and the cell's position in it, row by row.
+struct ArrayPosition {
+  XLREF12 array{};
+  int32_t position = 0;
+};
+// False when the cell holds no array formula; a position of -1 when it holds one whose range could
+// not be found (the selection cannot reach a sheet that is not active).
+bool GetArrayPosition(IDSHEET sheet, int32_t row, int32_t column, ArrayPosition& out);
+
 // SELECT.SPECIAL of a reference (9 precedents, 10 dependents, 6 array range); null when it fails.
 XlValuePtr SelectSpecial(const XLOPER12& reference, int32_t type);

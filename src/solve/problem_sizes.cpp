@@ -68,6 +68,7 @@ int32_t WriteEngineLimits(SolveContext& context) {
     items[i].val.num = isSigned ? static_cast<double>(value) : static_cast<double>(static_cast<uint32_t>(value));
   }
   XLREF12 first = XlAreas(*context.limitCells)[0];
+  if (first.colFirst > 16383 - 15) return 13;  // the row of 16 cells would leave the sheet
   XLREF12 row{first.rwFirst, first.rwFirst, first.colFirst, first.colFirst + 15};
   XlValuePtr target = NewXlRef(context.limitCells->val.mref.idSheet, std::span<const XLREF12>(&row, 1));
   ExcelAnswer answer;

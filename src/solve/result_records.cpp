@@ -11,6 +11,7 @@
 #include "solve/engine_callbacks.h"
 #include "solve/model_reader.h"
 #include "solve/reference_geometry.h"
+#include "solve/row_texts.h"
 #include "solve/solve_context.h"
 
 namespace {
@@ -20,7 +21,8 @@ constexpr int kMaxSheets = 256;
 double* CopyArrays(SolveContext& c, int buffer, int32_t count, std::initializer_list<const double*> sources,
                    std::initializer_list<double**> targets) {
   const size_t each = static_cast<size_t>(std::max(count, 0));
-  auto* block = static_cast<double*>(WriteResultBuffer(c, buffer, std::max<size_t>(1, each * sources.size()) * sizeof(double)));
+  auto* block =
+      static_cast<double*>(WriteResultBuffer(c, buffer, std::max<size_t>(1, each * sources.size()) * sizeof(double)));
   if (!block) return nullptr;
   auto target = targets.begin();
   size_t k = 0;
@@ -34,15 +36,42 @@ double* CopyArrays(SolveContext& c, int buffer, int32_t count, std::initializer_
   return block;
 }
 
-bool IsFunctionRow(const ConstraintEntry& e) {
-  return (e.flags & 0xFFF) && !(e.flags & kEntryBound) && !(e.flags & kEntryObjectiveRow);
-}
+// Texts gathered for a list of items and packed into one result buffer (wide, each ended by 0).
+class TextPack {
+ public:
+  void Add(int32_t item, std::wstring text) { texts_.emplace_back(item, std::move(text)); }
+  // Writes the buffer and hands each item its text; an empty list still writes an empty buffer.
+  template <typename Fn>
+  bool Place(SolveContext& c, int buffer, Fn assign) const {
+    size_t chars = 0;
+    for (const auto& [item, text] : texts_) chars += text.size() + 1;
+    auto* block = static_cast<wchar_t*>(WriteResultBuffer(c, buffer, std::max<size_t>(chars, 1) * sizeof(wchar_t)));
+    if (!block) return false;
+    for (const auto& [item, text] : texts_) {
+      std::wmemcpy(block, text.c_str(), text.size() + 1);
+      assign(item, block);
+      block += text.size() + 1;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<int32_t, std::wstring>> texts_;
+};
 
 }  // namespace
 
 int32_t ResultRecordStore::StoreReportData(int32_t code1, int32_t code2, void* record, void* second) {
   SolveContext& c = m_context;
   if (c.buffers[1]) return 0;  // the first store of a call stands
+  if (Store(code1, code2, record, second)) return 1;
+  // A record that cannot be completed is not left half written: the reports find no record.
+  for (int buffer : {1, 13, 14, 15, 16, 17, 19, 20, 21, 28}) WriteResultBuffer(c, buffer, 0);
+  return 0;
+}
+
+bool ResultRecordStore::Store(int32_t code1, int32_t code2, void* record, void* second) {
+  SolveContext& c = m_context;
   auto* r = static_cast<ReportRecord*>(WriteResultBuffer(c, 1, sizeof(ReportRecord)));
   if (!r) return 0;
   r->code1 = code1;
@@ -70,26 +99,28 @@ int32_t ResultRecordStore::StoreReportData(int32_t code1, int32_t code2, void* r
     r->p = std::max(ranging->variables, 0);
     r->q = std::max(ranging->rows, 0);
     if (copy) {
-      CopyArrays(c, 15, r->p,
-                 {ranging->objectiveCoefficients, ranging->costIncrease, ranging->costDecrease, ranging->lower,
-                  ranging->downDistance, ranging->downIndicator, ranging->upper, ranging->upIndicator,
-                  ranging->upDistance},
-                 {&r->perVariable[0], &r->perVariable[1], &r->perVariable[2], &r->perVariable[3], &r->perVariable[4],
-                  &r->perVariable[5], &r->perVariable[6], &r->perVariable[7], &r->perVariable[8]});
+      CopyArrays(
+          c, 15, r->p,
+          {ranging->objectiveCoefficients, ranging->costIncrease, ranging->costDecrease, ranging->lower,
+           ranging->downDistance, ranging->downIndicator, ranging->upper, ranging->upIndicator, ranging->upDistance},
+          {&r->perVariable[0], &r->perVariable[1], &r->perVariable[2], &r->perVariable[3], &r->perVariable[4],
+           &r->perVariable[5], &r->perVariable[6], &r->perVariable[7], &r->perVariable[8]});
       CopyArrays(c, 16, r->q, {ranging->rightHandSides, ranging->rhsIncrease, ranging->rhsDecrease},
                  {&r->perRow[0], &r->perRow[1], &r->perRow[2]});
     }
   }
 
-  // Items: variable i at its first cell, row r at its cell of the function table.
+  // Items: variable i at its first cell, row r at its cell of the function table, and the bounds.
   const int32_t n = r->n, m = r->m;
-  auto* items = static_cast<ResultItem*>(WriteResultBuffer(c, 17, std::max<size_t>(1, static_cast<size_t>(n + m)) * sizeof(ResultItem)));
+  auto* items = static_cast<ResultItem*>(WriteResultBuffer(
+      c, 17, std::max<size_t>(1, static_cast<size_t>(n) + static_cast<size_t>(m)) * sizeof(ResultItem)));
   if (!items) return 0;
   for (int32_t i = 0; i < n + m; ++i) items[i] = ResultItem{0, 0, 0, 0, nullptr, 0, -1};
   std::vector<IDSHEET> sheets;
   auto note = [&](IDSHEET s) {
     if (std::find(sheets.begin(), sheets.end(), s) == sheets.end() && sheets.size() < kMaxSheets) sheets.push_back(s);
   };
+  const int32_t cellVariables = GetVariableCellCount(c);
   int32_t position = 0;
   uint16_t areaNumber = 0;
   for (const SheetAreas& s : c.variables.sheets)
@@ -106,28 +137,54 @@ int32_t ResultRecordStore::StoreReportData(int32_t code1, int32_t code2, void* r
         note(s.sheet);
       }
     }
+  // A per-scenario variable of a later scenario block sits in the first block's cell.
+  const int32_t perScenario = c.variables.perScenario;
+  const int32_t common = cellVariables - perScenario;
+  for (int32_t i = cellVariables; perScenario > 0 && i < n && i < GetVariableCount(c); ++i)
+    items[i] = items[common + (i - common) % perScenario];
+
+  TextPack rowTexts;
   ResultItem* rows = items + n;
-  int32_t r0 = 0;
-  auto placeRows = [&](const ConstraintEntry& e) {
-    for (int32_t k = 0; k < e.cells && r0 < m; ++k, ++r0) {
-      int32_t row = 0, col = 0;
-      CellOfIndex(e.area, k, row, col);
-      rows[r0] = ResultItem{row, col, e.sheet, e.number, nullptr, e.kind, -1};
-      note(e.sheet);
-    }
-  };
-  for (const ConstraintEntry& e : c.functions.entries)
-    if (IsFunctionRow(e)) placeRows(e);
-  for (const ConstraintEntry& e : c.functions.entries)
-    if (e.flags & kEntryObjectiveRow) placeRows(e);
+  for (int32_t k = 0; k < m; ++k) {
+    RowInfo info;
+    if (!GetRowInfo(c, k, info)) continue;
+    rows[k] = ResultItem{info.row, info.column, info.sheet, info.number, nullptr, info.kind, -1};
+    rowTexts.Add(k, info.text);
+    note(info.sheet);
+  }
+  if (!rowTexts.Place(c, 28, [&](int32_t k, const wchar_t* text) { rows[k].text = text; })) return 0;
   r->variableItems = items;
   r->rowItems = rows;
+
+  // Bound items: the cells of bound entries other than integer kinds, in table order.
+  std::vector<ResultItem> bounds;
+  TextPack boundTexts;
+  for (const ConstraintEntry& e : c.functions.entries) {
+    if (!(e.flags & kEntryBound) || (e.flags & (kEntryObjectiveRow | kEntryRhsOnVariables)) || e.kind == kKindInteger)
+      continue;
+    for (int32_t k = 0; k < e.cells; ++k) {
+      int32_t row = 0, col = 0;
+      CellOfIndex(e.area, k, row, col);
+      const int32_t v = VariableOfCell(c, e.sheet, row, col);
+      if (v < 0) return 0;  // a bound on a cell that is not a variable cell
+      boundTexts.Add(static_cast<int32_t>(bounds.size()), e.rhs ? RightSideText(*e.rhs, k) : std::wstring());
+      bounds.push_back(ResultItem{row, col, e.sheet, e.number, nullptr, e.kind, v});
+      note(e.sheet);
+    }
+  }
+  auto* boundItems =
+      static_cast<ResultItem*>(WriteResultBuffer(c, 19, std::max<size_t>(1, bounds.size()) * sizeof(ResultItem)));
+  if (!boundItems) return 0;
+  std::copy(bounds.begin(), bounds.end(), boundItems);
+  if (!boundTexts.Place(c, 20, [&](int32_t k, const wchar_t* text) { boundItems[k].text = text; })) return 0;
+  r->boundCount = static_cast<int32_t>(bounds.size());
+  r->boundItems = boundItems;
 
   // Distinct sheets: ids, then name pointers, then the names.
   std::vector<std::wstring> names;
   size_t chars = 0;
   for (IDSHEET s : sheets) {
-    names.push_back(SheetNameOf(s));
+    names.push_back(CachedSheetName(c, s));
     chars += names.back().size() + 1;
   }
   const size_t count = sheets.size();
@@ -152,4 +209,36 @@ int32_t ResultRecordStore::StoreReportData(int32_t code1, int32_t code2, void* r
   return 1;
 }
 
-int32_t ResultRecordStore::PutStringTable(intptr_t, intptr_t, intptr_t, int32_t, const char* const*) { return 0; }
+int32_t ResultRecordStore::PutStringTable(intptr_t a, intptr_t b, intptr_t rows, int32_t columns,
+                                          const char* const* strings) {
+  SolveContext& c = m_context;
+  // Refuse shapes that cannot be a table before touching either buffer's contents.
+  constexpr int64_t kMaxStrings = 1 << 20;
+  const int64_t count = static_cast<int64_t>(rows) * columns;
+  if (rows < 0 || columns < 0 || rows > kMaxStrings || count > kMaxStrings || (count > 0 && !strings)) {
+    WriteResultBuffer(c, 2, 0);
+    WriteResultBuffer(c, 22, 0);
+    return 0;
+  }
+  size_t chars = 0;
+  for (int64_t i = 0; i < count; ++i) chars += (strings[i] ? std::strlen(strings[i]) : 0) + 1;
+  auto* header = static_cast<StringTableHeader*>(WriteResultBuffer(c, 2, sizeof(StringTableHeader)));
+  auto* block = static_cast<unsigned char*>(
+      WriteResultBuffer(c, 22, static_cast<size_t>(count) * sizeof(char*) + std::max<size_t>(chars, 1)));
+  if (!header || !block) {
+    WriteResultBuffer(c, 2, 0);
+    WriteResultBuffer(c, 22, 0);
+    return 0;
+  }
+  auto* pointers = reinterpret_cast<const char**>(block);
+  char* text = reinterpret_cast<char*>(block + static_cast<size_t>(count) * sizeof(char*));
+  for (int64_t i = 0; i < count; ++i) {
+    const char* source = strings[i] ? strings[i] : "";
+    const size_t length = std::strlen(source);
+    std::memcpy(text, source, length + 1);
+    pointers[i] = text;
+    text += length + 1;
+  }
+  *header = StringTableHeader{a, b, static_cast<int32_t>(rows), columns, pointers};
+  return 1;
+}

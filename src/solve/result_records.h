@@ -1,6 +1,7 @@
 // The result records an engine's report data leaves for the report writers and model queries:
 // the report record in result buffer 1 with its arrays (buffers 13 to 16), the worksheet items of
-// variables and rows (buffer 17) and the distinct sheets (buffer 21). The store behind ordinal 36.
+// variables and rows (buffer 17, their right sides' texts in buffer 28), the bound items (buffer 19,
+// texts in buffer 20) and the distinct sheets (buffer 21). The stores behind ordinals 36 and 37.
 #pragma once
 
 #include <windows.h>
@@ -49,6 +50,14 @@ struct ReportRecord {
   int32_t objectiveZero;
 };
 
+// Result buffer 2 after ordinal 37: the engine's two words, the table's shape and its strings (in
+// buffer 22: rows x columns pointers, then the narrow texts, row by row).
+struct StringTableHeader {
+  intptr_t word1, word2;
+  int32_t rows, columns;
+  const char* const* strings;
+};
+
 class ResultRecordStore : public ReportStore {
  public:
   explicit ResultRecordStore(SolveContext& context) : m_context(context) {}
@@ -56,5 +65,6 @@ class ResultRecordStore : public ReportStore {
   int32_t PutStringTable(intptr_t a, intptr_t b, intptr_t c, int32_t count, const char* const* strings) override;
 
  private:
+  bool Store(int32_t code1, int32_t code2, void* record, void* second);
   SolveContext& m_context;
 };

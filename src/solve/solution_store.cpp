@@ -50,13 +50,16 @@ int32_t StoreSolutions(SolveContext& context, int32_t count, const double* objec
     s.limit = HostGetIntInfo(&context, 49);
   }
   if (count <= 0) return s.valuesPerSolution;
-  const size_t n = static_cast<size_t>(s.valuesPerSolution);
+  if (!objectives || (!points && s.valuesPerSolution > 0)) return -1;  // nothing to read: the failure answer
+  const size_t n = static_cast<size_t>(std::max(s.valuesPerSolution, 0));
   for (int32_t i = 0; i < count; ++i) {
     if (!s.enabled) {
       ++s.count;
       continue;
     }
-    StoredSolution candidate{std::vector<double>(points + static_cast<size_t>(i) * n, points + (static_cast<size_t>(i) + 1) * n),
+    StoredSolution candidate{n ? std::vector<double>(points + static_cast<size_t>(i) * n,
+                                                     points + (static_cast<size_t>(i) + 1) * n)
+                               : std::vector<double>(),
                              objectives[i]};
     if (!s.sorted) {
       if (s.entries.capacity() == s.entries.size()) s.entries.reserve(s.entries.empty() ? 16 : s.entries.size() + 256);

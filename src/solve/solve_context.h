@@ -109,6 +109,8 @@ struct SolveContext {
   std::string moduleFolder;  // with its final backslash
   HMODULE module = nullptr;  // the module that exports the callbacks (given at attach)
   int32_t openedEngine = -1; // the engine opened for its parameters, or -1
+  HMODULE openedLibrary = nullptr;        // its library, kept until it is closed (an engine library)
+  EngineEntryPoint openedFree = nullptr;  // the library's Free
   std::wstring runNote;      // why the last run ended without running (a strategy not carried)
 
   bool interpreterBuilt = false;

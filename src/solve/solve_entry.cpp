@@ -284,9 +284,15 @@ int32_t WINAPI __RunProblem() {
     if (!context) return 0;
     g_savedInterpreterFlag = context->interpreterBuilt ? 1 : 0;
     context->interpreterBuilt = false;
+    // A scenario mode outside 0 to 2, or a model that does not read, leaves nothing half read:
+    // the callbacks then answer as without a problem instead of from a wrong one.
     const int32_t mode = GetOptionInt(kOptRobustNum, 0);
-    context->mode = mode >= 0 && mode <= 2 ? mode : 0;
-    if (!ReadVariables(*context, context->mode) || !ReadFunctions(*context, context->mode)) return 0;
+    if (mode < 0 || mode > 2 || !ReadVariables(*context, mode) || !ReadFunctions(*context, mode)) {
+      FreeFunctions(*context);
+      FreeVariables(*context);
+      context->mode = -1;
+      return 0;
+    }
     return 1;
   } catch (...) {
     return 0;

@@ -28,6 +28,10 @@ class InterpreterService {
   virtual int32_t EnumerateDependencies(void* user, void* callback, void* data, intptr_t word) = 0;
   virtual int32_t ModelInfo(int32_t code) = 0;
   virtual bool IntegerVector(int32_t* values) = 0;  // false when the model has none
+  // The whole Jacobian, and the objective's Hessian, passed to an engine's coefficient sink
+  // (ordinals 44 and 45 when the formulas have no shape the core reads); 0 when it cannot.
+  virtual int32_t JacobianFull(void* /*user*/, EngineCoefficientSink /*sink*/, intptr_t /*extra*/) { return 0; }
+  virtual int32_t ObjectiveHessian(void* /*user*/, EngineCoefficientSink /*sink*/, intptr_t /*extra*/) { return 0; }
 };
 
 // The "Show Trial Solution" pause: (reason, stop code) -> 0 Stop, 1 Continue, 2 Restart.

@@ -1,6 +1,7 @@
 // Scenario mode 2: per-scenario variables, weighted mean and deviation of the objective.
 #include <cmath>
 
+#include "solve/result_records.h"
 #include "solve_support/solve_workbook.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,45 @@ TEST_F(ScenarioTest, AScenarioArrayOfTheWrongSizeFailsTheSetUp) {
   wb.Name(L"scen_value2", L"={1,2}");
   EXPECT_EQ(wb.engine().Setup(), 0);
   wb.engine().End();
+}
+
+}  // namespace
+}  // namespace solvetest
+
+namespace solvetest {
+namespace {
+
+// The result items of mode 2: a later scenario's copy of a per-scenario variable sits in the first
+// block's cell, and the per-scenario rows repeat once per scenario before the objective row.
+TEST_F(ScenarioTest, ResultItemsMapScenarioBlocksBackToTheirCells) {
+  wb.Formula(L"E1", L"=A1+C1");
+  wb.Name(L"solver_num", L"=1");
+  wb.Name(L"solver_lhs1", L"=Model!$E$1");
+  wb.Name(L"solver_rel1", L"=1");
+  wb.Name(L"solver_rhs1", L"=5");
+  ASSERT_EQ(wb.engine().Setup(), 1);
+  const int n = wb.engine().Variables(), m = wb.engine().Rows();
+  ASSERT_EQ(n, 3);
+  ASSERT_EQ(m, 3);
+  std::vector<double> x(3, 0.0), f(3, 0.0);
+  EngineReportRecord first{n, x.data(), x.data(), x.data(), x.data(), m, f.data(), f.data(), f.data(), f.data()};
+  ASSERT_EQ(wb.engine().Callbacks().storeReportData(wb.engine().Context(), 0, 0, &first, nullptr), 1);
+  wb.engine().End();
+  const auto* r = static_cast<const ReportRecord*>(wb.engine().ReportRecordBuffer());
+  ASSERT_NE(r, nullptr);
+  const int columns[3] = {0, 2, 2};  // A1, C1, C1 again
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r->variableItems[i].row, 0) << i;
+    EXPECT_EQ(r->variableItems[i].column, columns[i]) << i;
+  }
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(r->rowItems[k].column, 4) << k;  // E1 in each scenario
+    EXPECT_EQ(r->rowItems[k].number, 1) << k;
+    ASSERT_NE(r->rowItems[k].text, nullptr);
+    EXPECT_EQ(std::wstring(r->rowItems[k].text), L"5");
+  }
+  EXPECT_EQ(r->rowItems[2].column, 3);  // the objective D1
+  EXPECT_EQ(r->rowItems[2].number, 0);
 }
 
 }  // namespace

@@ -6,13 +6,17 @@
 
 #include <cwchar>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "addin_resources.inc"
 #include "hostbridge/excel_application.h"
 #include "solve/callback_exports.h"
 #include "solve/cell_transfer.h"
 #include "solve/solve_context.h"
+#include "solve/engine_list.h"
 #include "solve/engine_table.h"
+#include "solve/row_texts.h"
 #include "solve/solve_entry.h"
 #include "solve/solve_evaluator.h"
 #include "model/run_in_excel.h"
@@ -50,6 +54,33 @@ class ScriptedEvaluator : public UserEvaluatorObject {
   }
 };
 ScriptedEvaluator g_evaluator;
+
+// An interpreter whose model counts as built and whose whole-Jacobian and objective-Hessian entries
+// pass one marker coefficient each ((7, 0) = 42 and (0, 0) = 24) and answer as a test sets.
+class ScriptedInterpreter : public InterpreterService {
+ public:
+  int32_t answer = 1;
+  bool Built() const override { return true; }
+  int32_t EvalReal(const double*, double*) override { return 0; }
+  int32_t EvalRealChecked(const double*, double*, double, int32_t*) override { return 0; }
+  int32_t EvalOneVariable(double*, int32_t, double) override { return 0; }
+  int32_t EvalTwoVariables(double*, int32_t, double, int32_t, double) override { return 0; }
+  int32_t EvalObjectiveGradient(const double*, double*, double*) override { return 0; }
+  int32_t Jacobian(void*, void*, intptr_t, const double*, int32_t) override { return 0; }
+  int32_t Hessian(void*, void*, intptr_t, const double*, int32_t, intptr_t) override { return 0; }
+  int32_t EnumerateDependencies(void*, void*, void*, intptr_t) override { return 0; }
+  int32_t ModelInfo(int32_t) override { return 0; }
+  bool IntegerVector(int32_t*) override { return false; }
+  int32_t JacobianFull(void* user, EngineCoefficientSink sink, intptr_t extra) override {
+    sink(GetSolveContext(), user, 7, 0, 42, extra);
+    return answer;
+  }
+  int32_t ObjectiveHessian(void* user, EngineCoefficientSink sink, intptr_t extra) override {
+    sink(GetSolveContext(), user, 0, 0, 24, extra);
+    return answer;
+  }
+};
+ScriptedInterpreter g_interpreter;
 std::unique_ptr<CSolveEvaluator> g_beginCheck;
 
 BOOL ModuleEntry(HINSTANCE module, DWORD reason, LPVOID) {
@@ -186,6 +217,16 @@ int32_t SolveTest_BeginCheck(int32_t on) {
 
 // Result buffer 1 (the report record) as the last Solve left it, or null.
 const void* SolveTest_ReportRecord() { return GetSolveBuffer(1); }
+const void* SolveTest_Buffer(int32_t index) { return GetSolveBuffer(index); }
+
+// answer >= 0 installs the scripted interpreter with that answer; -1 removes it.
+void SolveTest_SetInterpreter(int32_t answer) {
+  SolveContext* context = GetSolveContext();
+  if (!context) return;
+  g_interpreter.answer = answer;
+  context->interpreter = answer >= 0 ? &g_interpreter : nullptr;
+}
+const SolutionStore* SolveTest_Solutions() { return GetSolutionStore(); }
 
 // answer >= 0 registers the scripted evaluator with that begin answer, -1 unregisters it; the
 // calls counted so far go to begins/ends.
@@ -202,10 +243,107 @@ const wchar_t* SolveTest_RunNote() {
   return context ? context->runNote.c_str() : L"";
 }
 
+// An engine library's file name for an engine index past the built-in engines; 1 when taken.
+int32_t SolveTest_SetEngineLibrary(int32_t index, const wchar_t* fileName) {
+  SolveContext* context = GetSolveContext();
+  return context && SetEngineLibraryFile(*context, index, fileName ? fileName : L"") ? 1 : 0;
+}
+
+// The add-in's engine list as the add-in object keeps it, with the Solve runs its builds made.
+namespace {
+int32_t g_listSolveRuns = 0;
+CEngineList& EngineList() {
+  static CEngineList list = [] {
+    EngineTableAccess access = DefaultEngineTableAccess();
+    auto run = access.runSolve;
+    access.runSolve = [run](int32_t action) {
+      ++g_listSolveRuns;
+      return run(action);
+    };
+    return CEngineList(access);
+  }();
+  return list;
+}
+std::vector<CEngineParam> g_changed;
+}  // namespace
+
+const std::vector<std::unique_ptr<CEngineInfo>>* SolveTest_EngineList(int32_t rebuild, int32_t* solveRuns) {
+  try {
+    const auto* entries = &EngineList().Get(rebuild != 0);
+    if (solveRuns) *solveRuns = g_listSolveRuns;
+    return entries;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int32_t SolveTest_FindEngine(const wchar_t* name) {
+  try {
+    return EngineList().Find(name ? name : L"");
+  } catch (...) {
+    return -2;
+  }
+}
+
+// The changed parameters of entry `index` of the engine list (copies kept until the next call).
+const std::vector<CEngineParam>* SolveTest_ChangedParams(int32_t index) {
+  try {
+    const auto& entries = EngineList().Get(false);
+    g_changed.clear();
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return nullptr;
+    entries[static_cast<size_t>(index)]->GetChangedParams(g_changed);
+    return &g_changed;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// The worksheet place and right-side text of a function row of the problem set up; 0 past them.
+int32_t SolveTest_RowInfo(int32_t row, int32_t* number, int32_t* kind, int32_t* cellRow, int32_t* cellColumn,
+                          wchar_t* text, int32_t size) {
+  SolveContext* context = GetSolveContext();
+  RowInfo info;
+  if (!context || !GetRowInfo(*context, row, info)) return 0;
+  *number = info.number;
+  *kind = info.kind;
+  *cellRow = info.row;
+  *cellColumn = info.column;
+  if (size > 0) {
+    std::wcsncpy(text, info.text.c_str(), static_cast<size_t>(size - 1));
+    text[size - 1] = 0;
+  }
+  return 1;
+}
+
+// A text service of the solve core on the active sheet: 0 ActiveCellText (A1), 1 the same in R1C1,
+// 2 DefinitionText of the text given; 1 and the text, or 0.
+int32_t SolveTest_Text(int32_t which, int32_t row, int32_t column, const wchar_t* given, wchar_t* out, int32_t size) {
+  std::optional<std::wstring> text;
+  if (which == 0 || which == 1) {
+    text = ActiveCellText(row, column, which == 0);
+  } else if (which == 2) {
+    XlValuePtr value = NewXlText(given ? given : L"");
+    if (value) text = DefinitionText(*value);
+  }
+  if (!text || size <= 0) return 0;
+  std::wcsncpy(out, text->c_str(), static_cast<size_t>(size - 1));
+  out[size - 1] = 0;
+  return 1;
+}
+
 }  // extern "C"
 
 namespace {
 const WIN32_EXPORT kExports[] = {
+    {0, "SolveTest_SetEngineLibrary", WIN32_PROC(SolveTest_SetEngineLibrary)},
+    {0, "SolveTest_EngineList", WIN32_PROC(SolveTest_EngineList)},
+    {0, "SolveTest_FindEngine", WIN32_PROC(SolveTest_FindEngine)},
+    {0, "SolveTest_ChangedParams", WIN32_PROC(SolveTest_ChangedParams)},
+    {0, "SolveTest_RowInfo", WIN32_PROC(SolveTest_RowInfo)},
+    {0, "SolveTest_Buffer", WIN32_PROC(SolveTest_Buffer)},
+    {0, "SolveTest_SetInterpreter", WIN32_PROC(SolveTest_SetInterpreter)},
+    {0, "SolveTest_Solutions", WIN32_PROC(SolveTest_Solutions)},
+    {0, "SolveTest_Text", WIN32_PROC(SolveTest_Text)},
     AMBREL_SOLVE_EXPORTS,
     {0, "SolveTest_RunInExcel", WIN32_PROC(SolveTest_RunInExcel)},
     {0, "SolveTest_RunNote", WIN32_PROC(SolveTest_RunNote)},

@@ -54,6 +54,13 @@ void SolveWorkbook::Formula(const wchar_t* cell, const wchar_t* formula) {
   const sheet::CellPos p = Parse(cell);
   sheet_->SetFormula(p.row, p.col, formula);
 }
+void SolveWorkbook::ArrayFormula(const wchar_t* range, const wchar_t* formula) {
+  const std::wstring text = range;
+  const size_t colon = text.find(L':');
+  const sheet::CellPos a = Parse(text.substr(0, colon).c_str());
+  const sheet::CellPos b = colon == std::wstring::npos ? a : Parse(text.substr(colon + 1).c_str());
+  sheet_->SetArrayFormula(sheet::Area{a.row, a.col, b.row, b.col}, formula);
+}
 void SolveWorkbook::Clear(const wchar_t* cell) { sheet_->ClearContents(sheet::Area::Cell(Parse(cell))); }
 double SolveWorkbook::Value(const wchar_t* cell) {
   const sheet::CellPos p = Parse(cell);

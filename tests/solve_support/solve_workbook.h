@@ -25,6 +25,8 @@ class SolveWorkbook {
 
   void Number(const wchar_t* cell, double value);
   void Formula(const wchar_t* cell, const wchar_t* formula);
+  // One array formula over a range ("F3:F4").
+  void ArrayFormula(const wchar_t* range, const wchar_t* formula);
   void Clear(const wchar_t* cell);
   double Value(const wchar_t* cell);
   bool IsBlank(const wchar_t* cell);

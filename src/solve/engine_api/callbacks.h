@@ -55,9 +55,20 @@ enum EngineCallbackOrdinal : int {
 };
 
 // Coefficient sink of ordinals 44 and 45: (context, user data, row, column, value, extra word),
-// non-zero to go on.
+// non-zero to go on. Ordinal 44: function row (0-based, objective last) and variable. Ordinal 45:
+// row -1 is the objective's linear part c (column = variable); any other (i, j) is an entry of Q
+// in c'x + x'Qx as written, not symmetrised (an engine may use (Q + Q')/2: same values). Each
+// (row, column) pair comes once (repeated variables summed), so a sink may store or add. A call
+// with row and column -1 (44) or -2 (45) says: forget what was passed, the interpreter follows.
 using EngineCoefficientSink = int (*)(SolveContext*, void* user, int32_t row, int32_t column, double value,
                                       intptr_t extra);
+
+// Entry callback of ordinal 46, called once per Jacobian entry: (context, user data, row, column,
+// value, difference), row and column from 0; difference is null or points to where the callback
+// may put the finite-difference value it compares the entry with. 1 to go on, 0 to make the
+// Jacobian call fail.
+using EngineJacobianEntry = int32_t (*)(SolveContext*, void* user, int32_t row, int32_t column, double value,
+                                        double* difference);
 
 using HostSetupProblemFn = int32_t (*)(SolveContext*, int32_t* action);
 using HostEndProblemFn = int32_t (*)(SolveContext*);

@@ -1,0 +1,343 @@
+// The add-in's engine list (names, limits, parameters, the search by name and the changed
+// parameters), the road of an engine library with a scripted engine registered as a named module,
+// and __RunProblem / __StopProblem, which prepare the callbacks for a run driven from outside.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solve/engine_list.h"
+#include "solve_support/solve_workbook.h"
+#include "win32/testing.h"
+
+namespace solvetest {
+namespace {
+
+class EngineListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(wb.engine().Loaded());
+    wb.engine().SetPauseAnswer(-1);
+  }
+  template <typename Fn>
+  Fn Named(const char* name) {
+    return reinterpret_cast<Fn>(GetProcAddress(wb.engine().Module(), name));
+  }
+  using List = std::vector<std::unique_ptr<CEngineInfo>>;
+  const List* Entries(bool rebuild, int* solveRuns = nullptr) {
+    int runs = 0;
+    const List* list = Named<const List* (*)(int32_t, int32_t*)>("SolveTest_EngineList")(rebuild ? 1 : 0, &runs);
+    if (solveRuns) *solveRuns = runs;
+    return list;
+  }
+  int Find(const wchar_t* name) { return Named<int32_t (*)(const wchar_t*)>("SolveTest_FindEngine")(name); }
+
+  SolveWorkbook wb;
+};
+
+TEST_F(EngineListTest, HoldsTheThreeBuiltInEnginesWithTheirLimits) {
+  int runs = 0;
+  const List* list = Entries(true, &runs);  // built afresh: the list lives as long as the module
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->size(), 3u);
+  struct Want {
+    const wchar_t *file, *workbook, *name;
+    int limits[4];
+  };
+  const Want want[] = {{L"Norquil.DLL", L"Norquil.XLA", L"Standard GRG Nonlinear", {200, 101, 400, 200}},
+                       {L"Halvet.DLL", L"Halvet.XLA", L"Standard LP/Quadratic", {200, 8192, 400, 200}},
+                       {L"Tembrow.DLL", L"Tembrow.XLA", L"Standard Evolutionary", {200, 101, 400, 200}}};
+  for (size_t i = 0; i < 3; ++i) {
+    const CEngineInfo& e = *(*list)[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e.m_fileName, want[i].file);
+    EXPECT_EQ(e.m_workbookName, want[i].workbook);
+    EXPECT_EQ(e.m_engineName, want[i].name);
+    EXPECT_EQ(e.m_index, static_cast<int>(i) + 1);
+    EXPECT_EQ(e.m_maxVariables, want[i].limits[0]);
+    EXPECT_EQ(e.m_maxConstraints, want[i].limits[1]);
+    EXPECT_EQ(e.m_thirdLimit, want[i].limits[2]);
+    EXPECT_EQ(e.m_maxIntegers, want[i].limits[3]);
+    EXPECT_NE(e.m_params.FindByName(L"MaxTime"), nullptr);  // from the common table
+    EXPECT_EQ(e.m_dialog, nullptr);                         // no dialogs layer installed
+  }
+  EXPECT_EQ((*list)[1]->m_features & 0x4014, 0x4014);
+  // A second call without the rebuild flag runs no Solve; with it, the list is built again.
+  int again = 0;
+  EXPECT_EQ(Entries(false, &again), list);
+  EXPECT_EQ(again, runs);
+  Entries(true, &again);
+  EXPECT_EQ(again, runs + 1);
+}
+
+TEST_F(EngineListTest, FindsByTrimmedNameInAnyCase) {
+  struct Case {
+    const wchar_t* name;
+    int index;
+  };
+  for (const Case& c :
+       {Case{L"  standard lp/quadratic  ", 1}, Case{L"Standard GRG Nonlinear", 0}, Case{L"STANDARD EVOLUTIONARY\t", 2},
+        Case{L"Standard", -1}, Case{L"", -1}, Case{L"Standard LP/Quadratic x", -1}})
+    EXPECT_EQ(Find(c.name), c.index) << std::wstring(c.name).size();
+}
+
+TEST_F(EngineListTest, ChangedParametersAreThoseAwayFromTheirDefaults) {
+  auto changed = Named<const std::vector<CEngineParam>* (*)(int32_t)>("SolveTest_ChangedParams");
+  const std::vector<CEngineParam>* none = changed(0);
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(none->empty());
+  wb.Name(L"solver_itr", L"=77");
+  wb.Name(L"solver_tim", L"=2147483647");  // the default of MaxTime: not a change
+  wb.Name(L"solver_neg", L"=1");
+  const std::vector<CEngineParam>* some = changed(0);
+  ASSERT_NE(some, nullptr);
+  std::vector<std::wstring> names;
+  for (const CEngineParam& p : *some) names.push_back(p.m_name);
+  ASSERT_GE(some->size(), 2u);
+  bool iterations = false, nonNegative = false;
+  for (const CEngineParam& p : *some) {
+    if (p.m_name == L"Iterations") iterations = p.m_value == 77;
+    if (p.m_name == L"AssumeNonNeg") nonNegative = p.m_value == 1;
+    EXPECT_NE(p.m_name, L"MaxTime");
+  }
+  EXPECT_TRUE(iterations);
+  EXPECT_TRUE(nonNegative);
+  EXPECT_EQ(changed(7), nullptr);
+}
+
+// ---- the engine library road --------------------------------------------------------------------
+
+// A scripted engine behind ordinals 2 to 6: it binds the callbacks of the solve module, evaluates
+// its final point and leaves it in the cells.
+struct Script {
+  EngineCallbacks host{};
+  int loads = 0, frees = 0, setups = 0, solves = 0, finishes = 0;
+  int loadAnswer = 1;
+  std::vector<double> finalPoint;
+  std::vector<double> lower, upper, point;
+};
+Script g_script;
+const EngineParamEntry kScriptedParams[] = {{"param_itlim\0Iterations\0", 0, 0, 100, 50}, {"\0", 0, 0, 0, 0}};
+
+int LibLoad(void* record) {
+  auto* slot = static_cast<EngineSlot*>(record);
+  ++g_script.loads;
+  if (!g_script.host.reserved25 || g_script.host.reserved25(slot->context, slot->handle) == 0) return 0;
+  if (!g_script.loadAnswer) return 0;
+  auto* info = new EngineInfoRecord{};
+  info->name = "Scripted";
+  info->version = "70";
+  info->maxVariables = 50;
+  info->maxConstraints = 60;
+  info->thirdLimit = 70;
+  info->maxIntegers = 80;
+  slot->info = info;
+  slot->features = 0;
+  slot->capabilities = 0x11;
+  slot->params = kScriptedParams;
+  return 1;
+}
+int LibFree(void* record) {
+  auto* slot = static_cast<EngineSlot*>(record);
+  ++g_script.frees;
+  delete slot->info;
+  slot->info = nullptr;
+  return 1;
+}
+int LibSetup(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  ++g_script.setups;
+  const size_t n = static_cast<size_t>(run->variables);
+  g_script.lower.assign(n, 0);
+  g_script.upper.assign(n, 10);
+  g_script.point.assign(n, 0);
+  run->lower = g_script.lower.data();
+  run->upper = g_script.upper.data();
+  run->point = g_script.point.data();
+  return 1;
+}
+int LibSolve(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  ++g_script.solves;
+  run->status = 0;
+  return 1;
+}
+int LibFinish(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  ++g_script.finishes;
+  std::vector<double> f(static_cast<size_t>(g_script.host.getIntInfo(run->context, 1)) + 1);
+  g_script.host.evalFunctions(run->context, g_script.finalPoint.data(), f.data());
+  run->status = 0;
+  return 1;
+}
+
+const WIN32_EXPORT kWholeEngine[] = {{2, nullptr, WIN32_PROC(LibLoad)},
+                                     {3, nullptr, WIN32_PROC(LibSetup)},
+                                     {4, nullptr, WIN32_PROC(LibSolve)},
+                                     {5, nullptr, WIN32_PROC(LibFinish)},
+                                     {6, nullptr, WIN32_PROC(LibFree)}};
+const WIN32_EXPORT kNoLoad[] = {{6, nullptr, WIN32_PROC(LibFree)}};
+const WIN32_EXPORT kNoFree[] = {{2, nullptr, WIN32_PROC(LibLoad)}};
+const WIN32_MODULE_DESCRIPTOR kWholeModule{nullptr, kWholeEngine, std::size(kWholeEngine), nullptr, 0};
+const WIN32_MODULE_DESCRIPTOR kNoLoadModule{nullptr, kNoLoad, std::size(kNoLoad), nullptr, 0};
+const WIN32_MODULE_DESCRIPTOR kNoFreeModule{nullptr, kNoFree, std::size(kNoFree), nullptr, 0};
+
+class EngineLibrary : public EngineListTest {
+ protected:
+  void SetUp() override {
+    EngineListTest::SetUp();
+    g_script = Script{};
+    g_script.host = wb.engine().Callbacks();
+    g_script.finalPoint = {3, 4};
+    Win32RegisterNamedModule(L"Scripted.DLL", &kWholeModule);
+    Win32RegisterNamedModule(L"NoLoad.DLL", &kNoLoadModule);
+    Win32RegisterNamedModule(L"NoFree.DLL", &kNoFreeModule);
+    previous = win32::SetMessageBoxHook([this](const win32::MessageBoxRequest& r) {
+      boxes.push_back(r.caption + L"|" + r.text);
+      return IDOK;
+    });
+    wb.Number(L"B2", 1);
+    wb.Number(L"C2", 1);
+    wb.Formula(L"D1", L"=B2+C2");
+    wb.Name(L"solver_adj", L"=Model!$B$2:$C$2");
+    wb.Name(L"solver_opt", L"=Model!$D$1");
+    wb.Name(L"solver_typ", L"=1");
+    wb.Name(L"solver_eng", L"=4");  // engine index 3: the first index past the built-in engines
+  }
+  void TearDown() override {
+    win32::SetMessageBoxHook(previous);
+    Win32UnregisterNamedModule(L"Scripted.DLL");
+    Win32UnregisterNamedModule(L"NoLoad.DLL");
+    Win32UnregisterNamedModule(L"NoFree.DLL");
+  }
+  int SetLibrary(int index, const wchar_t* name) {
+    return Named<int32_t (*)(int32_t, const wchar_t*)>("SolveTest_SetEngineLibrary")(index, name);
+  }
+  std::wstring ModuleFolder() {
+    wchar_t path[1024] = {};
+    const DWORD n = GetModuleFileNameW(wb.engine().Module(), path, 1024);
+    std::wstring folder(path, n);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+  }
+  win32::MessageBoxHook previous;
+  std::vector<std::wstring> boxes;
+};
+
+TEST_F(EngineLibrary, AScriptedLibraryIsLoadedRunAndReleased) {
+  ASSERT_EQ(SetLibrary(3, L"Scripted.DLL"), 1);
+  EXPECT_EQ(wb.engine().SolveDirect(0), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(g_script.loads, 1);
+  EXPECT_EQ(g_script.setups, 1);
+  EXPECT_EQ(g_script.solves, 1);
+  EXPECT_EQ(g_script.finishes, 1);
+  EXPECT_EQ(g_script.frees, 1);
+  // The final point stays in the cells until a restore.
+  EXPECT_EQ(wb.Value(L"B2"), 3);
+  EXPECT_EQ(wb.Value(L"C2"), 4);
+  int limits[8] = {};
+  ASSERT_EQ(wb.engine().EngineLimits(3, limits), 0);
+  EXPECT_EQ(limits[0], 50);
+  EXPECT_EQ(limits[1], 60);
+  EXPECT_EQ(limits[2], 70);
+  EXPECT_EQ(limits[3], 80);
+}
+
+TEST_F(EngineLibrary, EachFailureOfTheRoadShowsItsReasonAndGivesThirteen) {
+  struct Case {
+    const wchar_t* file;
+    int loadAnswer;
+    const wchar_t* reason;
+  };
+  const Case cases[] = {
+      {L"", 1, L"Attempt to load Engine DLL failed"},
+      {L"Missing.DLL", 1, L"Attempt to load Engine DLL failed"},
+      {L"NoLoad.DLL", 1, L"Engine Load() entry point not found"},
+      {L"NoFree.DLL", 1, L"Engine Free() entry point not found"},
+      {L"Scripted.DLL", 0, L"Engine Load() call returned error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.file).size());
+    boxes.clear();
+    g_script.loadAnswer = c.loadAnswer;
+    ASSERT_EQ(SetLibrary(3, c.file), 1);
+    EXPECT_EQ(wb.engine().SolveDirect(0), 13);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], std::wstring(L"Solver Engine DLL Error|") + c.reason + L"\nPath=" + ModuleFolder() + c.file);
+    EXPECT_EQ(boxes[1].rfind(L"DLL Error System Message|", 0), 0u);
+    EXPECT_EQ(wb.Value(L"B2"), 1);
+  }
+  EXPECT_EQ(g_script.frees, 0);
+}
+
+TEST_F(EngineLibrary, ParametersOfALibraryEngineStayOpenUntilClosed) {
+  ASSERT_EQ(SetLibrary(3, L"Scripted.DLL"), 1);
+  const EngineParamEntry* table = wb.engine().OpenParams(3);
+  ASSERT_EQ(table, kScriptedParams);
+  EXPECT_EQ(g_script.loads, 1);
+  EXPECT_EQ(g_script.frees, 0);
+  wb.engine().CloseParams();
+  EXPECT_EQ(g_script.frees, 1);
+  wb.engine().CloseParams();
+  EXPECT_EQ(g_script.frees, 1);
+  // No library, or one without its entry points: nothing opened, nothing shown.
+  EXPECT_EQ(wb.engine().OpenParams(4), nullptr);
+  ASSERT_EQ(SetLibrary(3, L"NoLoad.DLL"), 1);
+  EXPECT_EQ(wb.engine().OpenParams(3), nullptr);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(EngineLibrary, OnlyBareFileNamesPastTheBuiltInEnginesAreTaken) {
+  for (const wchar_t* path : {L"..\\Scripted.DLL", L"/tmp/Scripted.DLL", L"C:Scripted.DLL", L"..", L"."})
+    EXPECT_EQ(SetLibrary(3, path), 0) << std::wstring(path).size();
+  EXPECT_EQ(SetLibrary(2, L"Scripted.DLL"), 0);   // a built-in engine's entry
+  EXPECT_EQ(SetLibrary(20, L"Scripted.DLL"), 0);  // no such slot
+  EXPECT_EQ(SetLibrary(19, L"Scripted.DLL"), 1);
+  EXPECT_EQ(SetLibrary(19, L""), 1);
+}
+
+// ---- __RunProblem / __StopProblem ---------------------------------------------------------------
+
+TEST_F(EngineListTest, RunProblemPreparesTheCallbacksAndStopProblemReleasesThem) {
+  using Fn = int32_t(WINAPI*)();
+  auto run = reinterpret_cast<Fn>(GetProcAddress(wb.engine().Module(), MAKEINTRESOURCEA(10001)));
+  auto stop = reinterpret_cast<Fn>(GetProcAddress(wb.engine().Module(), MAKEINTRESOURCEA(10002)));
+  ASSERT_TRUE(run && stop);
+  wb.Number(L"B2", 2);
+  wb.Number(L"C2", 3);
+  wb.Formula(L"D1", L"=B2+10*C2");
+  wb.Formula(L"E2", L"=B2-C2");
+  wb.Name(L"solver_adj", L"=Model!$B$2:$C$2");
+  wb.Name(L"solver_opt", L"=Model!$D$1");
+  wb.Name(L"solver_typ", L"=2");
+  wb.Name(L"solver_num", L"=1");
+  wb.Name(L"solver_lhs1", L"=Model!$E$2");
+  wb.Name(L"solver_rel1", L"=1");
+  wb.Name(L"solver_rhs1", L"=0");
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(wb.engine().Variables(), 2);
+  EXPECT_EQ(wb.engine().Rows(), 2);
+  std::vector<double> f;
+  ASSERT_TRUE(wb.engine().Evaluate({1, 1}, f));
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0], 0);   // E2 = 1 - 1
+  EXPECT_EQ(f[1], 11);  // D1 = 1 + 10
+  EXPECT_EQ(stop(), 1);
+  EXPECT_EQ(wb.engine().Variables(), 0);
+  EXPECT_EQ(wb.engine().Rows(), 0);
+
+  // A model that does not read, or a scenario mode outside 0 to 2: failure, and nothing read.
+  wb.Name(L"solver_rel1", L"=12");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(wb.engine().Variables(), 0);
+  EXPECT_EQ(stop(), 1);
+  wb.Name(L"solver_rel1", L"=1");
+  wb.Name(L"robust_num", L"=5");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(wb.engine().Rows(), 0);
+  EXPECT_EQ(stop(), 1);
+}
+
+}  // namespace
+}  // namespace solvetest
