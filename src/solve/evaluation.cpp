@@ -37,7 +37,8 @@ void ApplySlacks(SolveContext& context, double* values) {
     else if (row < 0) values[-row - 1] -= v;
     sum += v;
   }
-  values[GetRowCount(context) - 1] = sum;
+  // The objective row follows the constraint rows; slack mode adds it when the model has none.
+  values[GetRowCount(context) - (HasObjectiveRow(context) ? 1 : 0)] = sum;
 }
 
 // Rows of the selected entries; false when a cell is not a number or a right side cannot be read.
