@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -146,15 +148,33 @@ Outcome RunSlsqp(const Smooth& s, const Settings& set) {
   return o;
 }
 
+// With --tsv: one tab-separated line per problem and settings (settings, problem, then solved,
+// objective, evaluations and seconds of GRG and of SLSQP), for the whole-road runner.
+void PrintTsv(const Settings* settings, size_t count) {
+  std::printf(
+      "settings\tproblem\tgrg_solved\tgrg_f\tgrg_evaluations\tgrg_seconds\tslsqp_solved\tslsqp_f\t"
+      "slsqp_evaluations\tslsqp_seconds\n");
+  for (size_t k = 0; k < count; ++k)
+    for (const Smooth& s : grgtest::HockSchittkowski()) {
+      const Outcome g = RunGrg(s, settings[k]), q = RunSlsqp(s, settings[k]);
+      std::printf("%s\t%s\t%d\t%.17g\t%d\t%.6f\t%d\t%.17g\t%d\t%.6f\n", settings[k].name, s.name.c_str(), g.solved, g.f,
+                  g.evaluations, g.seconds, q.solved, q.f, q.evaluations, q.seconds);
+    }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const Settings settings[] = {{"default", 1e-5, 1e-8, false}, {"tuned", 1e-10, 1e-8, true}};
+  if (argc > 1 && std::strcmp(argv[1], "--tsv") == 0) {
+    PrintTsv(settings, std::size(settings));
+    return 0;
+  }
   for (const Settings& set : settings) {
     std::printf("\n%s settings (convergence %g, precision %g, %s differences)\n", set.name, set.convergence,
                 set.precision, set.central ? "central" : "forward");
-    std::printf("%-8s %10s %6s %14s | %10s %6s %14s\n", "problem", "GRG evals", "solved", "f", "SLSQP evals",
-                "solved", "f");
+    std::printf("%-8s %10s %6s %14s | %10s %6s %14s\n", "problem", "GRG evals", "solved", "f", "SLSQP evals", "solved",
+                "f");
     int grgSolved = 0, slsqpSolved = 0;
     long grgEvaluations = 0, slsqpEvaluations = 0;
     double grgSeconds = 0, slsqpSeconds = 0;
@@ -169,11 +189,11 @@ int main() {
       grgSeconds += g.seconds;
       slsqpSeconds += q.seconds;
     }
-    std::printf("solved: GRG %d, SLSQP %d of %zu; evaluations GRG %ld, SLSQP %ld (ratio %.2f); time GRG %.3fs, "
-                "SLSQP %.3fs\n",
-                grgSolved, slsqpSolved, grgtest::HockSchittkowski().size(), grgEvaluations, slsqpEvaluations,
-                slsqpEvaluations ? static_cast<double>(grgEvaluations) / slsqpEvaluations : 0.0, grgSeconds,
-                slsqpSeconds);
+    std::printf(
+        "solved: GRG %d, SLSQP %d of %zu; evaluations GRG %ld, SLSQP %ld (ratio %.2f); time GRG %.3fs, "
+        "SLSQP %.3fs\n",
+        grgSolved, slsqpSolved, grgtest::HockSchittkowski().size(), grgEvaluations, slsqpEvaluations,
+        slsqpEvaluations ? static_cast<double>(grgEvaluations) / slsqpEvaluations : 0.0, grgSeconds, slsqpSeconds);
   }
   return 0;
 }

@@ -127,18 +127,19 @@ void JacobianCentral(GrgState& s) {
 }
 
 // The entry callback of ordinal 46. In the checked modes an entry that disagrees with its
-// difference is refused and the difference stays.
-int GrgStoreJacobianEntry(SolveContext*, void* data, int32_t row, int32_t column, double value, double* difference) {
+// difference is refused and the difference stays. The comparison is in the host's (unscaled)
+// terms, so that scaling does not change which entries pass.
+int32_t GrgStoreJacobianEntry(SolveContext*, void* data, int32_t row, int32_t column, double value, double* difference) {
   auto& s = *static_cast<GrgState*>(data);
   const int i = row + 1, j = column + 1;
   if (i < 1 || i > s.m || j < 1 || j > s.n) return 1;
-  if (s.scalingActive) value *= s.scale[j] / s.scale[s.n + i];
+  const double toScaled = s.scalingActive ? s.scale[j] / s.scale[s.n + i] : 1.0;
   if ((s.derivativeMode == 3 || s.derivativeMode == 4) && !s.fixed[j] && difference) {
-    const double fd = s.jac[i][j];
-    *difference = s.scalingActive ? fd * s.scale[s.n + i] / s.scale[j] : fd;
+    const double fd = s.jac[i][j] / toScaled;
+    *difference = fd;
     if (std::fabs((fd - value) / (value + 1)) > 1e-4) return 0;
   }
-  s.jac[i][j] = static_cast<float>(value);
+  s.jac[i][j] = static_cast<float>(value * toScaled);
   return 1;
 }
 
@@ -149,15 +150,11 @@ void JacobianAnalytic(GrgState& s) {
   }
   std::vector<double> p(s.n + 1, 0.0);
   for (int j = 1; j <= s.n; ++j) p[j] = s.scalingActive ? s.x[j] * s.scale[j] : s.x[j];
-  if (!s.addedObjective) {
-    // Entries the host does not pass stay zero rather than stale.
-    if (s.derivativeMode == 2 || s.derivativeMode >= 5)
-      for (int i = 1; i <= s.m; ++i) std::fill(s.jac[i].begin(), s.jac[i].end(), 0.0f);
-  } else if (s.derivativeMode == 2 || s.derivativeMode >= 5) {
+  // Entries the host does not pass stay zero rather than stale (the checked modes keep the
+  // differences they compare with).
+  if (s.derivativeMode == 2 || s.derivativeMode >= 5)
     for (int i = 1; i <= s.m; ++i) std::fill(s.jac[i].begin(), s.jac[i].end(), 0.0f);
-  }
-  using EntryFn = int (*)(SolveContext*, void*, int32_t, int32_t, double, double*);
-  EntryFn entry = GrgStoreJacobianEntry;
+  EngineJacobianEntry entry = GrgStoreJacobianEntry;
   const bool ok = s.host.evalJacobian && s.host.evalJacobian(s.context, &s, reinterpret_cast<void*>(entry), 0,
                                                              p.data() + 1, kJacobianFlags);
   if (!ok) {

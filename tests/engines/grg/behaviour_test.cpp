@@ -256,6 +256,29 @@ TEST(GrgSetup, SizeLimitsRefuseLargeModelsUnlessTheFlagsSkipTheCheck) {
   EXPECT_NEAR(skipped.point[200], 201, 1e-2);
 }
 
+// Skipping the size check (slack mode, local runs) admits any size: 350 variables and 120 rows
+// are 470 positions, past any fixed list of 403. Minimum of sum (x_j - 1)^2 with inactive rows
+// x_k - x_(k+1) <= 5: every x_j = 1.
+TEST(GrgSetup, ProblemsPastTheSizeLimitsFitWhenTheFlagsSkipTheCheck) {
+  constexpr int n = 350, m = 120;
+  std::vector<Row> rows;
+  for (int k = 0; k < m; ++k) rows.emplace_back([k](const double* x) { return x[k] - x[k + 1]; }, -kInf, 5);
+  Smooth s("Wide", n, std::vector<double>(n, 0.0), {}, {},
+           [](const double* x) {
+             double f = 0;
+             for (int j = 0; j < n; ++j) f += Sq(x[j] - 1);
+             return f;
+           },
+           rows, 0);
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s);
+  auto r = fakehost::RunEngine(GrgEntries(), kRunWantsReports | kRunSlackMode);
+  EXPECT_EQ(r.setupResult, 1);
+  EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+  ASSERT_EQ(static_cast<int>(r.point.size()), n);
+  for (int j = 0; j < n; j += 49) EXPECT_NEAR(r.point[j], 1, 1e-4) << j;
+}
+
 TEST(GrgSetup, TooManyRowsIsStatusEight) {
   std::vector<Row> rows;
   for (int i = 0; i < 101; ++i) rows.emplace_back([](const double* x) { return x[0]; }, -kInf, kInf);

@@ -102,6 +102,23 @@ TEST(GrgAnalytic, CheckedModeRefusesAWrongEntryAndKeepsTheDifference) {
   EXPECT_NEAR(r.point[1], 2, 1e-3);
 }
 
+// The check compares in the user's terms, also when the engine scales the problem. Here the
+// variable's scale is 1000 and the row's 1: the forward difference (step 2e-3 in x) is off by
+// 2e-5 from the exact derivative 0 at the start, within the check's 1e-4 of (value + 1); in the
+// scaled terms both are 1000 times larger and the same entry would be refused.
+TEST(GrgAnalytic, CheckedModeComparesUnscaledEntriesWhenScaling) {
+  Smooth s("Scaled", 1, {1000}, {}, {}, [](const double* x) { return 0.01 * Sq(x[0] - 1000) + 1; }, {}, 1);
+  s.objectiveGradient = [](const double* x, double* g) { g[0] = 0.02 * (x[0] - 1000); };
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s, true);
+  h.features = kChecked;
+  h.intInfo[13] = 1;  // automatic scaling
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_EQ(h.jacobianRefusals, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NEAR(r.point[0], 1000, 1e-6);
+}
+
 TEST(GrgLinearVariables, RecognisedLinearVariablesSolveAndPassTheCheck) {
   // min (x - 2)^2 + 3y + z s.t. y + z >= 1, y, z >= 0: y, z enter linearly; optimum (2, 0, 1).
   Smooth s("Mixed", 3, {0, 1, 1}, {-kInf, 0, 0}, {kInf, kInf, kInf},
