@@ -113,7 +113,11 @@ int32_t HostSetupProblem(SolveContext* context, int32_t*) {
     const int32_t n = GetVariableCount(c), m = GetRowCount(c);
     std::vector<double> lo(static_cast<size_t>(n)), hi(static_cast<size_t>(n)), rlo(static_cast<size_t>(m)),
         rhi(static_cast<size_t>(m));
-    if (!GetVariableBounds(c, lo.data(), hi.data(), -kEngineInfinity, kEngineInfinity) ||
+    // A binary or alldifferent contradiction is left to the engine's bound query (ordinal 19), whose
+    // failure the engines report as result 19 with its own message; every other failure ends here.
+    bool typeConflict = false;
+    if ((!GetVariableBounds(c, lo.data(), hi.data(), -kEngineInfinity, kEngineInfinity, &typeConflict) &&
+         !typeConflict) ||
         !GetConstraintBounds(c, rlo.data(), rhi.data(), -kEngineInfinity, kEngineInfinity))
       return 0;
     if (!BuildSlackRows(c)) return 0;

@@ -399,7 +399,13 @@ bool RightSideValues(SolveContext&, const ConstraintEntry& e, double* out) {
 namespace {
 
 // Steps 1 to 4 of the variable bounds.
-bool ApplyBoundEntries(SolveContext& context, double* lower, double* upper, double defLower, double defUpper) {
+bool Conflict(bool* typeConflict) {
+  if (typeConflict) *typeConflict = true;
+  return false;
+}
+
+bool ApplyBoundEntries(SolveContext& context, double* lower, double* upper, double defLower, double defUpper,
+                       bool* typeConflict) {
   // Relations first, then binary, then alldifferent entries, so that their checks see every bound.
   for (int pass = 0; pass < 3; ++pass)
   for (const ConstraintEntry& e : context.functions.entries) {
@@ -420,13 +426,13 @@ bool ApplyBoundEntries(SolveContext& context, double* lower, double* upper, doub
       if (e.kind == kKindLessEqual || e.kind == kKindEqual) hi = std::min(hi, r);
       if (e.kind == kKindGreaterEqual || e.kind == kKindEqual) lo = std::max(lo, r);
       if (e.kind == kKindInteger && (e.flags & kEntryBinary)) {
-        if (!((hi >= 0 || hi == defUpper) && (lo <= 1 || lo == defLower))) return false;
+        if (!((hi >= 0 || hi == defUpper) && (lo <= 1 || lo == defLower))) return Conflict(typeConflict);
         hi = std::min(hi, 1.0);
         lo = std::max(lo, 0.0);
       }
       if (e.kind == kKindInteger && (e.flags & kEntryAllDifferent)) {
         const double t = e.cells;
-        if (!((hi == t || hi == defUpper) && (lo == 1 || lo == defLower))) return false;
+        if (!((hi == t || hi == defUpper) && (lo == 1 || lo == defLower))) return Conflict(typeConflict);
         hi = t;
         lo = 1;
       }
@@ -437,12 +443,14 @@ bool ApplyBoundEntries(SolveContext& context, double* lower, double* upper, doub
 
 }  // namespace
 
-bool GetVariableBounds(SolveContext& context, double* lower, double* upper, double defaultLower, double defaultUpper) {
+bool GetVariableBounds(SolveContext& context, double* lower, double* upper, double defaultLower, double defaultUpper,
+                       bool* typeConflict) {
+  if (typeConflict) *typeConflict = false;
   const int32_t total = GetVariableCount(context);
   const int32_t cellVars = GetVariableCellCount(context);
   std::fill(lower, lower + total, defaultLower);
   std::fill(upper, upper + total, defaultUpper);
-  if (!ApplyBoundEntries(context, lower, upper, defaultLower, defaultUpper)) return false;
+  if (!ApplyBoundEntries(context, lower, upper, defaultLower, defaultUpper, typeConflict)) return false;
   const int32_t k = GetScenarioVariableCount(context);
   if (k > 0) {
     const int32_t common = GetCommonVariableCount(context);
@@ -451,7 +459,7 @@ bool GetVariableBounds(SolveContext& context, double* lower, double* upper, doub
       if (!ApplyScenario(context, s) || !Recalculate(context)) return false;
       std::fill(lo.begin(), lo.end(), defaultLower);
       std::fill(hi.begin(), hi.end(), defaultUpper);
-      if (!ApplyBoundEntries(context, lo.data(), hi.data(), defaultLower, defaultUpper)) return false;
+      if (!ApplyBoundEntries(context, lo.data(), hi.data(), defaultLower, defaultUpper, typeConflict)) return false;
       for (int32_t j = 0; j < k; ++j) {
         lower[common + s * k + j] = lo[static_cast<size_t>(common + j)];
         upper[common + s * k + j] = hi[static_cast<size_t>(common + j)];
@@ -530,6 +538,7 @@ bool GetAllDifferentGroups(const SolveContext& context, int32_t* starts, int32_t
       members[offset++] = VariableOfCell(context, e.sheet, row, col);
     }
   }
+  starts[g] = offset;  // the total closes the last group
   return true;
 }
 

@@ -26,7 +26,9 @@ bool HasObjectiveRow(const SolveContext& context);
 bool HasObjective(const SolveContext& context);
 bool IsMaximize(const SolveContext& context);
 
-bool GetVariableBounds(SolveContext& context, double* lower, double* upper, double defaultLower, double defaultUpper);
+// typeConflict (optional) tells a binary or alldifferent contradiction apart from other failures.
+bool GetVariableBounds(SolveContext& context, double* lower, double* upper, double defaultLower, double defaultUpper,
+                       bool* typeConflict = nullptr);
 bool GetConstraintBounds(SolveContext& context, double* lower, double* upper, double defaultLower,
                          double defaultUpper);
 bool GetIntegerTypes(SolveContext& context, int32_t* types);

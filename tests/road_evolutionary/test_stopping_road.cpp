@@ -213,9 +213,7 @@ TEST_F(StoppingRoad, ContradictoryBoundsOnAnAlldifferentBlockGiveNineteen) {
   const int result = Solve();
   for (int k = 0; k < 4; ++k) EXPECT_EQ(Value(Cell(2, 2 + k).c_str()), k + 1);
   EXPECT_EQ(messageBoxes, 0);
-  // The contradiction belongs to the bound query (ordinal 19), which the engine answers with 19;
-  // a host whose problem set-up already computes the bounds refuses the model there (13).
-  if (result == 13) GTEST_SKIP() << "the host's problem set-up refused the bounds before the engine's bound query";
+  // The contradiction belongs to the bound query (ordinal 19), which the engine answers with 19.
   EXPECT_EQ(result, 19);
 }
 

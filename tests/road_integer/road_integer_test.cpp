@@ -510,13 +510,13 @@ TEST_F(RoadInteger, InfeasibleAndBadModels) {
   // An infeasible relaxation.
   Model none{kMax, {1, 1}, {{{1, 1}, kGe, 9}, {{1, 0}, kLe, 2}, {{0, 1}, kLe, 2}}, {{0, 1, kInt}}, {}};
   EXPECT_EQ(Solve(none), 5);
-  // Alldifferent over a cell whose own bound lies below the group's size cannot be set up.
+  // Alldifferent over a cell whose own bound lies below the group's size: the bounds conflict (19).
   sheet.Write(Assignment());
   wb.Name(L"solver_lhs4", L"=Model!$F$2");
   wb.Name(L"solver_rel4", L"=1");
   wb.Name(L"solver_rhs4", L"=2");
   wb.Name(L"solver_num", L"=4");
-  EXPECT_EQ(Solve(), 13);
+  EXPECT_EQ(Solve(), 19);
   // A binary constraint on a cell that is not a variable.
   Model stray = Knapsack();
   sheet.Write(stray);

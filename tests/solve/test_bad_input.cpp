@@ -1,4 +1,7 @@
 // Models that cannot be read: set-up answers 0, nothing crashes, and the cells keep their values.
+#include <cctype>
+#include <string>
+
 #include "solve/model_fixture.h"
 
 namespace solvetest {
@@ -46,8 +49,6 @@ const BadModel kBadModels[] = {
     {"scenario mode 3", [](ModelTest&, SolveWorkbook& wb) { wb.Name(L"robust_num", L"=3"); }},
     {"negative robust weight", [](ModelTest&, SolveWorkbook& wb) { wb.Name(L"robust_pen", L"=-1"); }},
     {"a variable cell holding text", [](ModelTest&, SolveWorkbook& wb) { wb.Formula(L"C2", L"=\"x\""); }},
-    {"binary on a variable bounded to [2, 5]",
-     [](ModelTest& t, SolveWorkbook&) { BadInput::Set(t, 6, L"=Model!$C$2", 3, L"=2"); }},
     {"a model without rows",
      [](ModelTest&, SolveWorkbook& wb) {
        wb.Unname(L"solver_opt");
@@ -55,7 +56,24 @@ const BadModel kBadModels[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Models, BadInput, ::testing::ValuesIn(kBadModels));
+std::string CaseName(const ::testing::TestParamInfo<BadModel>& info) {
+  std::string name;
+  for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BadInput, ::testing::ValuesIn(kBadModels), CaseName);
+
+// A binary or alldifferent contradiction is the bound query's failure (the engines' result 19 with
+// its own message), not the set-up's.
+TEST_F(ModelTest, ABinaryOnAVariableBoundedToTwoToFiveFailsTheBoundQuery) {
+  Constraint(6, L"=Model!$C$2", 3, L"=2");
+  ASSERT_EQ(engine().Setup(), 1);
+  solvesupport::Bounds b;
+  EXPECT_FALSE(engine().GetBounds(b));
+  engine().End();
+  EXPECT_EQ(wb.Value(L"B2"), 1);
+}
 
 TEST_F(ModelTest, AReferenceToADeletedSheetFailsTheSetUp) {
   sheet::Sheet& gone = wb.book().AddSheet(L"Gone");

@@ -37,6 +37,21 @@ TEST_F(ModelTest, BoundsTypesAndStartPoint) {
   engine().End();
 }
 
+// Ordinal 22: each group's start offset, then the total that closes the last group.
+TEST_F(ModelTest, AlldifferentGroupsEndWithTheMemberTotal) {
+  Constraint(4, L"=Model!$B$2:$C$2", 6, L"=0");
+  Constraint(5, L"=Model!$B$3", 6, L"=0");
+  wb.Name(L"solver_num", L"=5");
+  ASSERT_EQ(engine().Setup(), 1);
+  ASSERT_EQ(engine().IntInfo(3), 2);
+  ASSERT_EQ(engine().IntInfo(4), 3);
+  std::vector<int32_t> starts(3, -1), members(3, -1);
+  ASSERT_EQ(engine().Callbacks().getAlldifferentGroups(engine().Context(), starts.data(), members.data()), 1);
+  EXPECT_EQ(starts, (std::vector<int32_t>{0, 2, 3}));
+  EXPECT_EQ(members, (std::vector<int32_t>{0, 1, 2}));
+  engine().End();
+}
+
 TEST_F(ModelTest, NegativeOptionGivesUnboundedVariablesALowerBoundOfZero) {
   wb.Name(L"solver_neg", L"=1");
   ASSERT_EQ(engine().Setup(), 1);
