@@ -1,8 +1,6 @@
 // The Office COM add-in object and its class factory (see my_addin.h).
 #include "addin/my_addin.h"
 
-#include <cwctype>
-
 #include "addin/addin_app.h"
 #include "addin/button_handler.h"
 #include "addin/companion_workbook.h"
@@ -18,10 +16,6 @@ std::atomic<LONG> g_addinLockCount{0};
 std::atomic<bool> g_uninstallWorkerRunning{false};
 
 namespace {
-
-// The built-in engines, in the order of the solve context's engine numbers.
-const wchar_t* const kBuiltInEngines[] = {L"Standard LP/Quadratic", L"Standard GRG Nonlinear",
-                                         L"Standard Evolutionary"};
 
 constexpr UINT kUninstallDelayMs = 300;
 UINT_PTR g_uninstallTimer = 0;
@@ -50,7 +44,6 @@ CMyAddin::CMyAddin() { g_pAddin = this; }
 
 CMyAddin::~CMyAddin() {
   if (g_pAddin == this) g_pAddin = nullptr;
-  while (!engines.empty()) engines.pop_back();
 }
 
 STDMETHODIMP CMyAddin::QueryInterface(REFIID riid, void** object) {
@@ -140,30 +133,6 @@ STDMETHODIMP CMyAddin::OnBeginShutdown(SAFEARRAY**) {
   } catch (...) {
   }
   return S_OK;
-}
-
-void CMyAddin::GetEngineList() {
-  if (engineListBuilt) return;
-  for (const wchar_t* name : kBuiltInEngines) engines.push_back(std::make_unique<CEngineInfo>(CEngineInfo{name}));
-  engineCount = static_cast<int32_t>(std::size(kBuiltInEngines));
-  engineListBuilt = true;
-}
-
-int CMyAddin::FindEngine(const wchar_t* name) {
-  GetEngineList();
-  std::wstring wanted = name ? name : L"";
-  while (!wanted.empty() && std::iswspace(wanted.back())) wanted.pop_back();
-  size_t start = 0;
-  while (start < wanted.size() && std::iswspace(wanted[start])) ++start;
-  wanted = wanted.substr(start);
-  for (size_t i = 0; i < engines.size(); ++i) {
-    const std::wstring& known = engines[i]->name;
-    if (known.size() != wanted.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < known.size() && same; ++k) same = std::towlower(known[k]) == std::towlower(wanted[k]);
-    if (same) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 bool CMyAddin::LoadVbaMacros(bool quiet) {

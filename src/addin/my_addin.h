@@ -11,14 +11,10 @@
 #include "hostbridge/excel_commandbars.h"
 #include "ole2.h"
 #include "ole/office.h"
+#include "solve/engine_list.h"
 
 class CButtonHandler;
 class CMainDlg;  // the Solver Parameters dialog of a later layer
-
-// One engine of the engine list (library and macro workbook names are empty for built-ins).
-struct CEngineInfo {
-  std::wstring name;
-};
 
 class CMyAddin final : public IDTExtensibility2 {
  public:
@@ -41,19 +37,18 @@ class CMyAddin final : public IDTExtensibility2 {
   STDMETHOD(OnStartupComplete)(SAFEARRAY** custom) override;
   STDMETHOD(OnBeginShutdown)(SAFEARRAY** custom) override;
 
-  void GetEngineList();
+  // The engine list, built on first use (again when rebuild is true).
+  const std::vector<std::unique_ptr<CEngineInfo>>& GetEngineList(bool rebuild = false) { return engines.Get(rebuild); }
   // The 0-based position of the engine named (trimmed, any case), or -1.
-  int FindEngine(const wchar_t* name);
+  int FindEngine(const wchar_t* name) { return engines.Find(name ? name : L""); }
   bool LoadVbaMacros(bool quiet);
 
   CButtonHandler* buttonHandler = nullptr;
-  bool engineListBuilt = false;
   bool macrosLoaded = false;
-  std::vector<std::unique_ptr<CEngineInfo>> engines;
+  CEngineList engines;
   Excel::CExcelCommandBarControl menuControl;
   CMainDlg* mainDialog = nullptr;
   int32_t lastResult = 0;
-  int32_t engineCount = 0;
   Excel::CExcelAppEventListener eventListener;
   wchar_t decimalSeparator = L'.';
   bool suppressMacroRecording = false;

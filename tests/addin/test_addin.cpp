@@ -346,7 +346,9 @@ TEST_F(AddinSheet, ModelFunctionsInTheConnectedAddin) {
   ExpectNumber(Eval(L"=ZymOption(\"x\",\"2*3\")"), 6);
   ExpectNumber(Eval(L"=ZymModel(\"x\",C1)"), 7);
   ExpectError(Eval(L"=ZymOption(\"x\",C2)"), ErrorCode::Num);
+  calledFromMacro_ = true;  // building the engine list runs Solve's engine table through CALL
   EXPECT_TRUE(Eval(L"=ZymEngine(\"  standard grg NONLINEAR \")").boolean());
+  EXPECT_TRUE(Eval(L"=ZymEngine(\"Standard Evolutionary\")").boolean());
   EXPECT_FALSE(Eval(L"=ZymEngine(\"Simulated Annealing\")").boolean());
 
   const std::vector<ConCase> cases = {
