@@ -26,14 +26,7 @@ int32_t SolveOnce(EngineEntryPoint solve, EngineRunRecord& run) {
   run.snapshot = nullptr;
   run.releaseSnapshot = nullptr;
   solve(&run);
-  if (run.snapshot) {
-    if (run.releaseSnapshot)
-      run.releaseSnapshot(run.snapshot);
-    else
-      FreeIfNotNull(run.snapshot);
-  }
-  run.snapshot = nullptr;
-  run.releaseSnapshot = nullptr;
+  ReleaseRunSnapshot(run);
   return run.status;
 }
 

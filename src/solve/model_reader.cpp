@@ -43,13 +43,6 @@ bool Fail(SolveContext& context) {
   return false;
 }
 
-bool IsRowEntry(const ConstraintEntry& e, int32_t mode, bool perScenario) {
-  if (!(e.flags & 0xFFF) || (e.flags & (kEntryObjectiveRow | kEntryBound))) return false;
-  const bool scenarioDependent = (e.flags & (kEntryLhsOnScenario | kEntryRhsOnScenario)) != 0;
-  if (mode != 2) return !perScenario;
-  return perScenario == scenarioDependent;
-}
-
 bool OverlapsVariables(const SolveContext& context, IDSHEET sheet, std::span<const XLREF12> areas) {
   const SheetAreas* s = SheetOf(context.variables, sheet);
   return s && AnyOverlap(s->areas, areas);
@@ -63,6 +56,13 @@ bool PrecedentsOverlap(const XLOPER12& reference, const SheetAreas* target) {
 }
 
 }  // namespace
+
+bool IsRowEntry(const ConstraintEntry& e, int32_t mode, bool perScenario) {
+  if (!(e.flags & 0xFFF) || (e.flags & (kEntryObjectiveRow | kEntryBound))) return false;
+  const bool scenarioDependent = (e.flags & (kEntryLhsOnScenario | kEntryRhsOnScenario)) != 0;
+  if (mode != 2) return !perScenario;
+  return perScenario == scenarioDependent;
+}
 
 XlValuePtr SelectSpecial(const XLOPER12& reference, int32_t type) {
   bool previous = true;

@@ -35,6 +35,10 @@ bool GetIntegerTypes(SolveContext& context, int32_t* types);
 bool GetAllDifferentGroups(const SolveContext& context, int32_t* starts, int32_t* members);
 bool GetCones(const SolveContext& context, int32_t* kinds, int32_t* starts, int32_t* members);
 
+// Whether an entry makes rows: the common rows (perScenario false) or, in scenario mode 2, the rows
+// repeated per scenario.
+bool IsRowEntry(const ConstraintEntry& e, int32_t mode, bool perScenario);
+
 // The variable number of a cell, or -1 when it is not a variable cell.
 int32_t VariableOfCell(const SolveContext& context, IDSHEET sheet, int32_t row, int32_t column);
 // The values of an entry's right side for each of its left-side cells; false when it cannot be

@@ -31,7 +31,7 @@ class RunRecordServices final : public MultistartServices {
     run_.duals = multipliers_.data();  // offered to the engine for its row multipliers
   }
   ~RunRecordServices() override {
-    ReleaseSnapshot();
+    ReleaseRunSnapshot(run_, oneBased_.data());
     run_.duals = callersDuals_;  // a branch-and-bound node's own array, or none
   }
   RunRecordServices(const RunRecordServices&) = delete;
@@ -49,7 +49,7 @@ class RunRecordServices final : public MultistartServices {
     run_.releaseSnapshot = nullptr;
     LocalSearchResult r;
     r.answer = solve_(&run_);
-    ReleaseSnapshot();
+    ReleaseRunSnapshot(run_, oneBased_.data());  // the start marker is ours
     r.status = run_.status;
     r.objective = run_.objective;
     std::copy(run_.point, run_.point + n, point);
@@ -64,18 +64,6 @@ class RunRecordServices final : public MultistartServices {
   void StoreSolution(const double* x, double objective) override { HostStoreSolutions(c_, 1, &objective, x); }
 
  private:
-  // What the engine left in the snapshot words (unless still the start marker) is released.
-  void ReleaseSnapshot() {
-    if (run_.snapshot && run_.snapshot != oneBased_.data()) {
-      if (run_.releaseSnapshot)
-        run_.releaseSnapshot(run_.snapshot);
-      else
-        FreeIfNotNull(run_.snapshot);
-    }
-    run_.snapshot = nullptr;
-    run_.releaseSnapshot = nullptr;
-  }
-
   EngineEntryPoint solve_;
   EngineRunRecord& run_;
   SolveContext* c_;

@@ -24,13 +24,6 @@ bool CellOfReference(const XLOPER12& reference, int32_t k, int32_t& row, int32_t
   return false;
 }
 
-bool IsRowEntry(const ConstraintEntry& e, int32_t mode, bool perScenario) {
-  if (!(e.flags & 0xFFF) || (e.flags & (kEntryObjectiveRow | kEntryBound))) return false;
-  const bool scenarioDependent = (e.flags & (kEntryLhsOnScenario | kEntryRhsOnScenario)) != 0;
-  if (mode != 2) return !perScenario;
-  return perScenario == scenarioDependent;
-}
-
 // Finds the entry and cell of row `row` among the entries of one kind of row; `row` counts down.
 const ConstraintEntry* FindInRows(const SolveContext& c, bool perScenario, int32_t& row) {
   for (const ConstraintEntry& e : c.functions.entries) {

@@ -21,6 +21,17 @@ int32_t StrategyUnavailable(EngineRunRecord* run, const wchar_t* why) {
   return 13;
 }
 
+void ReleaseRunSnapshot(EngineRunRecord& run, const void* lent) {
+  if (run.snapshot && run.snapshot != lent) {
+    if (run.releaseSnapshot)
+      run.releaseSnapshot(run.snapshot);
+    else
+      FreeIfNotNull(run.snapshot);
+  }
+  run.snapshot = nullptr;
+  run.releaseSnapshot = nullptr;
+}
+
 EngineRunRecord* NewRunRecord(const EngineEntry& entry, int32_t& status) {
   status = 0;
   auto* run = static_cast<EngineRunRecord*>(std::calloc(1, sizeof(EngineRunRecord)));

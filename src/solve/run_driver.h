@@ -20,6 +20,10 @@ EngineRunRecord* NewRunRecord(const EngineEntry& entry, int32_t& status);
 void FreeRunRecord(EngineRunRecord* run);
 
 int32_t RunPlainStrategy(EngineEntryPoint solve, EngineRunRecord* run);
+// Releases what the engine left in the run's snapshot words (through the engine's release routine,
+// else free) unless it is `lent`, the caller's own block, and clears both words.
+void ReleaseRunSnapshot(EngineRunRecord& run, const void* lent = nullptr);
+
 // A strategy this build cannot run answers 13 and leaves the reason in the context.
 int32_t StrategyUnavailable(EngineRunRecord* run, const wchar_t* why);
 // The strategies of branch_and_bound.cpp, multistart.cpp and infeasibility_filter.cpp.
