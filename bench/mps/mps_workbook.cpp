@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "solve_support/cell_text.h"
+
 namespace mpsbench {
 
 namespace {
@@ -16,25 +18,13 @@ constexpr int kFirstRow = 10, kFirstCol = 4;                // E11 is the first 
 constexpr int kActivityCol = 1, kLowCol = 2, kHighCol = 3;  // B, C, D
 constexpr int kLe = 1, kEq = 2, kGe = 3, kInt = 4;
 
-std::wstring Column(int c) {  // 0-based column to its letters
-  std::wstring s;
-  for (++c; c > 0; c = (c - 1) / 26) s.insert(s.begin(), static_cast<wchar_t>(L'A' + (c - 1) % 26));
-  return s;
-}
-std::wstring Rel(int row, int col) {
-  return Column(col) + std::to_wstring(row + 1);
-}
-std::wstring Abs(int row, int col) {
-  return L"$" + Column(col) + L"$" + std::to_wstring(row + 1);
-}
+using solvesupport::Abs;
+using solvesupport::Column;
+const auto& Rel = solvesupport::Cell;
 std::wstring Wide(const std::string& s) {
   return std::wstring(s.begin(), s.end());
 }
-std::wstring NumberText(double v) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", v);
-  return Wide(buffer);
-}
+const auto& NumberText = solvesupport::Number;
 bool Finite(double v) {
   return std::fabs(v) < kInf;
 }

@@ -6,21 +6,13 @@
 #include <cwctype>
 #include <sstream>
 
+#include "solve_support/cell_text.h"
+
 namespace roadgrg {
 namespace {
 
-std::wstring Column(int index) {  // 0 -> "A"
-  std::wstring s;
-  for (++index; index > 0; index = (index - 1) / 26) s.insert(s.begin(), static_cast<wchar_t>(L'A' + (index - 1) % 26));
-  return s;
-}
-
-std::wstring Number(double v) {
-  std::wostringstream out;
-  out.precision(17);
-  out << v;
-  return out.str();
-}
+using solvesupport::Column;
+using solvesupport::Number;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "solve/result_records.h"
+#include "solve_support/cell_text.h"
 #include "solve_support/solve_workbook.h"
 
 namespace roadlp {
@@ -23,22 +24,10 @@ constexpr double kInf = 1e30;
 enum Goal { kMax = 1, kMin = 2 };
 enum Relation { kLe = 1, kEq = 2, kGe = 3 };
 
-std::wstring Column(int c) {  // 0-based column to its letters
-  std::wstring s;
-  for (++c; c > 0; c = (c - 1) / 26) s.insert(s.begin(), static_cast<wchar_t>(L'A' + (c - 1) % 26));
-  return s;
-}
-std::wstring Cell(int row, int col) {
-  return Column(col) + std::to_wstring(row + 1);
-}
-std::wstring Abs(int row, int col) {
-  return L"$" + Column(col) + L"$" + std::to_wstring(row + 1);
-}
-std::wstring Number(double v) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", v);
-  return std::wstring(buffer, buffer + std::char_traits<char>::length(buffer));
-}
+using solvesupport::Abs;
+using solvesupport::Cell;
+using solvesupport::Column;
+using solvesupport::Number;
 
 struct Row {
   std::vector<double> a;

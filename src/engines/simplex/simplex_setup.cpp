@@ -217,8 +217,8 @@ void SimplexRecomputeBasicValues(SimplexEngine& e) {
     int k = e.columnHeading[j];
     if (k > n) binding.push_back(j);
   }
-  const size_t size = basicVars.size();
-  if (binding.size() != size) return;
+  const size_t size = basicVars.size();  // at most m: one basic variable per row
+  if (binding.size() != size || size > static_cast<size_t>(std::max(m, 0))) return;
   if (size > 0) {
     // Dense system: for every binding row, sum over basic variables of a x = target.
     Matrix lu(size, Vector(size + 1, 0.0));
