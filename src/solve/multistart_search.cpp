@@ -224,6 +224,14 @@ class Search {
                        UserSense(smallest));
   }
 
+  // A poll only says that something awaits the user (a limit reached, the break key); the full
+  // call that follows shows the pause, so that Continue goes on with the search and Stop ends it
+  // with the stop's own code, as a pause inside the local solver would.
+  int32_t Poll() {
+    const int32_t answer = s_.Progress(kProgressPoll, 0, 0);
+    return answer == 1 ? s_.Progress(0, 0, 0) : answer;
+  }
+
   // Draws `size` evaluable points into the list (ascending merit, at most `cap` entries); 9 when
   // more than `size` draws could not be evaluated.
   int32_t Sample(std::vector<SamplePoint>& samples, int32_t size, size_t cap) {
@@ -260,7 +268,7 @@ class Search {
     const size_t count = samples.size();
     pairs.reserve(count * (count - (count > 0 ? 1 : 0)) / 2);
     for (size_t a = 0; a < count; ++a) {
-      if (int32_t answer = s_.Progress(kProgressPoll, 0, 0)) return answer;
+      if (int32_t answer = Poll()) return answer;
       for (size_t b = a + 1; b < count; ++b)
         pairs.push_back({Distance(samples[a].x, samples[b].x), static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
     }

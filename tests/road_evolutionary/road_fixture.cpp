@@ -4,50 +4,25 @@
 #include <cmath>
 #include <cwchar>
 #include <limits>
-#include <type_traits>
 
-#include "sheet/functions.h"
 #include "win32/testing.h"
 
 namespace evoroad {
 
-namespace {
-
-// What the clock step adds per recalculation, and how many recalculations there were.
-int g_step = 1;
-long g_recalcs = 0;
-std::vector<std::vector<double>> g_trace;
-
-}  // namespace
-
 void EvoRoad::SetUp() {
-  win32::UseDrivenClock(1000);
+  clock_ = std::make_unique<solvetest::ClockStep>(wb, 1000);
   win32::SetMessageBoxHook([this](const win32::MessageBoxRequest&) {
     ++messageBoxes;
     return IDOK;
   });
   ASSERT_TRUE(wb.engine().Loaded()) << win32::LastLoadError();
   wb.engine().SetPauseAnswer(-1);
-  // The registry's declaration record, as the built-in functions have it.
-  using Declaration = std::remove_const_t<decltype(sheet::BuiltinFunctions())::element_type>;
-  Declaration step;
-  step.name = L"CLOCKSTEP";
-  step.isVolatile = true;
-  step.maxArgs = 1;
-  step.args = {sheet::ArgKind::Numbers};
-  step.impl = [](sheet::CallContext& call) -> sheet::Operand {
-    ++g_recalcs;
-    if (call.ArgCount() > 0 && !call.IsMissing(0)) g_trace.emplace_back(call.Numbers(0).begin(), call.Numbers(0).end());
-    win32::AdvanceClock(static_cast<DWORD>(g_step));
-    return sheet::Value::Num(0);
-  };
-  wb.app().functions().Register(std::move(step));
   wb.Formula(L"Z1", L"=CLOCKSTEP()");
 }
 
 void EvoRoad::TearDown() {
   win32::SetMessageBoxHook(nullptr);
-  win32::UseRealClock();
+  clock_.reset();
 }
 
 std::wstring EvoRoad::Cell(int column, int row) const {
@@ -95,7 +70,7 @@ void EvoRoad::Apply(const RoadOptions& o) {
   number(L"solver_tim", o.seconds);
   number(L"solver_nod", o.subproblems);
   number(L"solver_mip", o.solutions);
-  g_step = o.millisecondsPerRecalc;
+  clock_->SetStep(o.millisecondsPerRecalc);
 }
 
 void EvoRoad::Trace(const std::wstring& range) {
@@ -103,14 +78,13 @@ void EvoRoad::Trace(const std::wstring& range) {
 }
 
 const std::vector<std::vector<double>>& EvoRoad::trace() const {
-  return g_trace;
+  return clock_->Trace();
 }
 
 int EvoRoad::Solve() {
-  g_recalcs = 0;
-  g_trace.clear();
+  clock_->Reset();
   const int result = wb.engine().RunInExcel(0);
-  recalcs = g_recalcs;
+  recalcs = clock_->Recalcs();
   return result;
 }
 

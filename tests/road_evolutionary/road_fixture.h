@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "solve_support/clock_step.h"
 #include "solve_support/solve_workbook.h"
 
 namespace evoroad {
@@ -54,6 +56,7 @@ class EvoRoad : public ::testing::Test {
   solvetest::SolveWorkbook wb;
 
  private:
+  std::unique_ptr<solvetest::ClockStep> clock_;
   int constraints_ = 0;
 };
 

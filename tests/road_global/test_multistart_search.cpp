@@ -416,4 +416,45 @@ TEST(MultistartSearch, TopographicPollAnswerEndsTheRun) {
   EXPECT_TRUE(out.found);  // the start point's minimum is kept
 }
 
+// A poll answering 1 only says that a pause is due: the full call shows it, and its answer
+// decides. Continue (0) goes on to the stopping rule; a stop code ends the run with that code.
+TEST(MultistartSearch, TopographicPollOfOneLetsThePauseDecide) {
+  struct Case {
+    int32_t pauseAnswer;
+    int32_t result;
+  };
+  for (const Case c : {Case{0, 17}, Case{4, 4}, Case{3, 3}}) {
+    SCOPED_TRACE(c.pauseAnswer);
+    class Paused : public StubServices {
+     public:
+      int32_t pauseAnswer = 0, fullCalls = 0;
+      bool due = true;  // one pause is due at the first poll
+      int32_t Progress(int32_t flags, int32_t, double) override {
+        if (flags & 0x40) return due ? 1 : 0;
+        if (flags == 0) {
+          ++fullCalls;
+          due = false;
+          return pauseAnswer;
+        }
+        return 0;
+      }
+    } stub;
+    stub.pauseAnswer = c.pauseAnswer;
+    stub.objective = Basins;
+    stub.local = DescendBasins;
+    MultistartSettings cfg = Box(1, 0, 1, 30);
+    cfg.topographic = true;
+    ShuffledMinimalStandard random(-5);
+    const MultistartOutcome out = RunMultistartSearch(stub, cfg, random, {0.15});
+    EXPECT_EQ(out.result, c.result);
+    EXPECT_EQ(stub.fullCalls, 1);
+    EXPECT_TRUE(out.found);
+    if (c.result == 17) {
+      EXPECT_EQ(out.point, std::vector<double>{0.9});
+    } else {
+      EXPECT_EQ(stub.localSearches, 1) << "ended before the first sample's searches";
+    }
+  }
+}
+
 }  // namespace
