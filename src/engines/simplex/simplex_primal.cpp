@@ -69,22 +69,30 @@ double Normalised(double a, double pivot) {
   return std::fabs(v) <= kTiny ? 0.0 : v;
 }
 
-// Exact tie between rows r1 (found first) and r2 in column q: the lexicographic rule.
+// Fills e.columnOfLabel: the column of each nonbasic variable, 0 for the basic ones.
+void MapColumnsByLabel(SimplexEngine& e) {
+  IntVector& columnOf = e.columnOfLabel;
+  columnOf.assign(e.n + e.m + 1, 0);
+  for (int j = 1; j <= e.n; ++j) {
+    int k = e.columnHeading[j];
+    if (k >= static_cast<int>(columnOf.size())) columnOf.resize(k + 1, 0);
+    columnOf[k] = j;
+  }
+}
+
+// Exact tie between rows r1 (found first) and r2 in column q: the lexicographic rule. The rows
+// are told apart by the column of smallest label, below both rows' labels, where they differ;
+// scanning the labels upward from 1 (through e.columnOfLabel) stops at the first such column.
 int BreakTie(const SimplexEngine& e, int r1, int r2, int q, double d) {
   const Vector& a = e.tableau[r1];
   const Vector& b = e.tableau[r2];
-  int smallest = std::min(e.rowHeading[r1], e.rowHeading[r2]);
-  int column = 0;
-  for (int j = 1; j <= e.n; ++j) {
-    if (j == q) continue;
-    if (Normalised(a[j], a[q]) != Normalised(b[j], b[q]) && e.columnHeading[j] < smallest) {
-      smallest = e.columnHeading[j];
-      column = j;
-    }
-  }
-  if (column) {
-    bool firstSmaller = Normalised(a[column], a[q]) < Normalised(b[column], b[q]);
-    return (d > 0) == firstSmaller ? r1 : r2;
+  const IntVector& columnOf = e.columnOfLabel;
+  const int end = std::min({e.rowHeading[r1], e.rowHeading[r2], static_cast<int>(columnOf.size())});
+  for (int k = 1; k < end; ++k) {
+    int j = columnOf[k];
+    if (j == 0 || j == q) continue;
+    double x = Normalised(a[j], a[q]), y = Normalised(b[j], b[q]);
+    if (x != y) return (d > 0) == (x < y) ? r1 : r2;
   }
   bool firstLarger = e.rowHeading[r1] > e.rowHeading[r2];
   return (d > 0) == firstLarger ? r1 : r2;
@@ -96,6 +104,7 @@ int RatioTest(SimplexEngine& e, int q, int costRow) {
   int bestRow = 0;
   double bestRatio = kInf;
   int bestLeaving = kAtLower;
+  bool mapped = false;  // e.columnOfLabel, filled at the first tie
   for (int i = 1; i <= e.m; ++i) {
     double a = e.tableau[i][q];
     if (std::fabs(a) <= e.pivotTol) continue;
@@ -113,6 +122,10 @@ int RatioTest(SimplexEngine& e, int q, int costRow) {
       bestRatio = ratio;
       bestLeaving = leaving;
     } else if (ratio == bestRatio) {
+      if (!mapped) {
+        MapColumnsByLabel(e);
+        mapped = true;
+      }
       int winner = BreakTie(e, bestRow, i, q, d);
       if (winner == i) {
         bestRow = i;
@@ -172,27 +185,47 @@ void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool pha
 
   const double p = 1.0 / t[r][q];
   Vector& pr = t[r];
-  for (int j = 0; j <= n; ++j)
-    if (j != q) pr[j] *= p;
-  const int costRow = phase1 ? e.m + 1 : 0;
-  auto update = [&](int i) {
+  // Every other row changes only in the pivot row's nonzero columns: list them once.
+  IntVector& columns = e.pivotColumns;
+  Vector& values = e.pivotValues;
+  columns.clear();
+  values.clear();
+  for (int j = 0; j <= n; ++j) {
+    if (j == q) continue;
+    pr[j] *= p;
+    if (std::fabs(pr[j]) > kTiny) {
+      columns.push_back(j);
+      values.push_back(pr[j]);
+    }
+  }
+  const int entries = static_cast<int>(columns.size());
+  auto eliminate = [&](int i) {
     Vector& row = t[i];
     double aiq = row[q];
-    if (std::fabs(aiq) <= kTiny) return;
-    for (int j = 0; j <= n; ++j) {
-      if (j == q || std::fabs(pr[j]) <= kTiny) continue;
-      row[j] -= aiq * pr[j];
-      if (weightMode && i >= 1 && i <= e.m && j >= 1 && t[costRow][j] < -e.reducedCostTol) {
-        double w = row[j] * row[j];
-        if (weightMode == 1) e.primalWeights[j] += w;
-        else e.dualWeights[i] += w;
-      }
-    }
+    if (std::fabs(aiq) <= kTiny) return false;
+    for (int c = 0; c < entries; ++c) row[columns[c]] -= aiq * values[c];
     row[q] = -aiq * p;
+    return true;
   };
-  for (int i = 0; i <= lastRow; ++i)
-    if (i != r) update(i);
-  if (phase1 && lastRow < e.m + 1) update(e.m + 1);
+  eliminate(0);
+  // The weights grow in the columns the cost row prices as attractive. Rows 1..m all see the
+  // same cost row: row 0 is already updated, row m+1 is updated last.
+  IntVector& weighted = e.weightedColumns;
+  weighted.clear();
+  if (weightMode) {
+    const Vector& cost = t[phase1 ? e.m + 1 : 0];
+    for (int c = 0; c < entries; ++c)
+      if (columns[c] >= 1 && cost[columns[c]] < -e.reducedCostTol) weighted.push_back(columns[c]);
+  }
+  for (int i = 1; i <= lastRow; ++i) {
+    if (i == r || !eliminate(i) || i > e.m || weighted.empty()) continue;
+    const Vector& row = t[i];
+    if (weightMode == 1)
+      for (int j : weighted) e.primalWeights[j] += row[j] * row[j];
+    else
+      for (int j : weighted) e.dualWeights[i] += row[j] * row[j];
+  }
+  if (phase1 && lastRow < e.m + 1) eliminate(e.m + 1);
   pr[q] = p;
   std::swap(e.columnHeading[q], e.rowHeading[r]);
 }

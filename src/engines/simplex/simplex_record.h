@@ -69,6 +69,12 @@ struct SimplexEngine {
   int leavingBound = kAtLower;
   int activeColumns = 0;
   int iterations = 0;
+  // Work space kept between pivots: the pivot row's nonzero columns and their values, those of
+  // them whose pricing weights grow, and the columns by the label of their nonbasic variable
+  // (0 for a basic one) for tie-breaking.
+  IntVector pivotColumns, weightedColumns;
+  Vector pivotValues;
+  IntVector columnOfLabel;
 
   // Quadratic objective: Q from the structure callback (absent when empty) and the
   // decomposition's points and values.

@@ -40,6 +40,14 @@ std::vector<LpCase> Cases() {
   // Degenerate vertex: max x + y, x + y <= 1, x <= 1, y <= 1, x - y <= 1 (three rows tight at (1, 0)).
   cases.push_back({"degenerate", P({{1, 1}, {1, 0}, {0, 1}, {1, -1}}, {-kInf, -kInf, -kInf, -kInf}, {1, 1, 1, 1},
                                    {0, 0}, {kInf, kInf}, {1, 1}, true), 0, 1, {}});
+  // Beale's cycling example: min -3/4 a + 20 b - 1/2 c + 6 d, 1/4 a - 8b - c + 9d <= 0,
+  // 1/2 a - 12 b - 1/2 c + 3d <= 0, c <= 1. The first two rows tie at ratio 0 from the start, so
+  // the ratio test's tie-breaking decides the path. Optimum (1, 0, 1, 0), -5/4: the duals
+  // (0, -3/2, -5/4) leave reduced costs (0, 2, 0, 21/2) and give the same objective.
+  cases.push_back({"beale_cycling",
+                   P({{0.25, -8, -1, 9}, {0.5, -12, -0.5, 3}, {0, 0, 1, 0}}, {-kInf, -kInf, -kInf}, {0, 0, 1},
+                     std::vector<double>(4, 0), std::vector<double>(4, kInf), {-0.75, 20, -0.5, 6}, false),
+                   0, -1.25, {1, 0, 1, 0}});
   // Unbounded: max x + y, x - y <= 1.
   cases.push_back({"unbounded", P({{1, -1}}, {-kInf}, {1}, {0, 0}, {kInf, kInf}, {1, 1}, true), 4, 0, {}});
   // Infeasible: x + y <= 1, x + y >= 3.
