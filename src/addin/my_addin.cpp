@@ -120,6 +120,9 @@ STDMETHODIMP CMyAddin::OnStartupComplete(SAFEARRAY**) {
 
 STDMETHODIMP CMyAddin::OnBeginShutdown(SAFEARRAY**) {
   try {
+    // Sheet events still queued are not acted on at shut-down (disconnecting frees them unhandled):
+    // drop them now, so that the idle pass after the calls below does not re-solve on the way out.
+    eventListener.FlushPending();
     HideSplashWindow();  // also when no click handler was connected to close it
     if (buttonHandler != nullptr) {
       buttonHandler->Unadvise();

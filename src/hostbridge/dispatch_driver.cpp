@@ -187,6 +187,26 @@ VARIANT CDispatchDriver::InvokeVariants(DISPID id, WORD flags, std::span<const V
   return value;
 }
 
+HRESULT CDispatchDriver::TryInvokeVariants(DISPID id, WORD flags, std::span<const VARIANT> given,
+                                           VARIANT& result) const {
+  VariantInit(&result);
+  if (!m_dispatch) return S_OK;
+  ArgumentList args;
+  args.Build(given);
+  DISPID putId = DISPID_PROPERTYPUT;
+  DISPPARAMS params{args.Data(), nullptr, args.Count(), 0};
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    params.rgdispidNamedArgs = &putId;
+    params.cNamedArgs = 1;
+  }
+  EXCEPINFO info{};
+  UINT argErr = 0;
+  const HRESULT hr = m_dispatch->Invoke(id, IID_NULL, 0, flags, &params, &result, &info, &argErr);
+  if (FAILED(hr)) VariantClear(&result);
+  DispClearExcepInfo(&info);
+  return hr;
+}
+
 void CDispatchDriver::InvokeHelper(DISPID id, WORD flags, VARTYPE resultType, void* result, const char* paramTypes,
                                    ...) {
   va_list list;

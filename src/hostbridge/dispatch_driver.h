@@ -63,6 +63,10 @@ class CDispatchDriver {
   // and the raw result, which the caller then owns (VT_EMPTY on an empty wrapper). Failures throw as
   // InvokeHelper's do.
   VARIANT InvokeVariants(DISPID id, WORD flags, std::span<const VARIANT> args) const;
+  // As InvokeVariants, for calls whose failure is an ordinary answer ("no such item"): the member's
+  // HRESULT comes back instead of an exception, and `result` (VT_EMPTY on failure and on an empty
+  // wrapper) is the caller's to clear.
+  HRESULT TryInvokeVariants(DISPID id, WORD flags, std::span<const VARIANT> args, VARIANT& result) const;
   void InvokeHelperByName(const wchar_t* name, WORD flags, VARTYPE resultType, void* result, const char* paramTypes,
                           ...);
 

@@ -30,6 +30,19 @@ W GetObject(const CDispatchDriver& d, DISPID id, WORD flags, Nothing nothing, co
   if (!d.GetIDispatch()) return W();
   return W(TakeObject(Call(d, id, flags, args...), nothing), TRUE);
 }
+// The object a member answers, or false when the member fails (its HRESULT, not an exception) or
+// answers Nothing: for lookups where "not there" is an everyday answer.
+template <class W, class... A>
+bool TryGetObject(const CDispatchDriver& d, DISPID id, WORD flags, W& out, const A&... args) {
+  if (!d.GetIDispatch()) return false;
+  const std::array<VARIANT, sizeof...(A)> list{args.Get()...};
+  VARIANT value;
+  if (FAILED(d.TryInvokeVariants(id, flags, list, value))) return false;
+  IDispatch* object = TakeObject(value, Nothing::allowed);
+  if (!object) return false;
+  out = W(object, TRUE);
+  return true;
+}
 template <class... A>
 CString GetText(const CDispatchDriver& d, DISPID id, WORD flags, const A&... args) {
   return TakeText(Call(d, id, flags, args...));

@@ -51,6 +51,9 @@ CExcelName CExcelNameCollection::AddVariant(const wchar_t* name, const VARIANT& 
 CExcelName CExcelNameCollection::GetItem(const wchar_t* name) {
   return GetObject<CExcelName>(*this, 0xAA, kMethod, Nothing::refused, CArg::Text(name));
 }
+bool CExcelNameCollection::TryGetItem(const wchar_t* name, CExcelName& item) {
+  return TryGetObject(*this, 0xAA, kMethod, item, CArg::Text(name));
+}
 CExcelName CExcelNameCollection::GetItemA(const char* name) { return GetItem(WidenString(name).GetString()); }
 
 }  // namespace Excel

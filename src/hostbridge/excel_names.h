@@ -32,6 +32,9 @@ class CExcelNameCollection : public CDispatchDriver {
   // Throws Excel::CComException for a name that does not exist.
   CExcelName GetItem(const wchar_t* name);
   CExcelName GetItemA(const char* name);
+  // The name if it exists; a missing name is answered with false, not an exception: for "is this
+  // name there" questions asked often (event handlers, option reads), where missing is the rule.
+  bool TryGetItem(const wchar_t* name, CExcelName& item);
 };
 
 }  // namespace Excel

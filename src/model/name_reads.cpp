@@ -31,11 +31,25 @@ CString DefinitionOf(const Excel::CDispatchDriver& owner, const wchar_t* name) {
   return text.IsEmpty() ? text : text.Mid(1);
 }
 
+// As DefinitionOf, with false for a name that does not exist: event handlers ask for solver_vol on
+// every change, and on most sheets it is not there.
+bool TryDefinitionOf(const Excel::CDispatchDriver& owner, const wchar_t* name, CString& definition) {
+  Excel::CExcelName item;
+  if (!NamesOf(owner).TryGetItem(name, item)) return false;
+  const CString text = item.GetRefersToLocal();
+  definition = text.IsEmpty() ? text : text.Mid(1);
+  return true;
+}
+
 }  // namespace
 
 double GetNameNumber(const wchar_t* name, const Excel::CDispatchDriver& owner, double defaultValue, bool* found) {
   try {
-    const CString definition = DefinitionOf(owner, name);
+    CString definition;
+    if (!TryDefinitionOf(owner, name, definition)) {
+      if (found) *found = false;
+      return defaultValue;
+    }
     if (found) *found = true;
     return ParseLocalNumber(definition.GetString(), NameDecimalSeparator());
   } catch (...) {

@@ -23,4 +23,32 @@ TEST(LiveNameReads, TheSpreadsheetsDecimalSeparatorDecidesNotTheLocale) {
   Excel::g_excelApp.AttachDispatch(nullptr, FALSE);
 }
 
+TEST(LiveNameReads, TryGetItemAnswersAMissingNameWithFalseAndGetItemStillThrows) {
+  testsupport::LiveExcel excel;
+  excel.SetName(L"Model", L"solver_vol", L"=1");
+  Excel::CExcelWorksheet sheet(excel.Sheet(L"Model"), FALSE);
+  Excel::CExcelNameCollection names = sheet.GetNames();
+
+  Excel::CExcelName found;
+  ASSERT_TRUE(names.TryGetItem(L"solver_vol", found));
+  ASSERT_NE(found.GetIDispatch(), nullptr);
+  EXPECT_EQ(std::wstring(found.GetRefersToLocal().GetString()), L"=1");
+
+  Excel::CExcelName missing;
+  EXPECT_FALSE(names.TryGetItem(L"solver_pre", missing));
+  EXPECT_EQ(missing.GetIDispatch(), nullptr) << "the item is left empty";
+
+  // The throwing lookup keeps its error for callers that rely on it.
+  try {
+    names.GetItem(L"solver_pre");
+    ADD_FAILURE() << "GetItem of a missing name returned";
+  } catch (const Excel::CComException& e) {
+    EXPECT_TRUE(FAILED(e.code));
+    EXPECT_FALSE(e.description.IsEmpty()) << "with the spreadsheet's description";
+  }
+
+  Excel::CExcelNameCollection none;
+  EXPECT_FALSE(none.TryGetItem(L"solver_vol", found)) << "an empty wrapper has no names";
+}
+
 }  // namespace

@@ -164,6 +164,42 @@ TEST_F(Recalc, RangesAndWholeColumnsAreDependencies) {
   EXPECT_EQ(Num(0, 4), 0);
 }
 
+TEST_F(Recalc, RangesLinkEveryCellAcrossStorageBlocks) {
+  // Ranges over 40x40 cells cross the store's 32-cell blocks both ways; two of them overlap.
+  Set(0, 50, L"=SUM(A1:AN40)");
+  Set(1, 50, L"=SUM(AF31:AH33)");
+  Set(2, 50, L"=SUM(AF31:AH33)*2");  // a second reader of the same range
+  EXPECT_EQ(Num(0, 50), 0);
+  Set(39, 39, L"5");  // the far corner, a blank cell until now
+  Set(32, 32, L"7");  // inside both ranges, in a block of its own
+  EXPECT_EQ(Num(0, 50), 12);
+  EXPECT_EQ(Num(1, 50), 7);
+  EXPECT_EQ(Num(2, 50), 14);
+  auto deps = app.Dependents(*s, Area::Cell(32, 32), false);
+  EXPECT_EQ(deps.size(), 3u);
+  EXPECT_EQ(app.Dependents(*s, Area::Cell(39, 39), false).size(), 1u);
+  EXPECT_TRUE(app.Dependents(*s, Area::Cell(40, 40), false).empty());
+
+  // One reader of the shared range goes: the other still follows it.
+  s->ClearContents(Area::Cell(1, 50));
+  Set(31, 31, L"1");
+  EXPECT_EQ(Num(2, 50), 16);
+  EXPECT_EQ(Num(0, 50), 13);
+  // The big range goes: its cells no longer recompute it, the small one still does.
+  s->ClearContents(Area::Cell(0, 50));
+  order.clear();
+  Set(0, 0, L"9");
+  Set(39, 39, L"6");
+  EXPECT_TRUE(order.empty());
+  Set(32, 33, L"2");
+  ASSERT_EQ(order.size(), 1u);
+  EXPECT_EQ(order[0], (CellPos{2, 50}));
+  EXPECT_EQ(Num(2, 50), 20);
+  // Clearing a range of values reaches the reader too.
+  s->ClearContents({31, 31, 32, 33});
+  EXPECT_EQ(Num(2, 50), 0);
+}
+
 TEST_F(Recalc, NamesAreDependencies) {
   Set(0, 0, L"3");
   Set(1, 0, L"4");

@@ -1,5 +1,8 @@
 // Threads and time, message boxes and beeps, memory status, file search, help and cursor requests.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
@@ -56,6 +59,28 @@ TEST(Synchronisation, CriticalSectionIsRecursiveAndExcludesOtherThreads) {
   EXPECT_EQ(InterlockedDecrement(&counter), 0);
   EXPECT_NE(GetCurrentThreadId(), 0u);
   EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+}
+
+TEST(ThreadIds, AreTheKernelsPerThreadAcrossRepeatedCallsAndForks) {
+  const DWORD mine = GetCurrentThreadId();
+  EXPECT_EQ(mine, static_cast<DWORD>(syscall(SYS_gettid)));
+  EXPECT_EQ(GetCurrentThreadId(), mine);
+  DWORD other = 0, otherKernel = 0;
+  std::thread([&] {
+    other = GetCurrentThreadId();
+    otherKernel = static_cast<DWORD>(syscall(SYS_gettid));
+  }).join();
+  EXPECT_EQ(other, otherKernel);
+  EXPECT_NE(other, mine);
+  // A forked child's thread is not the parent's, though it asked before the fork.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(GetCurrentThreadId() == static_cast<DWORD>(syscall(SYS_gettid)) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(GetCurrentThreadId(), mine);
 }
 
 TEST(Clock, DrivenClockServesTicksSleepAndCalendar) {

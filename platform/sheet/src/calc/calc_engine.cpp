@@ -1,8 +1,10 @@
 // Dependency graph upkeep and recalculation (see calc_engine.h).
 //
 // Edges run from a cell to the formulas that read it: a single-cell reference links the formula
-// from the cell's extra record; a range read links one shared RangeListener from each of its cells
-// (or, for very large ranges such as whole columns, from the sheet's list of big listeners). An edit
+// from the cell's extra record; a range read links one shared RangeListener to its cells through the
+// tiles it overlaps (one entry per tile and a count per cell, so loading a model of many range
+// formulas allocates nothing per cell), or, for very large ranges such as whole columns, through the
+// sheet's list of big listeners. An edit
 // marks everything reachable dirty, stopping at what is dirty already. Calculate orders the dirty
 // formulas by a depth-first search over the same edges (listeners are vertices too, so a cycle
 // through a range is seen) and computes each once; members of a cycle keep their last value.
@@ -111,8 +113,7 @@ void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area)
     if (slot->big) {
       deps.big.push_back(slot.get());
     } else {
-      for (int32_t r = area.row1; r <= area.row2; ++r)
-        for (int32_t c = area.col1; c <= area.col2; ++c) store.EnsureExtra(r, c).listenerDeps.push_back(slot.get());
+      store.LinkListener(area, slot.get());
     }
   }
   slot->nodes.push_back(&node);
@@ -143,12 +144,7 @@ void CalcEngine::Unregister(FormulaNode& node) {
     if (l->big) {
       EraseOne(deps.big, l);
     } else {
-      for (int32_t r = l->area.row1; r <= l->area.row2; ++r)
-        for (int32_t c = l->area.col1; c <= l->area.col2; ++c)
-          if (CellExtra* ex = store.Extra(r, c)) {
-            EraseOne(ex->listenerDeps, l);
-            store.Compact(r, c);
-          }
+      store.UnlinkListener(l->area, l);
     }
     deps.listeners.erase(l->area);
   }
@@ -186,11 +182,10 @@ void CalcEngine::PushListener(RangeListener& l, std::vector<FormulaNode*>& stack
 
 void CalcEngine::PushCellDependents(Sheet& sheet, int32_t row, int32_t col, std::vector<FormulaNode*>& stack) {
   CellStore& store = sheet.store();
-  if (CellExtra* ex = store.Extra(row, col)) {
+  if (CellExtra* ex = store.Extra(row, col))
     for (FormulaNode* n : ex->nodeDeps)
       if (!n->dirty) stack.push_back(n);
-    for (RangeListener* l : ex->listenerDeps) PushListener(*l, stack);
-  }
+  store.ForEachCellListener(row, col, [&](RangeListener* l) { PushListener(*l, stack); });
   for (RangeListener* l : store.deps().big)
     if (l->area.Contains(row, col)) PushListener(*l, stack);
 }
@@ -215,12 +210,11 @@ void CalcEngine::MarkNode(FormulaNode& node) {
 void CalcEngine::CellsChanged(Sheet& sheet, const Area& area) {
   std::vector<FormulaNode*> stack;
   CellStore& store = sheet.store();
-  store.ForEachStored(area, [&](int32_t r, int32_t c) {
-    if (CellExtra* ex = store.Extra(r, c)) {
+  store.ForEachLinked(area, [&](int32_t r, int32_t c) {
+    if (CellExtra* ex = store.Extra(r, c))
       for (FormulaNode* n : ex->nodeDeps)
         if (!n->dirty) stack.push_back(n);
-      for (RangeListener* l : ex->listenerDeps) PushListener(*l, stack);
-    }
+    store.ForEachCellListener(r, c, [&](RangeListener* l) { PushListener(*l, stack); });
   });
   Area x;
   for (RangeListener* l : store.deps().big)
@@ -362,11 +356,11 @@ void CalcEngine::ForEachDependentVertex(const FormulaNode& node, F&& f) const {
   CellStore& store = node.sheet->store();
   const Area& a = node.area;
   for (int32_t r = a.row1; r <= a.row2; ++r)
-    for (int32_t c = a.col1; c <= a.col2; ++c)
-      if (CellExtra* ex = store.Extra(r, c)) {
+    for (int32_t c = a.col1; c <= a.col2; ++c) {
+      if (CellExtra* ex = store.Extra(r, c))
         for (FormulaNode* n : ex->nodeDeps) f(n, nullptr);
-        for (RangeListener* l : ex->listenerDeps) f(nullptr, l);
-      }
+      store.ForEachCellListener(r, c, [&](RangeListener* l) { f(nullptr, l); });
+    }
   Area x;
   for (RangeListener* l : store.deps().big)
     if (Intersect(l->area, a, x)) f(nullptr, l);
@@ -532,12 +526,12 @@ std::vector<CellRef> CalcEngine::Dependents(Sheet& sheet, const Area& area, bool
   };
   auto scan = [&](Sheet* s, const Area& a) {
     const CellStore& store = s->store();
-    store.ForEachStored(a, [&](int32_t r, int32_t c) {
-      if (CellExtra* ex = store.Extra(r, c)) {
+    store.ForEachLinked(a, [&](int32_t r, int32_t c) {
+      if (CellExtra* ex = store.Extra(r, c))
         for (const FormulaNode* n : ex->nodeDeps) take(n);
-        for (const RangeListener* l : ex->listenerDeps)
-          for (const FormulaNode* n : l->nodes) take(n);
-      }
+      store.ForEachCellListener(r, c, [&](const RangeListener* l) {
+        for (const FormulaNode* n : l->nodes) take(n);
+      });
     });
     Area x;
     for (RangeListener* l : s->store().deps().big)

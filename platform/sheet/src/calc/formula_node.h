@@ -1,6 +1,6 @@
 // Nodes of the dependency graph: a formula cell (or an array formula's area) and the shared
 // listeners that stand for a range read by several formulas, so that a change inside a range
-// reaches every reader through one link per cell.
+// reaches every reader through one link (kept per tile by the cell store).
 #pragma once
 #include <cstdint>
 #include <memory>

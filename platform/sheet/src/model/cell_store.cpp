@@ -8,8 +8,7 @@
 namespace sheet {
 
 bool CellExtra::Unused() const {
-  return text.empty() && !formula && !arrayOwner && numberFormat.empty() && comment.empty() && nodeDeps.empty() &&
-         listenerDeps.empty();
+  return text.empty() && !formula && !arrayOwner && numberFormat.empty() && comment.empty() && nodeDeps.empty();
 }
 
 CellStore::CellStore() : deps_(std::make_unique<SheetDeps>()) { extras_.emplace_back(); }
@@ -109,6 +108,41 @@ void CellStore::Compact(int32_t row, int32_t col) {
   extras_[i].reset();
   freeExtras_.push_back(i);
   t->extra[s] = 0;
+}
+
+void CellStore::LinkListener(const Area& a, RangeListener* l) {
+  for (int32_t tc = a.col1 >> kBits; tc <= (a.col2 >> kBits); ++tc) {
+    int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
+    for (int32_t tr = a.row1 >> kBits; tr <= (a.row2 >> kBits); ++tr) {
+      int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
+      Tile& t = EnsureTile(tr << kBits, tc << kBits);
+      if (!t.links) t.links = std::make_unique<TileLinks>();
+      t.links->listeners.push_back({a, l});
+      for (int32_t r = r1; r <= r2; ++r)
+        for (int32_t c = c1; c <= c2; ++c) ++t.links->covering[Slot(r, c)];
+    }
+  }
+}
+
+void CellStore::UnlinkListener(const Area& a, RangeListener* l) {
+  for (int32_t tc = a.col1 >> kBits; tc <= (a.col2 >> kBits); ++tc) {
+    int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
+    for (int32_t tr = a.row1 >> kBits; tr <= (a.row2 >> kBits); ++tr) {
+      int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
+      Tile* t = const_cast<Tile*>(FindTile(tr << kBits, tc << kBits));
+      if (!t || !t->links) continue;
+      auto& list = t->links->listeners;
+      auto it = std::find_if(list.begin(), list.end(), [&](const TileLinks::Link& k) { return k.listener == l; });
+      if (it == list.end()) continue;
+      list.erase(it);  // keeps the others in the order they were linked
+      if (list.empty()) {
+        t->links.reset();
+        continue;
+      }
+      for (int32_t r = r1; r <= r2; ++r)
+        for (int32_t c = c1; c <= c2; ++c) --t->links->covering[Slot(r, c)];
+    }
+  }
 }
 
 void CellStore::ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool& hasError, ErrorCode& firstError) const {

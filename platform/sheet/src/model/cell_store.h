@@ -1,7 +1,9 @@
 // Sparse cell storage of one sheet: 32x32 tiles of contiguous numbers and kinds, found through a
 // two-level directory, so that an area is read without a lookup per cell. Text values, formulas,
-// formats, comments and dependency links live in a per-cell extra record, allocated on demand.
+// formats, comments and single-cell dependency links live in a per-cell extra record, allocated on
+// demand; the ranges that formulas read are linked per tile (TileLinks), not per cell.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -25,8 +27,7 @@ struct CellExtra {
   FormulaNode* arrayOwner = nullptr;        // set on every cell of an array formula
   std::wstring numberFormat;
   std::wstring comment;
-  std::vector<FormulaNode*> nodeDeps;       // formulas that read this cell alone
-  std::vector<RangeListener*> listenerDeps; // ranges holding this cell that formulas read
+  std::vector<FormulaNode*> nodeDeps;  // formulas that read this cell alone
 
   bool Unused() const;
 };
@@ -38,10 +39,23 @@ class CellStore {
   static constexpr int kMask = kSide - 1;
   static constexpr int kCells = kSide * kSide;
 
+  // The ranges formulas read that overlap a tile, in the order they were linked, and for each cell
+  // how many of them hold it: a range is linked with one entry per tile and a count per cell, so
+  // that registering a large range allocates nothing per cell.
+  struct TileLinks {
+    struct Link {
+      Area area;  // the listener's
+      RangeListener* listener;
+    };
+    std::vector<Link> listeners;
+    std::array<uint32_t, kCells> covering{};
+  };
+
   struct Tile {
     std::array<double, kCells> num{};
     std::array<uint8_t, kCells> kind{};
     std::array<uint32_t, kCells> extra{};
+    std::unique_ptr<TileLinks> links;
   };
 
   CellStore();
@@ -75,6 +89,36 @@ class CellStore {
   CellExtra& EnsureExtra(int32_t row, int32_t col);
   // Frees the extra record when nothing is left in it.
   void Compact(int32_t row, int32_t col);
+
+  // Links a range listener to every cell of `a` (tile by tile), or unlinks it again.
+  void LinkListener(const Area& a, RangeListener* l);
+  void UnlinkListener(const Area& a, RangeListener* l);
+  // Calls f(listener) for each listener linked to the cell, in the order they were linked.
+  template <class F>
+  void ForEachCellListener(int32_t row, int32_t col, F&& f) const;
+  // Calls f(row, col) for every cell of `a` that ForEachStored visits or that a listener is linked
+  // to, tile by tile in ForEachStored's order.
+  template <class F>
+  void ForEachLinked(const Area& a, F&& f) const {
+    int32_t tc1 = a.col1 >> kBits, tc2 = a.col2 >> kBits;
+    for (int32_t tc = tc1; tc <= tc2 && size_t(tc) < dir_.size(); ++tc) {
+      const auto& column = dir_[size_t(tc)];
+      int32_t tr1 = a.row1 >> kBits, tr2 = a.row2 >> kBits;
+      for (int32_t tr = tr1; tr <= tr2 && size_t(tr) < column.size(); ++tr) {
+        const Tile* t = column[size_t(tr)].get();
+        if (!t) continue;
+        const TileLinks* links = t->links.get();
+        int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
+        int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
+        for (int32_t r = r1; r <= r2; ++r)
+          for (int32_t c = c1; c <= c2; ++c) {
+            size_t s = Slot(r, c);
+            if (t->kind[s] != uint8_t(CellKind::Blank) || t->extra[s] != 0 || (links && links->covering[s] != 0))
+              f(r, c);
+          }
+      }
+    }
+  }
 
   // Reads the numbers of an area row by row into out (size Count()): non-numbers become 0 and are
   // counted; the first error (row by row) is reported.
@@ -116,5 +160,13 @@ class CellStore {
   std::vector<uint32_t> freeExtras_;
   std::unique_ptr<SheetDeps> deps_;
 };
+
+template <class F>
+void CellStore::ForEachCellListener(int32_t row, int32_t col, F&& f) const {
+  const Tile* t = FindTile(row, col);
+  if (!t || !t->links || t->links->covering[Slot(row, col)] == 0) return;
+  for (const TileLinks::Link& k : t->links->listeners)
+    if (k.area.Contains(row, col)) f(k.listener);
+}
 
 }  // namespace sheet

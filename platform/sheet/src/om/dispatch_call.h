@@ -61,6 +61,14 @@ class Call {
   void SetObject(IDispatch* object);  // adds a reference; null gives VT_DISPATCH null (Nothing)
   void SetEmpty();
   void SetNull();
+  // Ends the member with the error Fail would raise, without an exception: for answers such as
+  // "no such item" that callers ask about often. Nothing may be set after it.
+  void Refuse(std::wstring description) {
+    refusal_ = std::move(description);
+    refused_ = true;
+  }
+  bool refused() const { return refused_; }
+  const std::wstring& refusal() const { return refusal_; }
 
   // Index in the caller's argument array of the parameter at `position` (for puArgErr).
   UINT ArgIndex(size_t position) const;
@@ -71,6 +79,8 @@ class Call {
   WORD flags_;
   std::vector<int> slots_;  // index in rgvarg per position, -1 when absent
   int putSlot_ = -1;
+  bool refused_ = false;
+  std::wstring refusal_;
 };
 
 // RAII VARIANT for members.

@@ -121,6 +121,10 @@ HRESULT OmObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* p
     Call call(params, result, flags);
     if (put && call.Count() == 0) (void)call.PutValue();  // a put needs its value
     fn(*this, call);
+    if (call.refused()) {
+      if (result) VariantClear(result);
+      return ReportSheetError(excepInfo, call.refusal());
+    }
     return S_OK;
   } catch (const ArgError& e) {
     if (result) VariantClear(result);

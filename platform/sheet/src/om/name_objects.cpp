@@ -130,7 +130,7 @@ void Ns::GetItem(Call& c) {
     int32_t index = c.Long(position);
     if (index >= 1 && size_t(index) <= list.size()) found = list[size_t(index - 1)];
   }
-  if (!found) Fail(L"Application-defined or object-defined error: the name was not found.");
+  if (!found) return c.Refuse(L"Application-defined or object-defined error: the name was not found.");
   c.SetObject(Make<NameObject>(app_, &book, found->scope(), found->name()));
 }
 
