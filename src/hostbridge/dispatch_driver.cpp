@@ -164,10 +164,13 @@ IDispatch* CDispatchDriver::DetachDispatch() {
   return d;
 }
 
-VARIANT CDispatchDriver::InvokeVariants(DISPID id, WORD flags, std::span<const VARIANT> given) const {
-  VARIANT value;
-  VariantInit(&value);
-  if (!m_dispatch) return value;
+namespace {
+
+// One Invoke with the arguments in call order; the result is empty when the call failed.
+HRESULT InvokeWithArguments(IDispatch* dispatch, DISPID id, WORD flags, std::span<const VARIANT> given,
+                            VARIANT& result, EXCEPINFO& info) {
+  VariantInit(&result);
+  if (!dispatch) return S_OK;
   ArgumentList args;
   args.Build(given);
   DISPID putId = DISPID_PROPERTYPUT;
@@ -176,33 +179,27 @@ VARIANT CDispatchDriver::InvokeVariants(DISPID id, WORD flags, std::span<const V
     params.rgdispidNamedArgs = &putId;
     params.cNamedArgs = 1;
   }
-  EXCEPINFO info{};
   UINT argErr = 0;
-  const HRESULT hr = m_dispatch->Invoke(id, IID_NULL, 0, flags, &params, &value, &info, &argErr);
-  if (FAILED(hr)) {
-    VariantClear(&value);
-    ThrowFailure(hr, info);
-  }
+  const HRESULT hr = dispatch->Invoke(id, IID_NULL, 0, flags, &params, &result, &info, &argErr);
+  if (FAILED(hr)) VariantClear(&result);
+  return hr;
+}
+
+}  // namespace
+
+VARIANT CDispatchDriver::InvokeVariants(DISPID id, WORD flags, std::span<const VARIANT> given) const {
+  VARIANT value;
+  EXCEPINFO info{};
+  const HRESULT hr = InvokeWithArguments(m_dispatch, id, flags, given, value, info);
+  if (FAILED(hr)) ThrowFailure(hr, info);
   DispClearExcepInfo(&info);
   return value;
 }
 
 HRESULT CDispatchDriver::TryInvokeVariants(DISPID id, WORD flags, std::span<const VARIANT> given,
                                            VARIANT& result) const {
-  VariantInit(&result);
-  if (!m_dispatch) return S_OK;
-  ArgumentList args;
-  args.Build(given);
-  DISPID putId = DISPID_PROPERTYPUT;
-  DISPPARAMS params{args.Data(), nullptr, args.Count(), 0};
-  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
-    params.rgdispidNamedArgs = &putId;
-    params.cNamedArgs = 1;
-  }
   EXCEPINFO info{};
-  UINT argErr = 0;
-  const HRESULT hr = m_dispatch->Invoke(id, IID_NULL, 0, flags, &params, &result, &info, &argErr);
-  if (FAILED(hr)) VariantClear(&result);
+  const HRESULT hr = InvokeWithArguments(m_dispatch, id, flags, given, result, info);
   DispClearExcepInfo(&info);
   return hr;
 }

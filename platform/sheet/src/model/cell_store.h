@@ -100,24 +100,10 @@ class CellStore {
   // to, tile by tile in ForEachStored's order.
   template <class F>
   void ForEachLinked(const Area& a, F&& f) const {
-    int32_t tc1 = a.col1 >> kBits, tc2 = a.col2 >> kBits;
-    for (int32_t tc = tc1; tc <= tc2 && size_t(tc) < dir_.size(); ++tc) {
-      const auto& column = dir_[size_t(tc)];
-      int32_t tr1 = a.row1 >> kBits, tr2 = a.row2 >> kBits;
-      for (int32_t tr = tr1; tr <= tr2 && size_t(tr) < column.size(); ++tr) {
-        const Tile* t = column[size_t(tr)].get();
-        if (!t) continue;
-        const TileLinks* links = t->links.get();
-        int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
-        int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
-        for (int32_t r = r1; r <= r2; ++r)
-          for (int32_t c = c1; c <= c2; ++c) {
-            size_t s = Slot(r, c);
-            if (t->kind[s] != uint8_t(CellKind::Blank) || t->extra[s] != 0 || (links && links->covering[s] != 0))
-              f(r, c);
-          }
-      }
-    }
+    ForEachTileSlot(a, [&](const Tile& t, size_t s, int32_t r, int32_t c) {
+      const TileLinks* links = t.links.get();
+      if (t.kind[s] != uint8_t(CellKind::Blank) || t.extra[s] != 0 || (links && links->covering[s] != 0)) f(r, c);
+    });
   }
 
   // Reads the numbers of an area row by row into out (size Count()): non-numbers become 0 and are
@@ -127,22 +113,9 @@ class CellStore {
   // Calls f(row, col) for every cell of `a` that has content or an extra record, tile by tile.
   template <class F>
   void ForEachStored(const Area& a, F&& f) const {
-    int32_t tc1 = a.col1 >> kBits, tc2 = a.col2 >> kBits;
-    for (int32_t tc = tc1; tc <= tc2 && size_t(tc) < dir_.size(); ++tc) {
-      const auto& column = dir_[size_t(tc)];
-      int32_t tr1 = a.row1 >> kBits, tr2 = a.row2 >> kBits;
-      for (int32_t tr = tr1; tr <= tr2 && size_t(tr) < column.size(); ++tr) {
-        const Tile* t = column[size_t(tr)].get();
-        if (!t) continue;
-        int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
-        int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
-        for (int32_t r = r1; r <= r2; ++r)
-          for (int32_t c = c1; c <= c2; ++c) {
-            size_t s = Slot(r, c);
-            if (t->kind[s] != uint8_t(CellKind::Blank) || t->extra[s] != 0) f(r, c);
-          }
-      }
-    }
+    ForEachTileSlot(a, [&](const Tile& t, size_t s, int32_t r, int32_t c) {
+      if (t.kind[s] != uint8_t(CellKind::Blank) || t.extra[s] != 0) f(r, c);
+    });
   }
 
   // Every extra record that holds a formula anchor.
@@ -154,6 +127,24 @@ class CellStore {
 
  private:
   Tile& EnsureTile(int32_t row, int32_t col);
+  // Calls f(tile, slot, row, col) for every cell of `a` in an existing tile: tile column by tile
+  // column, tile row by tile row, then row by row within the tile.
+  template <class F>
+  void ForEachTileSlot(const Area& a, F&& f) const {
+    int32_t tc1 = a.col1 >> kBits, tc2 = a.col2 >> kBits;
+    for (int32_t tc = tc1; tc <= tc2 && size_t(tc) < dir_.size(); ++tc) {
+      const auto& column = dir_[size_t(tc)];
+      int32_t tr1 = a.row1 >> kBits, tr2 = a.row2 >> kBits;
+      for (int32_t tr = tr1; tr <= tr2 && size_t(tr) < column.size(); ++tr) {
+        const Tile* t = column[size_t(tr)].get();
+        if (!t) continue;
+        int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
+        int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
+        for (int32_t r = r1; r <= r2; ++r)
+          for (int32_t c = c1; c <= c2; ++c) f(*t, Slot(r, c), r, c);
+      }
+    }
+  }
 
   std::vector<std::vector<std::unique_ptr<Tile>>> dir_;  // [tile column][tile row]
   std::vector<std::unique_ptr<CellExtra>> extras_;       // index 0 unused
