@@ -133,6 +133,19 @@ void Clip(EvState& s) {
   for (int j = 0; j < s.n; ++j) s.work[j] = std::clamp(s.work[j], s.lower[j], s.upper[j]);
 }
 
+// Takes A's values before a random segment and B's after it, fills the segment with middle(j)
+// (members of alldifferent groups keep their values) and clips to the bounds.
+template <class Middle>
+void CrossSegment(EvState& s, const Member& A, const Member& B, Middle middle) {
+  int k1, k2;
+  DrawSegment(s, k1, k2);
+  for (int j = 0; j < s.n; ++j) {
+    if (GroupOf(s, j) >= 0) continue;
+    s.work[j] = j < k1 ? A.x[j] : j > k2 ? B.x[j] : middle(j);
+  }
+  Clip(s);
+}
+
 // The vertex of the parabola through (a, fa), (b, fb), (c, fc); a itself when they are collinear.
 double Vertex(double a, double b, double c, double fa, double fb, double fc) {
   const double den = 2 * ((b - c) * fa + (c - a) * fb + (a - b) * fc);
@@ -176,32 +189,10 @@ OperatorOutcome EvCrossover(EvState& s) {
     const double fa = byPenalty ? A.fitness - A.objective : A.fitness;
     const double fb = byPenalty ? B.fitness - B.objective : B.fitness;
     const double fc = byPenalty ? C->fitness - C->objective : C->fitness;
-    int k1, k2;
-    DrawSegment(s, k1, k2);
-    for (int j = 0; j < s.n; ++j) {
-      if (GroupOf(s, j) >= 0) continue;
-      if (j < k1)
-        s.work[j] = A.x[j];
-      else if (j > k2)
-        s.work[j] = B.x[j];
-      else
-        s.work[j] = Vertex(A.x[j], B.x[j], C->x[j], fa, fb, fc);
-    }
-    Clip(s);
+    CrossSegment(s, A, B, [&](int j) { return Vertex(A.x[j], B.x[j], C->x[j], fa, fb, fc); });
   } else {
     const double r = s.random.Uniform();
-    int k1, k2;
-    DrawSegment(s, k1, k2);
-    for (int j = 0; j < s.n; ++j) {
-      if (GroupOf(s, j) >= 0) continue;
-      if (j < k1)
-        s.work[j] = A.x[j];
-      else if (j > k2)
-        s.work[j] = B.x[j];
-      else
-        s.work[j] = r * A.x[j] + (1 - r) * B.x[j];
-    }
-    Clip(s);
+    CrossSegment(s, A, B, [&](int j) { return r * A.x[j] + (1 - r) * B.x[j]; });
   }
   if (!made) return out;
   EvRoundIntegers(s, s.work.data(), false);
