@@ -1,6 +1,8 @@
 // Hidden-name reads with defaults. Every failure of the spreadsheet becomes the caller's default.
 #include "model/name_reads.h"
 
+#include "model/model_format.h"
+
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_invoke.h"
 #include "hostbridge/text_helpers.h"
@@ -64,7 +66,7 @@ double GetNameNumberA(const char* name, const Excel::CDispatchDriver& owner, dou
 
 int ReadConstraintCount(const Excel::CExcelWorksheet& worksheet) {
   try {
-    const CString definition = DefinitionOf(worksheet, L"solver_num");
+    const CString definition = DefinitionOf(worksheet, ModelFormat::Name(kOptNum).c_str());
     const wchar_t* p = definition.GetString();
     while (*p == L' ' || *p == L'\t') ++p;
     bool negative = false;

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "solve/hidden_options.h"
-#include "solve/option_codes.h"
+#include "solve/model_reader.h"
+#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/sibling_notifier.h"
 #include "solve/solve_context.h"
@@ -159,9 +160,11 @@ void RestoreCalculation(SolveContext& context) {
   if (context.savedCalculation != 3) SetCalculationMode(context.savedCalculation);
 }
 
-bool Recalculate(SolveContext& context) {
-  if (context.sibling && context.sibling->Window() && !context.variables.sheets.empty()) {
-    if (context.siblingAreas.empty() && !BuildSiblingAreas(context)) return false;
+bool Recalculate(SolveContext& context) { return RecalculateAfterWriting(context, context.variables.sheets); }
+
+bool RecalculateAfterWriting(SolveContext& context, const std::vector<SheetAreas>& changed) {
+  if (context.sibling && context.sibling->Window() && !changed.empty()) {
+    if (context.siblingAreas.empty() && !BuildSiblingAreas(context, changed)) return false;
     if (context.sibling->SendAreaNotice(context.application, context.siblingAreas) != 0) return false;
   }
   ExcelAnswer answer;
@@ -224,26 +227,30 @@ bool SaveOriginalValues(SolveContext& context) {
 int32_t RestoreOriginalValues(SolveContext& context) {
   if (!context.hasSavedValues) return 0;
   const int32_t saved = static_cast<int32_t>(context.savedValues.size());
+  // The values were saved sheet by sheet in the order of the variable area; they go back the same
+  // way, so that blocks alternating between sheets get their own values.
   std::vector<XlValuePtr> blocks;
-  ReadVariableBlocks(blocks);
+  const bool read = ReadVariableBlocks(blocks);
+  const std::vector<SheetAreas> sheets = read ? MergeBlocksBySheet(blocks) : std::vector<SheetAreas>{};
   int32_t written = 0;
-  bool ok = !blocks.empty();
-  for (const XlValuePtr& block : blocks) {
-    std::span<const XLREF12> areas = XlAreas(*block);
-    const int32_t cells = CellCount(areas);
+  bool ok = read && !sheets.empty();
+  for (const SheetAreas& s : sheets) {
+    if (!ok) break;
+    const int32_t cells = CellCount(s.areas);
     if (cells > saved - written) {
       ok = false;
       break;
     }
-    const int32_t n = WriteAreaValues(block->val.mref.idSheet, areas, context.savedValues.data() + written);
+    const int32_t n = WriteAreaValues(s.sheet, s.areas, context.savedValues.data() + written);
     written += n;
-    if (n != cells) {
-      ok = false;
-      break;
-    }
+    if (n != cells) ok = false;
   }
   const bool complete = ok && written == saved;
-  const bool recalculated = Recalculate(context);
+  // The problem has ended: the sibling hears of the cells this restore changed, from a list that
+  // lives until the recalculation is done.
+  ClearSiblingAreas(context);
+  const bool recalculated = RecalculateAfterWriting(context, sheets);
+  ClearSiblingAreas(context);
   return complete && recalculated ? 1 : 0;
 }
 

@@ -15,7 +15,7 @@
 #include "solve/hidden_options.h"
 #include "solve/infeasibility_filter.h"
 #include "solve/model_reader.h"
-#include "solve/option_codes.h"
+#include "model/model_format.h"
 #include "solve/problem_sizes.h"
 #include "solve/progress.h"
 #include "solve/reference_geometry.h"
@@ -241,6 +241,7 @@ int32_t HostEvalFunctionsStep(SolveContext* context, const double* x, double* f,
 int32_t HostGetBounds(SolveContext* context, double* lower, double* upper, double* rowLower, double* rowUpper) {
   return Guarded<19>(context, [=](SolveContext& c) -> int32_t {
     if (!c.variablesRead || !c.functionsRead) return 0;
+    if (!lower || !upper || !rowLower || !rowUpper) return 0;
     if (!GetVariableBounds(c, lower, upper, -kEngineInfinity, kEngineInfinity)) return 0;
     if (!GetConstraintBounds(c, rowLower, rowUpper, -kEngineInfinity, kEngineInfinity)) return 0;
     if (GetOptionInt(kOptNeg, 0) == 1)
@@ -253,13 +254,13 @@ int32_t HostGetBounds(SolveContext* context, double* lower, double* upper, doubl
 
 int32_t HostGetIntVector(SolveContext* context, int32_t* values) {
   return Guarded<20>(context, [=](SolveContext& c) -> int32_t {
-    return InterpreterBuilt(c) && c.interpreter->IntegerVector(values) ? 1 : 0;
+    return values && InterpreterBuilt(c) && c.interpreter->IntegerVector(values) ? 1 : 0;
   });
 }
 
 int32_t HostGetVarTypes(SolveContext* context, int32_t* types) {
   return Guarded<21>(context, [=](SolveContext& c) -> int32_t {
-    if (!c.variablesRead) return 0;
+    if (!c.variablesRead || !types) return 0;
     if (SlackSet(c) || GetOptionInt(kOptRlx, 0) == 1) {
       std::fill(types, types + GetVariableCount(c) + c.slack.count, 0);
       return 1;
@@ -278,17 +279,22 @@ int32_t HostGetAlldifferentGroups(SolveContext* context, int32_t* starts, int32_
       return 1;
     }
     if (GetOptionInt(kOptRlx, 0) == 1) return 1;
+    // The starts always take the closing total; the members only when a group has cells.
+    if (!starts || (!members && c.counters.allDifferentCells > 0)) return 0;
     return GetAllDifferentGroups(c, starts, members) ? 1 : 0;
   });
 }
 
 int32_t HostGetConeStructure(SolveContext* context, int32_t* kinds, int32_t* starts, int32_t* members) {
-  return Guarded<23>(context, [=](SolveContext& c) -> int32_t { return GetCones(c, kinds, starts, members) ? 1 : 0; });
+  return Guarded<23>(context, [=](SolveContext& c) -> int32_t {
+    if (c.counters.cones > 0 && (!kinds || !starts || !members)) return 0;
+    return GetCones(c, kinds, starts, members) ? 1 : 0;
+  });
 }
 
 int32_t HostGetInitialValues(SolveContext* context, double* x) {
   return Guarded<24>(context, [=](SolveContext& c) -> int32_t {
-    if (!c.variablesRead || !GetInitialValues(c, x)) return 0;
+    if (!c.variablesRead || !x || !GetInitialValues(c, x)) return 0;
     for (int32_t k = 0; k < c.slack.count; ++k) x[c.slack.first + k] = c.slack.values[static_cast<size_t>(k)];
     return 1;
   });

@@ -7,7 +7,7 @@
 #include "solve/cell_transfer.h"
 #include "solve/hidden_options.h"
 #include "solve/model_reader.h"
-#include "solve/option_codes.h"
+#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/scenarios.h"
 #include "solve/solve_context.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "solve/option_codes.h"
+#include "model/model_format.h"
 
 namespace {
 

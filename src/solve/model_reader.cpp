@@ -8,7 +8,7 @@
 
 #include "solve/cell_transfer.h"
 #include "solve/hidden_options.h"
-#include "solve/option_codes.h"
+#include "model/model_format.h"
 #include "solve/perturbation_test.h"
 #include "solve/reference_geometry.h"
 #include "solve/scenarios.h"
@@ -123,22 +123,28 @@ void FreeFunctions(SolveContext& context) {
   context.rhsScratch.clear();
 }
 
+std::vector<SheetAreas> MergeBlocksBySheet(const std::vector<XlValuePtr>& blocks) {
+  std::vector<SheetAreas> sheets;
+  for (const XlValuePtr& block : blocks) {
+    std::span<const XLREF12> areas = XlAreas(*block);
+    const IDSHEET sheet = block->val.mref.idSheet;
+    auto found = std::find_if(sheets.begin(), sheets.end(), [&](const SheetAreas& s) { return s.sheet == sheet; });
+    if (found == sheets.end()) {
+      sheets.push_back(SheetAreas{sheet, {}});
+      found = sheets.end() - 1;
+    }
+    found->areas.insert(found->areas.end(), areas.begin(), areas.end());
+  }
+  return sheets;
+}
+
 bool ReadVariables(SolveContext& context, int32_t mode) {
   FreeVariables(context);
   if (mode < 0 || mode > 2) return false;
   std::vector<XlValuePtr> blocks;
   if (!ReadVariableBlocks(blocks)) return false;
   VariableArea v;
-  for (const XlValuePtr& block : blocks) {
-    std::span<const XLREF12> areas = XlAreas(*block);
-    const IDSHEET sheet = block->val.mref.idSheet;
-    auto found = std::find_if(v.sheets.begin(), v.sheets.end(), [&](const SheetAreas& s) { return s.sheet == sheet; });
-    if (found == v.sheets.end()) {
-      v.sheets.push_back(SheetAreas{sheet, {}});
-      found = v.sheets.end() - 1;
-    }
-    found->areas.insert(found->areas.end(), areas.begin(), areas.end());
-  }
+  v.sheets = MergeBlocksBySheet(blocks);
   std::map<CellKey, int32_t> numbers;
   bool identity = true;
   ForEachCell(v.sheets, [&](int32_t position, IDSHEET sheet, int32_t r, int32_t c) {
@@ -303,7 +309,9 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
     }
     if (!functionList.empty()) {
       std::vector<int32_t> flags(functionList.size(), 0);
-      BuildRangesFromAreaLists(variableList, functionList, flags);
+      // Without the test a right side that follows the variables through another sheet would pass
+      // for a constant bound: a test that cannot run fails the read.
+      if (!BuildRangesFromAreaLists(variableList, functionList, flags)) return Fail(context);
       for (size_t k = 0; k < flags.size(); ++k) perturbed[owner[k]] = flags[k];
     }
   }

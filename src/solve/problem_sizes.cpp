@@ -6,7 +6,7 @@
 #include "solve/engine_api/callbacks.h"
 #include "solve/hidden_options.h"
 #include "solve/model_reader.h"
-#include "solve/option_codes.h"
+#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
 #include "solve/status_lines.h"

@@ -5,7 +5,7 @@
 #include "solve/engine_api/callbacks.h"
 #include "solve/evaluation.h"
 #include "solve/hidden_options.h"
-#include "solve/option_codes.h"
+#include "model/model_format.h"
 #include "solve/solve_context.h"
 #include "solve/status_lines.h"
 

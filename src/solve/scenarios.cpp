@@ -5,7 +5,7 @@
 
 #include "solve/cell_transfer.h"
 #include "solve/hidden_options.h"
-#include "solve/option_codes.h"
+#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
 

@@ -6,14 +6,16 @@
 #include <cmath>
 #include <ctime>
 
+#include "hostbridge/solve_activity.h"
 #include "solve/cell_transfer.h"
 #include "solve/engine_callbacks.h"
 #include "solve/engine_table.h"
 #include "solve/hidden_options.h"
 #include "solve/model_reader.h"
-#include "solve/option_codes.h"
+#include "model/model_format.h"
 #include "solve/problem_sizes.h"
 #include "solve/progress.h"
+#include "solve/result_records.h"
 #include "solve/scenarios.h"
 #include "solve/sibling_notifier.h"
 #include "solve/solve_context.h"
@@ -138,8 +140,10 @@ void ReleaseRunOptions(SolveContext& c) {
 void ReportDependencies(SolveContext& c) {
   if (!c.dependencyCallback) return;
   auto callback = reinterpret_cast<UserDependencyCallback>(c.dependencyCallback);
-  if (const auto* record = static_cast<const intptr_t*>(c.buffers[1])) {
-    callback(&c, c.dependencyUser, record[1], record[8], -2, c.dependencyData);
+  if (const auto* record = static_cast<const ReportRecord*>(c.buffers[1])) {
+    // The second report code and the per-variable values of the record.
+    callback(&c, c.dependencyUser, record->code2, reinterpret_cast<intptr_t>(record->variableValues), -2,
+             c.dependencyData);
     const int32_t n = HostEnumDependents(&c, c.dependencyUser, c.dependencyCallback, c.dependencyData, c.dependencyLast);
     callback(&c, c.dependencyUser, n, n, -1, c.dependencyData);
   }
@@ -253,6 +257,7 @@ extern "C" {
 
 int32_t WINAPI Solve(double* action) {
   try {
+    Ambrel::CSolveInProgress running;
     CKestova guard;
     SolveContext* context = GetSolveContext();
     if (!context) return 13;

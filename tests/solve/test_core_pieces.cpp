@@ -8,9 +8,10 @@
 
 #include "solve/callback_failures.h"
 #include "solve/evaluation.h"
-#include "solve/option_codes.h"
+#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
+#include "solve/solve_evaluator.h"
 #include "solve/xl_value.h"
 
 namespace {
@@ -107,6 +108,36 @@ TEST(Allocation, ZeroBytesGiveNull) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(static_cast<unsigned char*>(block)[15], 0);
   FreeIfNotNull(block);
+}
+
+// The begin check counts the objective row by what the engine's slot says of its problem classes,
+// wherever the engine sits in the table.
+TEST(BeginCheckRule, TheObjectiveRowCountsUnlessTheSlotIsALinearQuadraticEngine) {
+  EngineSlot linear{};
+  linear.maxVariables = 200;
+  linear.maxConstraints = 8192;
+  linear.maxIntegers = 200;
+  linear.capabilities = 0x2000022;  // levels for linear and quadratic problems only
+  EngineSlot nonlinear = linear;
+  nonlinear.maxConstraints = 101;
+  nonlinear.capabilities = 0x1020011;  // a nonlinear level
+  EngineSlot nonSmooth = nonlinear;
+  nonSmooth.capabilities = 0x200011;  // a non-smooth level only
+  struct Case {
+    const EngineSlot* slot;
+    int32_t rows;
+    bool fits;
+  };
+  const Case cases[] = {
+      {&linear, 8193, true},  {&linear, 8194, false},   {&nonlinear, 101, true},
+      {&nonlinear, 102, false}, {&nonSmooth, 101, true}, {&nonSmooth, 102, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.slot->capabilities << std::dec << " rows " << c.rows);
+    EXPECT_EQ(ModelFitsEngine(*c.slot, 10, c.rows, 0), c.fits);
+  }
+  EXPECT_FALSE(ModelFitsEngine(linear, 201, 1, 0));
+  EXPECT_FALSE(ModelFitsEngine(linear, 1, 1, 201));
 }
 
 }  // namespace
