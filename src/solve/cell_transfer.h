@@ -32,6 +32,8 @@ void SaveAndSetManual(SolveContext& context);
 void RestoreCalculation(SolveContext& context);
 // The sibling's notice of the variable cells (when a sibling holds a window), then CALCULATE.NOW.
 bool Recalculate(SolveContext& context);
+// The same for cells outside the problem's variable area (a restore after the problem ended).
+bool RecalculateAfterWriting(SolveContext& context, const std::vector<SheetAreas>& changed);
 
 // GET.WORKSPACE(40) and ECHO: sets screen updating, answers the old state.
 bool SetScreenUpdating(bool on, bool& previous);

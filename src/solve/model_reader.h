@@ -4,10 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "solve/model_structures.h"
 
 struct SolveContext;
+
+// The variable blocks (solver_adj, solver_adj1, ...) as one element per sheet in order of first
+// occurrence, each sheet's areas in block order: the order of the variable cells everywhere, from
+// the saved original values to the engines' variable numbers.
+std::vector<SheetAreas> MergeBlocksBySheet(const std::vector<XlValuePtr>& blocks);
 
 // Variables for the scenario mode (0 blocks only; 1 with the scenario data; 2 with the
 // per-scenario renumbering). Failure releases everything read.

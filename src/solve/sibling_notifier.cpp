@@ -52,10 +52,10 @@ void ClearSiblingAreas(SolveContext& context) {
   context.siblingAreas.clear();
 }
 
-bool BuildSiblingAreas(SolveContext& context) {
+bool BuildSiblingAreas(SolveContext& context, const std::vector<SheetAreas>& sheets) {
   ClearSiblingAreas(context);
   try {
-    for (const SheetAreas& s : context.variables.sheets) {
+    for (const SheetAreas& s : sheets) {
       if (s.areas.empty()) return false;
       XlValuePtr ref = NewXlRef(s.sheet, s.areas);
       ExcelAnswer name;

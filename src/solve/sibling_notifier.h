@@ -50,7 +50,7 @@ struct SiblingAreaRecord {
 };
 #pragma pack(pop)
 
-// One entry per area of the variable cells, with the worksheet object of its sheet.
-bool BuildSiblingAreas(SolveContext& context);
+// One entry per area of the given cells (the variable area), with the worksheet object of its sheet.
+bool BuildSiblingAreas(SolveContext& context, const std::vector<SheetAreas>& sheets);
 // Releases the worksheet objects the list holds and empties it.
 void ClearSiblingAreas(SolveContext& context);

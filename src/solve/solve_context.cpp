@@ -2,6 +2,8 @@
 // engine interface, the power-of-two helpers and the accessors other subsystems use.
 #include "solve/solve_context.h"
 
+#include <algorithm>
+
 #include "solve/formula_structure.h"
 #include "solve/result_records.h"
 
@@ -137,6 +139,48 @@ SolutionStore* GetSolutionStore() {
 int32_t GetProblemRowCount() {
   SolveContext* c = GetSolveContext();
   return c ? c->functions.totalRows : 0;
+}
+
+int32_t CountModelFunctions() {
+  SolveContext* c = GetSolveContext();
+  if (!c || !c->functionsRead) return 0;
+  int32_t count = 0;
+  for (const ConstraintEntry& e : c->functions.entries)
+    if (!(e.flags & kEntryBound)) ++count;
+  return count;
+}
+
+const ConstraintTable* ListModelFunctions(int32_t* indexes, int32_t* dependsOnVariables) {
+  SolveContext* c = GetSolveContext();
+  if (!c || !c->functionsRead) return nullptr;
+  int32_t k = 0;
+  for (size_t i = 0; i < c->functions.entries.size(); ++i) {
+    const ConstraintEntry& e = c->functions.entries[i];
+    if (e.flags & kEntryBound) continue;
+    if (indexes) indexes[k] = static_cast<int32_t>(i);
+    if (dependsOnVariables) dependsOnVariables[k] = (e.flags & kEntryRhsOnVariables) ? 1 : 0;
+    ++k;
+  }
+  return &c->functions;
+}
+
+int32_t GetVariableOrder(int32_t count, int32_t* map, int32_t* inverse, const VariableArea** area) {
+  try {
+    SolveContext* c = GetSolveContext();
+    if (!c || !c->variablesRead || count < 0) return 0;
+    if (map) std::fill(map, map + count, 0);
+    if (inverse) std::fill(inverse, inverse + count, 0);
+    const VariableArea& v = c->variables;
+    for (int32_t i = 0; i < v.cellCount && i < count; ++i) {
+      const int32_t index = v.cellMap.empty() ? i : v.cellMap[static_cast<size_t>(i)];
+      if (map) map[i] = index;
+      if (inverse && index >= 0 && index < count) inverse[index] = i;
+    }
+    if (area) *area = &v;
+    return 1;
+  } catch (...) {
+    return 0;
+  }
 }
 
 int32_t GetProblemBounds(double* varUpper, double* varLower, double* conUpper, double* conLower) {

@@ -188,6 +188,16 @@ void GetSolveStatistics(DWORD* milliseconds, int32_t* iterations, int32_t* subpr
                         int32_t* functionEvals, int32_t* jacobianEvals, int32_t* hessianEvals);
 SolutionStore* GetSolutionStore();
 int32_t GetProblemRowCount();
+// The function-table entries that are not plain variable bounds (flag 0x100): their count, and for
+// each its index into the table (indexes) and whether its right side follows the variables (0x200,
+// as 0 or 1, into dependsOnVariables; either array may be null). ListModelFunctions answers the
+// table, or null without a problem.
+int32_t CountModelFunctions();
+const ConstraintTable* ListModelFunctions(int32_t* indexes, int32_t* dependsOnVariables);
+// Both maps (count entries each) zeroed, then for every cell position i of the variable area its
+// variable index into map[i] and i into inverse[index]; the variable area into *area. Positions or
+// indexes at or beyond count are left out. 1, or 0 without a problem or when something throws.
+int32_t GetVariableOrder(int32_t count, int32_t* map, int32_t* inverse, const VariableArea** area);
 int32_t GetProblemBounds(double* varUpper, double* varLower, double* conUpper, double* conLower);
 int32_t GetProblemVarTypes(int32_t* types);
 int32_t GetProblemInfo(int32_t code);

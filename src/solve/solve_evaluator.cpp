@@ -15,12 +15,14 @@ CSolveEvaluator::~CSolveEvaluator() {
   RegisterEvaluatorCallbacks(m_iteration, m_function, m_jacobian, m_hessian, m_evaluator);
 }
 
-bool ModelFitsEngine(int32_t engineIndex, int32_t variables, int32_t rows, int32_t integers, int32_t maxVariables,
-                     int32_t maxConstraints, int32_t maxIntegers) {
-  // The LP/quadratic engine's set-up leaves the objective row out of its constraint limit; the
-  // GRG and evolutionary engines count it.
-  const int32_t allowedRows = engineIndex == 1 ? maxConstraints + 1 : maxConstraints;
-  return variables <= maxVariables && rows <= allowedRows && integers <= maxIntegers;
+bool EngineCountsObjectiveRow(const EngineSlot& slot) {
+  constexpr int32_t kNonlinearLevels = 0x30000, kNonSmoothLevels = 0x300000;
+  return (slot.capabilities & (kNonlinearLevels | kNonSmoothLevels)) != 0;
+}
+
+bool ModelFitsEngine(const EngineSlot& slot, int32_t variables, int32_t rows, int32_t integers) {
+  const int32_t allowedRows = EngineCountsObjectiveRow(slot) ? slot.maxConstraints : slot.maxConstraints + 1;
+  return variables <= slot.maxVariables && rows <= allowedRows && integers <= slot.maxIntegers;
 }
 
 int32_t CSolveEvaluator::Begin(SolveContext* context) {
@@ -37,8 +39,7 @@ int32_t CSolveEvaluator::Begin(SolveContext* context) {
     return 0;
   }
   const int32_t rows = HostGetIntInfo(context, 1);
-  if (!ModelFitsEngine(engine, sizes->variables, rows, sizes->integers, slot.maxVariables, slot.maxConstraints,
-                       slot.maxIntegers)) {
+  if (!ModelFitsEngine(slot, sizes->variables, rows, sizes->integers)) {
     m_status = 8;
     return 0;
   }

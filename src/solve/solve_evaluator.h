@@ -27,7 +27,13 @@ class CSolveEvaluator : public UserEvaluatorObject {
   int32_t m_status = 0;
 };
 
+struct EngineSlot;
+
+// Whether the engine counts the objective row against its constraint limit. An engine whose
+// capability word gives no level to nonlinear or non-smooth problems (a linear/quadratic engine)
+// keeps the objective outside its constraint rows; the others evaluate it as one more row.
+bool EngineCountsObjectiveRow(const EngineSlot& slot);
+
 // Whether a model of these counts fits the engine's slot limits, counting constraint rows as that
 // engine's set-up does (rows: constraint rows plus the objective row).
-bool ModelFitsEngine(int32_t engineIndex, int32_t variables, int32_t rows, int32_t integers, int32_t maxVariables,
-                     int32_t maxConstraints, int32_t maxIntegers);
+bool ModelFitsEngine(const EngineSlot& slot, int32_t variables, int32_t rows, int32_t integers);

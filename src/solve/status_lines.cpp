@@ -89,11 +89,74 @@ std::wstring NumberText(double value) {
   return std::wstring(XlText(answer.value()));
 }
 
-void ShowTrialLine(SolveContext& context, bool, int32_t trial, bool, double value, int32_t subproblem,
+namespace {
+
+// The objective cell as a one-cell reference, or null without an objective.
+XlValuePtr ObjectiveCell(const SolveContext& context) {
+  for (const ConstraintEntry& e : context.functions.entries)
+    if ((e.flags & kEntryObjective) && e.cells == 1) return NewXlRef(e.sheet, std::span<const XLREF12>(&e.area, 1));
+  return nullptr;
+}
+
+// The cell's number format text (GET.CELL 7); empty when it cannot be read.
+std::wstring NumberFormatOf(const XLOPER12& cell) {
+  XlValuePtr which = NewXlNumber(7);
+  XLOPER12 ref = cell;
+  ExcelAnswer answer;
+  if (!which || !answer(xlfGetCell, which.get(), &ref) || answer.type() != xltypeStr) return {};
+  return std::wstring(XlText(answer.value()));
+}
+
+// TEXT of a value (a number or the cell itself) with a format; empty when it fails.
+std::wstring FormattedText(const XLOPER12& value, const std::wstring& format) {
+  XlValuePtr pattern = NewXlText(format);
+  XLOPER12 arg = value;
+  ExcelAnswer answer;
+  if (!pattern || !answer(xlfText, &arg, pattern.get()) || answer.type() != xltypeStr) return {};
+  return std::wstring(XlText(answer.value()));
+}
+
+// The objective cell's value coerced to a number; 0 when it is none.
+double ObjectiveCellNumber(const XLOPER12& cell) {
+  XLOPER12 ref = cell;
+  XlValuePtr type = NewXlInt(xltypeNum);
+  ExcelAnswer answer;
+  if (!type || !answer(xlCoerce, &ref, type.get()) || answer.type() != xltypeNum) return 0.0;
+  return answer.value().val.num;
+}
+
+}  // namespace
+
+std::wstring FormatIncumbent(const SolveContext& context, double value) {
+  if (XlValuePtr cell = ObjectiveCell(context)) {
+    const std::wstring format = NumberFormatOf(*cell);
+    XlValuePtr number = NewXlNumber(value);
+    if (!format.empty() && number) {
+      std::wstring text = FormattedText(*number, format);
+      if (!text.empty()) return text;
+    }
+  }
+  return NumberText(value);
+}
+
+std::wstring FormatObjective(const SolveContext& context, bool cellValue, double value) {
+  XlValuePtr cell = ObjectiveCell(context);
+  if (!cell) return NumberText(value);
+  const std::wstring format = NumberFormatOf(*cell);
+  if (!format.empty()) {
+    // With the cell-value flag the cell as it displays its own value, else the given value in its format.
+    XlValuePtr number = cellValue ? nullptr : NewXlNumber(value);
+    std::wstring text = FormattedText(cellValue ? *cell : *number, format);
+    if (!text.empty()) return text;
+  }
+  return NumberText(cellValue ? ObjectiveCellNumber(*cell) : value);
+}
+
+void ShowTrialLine(SolveContext& context, bool, int32_t trial, bool cellValue, double value, int32_t subproblem,
                    bool incumbentKnown, double incumbent) {
   StatusState& s = context.status;
   if (incumbentKnown && (!s.incumbentFormatted || s.lastIncumbent != incumbent)) {
-    s.incumbentText = NumberText(incumbent);
+    s.incumbentText = FormatIncumbent(context, incumbent);
     s.lastIncumbent = incumbent;
     s.incumbentFormatted = true;
   }
@@ -108,7 +171,7 @@ void ShowTrialLine(SolveContext& context, bool, int32_t trial, bool, double valu
   if (!tri.empty() && tri.size() + line.size() + 8 < kLineLimit)
     line += tri + L" " + std::to_wstring(static_cast<uint32_t>(trial)) + L"  ";
   const std::wstring cell = StatusText(context, kStatusSetCell);
-  const std::wstring objective = NumberText(value);
+  const std::wstring objective = cell.empty() ? std::wstring() : FormatObjective(context, cellValue, value);
   if (!cell.empty() && !objective.empty() && cell.size() + objective.size() + line.size() + 1 < kLineLimit)
     line += cell + L" " + objective + L" ";
   if (line.empty()) return;

@@ -37,3 +37,7 @@ void ShowTrialLine(SolveContext& context, bool showIterations, int32_t trial, bo
                    int32_t subproblem, bool incumbentKnown, double incumbent);
 // The number as Excel writes it (xlCoerce to text); empty on failure.
 std::wstring NumberText(double value);
+// The incumbent in the objective cell's number format (a number text without one); the objective
+// likewise, or with cellValue the objective cell itself as it displays its value.
+std::wstring FormatIncumbent(const SolveContext& context, double value);
+std::wstring FormatObjective(const SolveContext& context, bool cellValue, double value);

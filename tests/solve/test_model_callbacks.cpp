@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "solve/model_fixture.h"
+#include "solve/solve_context.h"
 
 namespace solvetest {
 namespace {
@@ -207,12 +208,35 @@ TEST_F(ModelTest, PenaltyOnlyModelHasAnObjectiveRowOfThePenalties) {
   engine().End();
 }
 
+// Windows whose class names come close to the sibling's: they must hear nothing.
+int g_nearSiblingMessages = 0;
+LRESULT NearSiblingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == 1026) ++g_nearSiblingMessages;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
 TEST_F(ModelTest, TheSiblingIsNotAskedWhenThereIsNone) {
-  // No window of the sibling's class: the recalculation runs as usual.
+  g_nearSiblingMessages = 0;
+  std::vector<HWND> windows;
+  for (const wchar_t* name : {L"Kestova32EventHook1", L"Kestova32EventHook100", L"Kestova32EventHook"}) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = NearSiblingProc;
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);
+    windows.push_back(CreateWindowExW(0, name, L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(windows.back(), nullptr);
+  }
   ASSERT_EQ(engine().Setup(), 1);
   std::vector<double> f;
   EXPECT_TRUE(engine().Evaluate({1, 1, 1}, f));
+  EXPECT_EQ(f[0], 2) << "the recalculation ran: E2 = B2 + C2";
   engine().End();
+  engine().SolveDirect(0);
+  EXPECT_EQ(g_nearSiblingMessages, 0) << "no message to a window that is not the sibling's";
+  EXPECT_TRUE(engine().Context()->siblingAreas.empty()) << "no area notice was built";
+  for (HWND w : windows) DestroyWindow(w);
+  for (const wchar_t* name : {L"Kestova32EventHook1", L"Kestova32EventHook100", L"Kestova32EventHook"})
+    UnregisterClassW(name, nullptr);
 }
 
 }  // namespace
@@ -234,6 +258,78 @@ TEST_F(ModelTest, ThePerturbationTestPutsValuesBackAndLeavesFormulas) {
   solvesupport::Bounds b;
   ASSERT_TRUE(engine().GetBounds(b));
   EXPECT_EQ(b.rowUpper[1], 0) << "F4 follows the variables: E3 - F4 <= 0";
+  engine().End();
+}
+
+// A right side on the left side's sheet that follows the variables only through another sheet:
+// only the perturbation test sees it. When the test cannot run, the set-up fails instead of taking
+// the right side for a constant bound.
+TEST_F(ModelTest, AFailedPerturbationTestFailsTheSetUp) {
+  sheet::Sheet& other = wb.AddSheet(L"Other");
+  other.SetFormula(0, 0, L"=Model!C2*2");  // Other!A1 = 2 * x1
+  wb.Formula(L"H1", L"=Other!A1");
+  wb.Activate(wb.sheet());
+  Constraint(6, L"=Model!$B$2", 1, L"=Model!$H$1");
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Rows(), 6) << "B2 <= H1 is a row: H1 follows the variables";
+  engine().End();
+  engine().Attach(nullptr);  // no Application object: the test cannot run
+  EXPECT_EQ(engine().Setup(), 0);
+  engine().End();
+  EXPECT_EQ(engine().SolveDirect(0), 13);
+}
+
+// An engine library that passes null arrays gets the failure value, not a crash.
+TEST_F(ModelTest, NullArraysFromAnEngineAnswerTheFailureValue) {
+  Constraint(4, L"=Model!$B$2:$C$2", 6, L"=0");
+  wb.Name(L"solver_eng", L"=3");
+  ASSERT_EQ(engine().Setup(), 1);
+  const EngineCallbacks& cb = engine().Callbacks();
+  SolveContext* c = engine().Context();
+  std::vector<double> a(8), b(8), rows(8);
+  std::vector<int32_t> ints(8);
+  EXPECT_EQ(cb.getBounds(c, nullptr, a.data(), rows.data(), rows.data()), 0);
+  EXPECT_EQ(cb.getBounds(c, a.data(), b.data(), rows.data(), nullptr), 0);
+  EXPECT_EQ(cb.getVarTypes(c, nullptr), 0);
+  EXPECT_EQ(cb.getIntVector(c, nullptr), 0);
+  EXPECT_EQ(cb.getInitialValues(c, nullptr), 0);
+  EXPECT_EQ(cb.getAlldifferentGroups(c, nullptr, ints.data()), 0);
+  EXPECT_EQ(cb.getAlldifferentGroups(c, ints.data(), nullptr), 0) << "the group has members";
+  EXPECT_EQ(cb.getConeStructure(c, nullptr, nullptr, nullptr), 1) << "no cones: nothing to write";
+  engine().End();
+  Constraint(4, L"=Model!$B$2:$C$2", 7, L"=0");
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(cb.getConeStructure(c, ints.data(), nullptr, ints.data()), 0);
+  engine().End();
+}
+
+TEST_F(ModelTest, ModelFunctionsLeaveTheBoundsOutAndTheVariableOrderMapsBothWays) {
+  using CountFn = int32_t (*)();
+  using ListFn = const ConstraintTable* (*)(int32_t*, int32_t*);
+  using OrderFn = int32_t (*)(int32_t, int32_t*, int32_t*, const VariableArea**);
+  auto count = reinterpret_cast<CountFn>(GetProcAddress(engine().Module(), "CountModelFunctions"));
+  auto list = reinterpret_cast<ListFn>(GetProcAddress(engine().Module(), "ListModelFunctions"));
+  auto order = reinterpret_cast<OrderFn>(GetProcAddress(engine().Module(), "GetVariableOrder"));
+  ASSERT_TRUE(count && list && order);
+  // A third block that repeats C2: positions B2, C2, B3, C2 number the variables 0, 1, 2, 1.
+  wb.Name(L"solver_adj2", L"=Model!$C$2");
+  Constraint(2, L"=Model!$E$3", 2, L"=Model!$C$2");  // a right side on the variables
+  ASSERT_EQ(engine().Setup(), 1);
+  // Seven constraints and the objective; B3 integer, C2 binary and B2 <= 8 are bounds.
+  EXPECT_EQ(count(), 5);
+  std::vector<int32_t> indexes(5, -1), depends(5, -1);
+  const ConstraintTable* table = list(indexes.data(), depends.data());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->entries.size(), 8u);
+  EXPECT_EQ(indexes, (std::vector<int32_t>{0, 1, 2, 6, 7}));
+  EXPECT_EQ(depends, (std::vector<int32_t>{0, 1, 1, 0, 0})) << "a reference on the variables, a formula text";
+  std::vector<int32_t> map(4, -1), inverse(4, -1);
+  const VariableArea* area = nullptr;
+  EXPECT_EQ(order(4, map.data(), inverse.data(), &area), 1);
+  EXPECT_EQ(map, (std::vector<int32_t>{0, 1, 2, 1}));
+  EXPECT_EQ(inverse, (std::vector<int32_t>{0, 3, 2, 0})) << "the last position of each variable; the rest zeroed";
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->cellCount, 4);
   engine().End();
 }
 

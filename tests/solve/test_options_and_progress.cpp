@@ -223,5 +223,18 @@ TEST_F(ProgressTest, TheTrialLineShowsSubproblemAndIncumbent) {
   EXPECT_EQ(line.rfind(L"Incumbent: 12.5  Subproblem: 1  Trial Solution: 0", 0), 0u) << std::string(line.begin(), line.end());
 }
 
+TEST_F(ProgressTest, TheTrialLineWritesValuesInTheObjectiveCellsFormat) {
+  wb.sheet().SetNumberFormat(sheet::Area::Cell(0, 3), L"$#,##0.00");  // D1, the objective
+  ASSERT_EQ(engine().Setup(), 1);
+  engine().Progress(0x10 | 0x200, 1, 250);
+  std::wstring line = engine().StatusLine();
+  EXPECT_EQ(line.rfind(L"Incumbent: $250.00  Subproblem: 1  Trial Solution: 0  Set Cell: $250.00", 0), 0u)
+      << std::string(line.begin(), line.end());
+  // With the cell-value flag the objective cell itself, as it displays its value (D1 = 1 + 2*2 + 0).
+  engine().Progress(0x10 | 0x20, 2, 250);
+  line = engine().StatusLine();
+  EXPECT_NE(line.find(L"Set Cell: $5.00"), std::wstring::npos) << std::string(line.begin(), line.end());
+}
+
 }  // namespace
 }  // namespace solvetest

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "solve/solve_context.h"
 #include "solve_support/solve_workbook.h"
 
 namespace solvetest {
@@ -193,10 +194,32 @@ TEST_F(SolveActions, ActionCodesAreTruncatedTowardZero) {
   EXPECT_EQ(wb.engine().SolveDirect(-100.2), -3);
 }
 
-TEST_F(SolveActions, AKeptActionSolvesLikeActionZero) {
-  LinearModel(2);
-  EXPECT_EQ(Run(12), 0);
-  EXPECT_NEAR(wb.Value(L"D1"), 36, 1e-6);
+// A program's iteration callback hears every progress call of the run; it asks ordinal 28 code 16.
+struct KeptActionProbe : UserIterationCallback {
+  SolveContext* context = nullptr;
+  const EngineCallbacks* callbacks = nullptr;
+  std::vector<int32_t> seen;
+  int32_t Call(int32_t, int32_t, double, int32_t* notHandled) override {
+    seen.push_back(callbacks->getIntInfo(context, 16));
+    *notHandled = 1;
+    return 0;
+  }
+};
+
+TEST_F(SolveActions, AKeptActionSolvesLikeActionZeroAndIsAnsweredDuringTheRun) {
+  NonlinearModel();
+  KeptActionProbe probe;
+  probe.context = wb.engine().Context();
+  probe.callbacks = &wb.engine().Callbacks();
+  probe.context->iterationCallback = &probe;
+  const int result = Run(12);
+  probe.context->iterationCallback = nullptr;
+  EXPECT_TRUE(result == 0 || result == 1 || result == 2) << result;
+  EXPECT_NEAR(wb.Value(L"D1"), 0.5, 1e-6);
+  ASSERT_FALSE(probe.seen.empty());
+  for (int32_t code : probe.seen) EXPECT_EQ(code, 12);
+  Run(0);
+  EXPECT_EQ(wb.engine().IntInfo(16), 0) << "action 0 keeps no code";
 }
 
 TEST_F(SolveActions, RestoreWithoutASetUpWritesNothing) {
@@ -342,6 +365,44 @@ namespace solvetest {
 namespace {
 
 // Ordinal 31 gives names in the narrow (UTF-8) code page, cut only between characters.
+// The dependency callback hears the report record's second code and per-variable values first, then
+// the count of dependencies (none without a diagnosis), and the registration is gone afterwards.
+struct DependencyCall {
+  intptr_t first, second;
+  int32_t code;
+  void* data;
+};
+std::vector<DependencyCall> g_dependencyCalls;
+int32_t RecordDependency(SolveContext*, void*, intptr_t first, intptr_t second, int32_t code, void* data) {
+  g_dependencyCalls.push_back({first, second, code, data});
+  return 1;
+}
+
+TEST_F(SolveActions, TheDependencyCallbackHearsTheRecordsNamedFields) {
+  using RegisterFn = SolveContext* (*)(void*, void*, void*, intptr_t);
+  auto registerCallback =
+      reinterpret_cast<RegisterFn>(GetProcAddress(wb.engine().Module(), "RegisterDependencyCallback"));
+  ASSERT_NE(registerCallback, nullptr);
+  LinearModel(2);
+  g_dependencyCalls.clear();
+  int user = 0, data = 0;
+  registerCallback(&user, reinterpret_cast<void*>(&RecordDependency), &data, 0);
+  ASSERT_EQ(Run(0), 0);
+  const auto* r = static_cast<const ReportRecord*>(wb.engine().ReportRecordBuffer());
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(g_dependencyCalls.size(), 2u);
+  EXPECT_EQ(g_dependencyCalls[0].first, r->code2);
+  EXPECT_EQ(g_dependencyCalls[0].second, reinterpret_cast<intptr_t>(r->variableValues));
+  EXPECT_EQ(g_dependencyCalls[0].code, -2);
+  EXPECT_EQ(g_dependencyCalls[0].data, &data);
+  EXPECT_EQ(g_dependencyCalls[1].first, 0);
+  EXPECT_EQ(g_dependencyCalls[1].second, 0);
+  EXPECT_EQ(g_dependencyCalls[1].code, -1);
+  EXPECT_EQ(wb.engine().Context()->dependencyCallback, nullptr) << "the registration is cleared";
+  ASSERT_EQ(Run(0), 0);
+  EXPECT_EQ(g_dependencyCalls.size(), 2u);
+}
+
 TEST_F(SolveActions, CellNamesAreNarrowTextBoundedByTheCallersLength) {
   wb.sheet().Rename(L"Préis");
   LinearModel(2);

@@ -205,6 +205,46 @@ TEST_F(Sibling, ARefusedAreaNoticeLeavesTheCellsUncomputed) {
   EXPECT_NE(wb.engine().SolveDirect(0), 0);
   EXPECT_GT(g_sibling.areaNotices, 0);
   EXPECT_EQ(g_sibling.codes.back(), 1);
+  // On the evaluation road itself: the trial point is written, nothing is recomputed.
+  wb.Number(L"B2", 1);
+  wb.Number(L"C2", 1);
+  ASSERT_EQ(wb.Value(L"D1"), 8);
+  ASSERT_EQ(wb.engine().Setup(), 1);
+  CKestova guard;  // as Solve holds it
+  ASSERT_NE(guard.Window(), nullptr);
+  wb.engine().Context()->sibling = &guard;
+  std::vector<double> f;
+  EXPECT_FALSE(wb.engine().Evaluate({2, 3}, f));
+  EXPECT_EQ(wb.Value(L"B2"), 2);
+  EXPECT_EQ(wb.Value(L"C2"), 3);
+  EXPECT_EQ(wb.Value(L"D1"), 8) << "the objective was not recomputed";
+  EXPECT_EQ(wb.Value(L"E2"), 2) << "the row was not recomputed";
+  g_sibling.answer5 = 0;
+  EXPECT_TRUE(wb.engine().Evaluate({2, 3}, f));
+  EXPECT_EQ(wb.Value(L"D1"), 21) << "agreed: recomputed";
+  wb.engine().Context()->sibling = nullptr;
+  wb.engine().End();
+}
+
+TEST_F(Sibling, ARestoreNamesTheCellsItChanges) {
+  wb.Number(L"B2", 1);
+  wb.Number(L"C2", 1);
+  wb.app().SetCalculation(sheet::CalculationMode::Manual);  // only CALCULATE.NOW recomputes
+  ASSERT_EQ(wb.engine().SolveDirect(0), 0);
+  g_sibling = SiblingLog{};
+  EXPECT_EQ(wb.engine().SolveDirect(2), 1);
+  EXPECT_EQ(g_sibling.areaNotices, 1);
+  ASSERT_EQ(g_sibling.lastEntries.size(), 1u);
+  EXPECT_EQ(g_sibling.lastEntries[0].firstColumn, 2);
+  EXPECT_EQ(g_sibling.lastEntries[0].lastColumn, 3);
+  EXPECT_EQ(wb.Value(L"B2"), 1);
+  EXPECT_EQ(wb.Value(L"E2"), 2);
+  // Refused: the values go back, but no recalculation follows and the restore answers 0.
+  ASSERT_EQ(wb.engine().SolveDirect(0), 0);
+  g_sibling.answer5 = 1;
+  EXPECT_EQ(wb.engine().SolveDirect(2), 0);
+  EXPECT_EQ(wb.Value(L"B2"), 1);
+  EXPECT_NE(wb.Value(L"E2"), 2) << "not recomputed";
 }
 
 }  // namespace
