@@ -2,6 +2,8 @@
 #include "addin/addin_app.h"
 
 #include "addin/addin_hooks_impl.h"
+#include "addin/com_module.h"
+#include "hostbridge/event_listener.h"
 #include "addin/splash_window.h"
 #include "hostbridge/addin_module.h"
 #include "solve/solve_context.h"
@@ -27,6 +29,8 @@ int CExcelAddInApp::ExitInstance() {
   m_attached = false;
   SetupSolveContext(m_module, 0);
   Ambrel::RemoveAddinHooks();
+  Excel::UnregisterEventHookClass();
+  g_module.Term();
   return CWinApp::ExitInstance();
 }
 

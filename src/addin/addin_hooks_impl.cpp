@@ -3,8 +3,8 @@
 
 #include "addin/my_addin.h"
 #include "hostbridge/addin_hooks.h"
-#include "hostbridge/addin_module.h"
-#include "hostbridge/excel_application.h"
+#include "model/run_in_excel.h"
+#include "solve/sibling_notifier.h"
 
 namespace Ambrel {
 namespace {
@@ -16,29 +16,25 @@ class CAddinHooksImpl : public CAddinHooks {
   void EnsureEngineList() override {
     if (g_pAddin != nullptr) g_pAddin->GetEngineList();
   }
-  bool NotifySiblingBegin() override { return false; }
-  void NotifySiblingEnd() override {}
-  int RunInExcel(int action) override { return RunSolveInExcel(action); }
+  bool NotifySiblingBegin() override {
+    m_sibling = ::NotifySiblingBegin();
+    return m_sibling != nullptr;
+  }
+  void NotifySiblingEnd() override {
+    HWND window = m_sibling;
+    m_sibling = nullptr;
+    ::NotifySiblingEnd(window);
+  }
+  int RunInExcel(int action) override { return Ambrel::RunInExcel(action); }
+
+ private:
+  HWND m_sibling = nullptr;  // the window that agreed to hold, until the end notice
 };
 
 CAddinHooksImpl g_hooks;
 CAddinHooks* g_previousHooks = nullptr;
 
 }  // namespace
-
-int RunSolveInExcel(int action) {
-  const CString separator = Excel::g_excelApp.GetListSeparator();
-  CString text;
-  text.Format(L"CALL(\"%s\"%s\"Solve\"%s\"JE\"%s%d)", GetAddinModulePath().GetString(), separator.GetString(),
-              separator.GetString(), separator.GetString(), action);
-  VARIANT answer = Excel::g_excelApp.ExecuteExcel4Macro(text.GetString());
-  VARIANT number;
-  VariantInit(&number);
-  int result = -1;
-  if (SUCCEEDED(VariantChangeType(&number, &answer, 0, VT_I4))) result = number.lVal;
-  VariantClear(&answer);
-  return result;
-}
 
 void InstallAddinHooks() { g_previousHooks = SetAddinHooks(&g_hooks); }
 void RemoveAddinHooks() {

@@ -4,12 +4,12 @@
 #include <clocale>
 #include <string>
 
-#include "addin/addin_hooks_impl.h"
 #include "addin/my_addin.h"
 #include "addin/splash_window.h"
 #include "hostbridge/addin_module.h"
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_misc.h"
+#include "model/run_in_excel.h"
 #include "ole/office.h"
 #include "windows.h"
 
@@ -217,9 +217,14 @@ void RunToolsMenuClick(CMyAddin& addin) {
   } catch (const Excel::CComException&) {
     return;
   }
+  // The probe answers -3 when the add-in can run its exports inside the spreadsheet; anything else
+  // (an error value, no answer) means it cannot.
+  bool probed = false;
   try {
-    Ambrel::RunSolveInExcel(-100);
+    probed = Ambrel::RunInExcel(-100) == -3;
   } catch (...) {
+  }
+  if (!probed) {
     LONG language = 0;
     try {
       language = Excel::g_excelApp.GetLanguageSettings().GetLanguageID(2);

@@ -2,10 +2,12 @@
 #include "addin/com_registration.h"
 
 #include <cwctype>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "addin/addin_app.h"
+#include "addin/com_module.h"
 #include "addin/my_addin.h"
 #include "ole2.h"
 
@@ -15,7 +17,6 @@ constexpr const wchar_t* kClsidText = L"{5CEEEAC0-FE86-11d2-B7C9-E450FCA0B163}";
 constexpr CLSID kAddinClsid{0x5CEEEAC0, 0xFE86, 0x11d2, {0xB7, 0xC9, 0xE4, 0x50, 0xFC, 0xA0, 0xB1, 0x63}};
 constexpr const wchar_t* kProgId = L"Ambrelite.Addin";
 constexpr const wchar_t* kFriendlyName = L"Ambrelite Addin";
-constexpr const wchar_t* kAppId = L"{86ECC57C-4AF2-4aec-BFC4-AFADD5BC0ECC}";
 constexpr const wchar_t* kOfficeKey = L"Software\\Microsoft\\Office";
 
 // The keys the registry script adds under HKEY_CLASSES_ROOT\AppID: key, value name (null: the
@@ -30,10 +31,16 @@ constexpr ScriptKey kAppIdScript[] = {
     {L"AppID\\Ambrel32.DLL", L"AppID", L"%APPID%"},
 };
 
+// The registrar's %NAME% replacements (the module's common ones).
 std::wstring Expand(const wchar_t* text) {
+  std::map<std::wstring, std::wstring> replacements;
+  g_module.AddCommonRGSReplacements(replacements);
   std::wstring out = text;
-  const std::wstring token = L"%APPID%";
-  for (size_t at = out.find(token); at != std::wstring::npos; at = out.find(token)) out.replace(at, token.size(), kAppId);
+  for (const auto& [name, value] : replacements) {
+    const std::wstring token = L"%" + name + L"%";
+    for (size_t at = out.find(token); at != std::wstring::npos; at = out.find(token, at + value.size()))
+      out.replace(at, token.size(), value);
+  }
   return out;
 }
 
@@ -220,7 +227,7 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
   try {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    if (!IsEqualCLSID(clsid, kAddinClsid)) return CLASS_E_CLASSNOTAVAILABLE;
+    if (!IsEqualCLSID(clsid, kAddinClsid)) return g_module.GetClassObject(clsid, riid, object);
     auto* factory = new (std::nothrow) CMyAddinCF();
     if (factory == nullptr) return E_OUTOFMEMORY;
     factory->AddRef();
@@ -234,7 +241,8 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
 
 HRESULT WINAPI DllCanUnloadNow() {
   if (g_addinObjectCount != 0 || g_addinLockCount != 0 || g_uninstallWorkerRunning) return S_FALSE;
-  return AfxDllCanUnloadNow();
+  if (AfxDllCanUnloadNow() != S_OK) return S_FALSE;
+  return g_module.GetLockCount() == 0 ? S_OK : S_FALSE;
 }
 
 HRESULT WINAPI DllRegisterServer() {
@@ -259,7 +267,8 @@ HRESULT WINAPI DllRegisterServer() {
       SetStringValue(key, entry.valueName, Expand(entry.value));
       RegCloseKey(key);
     }
-    return S_OK;
+    // The object map's classes; their type library comes with them.
+    return g_module.RegisterObjectMap(true);
   } catch (...) {
     return E_FAIL;
   }
@@ -284,8 +293,9 @@ HRESULT WINAPI DllUnregisterServer() {
     }
     DeleteOfficeAddinKey(L"Excel", kProgId);
     RemoveExcelOpenEntries();
+    const HRESULT classes = g_module.RegisterObjectMap(false);
     for (const ScriptKey& entry : kAppIdScript) DeleteRegistryTree(HKEY_CLASSES_ROOT, Expand(entry.key).c_str());
-    return S_OK;
+    return classes;
   } catch (...) {
     return E_FAIL;
   }

@@ -98,33 +98,26 @@ bool XlOper12ToRange(const XLOPER12* oper, Excel::CExcelRange* range) {
   return false;
 }
 
-// The value of a one-cell range computed from its formula text, in the cell's own sheet.
+// The value of a one-cell range computed from its formula text, in the cell's own sheet: the
+// sheet evaluates it, so that no sheet is activated during the spreadsheet's recalculation.
 VARIANT CellValueByEvaluation(Excel::CExcelRange& cell) {
   CString formula = cell.GetFormula();
   VARIANT value;
   VariantInit(&value);
   if (formula.IsEmpty()) return value;  // an empty cell: nothing to evaluate, and not a number
   if (formula.GetAt(0) != L'=') formula = L"=" + formula;
-  Excel::CExcelWorksheet active = Excel::g_excelApp.GetActiveSheet();
   Excel::CExcelWorksheet own(cell.GetWorksheet(), TRUE);
-  const bool switchSheet = own.GetIDispatch() != nullptr && active.GetIDispatch() != nullptr &&
-                           (own.GetName() != active.GetName() ||
-                            Excel::CExcelWorkbook(own.GetParent(), TRUE).GetName() !=
-                                Excel::CExcelWorkbook(active.GetParent(), TRUE).GetName());
-  if (switchSheet) own.Activate();
   VARIANT text;
   VariantInit(&text);
   text.vt = VT_BSTR;
   text.bstrVal = SysAllocString(formula.GetString());
   try {
-    value = Excel::g_excelApp.Evaluate(text);
+    value = own.GetIDispatch() != nullptr ? own.Evaluate(text) : Excel::g_excelApp.Evaluate(text);
   } catch (...) {
     VariantClear(&text);
-    if (switchSheet) active.Activate();
     throw;
   }
   VariantClear(&text);
-  if (switchSheet) active.Activate();
   return value;
 }
 

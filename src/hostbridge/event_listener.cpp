@@ -8,7 +8,9 @@
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/addin_module.h"
 #include "hostbridge/scope_guards.h"
+#include "hostbridge/solve_activity.h"
 #include "model/interpreter_guard.h"
+#include "model/model_format.h"
 #include "model/name_reads.h"
 
 #ifndef WS_POPUPWINDOW
@@ -19,6 +21,12 @@ namespace Excel {
 namespace {
 
 constexpr DWORD kDebounceMs = 100;
+
+// solver_vol: a model that follows its sheet.
+const wchar_t* VolatileName() {
+  static const std::wstring name = ModelFormat::Name(kOptVol);
+  return name.c_str();
+}
 
 // The event's dispatch argument (VT_DISPATCH, or by reference); null for anything else.
 IDispatch* DispatchArg(const VARIANT& v) {
@@ -46,8 +54,10 @@ bool FromOwnThread(HWND window) {
   return thread == GetCurrentThreadId() && process == GetCurrentProcessId();
 }
 
+bool g_hookClassRegistered = false;
+
 bool RegisterHookClass() {
-  static bool registered = false;
+  bool& registered = g_hookClassRegistered;
   if (registered) return true;
   WNDCLASSW wc{};
   wc.lpfnWndProc = &EventHookWindowProc;
@@ -59,11 +69,18 @@ bool RegisterHookClass() {
 
 }  // namespace
 
+void UnregisterEventHookClass() {
+  if (!g_hookClassRegistered) return;
+  UnregisterClassW(kEventHookClassName, Ambrel::GetAddinModule());
+  g_hookClassRegistered = false;
+}
+
 CExcelAppEventListener::CExcelAppEventListener() = default;
 
 CExcelAppEventListener::~CExcelAppEventListener() {
   Disconnect();
   DestroyHookWindow();
+  Ambrel::RemoveSolveEndedListener(this);
 }
 
 HRESULT CExcelAppEventListener::Connect(IDispatch* application) {
@@ -110,6 +127,7 @@ bool CExcelAppEventListener::CreateHookWindow() {
 }
 
 void CExcelAppEventListener::DestroyHookWindow() {
+  DropHeldEvents();
   if (!m_window) return;
   FlushPending();  // queued records die with the window's queue: free them first
   DestroyWindow(m_window);
@@ -168,7 +186,9 @@ STDMETHODIMP CExcelAppEventListener::Invoke(DISPID id, REFIID, LCID, WORD, DISPP
 }
 
 void CExcelAppEventListener::OnSheetCalculate(IDispatch* sheet) {
-  if (!sheet || !m_window) return;
+  // Recalculations and changes made while a solve runs are the solve's own (trial values, the
+  // perturbation test, the final point): they are no reason to solve again.
+  if (!sheet || !m_window || Ambrel::IsSolveRunning()) return;
   if (sheet) sheet->AddRef();
   CExcelWorksheet wrapped(sheet, TRUE);
   CExcelApplication application(wrapped.GetApplication(), TRUE);
@@ -177,7 +197,7 @@ void CExcelAppEventListener::OnSheetCalculate(IDispatch* sheet) {
 }
 
 void CExcelAppEventListener::OnSheetChange(IDispatch* sheet) {
-  if (!sheet || !m_window) return;
+  if (!sheet || !m_window || Ambrel::IsSolveRunning()) return;
   sheet->AddRef();
   CExcelWorksheet wrapped(sheet, TRUE);
   CExcelApplication application(wrapped.GetApplication(), TRUE);
@@ -195,10 +215,11 @@ LRESULT CExcelAppEventListener::IsSheetVolatile(const SiblingSheetRecord* record
   IDispatch* sheet = SheetOf(record);
   if (!sheet || m_suspendCount > 0) return 0;
   CExcelWorksheet wrapped(sheet, FALSE);
-  return GetNameNumber(L"solver_vol", wrapped, 0) != 0 ? 1 : 0;
+  return GetNameNumber(VolatileName(), wrapped, 0) != 0 ? 1 : 0;
 }
 
 void CExcelAppEventListener::FlushPending() {
+  DropHeldEvents();
   if (!m_window) return;
   MSG msg{};
   while (PeekMessageW(&msg, m_window, kMsgDeferredCalculate, kMsgControl, PM_REMOVE)) {
@@ -215,9 +236,59 @@ LRESULT CExcelAppEventListener::ResolveSheetNow(const SiblingSheetRecord* record
   return 1;
 }
 
+namespace {
+bool SameSheet(const CExcelWorksheet& a, const CExcelWorksheet& b) {
+  if (a.GetIDispatch() == b.GetIDispatch()) return true;
+  try {
+    CExcelWorksheet first(a), second(b);
+    return first.GetName() == second.GetName() &&
+           CExcelWorkbook(first.GetParent(), TRUE).GetName() == CExcelWorkbook(second.GetParent(), TRUE).GetName();
+  } catch (...) {
+    return false;
+  }
+}
+
+void OnOutermostSolveEnded(void* owner) { static_cast<CExcelAppEventListener*>(owner)->PostHeldEventsNow(); }
+}  // namespace
+
+void CExcelAppEventListener::HoldUntilSolveEnds(std::unique_ptr<CWorksheetCalculate> record, bool change) {
+  for (HeldEvent& held : m_held) {
+    if (!SameSheet(held.record->m_sheet, record->m_sheet)) continue;
+    if (change && !held.change) {
+      held.record = std::move(record);
+      held.change = true;
+    }
+    return;  // one solve after the outer one covers both
+  }
+  m_held.push_back(HeldEvent{std::move(record), change});
+  Ambrel::AddSolveEndedListener(this, &OnOutermostSolveEnded);
+}
+
+void CExcelAppEventListener::PostHeldEventsNow() { PostHeldEvents(); }
+
+void CExcelAppEventListener::PostHeldEvents() {
+  Ambrel::RemoveSolveEndedListener(this);
+  std::vector<HeldEvent> held = std::move(m_held);
+  m_held.clear();
+  for (HeldEvent& h : held) {
+    const UINT message = h.change ? kMsgDeferredChange : kMsgDeferredCalculate;
+    if (m_window && PostMessageW(m_window, message, 0, reinterpret_cast<LPARAM>(h.record.get()))) h.record.release();
+  }
+}
+
+void CExcelAppEventListener::DropHeldEvents() {
+  Ambrel::RemoveSolveEndedListener(this);
+  m_held.clear();
+}
+
 void CExcelAppEventListener::OnDeferredCalculate(CWorksheetCalculate* recordRaw) {
   std::unique_ptr<CWorksheetCalculate> record(recordRaw);
   if (!record || m_suspendCount > 0) return;
+  if (Ambrel::IsSolveRunning()) {
+    // Queued before the solve began and dispatched by an idle pass inside it: after the solve.
+    HoldUntilSolveEnds(std::move(record), false);
+    return;
+  }
   const DWORD now = GetTickCount();
   const bool due = !m_handledBefore || now - m_lastTick > kDebounceMs;
   struct MarkHandled {
@@ -233,6 +304,10 @@ void CExcelAppEventListener::OnDeferredCalculate(CWorksheetCalculate* recordRaw)
 void CExcelAppEventListener::OnDeferredChange(CWorksheetChange* recordRaw) {
   std::unique_ptr<CWorksheetCalculate> record(recordRaw);
   if (!record || m_suspendCount > 0) return;
+  if (Ambrel::IsSolveRunning()) {
+    HoldUntilSolveEnds(std::move(record), true);
+    return;
+  }
   struct MarkHandled {
     CExcelAppEventListener* self;
     ~MarkHandled() {
@@ -244,11 +319,12 @@ void CExcelAppEventListener::OnDeferredChange(CWorksheetChange* recordRaw) {
 }
 
 void CExcelAppEventListener::ResolveOnChange(const CExcelWorksheet& sheetGiven) {
+  if (Ambrel::IsSolveRunning()) return;  // never a solve inside a running one
   Ambrel::CAddinHooks* hooks = Ambrel::GetAddinHooks();
   if (hooks && hooks->IsMainDialogOpen()) return;
   CExcelWorksheet sheet(sheetGiven);
   const bool suspended = m_suspendCount > 0;
-  if (!suspended && GetNameNumber(L"solver_vol", sheet, 0) == 0) return;
+  if (!suspended && GetNameNumber(VolatileName(), sheet, 0) == 0) return;
   if (!hooks) throw CComException(E_NOTIMPL);  // no solve road installed
 
   CExcelDisableScreenUpdating screen(&g_excelApp);

@@ -4,6 +4,9 @@
 // answers control requests (message 1027) of a sibling product in the same process.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <ole2.h>
 
 #include <cstdint>
@@ -76,6 +79,8 @@ class CExcelAppEventListener : public IDispatch {
   HWND GetWindow() const { return m_window; }
   int GetSuspendCount() const { return m_suspendCount; }
   bool IsConnected() const { return m_connectionPoint != nullptr; }
+  // Called when the outermost running solve has ended: the events held back go to the window.
+  void PostHeldEventsNow();
 
  protected:
   void OnSheetCalculate(IDispatch* sheet);
@@ -83,9 +88,18 @@ class CExcelAppEventListener : public IDispatch {
   void ResolveOnChange(const CExcelWorksheet& sheet);
   bool CreateHookWindow();
   void DestroyHookWindow();
+  // An event handled while a solve runs waits for the solve's end (one per sheet, a change before a
+  // calculation); then it is posted again.
+  void HoldUntilSolveEnds(std::unique_ptr<CWorksheetCalculate> record, bool change);
+  void PostHeldEvents();
+  void DropHeldEvents();
 
  private:
   friend LRESULT EventHookWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The hidden window's class is registered once per process by the module that connects first; the
+// module takes it away again when it is unloaded (a class left behind would name a procedure of a
+// module that is gone, and keep a later copy of the module from registering its own).
+void UnregisterEventHookClass();
 
   LONG m_refCount = 0;
   IConnectionPoint* m_connectionPoint = nullptr;
@@ -96,8 +110,17 @@ class CExcelAppEventListener : public IDispatch {
   SelectionCallback m_selectionCallback = nullptr;
   void* m_selectionContext = nullptr;
   int m_suspendCount = 0;
+  struct HeldEvent {
+    std::unique_ptr<CWorksheetCalculate> record;
+    bool change;
+  };
+  std::vector<HeldEvent> m_held;
 };
 
 LRESULT EventHookWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The hidden window's class is registered once per process by the module that connects first; the
+// module takes it away again when it is unloaded (a class left behind would name a procedure of a
+// module that is gone, and keep a later copy of the module from registering its own).
+void UnregisterEventHookClass();
 
 }  // namespace Excel

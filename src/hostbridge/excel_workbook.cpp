@@ -45,6 +45,7 @@ CExcelWorkbook CExcelWorkbookCollection::GetItemA(const char* name) { return Get
 
 void CExcelWorksheet::PutName(const wchar_t* name) { Do(*this, 0x6E, kPut, CArg::Text(name)); }
 CString CExcelWorksheet::GetName() { return GetText(*this, 0x6E, kGet); }
+VARIANT CExcelWorksheet::Evaluate(const VARIANT& formula) { return Call(*this, 1, kMethod, CArg::View(formula)); }
 CExcelRange CExcelWorksheet::GetRange(const wchar_t* reference) {
   return GetObject<CExcelRange>(*this, kRange, kGet, Nothing::refused, CArg::Text(reference));
 }

@@ -46,6 +46,9 @@ class CExcelWorksheet : public CDispatchDriver {
   CExcelRange GetRows();
   CExcelRange GetColumns();
   void Activate();
+  // The formula or name evaluated in this sheet (its references relative to it), without
+  // activating it.
+  VARIANT Evaluate(const VARIANT& formula);
   CExcelOutline GetOutline();
   CExcelHyperlinks GetHyperlinks();
   CExcelScenarios GetScenarios();

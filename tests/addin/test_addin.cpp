@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "addin/web_address.h"
 
 #include "sheet/object_model.h"
 #include "sheet/workbook.h"
 #include "sheet/xll.h"
+#include "sheet/xlm.h"
 #include "support/live_excel.h"
 #include "win32/testing.h"
 #include "windows.h"
@@ -46,19 +49,21 @@ struct MessageBoxes {
 
 class AddinSheet : public ::testing::Test {
  protected:
-  explicit AddinSheet(sheet::capi::EntryRoad road = sheet::capi::EntryRoad::host) : excel_(road) {}
+  explicit AddinSheet(sheet::capi::EntryRoad road = sheet::capi::EntryRoad::host,
+                      std::wstring modulePath = kModulePath)
+      : modulePath_(std::move(modulePath)), excel_(road) {}
   void SetUp() override {
     std::wstring error;
-    ASSERT_TRUE(sheet::LoadXll(excel_.App(), kModulePath, &error)) << std::string(error.begin(), error.end());
+    ASSERT_TRUE(sheet::LoadXll(excel_.App(), modulePath_, &error)) << std::string(error.begin(), error.end());
   }
   void TearDown() override {
     if (connected_) excel_.Model().ShutDown();
-    sheet::UnloadXll(excel_.App(), kModulePath);
+    sheet::UnloadXll(excel_.App(), modulePath_);
     // COM keeps a server module loaded until asked whether it may go (DllCanUnloadNow).
     CoFreeUnusedLibraries();
     // A CALL from macro text keeps its own registration until the spreadsheet goes.
     if (!calledFromMacro_) {
-      EXPECT_EQ(GetModuleHandleW(kModulePath.c_str()), nullptr) << "the module stays loaded";
+      EXPECT_EQ(GetModuleHandleW(modulePath_.c_str()), nullptr) << "the module stays loaded";
     }
   }
   sheet::Sheet& Sheet1() { return excel_.CoreSheet(L"Sheet1"); }
@@ -74,7 +79,7 @@ class AddinSheet : public ::testing::Test {
   }
   // Registers the COM server and connects the add-in as from the COM Add-ins list.
   void Connect() {
-    HMODULE module = GetModuleHandleW(kModulePath.c_str());
+    HMODULE module = GetModuleHandleW(modulePath_.c_str());
     ASSERT_NE(module, nullptr);
     auto reg =
         reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
@@ -88,7 +93,7 @@ class AddinSheet : public ::testing::Test {
   void BringBookToFront() { excel_.App().Activate(excel_.Book()); }
   // Registers the COM server so that start-up connects the add-in (mode 1).
   void RegisterServer() {
-    HMODULE module = GetModuleHandleW(kModulePath.c_str());
+    HMODULE module = GetModuleHandleW(modulePath_.c_str());
     auto reg =
         reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
     ASSERT_EQ(reg(), S_OK);
@@ -106,6 +111,7 @@ class AddinSheet : public ::testing::Test {
     ASSERT_NE(action, nullptr) << ordinal;
     action(owner);
   }
+  std::wstring modulePath_;
   testsupport::LiveExcel excel_;
   MessageBoxes boxes_;
   bool connected_ = false;
@@ -750,6 +756,204 @@ TEST_F(AddinSheetExcel4, FunctionsComputeThroughTheExcel4Forms) {
   ExpectError(Eval(L"=DOTPRODUCT(A1:A3,B1:B2)"), ErrorCode::Value);
   ExpectNumber(Eval(L"=POLY3(2,1,1,1,1)"), 15);
   ExpectError(Eval(L"=ZymVar(A1:A3)"), ErrorCode::Value);  // no COM add-in object
+}
+
+// ---- the solve road through the module --------------------------------------------------------
+
+// Watches the status bar for the solve's set-up line: counts set-ups, and tells whether one began
+// while another was still running (the end of a problem gives the status bar back, an empty text).
+class SolveWatch : public sheet::SheetObserver {
+ public:
+  explicit SolveWatch(sheet::Application& app) : app_(app) { app_.AddObserver(this); }
+  ~SolveWatch() override { app_.RemoveObserver(this); }
+  SolveWatch(const SolveWatch&) = delete;
+  SolveWatch& operator=(const SolveWatch&) = delete;
+  void OnStatusBar(const std::wstring& text) override {
+    if (text == L"Setting Up Problem...") {
+      ++setUps;
+      if (++open > 1) nested = true;
+    } else if (text.empty() && open > 0) {
+      --open;
+    }
+  }
+  int setUps = 0;
+  int open = 0;
+  bool nested = false;
+
+ private:
+  sheet::Application& app_;
+};
+
+class AddinSolveRoad : public AddinSheet {
+ protected:
+  using AddinSheet::AddinSheet;
+  // CALL of the module's Solve as the spreadsheet's macro text has it (what xlhost solve runs).
+  double Call(int action) {
+    calledFromMacro_ = true;
+    std::wstring path;
+    for (wchar_t c : modulePath_) path += c == L'"' ? std::wstring(L"\"\"") : std::wstring(1, c);
+    const Value answer = sheet::ExecuteExcel4Macro(
+        excel_.App(), L"CALL(\"" + path + L"\",\"Solve\",\"JE\"," + std::to_wstring(action) + L")");
+    EXPECT_TRUE(answer.IsNumber()) << "type " << static_cast<int>(answer.type());
+    return answer.IsNumber() ? answer.number() : -999;
+  }
+  void Name(const std::wstring& name, const std::wstring& refersTo) { excel_.SetName(L"Sheet1", name, refersTo); }
+  double At(sheet::Sheet& s, int row, int col) {
+    const Value v = s.GetValue(row, col);
+    return v.IsNumber() ? v.number() : -999;
+  }
+  // max x (A1) subject to x <= K (E1, a constant on the same sheet), with solver_vol = 1: the sheet
+  // solves again whenever K changes.
+  void VolatileModel(double k) {
+    Number(0, 0, 0);
+    Number(0, 4, k);
+    Sheet1().SetFormula(0, 3, L"=A1");
+    sheet::ObjectModel::PumpIdle();  // the edits' events are handled before the model exists
+    Name(L"solver_adj", L"=Sheet1!$A$1");
+    Name(L"solver_opt", L"=Sheet1!$D$1");
+    Name(L"solver_typ", L"=1");
+    Name(L"solver_eng", L"=2");
+    Name(L"solver_lin", L"=1");
+    Name(L"solver_neg", L"=1");
+    Name(L"solver_num", L"=1");
+    Name(L"solver_lhs1", L"=Sheet1!$A$1");
+    Name(L"solver_rel1", L"=1");
+    Name(L"solver_rhs1", L"=Sheet1!$E$1");
+    Name(L"solver_vol", L"=1");
+  }
+  // The volatile model solved once, then K edited: exactly one more solve, after the edit, none
+  // inside another.
+  void ExpectOneResolveAfterAnEdit() {
+    VolatileModel(5);
+    SolveWatch watch(excel_.App());
+    EXPECT_EQ(Call(0), 0);
+    EXPECT_EQ(Call(1), 1);
+    sheet::ObjectModel::PumpIdle();
+    EXPECT_EQ(At(Sheet1(), 0, 0), 5);
+    EXPECT_EQ(watch.setUps, 1) << "the solve's own changes start no other solve";
+    Number(0, 4, 7);  // an edit of the constant the model depends on
+    sheet::ObjectModel::PumpIdle();
+    EXPECT_EQ(At(Sheet1(), 0, 0), 7) << "solved again after the edit";
+    EXPECT_EQ(watch.setUps, 2);
+    EXPECT_FALSE(watch.nested) << "a solve began inside a running one";
+  }
+};
+
+TEST_F(AddinSolveRoad, RestoreGivesInterleavedBlocksOnTwoSheetsTheirOwnValues) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  sheet::Sheet& other = excel_.Book().AddSheet(L"Sheet2");
+  excel_.Book().Activate(Sheet1());
+  // Blocks Sheet1!A1, Sheet2!A1:B1, Sheet1!C1 holding 1, 2, 3, 4.
+  Number(0, 0, 1);
+  other.SetValue(0, 0, Value::Num(2));
+  other.SetValue(0, 1, Value::Num(3));
+  Number(0, 2, 4);
+  Sheet1().SetFormula(0, 3, L"=A1+2*C1+3*Sheet2!A1+4*Sheet2!B1");
+  Sheet1().SetFormula(1, 3, L"=A1+C1+Sheet2!A1+Sheet2!B1");
+  Name(L"solver_adj", L"=Sheet1!$A$1");
+  Name(L"solver_adj1", L"=Sheet2!$A$1:$B$1");
+  Name(L"solver_adj2", L"=Sheet1!$C$1");
+  Name(L"solver_opt", L"=Sheet1!$D$1");
+  Name(L"solver_typ", L"=1");
+  Name(L"solver_eng", L"=2");
+  Name(L"solver_lin", L"=1");
+  Name(L"solver_neg", L"=1");
+  Name(L"solver_num", L"=1");
+  Name(L"solver_lhs1", L"=Sheet1!$D$2");
+  Name(L"solver_rel1", L"=1");
+  Name(L"solver_rhs1", L"=10");
+  EXPECT_EQ(Call(0), 0);
+  EXPECT_NEAR(At(other, 0, 1), 10, 1e-9) << "all of the budget on the dearest cell";
+  EXPECT_NEAR(At(Sheet1(), 0, 3), 40, 1e-9);
+  EXPECT_EQ(Call(2), 1);
+  EXPECT_EQ(At(Sheet1(), 0, 0), 1);
+  EXPECT_EQ(At(other, 0, 0), 2);
+  EXPECT_EQ(At(other, 0, 1), 3);
+  EXPECT_EQ(At(Sheet1(), 0, 2), 4);
+  EXPECT_EQ(At(Sheet1(), 0, 3), 1 + 8 + 6 + 12) << "recalculated after the restore";
+}
+
+TEST_F(AddinSolveRoad, AVolatileModelSolvesAgainOnceAfterAnEditNeverInsideASolve) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ExpectOneResolveAfterAnEdit();
+}
+
+TEST_F(AddinSolveRoad, AGermanSpreadsheetRunsTheTranslatedCall) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  VolatileModel(5);
+  sheet::ObjectModel::PumpIdle();
+  excel_.SetLanguage(1031);
+  excel_.SetListSeparator(L';');
+  boxes_.shown.clear();
+  calledFromMacro_ = true;
+  ASSERT_TRUE(excel_.Model().ClickControl(L"Ambre&lite..."));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, L"The Solver Parameters dialog is not available in this build.");
+  // The automatic re-solve takes the same road.
+  Number(0, 4, 6);
+  sheet::ObjectModel::PumpIdle();
+  EXPECT_EQ(At(Sheet1(), 0, 0), 6);
+}
+
+// A copy of the module in a folder of its own (the name given), removed afterwards.
+std::wstring CopyFolder(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / (name + " " + std::to_string(getpid()))).wstring();
+}
+
+class CopiedModuleSolveRoad : public AddinSolveRoad {
+ protected:
+  explicit CopiedModuleSolveRoad(const std::string& folderName)
+      : AddinSolveRoad(sheet::capi::EntryRoad::host, PlaceCopy(CopyFolder(folderName))), folder_(CopyFolder(folderName)) {}
+  static std::wstring PlaceCopy(const std::wstring& folder) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path target = std::filesystem::path(folder) / "Ambrel32.xll";
+    std::filesystem::copy_file(std::filesystem::path(kModulePath), target,
+                               std::filesystem::copy_options::overwrite_existing);
+    return target.wstring();
+  }
+  void TearDown() override {
+    AddinSolveRoad::TearDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::wstring folder_;
+};
+
+class QuotedPathSolveRoad : public CopiedModuleSolveRoad {
+ protected:
+  QuotedPathSolveRoad() : CopiedModuleSolveRoad("ambrel \"quoted\"") {}
+};
+
+TEST_F(QuotedPathSolveRoad, AModulePathWithAQuoteSolves) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  boxes_.shown.clear();
+  calledFromMacro_ = true;
+  ASSERT_TRUE(excel_.Model().ClickControl(L"Ambre&lite..."));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, L"The Solver Parameters dialog is not available in this build.");
+  ExpectOneResolveAfterAnEdit();
+}
+
+class MovedModuleSolveRoad : public CopiedModuleSolveRoad {
+ protected:
+  MovedModuleSolveRoad() : CopiedModuleSolveRoad("ambrel moved") {}
+};
+
+TEST_F(MovedModuleSolveRoad, TheToolsClickSaysWhenTheAddinCannotRunItsExports) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  // The module's file is no longer where the add-in names it: its CALL cannot reach the exports.
+  const std::wstring away = folder_ + L" away";
+  std::filesystem::rename(folder_, away);
+  boxes_.shown.clear();
+  calledFromMacro_ = true;
+  const bool clicked = excel_.Model().ClickControl(L"Ambre&lite...");
+  std::filesystem::rename(away, folder_);
+  ASSERT_TRUE(clicked);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text,
+            L"Solver cannot start because of unrecognized Language ID = 1033. \r\n\r\nPlease, contact Velmora "
+            L"Systems for Technical Assistance.");
+  EXPECT_EQ(boxes_.shown[0].caption, L"Ambrel");
 }
 
 }  // namespace
