@@ -81,9 +81,17 @@ bool XlOper12ToRange(const XLOPER12* oper, Excel::CExcelRange* range) {
       std::wstring name;
       if (sheetName.xltype == xltypeStr) name.assign(sheetName.val.str + 1, static_cast<size_t>(sheetName.val.str[0]));
       CallExcel12(xlFree, nullptr, 1, &sheetName);
+      // "[Book]Sheet": the sheet of the reference's own workbook, which need not be the active one
+      // (a function recalculated in a workbook in the background).
       const size_t bracket = name.rfind(L']');
-      if (bracket != std::wstring::npos) name = name.substr(bracket + 1);
-      Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveWorkbook().GetWorksheets().GetItem(name.c_str());
+      std::wstring book;
+      if (bracket != std::wstring::npos) {
+        if (!name.empty() && name.front() == L'[') book = name.substr(1, bracket - 1);
+        name = name.substr(bracket + 1);
+      }
+      Excel::CExcelWorkbook workbook = book.empty() ? Excel::g_excelApp.GetActiveWorkbook()
+                                                    : Excel::g_excelApp.GetWorkbooks().GetItem(book.c_str());
+      Excel::CExcelWorksheet sheet = workbook.GetWorksheets().GetItem(name.c_str());
       const XLMREF12* areas = oper->val.mref.lpmref;
       const XLREF12* table = areas->reftbl;
       Excel::CExcelRange result = sheet.GetRange(AreaAddress(table[0]).c_str());

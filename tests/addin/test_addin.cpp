@@ -314,6 +314,25 @@ TEST_F(AddinSheet, CellValuesAreEvaluatedInTheCellsOwnSheet) {
   ExpectNumber(Eval(L"=ZymModel(\"x\",Sheet2!A1)"), 42);
 }
 
+// A model function recalculated in a workbook that is not the active one reads its cells in their
+// own sheet without activating it: neither the active workbook nor that workbook's active sheet moves.
+TEST_F(AddinSheet, ModelFunctionsInAnotherWorkbookActivateNoSheet) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  sheet::Workbook& other = excel_.App().AddWorkbook(L"Other", 2);
+  sheet::Sheet& first = *other.activeSheet();
+  sheet::Sheet& second = *other.FindSheet(L"Sheet2");
+  second.SetValue(0, 0, Value::Num(42));
+  second.SetFormula(1, 0, L"=A1*2");
+  excel_.App().Activate(excel_.Book());
+  excel_.Book().Activate(Sheet1());
+  first.SetFormula(0, 1, L"=ZymObj(Sheet2!A1)+ZymObj(Sheet2!A2)");
+  excel_.App().Calculate();
+  ExpectNumber(first.GetValue(0, 1), 126);
+  EXPECT_EQ(excel_.App().activeWorkbook(), &excel_.Book());
+  EXPECT_EQ(excel_.Book().activeSheet(), &Sheet1());
+  EXPECT_EQ(other.activeSheet(), &first) << "the other workbook's active sheet moved";
+}
+
 TEST_F(AddinSheet, ScalarFunctionsInCells) {
   ExpectNumber(Eval(L"=LX(0.5)"), 0);
   ExpectNumber(Eval(L"=POLY3(2,1,1,1,1)"), 15);
@@ -802,6 +821,15 @@ class AddinSolveRoad : public AddinSheet {
     const Value v = s.GetValue(row, col);
     return v.IsNumber() ? v.number() : -999;
   }
+  // Objective Sheet1!D1 maximised by the LP engine over non-negative variables, one constraint.
+  void MaximiseD1WithTheSimplex() {
+    Name(L"solver_opt", L"=Sheet1!$D$1");
+    Name(L"solver_typ", L"=1");
+    Name(L"solver_eng", L"=2");
+    Name(L"solver_lin", L"=1");
+    Name(L"solver_neg", L"=1");
+    Name(L"solver_num", L"=1");
+  }
   // max x (A1) subject to x <= K (E1, a constant on the same sheet), with solver_vol = 1: the sheet
   // solves again whenever K changes.
   void VolatileModel(double k) {
@@ -810,12 +838,7 @@ class AddinSolveRoad : public AddinSheet {
     Sheet1().SetFormula(0, 3, L"=A1");
     sheet::ObjectModel::PumpIdle();  // the edits' events are handled before the model exists
     Name(L"solver_adj", L"=Sheet1!$A$1");
-    Name(L"solver_opt", L"=Sheet1!$D$1");
-    Name(L"solver_typ", L"=1");
-    Name(L"solver_eng", L"=2");
-    Name(L"solver_lin", L"=1");
-    Name(L"solver_neg", L"=1");
-    Name(L"solver_num", L"=1");
+    MaximiseD1WithTheSimplex();
     Name(L"solver_lhs1", L"=Sheet1!$A$1");
     Name(L"solver_rel1", L"=1");
     Name(L"solver_rhs1", L"=Sheet1!$E$1");
@@ -853,12 +876,7 @@ TEST_F(AddinSolveRoad, RestoreGivesInterleavedBlocksOnTwoSheetsTheirOwnValues) {
   Name(L"solver_adj", L"=Sheet1!$A$1");
   Name(L"solver_adj1", L"=Sheet2!$A$1:$B$1");
   Name(L"solver_adj2", L"=Sheet1!$C$1");
-  Name(L"solver_opt", L"=Sheet1!$D$1");
-  Name(L"solver_typ", L"=1");
-  Name(L"solver_eng", L"=2");
-  Name(L"solver_lin", L"=1");
-  Name(L"solver_neg", L"=1");
-  Name(L"solver_num", L"=1");
+  MaximiseD1WithTheSimplex();
   Name(L"solver_lhs1", L"=Sheet1!$D$2");
   Name(L"solver_rel1", L"=1");
   Name(L"solver_rhs1", L"=10");
