@@ -7,6 +7,7 @@
 
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/event_listener.h"
+#include "hostbridge/solve_activity.h"
 #include "support/fixture_kinds.h"
 
 namespace {
@@ -94,6 +95,41 @@ TEST_P(ListenerTest, CalculateEventsCloserThan100msSolveOnce) {
   Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
   win32::PumpIdle();
   EXPECT_EQ(hooks.actions, (std::vector<int>{0, 0}));
+}
+
+// A change queued before a solve and dispatched by an idle pass inside it waits for the outermost
+// solve to end and then solves once; events the solve raises itself are no reason to solve again.
+TEST_P(ListenerTest, NoSolveStartsInsideARunningSolve) {
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");  // queued before the solve
+  win32::AdvanceClock(500);
+  {
+    Ambrel::CSolveInProgress outer;
+    {
+      Ambrel::CSolveInProgress nested;  // Solve entered again through its macro call
+      Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");  // the solve's own writes
+      Raise(DISPID_APPEVENTS_SHEETCALCULATE, L"Model");
+      win32::PumpIdle();
+      Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Plain");
+    }
+    win32::PumpIdle();  // the nested call ended: still inside the outer solve
+    EXPECT_TRUE(hooks.actions.empty()) << "a solve began inside a running one";
+  }
+  win32::PumpIdle();
+  EXPECT_EQ(hooks.actions, (std::vector<int>{0})) << "the held change solves once, after the solve";
+  win32::AdvanceClock(500);
+  win32::PumpIdle();
+  EXPECT_EQ(hooks.actions.size(), 1u);
+}
+
+TEST_P(ListenerTest, HeldEventsAreDroppedByAFlush) {
+  Raise(DISPID_APPEVENTS_SHEETCHANGE, L"Model");
+  {
+    Ambrel::CSolveInProgress running;
+    win32::PumpIdle();
+    EXPECT_EQ(Control(4), 1);
+  }
+  win32::PumpIdle();
+  EXPECT_TRUE(hooks.actions.empty());
 }
 
 TEST_P(ListenerTest, ChangeSolvesOnceAndTheFollowingCalculateDoesNot) {
