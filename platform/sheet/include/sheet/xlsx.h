@@ -1,10 +1,11 @@
 // Workbook files: loading and saving .xlsx (Office Open XML spreadsheet) files.
 //
-// A load reads the whole file first and builds the workbook only when the file is sound, so a
-// refused file leaves the application as it was. A save writes a temporary file beside the
-// target and renames it over the target, so an old file is never left truncated.
+// A load reads and checks the whole file first and builds the workbook only when the file is
+// sound, so a refused file leaves the application as it was. A save writes a temporary file
+// beside the target and renames it over the target, so an old file is never left truncated.
 // Parts of a loaded file that the workbook model does not hold (themes, drawings, column widths,
-// sheet views, cell fonts ...) are kept with the open workbook and written back by a save.
+// sheet views, cell fonts ...) are kept with the open workbook and written back by a save; the
+// parts it does not read at all (themes, media ...) are copied from the file, which stays open.
 #pragma once
 #include <optional>
 #include <string>
@@ -42,10 +43,13 @@ LoadResult LoadWorkbook(Application& app, std::wstring_view path);
 struct SaveResult {
   bool ok = true;
   std::wstring error;  // naming the file
+  std::wstring note;   // saved, but worth telling the user (other hard links keep the old file)
   explicit operator bool() const { return ok; }
 };
 
 // Writes the workbook to `path` (as "Save As" does: the workbook takes the file's name and folder).
+// The file is replaced whole or not at all: a symbolic link is written through to its file, whose
+// permissions stay; a read-only file, a device, a pipe or a folder is refused.
 SaveResult SaveWorkbook(Workbook& book, std::wstring_view path);
 
 // Drops what was kept from a workbook's file (closing the workbook drops it too): a save then

@@ -51,7 +51,7 @@ struct BookFileState : Extension {
   std::string stylesPart;
   std::string stylesXml;
   ContentTypes types;
-  std::vector<std::pair<std::string, std::string>> unknownParts;  // name -> bytes, in archive order
+  std::vector<PackagePart> unknownParts;  // copied from the source file, in archive order
   std::vector<SheetFileState> sheets;
   std::vector<RawName> rawNames;
   CalcProperties calc;

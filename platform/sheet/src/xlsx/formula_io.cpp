@@ -37,7 +37,10 @@ std::optional<std::wstring> FormulaFromFile(std::wstring_view text) {
           more = true;
         }
     }
-    t.text = std::wstring(name);
+    // The prefix goes only where a save puts it back; a function this spreadsheet does not know
+    // keeps its name as the file wrote it.
+    std::wstring_view prefix = std::wstring_view(t.text).substr(0, t.text.size() - name.size());
+    if (!prefix.empty() && CompareTextNoCase(prefix, FilePrefixOf(UpperCase(name))) == 0) t.text = std::wstring(name);
   }
   return PrintTokens(lex.tokens, english);
 }

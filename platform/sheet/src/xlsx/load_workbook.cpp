@@ -22,11 +22,26 @@ std::string Lower(std::string s) {
   return s;
 }
 
+constexpr size_t kMaxSheetNameLength = 31;
+
 // A refusal: the part it concerns and what is wrong with it.
 struct Refusal {
   std::string part;
   std::string message;
 };
+
+// Why the spreadsheet would not accept a sheet name; empty when it would.
+std::string SheetNameFault(std::wstring_view name) {
+  if (name.empty()) return "an empty name";
+  if (name.size() > kMaxSheetNameLength) return "longer than " + std::to_string(kMaxSheetNameLength) + " characters";
+  if (name.front() == L'\'' || name.back() == L'\'') return "which begins or ends with an apostrophe";
+  for (wchar_t c : name) {
+    if (c < 0x20 || c == 0x7F) return "which holds a control character";
+    if (std::wstring_view(L"/\\:*?[]").find(c) != std::wstring_view::npos)
+      return "which holds a character a sheet name cannot have (/ \\ : * ? [ ])";
+  }
+  return {};
+}
 
 const Relationship* FindRel(const std::vector<Relationship>& rels, std::string_view id) {
   for (const auto& r : rels)
@@ -84,18 +99,19 @@ class BookReader {
       consumed_.insert(Lower(kept.stringsPart));
       rewrittenRels.insert(r->id);
     }
+    // A package without its style part gets the default styles, as other readers do.
     StyleTable styles;
-    if (const Relationship* r = FindRelOfType(bookRels, "styles")) {
-      kept.stylesPart = ResolveTarget(kept.workbookPart, r->target);
-      const std::string* xml = Need(kept.stylesPart, refusal);
-      if (!xml || !Parse(styles.Load(*xml, error_), kept.stylesPart, refusal)) return false;
-      kept.stylesPart = pkg_.Spelling(kept.stylesPart);
-      kept.stylesXml = *xml;
+    const Relationship* stylesRel = FindRelOfType(bookRels, "styles");
+    const std::string* stylesXml = stylesRel ? pkg_.Find(ResolveTarget(kept.workbookPart, stylesRel->target)) : nullptr;
+    if (stylesXml) {
+      kept.stylesPart = pkg_.Spelling(ResolveTarget(kept.workbookPart, stylesRel->target));
+      if (!Parse(styles.Load(*stylesXml, error_), kept.stylesPart, refusal)) return false;
+      kept.stylesXml = *stylesXml;
       consumed_.insert(Lower(kept.stylesPart));
-      rewrittenRels.insert(r->id);
     } else {
       styles.Load({}, error_);
     }
+    if (stylesRel) rewrittenRels.insert(stylesRel->id);
     // The calculation chain lists formula cells in the order last computed; it is dropped, as
     // the cells a save writes may differ.
     for (const auto& r : bookRels)
@@ -104,11 +120,18 @@ class BookReader {
         rewrittenRels.insert(r.id);
       }
 
-    // Sheets, in order.
+    // Sheets, in order. Names the spreadsheet would not accept and parts shared by two sheets
+    // are refused: such a workbook could not be saved as it is.
+    std::set<std::wstring> sheetNames;
+    std::set<std::string> sheetParts;
     for (pugi::xml_node s = Child(Child(root, "sheets"), "sheet"); s; s = s.next_sibling()) {
       if (s.type() != pugi::node_element || LocalName(s) != "sheet") continue;
       SheetData sheet;
-      sheet.name = FromUtf8(s.attribute("name").value());
+      sheet.name = DecodeEscapes(FromUtf8(s.attribute("name").value()));
+      if (std::string why = SheetNameFault(sheet.name); !why.empty())
+        return Fail(refusal, kept.workbookPart, "names a sheet \"" + ToUtf8(sheet.name) + "\", " + why);
+      if (!sheetNames.insert(UpperCase(sheet.name)).second)
+        return Fail(refusal, kept.workbookPart, "names two sheets \"" + ToUtf8(sheet.name) + "\"");
       std::string state = s.attribute("state").value();
       sheet.visible = state.empty() || state == "visible";
       if (state == "veryHidden") sheet.kept.state = state;
@@ -120,6 +143,8 @@ class BookReader {
       const std::string* xml = pkg_.Find(part);
       if (!xml) return Fail(refusal, part, "is missing (the part of " + where + ")");
       part = pkg_.Spelling(part);
+      if (!sheetParts.insert(Lower(part)).second)
+        return Fail(refusal, part, "is the part of two sheets (the second is " + where + ")");
       sheet.kept.part = part;
       sheet.kept.relId = rel->id;
       sheet.kept.sheetId = s.attribute("sheetId").as_uint();
@@ -154,7 +179,7 @@ class BookReader {
       name.name = FromUtf8(n.attribute("name").value());
       if (pugi::xml_attribute a = n.attribute("localSheetId")) name.localSheetId = a.as_int(-1);
       name.hidden = n.attribute("hidden").as_bool();
-      std::wstring text = FromUtf8(n.text().get());
+      std::wstring text = DecodeEscapes(FromUtf8(n.text().get()));
       auto engineText = FormulaFromFile(text);
       name.readable = engineText.has_value();
       name.refersTo = engineText ? *engineText : text;
@@ -179,8 +204,8 @@ class BookReader {
 
     for (const auto& r : bookRels)
       if (!rewrittenRels.count(r.id)) kept.workbookRels.push_back(r);
-    for (const auto& [name, bytes] : pkg_.parts())
-      if (!consumed_.count(Lower(name))) kept.unknownParts.emplace_back(name, bytes);
+    for (const std::string& name : pkg_.Names())
+      if (!consumed_.count(Lower(name))) kept.unknownParts.push_back(pkg_.Kept(name));
     return true;
   }
 
@@ -357,7 +382,13 @@ LoadResult LoadWorkbook(Application& app, std::wstring_view path) {
     BookData data;
     BookReader reader(pkg);
     Refusal refusal;
-    if (!reader.Read(data, refusal)) return refuse("part " + refusal.part + " " + refusal.message);
+    bool read = false;
+    try {
+      read = reader.Read(data, refusal);
+    } catch (const PartError& e) {
+      refusal = {e.part, e.what()};
+    }
+    if (!read) return refuse("part " + refusal.part + " " + refusal.message);
 
     Workbook* previous = app.activeWorkbook();
     CalculationMode mode = app.calculation();

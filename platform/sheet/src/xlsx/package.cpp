@@ -4,6 +4,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "xlsx/xml_util.h"
@@ -15,8 +17,16 @@ namespace {
 constexpr std::string_view kTransitionalRels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kPackageRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::string_view kContentTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
-// Parts larger than this are refused rather than read into memory.
-constexpr zip_uint64_t kMaxPartSize = zip_uint64_t(1) << 30;
+// Limits against hostile archives (zip bombs), checked on the directory before anything is
+// inflated: a part larger than kMaxPartSize, parts adding up to more than kMaxPackageSize, or a
+// part beyond kRatioGrace that expands more than kMaxRatio times. Real workbooks stay far below
+// (their XML compresses 5 to 50 times).
+constexpr uint64_t kMaxPartSize = uint64_t(1) << 30;
+constexpr uint64_t kMaxPackageSize = uint64_t(2) << 30;
+constexpr uint64_t kRatioGrace = uint64_t(8) << 20;
+constexpr uint64_t kMaxRatio = 256;
+// How much of a file that is no zip archive is searched for the streams of encryption.
+constexpr size_t kScanForEncryption = size_t(4) << 20;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -64,57 +74,146 @@ bool IsRelType(std::string_view type, std::string_view kind) {
 
 std::string RelType(std::string_view kind) { return std::string(kTransitionalRels) + std::string(kind); }
 
+// An archive kept open for reading; a save copies the parts a load left unread from it.
+class SourceArchive {
+ public:
+  explicit SourceArchive(zip_t* z) : zip_(z) {}
+  zip_t* get() const { return zip_.get(); }
+
+ private:
+  std::unique_ptr<zip_t, ZipCloser> zip_;
+};
+
+namespace {
+
+// What a file that is no zip archive is: an encrypted workbook is an OLE compound file holding
+// the EncryptionInfo and EncryptedPackage streams.
+std::string NotAZipArchive(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return "not a zip archive";
+  std::string head(kScanForEncryption, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), f));
+  std::fclose(f);
+  static constexpr unsigned char kCompoundFile[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (head.size() < sizeof kCompoundFile || std::memcmp(head.data(), kCompoundFile, sizeof kCompoundFile) != 0)
+    return "not a zip archive";
+  auto holds = [&](std::string_view ascii) {
+    std::string utf16;
+    for (char c : ascii) utf16 += {c, '\0'};
+    return head.find(utf16) != std::string::npos;
+  };
+  if (holds("EncryptedPackage") || holds("EncryptionInfo"))
+    return "the workbook is encrypted (protected by a password); save it without a password to open it here";
+  return "not a zip archive but an OLE compound file (an older binary workbook?)";
+}
+
+// A name that would leave the package's folder when unpacked ("../x", "/x", "a/../../x").
+bool ClimbsOut(std::string_view name) {
+  if (!name.empty() && (name.front() == '/' || name.front() == '\\')) return true;
+  if (name.size() > 1 && name[1] == ':') return true;  // a drive
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start) == "..") return true;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool PackageReader::Open(const std::string& path, std::string& error) {
   int code = 0;
-  std::unique_ptr<zip_t, ZipCloser> z(zip_open(path.c_str(), ZIP_RDONLY, &code));
-  if (!z) {
+  zip_t* opened = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!opened) {
     if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ) {
       zip_error_t ze;
       zip_error_init_with_code(&ze, code);
       error = std::string("cannot open the file (") + zip_error_strerror(&ze) + ")";
       zip_error_fini(&ze);
     } else {
-      error = "not a zip archive";
+      error = NotAZipArchive(path);
     }
     return false;
   }
-  zip_int64_t count = zip_get_num_entries(z.get(), 0);
+  archive_ = std::make_shared<SourceArchive>(opened);
+  zip_t* z = archive_->get();
+  auto refuse = [&](const std::string& name, const std::string& why) {
+    error = "part " + name + " " + why;
+    return false;
+  };
+  zip_int64_t count = zip_get_num_entries(z, 0);
+  uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+      error = "the archive's directory is damaged (entry " + std::to_string(i) + ")";
+      return false;
+    }
     std::string name = st.name;
+    if (ClimbsOut(name)) return refuse(name, "lies outside the package (its name climbs out of the archive's folder)");
     if (!name.empty() && name.back() == '/') continue;  // a folder entry
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartSize) {
-      error = "part " + name + " is too large";
-      return false;
-    }
-    std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(z.get(), zip_uint64_t(i), 0));
-    if (!f) {
-      error = "cannot read part " + name + " (" + zip_strerror(z.get()) + ")";
-      return false;
-    }
-    std::string bytes;
-    bytes.resize(size_t(st.size));
-    zip_int64_t got = st.size ? zip_fread(f.get(), bytes.data(), st.size) : 0;
-    if (got < 0 || zip_uint64_t(got) != st.size) {
-      error = "cannot read part " + name + " (damaged archive)";
-      return false;
-    }
-    index_[Lower(name)] = parts_.size();
-    parts_.emplace_back(std::move(name), std::move(bytes));
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+      return refuse(name, "is encrypted");
+    uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : size;
+    if (size > kMaxPartSize) return refuse(name, "is too large (" + std::to_string(size) + " bytes uncompressed)");
+    if (size > kRatioGrace && size / std::max<uint64_t>(packed, 1) > kMaxRatio)
+      return refuse(name, "expands " + std::to_string(size / std::max<uint64_t>(packed, 1)) +
+                              " times when uncompressed (more than " + std::to_string(kMaxRatio) +
+                              "): refused as a possible zip bomb");
+    total += size;
+    if (total > kMaxPackageSize)
+      return refuse(name, "takes the package beyond " + std::to_string(kMaxPackageSize >> 20) +
+                              " MB uncompressed: refused as a possible zip bomb");
+    auto [it, added] = index_.emplace(Lower(name), entries_.size());
+    if (!added)
+      return refuse(name, "appears twice in the archive (as \"" + entries_[it->second].name + "\" and \"" + name +
+                              "\", names that differ at most in case)");
+    entries_.push_back({std::move(name), zip_uint64_t(i), size, nullptr});
   }
   return true;
 }
 
 const std::string* PackageReader::Find(std::string_view part) const {
   auto it = index_.find(Lower(StripSlash(part)));
-  return it == index_.end() ? nullptr : &parts_[it->second].second;
+  if (it == index_.end()) return nullptr;
+  const Entry& e = entries_[it->second];
+  if (e.bytes) return e.bytes.get();
+  std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(archive_->get(), e.index, 0));
+  if (!f) throw PartError(e.name, std::string("cannot be read (") + zip_strerror(archive_->get()) + ")");
+  auto bytes = std::make_unique<std::string>(size_t(e.size), '\0');
+  zip_int64_t got = e.size ? zip_fread(f.get(), bytes->data(), e.size) : 0;
+  char extra = 0;
+  // Reading on to the end checks the data against its checksum and its stated size.
+  if (got < 0 || zip_uint64_t(got) != e.size || zip_fread(f.get(), &extra, 1) != 0)
+    throw PartError(e.name, "cannot be read (damaged archive)");
+  e.bytes = std::move(bytes);
+  return e.bytes.get();
 }
 
 std::string PackageReader::Spelling(std::string_view part) const {
   auto it = index_.find(Lower(StripSlash(part)));
-  return it == index_.end() ? std::string() : parts_[it->second].first;
+  return it == index_.end() ? std::string() : entries_[it->second].name;
+}
+
+std::vector<std::string> PackageReader::Names() const {
+  std::vector<std::string> out;
+  for (const Entry& e : entries_) out.push_back(e.name);
+  return out;
+}
+
+PackagePart PackageReader::Kept(std::string_view part) const {
+  auto it = index_.find(Lower(StripSlash(part)));
+  PackagePart out;
+  if (it == index_.end()) return out;
+  const Entry& e = entries_[it->second];
+  out.name = e.name;
+  out.source = archive_;
+  out.index = e.index;
+  return out;
 }
 
 std::string RelsPartOf(std::string_view part) {
@@ -253,32 +352,55 @@ std::string WriteContentTypes(const ContentTypes& types) {
   return out;
 }
 
-bool WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts,
-                  std::string& error) {
-  int code = 0;
-  std::unique_ptr<zip_t, ZipCloser> z(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-  if (!z) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    error = std::string("cannot create the file (") + zip_error_strerror(&ze) + ")";
+bool WriteArchive(const std::vector<PackagePart>& parts, std::string& out, std::string& error) {
+  // The archive is built in memory: a save writes the file itself (see save_workbook.cpp), so that
+  // no file of the zip library's own naming is ever left behind by a killed save.
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+  if (!buffer) {
+    error = std::string("cannot create the archive (") + zip_error_strerror(&ze) + ")";
     zip_error_fini(&ze);
     return false;
   }
-  for (const auto& [name, bytes] : parts) {
-    // The buffers outlive zip_close: libzip reads them only then.
-    zip_source_t* src = zip_source_buffer(z.get(), bytes.data(), bytes.size(), 0);
-    if (!src || zip_file_add(z.get(), name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+  zip_source_keep(buffer);
+  std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(buffer, &zip_source_free);
+  std::unique_ptr<zip_t, ZipCloser> z(zip_open_from_source(buffer, ZIP_TRUNCATE, &ze));
+  if (!z) {
+    error = std::string("cannot create the archive (") + zip_error_strerror(&ze) + ")";
+    zip_error_fini(&ze);
+    return false;
+  }
+  zip_error_fini(&ze);
+  for (const PackagePart& p : parts) {
+    // Parts copied from the source file go raw: never inflated, never compressed again.
+    zip_source_t* src = p.source ? zip_source_zip(z.get(), p.source->get(), p.index, ZIP_FL_COMPRESSED, 0, -1)
+                                 : zip_source_buffer(z.get(), p.bytes.data(), p.bytes.size(), 0);
+    if (!src || zip_file_add(z.get(), p.name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
       if (src) zip_source_free(src);
-      error = "cannot add part " + name + " (" + zip_strerror(z.get()) + ")";
+      error = "cannot add part " + p.name + " (" + zip_strerror(z.get()) + ")";
       return false;
     }
   }
   if (zip_close(z.get()) != 0) {
-    error = std::string("cannot write the file (") + zip_strerror(z.get()) + ")";
+    error = std::string("cannot write the archive (") + zip_strerror(z.get()) + ")";
     return false;
   }
   z.release();
-  return true;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_open(buffer) != 0) {
+    error = "cannot read back the archive";
+    return false;
+  }
+  bool ok = zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+  if (ok) {
+    out.resize(size_t(st.size));
+    ok = zip_source_read(buffer, out.data(), st.size) == zip_int64_t(st.size);
+  }
+  zip_source_close(buffer);
+  if (!ok) error = "cannot read back the archive";
+  return ok;
 }
 
 }  // namespace sheet::xlsx

@@ -2,6 +2,9 @@
 // the parts' content types, as far as workbook files need them. Part names are kept without the
 // leading "/" ("xl/workbook.xml"); texts are UTF-8.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,19 +26,53 @@ bool IsRelType(std::string_view type, std::string_view kind);
 // The transitional relationship type of a kind.
 std::string RelType(std::string_view kind);
 
-// Every part of an archive, read at once.
+// An archive kept open while a workbook read from it is open: the parts a load does not read are
+// copied from it, still compressed, when the workbook is saved.
+class SourceArchive;
+
+// A part of a package to write: its bytes, or a part of the file the workbook came from.
+struct PackagePart {
+  std::string name;
+  std::string bytes;
+  std::shared_ptr<SourceArchive> source;  // set for a part copied from the source file
+  uint64_t index = 0;                     // its entry in the source archive
+  PackagePart() = default;
+  PackagePart(std::string n, std::string b) : name(std::move(n)), bytes(std::move(b)) {}
+};
+
+// A part that cannot be read: the load is refused naming it.
+struct PartError : std::runtime_error {
+  PartError(std::string p, const std::string& message) : std::runtime_error(message), part(std::move(p)) {}
+  std::string part;
+};
+
+// The parts of an archive. The directory is read and checked at once (limits on the total
+// uncompressed size and on compression ratios, against zip bombs; names that climb out of the
+// package or repeat another name but for case); a part's bytes are read on first use.
 class PackageReader {
  public:
-  // Reads the archive; false with a message when it is no readable zip archive.
+  // Opens the archive; false with a message when it is no readable zip archive, is encrypted, or
+  // fails the checks ("part NAME ..." when one part is at fault).
   bool Open(const std::string& path, std::string& error);
-  // A part's bytes, its name compared without regard to case; nullptr when missing.
+  // A part's bytes, its name compared without regard to case; nullptr when missing. Throws
+  // PartError when the part cannot be read.
   const std::string* Find(std::string_view part) const;
   // The part's name as the archive spells it (empty when missing).
   std::string Spelling(std::string_view part) const;
-  const std::vector<std::pair<std::string, std::string>>& parts() const { return parts_; }
+  // The parts' names in archive order.
+  std::vector<std::string> Names() const;
+  // A part as something to write back unchanged (copied raw from the archive, never inflated).
+  PackagePart Kept(std::string_view part) const;
 
  private:
-  std::vector<std::pair<std::string, std::string>> parts_;
+  struct Entry {
+    std::string name;
+    uint64_t index = 0;
+    uint64_t size = 0;
+    mutable std::unique_ptr<std::string> bytes;
+  };
+  std::shared_ptr<SourceArchive> archive_;
+  std::vector<Entry> entries_;
   std::unordered_map<std::string, size_t> index_;  // lower-case name -> position
 };
 
@@ -63,8 +100,7 @@ struct ContentTypes {
 bool ParseContentTypes(const std::string& xml, ContentTypes& out, std::string& error);
 std::string WriteContentTypes(const ContentTypes& types);
 
-// Writes an archive of parts (in the order given) to `path`; false with a message.
-bool WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts,
-                  std::string& error);
+// The archive of parts (in the order given), as bytes; false with a message.
+bool WriteArchive(const std::vector<PackagePart>& parts, std::string& out, std::string& error);
 
 }  // namespace sheet::xlsx

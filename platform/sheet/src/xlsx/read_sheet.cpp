@@ -90,6 +90,9 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
         return false;
       }
       r = int32_t(*n - 1);
+    } else if (r >= kMaxRows) {
+      error = "a row lies beyond the last row (" + std::to_string(kMaxRows) + ")";
+      return false;
     }
     nextRow = r + 1;
     std::vector<std::pair<std::string, std::string>> attrs;
@@ -121,7 +124,7 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
       std::string vtext = v.text().get();
       std::string where = " in cell " + CellName(cell.pos);
       if (type == "s") {
-        if (v) {
+        if (v && !vtext.empty()) {  // an empty <v/> is an empty cell, as other readers take it
           auto idx = ParseInteger(vtext);
           if (!idx || *idx < 0 || size_t(*idx) >= sharedStrings.size()) {
             error = "shared string \"" + vtext + "\"" + where + " does not exist";
@@ -155,7 +158,7 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
 
       if (pugi::xml_node f = Child(c, "f")) {
         std::string_view ft = f.attribute("t").value();
-        std::wstring text = FromUtf8(f.text().get());
+        std::wstring text = DecodeEscapes(FromUtf8(f.text().get()));
         if (ft == "shared") {
           std::string si = f.attribute("si").value();
           if (!text.empty()) {

@@ -1,17 +1,15 @@
 // Saving a workbook file: the parts that come from the workbook model are written anew (the
 // workbook part and worksheets in the templates kept from a loaded file), the kept parts are
-// written back as they came, and the archive goes to a temporary file beside the target that then
-// replaces it.
-#include <unistd.h>
-
+// copied as they came from the file they were read from, and the archive replaces the target
+// through a temporary file (win32/files.h).
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "sheet/xlsx.h"
+#include "win32/files.h"
 #include "win32/testing.h"
 #include "xlsx/file_state.h"
 #include "xlsx/formula_io.h"
@@ -70,11 +68,11 @@ class BookWriter {
  public:
   BookWriter(Workbook& book, BookFileState* kept) : book_(book), kept_(kept) {}
 
-  std::vector<std::pair<std::string, std::string>> Write() {
+  std::vector<PackagePart> Write() {
     std::string error;
     styles_.Load(kept_ ? kept_->stylesXml : std::string(), error) || styles_.Load({}, error);
     if (kept_) {
-      for (const auto& [name, bytes] : kept_->unknownParts) names_.Reserve(name);
+      for (const PackagePart& p : kept_->unknownParts) names_.Reserve(p.name);
       types_ = kept_->types;
       types_.overrides.clear();
       workbookPart_ = kept_->workbookPart;
@@ -127,11 +125,11 @@ class BookWriter {
 
     bool hasPackageRels = false;
     if (kept_)
-      for (const auto& [name, bytes] : kept_->unknownParts) {
-        if (Lower(name) == "_rels/.rels") hasPackageRels = true;
-        std::string t = kept_->types.OverrideOf(name);
-        if (!t.empty()) types_.overrides.emplace_back(name, t);
-        parts_.emplace_back(name, bytes);
+      for (const PackagePart& p : kept_->unknownParts) {
+        if (Lower(p.name) == "_rels/.rels") hasPackageRels = true;
+        std::string t = kept_->types.OverrideOf(p.name);
+        if (!t.empty()) types_.overrides.emplace_back(p.name, t);
+        parts_.push_back(p);
       }
     if (!hasPackageRels)
       parts_.emplace_back("_rels/.rels", WriteRelationships({{"rId1", RelType("officeDocument"), workbookPart_}}));
@@ -182,16 +180,7 @@ class BookWriter {
     if (!kept_ || !ParseXml(doc, kept_->workbookXml, error)) ParseXml(doc, kNewWorkbook, error);
     pugi::xml_node root = doc.document_element();
     std::string prefix = PrefixOf(root);
-    std::string rels = "r:";
-    bool declared = false;
-    for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
-      std::string_view n = a.name();
-      if (n.substr(0, 6) == "xmlns:" && std::string_view(a.value()) == kRelsNs) {
-        rels = std::string(n.substr(6)) + ":";
-        declared = true;
-      }
-    }
-    if (!declared) root.append_attribute("xmlns:r") = std::string(kRelsNs).c_str();
+    std::string rels = RelationshipsPrefix(root);
 
     pugi::xml_node views = EnsureChildInOrder(root, "bookViews", kWorkbookOrder);
     pugi::xml_node view = Child(views, "workbookView");
@@ -205,7 +194,7 @@ class BookWriter {
     for (size_t i = 0; i < book_.SheetCount(); ++i) {
       const Sheet& s = book_.sheet(i);
       pugi::xml_node n = sheets.append_child((prefix + "sheet").c_str());
-      n.append_attribute("name") = ToUtf8(s.name()).c_str();
+      n.append_attribute("name") = EncodeStringText(s.name()).c_str();
       n.append_attribute("sheetId") = sheetIds[i];
       SheetFileState* ks = kept_ ? kept_->FindSheet(&s) : nullptr;
       if (!s.visible) n.append_attribute("state") = ks && !ks->state.empty() ? ks->state.c_str() : "hidden";
@@ -217,11 +206,11 @@ class BookWriter {
     std::set<std::pair<std::wstring, const Sheet*>> defined;
     for (DefinedName* dn : book_.Names()) {
       defined.insert({UpperCase(dn->name()), dn->scope()});
-      std::string xml = "<" + prefix + "definedName name=\"" + EscapeXml(ToUtf8(dn->name()), true) + "\"";
+      std::string xml = "<" + prefix + "definedName name=\"" + EscapeXml(EncodeStringText(dn->name()), true) + "\"";
       if (dn->scope()) xml += " localSheetId=\"" + std::to_string(dn->scope()->index()) + "\"";
       if (dn->hidden()) xml += " hidden=\"1\"";
       std::wstring text = dn->RefersTo();
-      xml += ">" + EscapeXml(ToUtf8(FormulaToFile(std::wstring_view(text).substr(1)))) + "</" + prefix + "definedName>";
+      xml += ">" + XmlText(FormulaToFile(std::wstring_view(text).substr(1))) + "</" + prefix + "definedName>";
       names.push_back(std::move(xml));
     }
     if (kept_)
@@ -267,7 +256,7 @@ class BookWriter {
   PartNames names_;
   std::string workbookPart_;
   std::vector<Relationship> workbookRels_;
-  std::vector<std::pair<std::string, std::string>> parts_;
+  std::vector<PackagePart> parts_;
   std::string vmlDefault_;
 };
 
@@ -282,37 +271,19 @@ SaveResult SaveWorkbook(Workbook& book, std::wstring_view path) {
     return result;
   };
   std::filesystem::path target(native);
-  std::string temp;
-  std::error_code statusError;
-  const auto status = std::filesystem::status(target, statusError);
-  // The new file replaces the old one by renaming; a device, pipe or folder must never be replaced.
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    return fail("not a regular file");
   try {
     BookWriter writer(book, FindFileState(book));
     auto parts = writer.Write();
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path folder = target.parent_path();
-    temp = (folder / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()) + "-" +
-                      std::to_string(counter++)))
-               .string();
-    std::string error;
-    if (!WriteArchive(temp, parts, error)) {
-      std::filesystem::remove(temp);
-      return fail(error);
-    }
+    std::string bytes, error;
+    if (!WriteArchive(parts, bytes, error)) return fail(error);
+    win32::FileReplacement written = win32::WriteFileAtomically(native, bytes);
+    if (!written.ok) return fail(written.error);
+    if (!written.note.empty()) result.note = FromUtf8(native) + L": " + FromUtf8(written.note);
     std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-      std::filesystem::remove(temp);
-      return fail("cannot replace the file (" + ec.message() + ")");
-    }
     book.set_name(FromUtf8(target.filename().string()));
     book.path = FromUtf8(std::filesystem::absolute(target, ec).parent_path().string());
     return result;
   } catch (const std::exception& e) {
-    std::error_code ec;
-    if (!temp.empty()) std::filesystem::remove(temp, ec);
     return fail(std::string("unexpected failure (") + e.what() + ")");
   }
 }

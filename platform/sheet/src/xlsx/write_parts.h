@@ -16,7 +16,16 @@ namespace sheet::xlsx {
 inline constexpr std::string_view kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 inline constexpr std::string_view kRelsNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
+inline constexpr std::string_view kStrictMainNs = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+inline constexpr std::string_view kStrictRelsNs = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+
 std::string EscapeXml(std::string_view text, bool attribute = false);
+// A text of the workbook model as XML element content: characters XML cannot hold escaped as
+// "_xHHHH_" (see EncodeStringText), then the XML escapes.
+std::string XmlText(std::wstring_view text);
+// The prefix (with its ":") the document declares for the relationships namespace, transitional
+// or strict; declares one (r, else r1, r2 ...) when there is none.
+std::string RelationshipsPrefix(pugi::xml_node root);
 
 class SharedStringTable {
  public:

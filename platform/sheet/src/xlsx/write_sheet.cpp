@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 
 #include "model/cell_store.h"
 #include "xlsx/formula_io.h"
@@ -38,21 +39,29 @@ bool NeedsPreserve(std::wstring_view t) {
   return !t.empty() && (t.front() == L' ' || t.back() == L' ' || t.find_first_of(L"\n\t\r") != std::wstring_view::npos);
 }
 
-// The prefix the document uses for the relationships namespace, declaring "r" when it has none.
-std::string RelsPrefix(pugi::xml_node root) {
-  for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
-    std::string_view name = a.name();
-    if (name.substr(0, 6) == "xmlns:" && std::string_view(a.value()) == kRelsNs) return std::string(name.substr(6)) + ":";
-  }
-  root.append_attribute("xmlns:r") = std::string(kRelsNs).c_str();
-  return "r:";
-}
-
 struct Row {
   std::vector<int32_t> cols;
 };
 
 }  // namespace
+
+std::string RelationshipsPrefix(pugi::xml_node root) {
+  std::set<std::string_view> prefixes;
+  for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
+    std::string_view name = a.name();
+    if (name.substr(0, 6) != "xmlns:") continue;
+    std::string_view value = a.value();
+    if (value == kRelsNs || value == kStrictRelsNs) return std::string(name.substr(6)) + ":";
+    prefixes.insert(name.substr(6));
+  }
+  std::string prefix = "r";
+  for (int n = 1; prefixes.count(prefix); ++n) prefix = "r" + std::to_string(n);
+  bool strict = std::string_view(root.attribute("xmlns").value()) == kStrictMainNs;
+  root.append_attribute(("xmlns:" + prefix).c_str()) = std::string(strict ? kStrictRelsNs : kRelsNs).c_str();
+  return prefix + ":";
+}
+
+std::string XmlText(std::wstring_view text) { return EscapeXml(EncodeStringText(text)); }
 
 std::string EscapeXml(std::string_view text, bool attribute) {
   std::string out;
@@ -85,7 +94,7 @@ std::string SharedStringTable::Save() const {
   out += "\" count=\"" + std::to_string(uses_) + "\" uniqueCount=\"" + std::to_string(items_.size()) + "\">";
   for (const std::wstring* s : items_) {
     out += NeedsPreserve(*s) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-    out += EscapeXml(EncodeStringText(*s));
+    out += XmlText(*s);
     out += "</t></si>";
   }
   out += "</sst>";
@@ -143,7 +152,7 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
         case Value::Type::Text:
           if (formula) {
             cell += " t=\"str\"";
-            value = EscapeXml(EncodeStringText(v.text()));
+            value = XmlText(v.text());
           } else {
             cell += " t=\"s\"";
             value = std::to_string(strings.Index(v.text()));
@@ -154,7 +163,7 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
       cell += ">";
       if (formula && (!array || (array->row1 == r && array->col1 == c))) {
         const std::wstring text = sheet.GetFormula(r, c);
-        std::string f = EscapeXml(ToUtf8(FormulaToFile(std::wstring_view(text).substr(text.empty() ? 0 : 1))));
+        std::string f = XmlText(FormulaToFile(std::wstring_view(text).substr(text.empty() ? 0 : 1)));
         if (array) cell += "<f t=\"array\" ref=\"" + AreaName(*array) + "\">" + f + "</f>";
         else cell += "<f>" + f + "</f>";
       }
@@ -182,7 +191,7 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
   if (!kept || kept->xml.empty() || !ParseXml(doc, kept->xml, error)) ParseXml(doc, kNewWorksheet, error);
   pugi::xml_node root = doc.document_element();
   std::string prefix = PrefixOf(root);
-  std::string rels = RelsPrefix(root);
+  std::string rels = RelationshipsPrefix(root);
 
   pugi::xml_node dim = EnsureChildInOrder(root, "dimension", kWorksheetOrder);
   if (!dim.attribute("ref")) dim.append_attribute("ref");
@@ -223,7 +232,7 @@ std::string WriteComments(const std::vector<std::pair<CellPos, std::wstring>>& c
   out += "\"><authors><author></author></authors><commentList>";
   for (const auto& [pos, text] : comments) {
     out += "<comment ref=\"" + CellName(pos) + "\" authorId=\"0\"><text><t xml:space=\"preserve\">";
-    out += EscapeXml(EncodeStringText(text));
+    out += XmlText(text);
     out += "</t></text></comment>";
   }
   out += "</commentList></comments>";

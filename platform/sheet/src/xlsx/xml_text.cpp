@@ -60,7 +60,9 @@ std::string EncodeStringText(std::wstring_view text) {
   char buf[8];
   for (size_t i = 0; i < text.size(); ++i) {
     wchar_t c = text[i];
-    bool control = (c < 0x20 && c != L'\t' && c != L'\n') || c == 0xFFFE || c == 0xFFFF;
+    // What XML 1.0 cannot hold: control characters, surrogates (alone in a wchar_t) and the two
+    // non-characters.
+    bool control = (c < 0x20 && c != L'\t' && c != L'\n') || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF;
     if (control || (c == L'_' && EscapeAt(text, i) >= 0)) {
       std::snprintf(buf, sizeof buf, "_x%04X_", unsigned(c));
       for (const char* p = buf; *p; ++p) out += wchar_t(*p);

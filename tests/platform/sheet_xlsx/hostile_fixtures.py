@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""Writes one hostile or unusual workbook file, by kind, for the .xlsx reader's tests:
+
+    hostile_fixtures.py KIND OUT.xlsx
+
+Standard library only. Each file is a small sound workbook (one sheet "Data", A1 = 1) changed in
+the one way its kind names:
+
+bomb          three unreferenced parts of 900 MB of zeros each (2.7 MB compressed)
+lazy          an unreferenced stored part of 12 MB (within the limits: kept, never read)
+case_twin     a second entry XL/WORKSHEETS/SHEET1.XML that differs from the sheet's only in case
+climbing      an entry named ../../escaped.txt
+sheet_name_N  a sheet name the spreadsheet refuses (N = 0..4: / in it, leading apostrophe,
+              32 characters, a control character, [ ] in it)
+row_past_end  a row without its r attribute after row 1,048,576
+shared_part   two sheets whose relationships lead to the same part
+empty_shared  a shared-string cell with an empty <v/>
+no_styles     the workbook's relationships name xl/styles.xml, which is missing
+strict        the Strict form: ISO namespaces throughout
+encrypted     a password-protected workbook: an OLE compound file with the encryption streams
+xlfn          formulas with the _xlfn. prefix, of a known function and of one nobody knows
+"""
+import struct
+import sys
+import zipfile
+import zlib
+
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+RELS_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+REL = RELS_NS + "/"
+PKG_RELS = "http://schemas.openxmlformats.org/package/2006/relationships"
+SML = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+
+STRICT_MAIN = "http://purl.oclc.org/ooxml/spreadsheetml/main"
+STRICT_RELS_NS = "http://purl.oclc.org/ooxml/officeDocument/relationships"
+
+
+def sheet_xml(rows='<row r="1"><c r="A1"><v>1</v></c></row>', main=MAIN):
+    return f'<worksheet xmlns="{main}"><sheetData>{rows}</sheetData></worksheet>'
+
+
+def parts(sheets=(("Data", "worksheets/sheet1.xml"),), main=MAIN, rels_ns=RELS_NS, styles=True, strings=None):
+    rel = rels_ns + "/"
+    types = ('<?xml version="1.0" encoding="UTF-8"?>'
+             '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+             '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+             '<Default Extension="xml" ContentType="application/xml"/>'
+             f'<Override PartName="/xl/workbook.xml" ContentType="{SML}sheet.main+xml"/>')
+    book_rels, sheet_list = [], []
+    out = {}
+    for i, (name, target) in enumerate(sheets, 1):
+        book_rels.append(f'<Relationship Id="rId{i}" Type="{rel}worksheet" Target="{target}"/>')
+        sheet_list.append(f'<sheet name="{name}" sheetId="{i}" r:id="rId{i}"/>')
+        part = "xl/" + target
+        if part not in out:
+            out[part] = sheet_xml(main=main)
+            types += f'<Override PartName="/{part}" ContentType="{SML}worksheet+xml"/>'
+    if styles:
+        book_rels.append(f'<Relationship Id="rIdS" Type="{rel}styles" Target="styles.xml"/>')
+        out["xl/styles.xml"] = (f'<styleSheet xmlns="{main}"><cellXfs count="1">'
+                                '<xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellXfs></styleSheet>')
+    if strings is not None:
+        book_rels.append(f'<Relationship Id="rIdT" Type="{rel}sharedStrings" Target="sharedStrings.xml"/>')
+        out["xl/sharedStrings.xml"] = (f'<sst xmlns="{main}">' +
+                                       "".join(f"<si><t>{s}</t></si>" for s in strings) + "</sst>")
+    out["[Content_Types].xml"] = types + "</Types>"
+    out["_rels/.rels"] = (f'<Relationships xmlns="{PKG_RELS}">'
+                          f'<Relationship Id="rId1" Type="{rel}officeDocument" Target="xl/workbook.xml"/>'
+                          '</Relationships>')
+    out["xl/_rels/workbook.xml.rels"] = f'<Relationships xmlns="{PKG_RELS}">' + "".join(book_rels) + "</Relationships>"
+    out["xl/workbook.xml"] = (f'<workbook xmlns="{main}" xmlns:r="{rels_ns}"><sheets>' + "".join(sheet_list) +
+                              "</sheets></workbook>")
+    order = ["[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels"]
+    return {k: out[k] for k in order + [k for k in out if k not in order]}
+
+
+def write_zip(path, items, extra=()):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in items.items():
+            z.writestr(name, data)
+        for name, data in extra:
+            z.writestr(name, data)
+
+
+def zeros_deflated(megabytes):
+    """A raw deflate stream of `megabytes` MiB of zeros, made from one compressed MiB repeated
+    (after a full flush the compressor starts afresh, so each MiB compresses to the same bytes)."""
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    chunk = bytes(1 << 20)
+    c.compress(chunk)
+    c.flush(zlib.Z_FULL_FLUSH)
+    block = c.compress(chunk) + c.flush(zlib.Z_FULL_FLUSH)
+    return block * megabytes + c.flush(zlib.Z_FINISH)
+
+
+def append_raw_entries(path, entries):
+    """Rewrites the archive with extra entries of pre-compressed data: (name, data, size, crc)."""
+    with zipfile.ZipFile(path) as z:
+        old = [(i.filename, z.read(i.filename)) for i in z.infolist()]
+    local, central = bytearray(), bytearray()
+
+    def add(name, data, size, crc, method):
+        n = name.encode()
+        offset = len(local)
+        local.extend(struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0x800, method, 0, 0x21, crc, len(data), size, len(n), 0))
+        local.extend(n)
+        local.extend(data)
+        central.extend(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0x800, method, 0, 0x21, crc, len(data),
+                                   size, len(n), 0, 0, 0, 0, 0, offset))
+        central.extend(n)
+
+    for name, data in old:
+        packed = zlib.compressobj(6, zlib.DEFLATED, -15)
+        body = packed.compress(data) + packed.flush()
+        add(name, body, len(data), zlib.crc32(data), 8)
+    for name, data, size, crc in entries:
+        add(name, data, size, crc, 8 if size != len(data) else 0)
+    count = len(old) + len(entries)
+    with open(path, "wb") as f:
+        f.write(local)
+        f.write(central)
+        f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(local), 0))
+
+
+def compound_file(streams):
+    """The head of an OLE compound file whose directory names `streams` (UTF-16 entries)."""
+    header = bytes([0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1]) + bytes(504)
+    directory = b""
+    for name in streams:
+        encoded = name.encode("utf-16-le") + b"\0\0"
+        directory += encoded.ljust(64, b"\0") + struct.pack("<H", len(encoded)) + bytes(62)
+    return header + directory.ljust(1024, b"\0")
+
+
+def main(kind, out):
+    if kind == "bomb":
+        write_zip(out, parts())
+        blob = zeros_deflated(900)
+        # The checksums are not those of the data: the reader must refuse from the directory alone,
+        # before it inflates anything.
+        append_raw_entries(out, [(f"xl/media/blob{i}.bin", blob, 900 << 20, 0) for i in (1, 2, 3)])
+    elif kind == "lazy":
+        data = bytes(range(256)) * (12 * 4096)
+        write_zip(out, parts())
+        append_raw_entries(out, [("xl/media/big.bin", data, len(data), zlib.crc32(data))])
+    elif kind == "case_twin":
+        write_zip(out, parts(), [("XL/WORKSHEETS/SHEET1.XML", sheet_xml('<row r="1"><c r="A1"><v>666</v></c></row>'))])
+    elif kind == "climbing":
+        write_zip(out, parts(), [("../../escaped.txt", "outside")])
+    elif kind.startswith("sheet_name_"):
+        names = ["a/b", "&apos;quoted", "x" * 32, "bell_x0007_", "[x]"]
+        write_zip(out, parts(sheets=((names[int(kind[-1])], "worksheets/sheet1.xml"),)))
+    elif kind == "row_past_end":
+        p = parts()
+        p["xl/worksheets/sheet1.xml"] = sheet_xml('<row r="1048576"><c r="A1048576"><v>1</v></c></row>'
+                                                  '<row><c><v>2</v></c></row>')
+        write_zip(out, p)
+    elif kind == "shared_part":
+        write_zip(out, parts(sheets=(("Data", "worksheets/sheet1.xml"), ("Twin", "worksheets/sheet1.xml"))))
+    elif kind == "empty_shared":
+        p = parts(strings=["text"])
+        p["xl/worksheets/sheet1.xml"] = sheet_xml('<row r="1"><c r="A1" t="s"><v/></c><c r="B1" t="s"><v>0</v></c>'
+                                                  '<c r="C1" t="s"></c></row>')
+        write_zip(out, p)
+    elif kind == "no_styles":
+        p = parts()
+        del p["xl/styles.xml"]
+        write_zip(out, p)
+    elif kind == "strict":
+        p = parts(main=STRICT_MAIN, rels_ns=STRICT_RELS_NS)
+        p["_rels/.rels"] = p["_rels/.rels"].replace(STRICT_RELS_NS + "/officeDocument",
+                                                    "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument")
+        write_zip(out, p)
+    elif kind == "encrypted":
+        with open(out, "wb") as f:
+            f.write(compound_file(["Root Entry", "EncryptionInfo", "EncryptedPackage", "\x06DataSpaces"]))
+    elif kind == "xlfn":
+        p = parts()
+        p["xl/worksheets/sheet1.xml"] = sheet_xml('<row r="1"><c r="A1"><v>1</v></c>'
+                                                  '<c r="B1"><f>_xlfn.IFNA(A1,0)</f><v>1</v></c>'
+                                                  '<c r="C1" t="e"><f>_xlfn.NOSUCHFUNCTION(A1)+1</f><v>#NAME?</v></c>'
+                                                  '</row>')
+        write_zip(out, p)
+    else:
+        raise SystemExit(f"unknown kind {kind}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

@@ -1,0 +1,309 @@
+// Files from strangers: zip bombs, names that climb out of the package or repeat another but for
+// case, sheet names and rows the spreadsheet refuses, encrypted workbooks; files other readers
+// open (an empty shared-string cell, no style part, the Strict form, unknown prefixed functions);
+// texts with characters XML cannot hold; and what a save does to the file it replaces.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "sheet/xlsx.h"
+#include "xlsx_test_support.h"
+
+using namespace sheet;
+using namespace xlsxtest;
+
+namespace {
+
+// A file of hostile_fixtures.py, by kind.
+std::filesystem::path Hostile(const ScratchDir& dir, const std::string& kind) {
+  std::filesystem::path out = dir / (kind + ".xlsx");
+  std::string command = "/usr/bin/python3 '" + std::string(XLSX_TEST_SCRIPTS) + "/hostile_fixtures.py' " + kind + " '" +
+                        out.string() + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot write the fixture " + kind);
+  return out;
+}
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+mode_t Mode(const std::filesystem::path& file) {
+  struct stat st {};
+  stat(file.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// A saved workbook with one number, to have a file to replace.
+void SaveNumber(const std::filesystem::path& file, double number) {
+  Application app;
+  Workbook& book = app.AddWorkbook(L"Book", 1);
+  book.sheet(0).SetValue(0, 0, Value::Num(number));
+  xlsx::SaveResult r = xlsx::SaveWorkbook(book, file.wstring());
+  ASSERT_TRUE(r) << N(r.error);
+}
+
+Value FirstCell(const std::filesystem::path& file) {
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, file.wstring());
+  if (!r) return Value::Err(ErrorCode::NA);
+  return r.book->sheet(0).GetValue(0, 0);
+}
+
+}  // namespace
+
+TEST(XlsxHostile, ZipBombIsRefusedFromTheDirectoryBeforeAnythingIsInflated) {
+  ScratchDir dir;
+  std::filesystem::path bomb = Hostile(dir, "bomb");  // 2.8 MB holding three parts of 900 MB
+  long before = PeakKilobytes();
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, bomb.wstring());
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.find(L"part xl/media/blob1.bin"), std::wstring::npos) << N(r.error);
+  EXPECT_NE(r.error.find(L"zip bomb"), std::wstring::npos) << N(r.error);
+  EXPECT_EQ(app.WorkbookCount(), 0u);
+  EXPECT_LT(PeakKilobytes() - before, 64 * 1024);  // not one of the 900 MB parts was inflated
+}
+
+TEST(XlsxHostile, PartsTheWorkbookDoesNotUseAreNeitherReadNorInflatedButSavedAsTheyWere) {
+  ScratchDir dir;
+  std::filesystem::path lazy = Hostile(dir, "lazy");  // a 12 MB part nothing reads
+  long before = PeakKilobytes();
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, lazy.wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_LT(PeakKilobytes() - before, 6 * 1024);
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  // Saved again from the saved file: the part travels on unchanged.
+  Application again;
+  xlsx::LoadResult r2 = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(r2) << N(r2.error);
+  std::filesystem::path twice = dir / "twice.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r2.book, twice.wstring()));
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  auto original = Select(Inspect(lazy), {"part", "xl/media/big.bin"});
+  ASSERT_EQ(original.size(), 1u);
+  EXPECT_EQ(Select(Inspect(out), {"part", "xl/media/big.bin"}), original);
+  EXPECT_EQ(Select(Inspect(twice), {"part", "xl/media/big.bin"}), original);
+}
+
+TEST(XlsxHostile, PackagesNoSpreadsheetWouldSaveAreRefusedNamingThePart) {
+  struct Case {
+    const char* kind;
+    const wchar_t* mentions[2];
+  };
+  const Case cases[] = {
+      {"case_twin", {L"part XL/WORKSHEETS/SHEET1.XML", L"differ at most in case"}},
+      {"climbing", {L"part ../../escaped.txt", L"outside the package"}},
+      {"sheet_name_0", {L"part xl/workbook.xml", L"\"a/b\""}},
+      {"sheet_name_1", {L"part xl/workbook.xml", L"apostrophe"}},
+      {"sheet_name_2", {L"part xl/workbook.xml", L"longer than 31"}},
+      {"sheet_name_3", {L"part xl/workbook.xml", L"control character"}},
+      {"sheet_name_4", {L"part xl/workbook.xml", L"\"[x]\""}},
+      {"row_past_end", {L"part xl/worksheets/sheet1.xml", L"beyond the last row"}},
+      {"shared_part", {L"part xl/worksheets/sheet1.xml", L"two sheets"}},
+      {"encrypted", {L"encrypted", L"password"}},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Application app;
+    xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, c.kind).wstring());
+    EXPECT_FALSE(r);
+    for (const wchar_t* m : c.mentions) EXPECT_NE(r.error.find(m), std::wstring::npos) << N(r.error);
+    EXPECT_EQ(app.WorkbookCount(), 0u);
+  }
+}
+
+TEST(XlsxHostile, EmptySharedStringCellsAndAMissingStylePartAreReadAsOtherReadersDo) {
+  ScratchDir dir;
+  {
+    Application app;
+    xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "empty_shared").wstring());
+    ASSERT_TRUE(r) << N(r.error);
+    const Sheet& s = r.book->sheet(0);
+    EXPECT_TRUE(s.GetValue(0, 0).IsBlank());
+    EXPECT_EQ(s.GetValue(0, 1), Value::Str(L"text"));
+    EXPECT_TRUE(s.GetValue(0, 2).IsBlank());
+  }
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "no_styles").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_EQ(r.book->sheet(0).GetValue(0, 0), Value::Num(1));
+  r.book->sheet(0).SetNumberFormat(Area::Cell(0, 0), L"0.00");
+  std::filesystem::path out = dir / "styled.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  EXPECT_EQ(Select(Inspect(out), {"format", "Data", "A1", "0.00"}).size(), 1u);
+}
+
+TEST(XlsxHostile, StrictWorkbookIsSavedWithEachNamespaceDeclaredOnce) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "strict").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  r.book->sheet(0).SetValue(1, 0, Value::Num(2));
+  std::filesystem::path out = dir / "strict_saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  Application again;
+  xlsx::LoadResult back = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(back) << N(back.error);
+  EXPECT_EQ(back.book->sheet(0).GetValue(1, 0), Value::Num(2));
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  std::string wb = PartText(out, "xl/workbook.xml");
+  size_t first = wb.find("xmlns:r=");
+  ASSERT_NE(first, std::string::npos) << wb;
+  EXPECT_EQ(wb.find("xmlns:r=", first + 1), std::string::npos) << wb;
+  // openpyxl opens it (Inspect throws when it does not) and sees what it sees in the original.
+  EXPECT_EQ(Select(Inspect(out), {"sheet"}), Select(Inspect(dir / "strict.xlsx"), {"sheet"}));
+}
+
+TEST(XlsxHostile, PrefixOfAFunctionThisSpreadsheetDoesNotKnowIsKept) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "xlfn").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  const Sheet& s = r.book->sheet(0);
+  EXPECT_EQ(s.GetFormula(0, 1), L"=IFNA(A1,0)");
+  EXPECT_EQ(s.GetFormula(0, 2), L"=_xlfn.NOSUCHFUNCTION(A1)+1");
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  Application again;
+  xlsx::LoadResult back = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(back) << N(back.error);
+  EXPECT_EQ(back.book->sheet(0).GetFormula(0, 2), L"=_xlfn.NOSUCHFUNCTION(A1)+1");
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  auto facts = Inspect(out);
+  EXPECT_EQ(Select(facts, {"formula", "Data", "B1", "=_xlfn.IFNA(A1,0)"}).size(), 1u);
+  EXPECT_EQ(Select(facts, {"formula", "Data", "C1", "=_xlfn.NOSUCHFUNCTION(A1)+1"}).size(), 1u);
+}
+
+TEST(XlsxHostile, CharactersXmlCannotHoldAreEscapedAndReadBack) {
+  ScratchDir dir;
+  const std::wstring bell = std::wstring(L"a") + wchar_t(1) + L"b";
+  const std::wstring withNul = std::wstring(L"=\"n") + wchar_t(0) + L"l\"";
+  std::filesystem::path out = dir / "control.xlsx";
+  {
+    Application app;
+    Workbook& book = app.AddWorkbook(L"Control", 1);
+    Sheet& s = book.sheet(0);
+    s.SetValue(0, 0, Value::Str(bell));
+    s.SetValue(1, 0, Value::Str(L"literal _x0041_ stays"));
+    ASSERT_TRUE(s.SetFormula(2, 0, L"=\"x\"&CHAR(1)"));
+    ASSERT_TRUE(s.SetFormula(3, 0, withNul));
+    ASSERT_TRUE(book.DefineName(L"Bell", L"=\"q" + std::wstring(1, wchar_t(2)) + L"z\"", nullptr, true));
+    s.SetComment(0, 0, L"note" + std::wstring(1, wchar_t(3)));
+    app.CalculateFull();
+    xlsx::SaveResult r = xlsx::SaveWorkbook(book, out.wstring());
+    ASSERT_TRUE(r) << N(r.error);
+  }
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, out.wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_TRUE(r.issues.empty());
+  const Sheet& s = r.book->sheet(0);
+  EXPECT_EQ(s.GetValue(0, 0), Value::Str(bell));
+  EXPECT_EQ(s.GetValue(1, 0), Value::Str(L"literal _x0041_ stays"));
+  EXPECT_EQ(s.GetFormula(2, 0), L"=\"x\"&CHAR(1)");
+  EXPECT_EQ(s.GetValue(2, 0), Value::Str(L"x" + std::wstring(1, wchar_t(1))));
+  EXPECT_EQ(s.GetFormula(3, 0), withNul);
+  ASSERT_NE(r.book->FindName(L"Bell"), nullptr);
+  EXPECT_EQ(r.book->FindName(L"Bell")->RefersTo(), L"=\"q" + std::wstring(1, wchar_t(2)) + L"z\"");
+  EXPECT_EQ(s.Comment(0, 0), L"note" + std::wstring(1, wchar_t(3)));
+  if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  auto facts = Inspect(out);  // throws when openpyxl refuses the file
+  EXPECT_EQ(Select(facts, {"value", "Sheet1", "A1"}).size(), 1u);
+  EXPECT_EQ(Select(facts, {"formula", "Sheet1", "A3"}).size(), 1u);
+  EXPECT_EQ(Select(facts, {"formula", "Sheet1", "A4"}).size(), 1u);
+  EXPECT_EQ(Select(facts, {"name", "Bell"}).size(), 1u);
+}
+
+TEST(XlsxSaveTarget, ReadOnlyFileIsRefusedAndLeftAsItWas) {
+  ScratchDir dir;
+  std::filesystem::path file = dir / "locked.xlsx";
+  SaveNumber(file, 1);
+  chmod(file.c_str(), 0444);
+  std::string before = Bytes(file);
+  Application app;
+  Workbook& book = app.AddWorkbook(L"Other", 1);
+  xlsx::SaveResult r = xlsx::SaveWorkbook(book, file.wstring());
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.find(L"read-only"), std::wstring::npos) << N(r.error);
+  EXPECT_EQ(Bytes(file), before);
+  EXPECT_EQ(Mode(file), 0444u);
+}
+
+TEST(XlsxSaveTarget, ReplacedFileKeepsItsPermissionsAndLinksAreWrittenThrough) {
+  ScratchDir dir;
+  std::filesystem::path privateFile = dir / "private.xlsx";
+  SaveNumber(privateFile, 1);
+  chmod(privateFile.c_str(), 0600);
+  SaveNumber(privateFile, 2);
+  EXPECT_EQ(Mode(privateFile), 0600u);
+  EXPECT_EQ(FirstCell(privateFile), Value::Num(2));
+
+  // A symbolic link stays a link; the file it leads to gets the new workbook.
+  std::filesystem::create_directory(dir / "real");
+  std::filesystem::path real = dir / "real" / "book.xlsx";
+  SaveNumber(real, 1);
+  chmod(real.c_str(), 0640);
+  std::filesystem::path link = dir / "link.xlsx";
+  std::filesystem::create_symlink("real/book.xlsx", link);
+  SaveNumber(link, 3);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(FirstCell(real), Value::Num(3));
+  EXPECT_EQ(Mode(real), 0640u);
+
+  // A hard link: the name saved to gets the new workbook, the other keeps the old one, and the
+  // save says so.
+  std::filesystem::path twin = dir / "twin.xlsx";
+  std::filesystem::create_hard_link(privateFile, twin);
+  Application app;
+  Workbook& book = app.AddWorkbook(L"Book", 1);
+  book.sheet(0).SetValue(0, 0, Value::Num(4));
+  xlsx::SaveResult r = xlsx::SaveWorkbook(book, privateFile.wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_NE(r.note.find(L"hard link"), std::wstring::npos) << N(r.note);
+  EXPECT_EQ(FirstCell(privateFile), Value::Num(4));
+  EXPECT_EQ(FirstCell(twin), Value::Num(2));
+}
+
+TEST(XlsxSaveTarget, TemporaryFilesOfKilledSavesGoWithTheNextSaveButNotThoseInUse) {
+  ScratchDir dir;
+  std::filesystem::path file = dir / "out.xlsx";
+  const std::filesystem::path stale[] = {dir / ".out.xlsx.tmp4242-0.Ab12Cd", dir / ".out.xlsx.tmpQwErTy"};
+  for (const auto& p : stale) std::ofstream(p) << "half a workbook";
+  std::filesystem::path inUse = dir / ".out.xlsx.tmpInUse1";
+  std::ofstream(inUse) << "being written";
+  int held = open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::filesystem::path unrelated = dir / ".other.xlsx.tmp1-0";
+  std::ofstream(unrelated) << "not ours to remove";
+
+  SaveNumber(file, 1);
+  for (const auto& p : stale) EXPECT_FALSE(std::filesystem::exists(p)) << p;
+  EXPECT_TRUE(std::filesystem::exists(inUse));
+  EXPECT_TRUE(std::filesystem::exists(unrelated));
+  close(held);
+  SaveNumber(file, 2);
+  EXPECT_FALSE(std::filesystem::exists(inUse));
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path() != unrelated;
+  EXPECT_EQ(entries, 1u);  // the workbook alone
+}
