@@ -52,6 +52,9 @@ class LoadedModule {
 
 int RunRegister(Session&, std::span<const std::wstring> args) {
   const std::wstring path = AbsoluteModulePath(args[0]);
+  // One change set under the registry's lock: concurrent registrations see each other's entries
+  // (the start-up list they extend), and a killed one leaves the registry as it was.
+  win32::RegistryChangeSet registration(true);
   bool registered = false, isXll = false;
   {
     LoadedModule module(path);
@@ -68,6 +71,7 @@ int RunRegister(Session&, std::span<const std::wstring> args) {
 
 int RunUnregister(Session&, std::span<const std::wstring> args) {
   const std::wstring path = AbsoluteModulePath(args[0]);
+  win32::RegistryChangeSet registration(true);
   bool unregistered = false;
   std::error_code ec;
   // A module that is gone can still be taken off the start-up list.

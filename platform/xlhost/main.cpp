@@ -26,8 +26,15 @@ int main(int argc, char** argv) {
     if (options.registry && !win32::SetRegistryFile(*options.registry))
       throw HostError("cannot use the registry file \"" + Narrow(*options.registry) + "\"");
     InstallBreakKey();
-    Session session(options);
-    const int code = command->run(session, options.args);
+    // What the command changes in the registry is written once, at its end.
+    win32::RegistryChangeSet registryChanges;
+    int code = kExitFailure;
+    {
+      Session session(options);
+      code = command->run(session, options.args);
+    }
+    if (!registryChanges.Commit())
+      throw HostError("cannot write the registry file \"" + Narrow(win32::GetRegistryFile()) + "\"");
     return code;
   } catch (const UsageError& e) {
     std::cerr << "xlhost: " << e.what() << " (see xlhost --help)\n";

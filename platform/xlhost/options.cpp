@@ -48,11 +48,25 @@ sheet::capi::EntryRoad EntryRoadOf(std::string_view value) {
   throw UsageError("--c-api: \"" + std::string(value) + "\" is not host, excel12v or excel4v");
 }
 
+// A file name that is no valid UTF-8 could not be spelled back: refused, not renamed.
+std::wstring SavePath(std::string_view value) {
+  bool invalid = false;
+  std::wstring path = win32::Utf8ToWide(value, &invalid);
+  if (invalid) throw UsageError("--save: the file name is not valid UTF-8");
+  if (path.empty()) throw UsageError("--save needs a file name");
+  return path;
+}
+
 constexpr OptionSpec kOptions[] = {
     {"--sheet", "NAME", "make sheet NAME the active sheet",
      [](HostOptions& o, std::string_view v) { o.sheet = Widen(v); }},
-    {"--save", "OUT.xlsx", "save the workbook to OUT.xlsx after the command (the input is never touched)",
-     [](HostOptions& o, std::string_view v) { o.save = Widen(v); }},
+    {"--save", "OUT.xlsx",
+     "save the workbook to OUT.xlsx after the command; the input file is never touched unless "
+     "--overwrite-input is given too. A symbolic link is written through to its file, which keeps its "
+     "permissions; a read-only file is refused",
+     [](HostOptions& o, std::string_view v) { o.save = SavePath(v); }},
+    {"--overwrite-input", nullptr, "let --save replace the workbook file the command opened",
+     [](HostOptions& o, std::string_view) { o.overwriteInput = true; }},
     {"--registry", "FILE", "keep the registry in FILE (default: $AMBREL_REGISTRY, else ~/.config/ambrel/registry.txt)",
      [](HostOptions& o, std::string_view v) { o.registry = Widen(v); }},
     {"--decimal", "C", "decimal separator of the International settings (default \".\")",

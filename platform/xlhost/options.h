@@ -16,6 +16,7 @@ struct HostOptions {
   bool help = false;
   std::optional<std::wstring> sheet;       // --sheet: the active sheet
   std::optional<std::wstring> save;        // --save: where to save after the command
+  bool overwriteInput = false;             // --overwrite-input: --save may replace the input file
   std::optional<std::wstring> registry;    // --registry: the Win32 stand-in's registry file
   std::optional<wchar_t> decimal;          // International settings
   std::optional<wchar_t> listSeparator;

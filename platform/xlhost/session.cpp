@@ -99,6 +99,7 @@ sheet::Workbook& Session::Open(const std::wstring& path) {
   sheet::Workbook* opened = OpenWorkbookFile(*app_, path, &error);
   if (!opened) throw HostError(Narrow(error));
   book_ = opened;
+  input_ = path;
   const std::wstring companion = path + L".macros";
   std::error_code ec;
   if (std::filesystem::exists(win32::NativePath(companion), ec)) {
@@ -126,8 +127,15 @@ sheet::Sheet& Session::activeSheet() {
 
 void Session::SaveIfAsked() {
   if (!options_.save) return;
+  std::error_code ec;
+  // The same file by any name (a link, a relative path) counts as the input.
+  if (!options_.overwriteInput && !input_.empty() &&
+      std::filesystem::equivalent(win32::NativePath(input_), win32::NativePath(*options_.save), ec))
+    throw HostError("--save " + Narrow(*options_.save) +
+                    " would replace the workbook file the command opened; give --overwrite-input to allow it");
   sheet::xlsx::SaveResult r = sheet::xlsx::SaveWorkbook(book(), *options_.save);
   if (!r) throw HostError(Narrow(r.error));
+  if (!r.note.empty()) std::cerr << "xlhost: note: " << Narrow(r.note) << "\n";
 }
 
 }  // namespace xlhost

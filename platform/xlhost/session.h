@@ -35,7 +35,8 @@ class Session {
   sheet::Workbook& Open(const std::wstring& path);
   sheet::Workbook& book();
   sheet::Sheet& activeSheet();
-  // Saves to the --save file when one was given. Throws HostError.
+  // Saves to the --save file when one was given; refuses to replace the file the command opened
+  // unless --overwrite-input. Throws HostError.
   void SaveIfAsked();
   // Ends an open progress line before the command prints.
   void FinishStatusLine() { status_->Finish(); }
@@ -47,6 +48,7 @@ class Session {
   std::unique_ptr<sheet::ObjectModel> model_;
   std::unique_ptr<AddInModules> addins_;
   sheet::Workbook* book_ = nullptr;
+  std::wstring input_;  // the workbook file opened
   bool startedUp_ = false;
 };
 

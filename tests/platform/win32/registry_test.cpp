@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -323,3 +325,120 @@ TEST_F(Registry, ClearEmptiesMemoryAndFile) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileText(const std::wstring& file) {
+  std::ifstream in{std::filesystem::path(file)};
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Sets `count` values under HKCU\Software\Writer<writer>, each a change of its own.
+void WriteValues(int writer, int count) {
+  HKEY key = nullptr;
+  const std::wstring path = L"Software\\Writer" + std::to_wstring(writer);
+  RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  for (int i = 0; i < count; ++i) {
+    const DWORD v = static_cast<DWORD>(i);
+    RegSetValueExW(key, (L"V" + std::to_wstring(i)).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+  }
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+TEST_F(Registry, AChangeSetIsWrittenOnceWhenItEnds) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"registry.txt");
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  const std::string empty = FileText(file);
+  {
+    win32::RegistryChangeSet changes;
+    WriteValues(1, 22);
+    HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Gone");
+    RegCloseKey(key);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Gone"), ERROR_SUCCESS);
+    EXPECT_EQ(FileText(file), empty);  // nothing written yet: a kill now leaves the file as it was
+    ASSERT_TRUE(changes.Commit());
+  }
+  const std::string text = FileText(file);
+  EXPECT_NE(text.find("\"V21\"=dword:00000015"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Gone"), std::string::npos) << text;
+  // Only the registry and its lock are left in the folder: no temporary file.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"registry.txt", "registry.txt.lock"}));
+}
+
+// Processes writing one registry file at the same time merge their changes: every key of every
+// writer is in the file, and the file stays readable throughout.
+TEST_F(Registry, ConcurrentWritersMergeInsteadOfLosingEachOthersKeys) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"registry.txt");
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  constexpr int kWriters = 6, kValues = 15;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = win32::SetRegistryFile(file);
+      WriteValues(w, kValues);
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_TRUE(win32::SetRegistryFile(file));  // parseable
+  for (int w = 0; w < kWriters; ++w) {
+    HKEY key = nullptr;
+    const std::wstring path = L"Software\\Writer" + std::to_wstring(w);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS) << w;
+    DWORD count = 0;
+    for (DWORD i = 0;; ++i) {
+      wchar_t name[32];
+      DWORD size = 32;
+      if (RegEnumValueW(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      ++count;
+    }
+    EXPECT_EQ(count, static_cast<DWORD>(kValues)) << w;
+    RegCloseKey(key);
+  }
+}
+
+// An exclusive change set reads the file as it is when the set begins, so a value read and then
+// extended (a list of modules) includes what another process wrote after this one attached.
+TEST_F(Registry, AnExclusiveChangeSetStartsFromTheFileAsItIsNow) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"registry.txt");
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bool ok = win32::SetRegistryFile(file);
+    WriteValues(7, 1);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Writer7", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  {
+    win32::RegistryChangeSet changes(true);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Writer7", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    WriteValues(8, 1);
+  }
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  for (const wchar_t* path : {L"Software\\Writer7", L"Software\\Writer8"}) {
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+}

@@ -75,6 +75,33 @@ bool SetRegistryFile(const std::wstring& path);
 std::wstring GetRegistryFile();
 void ClearRegistry();  // empties the registry (and its file, when one is set)
 
+// ---- registry change sets ----
+// Changes made while a change set is open are written to the file once, when the outermost set
+// ends (a process killed before then leaves the file as it was). Every write happens under the
+// lock "FILE.lock" and onto the file's content of that moment, so concurrent writers merge rather
+// than lose each other's keys. An exclusive set takes the lock at once and reloads the file, so
+// that what it reads before changing it is current (a registration reads the list it extends);
+// the lock is held until the outermost set ends, and keys opened before answer ERROR_KEY_DELETED.
+void BeginRegistryChanges(bool exclusive = false);
+bool EndRegistryChanges();  // false when the file could not be written
+
+class RegistryChangeSet {
+ public:
+  explicit RegistryChangeSet(bool exclusive = false) { BeginRegistryChanges(exclusive); }
+  ~RegistryChangeSet() {
+    if (open_) EndRegistryChanges();
+  }
+  RegistryChangeSet(const RegistryChangeSet&) = delete;
+  RegistryChangeSet& operator=(const RegistryChangeSet&) = delete;
+  bool Commit() {
+    open_ = false;
+    return EndRegistryChanges();
+  }
+
+ private:
+  bool open_ = true;
+};
+
 // ---- help requests recorded by WinHelpW ----
 struct HelpRequest {
   std::wstring file;

@@ -1,4 +1,5 @@
-// The Reg* functions over the in-memory registry; every change is written through to the file.
+// The Reg* functions over the in-memory registry; every change is written through to the file
+// (at once, or when the open change set ends).
 #include <cstring>
 
 #include "common/guard.h"
@@ -111,7 +112,7 @@ WIN32_API LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD /*reserved*/, 
       }
       current = child;
     }
-    if (created) PersistRegistry(s);
+    if (created) NoteChange(s, RegChange::Kind::CreateKey, *current);
     *result = NewHandle(s, current, sam);
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
@@ -148,13 +149,14 @@ WIN32_API LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD /*reserved*/
     if (!data && size != 0) return ERROR_INVALID_PARAMETER;
     if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     std::vector<BYTE> bytes(data, data + size);
-    if (RegValue* v = t.key->FindValue(View(valueName))) {
+    RegValue* v = t.key->FindValue(View(valueName));
+    if (v) {
       v->type = type;
       v->data = std::move(bytes);
     } else {
-      t.key->values.push_back({std::wstring(View(valueName)), type, std::move(bytes)});
+      v = &t.key->values.emplace_back(RegValue{std::wstring(View(valueName)), type, std::move(bytes)});
     }
-    PersistRegistry(s);
+    NoteChange(s, RegChange::Kind::SetValue, *t.key, *v);
     return ERROR_SUCCESS;
   });
 }
@@ -214,9 +216,9 @@ WIN32_API LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     std::shared_ptr<RegKey> target = s.handles.Find(opened)->key;
     s.handles.Remove(opened);
     if (!target->parent || !target->children.empty()) return ERROR_ACCESS_DENIED;  // a root, or has subkeys
+    NoteChange(s, RegChange::Kind::DeleteKey, *target);
     target->parent->RemoveChild(*target);
     target->MarkDeleted();
-    PersistRegistry(s);
     return ERROR_SUCCESS;
   });
 }
@@ -230,15 +232,16 @@ WIN32_API LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     s.handles.Remove(opened);
     if (!subKey || !*subKey) {
       // The key stays; its subkeys and values go.
+      NoteChange(s, RegChange::Kind::ClearKey, *target);
       for (auto& [folded, child] : target->children) child->MarkDeleted();
       target->children.clear();
       target->values.clear();
     } else {
       if (!target->parent) return ERROR_ACCESS_DENIED;
+      NoteChange(s, RegChange::Kind::DeleteTree, *target);
       target->parent->RemoveChild(*target);
       target->MarkDeleted();
     }
-    PersistRegistry(s);
     return ERROR_SUCCESS;
   });
 }
@@ -251,8 +254,9 @@ WIN32_API LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     auto& values = t.key->values;
     for (auto it = values.begin(); it != values.end(); ++it)
       if (EqualsNoCase(it->name, View(valueName))) {
+        RegValue gone{it->name, REG_NONE, {}};
         values.erase(it);
-        PersistRegistry(s);
+        NoteChange(s, RegChange::Kind::DeleteValue, *t.key, std::move(gone));
         return ERROR_SUCCESS;
       }
     return ERROR_FILE_NOT_FOUND;
@@ -271,6 +275,6 @@ WIN32_API LSTATUS RegFlushKey(HKEY key) {
   return RegistryCall([&](RegistryStore& s) -> LSTATUS {
     Target t = Open(s, key);
     if (t.status != ERROR_SUCCESS) return t.status;
-    return PersistRegistry(s) ? ERROR_SUCCESS : ERROR_CANTWRITE;
+    return CommitRegistry(s) ? ERROR_SUCCESS : ERROR_CANTWRITE;
   });
 }

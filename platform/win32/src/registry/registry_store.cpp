@@ -1,7 +1,12 @@
-// Where the registry lives: memory, mirrored to a text file rewritten (atomically) on every change.
+// Where the registry lives: memory, mirrored to a text file. Each change, or each change set, is
+// written once: under a lock on "FILE.lock", onto the file as it is then (so that concurrent
+// writers merge instead of losing each other's keys), through a temporary file renamed over it.
 #include "registry/registry_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +17,7 @@
 
 #include "common/paths.h"
 #include "text/utf.h"
+#include "win32/files.h"
 #include "win32/testing.h"
 
 namespace win32::detail {
@@ -34,29 +40,111 @@ bool MakeFolders(const std::string& filePath) {
   return true;
 }
 
-void ReplaceTree(RegistryStore& s) {
+void ReplaceTree(RegistryStore& s, RegistryTree tree = RegistryTree()) {
   for (auto& root : s.tree.roots) root->MarkDeleted();
-  s.tree = RegistryTree();
+  s.tree = std::move(tree);
 }
 
-// Reads `file` into a fresh tree. Missing file: an empty registry, and `existed` false.
-bool Load(RegistryStore& s, const std::wstring& file, bool* existed, std::string* error) {
-  ReplaceTree(s);
+// Reads `file` into `tree`. Missing file: an empty registry, and `existed` false.
+bool ReadFile(const std::wstring& file, RegistryTree& tree, bool* existed, std::string* error) {
   std::ifstream in(NativePath(file), std::ios::binary);
   *existed = static_cast<bool>(in);
   if (!in) return true;
   std::stringstream text;
   text << in.rdbuf();
-  if (!ReadRegistryText(text.str(), s.tree, error)) {
-    ReplaceTree(s);
-    return false;
+  return ReadRegistryText(text.str(), tree, error);
+}
+
+// Reads `file` into a fresh tree of the store.
+bool Load(RegistryStore& s, const std::wstring& file, bool* existed, std::string* error) {
+  RegistryTree fresh;
+  bool ok = ReadFile(file, fresh, existed, error);
+  ReplaceTree(s, ok ? std::move(fresh) : RegistryTree());
+  return ok;
+}
+
+void ReleaseLock(RegistryStore& s) {
+  if (s.lockFd >= 0) close(s.lockFd);
+  s.lockFd = -1;
+}
+
+// The lock of the registry file: "FILE.lock" beside it, held through flock. None for a target
+// that is no regular file (a device is written in place, without a lock).
+bool TakeLock(RegistryStore& s, const std::string& path) {
+  if (s.lockFd >= 0) return true;
+  struct stat target {};
+  if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return true;
+  int fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  while (flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) {
+      close(fd);
+      return false;
+    }
+  s.lockFd = fd;
+  return true;
+}
+
+RegKey* Walk(RegistryTree& tree, const RegChange& c, bool create) {
+  RegKey* key = tree.roots[c.root].get();
+  for (const std::wstring& name : c.path) {
+    std::shared_ptr<RegKey> child = create ? key->AddChild(name) : key->FindChild(name);
+    if (!child) return nullptr;
+    key = child.get();
   }
+  return key;
+}
+
+// Makes a recorded change again, on a tree read from the file. A key another process filled
+// meanwhile is not deleted as a leaf.
+void Replay(RegistryTree& tree, const RegChange& c) {
+  using Kind = RegChange::Kind;
+  switch (c.kind) {
+    case Kind::ClearAll:
+      tree = RegistryTree();
+      return;
+    case Kind::CreateKey:
+      Walk(tree, c, true);
+      return;
+    case Kind::SetValue: {
+      RegKey* key = Walk(tree, c, true);
+      if (RegValue* v = key->FindValue(c.value.name)) *v = c.value;
+      else key->values.push_back(c.value);
+      return;
+    }
+    case Kind::DeleteValue:
+      if (RegKey* key = Walk(tree, c, false))
+        std::erase_if(key->values, [&](const RegValue& v) { return EqualsNoCase(v.name, c.value.name); });
+      return;
+    case Kind::ClearKey:
+      if (RegKey* key = Walk(tree, c, false)) {
+        key->children.clear();
+        key->values.clear();
+      }
+      return;
+    case Kind::DeleteKey:
+    case Kind::DeleteTree:
+      if (RegKey* key = Walk(tree, c, false))
+        if (key->parent && (c.kind == Kind::DeleteTree || key->children.empty())) key->parent->RemoveChild(*key);
+      return;
+  }
+}
+
+// The store's tree as the file has it now, with the changes not yet written made on it; false
+// when the file cannot be read (the store's own tree is then what is written).
+bool Refreshed(RegistryStore& s, RegistryTree& out) {
+  bool existed = false;
+  std::string error;
+  if (!ReadFile(s.file, out, &existed, &error)) return false;
+  for (const RegChange& c : s.pending) Replay(out, c);
   return true;
 }
 
 void Attach(RegistryStore& s, const std::wstring& file, bool createNow) {
+  ReleaseLock(s);
   s.file.clear();
   s.writeFailed = false;
+  s.pending.clear();
   if (file.empty()) {
     ReplaceTree(s);
     return;
@@ -70,7 +158,7 @@ void Attach(RegistryStore& s, const std::wstring& file, bool createNow) {
     return;
   }
   s.file = file;
-  if (!existed && createNow) PersistRegistry(s);
+  if (!existed && createNow) CommitRegistry(s);
 }
 
 }  // namespace
@@ -86,10 +174,32 @@ RegistryStore& Registry() {
   return store;
 }
 
-bool PersistRegistry(RegistryStore& s) {
-  if (s.file.empty()) return true;
+void NoteChange(RegistryStore& s, RegChange::Kind kind, const RegKey& key, RegValue value) {
+  if (s.file.empty()) return;
+  RegChange c;
+  c.kind = kind;
+  c.value = std::move(value);
+  const RegKey* k = &key;
+  for (; k->parent; k = k->parent) c.path.insert(c.path.begin(), k->name);
+  c.root = -1;
+  for (int i = 0; i < static_cast<int>(RootKey::Count); ++i)
+    if (s.tree.roots[i].get() == k) c.root = i;
+  if (c.root < 0) return;  // a key already deleted
+  Record(s, std::move(c));
+}
+
+void Record(RegistryStore& s, RegChange change) {
+  if (s.file.empty()) return;
+  s.pending.push_back(std::move(change));
+  if (s.changeSetDepth == 0) CommitRegistry(s);
+}
+
+bool CommitRegistry(RegistryStore& s) {
+  if (s.file.empty()) {
+    s.pending.clear();
+    return true;
+  }
   std::string path = NativePath(s.file);
-  std::string temp = path + ".tmp";
   bool ok = MakeFolders(path);
   struct stat target {};
   if (ok && stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
@@ -99,12 +209,18 @@ bool PersistRegistry(RegistryStore& s) {
     out.close();
     ok = static_cast<bool>(out);
   } else if (ok) {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << WriteRegistryText(s.tree);
-    out.close();
-    ok = static_cast<bool>(out) && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
+    const bool held = s.lockFd >= 0;
+    ok = TakeLock(s, path);
+    if (ok) {
+      // Under the lock the file is read again, so that what other processes wrote meanwhile stays.
+      RegistryTree merged;
+      std::string text = WriteRegistryText(Refreshed(s, merged) ? merged : s.tree);
+      ok = WriteFileAtomically(path, text).ok;
+      std::remove((path + ".tmp").c_str());  // the fixed temporary name of earlier versions
+    }
+    if (!held) ReleaseLock(s);
   }
+  if (ok) s.pending.clear();
   s.writeFailed = !ok;
   return ok;
 }
@@ -130,7 +246,29 @@ void ClearRegistry() {
   auto& s = detail::Registry();
   std::lock_guard lock(s.mutex);
   detail::ReplaceTree(s);
-  detail::PersistRegistry(s);
+  detail::RegChange all;
+  all.kind = detail::RegChange::Kind::ClearAll;
+  detail::Record(s, std::move(all));
+}
+
+void BeginRegistryChanges(bool exclusive) {
+  auto& s = detail::Registry();
+  std::lock_guard lock(s.mutex);
+  ++s.changeSetDepth;
+  if (!exclusive || s.file.empty() || s.lockFd >= 0) return;
+  // The file as it is now, under its lock, with this process's changes so far.
+  if (!detail::TakeLock(s, NativePath(s.file))) return;
+  detail::RegistryTree fresh;
+  if (detail::Refreshed(s, fresh)) detail::ReplaceTree(s, std::move(fresh));
+}
+
+bool EndRegistryChanges() {
+  auto& s = detail::Registry();
+  std::lock_guard lock(s.mutex);
+  if (s.changeSetDepth > 0 && --s.changeSetDepth > 0) return !s.writeFailed;
+  bool ok = s.pending.empty() || detail::CommitRegistry(s);
+  detail::ReleaseLock(s);
+  return ok;
 }
 
 }  // namespace win32
