@@ -12,11 +12,12 @@ function(ambrel_add_subdirectories)
 endfunction()
 
 # ambrel_add_test(NAME name SOURCES ... [LIBS ...])
-# One GoogleTest program per test folder, registered with CTest test by test.
+# One GoogleTest program per test folder, registered with CTest test by test. Its main
+# (tests/support/test_main.cpp) keeps the registry in memory.
 function(ambrel_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ambrel_test_main)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   include(GoogleTest)
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "AMBREL_REGISTRY=;ASAN_OPTIONS=detect_leaks=1")
