@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""xlhost and the files it writes: --save never replaces the workbook it opened unless asked,
+keeps a file's permissions, refuses a read-only file, writes through a symbolic link and refuses a
+file name that is not UTF-8; a zip bomb is refused without being inflated; registrations running
+at the same time all end up in one readable registry.
+
+    test_xlhost_files.py XLHOST EXAMPLES_FOLDER TEST_ADDIN
+"""
+import os
+import re
+import resource
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+XLHOST = EXAMPLES = ADDIN = None
+HERE = os.path.dirname(os.path.realpath(__file__))
+HOSTILE = os.path.join(HERE, "..", "platform", "sheet_xlsx", "hostile_fixtures.py")
+
+
+def run(*args):
+    p = subprocess.run([XLHOST, *args], capture_output=True, timeout=300)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def first_cell(path, cell):
+    rc, out, err = run("show", path, cell, "--registry", "")
+    if rc != 0:
+        return None
+    for line in out.splitlines():
+        parts = line.split("\t")
+        if len(parts) == 3 and parts[0].endswith("!" + cell):
+            return parts[1]
+    return None
+
+
+class Save(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.book = os.path.join(self.tmp, "book.xlsx")
+        shutil.copy(os.path.join(EXAMPLES, "product-mix.xlsx"), self.book)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def bytes_of(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_the_input_is_replaced_only_when_asked(self):
+        before = self.bytes_of(self.book)
+        alias = os.path.join(self.tmp, "alias.xlsx")
+        os.symlink("book.xlsx", alias)
+        for target in (self.book, alias, os.path.join(".", self.book)):
+            rc, out, err = run("show", self.book, "A1", "--save", target)
+            self.assertEqual(rc, 2, err)
+            self.assertIn("--overwrite-input", err)
+            self.assertEqual(self.bytes_of(self.book), before)
+        rc, out, err = run("eval", self.book, "=1", "--save", self.book, "--overwrite-input")
+        self.assertEqual(rc, 0, err)
+        self.assertNotEqual(self.bytes_of(self.book), before)
+        self.assertEqual(first_cell(self.book, "F12"), "800")
+
+    def test_permissions_stay_read_only_is_refused_links_are_written_through(self):
+        out = os.path.join(self.tmp, "out.xlsx")
+        self.assertEqual(run("show", self.book, "A1", "--save", out)[0], 0)
+        os.chmod(out, 0o600)
+        rc, _, err = run("show", self.book, "A1", "--save", out)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(stat.S_IMODE(os.stat(out).st_mode), 0o600)
+
+        os.chmod(out, 0o444)
+        before = self.bytes_of(out)
+        rc, _, err = run("show", self.book, "A1", "--save", out)
+        self.assertEqual(rc, 2, err)
+        self.assertIn("read-only", err)
+        self.assertEqual(self.bytes_of(out), before)
+        self.assertEqual(stat.S_IMODE(os.stat(out).st_mode), 0o444)
+
+        os.chmod(out, 0o640)
+        link = os.path.join(self.tmp, "link.xlsx")
+        os.symlink("out.xlsx", link)
+        rc, _, err = run("eval", self.book, "=1", "--save", link)
+        self.assertEqual(rc, 0, err)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(stat.S_IMODE(os.stat(out).st_mode), 0o640)
+        self.assertEqual(first_cell(link, "F12"), "800")
+        self.assertEqual(sorted(os.listdir(self.tmp)), ["book.xlsx", "link.xlsx", "out.xlsx"])  # no temporary file
+
+    def test_a_file_name_that_is_not_utf8_is_refused(self):
+        bad = os.path.join(self.tmp, "out").encode() + b"\xff.xlsx"
+        p = subprocess.run([XLHOST, "show", self.book, "A1", "--save", bad], capture_output=True, timeout=120)
+        self.assertEqual(p.returncode, 2, p.stderr)
+        self.assertIn(b"UTF-8", p.stderr)
+        self.assertEqual(sorted(os.listdir(self.tmp)), ["book.xlsx"])
+
+
+class HostileFiles(unittest.TestCase):
+    def test_zip_bomb_is_refused_without_being_inflated(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            bomb = os.path.join(tmp, "bomb.xlsx")
+            subprocess.run(["/usr/bin/python3", HOSTILE, "bomb", bomb], check=True)
+            before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+            rc, out, err = run("show", bomb, "--registry", "")
+            self.assertEqual(rc, 2, err)
+            self.assertIn("xl/media/blob1.bin", err)
+            self.assertIn("zip bomb", err)
+            peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+            self.assertLess(max(peak, before), 512 * 1024)  # kilobytes: far below one 900 MB part
+
+
+class Registrations(unittest.TestCase):
+    def test_concurrent_registrations_all_end_up_in_one_readable_registry(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            registry = os.path.join(tmp, "registry.txt")
+            modules = []
+            for i in range(6):
+                m = os.path.join(tmp, f"addin{i}.xll")
+                shutil.copy(ADDIN, m)
+                modules.append(m)
+            with ThreadPoolExecutor(len(modules)) as pool:
+                results = list(pool.map(lambda m: run("register", m, "--registry", registry), modules))
+            for rc, out, err in results:
+                self.assertEqual(rc, 0, err)
+                self.assertNotIn("not a registry file", err)
+            with open(registry, encoding="utf-8") as f:
+                text = f.read()
+            listed = re.findall(r'^"OPEN\d*"=sz:"/R \\"([^"\\]*)\\""$', text, re.M)
+            self.assertEqual(sorted(listed), sorted(modules), text)
+            self.assertEqual([n for n in os.listdir(tmp) if ".tmp" in n], [])
+            rc, out, err = run("show", os.path.join(EXAMPLES, "knapsack.xlsx"), "A1", "--registry", registry)
+            self.assertEqual(rc, 0, err)
+            self.assertNotIn("not a registry file", err)
+
+
+if __name__ == "__main__":
+    XLHOST, EXAMPLES, ADDIN = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
