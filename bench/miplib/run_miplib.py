@@ -1,8 +1,7 @@
 #!/usr/bin/python3
 """MIPLIB 3 problems solved through the whole road, beside GLPK and CBC.
 
-For each problem of the MIPLIB folder (by default ../shared/data/miplib beside the repository,
-read where the files lie), this
+For each problem of the MIPLIB folder (by default tests/data/miplib), this
   1. turns the MPS file into a workbook with mps_to_workbook (integer columns as `int`
      constraints, bounds, ranges and the objective constant read as GLPK reads them) under fair
      settings: integer gap 0 (solver_tol), node and integer-solution limits off (10^9), iteration

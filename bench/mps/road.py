@@ -14,8 +14,8 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__
 
 
 def default_data(kind):
-    """../shared/data/KIND beside the repository: the reference files are read where they lie."""
-    return os.path.join(os.path.dirname(REPO), "shared", "data", kind)
+    """tests/data/KIND: the reference problems are kept in the repository."""
+    return os.path.join(REPO, "tests", "data", kind)
 
 
 def run(cmd, timeout):

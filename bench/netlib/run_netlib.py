@@ -1,9 +1,8 @@
 #!/usr/bin/python3
 """Netlib LPs solved through the whole road, beside GLPK.
 
-For each problem of the Netlib folder (by default ../shared/data/netlib beside the repository; the
-files are read where they lie, not copied: the engine tests keep their own small copies in
-tests/data/netlib), this
+For each problem of the Netlib folder (by default tests/data/netlib, the copies the engine tests
+read too), this
   1. turns the MPS file into a workbook with mps_to_workbook (rows as SUMPRODUCT formulas over the
      variable cells, the model in the sheet's hidden solver_ names, the simplex engine chosen,
      iteration limit 10^6, time limit 3600 s);
