@@ -124,8 +124,13 @@ class BookWriter {
     Add(RelsPartOf(workbookPart_), "", WriteRelationships(workbookRels_));
 
     bool hasPackageRels = false;
+    // A kept part never takes the name of a part written anew (two entries of one name would
+    // make no archive).
+    std::set<std::string> written;
+    for (const PackagePart& p : parts_) written.insert(Lower(p.name));
     if (kept_)
       for (const PackagePart& p : kept_->unknownParts) {
+        if (written.count(Lower(p.name))) continue;
         if (Lower(p.name) == "_rels/.rels") hasPackageRels = true;
         std::string t = kept_->types.OverrideOf(p.name);
         if (!t.empty()) types_.overrides.emplace_back(p.name, t);
