@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+"""The solve road of Ambrel32.xll through xlhost on workbooks written here: a model whose variable
+blocks alternate between two sheets is solved and restored, and every cell gets its own value back.
+
+    test_solve_road.py XLHOST AMBREL32_XLL
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+XLHOST = ADDIN = None
+
+
+def write_book(path, sheets, names):
+    """sheets: [(name, {cell: value or '=formula'})]; names: [(name, sheetIndex, refersTo)] hidden, sheet-level."""
+    ct = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>',
+          '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">',
+          '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>',
+          '<Default Extension="xml" ContentType="application/xml"/>',
+          '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>']
+    for i in range(len(sheets)):
+        ct.append(f'<Override PartName="/xl/worksheets/sheet{i+1}.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>')
+    ct.append('</Types>')
+    rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+    wb = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>',
+          '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>']
+    wbrels = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">']
+    for i, (name, _) in enumerate(sheets):
+        wb.append(f'<sheet name="{name}" sheetId="{i+1}" r:id="rId{i+1}"/>')
+        wbrels.append(f'<Relationship Id="rId{i+1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet{i+1}.xml"/>')
+    wb.append('</sheets><definedNames>')
+    for name, sheet, ref in names:
+        wb.append(f'<definedName name="{name}" localSheetId="{sheet}" hidden="1">{ref}</definedName>')
+    wb.append('</definedNames></workbook>')
+    wbrels.append('</Relationships>')
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr("[Content_Types].xml", "".join(ct))
+        z.writestr("_rels/.rels", rels)
+        z.writestr("xl/workbook.xml", "".join(wb))
+        z.writestr("xl/_rels/workbook.xml.rels", "".join(wbrels))
+        for i, (_, cells) in enumerate(sheets):
+            rows = {}
+            for cell, value in cells.items():
+                r = int("".join(ch for ch in cell if ch.isdigit()))
+                rows.setdefault(r, []).append((cell, value))
+            xml = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>']
+            for r in sorted(rows):
+                xml.append(f'<row r="{r}">')
+                for cell, value in sorted(rows[r]):
+                    if isinstance(value, str) and value.startswith("="):
+                        xml.append(f'<c r="{cell}"><f>{value[1:]}</f></c>')
+                    else:
+                        xml.append(f'<c r="{cell}"><v>{value}</v></c>')
+                xml.append('</row>')
+            xml.append('</sheetData></worksheet>')
+            z.writestr(f"xl/worksheets/sheet{i+1}.xml", "".join(xml))
+
+
+# Blocks Sheet1!A1, Sheet2!A1:B1, Sheet1!C1 holding 1, 2, 3, 4; max A1 + 2 C1 + 3 Sheet2!A1 + 4 Sheet2!B1
+# with the four summing to at most 10: all of it on Sheet2!B1, 40.
+INTERLEAVED = (
+    [("Sheet1", {"A1": 1, "C1": 4, "D1": "=A1+2*C1+3*Sheet2!A1+4*Sheet2!B1", "D2": "=A1+C1+Sheet2!A1+Sheet2!B1"}),
+     ("Sheet2", {"A1": 2, "B1": 3})],
+    [("solver_adj", 0, "Sheet1!$A$1"), ("solver_adj1", 0, "Sheet2!$A$1:$B$1"), ("solver_adj2", 0, "Sheet1!$C$1"),
+     ("solver_opt", 0, "Sheet1!$D$1"), ("solver_typ", 0, "1"), ("solver_eng", 0, "2"), ("solver_lin", 0, "1"),
+     ("solver_neg", 0, "1"), ("solver_num", 0, "1"), ("solver_lhs1", 0, "Sheet1!$D$2"), ("solver_rel1", 0, "1"),
+     ("solver_rhs1", 0, "10")])
+
+
+class SolveRoad(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.registry = os.path.join(self.folder.name, "registry.txt")
+        self.assertEqual(self.run_xlhost("register", ADDIN)[0], 0)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def run_xlhost(self, *args):
+        p = subprocess.run([XLHOST, *args, "--registry", self.registry], capture_output=True, text=True, timeout=300)
+        return p.returncode, p.stdout, p.stderr
+
+    def book(self, sheets, names):
+        path = os.path.join(self.folder.name, "model.xlsx")
+        write_book(path, sheets, names)
+        return path
+
+    def variables(self, stdout):
+        return [line.split("\t")[1:] for line in stdout.splitlines() if line.startswith("Variable\t")]
+
+    def test_interleaved_blocks_are_restored_cell_by_cell(self):
+        book = self.book(*INTERLEAVED)
+        rc, out, err = self.run_xlhost("solve", book)
+        self.assertEqual(rc, 0, err)
+        self.assertTrue(out.startswith("Result 0\t"), out)
+        self.assertEqual(self.variables(out), [["Sheet1!$A$1", "0"], ["Sheet2!$A$1", "0"], ["Sheet2!$B$1", "10"],
+                                               ["Sheet1!$C$1", "0"]])
+        rc, out, err = self.run_xlhost("solve", book, "--restore")
+        self.assertEqual(rc, 0, err)
+        self.assertTrue(out.startswith("Result 0\t"), out)
+        self.assertEqual(self.variables(out), [["Sheet1!$A$1", "1"], ["Sheet2!$A$1", "2"], ["Sheet2!$B$1", "3"],
+                                               ["Sheet1!$C$1", "4"]])
+        self.assertIn("Objective\tSheet1!$D$1\t27", out)  # 1 + 8 + 6 + 12, recalculated after the restore
+
+
+if __name__ == "__main__":
+    XLHOST, ADDIN = sys.argv[1:3]
+    del sys.argv[1:3]
+    unittest.main()
