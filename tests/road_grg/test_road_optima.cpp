@@ -66,6 +66,20 @@ std::vector<OptimumCase> OptimumCases() {
                {4.0 / 3, 7.0 / 9, 4.0 / 9},
                1.0 / 9,
                1e-4});
+  // Hock-Schittkowski 76, a convex quadratic on three linear rows (optimum -4.6818 at
+  // (3/11, 23/11, 0, 6/11)); tight settings once ended at (0.5, 1.5, 0, 1) with result 0.
+  const RoadModel hs076{"HS076",
+                        {0.5, 0.5, 0.5, 0.5},
+                        L"=X1^2+0.5*X2^2+X3^2+0.5*X4^2-X1*X3+X3*X4-X1-3*X2+X3-X4",
+                        false,
+                        {{L"=X1+2*X2+X3+X4", kLe, 5}, {L"=3*X1+X2+2*X3-X4", kLe, 4}, {L"=X2+4*X3", kGe, 1.5}},
+                        {0, 0, 0, 0},
+                        {I, I, I, I}};
+  v.push_back({hs076, {3.0 / 11, 23.0 / 11, 0, 6.0 / 11}, -103.0 / 22, 1e-4});
+  RoadModel tight = hs076;
+  tight.name = "HS076Tight";
+  tight.options = {{L"solver_cvg", L"1E-10"}, {L"solver_drv", L"2"}, {L"solver_pre", L"1E-8"}};
+  v.push_back({tight, {3.0 / 11, 23.0 / 11, 0, 6.0 / 11}, -103.0 / 22, 1e-5});
   // A model without objective: any feasible point of x1 + x2 = 3 with 0 <= x <= 1.5 is (1.5, 1.5).
   v.push_back(
       {{"FeasibilityOnly", {0, 0}, L"", false, {{L"=X1+X2", kEq, 3}}, {0, 0}, {1.5, 1.5}}, {1.5, 1.5}, NAN, 1e-6});

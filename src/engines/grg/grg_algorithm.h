@@ -32,10 +32,15 @@ void GrgBuildBasis(GrgState& s);
 void GrgReducedGradient(GrgState& s);
 void GrgPhaseOneObjective(GrgState& s);
 bool GrgKuhnTuckerTest(GrgState& s);
+// The sign half of the Kuhn-Tucker test: every nonbasic and superbasic reduced gradient (a
+// binding row's slack: its multiplier) points the way its bound allows.
+bool GrgMultipliersHold(const GrgState& s);
 bool GrgRowViolated(const GrgState& s, int row);
 
 // Direction and basis change (grg_direction.cpp).
 void GrgDirection(GrgState& s);
+// Rate of change of each binding row along the direction (the superbasic variables moving).
+std::vector<double> GrgBindingRates(const GrgState& s);
 void GrgTangentAndRatio(GrgState& s);
 void GrgPivotSuperbasic(GrgState& s);
 void GrgDropSuperbasic(GrgState& s, int slot);

@@ -46,31 +46,54 @@ double Distance(const GrgState& s, int p) {
   return std::min(d, 1e10);
 }
 
-// Gauss-Jordan over [binding rows' Jacobian | -I]: one pivot per binding row, the columns
-// chosen for size and for distance from their bounds; a row without a usable pivot takes its
-// own slack. The slack block ends as minus the basis inverse.
-void ChooseBasis(GrgState& s) {
+using WorkingRows = std::vector<std::vector<double>>;
+
+// One Gauss-Jordan step of the working rows on (row, column).
+void Pivot(WorkingRows& w, int row, int column) {
+  const double pivot = w[row][column];
+  for (double& v : w[row]) v /= pivot;
+  for (size_t r = 0; r < w.size(); ++r) {
+    if (static_cast<int>(r) == row || w[r][column] == 0) continue;
+    const double f = w[r][column];
+    for (size_t k = 1; k < w[r].size(); ++k) w[r][k] -= f * w[row][k];
+  }
+}
+
+// The working rows [binding rows' Jacobian | -I] before any pivot.
+WorkingRows StartRows(const GrgState& s) {
   const int n = s.n, nb = static_cast<int>(s.binding.size());
-  std::vector<std::vector<double>> w(nb, std::vector<double>(n + nb + 1, 0.0));
+  WorkingRows w(nb, std::vector<double>(n + nb + 1, 0.0));
   for (int r = 0; r < nb; ++r) {
     for (int j = 1; j <= n; ++j) w[r][j] = s.fixed[j] ? 0.0 : s.jac[s.binding[r]][j];
     w[r][n + 1 + r] = -1.0;
   }
-  std::vector<char> pivoted(nb, 0), used(n + 1, 0);
-  std::vector<int> basicOfRow(nb, 0);
+  return w;
+}
+
+struct Pivots {
+  std::vector<char> pivoted, used;
+  std::vector<int> basicOfRow;
+  Pivots(int nb, int n) : pivoted(nb, 0), used(n + 1, 0), basicOfRow(nb, 0) {}
+};
+
+// Pivots every binding row, the columns chosen for size and for distance from their bounds; a
+// row without a usable pivot takes its own slack, and so do all after it.
+void ChooseFresh(GrgState& s, WorkingRows& w, Pivots& pv) {
+  const int n = s.n, nb = static_cast<int>(s.binding.size());
   double reference = -1;
   bool slacksOnly = false;
+  std::vector<double> colMax(n + 1, 0.0);
   for (int step = 0; step < nb; ++step) {
     GrgPoll(s);
     if (s.stop) return;
     int column = 0, row = -1;
-    std::vector<double> colMax(n + 1, 0.0);
+    std::fill(colMax.begin(), colMax.end(), 0.0);
     double g = 0;
     if (!slacksOnly) {
       for (int j = 1; j <= n; ++j) {
-        if (s.fixed[j] || used[j]) continue;
+        if (s.fixed[j] || pv.used[j]) continue;
         for (int r = 0; r < nb; ++r)
-          if (!pivoted[r]) colMax[j] = std::max(colMax[j], std::fabs(w[r][j]));
+          if (!pv.pivoted[r]) colMax[j] = std::max(colMax[j], std::fabs(w[r][j]));
         g = std::max(g, colMax[j]);
       }
       if (reference < 0) reference = g;
@@ -79,18 +102,18 @@ void ChooseBasis(GrgState& s) {
     if (!slacksOnly) {
       double best = -1;
       for (int j = 1; j <= n; ++j)
-        if (!s.fixed[j] && !used[j] && s.distance[j] >= 10 * s.pre && colMax[j] > best) best = colMax[j], column = j;
+        if (!s.fixed[j] && !pv.used[j] && s.distance[j] >= 10 * s.pre && colMax[j] > best) best = colMax[j], column = j;
       if (column == 0 || (best < 1e-4 && best < 1e-4 * g)) {
         column = 0;
         double far = -1;
         for (int j = 1; j <= n; ++j)
-          if (!s.fixed[j] && !used[j] && colMax[j] > 0.01 * g && s.distance[j] >= far) far = s.distance[j], column = j;
+          if (!s.fixed[j] && !pv.used[j] && colMax[j] > 0.01 * g && s.distance[j] >= far) far = s.distance[j], column = j;
       }
       if (column == 0) slacksOnly = true;
     }
     if (slacksOnly) {
       for (int r = 0; r < nb; ++r)
-        if (!pivoted[r]) {
+        if (!pv.pivoted[r]) {
           row = r;
           break;
         }
@@ -98,22 +121,29 @@ void ChooseBasis(GrgState& s) {
     } else {
       double big = -1;
       for (int r = 0; r < nb; ++r)
-        if (!pivoted[r] && std::fabs(w[r][column]) > big) big = std::fabs(w[r][column]), row = r;
-      used[column] = 1;
-      s.distance[column] = 0;
+        if (!pv.pivoted[r] && std::fabs(w[r][column]) > big) big = std::fabs(w[r][column]), row = r;
+      pv.used[column] = 1;
     }
-    const double pivot = w[row][column];
-    for (double& v : w[row]) v /= pivot;
-    for (int r = 0; r < nb; ++r) {
-      if (r == row || w[r][column] == 0) continue;
-      const double f = w[r][column];
-      for (size_t k = 1; k < w[r].size(); ++k) w[r][k] -= f * w[row][k];
-    }
-    pivoted[row] = 1;
-    basicOfRow[row] = column <= n ? column : n + s.binding[column - n - 1];
+    Pivot(w, row, column);
+    pv.pivoted[row] = 1;
+    pv.basicOfRow[row] = column <= n ? column : n + s.binding[column - n - 1];
   }
-  s.previousBasic = s.basic;
-  s.basic = basicOfRow;
+}
+
+// One basic variable per binding row and the inverse of their Jacobian block, by Gauss-Jordan
+// over [binding rows' Jacobian | -I]: the slack block ends as minus the inverse. The basis is
+// chosen afresh at every iteration: keeping the previous basic variables while their pivots
+// pass the pivot tolerance keeps badly conditioned bases (a basic variable whose column fades
+// away) and cost more evaluations than it saved in quasi-Newton updates.
+void ChooseBasis(GrgState& s) {
+  const int n = s.n, nb = static_cast<int>(s.binding.size());
+  WorkingRows w = StartRows(s);
+  Pivots pv(nb, n);
+  ChooseFresh(s, w, pv);
+  if (s.stop) return;
+  for (int k = 0; k < nb; ++k)
+    if (pv.basicOfRow[k] <= n) s.distance[pv.basicOfRow[k]] = 0;
+  s.basic = pv.basicOfRow;
   s.binv.assign(nb, std::vector<double>(nb, 0.0));
   for (int k = 0; k < nb; ++k)
     for (int i = 0; i < nb; ++i) s.binv[k][i] = -w[k][n + 1 + i];
@@ -219,6 +249,10 @@ bool GrgKuhnTuckerTest(GrgState& s) {
     s.previousPoint[j] = s.x[j];
   }
   if (!(std::sqrt(s.pre) * (a + 1) > c)) return false;
+  return GrgMultipliersHold(s);
+}
+
+bool GrgMultipliersHold(const GrgState& s) {
   double g = 0;
   for (int j = 1; j <= s.n; ++j) g = std::max(g, std::fabs(static_cast<double>(s.jac[s.m][j])));
   if (g <= s.pre) return true;

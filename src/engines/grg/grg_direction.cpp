@@ -121,6 +121,7 @@ void GrgDirection(GrgState& s) {
   bool restart = s.restartRequested || s.superbasics == 0;
   bool quasiNewton = GrgQuasiNewtonInUse(s);
   if (s.phaseOneEnded) s.resetFlag = true;
+  s.phaseOneEnded = false;
   if (!restart) {
     if (quasiNewton) {
       QuasiNewtonUpdate(s);
@@ -136,12 +137,9 @@ void GrgDirection(GrgState& s) {
     const bool skipTest = quasiNewton && s.factor.SmallestDiagonal() >= kZero && DescentHolds(s);
     while (!skipTest && !DescentHolds(s)) {
       if (s.resetFlag) {
-        bool any = false;
-        for (int k = 1; k <= s.superbasics; ++k) any = any || s.d[k] != 0;
-        if (any) {
-          s.noDirection = true;
-          return;
-        }
+        // Even steepest descent does not descend: the superbasic variables are stationary. That
+        // says nothing of the nonbasic ones, so the restart below lets them join before the run
+        // may end without a direction.
         restart = true;
         break;
       }
@@ -149,7 +147,7 @@ void GrgDirection(GrgState& s) {
       if (quasiNewton) s.factor.Reset(s.superbasics);
       FormDirection(s, quasiNewton);
     }
-    s.resetFlag = false;
+    if (!restart) s.resetFlag = false;
   }
   // Blocked superbasics leave the set, last first.
   for (int k = s.superbasics; k >= 1; --k)
@@ -200,17 +198,23 @@ void GrgDirection(GrgState& s) {
   for (int k = 1; k <= s.superbasics; ++k) s.gPrevious[k] = s.g[k];
 }
 
-void GrgTangentAndRatio(GrgState& s) {
+std::vector<double> GrgBindingRates(const GrgState& s) {
   const int nb = static_cast<int>(s.binding.size());
-  std::vector<double> w(nb, 0.0);
+  std::vector<double> v(nb, 0.0);
   for (int i = 0; i < nb; ++i) {
     const int row = s.binding[i];
     for (int k = 1; k <= s.superbasics; ++k) {
       const int p = s.order[k];
-      if (p <= s.n) w[i] += s.jac[row][p] * s.d[k];
-      else if (p == s.n + row) w[i] -= s.d[k];
+      if (p <= s.n) v[i] += s.jac[row][p] * s.d[k];
+      else if (p == s.n + row) v[i] -= s.d[k];
     }
   }
+  return v;
+}
+
+void GrgTangentAndRatio(GrgState& s) {
+  const int nb = static_cast<int>(s.binding.size());
+  const std::vector<double> w = GrgBindingRates(s);
   s.tangent.assign(nb, 0.0);
   for (int k = 0; k < nb; ++k)
     for (int i = 0; i < nb; ++i) s.tangent[k] -= s.binv[k][i] * w[i];

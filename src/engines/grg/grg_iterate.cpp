@@ -35,6 +35,17 @@ void DropSuperbasicsOnBounds(GrgState& s) {
   }
 }
 
+// After a failed step: the first failure in a row asks for a steepest-descent restart on a basis
+// built afresh, the second ends the run with "no further improvement".
+Inner RetryOnce(GrgState& s, int& failures) {
+  if (++failures >= 2) {
+    s.status = kNoProgress;
+    return Inner::kEnd;
+  }
+  s.restartRequested = s.rebuildRequested = true;
+  return Inner::kRebuild;
+}
+
 Inner InnerLoop(GrgState& s, double f0) {
   bool degenerateBefore = false;
   for (;;) {
@@ -50,7 +61,14 @@ Inner InnerLoop(GrgState& s, double f0) {
       return Inner::kEnd;
     }
     GrgDirection(s);
-    if (s.stop || s.noDirection) return Inner::kEnd;
+    if (s.stop) return Inner::kEnd;
+    if (s.noDirection) {
+      // No direction answers "optimal" only where the multipliers agree: a convex model must
+      // never end anywhere else with status 0.
+      if (s.violatedRows || GrgMultipliersHold(s)) return Inner::kEnd;
+      return RetryOnce(s, s.failedDirections);
+    }
+    s.failedDirections = 0;
     if (!s.binding.empty()) {
       GrgTangentAndRatio(s);
       if (s.degenerate) {
@@ -75,14 +93,7 @@ Inner InnerLoop(GrgState& s, double f0) {
       if (std::fabs(s.x[j]) < kZero) s.x[j] = 0;
     ++s.iteration;
     if (s.superbasicAtBound) DropSuperbasicsOnBounds(s);
-    if (!s.searchSucceeded) {
-      if (++s.failedSearches >= 2) {
-        s.status = kNoProgress;
-        return Inner::kEnd;
-      }
-      s.restartRequested = s.rebuildRequested = true;
-      return Inner::kRebuild;
-    }
+    if (!s.searchSucceeded) return RetryOnce(s, s.failedSearches);
     s.failedSearches = 0;
     if (s.unbounded) {
       s.status = kUnbounded;
@@ -106,7 +117,7 @@ void GrgIterate(GrgState& s) {
   s.lastBestStep = 0;
   s.alpha = 1;
   s.referenceObjective = kInf;
-  s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = 0;
+  s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = s.failedDirections = 0;
   s.binding.clear();
   s.basic.clear();
   s.order.assign(1, 0);
@@ -124,7 +135,6 @@ void GrgIterate(GrgState& s) {
     // Recounted after every basis: the reduced gradient follows the sum of violations for as
     // long as rows are violated, not only before the first step.
     GrgPhaseOneObjective(s);
-    s.phaseOneEnded = false;
     if (InnerLoop(s, f0) == Inner::kEnd) break;
   }
   if (s.stop) return;

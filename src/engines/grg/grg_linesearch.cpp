@@ -1,7 +1,8 @@
 // The GRG engine's line search along the superbasic direction: trial steps whose basic
-// variables are estimated along the tangent and restored onto the binding rows by Newton's
-// method, doubling while the objective keeps falling, halving after a worse trial, a parabola
-// through three points, and cuts where a basic variable or an inactive row meets its bound.
+// variables are estimated (along the tangent, or by a parabola through recorded points) and
+// restored onto the binding rows by Newton's method, doubling while the objective keeps falling,
+// halving after a worse trial, a parabola through three points, and the step at which a basic
+// variable or an inactive row meets its bound, which Newton solves for with the basic values.
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int kMaxDoublings = 30;
 constexpr int kMaxHalvings = 7;
-constexpr int kPinPasses = 20;
 
 void SaveBest(GrgState& s) {
   s.bestX = s.x;
@@ -30,13 +30,48 @@ void MoveSuperbasics(GrgState& s, double alpha) {
   }
 }
 
-// Restores the binding rows at the current superbasic values by correcting the basic ones.
+bool IsBasic(const GrgState& s, int p) { return std::find(s.basic.begin(), s.basic.end(), p) != s.basic.end(); }
+
+// A position's value at the current trial: a basic variable or slack as Newton carries it, an
+// inactive row as last evaluated.
+double ValueOf(const GrgState& s, int p) { return p > s.n && !IsBasic(s, p) ? s.rows[p - s.n] : s.x[p]; }
+
+// How the pinned position answers a change of the binding rows' residuals: its row of the basis
+// inverse, or an inactive row's derivatives in the basic variables times the inverse.
+std::vector<double> PinnedSensitivity(const GrgState& s) {
+  const int nb = static_cast<int>(s.binding.size()), p = s.pinnedPosition;
+  const auto k = std::find(s.basic.begin(), s.basic.end(), p);
+  if (k != s.basic.end()) return s.binv[k - s.basic.begin()];
+  std::vector<double> w(nb, 0.0);
+  const int row = p - s.n;
+  for (int b = 0; b < nb; ++b) {
+    if (s.basic[b] > s.n) continue;
+    const double derivative = s.jac[row][s.basic[b]];
+    for (int i = 0; i < nb; ++i) w[i] += derivative * s.binv[b][i];
+  }
+  return w;
+}
+
+// Restores the binding rows at the current superbasic values by correcting the basic ones, with
+// the basis inverse of the iteration. With a pinned position it also corrects the step, so that
+// the position ends on its bound: the superbasic variables follow the step at every pass. The
+// position's rate along the search starts as the secant through the two trials that bracket the
+// crossing and follows the secant through the corrections; rates taken from the iteration's
+// Jacobian alone can be far off where a row bends, and make the correction run away.
 bool Newton(GrgState& s) {
   ++s.newtonCalls;
   const int nb = static_cast<int>(s.binding.size());
+  const bool pinned = s.pinnedPosition != 0, pinnedBasic = pinned && IsBasic(s, s.pinnedPosition);
+  std::vector<double> residual(nb, 0.0), w, rate;
+  double slope = s.pinnedRate, lastStep = 0, lastPredicted = 0;
+  bool haveLast = false;
+  if (pinned) {
+    w = PinnedSensitivity(s);
+    rate = GrgBindingRates(s);
+  }
   double previous = kInf;
-  std::vector<double> residual(nb, 0.0);
   for (int it = 1; it <= s.newtonLimit; ++it) {
+    if (pinned) MoveSuperbasics(s, s.pinnedStep);
     if (!GrgEvaluate(s, s.rows) || s.stop) return false;
     ++s.newtonIterations;
     double largest = 0;
@@ -45,15 +80,36 @@ bool Newton(GrgState& s) {
       residual[i] = s.rows[row] - s.x[s.n + row];
       largest = std::max(largest, std::fabs(residual[i]));
     }
+    double pinnedValue = 0;
+    if (pinned) {
+      pinnedValue = ValueOf(s, s.pinnedPosition);
+      largest = std::max(largest, std::fabs(s.pinnedBound - pinnedValue));
+    }
     s.lastNewtonIterations = it;
     if (largest < s.pre) return true;
     if (largest > previous || it == s.newtonLimit || !std::isfinite(largest)) break;
     previous = largest;
+    if (pinned) {
+      // The value the position would take once the basic variables are corrected here.
+      double predicted = pinnedValue;
+      for (int i = 0; i < nb; ++i) predicted -= w[i] * residual[i];
+      if (haveLast && std::fabs(s.pinnedStep - lastStep) > kZero && predicted != lastPredicted)
+        slope = (predicted - lastPredicted) / (s.pinnedStep - lastStep);
+      haveLast = true;
+      lastStep = s.pinnedStep, lastPredicted = predicted;
+      if (std::fabs(slope) < kZero) break;
+      const double delta = (s.pinnedBound - predicted) / slope;
+      s.pinnedStep += delta;
+      for (int i = 0; i < nb; ++i) residual[i] += rate[i] * delta;
+    }
     for (int k = 0; k < nb; ++k) {
       double c = 0;
       for (int i = 0; i < nb; ++i) c += s.binv[k][i] * residual[i];
       s.x[s.basic[k]] -= c;
     }
+    // The step was solved for so that a pinned basic variable sits on its bound: it is put there,
+    // rather than where the iteration's rates of the binding rows would carry it.
+    if (pinnedBasic) s.x[s.pinnedPosition] = s.pinnedBound;
   }
   s.newtonFailed = true;
   ++s.newtonFailures;
@@ -74,102 +130,155 @@ void JudgeTrial(GrgState& s) {
   if (count) s.rows[s.m] = sum;
 }
 
-// Evaluates the point at alpha (superbasics moved, basics estimated and restored).
-bool EvaluateAt(GrgState& s, double alpha) {
-  MoveSuperbasics(s, alpha);
-  if (s.binding.empty()) return GrgEvaluate(s, s.rows) && !s.stop;
-  for (size_t k = 0; k < s.basic.size(); ++k)
-    s.x[s.basic[k]] = s.bestX[s.basic[k]] + (alpha - s.bestAlpha) * s.tangent[k];
-  return Newton(s);
+// The basic values at step alpha before Newton: along the tangent from the best point, or by
+// the parabola through the recorded points (one recorded point: through it and step 0, with the
+// tangent's slope at 0; three: through all three).
+void EstimateBasics(GrgState& s, double alpha) {
+  const int nb = static_cast<int>(s.basic.size());
+  for (int k = 0; k < nb; ++k) {
+    const int p = s.basic[k];
+    const double t = s.tangent[k];
+    if (s.estimateState == 0) {
+      s.x[p] = s.bestX[p] + (alpha - s.bestAlpha) * t;
+    } else if (s.estimateState == 1) {
+      const double a2 = s.estSteps[1], z0 = s.estValues[0][k], z2 = s.estValues[1][k];
+      const double r = alpha / a2;
+      s.x[p] = z0 + t * alpha + r * r * (z2 - z0 - t * a2);
+    } else {
+      const double* a = s.estSteps;
+      double v = 0;
+      for (int i = 0; i < 3; ++i) {
+        double l = 1;
+        for (int j = 0; j < 3; ++j)
+          if (j != i) l *= (alpha - a[j]) / (a[i] - a[j]);
+        v += l * s.estValues[i][k];
+      }
+      s.x[p] = v;
+    }
+  }
 }
 
-// The smallest fraction of the move from the best point at which a basic position or an
-// inactive row crosses its bound; -1 when none crosses.
-double CrossingFraction(const GrgState& s, bool phaseOne) {
-  double smallest = 2;
-  auto check = [&](int p, double now) {
-    const double before = s.bestX[p];
+std::vector<double> BasicValues(const GrgState& s) {
+  std::vector<double> z(s.basic.size());
+  for (size_t k = 0; k < s.basic.size(); ++k) z[k] = s.x[s.basic[k]];
+  return z;
+}
+
+// Records the current trial for the quadratic estimates; with three held, the oldest goes.
+void RecordEstimate(GrgState& s) {
+  if (!s.quadraticEstimates || s.binding.empty()) return;
+  const double step = s.alpha;
+  for (int i = 0; i <= s.estimateState; ++i)
+    if (std::fabs(s.estSteps[i] - step) <= kZero) return;  // no parabola through one step twice
+  const int last = s.estimateState == 0 ? 1 : 2;
+  if (s.estimateState == 2) {
+    s.estSteps[0] = s.estSteps[1], s.estValues[0] = s.estValues[1];
+    s.estSteps[1] = s.estSteps[2], s.estValues[1] = s.estValues[2];
+  }
+  s.estSteps[last] = step;
+  s.estValues[last] = BasicValues(s);
+  s.estimateState = last;
+}
+
+// The nearest crossing of a bound by a basic position or an inactive row between the best
+// point and the current trial: the fraction of the move, the position and the bound it meets.
+// In phase one only positions that were inside their widened bounds count (and a violated row
+// that jumps over its whole range, which stops where it enters it).
+struct Crossing {
+  double fraction = 2;
+  int position = 0;
+  double bound = 0;
+};
+
+Crossing NearestCrossing(const GrgState& s, bool phaseOne) {
+  Crossing c;
+  auto check = [&](int p, double before, double now) {
     if (std::fabs(now - before) <= kZero) return;
+    const double lo = s.lo[p], hi = s.hi[p];
     double bound;
     if (phaseOne) {
-      const bool wasInside = before >= s.lo[p] - s.pre && before <= s.hi[p] + s.pre;
-      if (wasInside) {
-        if (now < s.lo[p] - s.pre) bound = s.lo[p] - s.pre;
-        else if (now > s.hi[p] + s.pre) bound = s.hi[p] + s.pre;
-        else return;
-      } else if (before < s.lo[p] && now > s.hi[p] + s.pre) {
-        bound = s.lo[p];  // a violated row jumping over its whole range stops where it is met
-      } else if (before > s.hi[p] && now < s.lo[p] - s.pre) {
-        bound = s.hi[p];
-      } else {
-        return;
-      }
-    } else {
-      if (now < s.lo[p] - s.pre) bound = s.lo[p];
-      else if (now > s.hi[p] + s.pre) bound = s.hi[p];
+      const bool wasInside = before >= lo - s.pre && before <= hi + s.pre;
+      if (wasInside && now < lo - s.pre) bound = lo;
+      else if (wasInside && now > hi + s.pre) bound = hi;
+      else if (!wasInside && before < lo && now > hi + s.pre) bound = lo;
+      else if (!wasInside && before > hi && now < lo - s.pre) bound = hi;
       else return;
+    } else if (now < lo - s.pre) {
+      bound = lo;
+    } else if (now > hi + s.pre) {
+      bound = hi;
+    } else {
+      return;
     }
-    smallest = std::min(smallest, (bound - before) / (now - before));
+    const double fraction = (bound - before) / (now - before);
+    if (fraction < c.fraction) c = {fraction, p, bound};
   };
-  for (int p : s.basic)
-    if (p <= s.n) check(p, s.x[p]);
-  for (int i : s.inactive) check(s.n + i, s.rows[i]);
-  return smallest > 1 ? -1 : smallest;
+  for (int p : s.basic) check(p, s.bestX[p], s.x[p]);
+  for (int i : s.inactive) check(s.n + i, s.bestRows[i], s.rows[i]);
+  return c;
 }
 
-// One trial at s.alpha; the accepted trial becomes the best point.
+void FailTrial(GrgState& s) {
+  s.newtonFailed = true;
+  ++s.newtonFailures;
+}
+
+// One trial at s.alpha; the accepted trial becomes the best point. A trial that carries a
+// position through a bound is moved back to the step where the position sits on it, so that no
+// accepted point lies outside a bound it met.
 void TrialStep(GrgState& s) {
   s.newtonFailed = false;
+  s.pinnedPosition = 0;
   if (s.alpha >= s.largestStep) {
     s.alpha = s.largestStep;
     s.superbasicAtBound = true;
   }
+  MoveSuperbasics(s, s.alpha);
+  if (s.binding.empty()) {
+    if (!GrgEvaluate(s, s.rows) || s.stop) return;
+    s.lastNewtonIterations = 1;
+  } else {
+    EstimateBasics(s, s.alpha);
+    if (!Newton(s)) return;
+  }
   const bool phaseOne = s.bestViolated > 0;
-  double previousAlpha = s.bestAlpha, previousFraction = 0;
+  const int passLimit = static_cast<int>(s.basic.size() + s.inactive.size()) + 1;
   for (int pass = 0;; ++pass) {
-    if (!EvaluateAt(s, s.alpha)) return;
     for (int i : s.inactive) s.x[s.n + i] = s.rows[i];
     for (int p : s.basic)
       if (p > s.n) s.x[p] = s.rows[p - s.n];
+    if (s.pinnedPosition) {
+      if (s.alpha <= s.pinnedStep || s.pinnedStep <= s.bestAlpha) return FailTrial(s);
+      s.alpha = s.pinnedStep;
+      s.pinned = true;
+    }
     JudgeTrial(s);
-    const double fraction = CrossingFraction(s, phaseOne);
-    if (phaseOne && fraction < 0 && s.violatedRows == 0) {
+    const Crossing c = NearestCrossing(s, phaseOne);
+    if (phaseOne && c.position == 0 && s.violatedRows == 0) {
       s.phaseOneEnded = true;
       s.bestAlpha = s.alpha;
       SaveBest(s);
       return;
     }
-    if (fraction < 0) break;
-    if (pass >= kPinPasses) {
-      // Close enough: the crossing position is taken as pinned where it stands.
-      s.pinned = true;
-      break;
-    }
-    s.pinned = true;
-    // The crossing position reaches its bound at beta: interpolated from the best point at
-    // first, then by secants through the last two trials.
-    double beta = s.bestAlpha + fraction * (s.alpha - s.bestAlpha);
-    if (pass > 0 && previousFraction != fraction) {
-      const double miss = 1 - fraction, previousMiss = 1 - previousFraction;
-      (void)previousMiss;
-      beta = s.alpha - miss * (s.alpha - s.bestAlpha);
-    }
-    previousAlpha = s.alpha;
-    previousFraction = fraction;
-    (void)previousAlpha;
-    if (beta <= s.bestAlpha + kZero || fraction <= 0) {
-      s.newtonFailed = true;
-      ++s.newtonFailures;
-      return;
-    }
-    s.alpha = beta;
+    if (c.position == 0) break;
+    if (c.fraction < 0 || pass >= passLimit) return FailTrial(s);
+    // First guess: every moving position interpolated to the crossing; Newton corrects it.
+    s.pinnedPosition = c.position;
+    s.pinnedBound = c.bound;
+    s.pinnedStep = s.bestAlpha + c.fraction * (s.alpha - s.bestAlpha);
+    const double before = c.position > s.n && !IsBasic(s, c.position) ? s.bestRows[c.position - s.n] : s.bestX[c.position];
+    s.pinnedRate = (ValueOf(s, c.position) - before) / (s.alpha - s.bestAlpha);
+    for (int p : s.basic) s.x[p] = s.bestX[p] + c.fraction * (s.x[p] - s.bestX[p]);
+    if (!Newton(s)) return;
   }
-  for (int i : s.inactive) {
-    const int p = s.n + i;
-    if (!GrgRowViolated(s, i) && (std::fabs(s.rows[i] - s.lo[p]) <= s.pre || std::fabs(s.rows[i] - s.hi[p]) <= s.pre) &&
-        std::fabs(s.rows[i] - s.bestRows[i]) > kZero && s.violatedRows == 0)
-      s.pinned = true;
-  }
+  // An inactive row that ends within pre of a bound has been reached: the next basis binds it.
+  if (s.violatedRows == 0)
+    for (int i : s.inactive) {
+      const int p = s.n + i;
+      if ((std::fabs(s.rows[i] - s.lo[p]) <= s.pre || std::fabs(s.rows[i] - s.hi[p]) <= s.pre) &&
+          std::fabs(s.rows[i] - s.bestRows[i]) > kZero)
+        s.pinned = true;
+    }
   if (s.rows[s.m] <= s.bestObjective) {
     s.bestAlpha = s.alpha;
     SaveBest(s);
@@ -186,8 +295,13 @@ void GrgLineSearch(GrgState& s) {
   s.x0 = s.x;
   s.bestAlpha = 0;
   SaveBest(s);
+  s.estimateState = 0;
+  s.estSteps[0] = 0;
+  s.estValues[0] = BasicValues(s);
   const double f0 = s.bestObjective;
-  const int doublingLimit = s.quadraticEstimates ? 4 : s.newtonLimit / 2;
+  // Steps double while Newton restores the rows in fewer than half its iterations. Quadratic
+  // estimates earn their keep by letting more steps double, so they share the tangent's limit.
+  const int doublingLimit = s.newtonLimit / 2;
 
   s.largestStep = kInf;
   double dmax = 0;
@@ -215,9 +329,6 @@ void GrgLineSearch(GrgState& s) {
   int halving = 1;
   s.alpha = step;
   bool previousNewtonFailed = false;
-  auto endPinned = [&] {
-    s.endedNormally = false;
-  };
   auto fit = [&](double l, double fl, double a, double fa, double t, double ft) {
     const double den = 2 * ((fa - fl) * (t - l) - (ft - fl) * (a - l));
     if (std::fabs(den) < 1e-30) return;
@@ -226,7 +337,7 @@ void GrgLineSearch(GrgState& s) {
     s.alpha = vertex;
     s.pinned = false;
     TrialStep(s);
-    if (s.pinned && s.bestObjective < fa) endPinned();
+    if (s.pinned && s.bestObjective < fa) s.endedNormally = false;
   };
   for (;;) {
     TrialStep(s);
@@ -234,54 +345,39 @@ void GrgLineSearch(GrgState& s) {
     if (s.newtonFailed) {
       previousNewtonFailed = true;
     } else if (s.rows[s.m] <= lowObjective + kZero) {
-      if (s.pinned) {
-        endPinned();
-        break;
-      }
-      if (s.superbasicAtBound) {
+      if (s.pinned || s.superbasicAtBound) {
         s.endedNormally = false;
         break;
       }
       if (previousNewtonFailed) break;
+      RecordEstimate(s);
       double a = s.alpha, fa = s.rows[s.m];
       if (fa + kZero < farObjective) {
         fit(lowStep, lowObjective, a, fa, farStep, farObjective);
         break;
       }
       int doublings = 0;
-      bool ended = false;
       while (s.lastNewtonIterations < doublingLimit || s.binding.empty()) {
         s.alpha = 2 * a;
         TrialStep(s);
-        if (s.stop || s.newtonFailed || s.phaseOneEnded) {
-          ended = true;
-          break;
-        }
+        if (s.stop || s.newtonFailed || s.phaseOneEnded) break;
+        RecordEstimate(s);
         const double ft = s.rows[s.m], t = s.alpha;
         if (ft > fa + kZero || (s.violatedRows && ft >= fa - kZero)) {
           fit(lowStep, lowObjective, a, fa, t, ft);
-          ended = true;
           break;
         }
-        if (s.pinned) {
-          endPinned();
-          ended = true;
-          break;
-        }
-        if (s.superbasicAtBound) {
+        if (s.pinned || s.superbasicAtBound) {
           s.endedNormally = false;
-          ended = true;
           break;
         }
         lowStep = a, lowObjective = fa;
         a = t, fa = ft;
         if (++doublings > kMaxDoublings) {
           s.unbounded = true;
-          ended = true;
           break;
         }
       }
-      (void)ended;
       break;
     } else {
       farStep = s.alpha;
@@ -303,9 +399,9 @@ void GrgLineSearch(GrgState& s) {
   s.rows = s.bestRows;
   s.violatedRows = s.bestViolated;
   s.trueObjective = s.bestTrue;
+  s.pinnedPosition = 0;
   if (s.bestAlpha > 0) s.lastBestStep = s.bestAlpha;
   if (s.bestAlpha <= 0 && !s.phaseOneEnded) s.searchSucceeded = false;
-  (void)f0;
 }
 
 }  // namespace grg

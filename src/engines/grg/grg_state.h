@@ -71,7 +71,7 @@ struct GrgState {
 
   // Basis: binding rows, basic positions (one per binding row), the inverse (row k belongs to
   // basic k, column i to binding row i), inactive rows, the superbasic and nonbasic order.
-  std::vector<int> binding, previousBinding, inactive, basic, previousBasic;
+  std::vector<int> binding, previousBinding, inactive, basic;
   std::vector<std::vector<double>> binv;
   std::vector<int> order;  // non-basic positions: the first `superbasics` are superbasic
   std::vector<int> previousSuperbasic;
@@ -86,7 +86,7 @@ struct GrgState {
   // Iteration.
   int iteration = 0, violatedRows = 0;
   double trueObjective = 0, referenceObjective = kInf;
-  int smallChanges = 0, degenerateSteps = 0, failedSearches = 0;
+  int smallChanges = 0, degenerateSteps = 0, failedSearches = 0, failedDirections = 0;
   bool restartRequested = false, noDirection = false;
   std::vector<double> previousPoint;
   int builds = 0, evaluations = 0, newtonCalls = 0, newtonFailures = 0, newtonIterations = 0, lineSearches = 0;
@@ -108,9 +108,14 @@ struct GrgState {
   std::vector<double> bestX, bestRows;
   int bestViolated = 0;
   double bestTrue = 0;
+  // Quadratic estimates of the basic variables: 0 no recorded point beyond step 0, 1 one, 2 three.
   int estimateState = 0;
-  std::vector<double> estSteps;
-  std::vector<std::vector<double>> estValues;  // basic values at recorded steps
+  double estSteps[3] = {0, 0, 0};
+  std::vector<double> estValues[3];  // basic values (per basic) at the recorded steps
+  // A basic position or inactive row that a trial carried through a bound: Newton solves for the
+  // step at which it sits on that bound.
+  int pinnedPosition = 0;
+  double pinnedBound = 0, pinnedStep = 0, pinnedRate = 0;  // rate: d value / d step
   bool newtonFailed = false, superbasicAtBound = false, pinned = false, phaseOneEnded = false;
   bool endedNormally = true, searchSucceeded = true, unbounded = false;
   int lastNewtonIterations = 0;

@@ -332,10 +332,7 @@ namespace {
 
 TEST(GrgScaling, ScaledRunsReachTheSameOptima) {
   for (const char* name : {"HS071", "HS036", "HS014"}) {
-    const Smooth* s = nullptr;
-    for (const Smooth& p : HockSchittkowski())
-      if (p.name == name) s = &p;
-    ASSERT_NE(s, nullptr);
+    const Smooth* s = &HockSchittkowskiProblem(name);
     fakehost::State& h = fakehost::FreshHost();
     h.problem = ToProblem(*s);
     h.intInfo[13] = 1;  // automatic scaling

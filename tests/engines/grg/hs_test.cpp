@@ -66,3 +66,44 @@ TEST(HockSchittkowskiData, CodedOptimaMatchTheDataFile) {
 
 }  // namespace
 }  // namespace grgtest
+
+namespace grgtest {
+namespace {
+
+// The convex quadratic programs among the problems: every stationary point is the optimum, so
+// an optimal status anywhere else is a wrong answer, whatever the settings. Tight settings once
+// stopped HS076 at (0.5, 1.5, 0, 1), f = -4.125, with status 0: its superbasic variables were
+// stationary there, and the direction search ended before the active row's slack, whose
+// multiplier had the wrong sign, could join.
+const char* const kConvexQuadratics[] = {"HS021", "HS028", "HS035", "HS048", "HS051",
+                                         "HS052", "HS053", "HS076", "HS224"};
+
+fakehost::RunResult RunWith(const Smooth& s, bool tuned, int features = 0) {
+  fakehost::State& host = fakehost::FreshHost();
+  host.problem = ToProblem(s);
+  host.features = features | (tuned ? kCentral : 0);
+  if (tuned) {
+    host.doubleOptions[kConvergence] = 1e-10;
+    host.doubleOptions[kPrecision] = 1e-8;
+  }
+  return fakehost::RunEngine(GrgEntries());
+}
+
+TEST(ConvexQuadratics, EndAtTheOptimumWithDefaultAndTightSettings) {
+  for (const char* name : kConvexQuadratics) {
+    const Smooth& s = HockSchittkowskiProblem(name);
+    for (const bool tuned : {false, true})
+      for (const int features : {0, kEstimates}) {
+        const auto r = RunWith(s, tuned, features);
+        ASSERT_EQ(static_cast<int>(r.point.size()), s.n);
+        const double f = s.objective(r.point.data());
+        EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << name << " status " << r.status;
+        EXPECT_NEAR(f, s.optimum, 1e-5 * std::max(1.0, std::fabs(s.optimum)))
+            << name << (tuned ? " tuned" : " default") << " features " << features << " status " << r.status;
+        EXPECT_LE(WorstViolation(s, r.point), 1e-6) << name;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace grgtest

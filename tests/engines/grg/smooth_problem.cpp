@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 
 namespace grgtest {
 
@@ -60,17 +61,19 @@ double WorstViolation(const Smooth& s, const std::vector<double>& x) {
 }
 
 double PublishedOptimum(const std::string& name) {
-  std::ifstream in(std::string(AMBREL_TEST_DATA) + "/hs/problems.txt");
-  std::string line, current;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string key;
-    words >> key;
-    if (key == "problem") words >> current;
-    if (key == "optimum" && current == name) {
-      double v;
-      words >> v;
-      return v;
+  for (const std::string& path : {std::string(AMBREL_TEST_DATA) + "/hs/problems.txt", std::string(AMBREL_CONVEX_QP)}) {
+    std::ifstream in(path);
+    std::string line, current;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string key;
+      words >> key;
+      if (key == "problem") words >> current;
+      if (key == "optimum" && current == name) {
+        double v;
+        words >> v;
+        return v;
+      }
     }
   }
   return std::numeric_limits<double>::quiet_NaN();
@@ -196,6 +199,40 @@ std::vector<Smooth> Build() {
                    return -4 * x[0] * x[0] - x[1] * x[1] + 3 * x[0] * x[1] - 2 * x[2] * x[2] - 5 * x[5] + 11 * x[6];
                  }, 0, I}},
                680.6300573});
+  // HS051 to HS053: convex quadratics on three linear equalities (HS053 also boxed).
+  const Function hs051 = [](const double* x) {
+    return Sq(x[0] - x[1]) + Sq(x[1] + x[2] - 2) + Sq(x[3] - 1) + Sq(x[4] - 1);
+  };
+  const auto hs051Rows = [](double first) {
+    return std::vector<Row>{{[first](const double* x) { return x[0] + 3 * x[1] - first; }, 0, 0},
+                            {[](const double* x) { return x[2] + x[3] - 2 * x[4]; }, 0, 0},
+                            {[](const double* x) { return x[1] - x[4]; }, 0, 0}};
+  };
+  v.push_back(Smooth{"HS051", 5, {2.5, 0.5, 2, -1, 0.5}, {}, {}, hs051, hs051Rows(4), 0});
+  v.push_back(Smooth{"HS052", 5, {2, 2, 2, 2, 2}, {}, {},
+               [](const double* x) { return Sq(4 * x[0] - x[1]) + Sq(x[1] + x[2] - 2) + Sq(x[3] - 1) + Sq(x[4] - 1); },
+               hs051Rows(0), 1859.0 / 349});
+  v.push_back(Smooth{"HS053", 5, {2, 2, 2, 2, 2}, std::vector<double>(5, -10), std::vector<double>(5, 10), hs051,
+               hs051Rows(0), 176.0 / 43});
+  // HS076: a convex quadratic on three linear inequalities; its only active row at the optimum
+  // is the third, with x3 on its bound.
+  v.push_back(Smooth{"HS076", 4, {0.5, 0.5, 0.5, 0.5}, {0, 0, 0, 0}, {I, I, I, I},
+               [](const double* x) {
+                 return x[0] * x[0] + 0.5 * x[1] * x[1] + x[2] * x[2] + 0.5 * x[3] * x[3] - x[0] * x[2] +
+                        x[2] * x[3] - x[0] - 3 * x[1] + x[2] - x[3];
+               },
+               {{[](const double* x) { return 5 - x[0] - 2 * x[1] - x[2] - x[3]; }, 0, I},
+                {[](const double* x) { return 4 - 3 * x[0] - x[1] - 2 * x[2] + x[3]; }, 0, I},
+                {[](const double* x) { return x[1] + 4 * x[2] - 1.5; }, 0, I}},
+               -4.6818181818});
+  // HS224 (Schittkowski's second collection): a convex quadratic in a box cut by four rows.
+  v.push_back(Smooth{"HS224", 2, {0.1, 0.1}, {0, 0}, {6, 6},
+               [](const double* x) { return 2 * x[0] * x[0] + x[1] * x[1] - 48 * x[0] - 40 * x[1]; },
+               {{[](const double* x) { return x[0] + 3 * x[1]; }, 0, I},
+                {[](const double* x) { return 18 - x[0] - 3 * x[1]; }, 0, I},
+                {[](const double* x) { return x[0] + x[1]; }, 0, I},
+                {[](const double* x) { return 8 - x[0] - x[1]; }, 0, I}},
+               -304});
   return v;
 }
 
@@ -204,6 +241,12 @@ std::vector<Smooth> Build() {
 const std::vector<Smooth>& HockSchittkowski() {
   static const std::vector<Smooth> problems = Build();
   return problems;
+}
+
+const Smooth& HockSchittkowskiProblem(const std::string& name) {
+  for (const Smooth& s : HockSchittkowski())
+    if (s.name == name) return s;
+  throw std::out_of_range("no Hock-Schittkowski problem " + name);
 }
 
 }  // namespace grgtest

@@ -51,7 +51,10 @@ double WorstViolation(const Smooth& s, const std::vector<double>& x);
 
 // The Hock-Schittkowski problems coded here, with their published optima.
 const std::vector<Smooth>& HockSchittkowski();
-// The optimum that tests/data/hs/problems.txt gives for a problem ("HS071"), or NaN.
+// One of them by name ("HS071"); throws std::out_of_range for a name not coded.
+const Smooth& HockSchittkowskiProblem(const std::string& name);
+// The optimum that tests/data/hs/problems.txt or the convex quadratic programs of the whole-road
+// tests (tests/road_grg/convex_qp.txt) give for a problem ("HS071"), or NaN.
 double PublishedOptimum(const std::string& name);
 
 }  // namespace grgtest
