@@ -36,14 +36,14 @@ void Judge(const Smooth& s, const std::vector<double>& x, Outcome& o) {
 struct Settings {
   const char* name;
   double convergence, precision;
-  bool central;
+  bool central, quadratic;  // central differences; quadratic estimates of the basic variables
 };
 
 Outcome RunGrg(const Smooth& s, const Settings& set) {
   Outcome o;
   fakehost::State& h = fakehost::FreshHost();
   h.problem = grgtest::ToProblem(s);
-  h.features = set.central ? 0x2 : 0;
+  h.features = (set.central ? 0x2 : 0) | (set.quadratic ? 0x4 : 0);
   h.doubleOptions[2] = set.convergence;
   h.doubleOptions[0] = set.precision;
   const auto start = std::chrono::steady_clock::now();
@@ -165,14 +165,18 @@ void PrintTsv(const Settings* settings, size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Settings settings[] = {{"default", 1e-5, 1e-8, false}, {"tuned", 1e-10, 1e-8, true}};
+  const Settings settings[] = {{"default", 1e-5, 1e-8, false, false},
+                               {"tuned", 1e-10, 1e-8, true, false},
+                               {"quadratic", 1e-5, 1e-8, false, true},
+                               {"tuned-quadratic", 1e-10, 1e-8, true, true}};
   if (argc > 1 && std::strcmp(argv[1], "--tsv") == 0) {
     PrintTsv(settings, std::size(settings));
     return 0;
   }
   for (const Settings& set : settings) {
-    std::printf("\n%s settings (convergence %g, precision %g, %s differences)\n", set.name, set.convergence,
-                set.precision, set.central ? "central" : "forward");
+    std::printf("\n%s settings (convergence %g, precision %g, %s differences, %s estimates)\n", set.name,
+                set.convergence, set.precision, set.central ? "central" : "forward",
+                set.quadratic ? "quadratic" : "tangent");
     std::printf("%-8s %10s %6s %14s | %10s %6s %14s\n", "problem", "GRG evals", "solved", "f", "SLSQP evals", "solved",
                 "f");
     int grgSolved = 0, slsqpSolved = 0;

@@ -15,7 +15,13 @@ read back).
                                                [--settings default,tuned]
 
 Settings: default (the add-in's defaults) and tuned (solver_cvg 1e-10, central differences,
-solver_pre 1e-8).
+solver_pre 1e-8), each also with quadratic estimates of the basic variables (solver_est 2).
+Problems: tests/data/hs/problems.txt and the convex quadratic programs of
+tests/road_grg/convex_qp.txt (a problem named in both is run once); --problems takes a
+comma-separated list of files.
+
+With --require every problem must be solved, and a result of 0 ("All constraints and optimality
+conditions are satisfied") anywhere but at the optimum fails the run (exit status 1).
 """
 import argparse
 import math
@@ -32,14 +38,27 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SETTINGS = {
     "default": {},
     "tuned": {"solver_cvg": "1E-10", "solver_drv": "2", "solver_pre": "1E-8"},
+    "quadratic": {"solver_est": "2"},
+    "tuned-quadratic": {"solver_cvg": "1E-10", "solver_drv": "2", "solver_pre": "1E-8", "solver_est": "2"},
 }
 RELATIONS = {"<=": 1, "=": 2, ">=": 3}
 
 
 # ---- the problems ----
 
-def parse_problems(path):
-    """Problems as dicts: name, n, start, lower, upper, objective, maximise, rows, optimum."""
+def parse_problems(paths):
+    """Problems of the comma-separated files as dicts: name, n, start, lower, upper, objective,
+    maximise, rows, optimum; a name seen before is skipped."""
+    problems, seen = [], set()
+    for path in paths.split(","):
+        for p in parse_problem_file(path):
+            if p["name"] not in seen:
+                seen.add(p["name"])
+                problems.append(p)
+    return problems
+
+
+def parse_problem_file(path):
     problems, p = [], None
     with open(path, encoding="utf-8") as f:
         for raw in f:
@@ -194,9 +213,12 @@ def engine_level(build):
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
-    ap.add_argument("--problems", default=os.path.join(ROOT, "tests", "data", "hs", "problems.txt"))
+    ap.add_argument("--problems", default=",".join([os.path.join(ROOT, "tests", "data", "hs", "problems.txt"),
+                                                     os.path.join(ROOT, "tests", "road_grg", "convex_qp.txt")]))
     ap.add_argument("--keep", help="keep the workbooks (and the solved ones) in this folder")
-    ap.add_argument("--settings", default="default,tuned")
+    ap.add_argument("--settings", default=",".join(SETTINGS))
+    ap.add_argument("--require", action="store_true", help="fail unless every problem is solved")
+    ap.add_argument("--registry", help="registry file to use (default: a temporary one)")
     args = ap.parse_args(argv)
     build = os.path.abspath(args.build)
     xlhost = os.path.join(build, "bin", "xlhost")
@@ -209,7 +231,8 @@ def main(argv):
     with tempfile.TemporaryDirectory() as tmp:
         folder = args.keep or tmp
         os.makedirs(folder, exist_ok=True)
-        registry = os.path.join(tmp, "registry.txt")
+        registry = args.registry or os.path.join(tmp, "registry.txt")
+        failures = []
         subprocess.run([xlhost, "register", addin, "--registry", registry], check=True, capture_output=True)
         for settings in args.settings.split(","):
             options = SETTINGS[settings]
@@ -231,6 +254,8 @@ def main(argv):
                 result = int(m.group(1)) if m else None
                 f, worst = judge(p, solved_book, run.stdout) if run.returncode == 0 else (math.nan, math.inf)
                 ok = run.returncode == 0 and is_solved(f, worst, p["optimum"])
+                if not ok:
+                    failures.append(f"{p['name']} ({settings}): result {result}, f {f!r}, violation {worst:.2g}")
                 q = slsqp.get((settings, p["name"]))
                 totals["count"] += 1
                 totals["road"] += ok
@@ -258,6 +283,9 @@ def main(argv):
                          f"{totals['slsqp_e']} (ratio {ratio:.2f}; median per problem "
                          f"{statistics.median(totals['ratios']) if totals['ratios'] else math.nan:.2f})")
             print(line)
+    if args.require and failures:
+        print("not solved: " + "; ".join(failures), file=sys.stderr)
+        return 1
     return 0
 
 
