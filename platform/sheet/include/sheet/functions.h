@@ -2,6 +2,7 @@
 // argument kinds from which arguments are coerced in one place, and the registry through which
 // built-in and added functions (for example an add-in's) are found by name.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ namespace sheet {
 
 class Sheet;
 class Application;
+class Workbook;
 
 // One rectangular area on a sheet.
 struct RangeRef {
@@ -53,7 +55,8 @@ class Operand {
 };
 
 // How an argument reaches the function. Coercion and error propagation follow from the kind:
-//  Number/Text/Boolean: a scalar coerced to that type (references are implicitly intersected;
+//  Number/Text/Boolean: a scalar coerced to that type (a text becomes a number when it reads as a
+//    number, a date or a time: "1e3", "2024-01-31", "9:30 PM") (references are implicitly intersected;
 //    an error is the function's result without calling it). Arrays lift the function element-wise.
 //  Scalar: a scalar as it is, errors included (IF branches, IFERROR, IS* tests). Lifts like above.
 //  Numbers: a list of numbers, SUM style: direct scalars coerced, numbers only from references and
@@ -108,6 +111,10 @@ class CallContext {
   Sheet* CallerSheet() const;
   Application& app() const;
   bool InArrayFormula() const;
+  // The date system of the workbook computing the formula: serial 0 is 1904-01-01, not 1900-01-00.
+  bool Date1904() const;
+  // The workbook computing the formula.
+  Workbook* Book() const;
   // Uniform in [0, 1), from the application's generator.
   double Random() const;
   // The stored value of a cell.
@@ -121,7 +128,7 @@ class CallContext {
 using FunctionImpl = std::function<Operand(CallContext&)>;
 
 // A worksheet function's declaration. `args` gives the kind of each argument; when a call has more
-// arguments than kinds, the last kind repeats.
+// arguments than kinds, the last `repeat` kinds repeat as a group (SUMIFS: range, criterion, ...).
 struct FunctionSpec {
   std::wstring name;        // the canonical spelling formulas show
   int minArgs = 0;
@@ -129,6 +136,14 @@ struct FunctionSpec {
   std::vector<ArgKind> args;
   bool isVolatile = false;  // recomputed on every recalculation
   FunctionImpl impl;
+  int repeat = 1;
+
+  ArgKind KindOf(size_t i) const {
+    if (args.empty()) return ArgKind::Scalar;
+    if (i < args.size()) return args[i];
+    const size_t group = std::clamp<size_t>(size_t(std::max(repeat, 1)), 1, args.size());
+    return args[args.size() - group + (i - args.size()) % group];
+  }
 };
 
 // Functions by name (case-insensitive). Built-in functions are present from the start; others are

@@ -12,6 +12,7 @@ namespace sheet {
 struct FormatSymbols {
   wchar_t decimal = L'.';
   wchar_t thousands = L',';
+  bool date1904 = false;  // date serials count from 1904-01-01 (serial 0), not 1900-01-00
 };
 
 // Renders a number by a format code as a cell would display it (General when code is empty or

@@ -245,6 +245,10 @@ class Workbook {
   std::vector<DefinedName*> Names() const;
   static bool IsValidName(std::wstring_view name);
 
+  // The 1904 date system: serial 0 is 1904-01-01 (else serial 1 is 1900-01-01).
+  bool date1904() const { return date1904_; }
+  void set_date1904(bool on) { date1904_ = on; }
+
   // What other parts of the library keep with this workbook (see sheet/extension.h).
   ExtensionSlots& extensions() const { return extensions_; }
 
@@ -261,6 +265,7 @@ class Workbook {
   Sheet* active_ = nullptr;
   std::vector<std::unique_ptr<DefinedName>> names_;
   int sheetCounter_ = 0, chartCounter_ = 0;
+  bool date1904_ = false;
 };
 
 // Notifications for the event layer.

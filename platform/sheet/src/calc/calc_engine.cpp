@@ -81,7 +81,7 @@ void CalcEngine::CollectFormulaReads(const Formula& f, Sheet* sheet, CellPos cel
   st.delta = {cell.row - f.base.row, cell.col - f.base.col};
   for (const CompiledRef& r : f.refs) {
     if (r.invalid || (!r.sheet && !sheet)) continue;
-    out.push_back(Evaluator::Resolve(r, st));
+    for (const RangeRef& area : Evaluator::ResolveSheets(r, st)) out.push_back(area);
   }
   for (const CompiledName& n : f.names) {
     Workbook* keyBook = n.qualified ? (n.scope ? &n.scope->workbook() : nullptr) : book;
@@ -298,17 +298,38 @@ void CalcEngine::SheetRemoving(Sheet& sheet) {
   }
   ForEachNode([&](FormulaNode& n) {
     if (n.sheet == &sheet) return;
-    bool hit = false;
-    for (const CompiledRef& r : n.formula->refs) hit |= r.sheet == &sheet;
+    bool hit = false, spans = false;
+    for (const CompiledRef& r : n.formula->refs) {
+      hit |= r.sheet == &sheet || r.lastSheet == &sheet;
+      spans |= r.sheet && r.lastSheet && r.sheet->index() < sheet.index() && sheet.index() < r.lastSheet->index();
+    }
+    if (spans && !hit) {
+      Unregister(n);
+      spanningRemoved_.push_back(&n);
+      return;
+    }
     if (!hit) return;
     Unregister(n);
     for (CompiledRef& r : n.formula->refs)
-      if (r.sheet == &sheet) { r.sheet = nullptr; r.invalid = true; r.deleted = true; }
+      if (r.sheet == &sheet || r.lastSheet == &sheet) {
+        r.sheet = nullptr;
+        r.lastSheet = nullptr;
+        r.invalid = true;
+        r.deleted = true;
+      }
     for (CompiledName& nm : n.formula->names)
       if (nm.scope == &sheet) nm.scope = nullptr;
     Register(n);
     MarkNode(n);
   });
+}
+
+void CalcEngine::SheetRemoved() {
+  for (FormulaNode* n : spanningRemoved_) {
+    Register(*n);
+    MarkNode(*n);
+  }
+  spanningRemoved_.clear();
 }
 
 void CalcEngine::AfterEdit() {

@@ -27,6 +27,9 @@ class CalcEngine {
   void NameChanged(Workbook& book, const std::wstring& key);
   // A sheet or workbook is going away: formulas elsewhere that read it get #REF!.
   void SheetRemoving(Sheet& sheet);
+  // After the sheet left the workbook's order (while it still exists): formulas whose 3-D
+  // references spanned it are linked again without it.
+  void SheetRemoved();
   // After an edit: recalculates in automatic mode.
   void AfterEdit();
   // Computes one node now (manual-mode entry of a formula).
@@ -68,6 +71,7 @@ class CalcEngine {
   Application& app_;
   std::vector<FormulaNode*> dirty_;
   std::vector<FormulaNode*> volatile_;
+  std::vector<FormulaNode*> spanningRemoved_;
   std::unordered_map<Workbook*, std::unordered_map<std::wstring, std::vector<FormulaNode*>>> nameUsers_;
   std::vector<CellRef> circular_;
   uint32_t epoch_ = 1;

@@ -37,6 +37,7 @@ struct Instr {
 
 struct CompiledRef {
   Sheet* sheet = nullptr;  // nullptr: the sheet the formula is computed on
+  Sheet* lastSheet = nullptr;  // a 3-D reference: the area on every sheet from `sheet` to this one
   RefArea ref;
   bool invalid = false;    // a missing sheet or workbook: #REF!
   bool deleted = false;    // its sheet was deleted since: printed as #REF!
@@ -76,9 +77,10 @@ struct CompileError {
 
 // Compiles formula text (without "=") in `dialect` for cell `base` of `sheet` (the sheet may be
 // nullptr for names of a workbook scope; unqualified references then mean the sheet of the cell
-// computing them).
+// computing them). With `topLevelUnion` (a name's refers-to text) a list of areas joined by the
+// list separator needs no parentheses.
 std::shared_ptr<Formula> CompileFormula(std::wstring_view text, const FormulaDialect& dialect, Workbook& book,
-                                        Sheet* sheet, CellPos base, CompileError& error);
+                                        Sheet* sheet, CellPos base, CompileError& error, bool topLevelUnion = false);
 
 // The formula's English text (without "="), in A1 or R1C1, with current sheet names.
 std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Sheet* ownSheet);

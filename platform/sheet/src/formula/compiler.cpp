@@ -15,12 +15,21 @@ class Parser {
   Parser(std::vector<LexToken>& toks, Workbook& book, Sheet* sheet, Formula& f)
       : toks_(toks), book_(book), sheet_(sheet), f_(f) {}
 
-  bool Run(CompileError& err) {
+  bool Run(CompileError& err, bool topLevelUnion) {
     f_.tokenRef.assign(toks_.size(), -1);
     SkipSpace();
     if (AtEnd()) return Fail(0, L"the formula is empty", err);
     if (!ParseExpr()) return Fail(errPos_, errWhy_, err);
     SkipSpace();
+    // A name may refer to several areas without parentheses: "=Sheet1!$A$1:$A$3,Sheet1!$C$1".
+    uint16_t areas = 1;
+    while (topLevelUnion && Peek() && Peek()->type == TokenType::Separator) {
+      ++i_;
+      if (!ParseExpr()) return Fail(errPos_, errWhy_, err);
+      ++areas;
+      SkipSpace();
+    }
+    if (areas > 1) Emit(Op::Union, areas, 0);
     if (!AtEnd()) return Fail(toks_[i_].pos, L"unexpected " + Describe(toks_[i_]), err);
     return true;
   }
@@ -173,6 +182,15 @@ class Parser {
           Workbook* wb = &book_;
           if (!t->ref.book.empty()) wb = book_.app().FindWorkbook(t->ref.book);
           Sheet* s = wb ? wb->FindSheet(t->ref.sheet) : nullptr;
+          const size_t colon = t->ref.sheet.find(L':');
+          if (!s && wb && colon != std::wstring::npos) {
+            // Sheet1:Sheet3!A1, the same area on a span of sheets (in either order).
+            Sheet* first = wb->FindSheet(std::wstring_view(t->ref.sheet).substr(0, colon));
+            Sheet* last = wb->FindSheet(std::wstring_view(t->ref.sheet).substr(colon + 1));
+            if (first && last && first->index() > last->index()) std::swap(first, last);
+            if (first && last && first != last) r.lastSheet = last;
+            s = first && last ? first : nullptr;
+          }
           if (!s || s->type() != SheetType::Worksheet) r.invalid = true;
           r.sheet = s;
         } else {
@@ -321,7 +339,7 @@ class Parser {
 }  // namespace
 
 std::shared_ptr<Formula> CompileFormula(std::wstring_view text, const FormulaDialect& dialect, Workbook& book,
-                                        Sheet* sheet, CellPos base, CompileError& error) {
+                                        Sheet* sheet, CellPos base, CompileError& error, bool topLevelUnion) {
   LexResult lex = Tokenize(text, dialect, base);
   if (!lex.ok) {
     error.position = lex.errorPos;
@@ -333,7 +351,7 @@ std::shared_ptr<Formula> CompileFormula(std::wstring_view text, const FormulaDia
   f->book = &book;
   f->tokens = std::move(lex.tokens);
   Parser p(f->tokens, book, sheet, *f);
-  if (!p.Run(error)) return nullptr;
+  if (!p.Run(error, topLevelUnion)) return nullptr;
   return f;
 }
 
@@ -350,7 +368,7 @@ std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Shee
       continue;
     }
     if (r.sheet && toks[i].ref.hasSheet) {
-      toks[i].ref.sheet = r.sheet->name();
+      toks[i].ref.sheet = r.sheet->name() + (r.lastSheet ? L":" + r.lastSheet->name() : std::wstring());
       toks[i].ref.book = &r.sheet->workbook() != f.book ? r.sheet->workbook().name() : std::wstring();
     } else if (r.sheet && r.sheet != ownSheet) {
       toks[i].ref.hasSheet = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "functions/date_serial.h"
 #include "model/cell_store.h"
 #include "sheet/workbook.h"
 
@@ -28,10 +29,7 @@ bool IsScalarKind(ArgKind k) {
   return k == ArgKind::Number || k == ArgKind::Text || k == ArgKind::Boolean || k == ArgKind::Scalar;
 }
 
-ArgKind KindOf(const FunctionSpec& decl, size_t i) {
-  if (decl.args.empty()) return ArgKind::Scalar;
-  return i < decl.args.size() ? decl.args[i] : decl.args.back();
-}
+ArgKind KindOf(const FunctionSpec& decl, size_t i) { return decl.KindOf(i); }
 
 Value CellValue(const RangeRef& r, int32_t row, int32_t col) { return r.sheet->store().Get(row, col); }
 
@@ -65,13 +63,24 @@ bool AppendRefNumbers(const RangeRef& r, std::vector<double>& out, ErrorCode& er
   return !hasErr;
 }
 
+// A scalar as a number: the value coercion, and for a text that is no number, a date or a time in
+// the workbook's date system.
+bool ToNumber(const Value& v, const EvalState& st, double& out, ErrorCode& err) {
+  if (CoerceToNumber(v, out, err)) return true;
+  if (!v.IsText()) return false;
+  auto serial = ParseDateTimeText(v.text(), st.book && st.book->date1904(), CurrentYear());
+  if (!serial) return false;
+  out = *serial;
+  return true;
+}
+
 bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, ErrorCode& err) {
   s.kind = kind;
   s.missing = o.missing;
   switch (kind) {
     case ArgKind::Number: {
       if (o.missing) { s.number = 0; return true; }
-      return CoerceToNumber(Evaluator::ToScalar(o, st), s.number, err);
+      return ToNumber(Evaluator::ToScalar(o, st), st, s.number, err);
     }
     case ArgKind::Text: {
       if (o.missing) { s.text.clear(); return true; }
@@ -101,7 +110,7 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
       }
       if (o.value.IsBlank()) return true;
       double d;
-      if (!CoerceToNumber(o.value, d, err)) return false;
+      if (!ToNumber(o.value, st, d, err)) return false;
       s.numbers.push_back(d);
       return true;
     }
@@ -274,6 +283,8 @@ CellPos CallContext::Caller() const { return state_.cell; }
 Sheet* CallContext::CallerSheet() const { return state_.sheet; }
 Application& CallContext::app() const { return *state_.app; }
 bool CallContext::InArrayFormula() const { return state_.arrayMode; }
+bool CallContext::Date1904() const { return state_.book && state_.book->date1904(); }
+Workbook* CallContext::Book() const { return state_.book; }
 double CallContext::Random() const {
   return std::uniform_real_distribution<double>(0.0, 1.0)(state_.app->random());
 }
@@ -297,6 +308,19 @@ RangeRef Evaluator::Resolve(const CompiledRef& r, const EvalState& st) {
   if (a.row1 > a.row2) std::swap(a.row1, a.row2);
   if (a.col1 > a.col2) std::swap(a.col1, a.col2);
   out.area = a;
+  return out;
+}
+
+std::vector<RangeRef> Evaluator::ResolveSheets(const CompiledRef& r, const EvalState& st) {
+  std::vector<RangeRef> out;
+  const RangeRef first = Resolve(r, st);
+  if (!r.lastSheet) {
+    out.push_back(first);
+    return out;
+  }
+  Workbook& book = first.sheet->workbook();
+  for (size_t i = size_t(first.sheet->index()); i <= size_t(r.lastSheet->index()) && i < book.SheetCount(); ++i)
+    if (book.sheet(i).type() == SheetType::Worksheet) out.push_back({&book.sheet(i), first.area});
   return out;
 }
 
@@ -362,7 +386,9 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
       case Op::Ref: {
         const CompiledRef& r = f.refs[in.index];
         if (r.invalid || (!r.sheet && !st.sheet)) tStack.emplace_back(Value::Err(ErrorCode::Ref));
-        else {
+        else if (r.lastSheet) {
+          tStack.push_back(Operand::Refs(ResolveSheets(r, st)));
+        } else {
           RangeRef rr = Resolve(r, st);
           tStack.push_back(Operand::Ref(rr.sheet, rr.area));
         }

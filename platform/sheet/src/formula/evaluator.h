@@ -1,6 +1,7 @@
 // The stack interpreter that computes a compiled formula, and the evaluation state it runs in.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "formula/compiled.h"
 #include "sheet/functions.h"
@@ -28,6 +29,8 @@ class Evaluator {
   static Operand Run(const Formula& f, EvalState& st);
   // The area of a compiled reference as computed in `st` (relative parts shifted).
   static RangeRef Resolve(const CompiledRef& r, const EvalState& st);
+  // The areas of a compiled reference on each sheet it spans (one unless it is a 3-D reference).
+  static std::vector<RangeRef> ResolveSheets(const CompiledRef& r, const EvalState& st);
   // A scalar from an operand: implicit intersection of references, the first element of arrays.
   static Value ToScalar(const Operand& o, const EvalState& st);
   // The values of a single-area reference or array as an array.

@@ -2,68 +2,31 @@
 #include <cmath>
 
 #include "functions/builtins.h"
-#include "model/wildcard.h"
+#include "functions/lookup_search.h"
 
 namespace sheet::builtin {
 
 namespace {
 
-int Rank(const Value& v) {
-  switch (v.type()) {
-    case Value::Type::Number: return 0;
-    case Value::Type::Text: return 1;
-    case Value::Type::Boolean: return 2;
-    default: return -1;
-  }
-}
-
-bool ExactEqual(const Value& key, const Value& v) {
-  if (Rank(key) != Rank(v) || Rank(key) < 0) return false;
-  if (key.IsText() && HasWildcards(key.text())) return WildcardMatch(key.text(), v.text(), false);
-  return CompareValues(key, v) == 0;
-}
-
-// Position (0-based) of `key` among `n` values got by at(i); type 0 exact, 1 the largest value not
-// above the key (ascending data), -1 the smallest not below it (descending data). -1 when none.
-template <class At>
-int64_t Find(const Value& key, int64_t n, At at, int type) {
-  if (type == 0) {
-    for (int64_t i = 0; i < n; ++i)
-      if (ExactEqual(key, at(i))) return i;
-    return -1;
-  }
-  int64_t found = -1;
-  for (int64_t i = 0; i < n; ++i) {
-    const Value& v = at(i);
-    if (Rank(v) != Rank(key)) continue;
-    int cmp = CompareValues(v, key);
-    if (type > 0) {
-      if (cmp > 0) break;
-      found = i;
-    } else {
-      if (cmp < 0) break;
-      found = i;
-    }
-  }
-  return found;
-}
-
+// VLOOKUP and HLOOKUP: a blank key looks for 0, as the spreadsheet reads an empty cell there. The
+// table is read where its cells are stored, so a whole-column table costs its used rows only.
 Operand Lookup(CallContext& c, bool vertical) {
-  const Value& key = c.Scalar(0);
+  Value key = c.Scalar(0);
   if (key.IsError()) return key;
-  if (key.IsBlank()) return Err(ErrorCode::NA);
-  const ValueArray& t = c.Array(1);
-  double idx = std::trunc(c.Number(2));
-  bool approx = c.IsMissing(3) ? true : c.Boolean(3);
+  if (key.IsBlank()) key = Value::Num(0);
+  LookupTable t;
+  ErrorCode err = ErrorCode::Value;
+  if (!t.Init(c.Raw(1), err)) return Err(err);
+  const double idx = std::trunc(c.Number(2));
+  const bool approx = c.IsMissing(3) ? true : c.Boolean(3);
   if (idx < 1) return Err(ErrorCode::Value);
-  int64_t limit = vertical ? t.cols : t.rows;
-  if (idx > double(limit)) return Err(ErrorCode::Ref);
-  int64_t n = vertical ? t.rows : t.cols;
-  int64_t pos = Find(key, n, [&](int64_t i) -> const Value& { return vertical ? t.at(int32_t(i), 0) : t.at(0, int32_t(i)); },
-                     approx ? 1 : 0);
+  if (idx > double(vertical ? t.Cols() : t.Rows())) return Err(ErrorCode::Ref);
+  const int64_t n = vertical ? t.UsedRows() : t.UsedCols();
+  const ValueAt at = [&](int64_t i) { return vertical ? t.At(i, 0) : t.At(0, i); };
+  const int64_t pos = approx ? FindSorted(key, n, at, false) : FindExact(key, n, at);
   if (pos < 0) return Err(ErrorCode::NA);
-  int32_t k = int32_t(idx) - 1;
-  return vertical ? t.at(int32_t(pos), k) : t.at(k, int32_t(pos));
+  const int64_t k = int64_t(idx) - 1;
+  return vertical ? t.At(pos, k) : t.At(k, pos);
 }
 
 }  // namespace
@@ -114,11 +77,15 @@ Operand Match(CallContext& c) {
   const Value& key = c.Scalar(0);
   if (key.IsError()) return key;
   if (key.IsBlank()) return Err(ErrorCode::NA);
-  const ValueArray& a = c.Array(1);
-  if (a.rows != 1 && a.cols != 1) return Err(ErrorCode::NA);
-  double t = c.IsMissing(2) ? 1 : c.Number(2);
-  int type = t > 0 ? 1 : (t < 0 ? -1 : 0);
-  int64_t pos = Find(key, int64_t(a.items.size()), [&](int64_t i) -> const Value& { return a.items[size_t(i)]; }, type);
+  LookupTable t;
+  ErrorCode err = ErrorCode::Value;
+  if (!t.Init(c.Raw(1), err)) return Err(err);
+  if (t.Rows() != 1 && t.Cols() != 1) return Err(ErrorCode::NA);
+  const bool column = t.Cols() == 1;
+  const int64_t n = column ? t.UsedRows() : t.UsedCols();
+  const ValueAt at = [&](int64_t i) { return column ? t.At(i, 0) : t.At(0, i); };
+  const double type = c.IsMissing(2) ? 1 : c.Number(2);
+  const int64_t pos = type == 0 ? FindExact(key, n, at) : FindSorted(key, n, at, type < 0);
   if (pos < 0) return Err(ErrorCode::NA);
   return Value::Num(double(pos + 1));
 }
@@ -139,7 +106,10 @@ Operand Position(CallContext& c, bool row) {
   if (c.ArgCount() == 0 || c.IsMissing(0)) return Value::Num(double((row ? c.Caller().row : c.Caller().col) + 1));
   const Area& a = c.Raw(0).area(0).area;
   int32_t first = row ? a.row1 : a.col1, n = row ? a.Rows() : a.Cols();
-  if (n > 1 && c.InArrayFormula()) {
+  // An array of the positions: a cell shows the first, and functions taking arrays (INDEX, SUM)
+  // see them all. Whole columns and rows outside array formulas keep to the first position.
+  constexpr int32_t kPlainLimit = 65536;
+  if (n > 1 && (n <= kPlainLimit || c.InArrayFormula())) {
     auto out = row ? std::make_shared<ValueArray>(n, 1) : std::make_shared<ValueArray>(1, n);
     for (int32_t i = 0; i < n; ++i) out->items[size_t(i)] = Value::Num(double(first + i + 1));
     return Value::Arr(std::move(out));

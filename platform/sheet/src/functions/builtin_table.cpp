@@ -94,9 +94,9 @@ const std::vector<FunctionSpec>& Table() {
       {L"T", 1, 1, {K::Scalar}, false, TFn},
       // lookup and reference
       {L"INDEX", 2, 4, {K::Raw, K::Number}, false, Index},
-      {L"MATCH", 2, 3, {K::Scalar, K::Array, K::Number}, false, Match},
-      {L"VLOOKUP", 3, 4, {K::Scalar, K::Array, K::Number, K::Boolean}, false, VLookup},
-      {L"HLOOKUP", 3, 4, {K::Scalar, K::Array, K::Number, K::Boolean}, false, HLookup},
+      {L"MATCH", 2, 3, {K::Scalar, K::Raw, K::Number}, false, Match},
+      {L"VLOOKUP", 3, 4, {K::Scalar, K::Raw, K::Number, K::Boolean}, false, VLookup},
+      {L"HLOOKUP", 3, 4, {K::Scalar, K::Raw, K::Number, K::Boolean}, false, HLookup},
       {L"CHOOSE", 2, 255, {K::Number, K::Raw}, false, Choose},
       {L"ROW", 0, 1, {K::Reference}, false, Row},
       {L"COLUMN", 0, 1, {K::Reference}, false, Column},
@@ -127,6 +127,17 @@ const std::vector<FunctionSpec>& Table() {
 
 }  // namespace
 
-std::span<const FunctionSpec> BuiltinFunctions() { return Table(); }
+std::span<const FunctionSpec> BuiltinFunctions() {
+  static const std::vector<FunctionSpec> all = [] {
+    std::vector<FunctionSpec> out(Table().begin(), Table().end());
+    for (auto family : {DateFunctions, MathFunctions, TextFunctions, InfoFunctions, ReferenceFunctions,
+                        DatabaseFunctions}) {
+      auto specs = family();
+      out.insert(out.end(), specs.begin(), specs.end());
+    }
+    return out;
+  }();
+  return all;
+}
 
 }  // namespace sheet

@@ -61,7 +61,11 @@ Operand Text(CallContext& c) {
     if (auto p = ParseNumberText(v.text())) { d = *p; numeric = true; }
   }
 #ifdef SHEET_HAVE_NUMFMT
-  if (numeric) return Value::Str(FormatNumber(d, c.Text(1)));
+  if (numeric) {
+    FormatSymbols symbols;
+    symbols.date1904 = c.Date1904();
+    return Value::Str(FormatNumber(d, c.Text(1), symbols));
+  }
   return Value::Str(FormatText(ValueToText(v), c.Text(1)));
 #else
   return Value::Str(numeric ? NumberToText(d) : ValueToText(v));

@@ -1,5 +1,6 @@
 // Implementations of the built-in worksheet functions and operators; their declarations (arity,
-// argument kinds, volatility) are in the one table of builtin_table.cpp.
+// argument kinds, volatility) are in the core table of builtin_table.cpp and in the family tables
+// at the end of each family's file (builtin_date.cpp and so on).
 #pragma once
 #include "sheet/functions.h"
 
@@ -39,5 +40,14 @@ SHEET_BUILTIN(ValueFn) SHEET_BUILTIN(Text) SHEET_BUILTIN(Upper) SHEET_BUILTIN(Lo
 SHEET_BUILTIN(Rept) SHEET_BUILTIN(Exact) SHEET_BUILTIN(Char) SHEET_BUILTIN(Code) SHEET_BUILTIN(Find) SHEET_BUILTIN(Search)
 SHEET_BUILTIN(Substitute)
 #undef SHEET_BUILTIN
+
+// The tables of the function families kept beside their implementations, one file each; the
+// registry takes them after the core table above.
+std::span<const FunctionSpec> DateFunctions();
+std::span<const FunctionSpec> MathFunctions();
+std::span<const FunctionSpec> TextFunctions();
+std::span<const FunctionSpec> InfoFunctions();
+std::span<const FunctionSpec> ReferenceFunctions();
+std::span<const FunctionSpec> DatabaseFunctions();
 
 }  // namespace sheet::builtin

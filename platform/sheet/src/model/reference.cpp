@@ -293,7 +293,11 @@ std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet) {
   std::wstring inner;
   if (!book.empty()) inner = L"[" + std::wstring(book) + L"]";
   inner += sheet;
-  bool quote = SheetNameNeedsQuotes(sheet);
+  // A span of sheets ("Sheet1:Sheet3", a colon no sheet name holds) is quoted when either end is.
+  const size_t colon = sheet.find(L':');
+  bool quote = colon == std::wstring_view::npos
+                   ? SheetNameNeedsQuotes(sheet)
+                   : SheetNameNeedsQuotes(sheet.substr(0, colon)) || SheetNameNeedsQuotes(sheet.substr(colon + 1));
   for (wchar_t c : book)
     if (!(IsNameChar(c))) quote = true;
   if (!quote) return inner + L"!";
@@ -331,6 +335,12 @@ std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstr
       ++p;
     }
     while (p < t.size() && IsNameChar(t[p])) ++p;
+    // A span of sheets: "Sheet1:Sheet3!".
+    if (p + 1 < t.size() && t[p] == L':' && p > b && IsNameChar(t[p + 1])) {
+      size_t q = p + 1;
+      while (q < t.size() && IsNameChar(t[q])) ++q;
+      if (q < t.size() && t[q] == L'!') p = q;
+    }
     if (p >= t.size() || t[p] != L'!' || p == b) return std::nullopt;
     inner = std::wstring(t.substr(b, p - b));
     ++p;

@@ -339,6 +339,7 @@ std::wstring Sheet::GetText(int32_t row, int32_t col) const {
   FormatSymbols sym;
   sym.decimal = app().international.decimalSeparator;
   sym.thousands = app().international.thousandsSeparator;
+  sym.date1904 = workbook().date1904();
   if (v.IsNumber()) return FormatNumber(v.number(), code == L"General" ? std::wstring_view() : code, sym);
   if (v.IsText()) return FormatText(v.text(), code);
 #endif

@@ -49,8 +49,8 @@ bool Workbook::DeleteSheet(Sheet& sheet) {
       continue;
     }
     for (CompiledRef& r : (*n)->formula_->refs)
-      if (r.sheet == &sheet) {
-        r.sheet = nullptr;
+      if (r.sheet == &sheet || r.lastSheet == &sheet) {
+        r.sheet = r.lastSheet = nullptr;
         r.invalid = r.deleted = true;
         changed.push_back(UpperCase((*n)->name_));
       }
@@ -59,6 +59,7 @@ bool Workbook::DeleteSheet(Sheet& sheet) {
   if (active_ == &sheet) active_ = nullptr;
   std::unique_ptr<Sheet> doomed = std::move(*it);
   sheets_.erase(it);
+  engine.SheetRemoved();
   if (!active_) active_ = sheets_.front().get();
   for (const auto& k : changed) engine.NameChanged(*this, k);
   engine.AfterEdit();
@@ -131,7 +132,7 @@ EditResult DefineWith(Workbook& book, std::vector<std::unique_ptr<DefinedName>>&
   // Unqualified references mean the scope sheet, or the active sheet for workbook names.
   Sheet* defaultSheet = scope ? scope : book.activeSheet();
   CompileError err;
-  std::shared_ptr<Formula> f = CompileFormula(text, dialect, book, defaultSheet, {0, 0}, err);
+  std::shared_ptr<Formula> f = CompileFormula(text, dialect, book, defaultSheet, {0, 0}, err, true);
   if (!f) return EditResult::Fail(err.position + offset, err.reason);
   DefinedName* existing = book.FindName(name, scope);
   if (!existing) {

@@ -82,7 +82,8 @@ std::optional<std::wstring> RenderDateSection(const Section& section, double ser
   const int hour = static_cast<int>(secondsOfDay / 3600);
   const int minute = static_cast<int>(secondsOfDay / 60 % 60);
   const int second = static_cast<int>(secondsOfDay % 60);
-  const CivilDate date = DateOfSerialDay(serialDay);
+  // In the 1904 system serial 0 is the 1900 system's serial 1462; elapsed times do not move.
+  const CivilDate date = DateOfSerialDay(serialDay + (symbols.date1904 ? 1462 : 0));
 
   std::wstring text;
   for (const Token& token : section.tokens) {

@@ -46,6 +46,7 @@ struct BookData {
   std::vector<SheetData> sheets;
   std::vector<NameData> names;
   size_t activeTab = 0;
+  bool date1904 = false;  // workbookPr date1904: serial 0 is 1904-01-01
   std::unique_ptr<BookFileState> kept;
 };
 

@@ -201,6 +201,7 @@ class BookReader {
     }
     if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView"))
       out.activeTab = view.attribute("activeTab").as_uint();
+    if (pugi::xml_node pr = Child(root, "workbookPr")) out.date1904 = pr.attribute("date1904").as_bool();
 
     for (const auto& r : bookRels)
       if (!rewrittenRels.count(r.id)) kept.workbookRels.push_back(r);
@@ -267,6 +268,7 @@ class BookBuilder {
 
   Workbook& Build() {
     Workbook& book = app_.AddWorkbook(file_, 0);
+    book.set_date1904(data_.date1904);
     for (SheetData& s : data_.sheets) {
       Sheet& sheet = book.AddSheet(s.name, s.type);
       sheet.visible = s.visible;

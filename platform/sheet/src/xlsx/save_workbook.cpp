@@ -187,6 +187,15 @@ class BookWriter {
     std::string prefix = PrefixOf(root);
     std::string rels = RelationshipsPrefix(root);
 
+    // The date system: kept on the workbook properties, which are otherwise left as read.
+    if (book_.date1904()) {
+      pugi::xml_node pr = EnsureChildInOrder(root, "workbookPr", kWorkbookOrder);
+      pr.remove_attribute("date1904");
+      pr.append_attribute("date1904") = "1";
+    } else if (pugi::xml_node pr = Child(root, "workbookPr")) {
+      pr.remove_attribute("date1904");
+    }
+
     pugi::xml_node views = EnsureChildInOrder(root, "bookViews", kWorkbookOrder);
     pugi::xml_node view = Child(views, "workbookView");
     if (!view) view = views.append_child((prefix + "workbookView").c_str());
