@@ -75,11 +75,8 @@ Operand Index(CallContext& c) {
 
 Operand Match(CallContext& c) {
   const Value& key = c.Scalar(0);
-  if (key.IsError()) return key;
-  if (key.IsBlank()) return Err(ErrorCode::NA);
   LookupTable t;
-  ErrorCode err = ErrorCode::Value;
-  if (!t.Init(c.Raw(1), err)) return Err(err);
+  if (auto error = OpenLookup(key, c.Raw(1), t)) return *error;
   if (t.Rows() != 1 && t.Cols() != 1) return Err(ErrorCode::NA);
   const bool column = t.Cols() == 1;
   const int64_t n = column ? t.UsedRows() : t.UsedCols();

@@ -80,11 +80,8 @@ Operand Offset(CallContext& c) {
 // from the last row or column. The search is the sorted one.
 Operand LookupFn(CallContext& c) {
   const Value& key = c.Scalar(0);
-  if (key.IsError()) return key;
-  if (key.IsBlank()) return Err(ErrorCode::NA);
   LookupTable t;
-  ErrorCode err = ErrorCode::Value;
-  if (!t.Init(c.Raw(1), err)) return Err(err);
+  if (auto error = OpenLookup(key, c.Raw(1), t)) return *error;
   const bool alongRow = t.Cols() > t.Rows();
   const int64_t n = alongRow ? t.UsedCols() : t.UsedRows();
   const int64_t pos = FindSorted(key, n, [&](int64_t i) { return alongRow ? t.At(0, i) : t.At(i, 0); }, false);
@@ -93,6 +90,7 @@ Operand LookupFn(CallContext& c) {
     return alongRow ? t.Result(t.Rows() - 1, pos) : t.Result(pos, t.Cols() - 1);
   }
   LookupTable result;
+  ErrorCode err = ErrorCode::Value;
   if (!result.Init(c.Raw(2), err)) return Err(err);
   if (result.Rows() != 1 && result.Cols() != 1) return Err(ErrorCode::NA);
   // A result vector shorter than the position reads on past its end, as a reference would.

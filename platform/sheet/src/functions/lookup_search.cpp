@@ -69,6 +69,14 @@ Operand LookupTable::Result(int64_t row, int64_t col) const {
   return Operand::Ref(ref_.sheet, Area::Cell(ref_.area.row1 + int32_t(row), ref_.area.col1 + int32_t(col)));
 }
 
+std::optional<Value> OpenLookup(const Value& key, const Operand& table, LookupTable& t) {
+  if (key.IsError()) return key;
+  if (key.IsBlank()) return Value::Err(ErrorCode::NA);
+  ErrorCode err = ErrorCode::Value;
+  if (!t.Init(table, err)) return Value::Err(err);
+  return std::nullopt;
+}
+
 int64_t FindExact(const Value& key, int64_t n, const ValueAt& at) {
   const int rank = Rank(key);
   if (rank < 0) return -1;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "sheet/functions.h"
 
@@ -30,6 +31,10 @@ class LookupTable {
   RangeRef ref_;
   int64_t rows_ = 0, cols_ = 0, usedRows_ = 0, usedCols_ = 0;
 };
+
+// The key and the table of MATCH and LOOKUP: an error key, a blank key (#N/A) or a table that is
+// neither a reference nor an array give the error to answer; nullopt when the search can go on.
+std::optional<Value> OpenLookup(const Value& key, const Operand& table, LookupTable& t);
 
 using ValueAt = std::function<Value(int64_t)>;
 
