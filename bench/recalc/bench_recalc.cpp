@@ -1,8 +1,10 @@
 // What a solve through the spreadsheet costs per trial point: write the variable cells of a dense
 // model (n variables, m rows of SUMPRODUCT(row, vars)) and recalculate, against a plain C++ loop
 // computing the same sums over double arrays ("ns_per_term" of both is the figure to compare);
-// and a chain of dependent cells, changed at its head or in its middle, whose cost should follow
-// the number of cells that depend on the change.
+// a chain of dependent cells, changed at its head or in its middle, whose cost should follow
+// the number of cells that depend on the change; and an exact VLOOKUP over whole columns (A:E)
+// beside the same lookup over the used area only (A1:En), whose costs should be alike: whole
+// columns are read where cells are stored.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -90,11 +92,37 @@ void Chain(benchmark::State& state) {
                                                          benchmark::Counter::kInvert);
 }
 
+// range(0) used rows in A:E; range(1) 1 for the whole columns A:E, 0 for the used area A1:En. The
+// key is alternately in the first and the last row, so the exact search walks half the rows on average.
+void WholeColumnLookup(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const bool whole = state.range(1) != 0;
+  Application app;
+  app.SetCalculation(CalculationMode::Manual);
+  Sheet& s = app.AddWorkbook().sheet(0);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 5; ++k) s.SetValue(i, k, Value::Num(double(i * 5 + k)));
+  const std::wstring table = whole ? L"A:E" : L"A1:E" + std::to_wstring(n);
+  s.SetFormula(0, 6, L"=VLOOKUP(F1," + table + L",2,FALSE)");
+  double v = 0;
+  for (auto _ : state) {
+    v = v == 0 ? double((n - 1) * 5) : 0;
+    s.SetValue(0, 5, Value::Num(v));
+    app.Calculate();
+    benchmark::DoNotOptimize(s.GetValue(0, 6));
+  }
+  state.counters["ns_per_used_row"] = benchmark::Counter(double(n),
+                                                         benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(DenseModel)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainLoop)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Chain)->Args({100000, 0})->Args({100000, 50000})->Args({100000, 90000})->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeColumnLookup)->Args({1000, 1})->Args({1000, 0})->Args({100000, 1})->Args({100000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
