@@ -19,6 +19,8 @@ no_styles     the workbook's relationships name xl/styles.xml, which is missing
 strict        the Strict form: ISO namespaces throughout
 encrypted     a password-protected workbook: an OLE compound file with the encryption streams
 xlfn          formulas with the _xlfn. prefix, of a known function and of one nobody knows
+marker_text   CDATA sections before the cells and the names that spell XML comments, as a
+              writer's own markers might
 """
 import struct
 import sys
@@ -180,6 +182,18 @@ def main(kind, out):
                                                   '<c r="B1"><f>_xlfn.IFNA(A1,0)</f><v>1</v></c>'
                                                   '<c r="C1" t="e"><f>_xlfn.NOSUCHFUNCTION(A1)+1</f><v>#NAME?</v></c>'
                                                   '</row>')
+        write_zip(out, p)
+    elif kind == "marker_text":
+        p = parts()
+        cdata = "<![CDATA[<!--xlsx-content--><!--xlsx-cells--><!--xlsx-names-->]]>"
+        p["xl/worksheets/sheet1.xml"] = (f'<worksheet xmlns="{MAIN}"><sheetPr><extLst><ext uri="urn:x">{cdata}</ext>'
+                                         '</extLst></sheetPr><sheetData><row r="1"><c r="A1"><v>1</v></c></row>'
+                                         '</sheetData></worksheet>')
+        p["xl/workbook.xml"] = p["xl/workbook.xml"].replace(
+            "<sheets>", f'<fileVersion appName="x"/><workbookPr codeName="{cdata.replace("<", "&lt;")}"/>'
+            f'<bookViews><workbookView/></bookViews><extLst><ext uri="urn:y">{cdata}</ext></extLst><sheets>')
+        p["xl/workbook.xml"] = p["xl/workbook.xml"].replace(
+            "</sheets>", '</sheets><definedNames><definedName name="Rate">0.5</definedName></definedNames>')
         write_zip(out, p)
     else:
         raise SystemExit(f"unknown kind {kind}")

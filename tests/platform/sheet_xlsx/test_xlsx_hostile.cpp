@@ -193,6 +193,25 @@ TEST(XlsxHostile, PrefixOfAFunctionThisSpreadsheetDoesNotKnowIsKept) {
   EXPECT_EQ(Select(facts, {"formula", "Data", "C1", "=_xlfn.NOSUCHFUNCTION(A1)+1"}).size(), 1u);
 }
 
+// A save splices the cells and the names into the parts' XML at a marker; text of the file that
+// spells a marker must not draw them elsewhere.
+TEST(XlsxHostile, TextOfTheFileThatSpellsAMarkerDoesNotMisplaceCellsOrNames) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "marker_text").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  r.book->sheet(0).SetValue(1, 0, Value::Num(2));
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  Application again;
+  xlsx::LoadResult back = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(back) << N(back.error);
+  EXPECT_EQ(back.book->sheet(0).GetValue(0, 0), Value::Num(1));
+  EXPECT_EQ(back.book->sheet(0).GetValue(1, 0), Value::Num(2));
+  ASSERT_NE(back.book->FindName(L"Rate"), nullptr);
+  EXPECT_EQ(back.book->FindName(L"Rate")->RefersTo(), L"=0.5");
+}
+
 TEST(XlsxHostile, CharactersXmlCannotHoldAreEscapedAndReadBack) {
   ScratchDir dir;
   const std::wstring bell = std::wstring(L"a") + wchar_t(1) + L"b";

@@ -242,10 +242,7 @@ class BookWriter {
         n.print(out, "", pugi::format_raw);
         names.push_back(out.str());
       }
-    if (!names.empty()) {
-      pugi::xml_node dn = EnsureChildInOrder(root, "definedNames", kWorkbookOrder);
-      dn.append_child(pugi::node_comment).set_value("xlsx-names");
-    }
+    pugi::xml_node definedNames = names.empty() ? pugi::xml_node() : EnsureChildInOrder(root, "definedNames", kWorkbookOrder);
 
     pugi::xml_node calc = EnsureChildInOrder(root, "calcPr", kWorkbookOrder);
     if (!calc.attribute("calcId")) calc.append_attribute("calcId") = 191029;
@@ -254,12 +251,9 @@ class BookWriter {
     if (mode != CalculationMode::Automatic)
       calc.append_attribute("calcMode") = mode == CalculationMode::Manual ? "manual" : "autoNoTable";
 
-    std::string xml = SaveXml(doc);
     std::string all;
     for (const auto& n : names) all += n;
-    size_t at = xml.find("<!--xlsx-names-->");
-    if (at != std::string::npos) xml.replace(at, 17, all);
-    return xml;
+    return definedNames ? SaveXmlWithContent(doc, definedNames, all) : SaveXml(doc);
   }
 
   Workbook& book_;

@@ -33,8 +33,6 @@ constexpr const char* kNewWorksheet =
     "<sheetData/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
     "</worksheet>";
 
-constexpr std::string_view kCellsPlaceholder = "<!--xlsx-cells-->";
-
 bool NeedsPreserve(std::wstring_view t) {
   return !t.empty() && (t.front() == L' ' || t.back() == L' ' || t.find_first_of(L"\n\t\r") != std::wstring_view::npos);
 }
@@ -205,7 +203,6 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
 
   pugi::xml_node data = EnsureChildInOrder(root, "sheetData", kWorksheetOrder);
   while (data.first_child()) data.remove_child(data.first_child());
-  data.append_child(pugi::node_comment).set_value("xlsx-cells");
 
   // The legacy drawing: the kept one when it is not the old comments' drawing, else ours.
   for (pugi::xml_node n = Child(root, "legacyDrawing"); n;) {
@@ -220,10 +217,7 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
     ld.append_attribute((rels + "id").c_str()) = drawingRelId.c_str();
   }
 
-  std::string xml = SaveXml(doc);
-  size_t at = xml.find(kCellsPlaceholder);
-  if (at != std::string::npos) xml.replace(at, kCellsPlaceholder.size(), cells);
-  return xml;
+  return SaveXmlWithContent(doc, data, cells);
 }
 
 std::string WriteComments(const std::vector<std::pair<CellPos, std::wstring>>& comments) {

@@ -79,4 +79,19 @@ std::string SaveXml(const pugi::xml_document& doc) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + out.str();
 }
 
+std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, const std::string& content) {
+  // A marker comment shows where the content goes; its text is one the document does not hold
+  // anywhere (a file's own text or CDATA could spell any fixed marker).
+  std::string marker = "xlsx-content";
+  for (std::string plain = SaveXml(doc); plain.find(marker) != std::string::npos;) marker += "x";
+  pugi::xml_node comment = parent.append_child(pugi::node_comment);
+  comment.set_value(marker.c_str());
+  std::string xml = SaveXml(doc);
+  parent.remove_child(comment);
+  const std::string tag = "<!--" + marker + "-->";
+  size_t at = xml.find(tag);
+  if (at != std::string::npos) xml.replace(at, tag.size(), content);
+  return xml;
+}
+
 }  // namespace sheet::xlsx
