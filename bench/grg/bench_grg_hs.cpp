@@ -155,7 +155,7 @@ void PrintTsv(const Settings* settings, size_t count) {
       "settings\tproblem\tgrg_solved\tgrg_f\tgrg_evaluations\tgrg_seconds\tslsqp_solved\tslsqp_f\t"
       "slsqp_evaluations\tslsqp_seconds\n");
   for (size_t k = 0; k < count; ++k)
-    for (const Smooth& s : grgtest::HockSchittkowski()) {
+    for (const Smooth& s : grgtest::HockSchittkowskiWithConvexQuadratics()) {
       const Outcome g = RunGrg(s, settings[k]), q = RunSlsqp(s, settings[k]);
       std::printf("%s\t%s\t%d\t%.17g\t%d\t%.6f\t%d\t%.17g\t%d\t%.6f\n", settings[k].name, s.name.c_str(), g.solved, g.f,
                   g.evaluations, g.seconds, q.solved, q.f, q.evaluations, q.seconds);
@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     PrintTsv(settings, std::size(settings));
     return 0;
   }
+  const std::vector<Smooth>& problems = grgtest::HockSchittkowskiWithConvexQuadratics();
   for (const Settings& set : settings) {
     std::printf("\n%s settings (convergence %g, precision %g, %s differences, %s estimates)\n", set.name,
                 set.convergence, set.precision, set.central ? "central" : "forward",
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
     int grgSolved = 0, slsqpSolved = 0;
     long grgEvaluations = 0, slsqpEvaluations = 0;
     double grgSeconds = 0, slsqpSeconds = 0;
-    for (const Smooth& s : grgtest::HockSchittkowski()) {
+    for (const Smooth& s : problems) {
       const Outcome g = RunGrg(s, set), q = RunSlsqp(s, set);
       std::printf("%-8s %10d %6s %14.8g | %10d %6s %14.8g\n", s.name.c_str(), g.evaluations, g.solved ? "yes" : "no",
                   g.f, q.evaluations, q.solved ? "yes" : "no", q.f);
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
     std::printf(
         "solved: GRG %d, SLSQP %d of %zu; evaluations GRG %ld, SLSQP %ld (ratio %.2f); time GRG %.3fs, "
         "SLSQP %.3fs\n",
-        grgSolved, slsqpSolved, grgtest::HockSchittkowski().size(), grgEvaluations, slsqpEvaluations,
+        grgSolved, slsqpSolved, problems.size(), grgEvaluations, slsqpEvaluations,
         slsqpEvaluations ? static_cast<double>(grgEvaluations) / slsqpEvaluations : 0.0, grgSeconds, slsqpSeconds);
   }
   return 0;

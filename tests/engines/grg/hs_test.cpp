@@ -23,7 +23,7 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
-  for (const Smooth& s : HockSchittkowski()) {
+  for (const Smooth& s : HockSchittkowskiWithConvexQuadratics()) {
     cases.push_back({&s, 0, false});
     cases.push_back({&s, kCentral, false});
     cases.push_back({&s, kCentral, true});
@@ -57,7 +57,7 @@ TEST_P(HockSchittkowskiTest, ReachesThePublishedOptimum) {
 INSTANTIATE_TEST_SUITE_P(Problems, HockSchittkowskiTest, testing::ValuesIn(Cases()), CaseName);
 
 TEST(HockSchittkowskiData, CodedOptimaMatchTheDataFile) {
-  for (const Smooth& s : HockSchittkowski()) {
+  for (const Smooth& s : HockSchittkowskiWithConvexQuadratics()) {
     const double published = PublishedOptimum(s.name);
     if (std::isnan(published)) continue;  // coded from the literature only
     EXPECT_NEAR(s.optimum, published, 1e-9 * std::max(1.0, std::fabs(published))) << s.name;

@@ -61,7 +61,7 @@ double WorstViolation(const Smooth& s, const std::vector<double>& x) {
 }
 
 double PublishedOptimum(const std::string& name) {
-  for (const std::string& path : {std::string(AMBREL_TEST_DATA) + "/hs/problems.txt", std::string(AMBREL_CONVEX_QP)}) {
+  for (const std::string& path : {std::string(AMBREL_TEST_DATA) + "/hs/problems.txt", std::string(AMBREL_TEST_DATA) + "/../road_grg/convex_qp.txt"}) {
     std::ifstream in(path);
     std::string line, current;
     while (std::getline(in, line)) {
@@ -199,6 +199,12 @@ std::vector<Smooth> Build() {
                    return -4 * x[0] * x[0] - x[1] * x[1] + 3 * x[0] * x[1] - 2 * x[2] * x[2] - 5 * x[5] + 11 * x[6];
                  }, 0, I}},
                680.6300573});
+  return v;
+}
+
+// Convex quadratic programs kept apart from the selection above, which other benchmarks share.
+std::vector<Smooth> BuildConvexQuadratics() {
+  std::vector<Smooth> v;
   // HS051 to HS053: convex quadratics on three linear equalities (HS053 also boxed).
   const Function hs051 = [](const double* x) {
     return Sq(x[0] - x[1]) + Sq(x[1] + x[2] - 2) + Sq(x[3] - 1) + Sq(x[4] - 1);
@@ -243,8 +249,17 @@ const std::vector<Smooth>& HockSchittkowski() {
   return problems;
 }
 
+const std::vector<Smooth>& HockSchittkowskiWithConvexQuadratics() {
+  static const std::vector<Smooth> problems = [] {
+    std::vector<Smooth> all = HockSchittkowski(), more = BuildConvexQuadratics();
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  }();
+  return problems;
+}
+
 const Smooth& HockSchittkowskiProblem(const std::string& name) {
-  for (const Smooth& s : HockSchittkowski())
+  for (const Smooth& s : HockSchittkowskiWithConvexQuadratics())
     if (s.name == name) return s;
   throw std::out_of_range("no Hock-Schittkowski problem " + name);
 }

@@ -51,6 +51,9 @@ double WorstViolation(const Smooth& s, const std::vector<double>& x);
 
 // The Hock-Schittkowski problems coded here, with their published optima.
 const std::vector<Smooth>& HockSchittkowski();
+// The same followed by further convex quadratic programs of the collection (HS051 to HS053,
+// HS076, HS224).
+const std::vector<Smooth>& HockSchittkowskiWithConvexQuadratics();
 // One of them by name ("HS071"); throws std::out_of_range for a name not coded.
 const Smooth& HockSchittkowskiProblem(const std::string& name);
 // The optimum that tests/data/hs/problems.txt or the convex quadratic programs of the whole-road
