@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engines/simplex/simplex_feasibility.h"
 #include "engines/simplex/simplex_host.h"
 #include "engines/simplex/simplex_status.h"
 
@@ -439,11 +440,9 @@ int SimplexPrimal(SimplexEngine& e) {
   for (int i = 1; i <= e.m; ++i) e.rowHeading[i] = e.n + i;
   SimplexExtractPoint(e);
   e.activeColumns = e.n;
-  // Phase 1 ends feasible when what is left of the infeasibility is round-off of the start.
-  const double startInfeasibility = e.tableau[e.m + 1][0];
   int status = Phase1(e);
   if (status == kSolved) {
-    if (e.tableau[e.m + 1][0] > e.feasibilityTol * std::max(1.0, startInfeasibility)) status = kInfeasible;
+    if (!SimplexPhase1Feasible(e)) status = kInfeasible;
     else if (!(status = DropArtificials(e))) status = Phase2(e);
   }
   SimplexFinalizePoint(e);

@@ -122,6 +122,11 @@ double SimplexScaleValue(const SimplexEngine& e, double value, int j) {
   return value;
 }
 
+double SimplexUnscaleRowValue(const SimplexEngine& e, double value, int i) {
+  if (!e.rowExponents.empty() && i >= 1 && i <= e.m0 + 1 && !Infinite(value)) ScaleByPowerOfTwo(value, e.rowExponents[i]);
+  return value;
+}
+
 void SimplexScaleRows(const SimplexEngine& e, Vector& rows) {
   if (e.rowExponents.empty()) return;
   for (int i = 1; i <= e.m0 + 1 && i < static_cast<int>(rows.size()); ++i)

@@ -19,6 +19,8 @@ void SimplexUnscaleTableau(SimplexEngine& e, Matrix& tableau);
 void SimplexScaleX(const SimplexEngine& e, Vector& x);
 void SimplexUnscaleX(const SimplexEngine& e, Vector& x);
 double SimplexScaleValue(const SimplexEngine& e, double value, int j);  // scaled value of variable j to model units
+// One scaled value of row i (a model row; others are not scaled) to model units.
+double SimplexUnscaleRowValue(const SimplexEngine& e, double value, int i);
 void SimplexScaleRows(const SimplexEngine& e, Vector& rows);
 void SimplexUnscaleRows(const SimplexEngine& e, Vector& rows);
 double SimplexScaleObjective(const SimplexEngine& e, double value);

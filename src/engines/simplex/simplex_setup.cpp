@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engines/simplex/simplex_feasibility.h"
 #include "engines/simplex/simplex_host.h"
 #include "engines/simplex/simplex_status.h"
 
@@ -303,7 +304,7 @@ int SimplexVerify(SimplexEngine& e, int status) {
     double objective = e.maximise ? -e.tableau[0][0] : e.tableau[0][0];
     double vo = v[e.m0 + 1];
     if (std::fabs(vo - objective) > t * (std::fabs(vo) + 1)) return kNotLinear;
-    return status;
+    return SimplexPointFeasible(e, e.point, v) ? status : kInfeasible;
   }
   if (e.problemClass == kClassQuadratic) {
     const Matrix& a = e.savedTableau;
@@ -312,7 +313,7 @@ int SimplexVerify(SimplexEngine& e, int status) {
       for (int j = 1; j <= e.n; ++j) predicted += a[i][j] * e.point[j];
       if (std::fabs(predicted - v[i]) > t * (std::fabs(v[i]) + 1)) return kNotLinear;
     }
-    return status;
+    return SimplexPointFeasible(e, e.point, v) ? status : kInfeasible;
   }
   return kTooLarge;
 }
