@@ -131,9 +131,9 @@ void SimplexPublishSnapshot(EngineRunRecord& run, SnapshotPtr snapshot) {
   run.releaseSnapshot = run.snapshot ? &SimplexReleaseSnapshot : nullptr;
 }
 
-bool SimplexRestoreSnapshot(SimplexEngine& e, const EngineRunRecord& run) {
-  if (!e.snapshotsOn || !run.snapshot) return false;
-  const auto* s = static_cast<const SimplexSnapshot*>(run.snapshot);
+bool SimplexRestoreSnapshot(SimplexEngine& e, const void* lent) {
+  if (!e.snapshotsOn || !lent) return false;
+  const auto* s = static_cast<const SimplexSnapshot*>(lent);
   // Only a live snapshot of this engine record, of this shape, is ever read.
   if (!IsLive(s) || s->owner != &e || s->runId != e.runId || s->n != e.n || s->activeRows > e.rowCapacity) return false;
   SimplexApplyState(e, *s);

@@ -34,9 +34,9 @@ void SimplexApplyState(SimplexEngine& e, const SimplexSnapshot& s);
 bool SimplexTakeSnapshot(SimplexEngine& e, int status, SnapshotPtr& out);
 // Hands a snapshot to the host through run-record words 16 and 17 (clears them for none).
 void SimplexPublishSnapshot(EngineRunRecord& run, SnapshotPtr snapshot);
-// Before a linear solve: when snapshots are on and the run record carries a live snapshot of
-// this engine, copies it into the working state; true then.
-bool SimplexRestoreSnapshot(SimplexEngine& e, const EngineRunRecord& run);
+// Before a linear solve: when snapshots are on and the parent's snapshot lent by the host is a
+// live snapshot of this engine, copies it into the working state; true then.
+bool SimplexRestoreSnapshot(SimplexEngine& e, const void* lent);
 // Frees a snapshot the host owns: 1, or 0 when the pointer is null or not a live snapshot.
 int SimplexFreeSnapshot(void* snapshot);
 // The release routine put into run-record word 17.

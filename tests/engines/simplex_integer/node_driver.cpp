@@ -71,8 +71,9 @@ NodeResult NodeDriver::Solve(const std::vector<double>& lower, const std::vector
   r.point.assign(run_.point, run_.point + n);
   r.lower.assign(run_.lower, run_.lower + n);
   r.upper.assign(run_.upper, run_.upper + n);
-  if (run_.snapshot && (!parent || run_.snapshot != parent->snapshot))
-    r.snapshot = OwnedSnapshot(run_.snapshot, run_.releaseSnapshot);
+  // The engine clears the lent words on entry: a snapshot in them now is new and ours, even at
+  // the address of a parent freed earlier.
+  if (run_.snapshot) r.snapshot = OwnedSnapshot(run_.snapshot, run_.releaseSnapshot);
   // The words are cleared before anything else happens to the run record.
   run_.snapshot = nullptr;
   run_.releaseSnapshot = nullptr;
