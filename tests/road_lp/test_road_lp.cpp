@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engines/simplex/feasibility_table.h"
+#include "sheet/capi/host.h"
 #include "solve/result_records.h"
 #include "solve_support/cell_text.h"
 #include "solve_support/solve_workbook.h"
@@ -276,6 +278,75 @@ TEST_F(RoadLp, InfeasibleModelAnswersFiveAndRestoresTheCells) {
   ExpectWorkbookConsistent();
 }
 
+// Models of the feasibility table (rows that miss each other by a gap, or leave it as room, at right
+// sides up to 1e9) under the precision users often set, 1e-6: the user's result is GLPK's verdict,
+// 5 for every miss however small beside the right side, 0 with a feasible point in the cells.
+TEST_F(RoadLp, LargeRightSidesGetGlpksVerdict) {
+  const auto models = feasibility_table::Load(AMBREL_SIMPLEX_TEST_DIR "/feasibility_table.tsv");
+  ASSERT_EQ(models.size(), 700u);
+  const char* chosen[] = {"eq_le_b100000000.0_miss10.0", "eq_le_b100000000.0_room10.0",
+                          "sum_b1000000000.0_miss0.001", "sum_b1000000000.0_room0.001",
+                          "range_b1000000.0_miss1.0",    "range_b1000000.0_room1.0",
+                          "bound_b10000.0_miss0.001",    "bound_b10000.0_room0.001",
+                          "ge_le_b1000000000.0_miss1000.0"};
+  for (const char* name : chosen) {
+    SCOPED_TRACE(name);
+    const feasibility_table::Model* model = nullptr;
+    for (const auto& m : models)
+      if (m.name == name) model = &m;
+    ASSERT_NE(model, nullptr);
+    // Rows as the modeller writes them: a ranged row is two constraints; a variable bound is a
+    // constraint on the variable's cell.
+    Lp lp{kMin, model->c, {}, {}};
+    for (const auto& r : model->rows) {
+      if (r.lower == r.upper) {
+        lp.rows.push_back({r.a, kEq, r.upper});
+        continue;
+      }
+      if (r.lower > -kInf) lp.rows.push_back({r.a, kGe, r.lower});
+      if (r.upper < kInf) lp.rows.push_back({r.a, kLe, r.upper});
+    }
+    for (size_t j = 0; j < model->c.size(); ++j) {
+      if (model->lower[j] != 0) lp.assumeNonNegative = false;
+      if (model->lower[j] > -kInf && model->lower[j] != 0) lp.bounds.push_back({static_cast<int>(j), kGe, model->lower[j]});
+      if (model->upper[j] < kInf) lp.bounds.push_back({static_cast<int>(j), kLe, model->upper[j]});
+    }
+    sheet.Write(lp);
+    wb.Name(L"solver_pre", L"=0.000001");
+    const int result = Solve();
+    if (!model->feasible) {
+      EXPECT_EQ(result, 5) << Note();
+      EXPECT_EQ(wb.engine().RunInExcel(2), 1);
+      continue;
+    }
+    ASSERT_EQ(result, 0) << Note();
+    EXPECT_NEAR(wb.Value(L"A1"), model->objective, 1e-9 * (1 + std::fabs(model->objective)));
+    const std::vector<double> x = sheet.Point();
+    for (size_t i = 0; i < lp.rows.size(); ++i) {
+      const double v = wb.Value(sheet.RowCell(static_cast<int>(i)).c_str()), b = lp.rows[i].rhs;
+      if (lp.rows[i].relation != kGe) {
+        EXPECT_LE(v, b + 1e-6) << "row " << i;
+      }
+      if (lp.rows[i].relation != kLe) {
+        EXPECT_GE(v, b - 1e-6) << "row " << i;
+      }
+    }
+    EXPECT_EQ(wb.engine().RunInExcel(1), 1);
+  }
+  ExpectWorkbookConsistent();
+}
+
+// The model a user met: x = 1e8 and x <= 1e8 - 50 under the precision 1e-6 came back as solved at
+// x = 1e8. It has no feasible point: result 5, and the cell keeps its value.
+TEST_F(RoadLp, AMissOfFiftyAtAHundredMillionIsInfeasible) {
+  sheet.Write({kMin, {1}, {{{1}, kEq, 1e8}, {{1}, kLe, 1e8 - 50}}, {}});
+  wb.Name(L"solver_pre", L"=0.000001");
+  EXPECT_EQ(Solve(), 5) << Note();
+  EXPECT_EQ(wb.engine().RunInExcel(2), 1);
+  EXPECT_EQ(wb.Value(L"B2"), 0);
+  ExpectWorkbookConsistent();
+}
+
 TEST_F(RoadLp, UnboundedModelAnswersFour) {
   // max x + y with x - y <= 1: y grows without limit.
   sheet.Write({kMax, {1, 1}, {{{1, -1}, kLe, 1}}, {}});
@@ -394,6 +465,34 @@ TEST_F(RoadLp, MaximisedConcaveQuadraticReachesItsPeak) {
   ASSERT_EQ(Solve(), 0) << Note();
   EXPECT_NEAR(wb.Value(L"B2"), 5, 1e-7);
   EXPECT_NEAR(wb.Value(L"A1"), 25, 1e-9);
+}
+
+// The break key during the decomposition that gives a quadratic solution's multipliers: min
+// (x-1)^2 + (y-2)^2 with x + y <= 2 written twice (once doubled), so both rows are active at
+// (0.5, 1.5) and the multipliers need the singular value decomposition, which polls the break key
+// once per column and once per singular value, after every other poll of the run. A press at any of
+// those four polls ends the run with result 6, "Solver stopped at user's request".
+int g_breakPolls = 0, g_breakAt = -1;
+bool CountingBreakPoll() { return ++g_breakPolls == g_breakAt; }
+
+TEST_F(RoadLp, BreakKeyDuringTheMultipliersDecompositionStopsWithSix) {
+  sheet.Write({kMin, {0, 0}, {{{1, 1}, kLe, 2}, {{2, 2}, kLe, 4}}, {}});
+  wb.Formula(L"A1", L"=(B2-1)^2+(C2-2)^2");
+  sheet::capi::SetBreakKeyPoll(wb.app(), &CountingBreakPoll);
+  g_breakPolls = 0;
+  g_breakAt = -1;
+  ASSERT_EQ(Solve(), 0) << Note();
+  EXPECT_NEAR(wb.Value(L"B2"), 0.5, 1e-7);
+  const int polls = g_breakPolls;
+  for (int at = polls - 3; at <= polls; ++at) {
+    wb.Number(L"B2", 0);
+    wb.Number(L"C2", 0);
+    g_breakPolls = 0;
+    g_breakAt = at;
+    EXPECT_EQ(Solve(), 6) << at << " of " << polls << ": " << Note();
+  }
+  sheet::capi::SetBreakKeyPoll(wb.app(), nullptr);
+  EXPECT_EQ(wb.app().calculation(), sheet::CalculationMode::Automatic);
 }
 
 // ---- sensitivity ----

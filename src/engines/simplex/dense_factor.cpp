@@ -1,5 +1,5 @@
-// LDL' factorisation and an SVD-based least-squares solve, for the master problem of the
-// quadratic method and the multipliers of a quadratic solution.
+// LDL' factorisation and the Golub-Reinsch singular value decomposition with its least-squares
+// solve, for the master problem of the quadratic method and the multipliers of a quadratic solution.
 #include "engines/simplex/dense_factor.h"
 
 #include <algorithm>
@@ -38,59 +38,211 @@ double Hypotenuse(double a, double b) {
   return x * std::sqrt(1 + r * r);
 }
 
-bool SvdLeastSquares(DenseMatrix a, int r, int c, const std::vector<double>& b, std::vector<double>& y) {
+bool SvdDecompose(const SvdPoll& poll, DenseMatrix& a, int r, int c, std::vector<double>& w, DenseMatrix& v) {
   if (r < c || c < 1) return false;
-  // One-sided Jacobi: rotate column pairs of A until they are orthogonal; V collects the
-  // rotations, the column norms are the singular values.
-  DenseMatrix v(c + 1, std::vector<double>(c + 1, 0.0));
-  for (int i = 1; i <= c; ++i) v[i][i] = 1;
-  for (int sweep = 0; sweep < 100; ++sweep) {
-    bool rotated = false;
-    for (int p = 1; p < c; ++p)
-      for (int q = p + 1; q <= c; ++q) {
-        double alpha = 0, beta = 0, gamma = 0;
-        for (int i = 1; i <= r; ++i) {
-          alpha += a[i][p] * a[i][p];
-          beta += a[i][q] * a[i][q];
-          gamma += a[i][p] * a[i][q];
+  w.assign(c + 1, 0.0);
+  v.assign(c + 1, std::vector<double>(c + 1, 0.0));
+  std::vector<double> e(c + 1, 0.0);  // the superdiagonal of the bidiagonal form
+  double g = 0, scale = 0, norm = 0;
+  int l = 1;
+  // Householder reduction to bidiagonal form: a left reflection clears column i below the
+  // diagonal, a right one clears row i beyond the superdiagonal.
+  for (int i = 1; i <= c; ++i) {
+    if (poll()) return false;
+    l = i + 1;
+    e[i] = scale * g;
+    g = scale = 0;
+    double s = 0;
+    for (int k = i; k <= r; ++k) scale += std::fabs(a[k][i]);
+    if (scale != 0) {
+      for (int k = i; k <= r; ++k) {
+        a[k][i] /= scale;
+        s += a[k][i] * a[k][i];
+      }
+      double f = a[i][i];
+      g = -std::copysign(std::sqrt(s), f);
+      double h = f * g - s;
+      a[i][i] = f - g;
+      for (int j = l; j <= c; ++j) {
+        double t = 0;
+        for (int k = i; k <= r; ++k) t += a[k][i] * a[k][j];
+        f = t / h;
+        for (int k = i; k <= r; ++k) a[k][j] += f * a[k][i];
+      }
+      for (int k = i; k <= r; ++k) a[k][i] *= scale;
+    }
+    w[i] = scale * g;
+    g = scale = s = 0;
+    if (i != c) {
+      for (int k = l; k <= c; ++k) scale += std::fabs(a[i][k]);
+      if (scale != 0) {
+        for (int k = l; k <= c; ++k) {
+          a[i][k] /= scale;
+          s += a[i][k] * a[i][k];
         }
-        if (std::fabs(gamma) <= 1e-15 * std::sqrt(alpha * beta) || gamma == 0) continue;
-        rotated = true;
-        double zeta = (beta - alpha) / (2 * gamma);
-        double t = (zeta >= 0 ? 1.0 : -1.0) / (std::fabs(zeta) + Hypotenuse(1, zeta));
-        double cs = 1 / Hypotenuse(1, t), sn = cs * t;
-        for (int i = 1; i <= r; ++i) {
-          double ap = a[i][p], aq = a[i][q];
-          a[i][p] = cs * ap - sn * aq;
-          a[i][q] = sn * ap + cs * aq;
+        double f = a[i][l];
+        g = -std::copysign(std::sqrt(s), f);
+        double h = f * g - s;
+        a[i][l] = f - g;
+        for (int k = l; k <= c; ++k) e[k] = a[i][k] / h;
+        for (int j = l; j <= r; ++j) {
+          double t = 0;
+          for (int k = l; k <= c; ++k) t += a[j][k] * a[i][k];
+          for (int k = l; k <= c; ++k) a[j][k] += t * e[k];
         }
-        for (int i = 1; i <= c; ++i) {
-          double vp = v[i][p], vq = v[i][q];
-          v[i][p] = cs * vp - sn * vq;
-          v[i][q] = sn * vp + cs * vq;
+        for (int k = l; k <= c; ++k) a[i][k] *= scale;
+      }
+    }
+    norm = std::max(norm, std::fabs(w[i]) + std::fabs(e[i]));
+  }
+  // Accumulation of the right transformations into V.
+  for (int i = c; i >= 1; --i) {
+    if (i < c) {
+      if (g != 0) {
+        for (int j = l; j <= c; ++j) v[j][i] = (a[i][j] / a[i][l]) / g;  // two divisions avoid underflow
+        for (int j = l; j <= c; ++j) {
+          double t = 0;
+          for (int k = l; k <= c; ++k) t += a[i][k] * v[k][j];
+          for (int k = l; k <= c; ++k) v[k][j] += t * v[k][i];
         }
       }
-    if (!rotated) break;
+      for (int j = l; j <= c; ++j) v[i][j] = v[j][i] = 0;
+    }
+    v[i][i] = 1;
+    g = e[i];
+    l = i;
   }
-  std::vector<double> w(c + 1, 0.0);
+  // Accumulation of the left transformations into A, which becomes U.
+  for (int i = c; i >= 1; --i) {
+    l = i + 1;
+    g = w[i];
+    for (int j = l; j <= c; ++j) a[i][j] = 0;
+    if (g != 0) {
+      g = 1 / g;
+      for (int j = l; j <= c; ++j) {
+        double t = 0;
+        for (int k = l; k <= r; ++k) t += a[k][i] * a[k][j];
+        double f = (t / a[i][i]) * g;
+        for (int k = i; k <= r; ++k) a[k][j] += f * a[k][i];
+      }
+      for (int j = i; j <= r; ++j) a[j][i] *= g;
+    } else {
+      for (int j = i; j <= r; ++j) a[j][i] = 0;
+    }
+    a[i][i] += 1;
+  }
+  // Diagonalisation of the bidiagonal form by implicit-shift QR steps, one singular value at a
+  // time from the last.
+  for (int k = c; k >= 1; --k) {
+    if (poll()) return false;
+    for (int iteration = 1;; ++iteration) {
+      bool split = true;  // false when e[l] is negligible: the block from l to k stands alone
+      int nm = 0;
+      for (l = k; l >= 1; --l) {
+        nm = l - 1;
+        if (std::fabs(e[l]) + norm == norm) {  // e[1] is always 0
+          split = false;
+          break;
+        }
+        if (std::fabs(w[nm]) + norm == norm) break;
+      }
+      if (split) {
+        // w[nm] is negligible: chase e[l] out with rotations from the left.
+        double cs = 0, sn = 1;
+        for (int i = l; i <= k; ++i) {
+          double f = sn * e[i];
+          e[i] = cs * e[i];
+          if (std::fabs(f) + norm == norm) break;
+          g = w[i];
+          double h = Hypotenuse(f, g);
+          w[i] = h;
+          h = 1 / h;
+          cs = g * h;
+          sn = -f * h;
+          for (int j = 1; j <= r; ++j) {
+            double y = a[j][nm], z = a[j][i];
+            a[j][nm] = y * cs + z * sn;
+            a[j][i] = z * cs - y * sn;
+          }
+        }
+      }
+      double z = w[k];
+      if (l == k) {  // converged: make the singular value non-negative
+        if (z < 0) {
+          w[k] = -z;
+          for (int j = 1; j <= c; ++j) v[j][k] = -v[j][k];
+        }
+        break;
+      }
+      if (iteration >= 100) return false;
+      // Shift from the trailing 2 x 2 minor, then one QR sweep over l..k.
+      double x = w[l];
+      nm = k - 1;
+      double y = w[nm];
+      g = e[nm];
+      double h = e[k];
+      double f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2 * h * y);
+      g = Hypotenuse(f, 1);
+      f = ((x - z) * (x + z) + h * ((y / (f + std::copysign(g, f))) - h)) / x;
+      double cs = 1, sn = 1;
+      for (int j = l; j <= nm; ++j) {
+        int i = j + 1;
+        g = e[i];
+        y = w[i];
+        h = sn * g;
+        g = cs * g;
+        z = Hypotenuse(f, h);
+        e[j] = z;
+        cs = f / z;
+        sn = h / z;
+        f = x * cs + g * sn;
+        g = g * cs - x * sn;
+        h = y * sn;
+        y *= cs;
+        for (int jj = 1; jj <= c; ++jj) {
+          x = v[jj][j];
+          z = v[jj][i];
+          v[jj][j] = x * cs + z * sn;
+          v[jj][i] = z * cs - x * sn;
+        }
+        z = Hypotenuse(f, h);
+        w[j] = z;
+        if (z != 0) {
+          z = 1 / z;
+          cs = f * z;
+          sn = h * z;
+        }
+        f = cs * g + sn * y;
+        x = cs * y - sn * g;
+        for (int jj = 1; jj <= r; ++jj) {
+          y = a[jj][j];
+          z = a[jj][i];
+          a[jj][j] = y * cs + z * sn;
+          a[jj][i] = z * cs - y * sn;
+        }
+      }
+      e[l] = 0;
+      e[k] = f;
+      w[k] = x;
+    }
+  }
+  return true;
+}
+
+void SvdSolve(const DenseMatrix& u, const std::vector<double>& w, const DenseMatrix& v, int r, int c,
+              const std::vector<double>& b, std::vector<double>& y) {
   double wmax = 0;
-  for (int j = 1; j <= c; ++j) {
-    double s = 0;
-    for (int i = 1; i <= r; ++i) s += a[i][j] * a[i][j];
-    w[j] = std::sqrt(s);
-    wmax = std::max(wmax, w[j]);
-  }
+  for (int j = 1; j <= c; ++j) wmax = std::max(wmax, w[j]);
   std::vector<double> t(c + 1, 0.0);
   for (int j = 1; j <= c; ++j) {
-    if (w[j] <= wmax * 1e-15 || w[j] == 0) continue;
+    if (!(w[j] > wmax * 1e-15)) continue;
     double s = 0;
-    for (int i = 1; i <= r; ++i) s += a[i][j] * b[i];  // column j of A is w_j times the left vector
-    t[j] = s / (w[j] * w[j]);
+    for (int i = 1; i <= r; ++i) s += u[i][j] * b[i];
+    t[j] = s / w[j];
   }
   y.assign(c + 1, 0.0);
   for (int i = 1; i <= c; ++i)
     for (int j = 1; j <= c; ++j) y[i] += v[i][j] * t[j];
-  return true;
 }
 
 }  // namespace simplex

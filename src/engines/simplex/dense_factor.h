@@ -2,6 +2,7 @@
 // singular value decomposition for least-squares solutions of singular systems.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 namespace simplex {
@@ -13,8 +14,16 @@ bool LdlFactor(DenseMatrix& m, int k);
 // Solves with the factor in place of the right-hand side b (1-based).
 void LdlSolve(const DenseMatrix& m, int k, std::vector<double>& b);
 double Hypotenuse(double a, double b);
-// Least-squares solution of A y = b for an r x c matrix A (r >= c, 1-based), through its singular
-// value decomposition, dropping singular values below 1e-15 of the largest. False when r < c.
-bool SvdLeastSquares(DenseMatrix a, int r, int c, const std::vector<double>& b, std::vector<double>& y);
+// Asked once per column of the reduction and once per singular value of the diagonalisation;
+// a non-zero answer stops the decomposition.
+using SvdPoll = std::function<int()>;
+// Golub-Reinsch singular value decomposition A = U diag(w) V' of an r x c matrix (r >= c, 1-based):
+// U overwrites A, w (1..c) gets the singular values (non-negative), v the c x c right vectors.
+// False when r < c, when a singular value needs more than 100 QR steps, or when the poll stops it.
+bool SvdDecompose(const SvdPoll& poll, DenseMatrix& a, int r, int c, std::vector<double>& w, DenseMatrix& v);
+// Least-squares solution y (1..c) of A y = b from the decomposition, dropping singular values at
+// or below 1e-15 of the largest.
+void SvdSolve(const DenseMatrix& u, const std::vector<double>& w, const DenseMatrix& v, int r, int c,
+              const std::vector<double>& b, std::vector<double>& y);
 
 }  // namespace simplex

@@ -102,9 +102,9 @@ bool BoundsCross(const SimplexEngine& e) {
 // Runs the linear method on the node's bounds: the dual simplex from the parent's snapshot
 // when there is one, else (or when the dual method gives up) the primal simplex on the set-up
 // tableau.
-int SolveLinear(EngineRunRecord* run, SimplexEngine& e) {
+int SolveLinear(SimplexEngine& e, const void* lent) {
   int status = kTooLarge;
-  if (SimplexRestoreSnapshot(e, *run)) {
+  if (SimplexRestoreSnapshot(e, lent)) {
     status = SimplexDualReoptimize(e);
     if (status != kTooLarge) return status;
     e.snapshotsOn = 0;  // the dual method gave up: no more snapshots in this run
@@ -125,7 +125,8 @@ int RootCuts(SimplexEngine& e) {
   return status;
 }
 
-int SolveSteps(EngineRunRecord* run, SimplexEngine& e) {
+// `lent` is the parent's snapshot that the host lent through the run record.
+int SolveSteps(EngineRunRecord* run, SimplexEngine& e, const void* lent) {
   const bool firstCall = e.solveCalls++ == 0;
   if (run->status == kHeuristicPoint) {
     e.point = e.savedPoint;
@@ -152,7 +153,7 @@ int SolveSteps(EngineRunRecord* run, SimplexEngine& e) {
   if (!SimplexPresolve(e)) {
     status = kInfeasible;
   } else if (linear) {
-    status = SolveLinear(run, e);
+    status = SolveLinear(e, lent);
     // Basic values are refined from the model rows while no Gomory row is in the tableau.
     if (status == kSolved && e.m == e.m0 + e.coverCuts) SimplexRecomputeBasicValues(e);
     if (status == kSolved && integers && firstCall && !e.cutsDone && (e.coverLimit > 0 || e.gomoryLimit > 0))
@@ -167,7 +168,6 @@ int SolveSteps(EngineRunRecord* run, SimplexEngine& e) {
     if (run->reducedCosts) SimplexReducedCosts(e, run->reducedCosts);
     if (run->duals) SimplexDualValues(e, run->duals);
   }
-  // The words on entry carried the parent's snapshot, which the host owns: only cleared here.
   SnapshotPtr snapshot;
   if (linear && !SimplexTakeSnapshot(e, status, snapshot)) status = kOutOfMemory;
   if (status == kSolved && linear && integers && !e.heuristicDone) {
@@ -226,7 +226,14 @@ int SimplexSolve(void* record) {
   auto* run = static_cast<EngineRunRecord*>(record);
   if (!run) return 0;
   SimplexEngine* e = EngineOf(run);
-  int status = e ? Guarded([&] { return SolveSteps(run, *e); }) : static_cast<int>(kTooLarge);
+  // The words carry the parent's snapshot, which the host owns and only lends: taken and cleared
+  // here, so that whatever the words hold after the solve is a new snapshot, the host's from then
+  // on. A freed parent's address may come back for the new one, so no caller can tell the two
+  // apart by comparing pointers.
+  const void* lent = run->snapshot;
+  run->snapshot = nullptr;
+  run->releaseSnapshot = nullptr;
+  int status = e ? Guarded([&] { return SolveSteps(run, *e, lent); }) : static_cast<int>(kTooLarge);
   run->status = status;
   return status == kSolved || status == kUnbounded || status == kInfeasible || status == kHeuristicPoint ? 1 : 0;
 }
@@ -250,7 +257,7 @@ int SimplexFinish(void* record) {
     // With cut rows in the tableau the ranging of model rows is not available.
     if (status == kSolved && (run->flags & kRunWantsReports) && e.m == e.m0) {
       if (e.problemClass == kClassLinear) SimplexSensitivityReport(e);
-      else if (e.problemClass == kClassQuadratic) SimplexQuadraticReport(e);
+      else if (e.problemClass == kClassQuadratic) run->status = SimplexQuadraticReport(e);
     } else if (status != kTooLarge) {
       SimplexStatusReport(e, status);
     }

@@ -12,7 +12,8 @@ int SimplexSolveQuadratic(SimplexEngine& e, double& objective);
 
 namespace simplex {
 
-// Hands the multipliers and reduced gradient of a quadratic solution to the host.
-void SimplexQuadraticReport(SimplexEngine& e);
+// Hands the multipliers and reduced gradient of a quadratic solution to the host. 0, or the
+// status of a progress answer that stopped it (3, 6 or 10): no report is handed over then.
+int SimplexQuadraticReport(SimplexEngine& e);
 
 }  // namespace simplex

@@ -33,23 +33,27 @@ bool ByNormalEquations(const Matrix& a, const Index& freeVars, const Index& acti
   return true;
 }
 
-bool BySvd(const Matrix& a, const Index& freeVars, const Index& active, const Vector& g, Vector& y) {
+// Least-squares multipliers through the singular value decomposition; `stop` takes the status of
+// a progress answer that ended it.
+bool BySvd(SimplexEngine& e, const Index& freeVars, const Index& active, const Vector& g, Vector& y, int& stop) {
   if (freeVars.empty() || active.empty()) return true;
+  const Matrix& a = e.savedTableau;
   const int r = static_cast<int>(freeVars.size()), c = static_cast<int>(active.size());
-  DenseMatrix b(r + 1, Vector(c + 1, 0.0));
-  Vector rhs(r + 1, 0.0), sol;
+  DenseMatrix b(r + 1, Vector(c + 1, 0.0)), v;
+  Vector rhs(r + 1, 0.0), w, sol;
   for (int k = 1; k <= r; ++k) {
     for (int j = 1; j <= c; ++j) b[k][j] = a[active[j - 1]][freeVars[k - 1]];
     rhs[k] = g[freeVars[k - 1]];
   }
-  if (!SvdLeastSquares(b, r, c, rhs, sol)) return false;
+  if (!SvdDecompose([&] { return stop = SimplexPoll(e); }, b, r, c, w, v)) return false;
+  SvdSolve(b, w, v, r, c, rhs, sol);
   for (int j = 1; j <= c; ++j) y[active[j - 1]] = sol[j];
   return true;
 }
 
 }  // namespace
 
-void SimplexQuadraticReport(SimplexEngine& e) {
+int SimplexQuadraticReport(SimplexEngine& e) {
   const int n = e.n, m = e.m0;
   SimplexScaleX(e, e.point);
   SimplexScaleX(e, e.lower);
@@ -58,7 +62,11 @@ void SimplexQuadraticReport(SimplexEngine& e) {
   SimplexScaleRows(e, e.rowLower);
   SimplexScaleRows(e, e.rowUpper);
   Vector g(n + 1, 0.0);
-  if (SimplexObjectiveGradient(e, e.point, g, true) != kSolved) return;
+  // A stop answered while the gradient is computed ends the run as a stop in the decomposition
+  // does; a gradient that cannot be had only loses the report.
+  const int gradient = SimplexObjectiveGradient(e, e.point, g, true);
+  if (gradient == kIterationStop || gradient == kUserStop || gradient == kTimeStop) return gradient;
+  if (gradient != kSolved) return kSolved;
   const double p = e.precision;
   Index freeVars, active;
   for (int j = 1; j <= n; ++j)
@@ -70,7 +78,10 @@ void SimplexQuadraticReport(SimplexEngine& e) {
   Vector y(m + 2, 0.0);
   if (!ByNormalEquations(a, freeVars, active, g, y)) {
     y.assign(m + 2, 0.0);
-    BySvd(a, freeVars, active, g, y);
+    int stop = kSolved;
+    BySvd(e, freeVars, active, g, y, stop);
+    // A stop ends the run there: no report of multipliers the decomposition did not finish.
+    if (stop != kSolved) return stop;
   }
   e.reducedCost.assign(n + 1, 0.0);
   for (int j = 1; j <= n; ++j) {
@@ -83,6 +94,7 @@ void SimplexQuadraticReport(SimplexEngine& e) {
                            e.reducedCost.data() + 1, m, e.rowLower.data() + 1, e.functionValues.data() + 1,
                            e.rowUpper.data() + 1, e.dualValue.data() + 1};
   SimplexReportToHost(e, 2, 1, &first, nullptr, false);
+  return kSolved;
 }
 
 }  // namespace simplex

@@ -84,6 +84,68 @@ TEST_F(SimplexEngineTest, QuadraticReportSatisfiesKkt) {
   for (double g : rep.variableValues) EXPECT_NEAR(g, 0, 1e-6);
 }
 
+// min (x-2)^2 + (y-1)^2 with the row x + y <= 2 written twice (once doubled): both rows are active
+// at (1.5, 0.5) and the normal equations of the multipliers are singular.
+fakehost::Problem TwiceActiveRow() {
+  return Qp({{1, 1}, {2, 2}}, {-kInf, -kInf}, {2, 4}, {0, 0}, {10, 10}, {-4, -2}, {{2, 0}, {0, 2}}, 5, false);
+}
+
+// The run record's status after Finish, the entries called as the host calls them.
+int StatusAfterFinish() {
+  const fakehost::EngineEntries entries = SimplexEntries();
+  EngineSlot slot{};
+  slot.context = fakehost::HostContext();
+  if (!entries.load(&slot)) return -1;
+  EngineRunRecord run{};
+  run.context = fakehost::HostContext();
+  run.flags = kRunWantsReports;
+  run.info = slot.info;
+  if (entries.setup(&run)) entries.solve(&run);
+  entries.finish(&run);
+  entries.free(&slot);
+  return run.status;
+}
+
+// Singular normal equations: the multipliers are the SVD's least-squares solution of least norm,
+// y1 + 2 y2 = -1 with (y1, y2) = (-0.2, -0.4), and the reduced gradient vanishes.
+TEST_F(SimplexEngineTest, SingularMultipliersComeFromTheSvd) {
+  host().problem = TwiceActiveRow();
+  host().offerQuadratic = true;
+  auto r = Run();
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(host().reports.size(), 1u);
+  const auto& rep = host().reports[0];
+  EXPECT_EQ(rep.code1, 2);
+  EXPECT_NEAR(rep.point[0], 1.5, 1e-6);
+  EXPECT_NEAR(rep.point[1], 0.5, 1e-6);
+  EXPECT_NEAR(rep.rowValues[0], -0.2, 1e-6);
+  EXPECT_NEAR(rep.rowValues[1], -0.4, 1e-6);
+  for (double g : rep.variableValues) EXPECT_NEAR(g, 0, 1e-6);
+}
+
+// The SVD polls the progress callback once per column and once per singular value: a user stop
+// at any of its polls ends the run with status 6 and no multipliers are reported.
+TEST_F(SimplexEngineTest, UserStopDuringTheSvdEndsTheRunWithSix) {
+  host().problem = TwiceActiveRow();
+  host().offerQuadratic = true;
+  ASSERT_EQ(StatusAfterFinish(), 0);
+  const std::vector<int> flags = host().progressFlags;
+  const int calls = host().progressCalls;
+  // The run's last four calls are the SVD's polls (two columns, two singular values).
+  ASSERT_GE(calls, 4);
+  for (int k = calls - 4; k < calls; ++k) EXPECT_EQ(flags[k], 64) << k;
+  for (int poll = calls - 3; poll <= calls; ++poll) {
+    SCOPED_TRACE(poll);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = TwiceActiveRow();
+    h.offerQuadratic = true;
+    h.progress.stopAfterCalls = poll;
+    h.progress.stopAnswer = 3;
+    EXPECT_EQ(StatusAfterFinish(), 6);
+    EXPECT_TRUE(h.reports.empty());
+  }
+}
+
 TEST_F(SimplexEngineTest, CubicObjectiveIsNotQuadratic) {
   host().problem = fakehost::MakeProblem({}, {}, {}, {0}, {10}, {0}, false);
   host().problem.evaluator = [](const double* x, double* f) {
