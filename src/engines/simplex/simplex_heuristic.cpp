@@ -13,15 +13,15 @@ namespace simplex {
 
 namespace {
 
-struct Shuffle {
+// The process-wide table, filled at its first use and carried on by every unseeded run.
+struct SharedTable {
   std::mutex lock;
-  int table[32] = {};
-  int last = 0;
+  ShuffleTable shuffle;
 };
 
-Shuffle& SharedShuffle() {
-  static Shuffle shuffle;
-  return shuffle;
+SharedTable& Shared() {
+  static SharedTable shared;
+  return shared;
 }
 
 int Step(int seed) {
@@ -46,8 +46,9 @@ struct Move {
 }  // namespace
 
 double ShuffledRandom(SimplexEngine& e) {
-  Shuffle& s = SharedShuffle();
-  std::lock_guard<std::mutex> guard(s.lock);
+  std::unique_lock<std::mutex> guard(Shared().lock, std::defer_lock);
+  if (!e.seeded) guard.lock();
+  ShuffleTable& s = e.seeded ? e.seededShuffle : Shared().shuffle;
   if (e.seed < 1 || s.last == 0) {
     e.seed = -e.seed >= 1 ? -e.seed : 1;
     for (int j = 39; j >= 0; --j) {
@@ -66,10 +67,14 @@ double ShuffledRandom(SimplexEngine& e) {
 
 int SimplexRoundingHeuristic(SimplexEngine& e, double& objective) {
   if (e.integerType.empty() || !e.host.evalFunctions) return 0;
-  // A user seed re-fills the shuffle table, so that a seeded run repeats itself.
+  // A positive seed draws through a table of the run's own, filled from that seed at the first
+  // draw: the run repeats itself whatever ran before it, and the shared table stays as it was.
+  // Without a seed the tick count seeds the generator and the shared table carries on.
   int seed = e.host.getIntLimit ? e.host.getIntLimit(e.context, 6) : 0;
+  e.seeded = seed >= 1;
+  e.seededShuffle = ShuffleTable{};
   if (seed < 1) seed = static_cast<int>(GetTickCount() & 0x7fffffff);
-  e.seed = -(seed < 1 ? 1 : seed);
+  e.seed = seed < 1 ? 1 : seed;
   const int n = e.n, m0 = e.m0;
   const double precision = e.precision;
   Matrix a = e.savedTableau;

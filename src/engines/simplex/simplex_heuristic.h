@@ -7,8 +7,9 @@
 
 namespace simplex {
 
-// Minimal standard generator with a 32-entry Bays-Durham shuffle; the table is process-wide.
-// A seed below 1 (re)fills the table from -seed (or 1). Result in (0, 0.99999988].
+// Minimal standard generator with a 32-entry Bays-Durham shuffle, through the process-wide table
+// (the run's own when it is seeded). The table is filled when it is empty or the seed is below 1
+// (from -seed, or 1). Result in (0, 0.99999988].
 double ShuffledRandom(SimplexEngine& e);
 // 1 with an integer-feasible point in e.point (scaled) and its objective in model units and the
 // model's own sense (0 without an objective); 0 otherwise, the point unchanged.

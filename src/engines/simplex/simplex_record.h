@@ -28,6 +28,12 @@ enum ColumnStatus : int { kAtLower = 'L', kAtUpper = 'U', kFreeAtZero = 'X', kFi
 // Relation of a row; a row with both bounds infinite is free and never constrains.
 enum Relation : char { kLess = '<', kEqual = '=', kGreater = '>', kFreeRow = 'N' };
 
+// State of the Bays-Durham shuffle: 32 entries and the last output (0 until filled).
+struct ShuffleTable {
+  int table[32] = {};
+  int last = 0;
+};
+
 struct RowKind {
   int flips = 0;              // how often the row was negated; odd: stored opposite to the model
   char relation = kFreeRow;
@@ -108,8 +114,12 @@ struct SimplexEngine {
   std::vector<int32_t> publishedList;
   std::vector<char> binaryState, rowState;
   Vector activityMax, activityMin;
-  // Rounding heuristic: seed of the shared generator.
+  // Rounding heuristic: the generator's seed, and the shuffle table of a seeded run. Runs without a
+  // seed of their own draw through the process-wide table; a run with a positive seed fills and
+  // uses this one, so that it repeats itself and leaves the shared table as it found it.
   int seed = 0;
+  ShuffleTable seededShuffle;
+  bool seeded = false;
 
   // Sensitivity results.
   Vector reducedCost, costIncrease, costDecrease, downDistance, downIndicator, upIndicator, upDistance;

@@ -47,6 +47,45 @@ TEST(ShuffledRandomTest, StaysBelowOneAndAboveZero) {
   EXPECT_GT(largest, 0.999);
 }
 
+// Ten draws of an unseeded run with this seed, after the shared table was filled afresh from 1,
+// with the draws of `between` (if any) in between.
+std::vector<double> SharedDraws(int seed, simplex::SimplexEngine* between) {
+  simplex::SimplexEngine fill;
+  fill.seed = -1;  // a seed below 1 refills the shared table
+  simplex::ShuffledRandom(fill);
+  if (between)
+    for (int k = 0; k < 10; ++k) simplex::ShuffledRandom(*between);
+  simplex::SimplexEngine e;
+  e.seed = seed;
+  std::vector<double> draws;
+  for (int k = 0; k < 10; ++k) draws.push_back(simplex::ShuffledRandom(e));
+  return draws;
+}
+
+// A seeded run draws through a table of its own: it neither refills nor moves the shared table,
+// and its draws depend on its seed alone.
+TEST(ShuffledRandomTest, ASeededRunLeavesTheSharedTableAlone) {
+  auto seeded = [] {
+    simplex::SimplexEngine e;
+    e.seed = 12345;
+    e.seeded = true;
+    return e;
+  };
+  simplex::SimplexEngine s1 = seeded();
+  EXPECT_EQ(SharedDraws(1000, nullptr), SharedDraws(1000, &s1));
+  // An unseeded run in between does move the shared table.
+  simplex::SimplexEngine unseeded;
+  unseeded.seed = 12345;
+  EXPECT_NE(SharedDraws(1000, nullptr), SharedDraws(1000, &unseeded));
+  // The same seed gives the same draws whatever ran before.
+  simplex::SimplexEngine a = seeded(), b = seeded();
+  std::vector<double> first, second;
+  for (int k = 0; k < 10; ++k) first.push_back(simplex::ShuffledRandom(a));
+  SharedDraws(7, nullptr);
+  for (int k = 0; k < 10; ++k) second.push_back(simplex::ShuffledRandom(b));
+  EXPECT_EQ(first, second);
+}
+
 TEST_F(HeuristicTest, ReportsAFeasibleIntegerPointThenTheRelaxation) {
   NodeDriver driver;
   NodeResult r = driver.Solve(driver.rootLower(), driver.rootUpper());
