@@ -7,12 +7,21 @@
 // Missing bounds become the stated box [-10, 10]. One evaluation is one evaluation of all rows
 // at a point. The driven clock advances 1 ms per evaluation, so the engine's time without
 // improvement (5 s) is 5000 evaluations.
+//
+// A second table runs linear programs (and one with non-smooth terms beside its linear part)
+// whose optima are known by construction, with the host's structure analysis answered as the
+// interpreter would: the automatic local search settles on the linear steps (the dense bounded
+// simplex over the linear variables), beside the randomized local search, where the linear
+// submodel serves the repairs only.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
 
+#include "engines/evolutionary/evo_run.h"
+#include "solve/engine_api.h"
 #include "engines/evolutionary/evolutionary_engine.h"
 #include "engines/grg/grg_engine.h"
 #include "engines/grg/smooth_problem.h"
@@ -158,10 +167,170 @@ std::vector<Smooth> Classics() {
   return out;
 }
 
+// A linear program min c.x, rows a_i.x <= b_i, 0 <= x <= 10, built around a chosen vertex x*:
+// some variables at a bound, the others inside, as many active rows as inside variables, and
+// positive multipliers on every active row and bound, so that x* is the unique optimum.
+// `nonSmooth` extra variables add sum |y_k - t_k| to the objective (0 at y = t).
+struct LinearCase {
+  std::string name;
+  int n = 0, m = 0, nonSmooth = 0;
+  std::vector<std::vector<double>> a;
+  std::vector<double> b, c, targets;
+  double optimum = 0;
+  std::vector<double> solution;
+};
+
+LinearCase Constructed(const std::string& name, int n, int m, int inside, int nonSmooth, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> coefficient(-1, 2), interior(2, 8), multiplier(0.5, 2), slack(1, 5);
+  LinearCase lc;
+  lc.name = name;
+  lc.n = n + nonSmooth;
+  lc.m = m;
+  lc.nonSmooth = nonSmooth;
+  std::vector<double> x(n), mu(n, 0.0);
+  for (int j = 0; j < n; ++j) x[j] = j < inside ? interior(rng) : (j % 2 ? 10.0 : 0.0);
+  lc.a.assign(m, std::vector<double>(lc.n, 0.0));
+  lc.b.assign(m, 0.0);
+  std::vector<double> y(m, 0.0);
+  for (int i = 0; i < m; ++i) {
+    double ax = 0;
+    for (int j = 0; j < n; ++j) ax += (lc.a[i][j] = coefficient(rng)) * x[j];
+    const bool active = i < inside;
+    lc.b[i] = active ? ax : ax + slack(rng);
+    if (active) y[i] = multiplier(rng);
+  }
+  lc.c.assign(lc.n, 0.0);
+  for (int j = 0; j < n; ++j) {
+    double c = 0;
+    for (int i = 0; i < m; ++i) c -= y[i] * lc.a[i][j];
+    if (j >= inside) c += (x[j] == 0 ? 1 : -1) * multiplier(rng);
+    lc.c[j] = c;
+    lc.optimum += c * x[j];
+  }
+  for (int k = 0; k < nonSmooth; ++k) lc.targets.push_back(interior(rng));
+  lc.solution = x;
+  lc.solution.insert(lc.solution.end(), lc.targets.begin(), lc.targets.end());
+  return lc;
+}
+
+std::vector<LinearCase> LinearCases() {
+  return {Constructed("LP6x5", 6, 5, 3, 0, 11), Constructed("LP10x8", 10, 8, 5, 0, 12),
+          Constructed("LP20x12", 20, 12, 8, 0, 13), Constructed("LPmix6+2", 6, 5, 3, 2, 14)};
+}
+
+double LinearObjective(const LinearCase& lc, const double* x) {
+  const int linear = lc.n - lc.nonSmooth;
+  double f = 0;
+  for (int j = 0; j < linear; ++j) f += lc.c[j] * x[j];
+  for (int k = 0; k < lc.nonSmooth; ++k) f += std::fabs(x[linear + k] - lc.targets[k]);
+  return f;
+}
+
+double LinearViolation(const LinearCase& lc, const std::vector<double>& x) {
+  double worst = 0;
+  for (int i = 0; i < lc.m; ++i) {
+    double ax = 0;
+    for (int j = 0; j < lc.n; ++j) ax += lc.a[i][j] * x[j];
+    worst = std::max(worst, ax - lc.b[i]);
+  }
+  for (double v : x) worst = std::max({worst, -v, v - 10});
+  return worst;
+}
+
+// The interpreter's dependency list behind ordinal 47: every row's linear terms and the
+// objective's, linear or (the extra variables) non-smooth.
+const LinearCase* g_linear = nullptr;
+using DependencyFn = int32_t (*)(SolveContext*, void*, int32_t, int32_t, int32_t, void*);
+int32_t LinearDependencies(SolveContext* context, void* caller, void* callback, void* user, intptr_t) {
+  auto note = reinterpret_cast<DependencyFn>(callback);
+  const LinearCase& lc = *g_linear;
+  const int linear = lc.n - lc.nonSmooth;
+  for (int i = 0; i < lc.m; ++i)
+    for (int j = 0; j < lc.n; ++j)
+      if (lc.a[i][j] != 0 && !note(context, caller, i, j, 1, user)) return 13;
+  for (int j = 0; j < lc.n; ++j)
+    if (!note(context, caller, lc.m, j, j < linear ? 1 : 8, user)) return 13;
+  return 1;
+}
+
+void RunLinear(const LinearCase& lc, bool automatic, int seed, Outcome& out) {
+  fakehost::State& host = fakehost::FreshHost();
+  host.problem = fakehost::MakeNonlinearProblem(
+      lc.n, lc.m,
+      [&lc](const double* x, double* f) {
+        win32::AdvanceClock(1);
+        for (int i = 0; i < lc.m; ++i) {
+          f[i] = 0;
+          for (int j = 0; j < lc.n; ++j) f[i] += lc.a[i][j] * x[j];
+        }
+        f[lc.m] = LinearObjective(lc, x);
+        return true;
+      },
+      std::vector<double>(lc.n, 0.0), std::vector<double>(lc.n, 10.0), std::vector<double>(lc.m, -grgtest::kInf), lc.b,
+      std::vector<double>(lc.n, 5.0), false);
+  const int linear = lc.n - lc.nonSmooth;
+  host.intInfo[37] = lc.nonSmooth ? 3 : 1;  // the interpreter's analysis exists
+  host.intInfo[33] = linear;                // variables that enter only smoothly
+  host.intInfo[31] = linear;                // and only linearly
+  host.intLimits[6] = seed;
+  host.intLimits[5] = 5;
+  host.progress.iterationLimit = 20000;
+  host.features = automatic ? 0x300 : 0;
+  g_linear = &lc;
+  evo::EvState s;
+  s.context = fakehost::HostContext();
+  BindEngineCallbacks(s.host);
+  s.host.enumDependents = LinearDependencies;
+  EngineRunRecord run{};
+  run.context = s.context;
+  std::vector<double> x;
+  if (evo::EvSetupProblem(run, s) == 1 && !evo::EvBoundsCross(s) && evo::EvApplyScaling(s)) {
+    evo::EvRun(s);
+    evo::EvUndoScaling(s);
+    x = s.best;
+  }
+  fakehost::EndProblem();
+  out.evaluations += host.evaluations;
+  if (static_cast<int>(x.size()) != lc.n) return;
+  const double f = LinearObjective(lc, x.data());
+  out.bestF = std::min(out.bestF, f);
+  if (std::fabs(f - lc.optimum) <= 1e-5 * std::max(1.0, std::fabs(lc.optimum)) && LinearViolation(lc, x) <= 1e-6)
+    ++out.successes;
+}
+
+void LinearTable() {
+  std::printf("\nlinear structure: successes of %d seeds, mean evaluations per run, best f, wall seconds\n", kSeeds);
+  std::printf("%-10s | %-32s | %-32s\n", "problem", "engine, automatic (linear steps)", "engine, randomized");
+  int totals[2] = {0, 0};
+  double seconds[2] = {0, 0};
+  for (const LinearCase& lc : LinearCases()) {
+    Outcome runs[2];
+    for (int mode = 0; mode < 2; ++mode) {
+      const auto begin = std::chrono::steady_clock::now();
+      for (int seed = 1; seed <= kSeeds; ++seed) RunLinear(lc, mode == 0, seed, runs[mode]);
+      seconds[mode] += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+      totals[mode] += runs[mode].successes;
+    }
+    std::printf("%-10s | %2d %9ld %12.8g | %2d %9ld %12.8g   f* %.8g\n", lc.name.c_str(), runs[0].successes,
+                runs[0].evaluations / kSeeds, runs[0].bestF, runs[1].successes, runs[1].evaluations / kSeeds,
+                runs[1].bestF, lc.optimum);
+    std::fflush(stdout);
+  }
+  std::printf("successes: automatic %d, randomized %d of %zu; wall seconds %.2f and %.2f\n", totals[0], totals[1],
+              LinearCases().size() * kSeeds, seconds[0], seconds[1]);
+}
+
 }  // namespace
 
-int main() {
+// With the argument "linear" only the second table runs.
+int main(int argc, char** argv) {
   win32::UseDrivenClock(0);
+  if (argc > 1 && std::string(argv[1]) == "linear") {
+    LinearTable();
+    win32::UseRealClock();
+    return 0;
+  }
   std::vector<Smooth> problems;
   for (const Smooth& s : grgtest::HockSchittkowski()) problems.push_back(Boxed(s));
   for (const Smooth& s : Classics()) problems.push_back(Boxed(s));
@@ -188,6 +357,7 @@ int main() {
   }
   std::printf("successes: randomized %d, GRG local %d, DE %d of %zu\n", totals[0], totals[1], totals[2],
               problems.size() * kSeeds);
+  LinearTable();
   win32::UseRealClock();
   return 0;
 }
