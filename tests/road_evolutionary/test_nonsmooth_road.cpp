@@ -161,3 +161,52 @@ TEST_F(EvoRoad, ScaledModelAndThePopulationReport) {
 
 }  // namespace
 }  // namespace evoroad
+
+namespace evoroad {
+namespace {
+
+// The population report of a scaled run, as the host keeps it for the report writers: the row
+// bounds are the model's own (10 and 100, not multiplied by the row's scale factor, which is
+// its value 50 at the start), and the row value is the final point's.
+TEST_F(EvoRoad, ScaledRunReportsTheModelsRowBounds) {
+  wb.Number(L"B2", 25);
+  wb.Number(L"C2", 25);
+  wb.Formula(L"D1", L"=(B2-30)^2+ABS(C2-20)");
+  wb.Formula(L"E2", L"=B2+C2");
+  Variables({L"$B$2:$C$2"});
+  Objective(L"$D$1", 2);
+  Constraint(L"$E$2", 3, L"=10");
+  Constraint(L"$E$2", 1, L"=100");
+  Constraint(L"$B$2:$C$2", 3, L"=0");
+  Constraint(L"$B$2:$C$2", 1, L"=100");
+  RoadOptions o;
+  o.scaling = 1;
+  Apply(o);
+  const int result = Solve();
+  EXPECT_TRUE(result == 1 || result == 2) << result;
+  EXPECT_LT(Value(L"D1"), 1);
+
+  const auto* r = static_cast<const ReportRecord*>(wb.engine().ReportRecordBuffer());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->code1, 10);
+  ASSERT_EQ(r->n, 2);
+  // The two constraints on E2 are one row or two, as the host reads them; their finite bounds
+  // are 10 and 100 either way.
+  ASSERT_GE(r->m, 1);
+  ASSERT_LE(r->m, 2);
+  ASSERT_NE(r->rowLower, nullptr);
+  std::vector<double> lowers, uppers;
+  for (int i = 0; i < r->m; ++i) {
+    if (r->rowLower[i] > -1e30) lowers.push_back(r->rowLower[i]);
+    if (r->rowUpper[i] < 1e30) uppers.push_back(r->rowUpper[i]);
+    EXPECT_EQ(r->rowValues[i], Value(L"E2")) << i;
+  }
+  EXPECT_EQ(lowers, std::vector<double>{10});
+  EXPECT_EQ(uppers, std::vector<double>{100});
+  EXPECT_EQ(r->lower[0], 0);
+  EXPECT_EQ(r->upper[1], 100);
+  EXPECT_EQ(r->point[0], Value(L"B2"));
+}
+
+}  // namespace
+}  // namespace evoroad

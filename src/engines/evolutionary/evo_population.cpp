@@ -281,6 +281,17 @@ struct Moments {
   explicit Moments(size_t size) : sum(size, 0.0), squares(size, 0.0), maxima(size, 0.0), minima(size, 0.0) {}
 };
 
+// Rows at a point given in the user's units: the scale factors stand at 1 for the evaluation.
+bool EvaluateInUserUnits(EvState& s, std::vector<double>& rows, const std::vector<double>& point) {
+  std::vector<double> keepVar(s.varScale.size(), 1.0), keepRow(s.rowScale.size(), 1.0);
+  s.varScale.swap(keepVar);
+  s.rowScale.swap(keepRow);
+  const bool ok = EvEvaluate(s, rows.data(), point.data());
+  s.varScale.swap(keepVar);
+  s.rowScale.swap(keepRow);
+  return ok;
+}
+
 }  // namespace
 
 void EvPopulationReport(EvState& s, int status) {
@@ -292,15 +303,8 @@ void EvPopulationReport(EvState& s, int status) {
     for (const auto& m : s.population.items) {
       if (!m->Feasible() && status != kInfeasible) continue;
       for (int j = 0; j < s.n; ++j) scaled[j] = m->x[j] * (s.scalingRequested ? s.varScale[j] : 1.0);
-      // The point is evaluated in the user's scale: the scale factors stay at 1 for it.
-      std::vector<double> keepVar = s.varScale, keepRow = s.rowScale;
-      std::fill(s.varScale.begin(), s.varScale.end(), 1.0);
-      std::fill(s.rowScale.begin(), s.rowScale.end(), 1.0);
-      bool ok = EvEvaluate(s, rows.data(), scaled.data());
-      s.varScale = keepVar;
-      s.rowScale = keepRow;
-      if (!ok) continue;
-      double objective = EvUserObjective(s, m->objective) * keepRow[s.m];
+      if (!EvaluateInUserUnits(s, rows, scaled)) continue;
+      double objective = EvUserObjective(s, m->objective) * s.rowScale[s.m];
       if (s.host.storeSolutions) s.host.storeSolutions(s.context, 1, &objective, scaled.data());
       points.push_back(scaled);
       rowValues.emplace_back(rows.begin(), rows.begin() + s.m + 1);
@@ -335,11 +339,15 @@ void EvPopulationReport(EvState& s, int status) {
     upper[j] = s.savedUpper[j];
     point[j] = s.best.empty() ? s.work[j] : s.best[j];
   }
+  // The run has put the bounds back in the user's units; the row values are those of the final
+  // point, evaluated in the same units.
   for (int i = 0; i < s.m; ++i) {
-    rowLo[i] = s.rowLower[i] * s.rowScale[i];
-    rowHi[i] = s.rowUpper[i] * s.rowScale[i];
+    rowLo[i] = s.rowLower[i];
+    rowHi[i] = s.rowUpper[i];
   }
-  for (int i = 0; i <= s.m; ++i) rowNow[i] = s.rows[i] * s.rowScale[i];
+  std::vector<double> finalRows(s.m + 2, 0.0);
+  if (EvaluateInUserUnits(s, finalRows, std::vector<double>(point.begin(), point.begin() + s.n)))
+    std::copy(finalRows.begin(), finalRows.begin() + s.m + 1, rowNow.begin());
   EngineReportRecord first{};
   first.variables = s.n;
   first.lower = lower.data();

@@ -383,6 +383,38 @@ TEST_F(Components, FinishHandsOverThePopulationReport) {
 namespace evotest {
 namespace {
 
+// With automatic scaling the run works on rows divided by their values at the start (here 50);
+// the report carries the model's own row bounds, and the row values of the final point, in the
+// user's units, as it does without scaling.
+TEST_F(Components, PopulationReportUnderScalingHasTheModelsRowBounds) {
+  for (int scaling : {0, 1}) {
+    SCOPED_TRACE(scaling);
+    fakehost::State& host = HostWith(
+        2, 1,
+        [](const double* x, double* f) {
+          f[0] = x[0] + x[1];
+          f[1] = (x[0] - 30) * (x[0] - 30) + std::fabs(x[1] - 20);
+        },
+        {0, 0}, {100, 100}, {10}, {100}, {25, 25}, false);
+    host.intInfo[13] = scaling;
+    fakehost::RunResult r = RunEvo();
+    ASSERT_TRUE(r.status == 1 || r.status == 2) << r.status;
+    ASSERT_FALSE(host.reports.empty());
+    const fakehost::Report& report = host.reports.back();
+    ASSERT_EQ(report.rows, 1);
+    EXPECT_EQ(report.rowLower[0], 10);
+    EXPECT_EQ(report.rowUpper[0], 100);
+    EXPECT_EQ(report.lower, (std::vector<double>{0, 0}));
+    EXPECT_EQ(report.upper, (std::vector<double>{100, 100}));
+    ASSERT_EQ(r.point.size(), 2u);
+    EXPECT_EQ(report.point, r.point);
+    EXPECT_DOUBLE_EQ(report.functionValues[0], r.point[0] + r.point[1]);
+    ASSERT_TRUE(report.hasRanging);
+    EXPECT_GE(report.rhsDecrease[0], 10 - 1e-6);  // the feasible members' smallest row value
+    EXPECT_LE(report.rhsIncrease[0], 100 + 1e-6);  // and largest
+  }
+}
+
 // A group holding a value outside 1..k, a repeated value or no number fails the check silently:
 // the offspring is rejected with no message box in the middle of a run.
 TEST_F(Components, GroupCheckRejectsWithoutAMessageBox) {
