@@ -32,6 +32,11 @@ double Violation(const EvState& s, int row, double value) {
   return 0;
 }
 
+// The bound a typed row of the tableau stands for: the lower one for '=' and '>', else the upper.
+double RowBound(const EvState& s, int row, char sense) {
+  return sense == '<' ? s.rowUpper[row] : s.rowLower[row];
+}
+
 // What ordinal 46's entry callback fills: the derivatives at the start point in the engine's
 // scale.
 struct JacobianSink {
@@ -147,62 +152,85 @@ bool Probe(EvState& s, std::vector<std::string>& marks, const std::vector<double
   return true;
 }
 
-// The linear rows as a program over the linear variables and their two deviation columns per
-// variable (x_k + up_k - down_k = target_k); ranged rows become two rows.
-LinearProgram BuildProgram(const EvState& s, const std::vector<double>& base, const std::vector<double>& targets) {
-  const LinearModel& lm = s.linear;
+// The stored tableau: the linear rows in the linear variables (a row with two different finite
+// bounds as two rows, one per bound; a row without a finite bound binds nothing and is left out),
+// then the variable rows x_k + up_k - down_k = 0 whose right-hand sides each step sets, and row 0
+// with the objective's gain and -1 on every slack column.
+void BuildTableau(EvState& s) {
+  LinearModel& lm = s.linear;
   const int c = static_cast<int>(lm.variables.size());
-  LinearProgram lp;
-  lp.objective.assign(3 * c, 0.0);
-  lp.lower.assign(3 * c, 0.0);
-  lp.upper.assign(3 * c, 0.0);
-  for (int k = 0; k < c; ++k) {
-    const int j = lm.variables[k];
-    const double range = s.upper[j] < kInf && s.lower[j] > -kInf ? s.upper[j] - s.lower[j] : kInf;
-    lp.lower[k] = s.lower[j];
-    lp.upper[k] = s.upper[j];
-    lp.upper[c + k] = lp.upper[2 * c + k] = range;
-  }
-  auto addRow = [&](int i, char type, double bound) {
-    std::vector<double> row(3 * c, 0.0);
-    for (int k = 0; k < c; ++k) row[k] = lm.derivative[i][lm.variables[k]];
-    lp.rows.push_back(std::move(row));
-    lp.type.push_back(type);
-    lp.rhs.push_back(bound - base[i]);
+  struct Typed {
+    int row;
+    char sense;
   };
+  std::vector<Typed> typed;
   for (int i : lm.rows) {
     const double lo = s.rowLower[i], hi = s.rowUpper[i];
     if (lo == hi) {
-      addRow(i, '=', lo);
+      typed.push_back({i, '='});
       continue;
     }
-    if (lo > -kInf) addRow(i, '>', lo);
-    if (hi < kInf) addRow(i, '<', hi);
+    if (lo > -kInf) typed.push_back({i, '>'});
+    if (hi < kInf) typed.push_back({i, '<'});
+  }
+  const int b = static_cast<int>(typed.size());
+  DenseTableau& t = lm.tableau;
+  t.Reset(b + c, 3 * c);
+  lm.tableauRow.assign(b + c + 1, -1);
+  for (int r = 1; r <= b; ++r) {
+    const int i = typed[r - 1].row;
+    t.sense[r] = typed[r - 1].sense;
+    lm.tableauRow[r] = i;
+    for (int k = 0; k < c; ++k) t.At(r, k + 1) = lm.derivative[i][lm.variables[k]];
+    t.At(r, 0) = RowBound(s, i, t.sense[r]) - lm.baseValues[i];
   }
   for (int k = 0; k < c; ++k) {
-    std::vector<double> row(3 * c, 0.0);
-    row[k] = 1;
-    row[c + k] = 1;
-    row[2 * c + k] = -1;
-    lp.rows.push_back(std::move(row));
-    lp.type.push_back('=');
-    lp.rhs.push_back(targets[k]);
+    const int r = b + 1 + k;
+    t.sense[r] = '=';
+    t.At(r, k + 1) = 1;
+    t.At(r, c + k + 1) = 1;
+    t.At(r, 2 * c + k + 1) = -1;
   }
-  return lp;
+  const double gain = s.maximise ? 1 : -1;
+  s.gradientConfirmations = 1;
+  for (int k = 0; k < c; ++k) {
+    t.At(0, k + 1) = gain * lm.derivative[s.m][lm.variables[k]];
+    t.At(0, c + k + 1) = t.At(0, 2 * c + k + 1) = -1;
+  }
 }
 
-// Row values of the non-linear part at the candidate: the rows with the linear variables at 0,
-// or the stored values at the origin when every variable is linear.
-bool NonLinearBase(EvState& s, const double* candidate, std::vector<double>& base) {
+// A step's copy of the stored tableau for the candidate: the linear rows' right-hand sides
+// against the rows' non-linear part there (the stored ones when every variable is linear), the
+// variable rows' against the candidate's linear values; with the columns' bounds (the working
+// bounds, and 0 to the variable's range for its slacks) and the candidate's values to start from.
+bool TableauFor(EvState& s, const double* candidate, DenseTableau& t, std::vector<double>& lower,
+                std::vector<double>& upper, std::vector<double>& values) {
   const LinearModel& lm = s.linear;
-  if (static_cast<int>(lm.variables.size()) == s.n) {
-    base = lm.baseValues;
-    return true;
+  const int c = static_cast<int>(lm.variables.size());
+  t = lm.tableau;
+  if (c < s.n) {
+    std::vector<double> x(candidate, candidate + s.n), base(s.m + 2, 0.0);
+    for (int j : lm.variables) x[j] = 0;
+    if (!EvEvaluate(s, base.data(), x.data())) return false;
+    for (int r = 1; r <= t.rows; ++r)
+      if (const int i = lm.tableauRow[r]; i >= 0) t.At(r, 0) = RowBound(s, i, t.sense[r]) - base[i];
   }
-  std::vector<double> x(candidate, candidate + s.n);
-  for (int j : lm.variables) x[j] = 0;
-  base.assign(s.m + 2, 0.0);
-  return EvEvaluate(s, base.data(), x.data());
+  const int b = t.rows - c;
+  lower.assign(3 * c, 0.0);
+  upper.assign(3 * c, 0.0);
+  values.assign(3 * c, 0.0);
+  for (int k = 0; k < c; ++k) {
+    const int j = lm.variables[k];
+    t.At(b + 1 + k, 0) = candidate[j];
+    lower[k] = s.lower[j];
+    upper[k] = s.upper[j];
+    values[k] = candidate[j];
+    const double range =
+        s.savedUpper[j] < kInf && s.savedLower[j] > -kInf ? s.savedUpper[j] - s.savedLower[j] : kInf;
+    upper[c + k] = upper[2 * c + k] = range;
+  }
+  t.At(0, 0) = 0;
+  return true;
 }
 
 }  // namespace
@@ -246,6 +274,7 @@ int EvBuildLinearModel(EvState& s) {
       if (used[j]) lm.variables.push_back(j);
   }
   lm.exists = !lm.variables.empty() && !lm.rows.empty();
+  if (lm.exists) BuildTableau(s);
   lm.isVariable.assign(s.n, 0);
   for (int j : lm.variables) lm.isVariable[j] = lm.exists;
   return lm.exists ? 0 : kInfeasible;
@@ -259,64 +288,68 @@ int EvLinearFeasibility(EvState& s, double* candidate) {
   bool violated = false;
   for (int i : lm.rows) violated = violated || Violation(s, i, rows[i]) != 0;
   if (!violated) return kInfeasible;
-  std::vector<double> base;
-  if (!NonLinearBase(s, candidate, base)) return kInfeasible;
-  std::vector<double> targets;
-  for (int j : lm.variables) targets.push_back(candidate[j]);
-  LinearProgram lp = BuildProgram(s, base, targets);
+  DenseTableau t;
+  std::vector<double> lower, upper, values;
+  if (!TableauFor(s, candidate, t, lower, upper, values)) return kInfeasible;
+  if (EvSimplex(s, t, values, lower, upper, kSimplexOptimise) != 0) return kInfeasible;
   const int c = static_cast<int>(lm.variables.size());
-  for (int k = 0; k < c; ++k) lp.objective[c + k] = lp.objective[2 * c + k] = -1;
-  std::vector<double> values;
-  if (EvSimplex(s, lp, values, kSimplexOptimise) != 0) return kInfeasible;
   for (int k = 0; k < c; ++k) candidate[lm.variables[k]] = values[k];
   return 0;
 }
 
+namespace {
+
+// The objective's gains in the linear variables, measured by forward differences of step `pre`
+// and compared with row 0 of the stored tableau: from the first one that differs (relative to
+// the stored value plus 1) by more than `pre`, the measured ones replace the stored ones and the
+// confirmations start again; a measurement that confirms them all counts once more, unless they
+// have changed since the first.
+void ConfirmObjectiveGains(EvState& s, const double* candidate) {
+  LinearModel& lm = s.linear;
+  std::vector<double> f0(s.m + 2), f(s.m + 2), x(candidate, candidate + s.n);
+  if (!EvEvaluate(s, f0.data(), x.data())) return;
+  const double gain = s.maximise ? 1 : -1;
+  bool changed = false;
+  for (size_t k = 0; k < lm.variables.size(); ++k) {
+    const int j = lm.variables[k];
+    x[j] = candidate[j] + s.pre;
+    const bool ok = EvEvaluate(s, f.data(), x.data());
+    x[j] = candidate[j];
+    if (!ok) continue;
+    const double measured = gain * (f[s.m] - f0[s.m]) / s.pre;
+    double& stored = lm.tableau.At(0, static_cast<int>(k) + 1);
+    if (changed || std::fabs(measured - stored) / (std::fabs(stored) + 1) > s.pre) {
+      stored = measured;
+      changed = true;
+    }
+  }
+  if (changed) s.gradientConfirmations = 0;
+  else if (s.gradientConfirmations > 0) ++s.gradientConfirmations;
+}
+
+}  // namespace
+
 int EvLinearOptimise(EvState& s, double* candidate) {
   LinearModel& lm = s.linear;
   if (!lm.exists) return kInfeasible;
+  if (s.gradientConfirmations < kConfirmationsNeeded) ConfirmObjectiveGains(s, candidate);
+  DenseTableau t;
+  std::vector<double> lower, upper, values;
+  if (!TableauFor(s, candidate, t, lower, upper, values)) return kInfeasible;
   const int c = static_cast<int>(lm.variables.size());
-  // The objective's slopes in the linear variables, confirmed by differences until they have
-  // held five times.
-  if (s.gradientConfirmations < kConfirmationsNeeded) {
-    std::vector<double> f0(s.m + 2), f(s.m + 2), x(candidate, candidate + s.n);
-    if (EvEvaluate(s, f0.data(), x.data())) {
-      bool changed = false;
-      for (int j : lm.variables) {
-        const double h = std::max(s.pre, 1e-7) * std::max(1.0, std::fabs(x[j]));
-        x[j] += h;
-        const bool ok = EvEvaluate(s, f.data(), x.data());
-        x[j] = candidate[j];
-        if (!ok) continue;
-        const double slope = (f[s.m] - f0[s.m]) / h, stored = lm.derivative[s.m][j];
-        if (changed || std::fabs(slope - stored) / (std::fabs(stored) + 1) > std::sqrt(s.pre)) {
-          lm.derivative[s.m][j] = slope;
-          changed = true;
-        }
-      }
-      s.gradientConfirmations = changed ? 0 : s.gradientConfirmations + (s.gradientConfirmations > 0 ? 1 : 0);
-    }
-  }
-  std::vector<double> base;
-  if (!NonLinearBase(s, candidate, base)) return kInfeasible;
-  std::vector<double> targets;
-  for (int j : lm.variables) targets.push_back(candidate[j]);
-  LinearProgram lp = BuildProgram(s, base, targets);
-  const double sense = s.maximise ? 1 : -1;
-  for (int k = 0; k < c; ++k) lp.objective[k] = sense * lm.derivative[s.m][lm.variables[k]];
   std::vector<double> trial(candidate, candidate + s.n);
   double bestFitness = kInf;
-  VertexJudge judge = [&](const std::vector<double>& values) {
+  // Each vertex is judged by the true fitness: the walk goes on while it is accepted and no worse.
+  VertexJudge judge = [&](const std::vector<double>& vertex) {
     std::vector<double> x = trial;
-    for (int k = 0; k < c; ++k) x[lm.variables[k]] = values[k];
+    for (int k = 0; k < c; ++k) x[lm.variables[k]] = vertex[k];
     Judgement j = EvAcceptStrict(s, x.data());
     if (j.verdict != kAccepted || j.fitness > bestFitness) return false;
     bestFitness = j.fitness;
     return true;
   };
-  std::vector<double> values;
-  if (EvSimplex(s, lp, values, kSimplexWalk, judge) != 0 || values.size() < static_cast<size_t>(c)) return kInfeasible;
-  if (!(bestFitness < kInf)) return kInfeasible;
+  const int code = EvSimplex(s, t, values, lower, upper, kSimplexWalk, judge);
+  if (code != 0 && code != kUnbounded) return kInfeasible;
   for (int k = 0; k < c; ++k) candidate[lm.variables[k]] = values[k];
   return 0;
 }

@@ -41,17 +41,41 @@ struct MemberList {
   Member* At(int index) const { return index >= 0 && index < Count() ? items[index].get() : nullptr; }
 };
 
-// The linear submodel over the linear variables: a dense tableau for the bounded simplex.
+// A dense tableau for the bounded simplex of the linear local steps: row 0 the objective (the
+// gain per unit increase of each column, maximised), rows 1..R the constraints, row R + 1 the
+// phase-one row; column 0 the right-hand side, columns 1..C the structural columns. Each row has
+// a type pair: a count of sign flips and a sense '=', '<' or '>' (0 for a row without one).
+struct DenseTableau {
+  int rows = 0, columns = 0;  // R and C
+  std::vector<double> cells;  // (R + 2) x (C + 1), row by row
+  std::vector<char> flips, sense;
+
+  void Reset(int r, int c) {
+    rows = r;
+    columns = c;
+    cells.assign(static_cast<size_t>(r + 2) * static_cast<size_t>(c + 1), 0.0);
+    flips.assign(r + 2, 0);
+    sense.assign(r + 2, 0);
+  }
+  double& At(int i, int j) { return cells[static_cast<size_t>(i) * static_cast<size_t>(columns + 1) + j]; }
+  double At(int i, int j) const { return cells[static_cast<size_t>(i) * static_cast<size_t>(columns + 1) + j]; }
+};
+
+// The linear submodel over the linear variables. Its tableau has a row per linear row (two for a
+// row with two different finite bounds), then a row per linear variable k tying it to its two
+// slack columns (x_k + up_k - down_k = target_k); columns 1..c are the variables, c + 1..3c the
+// slacks. Row 0 is the objective's gain with -1 on every slack, so that the steps stay close to
+// the point they start from.
 struct LinearModel {
   bool exists = false;
-  std::vector<int> variables;  // c linear variables
-  std::vector<int> rows;       // b linear constraint rows
+  std::vector<int> variables;    // c linear variables
+  std::vector<int> rows;         // b linear constraint rows
   std::vector<char> isVariable;  // per variable: one of the linear variables
-  std::vector<std::vector<double>> tableau;  // rows 0..b+c+1, columns 0..3c
-  std::vector<char> rowType;                 // per tableau row: '=', '<', '>' or 0 (untyped)
-  std::vector<double> baseValues;            // rows at x = 0
+  DenseTableau tableau;          // the stored tableau; every step works on a copy
+  std::vector<int> tableauRow;   // per tableau row 1..: its constraint, or -1 for a variable row
+  std::vector<double> baseValues;               // rows at x = 0
   std::vector<std::vector<double>> derivative;  // (m + 1) x n at the start point
-  std::vector<std::string> dependencies;         // (m + 1) rows of n marks 'Z', 'L', 'S', 'N'
+  std::vector<std::string> dependencies;        // (m + 1) rows of n marks 'Z', 'L', 'S', 'N'
 };
 
 struct EvState {
