@@ -274,6 +274,9 @@ int EvBuildLinearModel(EvState& s) {
       if (used[j]) lm.variables.push_back(j);
   }
   lm.exists = !lm.variables.empty() && !lm.rows.empty();
+  lm.objectiveLinear = s.dependencyKnown && static_cast<int>(dependencies.size()) > s.m;
+  for (int j : lm.variables)
+    lm.objectiveLinear = lm.objectiveLinear && (dependencies[s.m][j] == 'L' || dependencies[s.m][j] == 'Z');
   if (lm.exists) BuildTableau(s);
   lm.isVariable.assign(s.n, 0);
   for (int j : lm.variables) lm.isVariable[j] = lm.exists;
@@ -291,6 +294,10 @@ int EvLinearFeasibility(EvState& s, double* candidate) {
   DenseTableau t;
   std::vector<double> lower, upper, values;
   if (!TableauFor(s, candidate, t, lower, upper, values)) return kInfeasible;
+  // Slopes of an objective that is not known to be linear hold at the start point only; a repair
+  // far from it is led by the distance moved alone.
+  if (!lm.objectiveLinear)
+    for (int k = 1; k <= static_cast<int>(lm.variables.size()); ++k) t.At(0, k) = 0;
   if (EvSimplex(s, t, values, lower, upper, kSimplexOptimise) != 0) return kInfeasible;
   const int c = static_cast<int>(lm.variables.size());
   for (int k = 0; k < c; ++k) candidate[lm.variables[k]] = values[k];

@@ -56,7 +56,7 @@ class Simplex {
     int code = PhaseOne();
     if (code == 0) {
       Clean();
-      code = walk ? Walk(judge, values) : PhaseTwo();
+      code = PhaseTwo(walk, judge, values);
     }
     if (!walk && code != kInfeasible) values = Structural();
     ClearSettledGains();
@@ -307,28 +307,21 @@ class Simplex {
     }
   }
 
-  int PhaseTwo() {
+  // The second phase on row 0. Plainly, the host is polled after every step; in walk mode the
+  // judge decides after every step whether the new vertex stands, and `values` keeps the last
+  // one that did (or where the walk began).
+  int PhaseTwo(bool walk, const VertexJudge& judge, std::vector<double>& values) {
+    if (walk) values = Structural();
     for (int iteration = 0; iteration < cap_; ++iteration) {
       const int q = Entering(0);
       if (q == 0) break;
       const Step step = Ratio(0, q);
       if (!step.Found()) return kUnbounded;
       Apply(0, q, step);
-      if (int stop = EvShowBest(s_)) return stop;
-    }
-    return 0;
-  }
-
-  // Steps from vertex to vertex while the judge accepts each new one; the values end at the last
-  // accepted one.
-  int Walk(const VertexJudge& judge, std::vector<double>& values) {
-    values = Structural();
-    for (int iteration = 0; iteration < cap_; ++iteration) {
-      const int q = Entering(0);
-      if (q == 0) break;
-      const Step step = Ratio(0, q);
-      if (!step.Found()) return kUnbounded;
-      Apply(0, q, step);
+      if (!walk) {
+        if (int stop = EvShowBest(s_)) return stop;
+        continue;
+      }
       std::vector<double> now = Structural();
       if (judge && !judge(now)) break;
       values = std::move(now);

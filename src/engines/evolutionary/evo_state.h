@@ -73,6 +73,7 @@ struct LinearModel {
   std::vector<char> isVariable;  // per variable: one of the linear variables
   DenseTableau tableau;          // the stored tableau; every step works on a copy
   std::vector<int> tableauRow;   // per tableau row 1..: its constraint, or -1 for a variable row
+  bool objectiveLinear = false;  // the host's analysis has the objective linear in these variables
   std::vector<double> baseValues;               // rows at x = 0
   std::vector<std::vector<double>> derivative;  // (m + 1) x n at the start point
   std::vector<std::string> dependencies;        // (m + 1) rows of n marks 'Z', 'L', 'S', 'N'

@@ -217,13 +217,12 @@ TEST_F(LocalSearch, ProbingFindsTheLinearRows) {
   EXPECT_EQ(s->linear.variables, (std::vector<int>{0, 1}));
   EXPECT_NEAR(s->linear.derivative[0][0], 1, 1e-9);
   EXPECT_NEAR(s->linear.derivative[0][1], 2, 1e-9);
-  // The feasibility step maximises the objective's gain less the distance moved, on the row:
-  // with the slope 1 of |x0| at the start (gain -1 when minimising), x0 = 3 - a and x1 = 3 - b on
-  // a + 2b = 8 are worth -3 - b, so only x0 moves, to -5.
+  // The feasibility step moves the linear variables as little as possible onto the row: the
+  // objective's slopes (of |x0| here) are left out, as nothing says the objective is linear.
   double candidate[] = {3, 3};
   ASSERT_EQ(evo::EvLinearFeasibility(*s, candidate), 0);
-  EXPECT_NEAR(candidate[0], -5, 1e-9);
-  EXPECT_NEAR(candidate[1], 3, 1e-9);
+  EXPECT_NEAR(candidate[0], 3, 1e-9);
+  EXPECT_NEAR(candidate[1], -1, 1e-9);  // 8 / 2 moved on x1
 }
 
 // The stored tableau of a model with a ranged row, an upper-bounded row and an equality, all
