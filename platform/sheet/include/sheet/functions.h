@@ -119,6 +119,8 @@ class CallContext {
   double Random() const;
   // The stored value of a cell.
   Value CellValue(Sheet* sheet, int32_t row, int32_t col) const;
+  // Whether the user pressed the break key (the C API's xlAbort condition, left for it to clear).
+  bool BreakPressed() const;
 
  private:
   EvalState& state_;

@@ -170,6 +170,9 @@ class Sheet {
 
   // The smallest area holding every non-empty cell; nullopt for an empty sheet.
   std::optional<Area> UsedRange() const;
+  // The cells of `area` that hold a value or a formula, row by row. Only the cells the sheet
+  // stores are visited, so a whole sheet costs what it holds.
+  std::vector<CellPos> FilledCells(const Area& area) const;
 
   // Active cell and selection (the selection holds the active cell).
   CellPos activeCell() const { return activeCell_; }
@@ -342,9 +345,11 @@ class Application {
   void AddObserver(SheetObserver* observer);
   void RemoveObserver(SheetObserver* observer);
 
-  // Evaluates a formula (with or without "=") as if in `at` on `sheet`, without storing it.
+  // Evaluates a formula (with or without "=") as if in `at` on `sheet`, without storing it. A
+  // formula that does not parse gives #VALUE!, and its reason in `error` when asked for.
   Operand Evaluate(std::wstring_view formula, Sheet* sheet = nullptr, CellPos at = {}, RefStyle style = RefStyle::A1);
-  Operand EvaluateLocal(std::wstring_view formula, Sheet* sheet = nullptr, CellPos at = {});
+  Operand EvaluateLocal(std::wstring_view formula, Sheet* sheet = nullptr, CellPos at = {},
+                        EditResult* error = nullptr);
 
   // Reference texts. Reads a reference, a list of references, or a defined name as `sheet` sees
   // them; nullopt when the text names no range.

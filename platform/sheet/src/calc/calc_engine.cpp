@@ -74,7 +74,8 @@ void CalcEngine::ForEachNode(const std::function<void(FormulaNode&)>& fn) const 
 
 void CalcEngine::CollectFormulaReads(const Formula& f, Sheet* sheet, CellPos cell, Workbook* book, int depth,
                                      std::vector<RangeRef>& out,
-                                     std::vector<std::pair<Workbook*, std::wstring>>* names) const {
+                                     std::vector<std::pair<Workbook*, std::wstring>>* names,
+                                     std::vector<const DefinedName*>& visited) const {
   EvalState st;
   st.sheet = sheet;
   st.cell = cell;
@@ -84,16 +85,22 @@ void CalcEngine::CollectFormulaReads(const Formula& f, Sheet* sheet, CellPos cel
     for (const RangeRef& area : Evaluator::ResolveSheets(r, st)) out.push_back(area);
   }
   for (const CompiledName& n : f.names) {
+    if (n.deleted) continue;
     Workbook* keyBook = n.qualified ? (n.scope ? &n.scope->workbook() : nullptr) : book;
     if (names && keyBook) names->push_back({keyBook, n.key});
     DefinedName* dn = ResolveCompiledName(n, book, sheet);
-    if (dn && dn->formula_ && depth < kMaxNameDepth)
-      CollectFormulaReads(*dn->formula_, sheet, cell, &dn->workbook(), depth + 1, out, names);
+    // A name reads the same areas wherever it is used in one formula: each is followed once, so
+    // names that use each other many times over (or in a circle) cost what they hold.
+    if (!dn || !dn->formula_ || depth >= kMaxNameDepth) continue;
+    if (std::find(visited.begin(), visited.end(), dn) != visited.end()) continue;
+    visited.push_back(dn);
+    CollectFormulaReads(*dn->formula_, sheet, cell, &dn->workbook(), depth + 1, out, names, visited);
   }
 }
 
 void CalcEngine::CollectReads(const FormulaNode& node, std::vector<RangeRef>& out) const {
-  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, out, nullptr);
+  std::vector<const DefinedName*> visited;
+  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, out, nullptr, visited);
 }
 
 void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area) {
@@ -122,7 +129,8 @@ void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area)
 
 void CalcEngine::Register(FormulaNode& node) {
   std::vector<RangeRef> reads;
-  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, reads, &node.nameKeys);
+  std::vector<const DefinedName*> visited;
+  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, reads, &node.nameKeys, visited);
   for (const RangeRef& r : reads) RegisterArea(node, r.sheet, r.area);
   for (const auto& [book, key] : node.nameKeys) nameUsers_[book][key].push_back(&node);
 }
@@ -298,11 +306,10 @@ void CalcEngine::SheetRemoving(Sheet& sheet) {
   }
   ForEachNode([&](FormulaNode& n) {
     if (n.sheet == &sheet) return;
-    bool hit = false, spans = false;
-    for (const CompiledRef& r : n.formula->refs) {
-      hit |= r.sheet == &sheet || r.lastSheet == &sheet;
+    bool spans = false;
+    for (const CompiledRef& r : n.formula->refs)
       spans |= r.sheet && r.lastSheet && r.sheet->index() < sheet.index() && sheet.index() < r.lastSheet->index();
-    }
+    const bool hit = ReadsSheet(*n.formula, sheet);
     if (spans && !hit) {
       Unregister(n);
       spanningRemoved_.push_back(&n);
@@ -310,18 +317,42 @@ void CalcEngine::SheetRemoving(Sheet& sheet) {
     }
     if (!hit) return;
     Unregister(n);
-    for (CompiledRef& r : n.formula->refs)
-      if (r.sheet == &sheet || r.lastSheet == &sheet) {
-        r.sheet = nullptr;
-        r.lastSheet = nullptr;
-        r.invalid = true;
-        r.deleted = true;
-      }
-    for (CompiledName& nm : n.formula->names)
-      if (nm.scope == &sheet) nm.scope = nullptr;
+    ForgetSheet(*n.formula, sheet);
     Register(n);
     MarkNode(n);
   });
+  // Defined names of every open workbook (a name may point into another workbook): their
+  // references and qualified names of the sheet go #REF!, and formulas using them follow.
+  std::vector<std::pair<Workbook*, std::wstring>> changed;
+  for (size_t b = 0; b < app_.WorkbookCount(); ++b) {
+    Workbook& wb = app_.workbook(b);
+    for (DefinedName* dn : wb.Names()) {
+      if (dn->scope_ == &sheet || !dn->formula_ || !ReadsSheet(*dn->formula_, sheet)) continue;
+      ForgetSheet(*dn->formula_, sheet);
+      changed.push_back({&wb, UpperCase(dn->name_)});
+    }
+  }
+  for (const auto& [wb, key] : changed) NameChanged(*wb, key);
+}
+
+bool CalcEngine::ReadsSheet(const Formula& f, const Sheet& sheet) {
+  for (const CompiledRef& r : f.refs)
+    if (r.sheet == &sheet || r.lastSheet == &sheet) return true;
+  for (const CompiledName& n : f.names)
+    if (n.scope == &sheet) return true;
+  return false;
+}
+
+void CalcEngine::ForgetSheet(Formula& f, const Sheet& sheet) {
+  for (CompiledRef& r : f.refs)
+    if (r.sheet == &sheet || r.lastSheet == &sheet) {
+      r.sheet = nullptr;
+      r.lastSheet = nullptr;
+      r.invalid = true;
+      r.deleted = true;
+    }
+  for (CompiledName& n : f.names)
+    if (n.scope == &sheet) { n.scope = nullptr; n.deleted = true; }
 }
 
 void CalcEngine::SheetRemoved() {

@@ -52,11 +52,16 @@ class CalcEngine {
   void CollectReads(const FormulaNode& node, std::vector<RangeRef>& out) const;
 
  private:
+  // Whether a formula refers to a sheet (a reference or a qualified name), and the same formula
+  // made to give #REF! there, for a sheet that goes away.
+  static bool ReadsSheet(const Formula& f, const Sheet& sheet);
+  static void ForgetSheet(Formula& f, const Sheet& sheet);
   void Register(FormulaNode& node);
   void Unregister(FormulaNode& node);
   void RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area);
   void CollectFormulaReads(const Formula& f, Sheet* sheet, CellPos cell, Workbook* book, int depth,
-                           std::vector<RangeRef>& out, std::vector<std::pair<Workbook*, std::wstring>>* names) const;
+                           std::vector<RangeRef>& out, std::vector<std::pair<Workbook*, std::wstring>>* names,
+                           std::vector<const DefinedName*>& visited) const;
   void MarkNode(FormulaNode& node);
   void MarkFrom(std::vector<FormulaNode*>& stack);
   void PushCellDependents(Sheet& sheet, int32_t row, int32_t col, std::vector<FormulaNode*>& stack);

@@ -4,6 +4,7 @@
 // renames).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ struct CompiledName {
   std::wstring key;         // upper case
   Sheet* scope = nullptr;   // Sheet1!name: that sheet's scope only
   bool qualified = false;
+  bool deleted = false;     // its sheet was deleted (or its workbook closed) since: #REF!
+  int32_t token = -1;       // its source token, printed as #REF! once deleted
 };
 
 struct CompiledCall {
@@ -69,6 +72,15 @@ struct Formula {
   // "="). The compiled code then gives #NAME?.
   std::optional<std::wstring> unparsedText;
 };
+
+// The spreadsheet's own limits on formulas: their length (with the "=") and the nesting of
+// functions, parentheses and array constants. Deeper formulas are refused when entered, which also
+// keeps the compiler's recursion bounded.
+inline constexpr size_t kMaxFormulaLength = 8192;
+inline constexpr int kMaxNesting = 64;
+// The most cells an array a formula computes may have (four whole columns); an array formula is
+// entered over at most this many cells.
+inline constexpr int64_t kMaxArrayCells = int64_t(4) * 1024 * 1024;
 
 struct CompileError {
   size_t position = 0;  // in the text given to the tokenizer

@@ -1,6 +1,8 @@
 // Formula compiler: a recursive-descent parser over the tokens that emits instructions in
 // evaluation order. Precedence, from loosest: comparisons, &, + -, * /, ^, unary - +, %, then the
 // reference operators: intersection (blank), range (:); "," makes a union inside parentheses.
+// Recursion happens only where a formula nests (parentheses, function calls, array constants), and
+// that nesting is limited to the spreadsheet's 64 levels; runs of signs are read in a loop.
 #include <memory>
 
 #include "formula/compiled.h"
@@ -132,18 +134,18 @@ class Parser {
     return true;
   }
   bool ParseUnary() {
-    if (PeekOp(L"-") || PeekOp(L"+")) {
-      bool neg = toks_[i_].text == L"-";
+    // Signs apply after "%" and innermost first: "-+x%" is -(+(x%)).
+    std::vector<bool> signs;  // true for "-"
+    while (PeekOp(L"-") || PeekOp(L"+")) {
+      signs.push_back(toks_[i_].text == L"-");
       ++i_;
-      if (!ParseUnary()) return false;
-      EmitCallOp(neg ? L"u-" : L"u+", 1);
-      return true;
     }
     if (!ParseIntersect()) return false;
     while (PeekOp(L"%")) {
       ++i_;
       EmitCallOp(L"%", 1);
     }
+    for (auto it = signs.rbegin(); it != signs.rend(); ++it) EmitCallOp(*it ? L"u-" : L"u+", 1);
     return true;
   }
   bool ParseIntersect() {
@@ -205,6 +207,7 @@ class Parser {
         ++i_;
         CompiledName n;
         n.key = UpperCase(t->text);
+        n.token = int32_t(at);
         if (t->ref.hasSheet) {
           n.qualified = true;
           Workbook* wb = &book_;
@@ -215,8 +218,13 @@ class Parser {
         Emit(Op::Name, 0, uint32_t(f_.names.size() - 1));
         return true;
       }
-      case TokenType::Function: return ParseCall();
+      case TokenType::Function: {
+        Nest nest(*this);
+        return nest.ok && ParseCall();
+      }
       case TokenType::Open: {
+        Nest nest(*this);
+        if (!nest.ok) return false;
         ++i_;
         uint16_t n = 0;
         for (;;) {
@@ -231,10 +239,25 @@ class Parser {
         if (n > 1) Emit(Op::Union, n, 0);
         return true;
       }
-      case TokenType::ArrayOpen: return ParseArray();
+      case TokenType::ArrayOpen: {
+        Nest nest(*this);
+        return nest.ok && ParseArray();
+      }
       default: return Error(L"an operand is expected, not " + Describe(*t));
     }
   }
+
+  // One level of nesting for as long as it lives; `ok` is false beyond the limit (the error is set).
+  struct Nest {
+    explicit Nest(Parser& p) : parser(p), ok(++p.depth_ <= kMaxNesting) {
+      if (!ok) p.Error(L"the formula nests more than " + std::to_wstring(kMaxNesting) + L" levels");
+    }
+    ~Nest() { --parser.depth_; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+    Parser& parser;
+    bool ok;
+  };
 
   bool Const(Value v) {
     f_.constants.push_back(std::move(v));
@@ -332,6 +355,7 @@ class Parser {
   Sheet* sheet_;
   Formula& f_;
   size_t i_ = 0;
+  int depth_ = 0;
   size_t errPos_ = 0;
   std::wstring errWhy_;
 };
@@ -340,6 +364,11 @@ class Parser {
 
 std::shared_ptr<Formula> CompileFormula(std::wstring_view text, const FormulaDialect& dialect, Workbook& book,
                                         Sheet* sheet, CellPos base, CompileError& error, bool topLevelUnion) {
+  if (text.size() + 1 > kMaxFormulaLength) {
+    error.position = kMaxFormulaLength - 1;
+    error.reason = L"the formula is longer than " + std::to_wstring(kMaxFormulaLength) + L" characters";
+    return nullptr;
+  }
   LexResult lex = Tokenize(text, dialect, base);
   if (!lex.ok) {
     error.position = lex.errorPos;
@@ -375,6 +404,11 @@ std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Shee
       toks[i].ref.sheet = r.sheet->name();
     }
   }
+  for (const CompiledName& n : f.names)
+    if (n.deleted && n.token >= 0 && size_t(n.token) < toks.size()) {
+      toks[size_t(n.token)].type = TokenType::Error;
+      toks[size_t(n.token)].error = ErrorCode::Ref;
+    }
   return PrintTokens(toks, dialect, f.base);
 }
 

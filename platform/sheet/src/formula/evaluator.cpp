@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "capi/host_state.h"
 #include "functions/date_serial.h"
 #include "model/cell_store.h"
+#include "sheet/capi/host.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
@@ -22,6 +24,8 @@ int32_t Wrap(int64_t v, int32_t size) {
 thread_local std::vector<std::vector<ArgSlot>> tSlotLevels;
 thread_local size_t tCallDepth = 0;
 thread_local std::vector<Operand> tStack;
+// The names being evaluated, innermost last.
+thread_local std::vector<const DefinedName*> tNamesRunning;
 
 constexpr int kMaxNameDepth = 32;
 
@@ -288,6 +292,10 @@ Workbook* CallContext::Book() const { return state_.book; }
 double CallContext::Random() const {
   return std::uniform_real_distribution<double>(0.0, 1.0)(state_.app->random());
 }
+bool CallContext::BreakPressed() const {
+  // Only a host that offers the C API has a break key; a bare application is never broken into.
+  return capi::host::FindState(*state_.app) != nullptr && capi::BreakPending(*state_.app);
+}
 Value CallContext::CellValue(Sheet* sheet, int32_t row, int32_t col) const {
   if (!sheet || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxCols) return Value::Err(ErrorCode::Ref);
   return sheet->store().Get(row, col);
@@ -350,7 +358,7 @@ std::shared_ptr<const ValueArray> Evaluator::ToArray(const Operand& o, ErrorCode
   }
   if (o.AreaCount() != 1) { err = ErrorCode::Value; return nullptr; }
   const RangeRef& r = o.area(0);
-  if (r.area.Count() > int64_t(4) * 1024 * 1024) { err = ErrorCode::Num; return nullptr; }
+  if (r.area.Count() > kMaxArrayCells) { err = ErrorCode::Num; return nullptr; }
   auto a = std::make_shared<ValueArray>(r.area.Rows(), r.area.Cols());
   const CellStore& store = r.sheet->store();
   store.ForEachStored(r.area, [&](int32_t row, int32_t col) {
@@ -396,15 +404,24 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
       }
       case Op::Name: {
         const CompiledName& n = f.names[in.index];
+        if (n.deleted) { tStack.emplace_back(Value::Err(ErrorCode::Ref)); break; }
         DefinedName* dn = nullptr;
         if (n.qualified) dn = n.scope ? n.scope->workbook().FindName(n.key, n.scope) : nullptr;
         else if (st.book) dn = st.book->ResolveName(n.key, st.sheet);
         if (!dn && n.qualified && n.scope) dn = n.scope->workbook().FindName(n.key, nullptr);
         if (!dn || !dn->formula_) { tStack.emplace_back(Value::Err(ErrorCode::Name)); break; }
-        if (st.depth >= kMaxNameDepth) { tStack.emplace_back(Value::Err(ErrorCode::Ref)); break; }
+        // A name that uses itself (directly or through others) would only repeat the same work
+        // down to the depth limit, which a few such uses make exponential: it is #REF! at once.
+        if (st.depth >= kMaxNameDepth ||
+            std::find(tNamesRunning.begin(), tNamesRunning.end(), dn) != tNamesRunning.end()) {
+          tStack.emplace_back(Value::Err(ErrorCode::Ref));
+          break;
+        }
         EvalState inner = st;
         inner.depth = st.depth + 1;
         inner.book = &dn->workbook();
+        tNamesRunning.push_back(dn);
+        struct Pop { ~Pop() { tNamesRunning.pop_back(); } } pop;
         Operand r = Run(*dn->formula_, inner);
         tStack.push_back(std::move(r));
         break;

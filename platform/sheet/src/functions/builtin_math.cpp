@@ -65,7 +65,10 @@ Operand Pow(CallContext& c) {
   if (a < 0 && b != std::trunc(b)) return Err(ErrorCode::Num);
   return Num(std::pow(a, b));
 }
-Operand Concat(CallContext& c) { return Value::Str(c.Text(0) + c.Text(1)); }
+Operand Concat(CallContext& c) {
+  if (c.Text(0).size() + c.Text(1).size() > kMaxTextLength) return Err(ErrorCode::Value);
+  return Value::Str(c.Text(0) + c.Text(1));
+}
 Operand Eq(CallContext& c) { return Compare(c, [](int r) { return r == 0; }); }
 Operand Ne(CallContext& c) { return Compare(c, [](int r) { return r != 0; }); }
 Operand Lt(CallContext& c) { return Compare(c, [](int r) { return r < 0; }); }
@@ -125,8 +128,10 @@ Operand MMult(CallContext& c) {
   const NumberMatrix& b = c.Matrix(1);
   if (a.nonNumeric || b.nonNumeric || a.cols != b.rows) return Err(ErrorCode::Value);
   auto out = std::make_shared<ValueArray>(a.rows, b.cols);
+  BreakPoll broken(c);
   for (int32_t i = 0; i < a.rows; ++i)
     for (int32_t j = 0; j < b.cols; ++j) {
+      if (broken.Pressed(size_t(a.cols))) return Err(ErrorCode::Value);
       double s = 0;
       for (int32_t k = 0; k < a.cols; ++k)
         s += a.values[size_t(i) * size_t(a.cols) + size_t(k)] * b.values[size_t(k) * size_t(b.cols) + size_t(j)];
@@ -294,12 +299,21 @@ Operand Fact(CallContext& c) {
   return Num(p);
 }
 
+// The product runs over the smaller of k and n - k, m factors, each at least 1, and C(n, m) is
+// at least C(2m, m) > 4^m / (2 sqrt(m)): beyond m = 520 no double holds the result, so the
+// loop stays short whatever the arguments.
 Operand Combin(CallContext& c) {
   const double n = std::trunc(c.Number(0)), k = std::trunc(c.Number(1));
   if (n < 0 || k < 0 || k > n) return Err(ErrorCode::Num);
   const double m = std::min(k, n - k);
+  if (m > 520) return Err(ErrorCode::Num);
   double r = 1;
-  for (double i = 1; i <= m; ++i) r = r * (n - m + i) / i;
+  for (int i = 1; i <= int(m); ++i) {
+    const double factor = n - m + i;
+    // Exact while the product fits; near the top of the range divide first, so that the last
+    // factors do not overflow a result that still fits.
+    r = r < 1e300 / factor ? r * factor / i : r / i * factor;
+  }
   return Num(std::round(r));
 }
 

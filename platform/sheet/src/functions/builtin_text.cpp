@@ -40,7 +40,11 @@ Operand Mid(CallContext& c) {
 }
 
 Operand Concatenate(CallContext& c) {
+  size_t length = 0;
+  for (size_t i = 0; i < c.ArgCount(); ++i) length += c.Text(i).size();
+  if (length > kMaxTextLength) return Err(ErrorCode::Value);
   std::wstring s;
+  s.reserve(length);
   for (size_t i = 0; i < c.ArgCount(); ++i) s += c.Text(i);
   return Value::Str(std::move(s));
 }
@@ -73,9 +77,6 @@ Operand Text(CallContext& c) {
 }
 
 namespace {
-
-// The longest text a cell holds; longer results are #VALUE!.
-constexpr size_t kMaxText = 32767;
 
 bool IsCased(wchar_t c) { return FoldCase(c) != c || LowerCaseLetter(c) != c; }
 
@@ -126,7 +127,7 @@ Operand Rept(CallContext& c) {
   const std::wstring& t = c.Text(0);
   if (n < 0) return Err(ErrorCode::Value);
   if (t.empty() || n == 0) return Value::Str(L"");
-  if (n * double(t.size()) > double(kMaxText)) return Err(ErrorCode::Value);
+  if (n * double(t.size()) > double(kMaxTextLength)) return Err(ErrorCode::Value);
   std::wstring out;
   out.reserve(t.size() * size_t(n));
   for (size_t i = 0; i < size_t(n); ++i) out += t;

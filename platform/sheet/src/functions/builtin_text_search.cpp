@@ -46,8 +46,11 @@ Operand Search(CallContext& c) {
   if (!StartOf(c, 2, within.size(), start)) return Err(ErrorCode::Value);
   if (what.empty()) return Value::Num(double(start + 1));
   const std::wstring pattern = PrefixPattern(what);
-  for (size_t at = start; at < within.size(); ++at)
+  BreakPoll broken(c);
+  for (size_t at = start; at < within.size(); ++at) {
+    if (broken.Pressed(pattern.size() * (within.size() - at))) return Err(ErrorCode::Value);
     if (WildcardMatch(pattern, std::wstring_view(within).substr(at), false)) return Value::Num(double(at + 1));
+  }
   return Err(ErrorCode::Value);
 }
 
@@ -68,12 +71,14 @@ Operand Substitute(CallContext& c) {
     const size_t at = text.find(from, pos);
     if (at == std::wstring::npos) break;
     ++seen;
+    const std::wstring& put = (instance == 0 || double(seen) == instance) ? to : from;
+    if (out.size() + (at - pos) + put.size() > kMaxTextLength) return Err(ErrorCode::Value);
     out.append(text, pos, at - pos);
-    out += (instance == 0 || double(seen) == instance) ? to : from;
+    out += put;
     pos = at + from.size();
   }
+  if (out.size() + (text.size() - pos) > kMaxTextLength) return Err(ErrorCode::Value);
   out.append(text, pos, std::wstring::npos);
-  if (out.size() > 32767) return Err(ErrorCode::Value);
   return Value::Str(std::move(out));
 }
 

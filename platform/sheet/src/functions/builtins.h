@@ -10,6 +10,28 @@ namespace sheet::builtin {
 Operand Num(double v);
 Operand Err(ErrorCode e);
 
+// The longest text a cell holds; a function whose text would be longer gives #VALUE! without
+// building it.
+inline constexpr size_t kMaxTextLength = 32767;
+
+// The break key, asked once per stride of a long loop's steps, so that a user can break off a
+// function that would run for minutes; a broken function gives #VALUE!.
+class BreakPoll {
+ public:
+  explicit BreakPoll(const CallContext& c) : c_(c) {}
+  bool Pressed(size_t steps = 1) {
+    count_ += steps;
+    if (count_ < kStride) return false;
+    count_ = 0;
+    return c_.BreakPressed();
+  }
+
+ private:
+  static constexpr size_t kStride = size_t(1) << 20;
+  const CallContext& c_;
+  size_t count_ = 0;
+};
+
 #define SHEET_BUILTIN(name) Operand name(CallContext& c);
 // operators
 SHEET_BUILTIN(Add) SHEET_BUILTIN(Sub) SHEET_BUILTIN(Mul) SHEET_BUILTIN(Div) SHEET_BUILTIN(Pow)

@@ -113,13 +113,18 @@ void Application::NotifyChange(Sheet& sheet, const Area& area) {
 
 namespace {
 
-Operand EvaluateIn(Application& app, std::wstring_view formula, Sheet* sheet, CellPos at, const FormulaDialect& d) {
+Operand EvaluateIn(Application& app, std::wstring_view formula, Sheet* sheet, CellPos at, const FormulaDialect& d,
+                   EditResult* error = nullptr) {
   if (!sheet) sheet = app.activeSheet();
   if (!sheet) return Value::Err(ErrorCode::Ref);
-  if (!formula.empty() && formula[0] == L'=') formula.remove_prefix(1);
+  const size_t offset = !formula.empty() && formula[0] == L'=' ? 2 : 1;
+  if (offset == 2) formula.remove_prefix(1);
   CompileError err;
   std::shared_ptr<Formula> f = CompileFormula(formula, d, sheet->workbook(), sheet, at, err);
-  if (!f) return Value::Err(ErrorCode::Value);
+  if (!f) {
+    if (error) *error = EditResult::Fail(err.position + offset, err.reason);
+    return Value::Err(ErrorCode::Value);
+  }
   EvalState st;
   st.app = &app;
   st.book = &sheet->workbook();
@@ -134,8 +139,8 @@ Operand Application::Evaluate(std::wstring_view formula, Sheet* sheet, CellPos a
   return EvaluateIn(*this, formula, sheet, at, FormulaDialect::English(style));
 }
 
-Operand Application::EvaluateLocal(std::wstring_view formula, Sheet* sheet, CellPos at) {
-  return EvaluateIn(*this, formula, sheet, at, international.LocalDialect());
+Operand Application::EvaluateLocal(std::wstring_view formula, Sheet* sheet, CellPos at, EditResult* error) {
+  return EvaluateIn(*this, formula, sheet, at, international.LocalDialect(), error);
 }
 
 std::optional<std::vector<RangeRef>> Application::ResolveReference(std::wstring_view text, Sheet* sheet, RefStyle style,

@@ -140,8 +140,18 @@ EditResult Sheet::SetFormulaLocal(int32_t row, int32_t col, std::wstring_view te
   return EnterFormula(row, col, text, app().international.LocalDialect());
 }
 
+namespace {
+
+EditResult TooLargeForAnArray(const Area& area) {
+  if (area.Count() <= kMaxArrayCells) return {};
+  return EditResult::Fail(0, L"an array formula covers at most " + std::to_wstring(kMaxArrayCells) + L" cells");
+}
+
+}  // namespace
+
 EditResult Sheet::SetArrayFormula(const Area& area, std::wstring_view text, RefStyle style) {
   if (!area.Valid()) return OutOfGrid();
+  if (EditResult r = TooLargeForAnArray(area); !r) return r;
   if (type_ != SheetType::Worksheet) return EditResult::Fail(0, L"a chart sheet has no cells");
   if (text.size() < 2 || text[0] != L'=') return EditResult::Fail(1, L"an array formula begins with \"=\"");
   // Arrays overlapping the area must lie wholly inside it.
@@ -192,6 +202,7 @@ EditResult Sheet::SetUnparsedFormula(int32_t row, int32_t col, std::wstring_view
 
 EditResult Sheet::SetUnparsedArrayFormula(const Area& area, std::wstring_view text, const Value& cachedValue) {
   if (!area.Valid()) return OutOfGrid();
+  if (EditResult r = TooLargeForAnArray(area); !r) return r;
   bool partial = false;
   store_->ForEachStored(area, [&](int32_t r, int32_t c) {
     CellExtra* ex = store_->Extra(r, c);
@@ -362,6 +373,18 @@ void Sheet::SetComment(int32_t row, int32_t col, std::wstring_view text) {
     return;
   }
   store_->EnsureExtra(row, col).comment = std::wstring(text);
+}
+
+std::vector<CellPos> Sheet::FilledCells(const Area& area) const {
+  std::vector<CellPos> cells;
+  if (!area.Valid()) return cells;
+  store_->ForEachStored(area, [&](int32_t r, int32_t c) {
+    const CellExtra* ex = store_->Extra(r, c);
+    if (store_->Kind(r, c) != CellKind::Blank || (ex && (ex->formula || ex->arrayOwner))) cells.push_back({r, c});
+  });
+  std::sort(cells.begin(), cells.end(),
+            [](const CellPos& a, const CellPos& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+  return cells;
 }
 
 std::optional<Area> Sheet::UsedRange() const {
