@@ -13,7 +13,11 @@ int RunEval(Session& session, std::span<const std::wstring> args) {
   sheet::Application& app = session.app();
   app.CalculateFull();
   sheet::Sheet& active = session.activeSheet();
-  sheet::Operand result = app.EvaluateLocal(args[1], &active, active.activeCell());
+  sheet::EditResult parsed;
+  sheet::Operand result = app.EvaluateLocal(args[1], &active, active.activeCell(), &parsed);
+  if (!parsed)
+    throw UsageError("the formula does not parse: " + Narrow(parsed.reason) + " (at character " +
+                     std::to_string(parsed.position) + ")");
   sheet::Value value = result.value;
   if (result.IsRef()) {
     if (result.AreaCount() != 1) {

@@ -1,5 +1,7 @@
 // xlhost show BOOK [RANGE...]: recalculates and prints cells, one a line (address, value and
 // formula, separated by tabs), then the active sheet's solver_ names with what they refer to.
+// Only the cells the sheet stores are visited, never the rectangle between them: a sheet with
+// values in A1 and XFD1048576 prints two lines at once.
 #include <iostream>
 
 #include "commands.h"
@@ -24,6 +26,10 @@ void PrintCell(sheet::Application& app, sheet::Sheet& sheet, int32_t row, int32_
             << '\n';
 }
 
+// A range of at most this many cells prints every cell, blank ones included; a larger one (a
+// whole column, say) prints the cells that hold something.
+constexpr int64_t kMaxCellsShownWhole = 65536;
+
 }  // namespace
 
 int RunShow(Session& session, std::span<const std::wstring> args) {
@@ -45,11 +51,12 @@ int RunShow(Session& session, std::span<const std::wstring> args) {
   }
   for (const sheet::RangeRef& ref : areas) {
     if (!ref.sheet) continue;
+    if (onlyFilled || ref.area.Count() > kMaxCellsShownWhole) {
+      for (const sheet::CellPos& p : ref.sheet->FilledCells(ref.area)) PrintCell(app, *ref.sheet, p.row, p.col);
+      continue;
+    }
     for (int32_t r = ref.area.row1; r <= ref.area.row2; ++r)
-      for (int32_t c = ref.area.col1; c <= ref.area.col2; ++c) {
-        if (onlyFilled && !ref.sheet->HasFormula(r, c) && ref.sheet->GetValue(r, c).IsBlank()) continue;
-        PrintCell(app, *ref.sheet, r, c);
-      }
+      for (int32_t c = ref.area.col1; c <= ref.area.col2; ++c) PrintCell(app, *ref.sheet, r, c);
   }
 
   bool first = true;

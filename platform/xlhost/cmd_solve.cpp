@@ -82,17 +82,31 @@ std::vector<std::wstring> VariableNames(const sheet::Sheet& sheet) {
   return names;
 }
 
-void PrintCells(sheet::Application& app, const char* label, const std::vector<sheet::RangeRef>& areas) {
+// A model's names may cover far more cells than any engine takes (a whole sheet, say): the first
+// cells of a label are printed, then one line with the count of the others.
+constexpr int64_t kMaxCellsPrinted = 1000;
+
+// Prints the cells of `areas` under `label`, counting against `printed`; answers the cells left out.
+int64_t PrintCells(sheet::Application& app, const char* label, const std::vector<sheet::RangeRef>& areas,
+                   int64_t& printed) {
+  int64_t omitted = 0;
   for (const sheet::RangeRef& ref : areas) {
     if (!ref.sheet) continue;
-    for (int32_t r = ref.area.row1; r <= ref.area.row2; ++r)
-      for (int32_t c = ref.area.col1; c <= ref.area.col2; ++c) {
-        const sheet::RangeRef cell{ref.sheet, sheet::Area::Cell(r, c)};
-        std::wstring address = sheet::SheetPrefix({}, ref.sheet->name()) + app.Address({&cell, 1});
-        std::cout << label << '\t' << Narrow(address) << '\t' << Narrow(ValueText(app, ref.sheet->GetValue(r, c)))
-                  << '\n';
-      }
+    const int64_t shown = std::clamp<int64_t>(kMaxCellsPrinted - printed, 0, ref.area.Count());
+    omitted += ref.area.Count() - shown;
+    for (int64_t k = 0; k < shown; ++k, ++printed) {
+      const int32_t r = ref.area.row1 + int32_t(k / ref.area.Cols()), c = ref.area.col1 + int32_t(k % ref.area.Cols());
+      const sheet::RangeRef cell{ref.sheet, sheet::Area::Cell(r, c)};
+      std::wstring address = sheet::SheetPrefix({}, ref.sheet->name()) + app.Address({&cell, 1});
+      std::cout << label << '\t' << Narrow(address) << '\t' << Narrow(ValueText(app, ref.sheet->GetValue(r, c)))
+                << '\n';
+    }
   }
+  return omitted;
+}
+
+void PrintOmitted(const char* label, int64_t omitted) {
+  if (omitted > 0) std::cout << label << "\t...\t" << omitted << " more cells\n";
 }
 
 }  // namespace
@@ -114,8 +128,13 @@ int RunSolveCommand(Session& session, std::span<const std::wstring> args) {
   const std::wstring message = ResultMessage(GetModuleHandleW(addinPath.c_str()), result);
   if (!message.empty()) std::cout << '\t' << Narrow(message);
   std::cout << '\n';
-  PrintCells(app, "Objective", NameCells(active, L"solver_opt"));
-  for (const std::wstring& name : VariableNames(active)) PrintCells(app, "Variable", NameCells(active, name));
+  int64_t printed = 0;
+  PrintOmitted("Objective", PrintCells(app, "Objective", NameCells(active, L"solver_opt"), printed));
+  printed = 0;
+  int64_t omitted = 0;
+  for (const std::wstring& name : VariableNames(active))
+    omitted += PrintCells(app, "Variable", NameCells(active, name), printed);
+  PrintOmitted("Variable", omitted);
   session.SaveIfAsked();
   return kExitOk;
 }

@@ -10,8 +10,9 @@ namespace {
 
 constexpr CommandSpec kCommands[] = {
     {"show", "BOOK [RANGE...]",
-     "recalculate and print cells (address, value, formula): the RANGEs, or the active sheet's used range; "
-     "then the active sheet's solver_ names with what they refer to",
+     "recalculate and print cells (address, value, formula): the RANGEs (a range of more than 65536 cells "
+     "prints only the cells that hold something), or the filled cells of the active sheet; then the active "
+     "sheet's solver_ names with what they refer to",
      1, SIZE_MAX, RunShow},
     {"eval", "BOOK FORMULA", "evaluate FORMULA (in the International settings' form) on the active sheet and print its value",
      2, 2, RunEval},
@@ -27,7 +28,8 @@ constexpr CommandSpec kCommands[] = {
     {"solve", "BOOK",
      "solve the model of the active sheet with the loaded add-in's Solve export (action 0, then 1 to keep "
      "the solution or 2 with --restore), as the add-in runs it; print \"Result N\" with the add-in's message "
-     "for N after a tab, then the objective and the variable cells",
+     "for N after a tab, then the objective and the variable cells (the first 1000 cells of each, then a "
+     "line with the count of the others)",
      1, 1, RunSolveCommand},
     {"register", "PATH",
      "register an add-in module as regsvr32 does (its DllRegisterServer) and list it for loading at "
