@@ -99,6 +99,7 @@ void StoreName(char* buffer, int32_t length, const std::string& name) {
 
 int32_t HostSetupProblem(SolveContext* context, int32_t*) {
   return Guarded<11>(context, [](SolveContext& c) -> int32_t {
+    c.setupResult = 0;
     c.sheetNames.clear();
     c.sheetNamesBuilt = false;
     ResetSolutionStore(c.solutions);

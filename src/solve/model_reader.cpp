@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "solve/cell_transfer.h"
+#include "solve/circular_check.h"
 #include "solve/hidden_options.h"
 #include "model/model_format.h"
 #include "solve/perturbation_test.h"
@@ -17,6 +18,20 @@
 namespace {
 
 using CellKey = std::tuple<IDSHEET, int32_t, int32_t>;
+
+// The most variable cells the solve core reads. Every engine of the engine table takes at most
+// 200 variables, but a model somewhat over that is still read, so that the begin-of-solve check
+// and the size record can report it; a model far beyond it (a whole column, a whole sheet) is
+// refused as too large (result 8) before anything is allocated per cell. The cell positions of
+// overlapping blocks are bounded too, so that naming the same cells many times over cannot
+// exhaust memory either.
+constexpr int64_t kMaxModelVariables = 65536;
+constexpr int64_t kMaxVariablePositions = int64_t(1) << 20;
+constexpr int32_t kResultTooLarge = 8;
+
+int64_t CellsOf(const XLREF12& a) {
+  return (int64_t(a.rwLast) - a.rwFirst + 1) * (int64_t(a.colLast) - a.colFirst + 1);
+}
 
 // Walks the cells of a list of sheet areas in position order.
 template <typename Fn>
@@ -145,6 +160,17 @@ bool ReadVariables(SolveContext& context, int32_t mode) {
   if (!ReadVariableBlocks(blocks)) return false;
   VariableArea v;
   v.sheets = MergeBlocksBySheet(blocks);
+  bool tooLarge = false;  // one area alone has more distinct cells than the core reads
+  int64_t positions = 0;
+  for (const SheetAreas& s : v.sheets)
+    for (const XLREF12& a : s.areas) {
+      tooLarge |= CellsOf(a) > kMaxModelVariables;
+      positions += CellsOf(a);
+    }
+  if (tooLarge || positions > kMaxVariablePositions) {
+    context.setupResult = kResultTooLarge;
+    return false;
+  }
   std::map<CellKey, int32_t> numbers;
   bool identity = true;
   ForEachCell(v.sheets, [&](int32_t position, IDSHEET sheet, int32_t r, int32_t c) {
@@ -154,6 +180,10 @@ bool ReadVariables(SolveContext& context, int32_t mode) {
     ++v.cellCount;
   });
   if (v.cellCount == 0) return false;
+  if (static_cast<int64_t>(numbers.size()) > kMaxModelVariables) {
+    context.setupResult = kResultTooLarge;
+    return false;
+  }
   v.variableCount = static_cast<int32_t>(numbers.size());
   if (identity) v.cellMap.clear();
   context.variables = std::move(v);
@@ -333,6 +363,10 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
     }
     if (e.kind == kKindInteger && (!(e.flags & kEntryBound) || (e.flags & kEntryRhsOnVariables))) return Fail(context);
   }
+  // An objective or constraint cell in a circular reference keeps a stale value: the model cannot
+  // be read (the variable cells that bounds name hold no formulas worth asking about).
+  for (const ConstraintEntry& e : table.entries)
+    if (!(e.flags & kEntryBound) && InCircularReference(e)) return Fail(context);
   // Dependence on the scenario change cells.
   if (context.scenarios.present) {
     const SheetAreas& change = context.scenarios.change;

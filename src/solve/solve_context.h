@@ -112,6 +112,7 @@ struct SolveContext {
   HMODULE openedLibrary = nullptr;        // its library, kept until it is closed (an engine library)
   EngineEntryPoint openedFree = nullptr;  // the library's Free
   std::wstring runNote;      // why the last run ended without running (a strategy not carried)
+  int32_t setupResult = 0;   // the result of a failed set-up when it is not 13 (8: too many variable cells)
 
   bool interpreterBuilt = false;
   bool diagnosisDone = false;

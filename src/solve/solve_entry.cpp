@@ -167,7 +167,7 @@ int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
   int32_t setupAction = action;
   try {
     if (!HostSetupProblem(&c, &setupAction)) {
-      result = 13;
+      result = c.setupResult != 0 ? c.setupResult : 13;
     } else {
       c.startTime = Now();
       if (f.solve && c.sibling && c.sibling->Window()) f.interpreter = false;

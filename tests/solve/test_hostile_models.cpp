@@ -1,0 +1,113 @@
+// Models a one-name change makes hostile: variable cells that cover a whole sheet (refused as too
+// large before anything is allocated per cell) and objective or constraint cells caught in a
+// circular reference (refused as an error in the model, not solved on stale values).
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <string>
+
+#include "solve_support/solve_workbook.h"
+
+namespace solvetest {
+namespace {
+
+// max D1 = B2 + C2  s.t.  E2 = B2 + 2*C2 <= 4, B2, C2 >= 0: optimum B2 = 4, C2 = 0, 4.
+class HostileModels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(wb.engine().Loaded());
+    wb.engine().SetPauseAnswer(-1);
+    wb.Number(L"B2", 1);
+    wb.Number(L"C2", 1);
+    wb.Formula(L"D1", L"=B2+C2");
+    wb.Formula(L"E2", L"=B2+2*C2");
+    wb.Name(L"solver_adj", L"=Model!$B$2:$C$2");
+    wb.Name(L"solver_opt", L"=Model!$D$1");
+    wb.Name(L"solver_typ", L"=1");
+    wb.Name(L"solver_neg", L"=1");
+    wb.Name(L"solver_lin", L"=1");
+    wb.Name(L"solver_eng", L"=2");
+    wb.Name(L"solver_num", L"=1");
+    wb.Name(L"solver_lhs1", L"=Model!$E$2");
+    wb.Name(L"solver_rel1", L"=1");
+    wb.Name(L"solver_rhs1", L"=4");
+  }
+  int Run(int action) { return wb.engine().RunInExcel(action); }
+  void ExpectUntouched() {
+    EXPECT_EQ(wb.Value(L"B2"), 1);
+    EXPECT_EQ(wb.Value(L"C2"), 1);
+  }
+
+  SolveWorkbook wb;
+};
+
+TEST_F(HostileModels, TheUntouchedModelSolves) {
+  EXPECT_EQ(Run(0), 0);
+  EXPECT_EQ(wb.Value(L"D1"), 4);
+}
+
+// Too many variable cells: 8, "The problem is too large for Solver to handle.": a whole column or
+// sheet at set-up, before anything is allocated per cell; a few cells over the engines' 200 by the
+// engine, which leaves the cells as they were too.
+TEST_F(HostileModels, VariableCellsBeyondTheEnginesLimitsAreRefusedAsTooLarge) {
+  const wchar_t* blocks[][2] = {
+      {L"=Model!$A$1:$XFD$1048576", nullptr},               // the whole sheet
+      {L"=Model!$A:$A", nullptr},                           // a whole column
+      {L"=Model!$B$2:$C$2", L"=Model!$A$10:$A$210"},        // 2 + 201 cells in two blocks
+      {L"=(Model!$B$2:$C$2,Model!$H$1:$H$199)", nullptr},   // 201 cells of one block
+  };
+  for (const auto& b : blocks) {
+    wb.Name(L"solver_adj", b[0]);
+    if (b[1]) wb.Name(L"solver_adj1", b[1]);
+    else wb.Unname(L"solver_adj1");
+    EXPECT_EQ(Run(0), 8) << std::string(b[0], b[0] + wcslen(b[0]));
+    ExpectUntouched();
+  }
+  // A size record is still written for a model a little over the limits (the begin-of-solve
+  // check reports those), not for one of a whole column.
+  int four[4] = {};
+  wb.Name(L"solver_adj", L"=Model!$A:$A");
+  wb.Unname(L"solver_adj1");
+  EXPECT_EQ(Run(10), 13);
+  EXPECT_FALSE(wb.engine().SizeRecord(four));
+  wb.Name(L"solver_adj", L"=Model!$B$2:$C$2");
+  wb.Name(L"solver_adj1", L"=Model!$A$10:$A$210");
+  EXPECT_EQ(Run(10), 0);
+  ASSERT_TRUE(wb.engine().SizeRecord(four));
+  EXPECT_EQ(four[0], 203);
+  // The same cells named many times over stay one variable each, within the limit.
+  std::wstring twice = L"=(";
+  for (int i = 0; i < 300; ++i) twice += std::wstring(i ? L"," : L"") + L"Model!$B$2:$C$2";
+  wb.Unname(L"solver_adj1");
+  wb.Name(L"solver_adj", twice + L")");
+  EXPECT_EQ(Run(0), 0);
+  EXPECT_EQ(wb.Value(L"D1"), 4);
+}
+
+TEST_F(HostileModels, AnObjectiveInACircularReferenceIsAnErrorInTheModel) {
+  wb.Formula(L"D1", L"=D1+B2+C2");
+  EXPECT_EQ(Run(0), 13);
+  ExpectUntouched();
+  // Through a second cell, and in a constraint.
+  wb.Formula(L"D1", L"=B2+C2");
+  wb.Formula(L"E2", L"=F2+B2");
+  wb.Formula(L"F2", L"=E2*0+2*C2");
+  EXPECT_EQ(Run(0), 13);
+  ExpectUntouched();
+  // Broken again: solvable.
+  wb.Formula(L"F2", L"=2*C2");
+  EXPECT_EQ(Run(0), 0);
+  EXPECT_EQ(wb.Value(L"D1"), 4);
+}
+
+// A left side whose cells build on each other is no cycle.
+TEST_F(HostileModels, ConstraintCellsThatBuildOnEachOtherAreNoCycle) {
+  wb.Formula(L"E3", L"=E2+B2");
+  wb.Name(L"solver_lhs1", L"=Model!$E$2:$E$3");
+  wb.Name(L"solver_rhs1", L"=8");
+  EXPECT_EQ(Run(0), 0);
+  EXPECT_EQ(wb.Value(L"D1"), 4);
+}
+
+}  // namespace
+}  // namespace solvetest
