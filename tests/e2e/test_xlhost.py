@@ -111,6 +111,10 @@ class Eval(unittest.TestCase):
             (["product-mix.xlsx", "SUMPRODUCT(B4:D4;B5:D5)*0,5", "--decimal", ",", "--list-separator", ";"], "400"),
             (["product-mix.xlsx", "SUMME(B4:D4)", "--language", "de"], "30"),
             (["product-mix.xlsx", "MITTELWERT(B5:D5)", "--language", "1031"], "26,6666666666667"),
+            (["product-mix.xlsx", 'TEXT(5,"")'], ""),
+            (["product-mix.xlsx", 'TEXT(0.000000001,"General")'], "0.000000001"),
+            (["product-mix.xlsx", 'TEXT(-7,"[>5]0;[<=0]0.0")&"|"&TEXT(-7,"[>5]0;0.0")'], "7.0|-7.0"),
+            (["product-mix.xlsx", 'TEXT(2.75,"# ?/?")'], "2 3/4"),
         ]
         for args, expected in cases:
             rc, out, err = run("eval", book(args[0]), *args[1:])

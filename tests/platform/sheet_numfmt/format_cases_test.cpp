@@ -71,10 +71,15 @@ TEST(FormatCases, MatchTheReferenceTable) {
       EXPECT_FALSE(text.has_value()) << "code [" << std::string(c.code.begin(), c.code.end()) << "]";
       continue;
     }
-    ASSERT_TRUE(text.has_value());
+    if (!text) {
+      ADD_FAILURE() << "no text for code [" << std::string(c.code.begin(), c.code.end()) << "]";
+      continue;
+    }
     EXPECT_EQ(*text, c.expected) << "code [" << std::string(c.code.begin(), c.code.end()) << "]";
-    // A cell shows what TEXT returns.
-    EXPECT_EQ(sheet::FormatNumber(c.value, c.code), *text);
+    // A cell shows what TEXT returns, except that a cell's empty format is General.
+    if (!c.code.empty()) {
+      EXPECT_EQ(sheet::FormatNumber(c.value, c.code), *text);
+    }
   }
 }
 

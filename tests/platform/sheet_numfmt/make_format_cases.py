@@ -55,6 +55,15 @@ EXTRA = [
     (-0.000123, "0.00E+00"), (123456, "0.00E-00"), (0.05, "0%"), (-1, "0.00;-0.00;0.00"),
     (3.14159, '"pi = "0.000'), (42, "\\#0"), (7, "[$USD] 0.00"), (1234.5, "$#,##0.00"),
 ]
+# Conditional sections, fractions, General below 0.0001 and elapsed time.
+CONDITION_CODES = ['[>5]0;[<=0]0.0', '[>5]"big";0.00', '[>=10]0;[<10]0.0;"other"',
+                   '[<0]"neg "0;[>0]"pos "0;"zero"', '[=1]"one";[=2]"two";0', '[<>0]0.0;"nil"']
+CONDITION_VALUES = [-7, -1.5, 0, 1, 2, 3, 5, 6, 10, 12.25]
+FRACTION_CODES = ["# ?/?", "# ??/??", "?/8", "# ?/4", "??/??", "# ???/???", "0 ?/16"]
+FRACTION_VALUES = [0.2, 1.25, -3.3, 5.0625, 0.01, 2.999, 7.4, -0.625]
+SMALL_VALUES = [1e-9, -1e-9, 1.5e-8, 2.5e-9, 1.23e-7, 0.000012, 9e-5, 1e-10, 1.234e-7, 0.00001]
+ELAPSED_CODES = ["[h]", "[m]", "[s]", "[hh]:mm", "[h]:mm:ss", "[mm]:ss.00"]
+ELAPSED_VALUES = [0, 0.75, 1.5, 2.0416666666666665, 43831.5, 0.0000057870370370370]
 
 # (value, code, expected, why Gnumeric is not taken)
 HAND = [
@@ -69,9 +78,30 @@ HAND = [
     (1234567.8915, "General", "1234567.892", "rounded half up in the last place"),
     (0.0001, "General", "0.0001", "0.0001 is still fixed"),
     (0.00012345678, "General", "0.000123457", "nine decimals"),
-    (0.00001, "General", "1E-05", "below 0.0001 General is scientific"),
+    (0.00001, "General", "0.00001", "below 0.0001, fixed while every digit fits in 11 characters"),
     (1 / 30000, "General", "3.33333E-05", "six significant digits in scientific"),
-    (-1e-7, "General", "-1E-07", "scientific with sign"),
+    (-1e-7, "General", "-0.0000001", "fixed while every digit fits, with sign"),
+    (-1.234e-7, "General", "-1.234E-07", "scientific with sign: the digits do not fit"),
+    (1e-9, "General", "0.000000001", "11 characters hold every digit"),
+    (-1e-9, "General", "-0.000000001", "11 characters besides the sign hold every digit"),
+    (1.5e-8, "General", "0.000000015", "11 characters hold every digit"),
+    (1.23e-7, "General", "0.000000123", "11 characters hold every digit"),
+    (0.000012, "General", "0.000012", "fixed while every digit fits"),
+    (9e-5, "General", "0.00009", "15 significant digits first; then every digit fits"),
+    # Fractions (continued): the closest fraction within the denominator's digits, the blank
+    # after an empty whole part kept, the sign in front.
+    (0.2, "# ?/?", " 1/5", "the blank after an empty whole part stays"),
+    (5.0625, "# ?/?", "5 1/9", "1/9 is closer to 0.0625 than 0/1"),
+    (-0.625, "# ?/?", "- 5/8", "sign, then the blank after an empty whole part"),
+    (0.2, "# ??/??", "  1/5 ", "numerator right-aligned, denominator left-aligned"),
+    (0.01, "# ??/??", "  1/99", "1/99 is the closest fraction with two digits"),
+    (-0.625, "# ??/??", "-  5/8 ", "sign, blank, numerator right-aligned"),
+    (0.2, "# ?/4", " 1/4", "the blank after an empty whole part stays"),
+    (-0.625, "# ?/4", "- 3/4", "sign, then the blank after an empty whole part"),
+    (0.01, "??/??", " 1/99", "1/99 is the closest fraction with two digits"),
+    (0.2, "# ???/???", "   1/5  ", "numerator right-aligned, denominator left-aligned"),
+    (0.01, "# ???/???", "   1/100", "the blank after an empty whole part stays"),
+    (-0.625, "# ???/???", "-   5/8  ", "sign, blank, numerator right-aligned"),
     (1e11, "General", "1E+11", "12 digits"),
     (1e100, "General", "1E+100", "three-digit exponent"),
     (1.5e-300, "General", "1.5E-300", "tiny number"),
@@ -79,7 +109,7 @@ HAND = [
     (9.999999999999, "General", "10", "rounds up to an integer"),
     (123456.789, "General", "123456.789", "plain"),
     (0, "General", "0", "zero"),
-    (-12.5, "", "-12.5", "an empty code is General"),
+    (-12.5, "", "", "an empty code shows nothing"),
     # Rounding: digits are taken to 15 significant places, then rounded half away from zero.
     # Gnumeric rounds the binary value, which lies just below the half for these.
     (2.675, "0.00", "2.68", "2.675 is 2.67499999999999982 in binary; 15 digits give 2.675"),
@@ -104,12 +134,16 @@ HAND = [
     (-1, "0.0,,", "-0.0", "scaled to -0.000001, shown with its sign"),
     (-2.5, "0.0,,", "-0.0", "scaled to -0.0000025, shown with its sign"),
     (-1234.5678, "0.0,,", "-0.0", "scaled to -0.0012345678, shown with its sign"),
-    # Conditional sections: the first two sections show a negative value without its sign, as
-    # with the default negative section; Gnumeric keeps the sign.
-    (-1, '[<=100]0.0;[>100]"big"', "1.0", "conditional first section drops the sign"),
-    (-1234.5678, '[<=100]0.0;[>100]"big"', "1234.6", "conditional first section drops the sign"),
-    (-0.5, '[<=100]0.0;[>100]"big"', "0.5", "conditional first section drops the sign"),
-    (-2.5, '[<=100]0.0;[>100]"big"', "2.5", "conditional first section drops the sign"),
+    # Conditional sections: a section whose condition admits no positive value shows negative
+    # numbers without sign; Gnumeric keeps the sign for "[<=0]".
+    (-7, "[>5]0;[<=0]0.0", "7.0", "a [<=0] section carries its own sign"),
+    (-1.5, "[>5]0;[<=0]0.0", "1.5", "a [<=0] section carries its own sign"),
+    # A value that meets neither of two conditions has no section (a cell shows "#"); Gnumeric
+    # takes the first section.
+    (1, "[>5]0;[<=0]0.0", "#VALUE!", "no section for a value that meets neither condition"),
+    (2, "[>5]0;[<=0]0.0", "#VALUE!", "no section for a value that meets neither condition"),
+    (3, "[>5]0;[<=0]0.0", "#VALUE!", "no section for a value that meets neither condition"),
+    (5, "[>5]0;[<=0]0.0", "#VALUE!", "no section for a value that meets neither condition"),
     # Zero in a code of only "#" placeholders shows nothing; Gnumeric shows "0".
     (0, "#,###", "", "# shows no digit for zero"),
     (0.125, "#,###", "", "rounds to zero: no digit"),
@@ -178,6 +212,10 @@ def main():
     cases += [(v, c) for c in DATE_CODES for v in DATE_VALUES]
     cases += [(v, c) for c in TIME_CODES for v in TIME_VALUES]
     cases += EXTRA
+    cases += [(v, c) for c in CONDITION_CODES for v in CONDITION_VALUES]
+    cases += [(v, c) for c in FRACTION_CODES for v in FRACTION_VALUES]
+    cases += [(v, "General") for v in SMALL_VALUES]
+    cases += [(v, c) for c in ELAPSED_CODES for v in ELAPSED_VALUES]
     hand = {(v, c): (e, why) for v, c, e, why in HAND}
     cases = [case for case in cases if case not in hand]
     results = recalc(cases)

@@ -21,7 +21,7 @@ struct FormatSymbols {
 std::wstring FormatNumber(double value, std::wstring_view code, const FormatSymbols& symbols = {});
 
 // As FormatNumber, but empty when the code does not parse or the value cannot be shown: what
-// TEXT() turns into #VALUE!.
+// TEXT() turns into #VALUE!. An empty code gives an empty text, as in TEXT().
 std::optional<std::wstring> TryFormatNumber(double value, std::wstring_view code,
                                             const FormatSymbols& symbols = {});
 

@@ -65,6 +65,8 @@ Operand Text(CallContext& c) {
     if (auto p = ParseNumberText(v.text())) { d = *p; numeric = true; }
   }
 #ifdef SHEET_HAVE_NUMFMT
+  // An empty code shows nothing, unlike a cell's empty format, which is General.
+  if (c.Text(1).empty()) return Value::Str(std::wstring());
   if (numeric) {
     FormatSymbols symbols;
     symbols.date1904 = c.Date1904();

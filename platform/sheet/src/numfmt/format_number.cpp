@@ -38,11 +38,25 @@ struct Choice {
   bool minus = false;  // show "-" for a negative value
 };
 
+// A section whose condition admits no positive value ("[<0]", "[<=0]", "[<-25]") is a section
+// for negative numbers and carries its own sign; other conditional sections show the sign.
+bool ForNegativesOnly(const Section& section) {
+  if (!section.condition) return false;
+  const numfmt::Condition& condition = *section.condition;
+  switch (condition.op) {
+    case numfmt::Comparison::Less: return condition.operand <= 0;
+    case numfmt::Comparison::LessEqual: return condition.operand <= 0;
+    case numfmt::Comparison::Equal: return condition.operand < 0;
+    default: return false;
+  }
+}
+
 // Without conditions: one section takes every number with its sign; with two, the second takes
 // negative numbers and shows them without sign (the section carries its own); with three, the
 // third takes zero. Conditions ("[<=100]") replace the first two tests; a value that meets
-// neither goes to the third section, or to the second when only the first has a condition. The
-// first two sections show a conditional value without its sign, the third with it.
+// neither goes to the third section, or to the second when only the first has a condition; with
+// two conditional sections only, it has none. A negative value shows its sign unless its
+// section is one for negatives only.
 Choice ChooseSection(const FormatCode& code, const SectionRoles& roles, double value) {
   const auto& sections = code.sections;
   const size_t n = roles.numberSections;
@@ -54,10 +68,11 @@ Choice ChooseSection(const FormatCode& code, const SectionRoles& roles, double v
     if (n >= 3 && value == 0) return {&sections[2], false};
     return {&sections[0], false};
   }
-  if (n == 1) return {&sections[0], negative};
+  auto withSign = [&](const Section& section) { return Choice{&section, negative && !ForNegativesOnly(section)}; };
+  if (n == 1) return withSign(sections[0]);
   auto meets = [&](const Section& section) { return section.condition && section.condition->Holds(value); };
-  if (meets(sections[0])) return {&sections[0], false};
-  if (!sections[1].condition || meets(sections[1])) return {&sections[1], false};
+  if (meets(sections[0])) return withSign(sections[0]);
+  if (!sections[1].condition || meets(sections[1])) return withSign(sections[1]);
   if (n >= 3) return {&sections[2], negative};
   return {};
 }
@@ -89,7 +104,8 @@ bool IsGeneralWord(std::wstring_view code) {
 }  // namespace
 
 std::optional<std::wstring> TryFormatNumber(double value, std::wstring_view code, const FormatSymbols& symbols) {
-  if (code.empty() || IsGeneralWord(code)) {
+  if (code.empty()) return std::wstring();  // TEXT(x, "") shows nothing; a cell's empty format is General
+  if (IsGeneralWord(code)) {
     if (!std::isfinite(value)) return std::nullopt;
     return FormatGeneral(value, symbols);
   }

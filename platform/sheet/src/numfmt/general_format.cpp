@@ -1,5 +1,6 @@
 // The General format: as many digits as fit in 11 characters besides the sign, scientific
-// with six significant digits for numbers of 12 or more integer digits and below 0.0001.
+// with six significant digits for numbers of 12 or more integer digits, and for numbers below
+// 0.0001 whose digits do not all fit in those 11 characters ("0.000000001" stays fixed).
 #include <cmath>
 
 #include "numfmt/decimal_digits.h"
@@ -51,7 +52,14 @@ std::wstring FormatGeneral(double value, const FormatSymbols& symbols) {
     const numfmt::FixedDigits six = numfmt::RoundFixed(number, -number.exponent, 5);
     const int shownExponent = number.exponent + (six.integer.size() > 1 ? 1 : 0);
     scientific = shownExponent <= -5;
-    if (!scientific) fixed = numfmt::RoundFixed(number, 0, kWidth - 2);
+    fixed = numfmt::RoundFixed(number, 0, kWidth - 2);
+    if (scientific) {
+      // Fixed after all when "0." and nine decimals hold every significant digit.
+      std::string significant = number.digits;
+      StripFractionZeros(significant);
+      const int decimalsNeeded = static_cast<int>(significant.size()) - 1 - number.exponent;
+      scientific = decimalsNeeded > kWidth - 2;
+    }
   } else {
     const int integerDigits = number.exponent + 1;
     scientific = integerDigits > kWidth;
