@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sheet/extension.h"
@@ -259,6 +260,10 @@ class Workbook {
   friend class Application;
   friend class Sheet;
   Workbook(Application& app, std::wstring name);
+  // The name index: every defined name under its case-folded spelling, one entry per scope.
+  void IndexName(DefinedName& name);
+  void UnindexName(const DefinedName& name);
+  const std::vector<DefinedName*>* NamesSpelled(std::wstring_view name) const;
 
   // Not part of the workbook's contents, so reachable from a const workbook.
   mutable ExtensionSlots extensions_;
@@ -267,6 +272,8 @@ class Workbook {
   std::vector<std::unique_ptr<Sheet>> sheets_;
   Sheet* active_ = nullptr;
   std::vector<std::unique_ptr<DefinedName>> names_;
+  // Lookups by name are constant time: models keep hundreds of hidden names, read one by one.
+  std::unordered_map<std::wstring, std::vector<DefinedName*>> nameIndex_;
   int sheetCounter_ = 0, chartCounter_ = 0;
   bool date1904_ = false;
 };
@@ -374,6 +381,17 @@ class Application {
   CalcEngine& engine() { return *engine_; }
   const std::vector<SheetObserver*>& observers() const { return observers_; }
   void NotifyChange(Sheet& sheet, const Area& area);
+  // While one lives, edits raise no change events: a file being loaded is no edit of the user's.
+  class QuietEdits {
+   public:
+    explicit QuietEdits(Application& app) : app_(app) { ++app_.quietEdits_; }
+    ~QuietEdits() { --app_.quietEdits_; }
+    QuietEdits(const QuietEdits&) = delete;
+    QuietEdits& operator=(const QuietEdits&) = delete;
+
+   private:
+    Application& app_;
+  };
   // What other parts of the library keep with the application (see sheet/extension.h).
   ExtensionSlots& extensions() const { return extensions_; }
 
@@ -388,6 +406,7 @@ class Application {
   std::vector<SheetObserver*> observers_;
   std::mt19937_64 random_{12345};
   int bookCounter_ = 0;
+  int quietEdits_ = 0;
 };
 
 }  // namespace sheet

@@ -45,6 +45,7 @@ bool Workbook::DeleteSheet(Sheet& sheet) {
   for (auto n = names_.begin(); n != names_.end();) {
     if ((*n)->scope_ == &sheet) {
       changed.push_back(UpperCase((*n)->name_));
+      UnindexName(**n);
       n = names_.erase(n);
       continue;
     }
@@ -88,19 +89,34 @@ bool Workbook::IsValidName(std::wstring_view name) {
   return true;
 }
 
+void Workbook::IndexName(DefinedName& name) { nameIndex_[UpperCase(name.name_)].push_back(&name); }
+
+void Workbook::UnindexName(const DefinedName& name) {
+  auto found = nameIndex_.find(UpperCase(name.name_));
+  if (found == nameIndex_.end()) return;
+  std::erase(found->second, &name);
+  if (found->second.empty()) nameIndex_.erase(found);
+}
+
+const std::vector<DefinedName*>* Workbook::NamesSpelled(std::wstring_view name) const {
+  auto found = nameIndex_.find(UpperCase(name));
+  return found == nameIndex_.end() ? nullptr : &found->second;
+}
+
 DefinedName* Workbook::FindName(std::wstring_view name, Sheet* scope) const {
-  for (const auto& n : names_)
-    if (n->scope_ == scope && CompareTextNoCase(n->name_, name) == 0) return n.get();
+  if (const auto* spelled = NamesSpelled(name))
+    for (DefinedName* n : *spelled)
+      if (n->scope_ == scope) return n;
   return nullptr;
 }
 
 DefinedName* Workbook::ResolveName(std::wstring_view name, Sheet* sheet) const {
   DefinedName* global = nullptr;
-  for (const auto& n : names_) {
-    if (CompareTextNoCase(n->name_, name) != 0) continue;
-    if (sheet && n->scope_ == sheet) return n.get();
-    if (!n->scope_) global = n.get();
-  }
+  if (const auto* spelled = NamesSpelled(name))
+    for (DefinedName* n : *spelled) {
+      if (sheet && n->scope_ == sheet) return n;
+      if (!n->scope_) global = n;
+    }
   return global;
 }
 
@@ -156,6 +172,7 @@ EditResult Workbook::DefineName(std::wstring_view name, std::wstring_view refers
         n->book_ = this;
         n->name_ = std::wstring(name);
         n->scope_ = scope;
+        IndexName(*n);
         return n;
       },
       [](DefinedName& n, std::shared_ptr<Formula> f, bool h) {
@@ -172,6 +189,7 @@ EditResult Workbook::DefineNameLocal(std::wstring_view name, std::wstring_view r
         n->book_ = this;
         n->name_ = std::wstring(name);
         n->scope_ = scope;
+        IndexName(*n);
         return n;
       },
       [](DefinedName& n, std::shared_ptr<Formula> f, bool h) {
@@ -181,11 +199,10 @@ EditResult Workbook::DefineNameLocal(std::wstring_view name, std::wstring_view r
 }
 
 bool Workbook::DeleteName(std::wstring_view name, Sheet* scope) {
-  auto it = std::find_if(names_.begin(), names_.end(), [&](const auto& n) {
-    return n->scope_ == scope && CompareTextNoCase(n->name_, name) == 0;
-  });
-  if (it == names_.end()) return false;
-  names_.erase(it);
+  DefinedName* doomed = FindName(name, scope);
+  if (!doomed) return false;
+  UnindexName(*doomed);
+  std::erase_if(names_, [&](const auto& n) { return n.get() == doomed; });
   app_->engine().NameChanged(*this, UpperCase(name));
   app_->engine().AfterEdit();
   return true;
