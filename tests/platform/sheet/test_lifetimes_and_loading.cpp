@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sheet/workbook.h"
+#include "sheet/xlsx.h"
 
 using namespace sheet;
 
@@ -168,6 +169,44 @@ TEST(Extensions, ApplicationTellsThemBeforeItsWorkbooksGo) {
     EXPECT_EQ(app.extensions().Take(&kKeyB), nullptr);  // nothing under another key
   }
   EXPECT_EQ(destroyed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct ChangeCounter : SheetObserver {
+  void OnSheetChange(Sheet&, const Area&) override { ++changes; }
+  int changes = 0;
+};
+
+// Opening a file is no edit: values, formulas, array formulas and names arrive without a single
+// change event, while the edits that follow raise theirs as before.
+TEST(FileLoading, RaisesNoChangeEvents) {
+  const std::string folder = ::testing::TempDir();
+  const std::wstring path = std::wstring(folder.begin(), folder.end()) + L"/quiet-load.xlsx";
+  {
+    Application writer;
+    Workbook& book = writer.AddWorkbook(L"Quiet", 2);
+    Sheet& s = book.sheet(0);
+    for (int r = 0; r < 20; ++r) ASSERT_TRUE(s.SetValue(r, 0, Value::Num(r)));
+    ASSERT_TRUE(s.SetFormula(0, 1, L"=SUM(A1:A20)"));
+    ASSERT_TRUE(s.SetArrayFormula(Area{1, 1, 2, 1}, L"=A1:A2*2"));
+    ASSERT_TRUE(book.DefineName(L"solver_adj", L"=Sheet1!$A$1:$A$3", &s, true));
+    ASSERT_TRUE(xlsx::SaveWorkbook(book, path));
+  }
+  Application app;
+  ChangeCounter counter;
+  app.AddObserver(&counter);
+  const xlsx::LoadResult loaded = xlsx::LoadWorkbook(app, path);
+  ASSERT_NE(loaded.book, nullptr) << std::string(loaded.error.begin(), loaded.error.end());
+  Sheet& s = loaded.book->sheet(0);
+  EXPECT_EQ(s.GetValue(0, 1), Value::Num(190));
+  EXPECT_EQ(counter.changes, 0);
+  ASSERT_TRUE(s.SetValue(0, 0, Value::Num(100)));
+  EXPECT_EQ(counter.changes, 1);
+  EXPECT_EQ(s.GetValue(0, 1), Value::Num(290));
+  app.RemoveObserver(&counter);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ void Application::AddObserver(SheetObserver* observer) {
 void Application::RemoveObserver(SheetObserver* observer) { std::erase(observers_, observer); }
 
 void Application::NotifyChange(Sheet& sheet, const Area& area) {
-  if (!enableEvents) return;
+  if (!enableEvents || quietEdits_ > 0) return;
   std::vector<SheetObserver*> copy = observers_;
   for (SheetObserver* o : copy) o->OnSheetChange(sheet, area);
 }

@@ -396,6 +396,7 @@ LoadResult LoadWorkbook(Application& app, std::wstring_view path) {
     CalculationMode mode = app.calculation();
     BookBuilder builder(app, data, fileName, reader.formats(), result.issues);
     Workbook* book = nullptr;
+    Application::QuietEdits quiet(app);
     try {
       app.SetCalculation(CalculationMode::Manual);
       book = &builder.Build();
