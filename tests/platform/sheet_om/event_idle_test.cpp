@@ -98,18 +98,39 @@ TEST_F(EventIdle, CoreEditFollowedByAnOutsideCallDispatchesAtItsEnd) {
   EXPECT_EQ(g_delivered, 1);
 }
 
-TEST_F(EventIdle, CApiEditDispatchesWhenTheCallEnds) {
-  sheet::capi::MacroContextScope macro;
-  XLREF12 cell{0, 0, 0, 0};
-  XLOPER12 target = sheet::capi::MakeRef(sheet::capi::SheetIdOf(Sheet1()), std::span<const XLREF12>(&cell, 1));
-  XLOPER12 value = sheet::capi::MakeNum(7);
-  XLOPER12* args[] = {&target, &value};
-  EXPECT_EQ(sheet::capi::CallHost(app, xlSet, args, nullptr), xlretSuccess);
-  sheet::capi::FreeContents(target);
-  EXPECT_EQ(Sheet1().GetValue(0, 0).number(), 7);
-  EXPECT_EQ(events, 1);
+TEST_F(EventIdle, CApiEditInsideAMacroWaitsForTheReturnToIdle) {
+  {
+    sheet::capi::MacroContextScope macro;
+    XLREF12 cell{0, 0, 0, 0};
+    XLOPER12 target = sheet::capi::MakeRef(sheet::capi::SheetIdOf(Sheet1()), std::span<const XLREF12>(&cell, 1));
+    XLOPER12 value = sheet::capi::MakeNum(7);
+    XLOPER12* args[] = {&target, &value};
+    EXPECT_EQ(sheet::capi::CallHost(app, xlSet, args, nullptr), xlretSuccess);
+    sheet::capi::FreeContents(target);
+    EXPECT_EQ(Sheet1().GetValue(0, 0).number(), 7);
+    EXPECT_EQ(events, 1);
+    // An object-model call of the macro does not reach idle either.
+    Get(App(), 0x188);
+    EXPECT_EQ(g_delivered, 0);
+  }
   EXPECT_EQ(deliveredDuringEvent, 0);
-  EXPECT_EQ(g_delivered, 1);  // the call ended with the idle pass the event put off
+  EXPECT_EQ(g_delivered, 0);
+  EXPECT_EQ(sheet::ObjectModel::PumpIdle(), 1);  // the host's return to idle
+  EXPECT_EQ(g_delivered, 1);
+}
+
+TEST_F(EventIdle, ObjectModelCallsInsideAMacroLeaveQueuedMessagesQueued) {
+  PostMessageW(window, kPosted, 0, 0);
+  {
+    sheet::capi::MacroContextScope macro;
+    Put(Range(L"Sheet1!A2"), 0x56C, Var::Double(1));
+    EXPECT_EQ(Get(Range(L"Sheet1!A2"), 0x6).AsDouble(), 1);
+    EXPECT_EQ(g_delivered, 0);
+    EXPECT_EQ(events, 1);
+  }
+  EXPECT_EQ(g_delivered, 0);
+  Get(App(), 0x188);  // an outside call afterwards ends at idle
+  EXPECT_EQ(g_delivered, 2);
 }
 
 TEST_F(EventIdle, ObjectModelEditDispatchesWhenTheCallEnds) {

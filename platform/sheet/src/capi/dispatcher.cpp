@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "om/idle.h"
+
 namespace sheet::capi {
 namespace {
 
@@ -14,8 +16,15 @@ thread_local int macroDepth = 0;
 Dispatcher* InstallDispatcher(Dispatcher* dispatcher) { return installed.exchange(dispatcher); }
 Dispatcher* InstalledDispatcher() { return installed.load(); }
 
-MacroContextScope::MacroContextScope() noexcept { ++macroDepth; }
-MacroContextScope::~MacroContextScope() { --macroDepth; }
+// A macro runs away from idle: no idle pass inside it.
+MacroContextScope::MacroContextScope() noexcept {
+  ++macroDepth;
+  om::EnterBusy();
+}
+MacroContextScope::~MacroContextScope() {
+  om::LeaveBusy();
+  --macroDepth;
+}
 bool InMacroContext() noexcept { return macroDepth > 0; }
 
 }  // namespace sheet::capi

@@ -6,6 +6,7 @@
 
 #include "capi/host_call.h"
 #include "capi/host_records.h"
+#include "om/idle.h"
 #include "sheet/capi/call_by_type.h"
 #include "sheet/capi/dispatcher.h"
 #include "sheet/capi/records.h"
@@ -43,6 +44,8 @@ XLOPER12 CallExport(Application& app, const std::wstring& modulePath, HMODULE mo
     return Dereference(app, reference, value);
   };
   ModuleScope calling(modulePath, module);
+  // The add-in's code runs inside a recalculation or a macro: never at idle.
+  om::BusyScope busy;
   XLOPER12 result{};
   CallByType(proc, type, args, result, options);
   return result;

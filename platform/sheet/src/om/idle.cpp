@@ -34,6 +34,11 @@ EventScope::~EventScope() {
   if (--g_depth == 0) g_idleOwed = true;
 }
 
+void EnterBusy() noexcept { ++g_depth; }
+void LeaveBusy() noexcept {
+  if (--g_depth == 0) g_idleOwed = true;
+}
+
 ActionScope::ActionScope() { ++g_actionDepth; }
 ActionScope::~ActionScope() {
   if (--g_actionDepth == 0 && g_depth == 0 && g_idleOwed) RunIdle();

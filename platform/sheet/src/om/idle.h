@@ -1,7 +1,8 @@
 // The spreadsheet's idle moment: when the outermost object-model call (or xlhost command, or macro
 // line) returns, queued window messages and due timers are dispatched, as the message loop would.
 // Events run their sinks inside the action that raised them, so a sink's calls are never the
-// outermost ones: the idle pass waits for that action to end.
+// outermost ones: the idle pass waits for that action to end. Macros and recalculations never
+// reach idle in the middle either.
 #pragma once
 
 namespace sheet::om {
@@ -28,6 +29,20 @@ class EventScope {
   ~EventScope();
   EventScope(const EventScope&) = delete;
   EventScope& operator=(const EventScope&) = delete;
+};
+
+// Marks work the spreadsheet does away from idle on an add-in's behalf: a macro (the C API's macro
+// context) or an add-in's code called by a recalculation or by CALL. Object-model calls made inside
+// are inner calls; the idle pass waits for the spreadsheet's return to idle (the end of the
+// outermost outside call, xlhost command or macro line).
+void EnterBusy() noexcept;
+void LeaveBusy() noexcept;
+class BusyScope {
+ public:
+  BusyScope() noexcept { EnterBusy(); }
+  ~BusyScope() { LeaveBusy(); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
 };
 
 // Marks an outside action that is not an object-model call (a C API call): when the outermost one
