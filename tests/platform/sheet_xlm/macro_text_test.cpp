@@ -49,6 +49,25 @@ TEST_F(MacroText, ReadsGermanNamesAndSemicolons) {
   EXPECT_EQ(ExecuteExcel4Macro(app, L"SUMME(1;2;3)"), Value::Num(6));
 }
 
+TEST_F(MacroText, GermanKnowsOnlyItsOwnNames) {
+  // The spreadsheet reads macro text in its own language only: a caller that forgot to translate
+  // sees #NAME?, and nothing runs.
+  ASSERT_TRUE(book->DefineName(L"Profit", L"=Sheet1!$B$2:$C$3"));
+  UseGerman();
+  const std::wstring untranslated[] = {
+      CallText(L"CALL", L';', L"TwiceSum", L"BBB", L"1,5; 2"),
+      CallText(L"call", L';', L"TwiceSum", L"BBB", L"1,5; 2"),
+      L"GET.DEF(\"Z2S2:Z3S3\"; \"Sheet1\")",
+      L"1+AUFRUFEN(\"x\";\"y\";\"J\")+SUM(1;2)",
+  };
+  for (const std::wstring& text : untranslated)
+    EXPECT_EQ(ExecuteExcel4Macro(app, text), Value::Err(ErrorCode::Name)) << std::string(text.begin(), text.end());
+  // Names German spells as English does stay known; English goes on reading English.
+  EXPECT_EQ(ExecuteExcel4Macro(app, L"ABS(-2)+GET.DOCUMENT(14)"), Value::Num(3));
+  app.international = International{};
+  EXPECT_EQ(ExecuteExcel4Macro(app, CallText(L"CALL", L',', L"TwiceSum", L"BBB", L"1.5, 2")), Value::Num(7));
+}
+
 TEST_F(MacroText, CallRunsAnExportByItsTypeText) {
   EXPECT_EQ(ExecuteExcel4Macro(app, CallText(L"CALL", L',', L"TwiceSum", L"BBB", L"1, 2")), Value::Num(6));
   // A quote inside a text argument is doubled in the macro text and arrives single.

@@ -5,6 +5,8 @@
 #include "capi/host_records.h"
 #include "capi/host_state.h"
 #include "sheet/capi/dispatcher.h"
+#include "sheet/formula_text.h"
+#include "sheet/locale_data.h"
 #include "sheet/xlm.h"
 
 namespace sheet {
@@ -32,6 +34,24 @@ std::wstring QualifyActiveSheet(std::wstring_view text, const Sheet& sheet, wcha
   return out;
 }
 
+// Whether the text calls a function by its English name where the user's language has a name of its
+// own: the spreadsheet reads macro text only in its own language (an English CALL in German is
+// unknown), so a caller that forgot to translate sees #NAME?.
+bool CallsForeignName(std::wstring_view text, const FormulaDialect& local) {
+  if (local.IsEnglishNames()) return false;
+  const LexResult lex = Tokenize(text, local, {});
+  if (!lex.ok) return false;
+  for (const LexToken& tok : lex.tokens) {
+    if (tok.type != TokenType::Function) continue;
+    const std::size_t open = text.find(L'(', tok.pos);
+    const std::wstring_view word = text.substr(tok.pos, open == std::wstring_view::npos ? 0 : open - tok.pos);
+    if (!EnglishFunctionName(local.language, word).empty()) continue;
+    const std::wstring_view own = LocalFunctionName(local.language, word);
+    if (!own.empty() && CompareTextNoCase(own, word) != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Value ExecuteExcel4Macro(Application& app, std::wstring_view macroText) {
@@ -46,6 +66,7 @@ Value ExecuteExcel4Macro(Application& app, std::wstring_view macroText) {
     if (sheet == nullptr) return Value::Err(ErrorCode::Ref);
     const FormulaDialect local = app.international.LocalDialect(RefStyle::R1C1);
     const std::wstring qualified = QualifyActiveSheet(body, *sheet, local.listSeparator);
+    if (CallsForeignName(qualified, local)) return Value::Err(ErrorCode::Name);
     std::wstring english;
     if (!TranslateFormula(qualified, local, FormulaDialect::English(RefStyle::R1C1), sheet->activeCell(), english))
       return Value::Err(ErrorCode::Value);
