@@ -28,6 +28,10 @@ enum class Op : uint8_t {
   Range,      // ":" between two references
   Union,      // "," inside parentheses, argc operands
   Intersect,  // blank between two references
+  // Around an argument a function takes as an array (SUMPRODUCT's, MMULT's): operators and scalar
+  // functions over ranges inside compute element by element, as in an array formula.
+  ArrayContext,
+  EndArrayContext,
 };
 
 struct Instr {

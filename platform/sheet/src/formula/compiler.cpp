@@ -265,6 +265,19 @@ class Parser {
     return true;
   }
 
+  // An argument; one that the function takes as an array is computed in array context when it is
+  // more than a plain operand.
+  bool ParseArgument(const FunctionSpec* decl, size_t index) {
+    const size_t start = f_.code.size();
+    if (!ParseExpr()) return false;
+    if (!decl || decl->args.empty() || f_.code.size() - start < 2) return true;
+    const ArgKind kind = index < decl->args.size() ? decl->args[index] : decl->args.back();
+    if (kind != ArgKind::NumberArray && kind != ArgKind::Array) return true;
+    f_.code.insert(f_.code.begin() + std::ptrdiff_t(start), Instr{Op::ArrayContext, 0, 0});
+    Emit(Op::EndArrayContext, 0, 0);
+    return true;
+  }
+
   bool ParseCall() {
     size_t at = i_;
     const LexToken& t = toks_[i_++];
@@ -285,7 +298,7 @@ class Parser {
         if (!u) return Error(L"\")\" is missing after the arguments of " + call.name);
         if (u->type == TokenType::Separator || u->type == TokenType::Close) {
           Emit(Op::Missing, 0, 0);
-        } else if (!ParseExpr()) {
+        } else if (!ParseArgument(decl, argc)) {
           return false;
         }
         if (++argc > 255) return Error(L"too many arguments");

@@ -381,11 +381,15 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
     size_t base;
     EvalState& st;
     CellPos delta;
+    bool arrayMode;
     ~Restore() {
       tStack.resize(base);
       st.delta = delta;
+      st.arrayMode = arrayMode;
     }
-  } restore{base, st, savedDelta};
+  } restore{base, st, savedDelta, st.arrayMode};
+  // Array contexts nest in balanced pairs; leaving the outermost one gives back the formula's mode.
+  int contextDepth = 0;
 
   FunctionRegistry& reg = st.app->functions();
   for (const Instr& in : f.code) {
@@ -459,6 +463,13 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
         tStack.push_back(std::move(r));
         break;
       }
+      case Op::ArrayContext:
+        ++contextDepth;
+        st.arrayMode = true;
+        break;
+      case Op::EndArrayContext:
+        if (--contextDepth == 0) st.arrayMode = restore.arrayMode;
+        break;
       case Op::Union: {
         size_t first = tStack.size() - in.argc;
         Operand r;
