@@ -85,6 +85,10 @@ constexpr OptionSpec kOptions[] = {
      [](HostOptions& o, std::string_view v) { o.cApi = EntryRoadOf(v); }},
     {"--restore", nullptr, "solve: restore the variable cells' original values instead of keeping the solution",
      [](HostOptions& o, std::string_view) { o.restore = true; }},
+    {"--quiet", nullptr,
+     "print no status-bar texts (else: one line rewritten in place on a terminal; off a terminal the "
+     "changes at most four times a second, and the last one)",
+     [](HostOptions& o, std::string_view) { o.quiet = true; }},
     {"--help", nullptr, "show this help", [](HostOptions& o, std::string_view) { o.help = true; }},
 };
 

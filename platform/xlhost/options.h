@@ -24,6 +24,7 @@ struct HostOptions {
   std::vector<std::wstring> addins;        // --addin: modules loaded after start-up, in order
   sheet::capi::EntryRoad cApi = sheet::capi::EntryRoad::host;  // --c-api
   bool restore = false;                    // --restore: solve restores the original values
+  bool quiet = false;                      // --quiet: no status-bar texts
   std::wstring command;
   std::vector<std::wstring> args;          // the command's arguments
 };

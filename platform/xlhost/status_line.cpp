@@ -9,9 +9,10 @@
 
 namespace xlhost {
 
-StatusLine::StatusLine(sheet::Application& app) : app_(app), terminal_(isatty(STDERR_FILENO) == 1) {
-  app_.AddObserver(this);
-}
+StatusLine::StatusLine(sheet::Application& app, bool quiet)
+    : StatusLine(app, quiet ? Mode::Quiet : isatty(STDERR_FILENO) == 1 ? Mode::Terminal : Mode::Log) {}
+
+StatusLine::StatusLine(sheet::Application& app, Mode mode) : app_(app), mode_(mode) { app_.AddObserver(this); }
 
 StatusLine::~StatusLine() {
   Finish();
@@ -21,10 +22,11 @@ StatusLine::~StatusLine() {
 void StatusLine::OnStatusBar(const std::wstring& text) {
   if (text == last_) return;
   last_ = text;
-  if (!terminal_) {
-    if (!text.empty()) std::cerr << Narrow(text) << '\n';
-    return;
-  }
+  if (mode_ == Mode::Terminal) ShowOnTerminal(text);
+  else if (mode_ == Mode::Log) Log(text);
+}
+
+void StatusLine::ShowOnTerminal(const std::wstring& text) {
   if (text.empty()) {
     Finish();
     return;
@@ -38,7 +40,29 @@ void StatusLine::OnStatusBar(const std::wstring& text) {
   open_ = true;
 }
 
+void StatusLine::Log(const std::wstring& text) {
+  if (text.empty()) {
+    // The spreadsheet takes the bar back: what it showed last is owed to the log.
+    Finish();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (logged_ && now - loggedAt_ < kLogInterval) {
+    owed_ = text;
+    return;
+  }
+  std::cerr << Narrow(text) << '\n';
+  owed_.clear();
+  logged_ = true;
+  loggedAt_ = now;
+}
+
 void StatusLine::Finish() {
+  if (!owed_.empty()) {
+    std::cerr << Narrow(owed_) << '\n';
+    owed_.clear();
+    loggedAt_ = std::chrono::steady_clock::now();
+  }
   if (!open_) return;
   std::cerr << '\n';
   std::cerr.flush();

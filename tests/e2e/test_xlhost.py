@@ -7,6 +7,8 @@ and bad usage end with exit code 2 and one line on stderr.
     test_xlhost.py XLHOST EXAMPLES_FOLDER TEST_ADDIN
 """
 import os
+import pty
+import select
 import shutil
 import subprocess
 import sys
@@ -160,7 +162,7 @@ class Failures(unittest.TestCase):
         self.assertEqual(rc, 0)
         for word in ("show BOOK", "eval BOOK FORMULA", "xlm BOOK MACROTEXT", "run BOOK SCRIPT", "solve BOOK",
                      "register PATH", "unregister PATH", "--sheet", "--save", "--registry", "--decimal",
-                     "--list-separator", "--language", "--addin", "--c-api", "--restore", "exit codes"):
+                     "--list-separator", "--language", "--addin", "--c-api", "--restore", "--quiet", "exit codes"):
             self.assertIn(word, out)
 
     def test_add_in_failures(self):
@@ -206,6 +208,40 @@ class Xlm(unittest.TestCase):
         rc, out, err = run("xlm", book("product-mix.xlsx"), 'MESSAGE(TRUE,"Working")')
         self.assertEqual((rc, out.strip()), (0, "TRUE"), err)
         self.assertEqual(err.strip(), "Working")
+
+    STATUS_CHANGES = 'AND(MESSAGE(TRUE,"One"),MESSAGE(TRUE,"Two"),MESSAGE(TRUE,"Three"))'
+
+    def test_status_changes_off_a_terminal_at_most_a_few_a_second_and_the_last(self):
+        # Three texts in a moment: the first, then the last; nothing between.
+        rc, out, err = run("xlm", book("product-mix.xlsx"), self.STATUS_CHANGES)
+        self.assertEqual((rc, out.strip()), (0, "TRUE"), err)
+        self.assertEqual(err.splitlines(), ["One", "Three"])
+        rc, out, err = run("xlm", book("product-mix.xlsx"), self.STATUS_CHANGES, "--quiet")
+        self.assertEqual((rc, out.strip(), err), (0, "TRUE", ""))
+
+    def test_status_line_rewritten_in_place_on_a_terminal(self):
+        primary, secondary = pty.openpty()
+        try:
+            p = subprocess.run([XLHOST, "xlm", book("product-mix.xlsx"), self.STATUS_CHANGES], stdout=subprocess.PIPE,
+                               stderr=secondary, timeout=120)
+            os.close(secondary)
+            secondary = None
+            shown = b""
+            while select.select([primary], [], [], 0.5)[0]:
+                try:
+                    chunk = os.read(primary, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            if secondary is not None:
+                os.close(secondary)
+            os.close(primary)
+        self.assertEqual(p.returncode, 0)
+        text = shown.decode().replace("\r\n", "\n")
+        self.assertEqual(text, "\rOne\rTwo\rThree\n")
 
 
 class Run(unittest.TestCase):
