@@ -14,9 +14,11 @@ namespace {
 int Usage() {
   std::cerr << "usage: mps_to_workbook IN.mps OUT.xlsx [--iterations N] [--seconds S] [--nodes N]\n"
                "                       [--integer-solutions N] [--integer-gap G] [--negate-objective-rhs]\n"
+               "                       [--constraint-per-row]\n"
                "                       [--set solver_xxx=VALUE ...]\n"
                "Limits left out keep the add-in's defaults; the objective constant is GLPK's (the RHS\n"
-               "entry of the objective row as it stands) unless --negate-objective-rhs.\n";
+               "entry of the objective row as it stands) unless --negate-objective-rhs. With\n"
+               "--constraint-per-row every row and bounded column is a model constraint of its own.\n";
   return 2;
 }
 
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--negate-objective-rhs") {
       options.negateObjectiveRhs = true;
+      continue;
+    }
+    if (arg == "--constraint-per-row") {
+      options.constraintPerRow = true;
       continue;
     }
     if (arg == "--set" && i + 1 < argc) {

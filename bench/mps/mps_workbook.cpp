@@ -63,15 +63,17 @@ class Writer {
   int count_ = 0;
 };
 
-// Calls emit(first, last) for each maximal run of consecutive indices where `in` holds.
-bool ForRuns(int count, const std::function<bool(int)>& in, const std::function<bool(int, int)>& emit) {
+// Calls emit(first, last) for each maximal run of consecutive indices where `in` holds, or for
+// each such index alone when `single`.
+bool ForRuns(int count, const std::function<bool(int)>& in, const std::function<bool(int, int)>& emit,
+             bool single) {
   for (int i = 0; i < count;) {
     if (!in(i)) {
       ++i;
       continue;
     }
     int last = i;
-    while (last + 1 < count && in(last + 1)) ++last;
+    while (!single && last + 1 < count && in(last + 1)) ++last;
     if (!emit(i, last)) return false;
     i = last + 1;
   }
@@ -144,36 +146,40 @@ bool LayOutModel(sheet::Application& app, const fakehost::MpsModel& m, const Lay
   auto fixedRow = [&](int i) { return Finite(m.rowLower[i]) && m.rowLower[i] == m.rowUpper[i]; };
   auto fixedCol = [&](int j) { return Finite(m.lower[j]) && m.lower[j] == m.upper[j]; };
   auto modelRhs = [](const std::wstring& range) { return L"Model!" + range; };
+  const auto runs = [single = options.constraintPerRow](int count, const std::function<bool(int)>& in,
+                                                          const std::function<bool(int, int)>& emit) {
+    return ForRuns(count, in, emit, single);
+  };
   ok = ok &&
-       ForRuns(rows, fixedRow,
+       runs(rows, fixedRow,
                [&](int a, int b) {
                  return w.Constraint(rowRange(a, b, kActivityCol), kEq, modelRhs(rowRange(a, b, kLowCol)));
                }) &&
-       ForRuns(
+       runs(
            rows, [&](int i) { return !fixedRow(i) && Finite(m.rowLower[i]); },
            [&](int a, int b) {
              return w.Constraint(rowRange(a, b, kActivityCol), kGe, modelRhs(rowRange(a, b, kLowCol)));
            }) &&
-       ForRuns(
+       runs(
            rows, [&](int i) { return !fixedRow(i) && Finite(m.rowUpper[i]); },
            [&](int a, int b) {
              return w.Constraint(rowRange(a, b, kActivityCol), kLe, modelRhs(rowRange(a, b, kHighCol)));
            }) &&
-       ForRuns(n, fixedCol,
+       runs(n, fixedCol,
                [&](int a, int b) {
                  return w.Constraint(colRange(kVarRow, a, b), kEq, modelRhs(colRange(kLowerRow, a, b)));
                }) &&
-       ForRuns(
+       runs(
            n, [&](int j) { return !fixedCol(j) && Finite(m.lower[j]) && !(assumeNonNegative && m.lower[j] == 0); },
            [&](int a, int b) {
              return w.Constraint(colRange(kVarRow, a, b), kGe, modelRhs(colRange(kLowerRow, a, b)));
            }) &&
-       ForRuns(
+       runs(
            n, [&](int j) { return !fixedCol(j) && Finite(m.upper[j]); },
            [&](int a, int b) {
              return w.Constraint(colRange(kVarRow, a, b), kLe, modelRhs(colRange(kUpperRow, a, b)));
            }) &&
-       ForRuns(
+       runs(
            n, [&](int j) { return static_cast<bool>(m.integer[j]); },
            [&](int a, int b) { return w.Constraint(colRange(kVarRow, a, b), kInt, L"\"integer\""); });
   ok = ok && w.Name(L"solver_num", L"=" + std::to_wstring(w.count()));

@@ -9,8 +9,8 @@
 //   row 8  objective coefficients      row 9  "int" over integer columns
 //   rows 11 on: one per MPS row: A name, B = SUMPRODUCT(variables, coefficients of the row),
 //   C lower and D upper side (finite ones only), E onwards its coefficients (zeros left blank).
-// Constraints are written for runs of consecutive rows (or columns) of one kind, each right side
-// referring to the bound cells beside them; integer columns are `int` constraints.
+// Constraints are written for runs of consecutive rows (or columns) of one kind, or one per row,
+// each right side referring to the bound cells beside them; integer columns are `int` constraints.
 #pragma once
 
 #include <string>
@@ -31,6 +31,10 @@ struct LayoutOptions {
   double iterations = 0, seconds = 0, nodes = 0, integerSolutions = 0;
   // solver_tol: the relative integer gap at which branch and bound stops; negative: unwritten.
   double integerGap = -1;
+  // One model constraint per row and per bounded column, as the add-in's dialog writes a model built
+  // row by row (solver_lhs1, solver_rel1, solver_rhs1, ... one set per row), instead of one for each
+  // run of consecutive rows of a kind.
+  bool constraintPerRow = false;
   // Further options as hidden names, for instance {"solver_scl", 1}.
   std::vector<std::pair<std::string, double>> names;
 };

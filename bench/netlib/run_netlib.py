@@ -4,8 +4,10 @@
 For each problem of the Netlib folder (by default tests/data/netlib, the copies the engine tests
 read too), this
   1. turns the MPS file into a workbook with mps_to_workbook (rows as SUMPRODUCT formulas over the
-     variable cells, the model in the sheet's hidden solver_ names, the simplex engine chosen,
-     iteration limit 10^6, time limit 3600 s);
+     variable cells, the model in the sheet's hidden solver_ names with one constraint per row and
+     per bounded column as the add-in's dialog writes a model built row by row — or, with --runs,
+     one per run of consecutive rows of a kind —, the simplex engine chosen, iteration limit 10^6,
+     time limit 3600 s);
   2. solves it with `xlhost solve BOOK`, the add-in registered in a registry of its own, and times
      the whole command (wall clock, median of --repeat runs);
   3. checks the objective against the published optimum to 1e-7 relative;
@@ -14,9 +16,11 @@ read too), this
   5. runs GLPK on the same MPS file: its simplex in-process as glpsol runs it (bench_netlib_glpk,
      when built: scaling, advanced basis, primal simplex, median of repeated runs), the time
      glpsol reports itself ("Time used", 0.1 s resolution) and glpsol's whole-command wall time
-     (--freemps, or --mps for a file only fixed format reads; median of --repeat runs).
+     (--freemps, or --mps for a file only fixed format reads; median of --repeat runs);
+  6. reports the ratio of the two whole commands, xlhost solve against glpsol, measured side by
+     side in the same run, per problem and its median over the problems solved.
 
-    bench/netlib/run_netlib.py [--build DIR] [--data DIR] [--work DIR] [--repeat N] [PROBLEM ...]
+    bench/netlib/run_netlib.py [--build DIR] [--data DIR] [--work DIR] [--repeat N] [--runs] [PROBLEM ...]
 
 Problems over the engine's 200 columns reach the engine through xlhost's direct Solve road, which
 installs no begin-of-solve check (the dialog and macro roads do, and answer 8 before the engine
@@ -26,6 +30,7 @@ Solver to handle.") and the cells keep their values. They are reported as "too l
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -59,6 +64,20 @@ def engine_times(build, program, files):
     return out
 
 
+def side_by_side(build, registry, book, mps, repeat, timeout):
+    """xlhost solve and glpsol run in turn, `repeat` times each, so that both meet the same load of a
+    shared machine; the last results and each command's median wall time."""
+    walls, g_walls = [], []
+    for _ in range(max(1, repeat)):
+        result, value, wall, p = road.xlhost_solve(build, registry, book, 1, timeout)
+        g_status, g_value, g_used, g_wall = road.glpsol(mps, 1, timeout)
+        walls.append(wall)
+        g_walls.append(g_wall)
+        if p is None:
+            break
+    return (result, value, statistics.median(walls), p, g_status, g_value, g_used, statistics.median(g_walls))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(road.REPO, "build", "release"), help="release build folder")
@@ -66,6 +85,8 @@ def main():
     ap.add_argument("--work", help="folder for the workbooks (default: a temporary folder, removed)")
     ap.add_argument("--repeat", type=int, default=3, help="runs of each whole command (median)")
     ap.add_argument("--timeout", type=float, default=900, help="seconds allowed to one command")
+    ap.add_argument("--runs", action="store_true",
+                    help="one model constraint per run of consecutive rows of a kind instead of one per row")
     ap.add_argument("problems", nargs="*", help="problem names (default: every file of --data)")
     args = ap.parse_args()
 
@@ -85,20 +106,21 @@ def main():
     engine = engine_times(build, "bench_netlib_engine", files)
     glpk = engine_times(build, "bench_netlib_glpk", files)
     header = ("problem", "rows x cols", "result", "objective", "rel. error", "check", "engine ms", "GLPK simplex ms",
-              "xlhost ms", "glpsol 'Time used' s", "glpsol ms")
-    rows, failures = [], 0
+              "xlhost ms", "glpsol 'Time used' s", "glpsol ms", "xlhost / glpsol")
+    rows, failures, ratios = [], 0, []
+    layout = [] if args.runs else ["--constraint-per-row"]
     for name, mps in zip(names, files):
         book = os.path.join(work, name + ".xlsx")
-        sizes = road.convert(build, mps, book, ["--iterations", "1000000", "--seconds", "3600"])
+        sizes = road.convert(build, mps, book, ["--iterations", "1000000", "--seconds", "3600"] + layout)
         if isinstance(sizes, str):
-            rows.append((name, "-", "-", sizes, "-", "FAIL", "-", "-", "-", "-", "-"))
+            rows.append((name, "-", "-", sizes, "-", "FAIL", "-", "-", "-", "-", "-", "-"))
             failures += 1
             continue
         cols, nrows, _ = sizes
-        result, value, wall, p = road.xlhost_solve(build, registry, book, args.repeat, args.timeout)
+        result, value, wall, p, g_status, g_value, g_used, g_wall = side_by_side(build, registry, book, mps,
+                                                                                 args.repeat, args.timeout)
         optimum = OPTIMA.get(name)
         e = engine.get(name)
-        g_status, g_value, g_used, g_wall = road.glpsol(mps, args.repeat, args.timeout)
         err = None
         if cols > ENGINE_COLUMN_LIMIT:
             check = "too large" if result == 8 else "UNEXPECTED"
@@ -116,11 +138,18 @@ def main():
         ms = lambda s: None if s is None else 1000 * s
         engine_ms = None if e is None or e[0] == 8 else ms(e[2])
         glpk_ms = ms(glpk[name][2]) if name in glpk and glpk[name][0] == 0 else None
+        ratio = wall / g_wall if check == "ok" and g_wall else None
+        if ratio is not None:
+            ratios.append(ratio)
         rows.append((name, f"{nrows} x {cols}", str(result), road.fmt(value, ".10g"), road.fmt(err, ".1e"), check,
                      road.fmt(engine_ms, ".3f"), road.fmt(glpk_ms, ".3f"), road.fmt(ms(wall), ".1f"),
-                     road.fmt(g_used, ".1f"), road.fmt(ms(g_wall), ".1f")))
+                     road.fmt(g_used, ".1f"), road.fmt(ms(g_wall), ".1f"), road.fmt(ratio, ".2f")))
 
     road.print_table(header, rows)
+    if ratios:
+        print(f"\nxlhost solve / glpsol, whole commands side by side: median {statistics.median(ratios):.2f} over "
+              f"{len(ratios)} problems solved (min {min(ratios):.2f}, max {max(ratios):.2f}); layout: "
+              f"{'one constraint per run of rows' if args.runs else 'one constraint per row'}")
     print(f"\nengine ms: the simplex engine in-process (bench_netlib_engine, median of repeated runs); GLPK simplex "
           f"ms: GLPK's scaling, advanced basis and primal simplex in-process (bench_netlib_glpk); xlhost ms: "
           f"`xlhost solve` wall time, median of {args.repeat}; glpsol 'Time used': GLPK's own report (0.1 s "
