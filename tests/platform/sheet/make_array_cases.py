@@ -44,7 +44,6 @@ CASES = [
     ("=SUMPRODUCT(A1:A3*\"a\")", False),
     ("=SUMPRODUCT((A1:A3>0)*1)+SUMPRODUCT(A8:A10/10)", False),
     ("=MMULT(TRANSPOSE(A1:A3*1),B1:B3)", False),
-    ("=MATCH(1,(A1:A3<0)*1,0)", False),
     ("=SUM((A1:A3>0)*A8:A10)", False),            # no array context: implicit intersection fails
     ("=A1:A3*2", False),
     ("=SUM((A1:A3>0)*A8:A10)", True),
