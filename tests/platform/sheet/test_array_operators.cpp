@@ -1,5 +1,5 @@
-// Operators and functions over ranges where a function takes an array (SUMPRODUCT, MMULT, TRANSPOSE's
-// list) and in array formulas: element by element, a single row or column spread over the other
+// Operators and functions over ranges where a function takes an array (SUMPRODUCT, MMULT,
+// TRANSPOSE) and in array formulas: element by element, a single row or column spread over the other
 // operand, unmatched elements #N/A. The expected values come from Gnumeric, computed once by
 // make_array_cases.py, except where the common spreadsheet documents otherwise (the file says why).
 #include <gtest/gtest.h>
