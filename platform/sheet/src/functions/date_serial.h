@@ -7,11 +7,9 @@
 #include <optional>
 #include <string_view>
 
-namespace sheet {
+#include "numfmt/civil_calendar.h"
 
-struct CivilDay {
-  int year = 0, month = 0, day = 0;
-};
+namespace sheet {
 
 // The last serial either system shows: 9999-12-31.
 double LastSerial(bool date1904);

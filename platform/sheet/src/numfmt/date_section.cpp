@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numfmt/civil_calendar.h"
 #include "numfmt/render.h"
 
 namespace sheet::numfmt {
@@ -25,19 +26,6 @@ struct CivilDate {
   int weekday;  // 0 Sunday
 };
 
-// Days since 1970-01-01 to a proleptic Gregorian date.
-void FromUnixDays(int64_t days, int& year, int& month, int& day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t dayOfEra = days - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t mp = (5 * dayOfYear + 2) / 153;
-  day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-}
-
 CivilDate DateOfSerialDay(int64_t serialDay) {
   CivilDate date{};
   date.weekday = static_cast<int>((serialDay + 6) % 7);
@@ -47,7 +35,10 @@ CivilDate DateOfSerialDay(int64_t serialDay) {
     date = {1900, 2, 29, date.weekday};
   } else {
     constexpr int64_t kUnixDayOfSerialZero = -25568;  // 1899-12-31
-    FromUnixDays(kUnixDayOfSerialZero + serialDay - (serialDay > 60 ? 1 : 0), date.year, date.month, date.day);
+    const CivilDay day = CivilFromDays(kUnixDayOfSerialZero + serialDay - (serialDay > 60 ? 1 : 0));
+    date.year = day.year;
+    date.month = day.month;
+    date.day = day.day;
   }
   return date;
 }
