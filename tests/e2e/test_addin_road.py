@@ -11,10 +11,10 @@ entries again. Every run is checked clean by the sanitizers (leak detection incl
 """
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
+
+from xlhost_road import RoadCase
 
 XLHOST = EXAMPLES = ADDIN = None
 
@@ -26,23 +26,7 @@ def solve_lines(stdout):
     return [line.split("\t") for line in stdout.splitlines()]
 
 
-class Road(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.registry = os.path.join(self.folder.name, "registry.txt")
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def run_xlhost(self, *args):
-        p = subprocess.run([XLHOST, *args, "--registry", self.registry], capture_output=True, text=True,
-                           timeout=300)
-        return p.returncode, p.stdout, p.stderr
-
-    def register(self):
-        rc, out, err = self.run_xlhost("register", ADDIN)
-        self.assertEqual(rc, 0, err)
-
+class Road(RoadCase):
     def registry_text(self):
         with open(self.registry, encoding="utf-8") as f:
             return f.read()
@@ -152,5 +136,6 @@ class Road(unittest.TestCase):
 
 if __name__ == "__main__":
     XLHOST, EXAMPLES, ADDIN = sys.argv[1:4]
+    RoadCase.xlhost, RoadCase.addin = XLHOST, ADDIN
     del sys.argv[1:4]
     unittest.main()

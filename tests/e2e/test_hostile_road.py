@@ -8,11 +8,11 @@ sanitizers check every run). The workbooks are the product-mix example with one 
     test_hostile_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
 import zipfile
+
+from xlhost_road import RoadCase
 
 XLHOST = EXAMPLES = ADDIN = None
 
@@ -35,23 +35,8 @@ def variant(folder, name, part, old, new):
     return target
 
 
-class HostileRoad(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.registry = os.path.join(self.folder.name, "registry.txt")
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def run_xlhost(self, *args):
-        # The timeout only keeps a regression from hanging the suite; nothing here is timed.
-        p = subprocess.run([XLHOST, *args, "--registry", self.registry], capture_output=True, text=True,
-                           timeout=600)
-        return p.returncode, p.stdout, p.stderr
-
-    def register(self):
-        rc, out, err = self.run_xlhost("register", ADDIN)
-        self.assertEqual(rc, 0, err)
+class HostileRoad(RoadCase):
+    timeout = 600
 
     def book(self):
         return os.path.join(EXAMPLES, "product-mix.xlsx")
@@ -131,5 +116,6 @@ class HostileRoad(unittest.TestCase):
 
 if __name__ == "__main__":
     XLHOST, EXAMPLES, ADDIN = sys.argv[1:4]
+    RoadCase.xlhost, RoadCase.addin = XLHOST, ADDIN
     del sys.argv[1:4]
     unittest.main(verbosity=2)

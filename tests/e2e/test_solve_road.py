@@ -5,11 +5,11 @@ blocks alternate between two sheets is solved and restored, and every cell gets 
     test_solve_road.py XLHOST AMBREL32_XLL
 """
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
 import zipfile
+
+from xlhost_road import RoadCase
 
 XLHOST = ADDIN = None
 
@@ -71,18 +71,10 @@ INTERLEAVED = (
      ("solver_rhs1", 0, "10")])
 
 
-class SolveRoad(unittest.TestCase):
+class SolveRoad(RoadCase):
     def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.registry = os.path.join(self.folder.name, "registry.txt")
-        self.assertEqual(self.run_xlhost("register", ADDIN)[0], 0)
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def run_xlhost(self, *args):
-        p = subprocess.run([XLHOST, *args, "--registry", self.registry], capture_output=True, text=True, timeout=300)
-        return p.returncode, p.stdout, p.stderr
+        super().setUp()
+        self.register()
 
     def book(self, sheets, names):
         path = os.path.join(self.folder.name, "model.xlsx")
@@ -109,5 +101,6 @@ class SolveRoad(unittest.TestCase):
 
 if __name__ == "__main__":
     XLHOST, ADDIN = sys.argv[1:3]
+    RoadCase.xlhost, RoadCase.addin = XLHOST, ADDIN
     del sys.argv[1:3]
     unittest.main()
