@@ -229,14 +229,14 @@ def encode(cell):
     return '"%s"' % value
 
 
-def recalc(cases):
-    """Each case formula as Gnumeric computes it."""
+def recalc(cases, fixture=FIXTURE):
+    """Each case formula as Gnumeric computes it, with the fixture cells on the sheet Data."""
     with tempfile.TemporaryDirectory() as tmp:
         book = openpyxl.Workbook()
         cases_sheet = book.active
         cases_sheet.title = "Cases"
         data = book.create_sheet("Data")
-        for address, value in FIXTURE:
+        for address, value in fixture:
             data[address] = value
         for row, (_, formula) in enumerate(cases, start=1):
             cases_sheet.cell(row, 1).value = "=" + formula
@@ -258,28 +258,34 @@ def fixture_literal(value):
     return '"%s"' % value
 
 
-def main():
-    hand = {(f, c): (e, why) for f, c, e, why in HAND}
-    cases = [(family, formula) for family, formulas in CASES.items() for formula in formulas
+def write_table(out_path, fixture, families, hand_rows, script):
+    """Computes the cases of `families` ({family: [formula]}) with Gnumeric, except those of
+    `hand_rows` ([(family, formula, expected, why)]), and writes the table to out_path."""
+    hand = {(f, c): (e, why) for f, c, e, why in hand_rows}
+    cases = [(family, formula) for family, formulas in families.items() for formula in formulas
              if (family, formula) not in hand]
-    results = recalc(cases)
+    results = recalc(cases, fixture)
     version = subprocess.run(["ssconvert", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
-    with open(OUT, "w", encoding="utf-8", newline="\n") as out:
-        out.write("# Worksheet-function cases for test_sheet_functions, written by make_function_cases.py.\n")
+    with open(out_path, "w", encoding="utf-8", newline="\n") as out:
+        out.write("# Worksheet-function cases for test_sheet_functions, written by %s.\n" % script)
         out.write("# Lines \"cell<TAB>address<TAB>value\" fill the sheet Data first (a value starting with \"=\"\n")
         out.write("# is a formula); the other lines are family, formula (without \"=\", computed on a second\n")
         out.write("# sheet) and expected value: a number, \"text\", TRUE/FALSE or an error.\n")
         out.write("# Expected values: %s, ssconvert --recalc, except the hand-computed\n" % version.strip())
         out.write("# lines at the end, where Gnumeric differs from the common spreadsheet behaviour.\n")
-        for address, value in FIXTURE:
+        for address, value in fixture:
             out.write("cell\t%s\t%s\n" % (address, fixture_literal(value)))
         for (family, formula), value in zip(cases, results):
             out.write("%s\t%s\t%s\n" % (family, formula, value))
         out.write("# Hand-computed: Gnumeric differs here.\n")
-        for family, formula, expected, why in HAND:
+        for family, formula, expected, why in hand_rows:
             out.write("# %s\n" % why)
             out.write("%s\t%s\t%s\n" % (family, formula, expected))
-    print("wrote %d cases (%d by hand) to %s" % (len(cases) + len(HAND), len(HAND), OUT))
+    print("wrote %d cases (%d by hand) to %s" % (len(cases) + len(hand_rows), len(hand_rows), out_path))
+
+
+def main():
+    write_table(OUT, FIXTURE, CASES, HAND, "make_function_cases.py")
 
 
 if __name__ == "__main__":
