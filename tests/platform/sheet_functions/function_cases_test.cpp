@@ -1,9 +1,12 @@
-// The worksheet-function families against the table of cases in function_cases.tsv: the fixture
-// cells go to a sheet "Data", each case formula is entered on a second sheet and its value must
-// match the table's (numbers to 1e-9 relative, texts, booleans and errors exactly).
+// The worksheet-function families against the tables of cases in this folder (every *_cases.tsv,
+// one per group of families): each table's fixture cells go to a sheet "Data" of a workbook of its
+// own, each case formula is entered on a second sheet and its value must match the table's
+// (numbers to 1e-9 relative, texts, booleans and errors exactly).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -49,15 +52,36 @@ bool Same(const Value& got, const Value& want) {
   return got == want;
 }
 
+// One table: its workbook (in the one application) with the fixture filled in, and its cases.
+struct CaseTable {
+  std::string file;
+  Sheet* cases = nullptr;
+  Sheet* data = nullptr;
+  std::vector<Case> rows;
+};
+
 class FunctionCases : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream in(SHEET_FUNCTION_CASES);
-    ASSERT_TRUE(in) << "cannot read " << SHEET_FUNCTION_CASES;
-    book = &app.AddWorkbook(L"Cases");
-    cases = &book->sheet(0);
-    ASSERT_TRUE(cases->Rename(L"Cases").ok);
-    data = &book->AddSheet(L"Data");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(SHEET_FUNCTION_CASES_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 10 && name.ends_with("_cases.tsv")) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty()) << "no case tables in " << SHEET_FUNCTION_CASES_DIR;
+    for (const auto& path : files) ASSERT_NO_FATAL_FAILURE(Load(path));
+  }
+
+  void Load(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    CaseTable& t = tables.emplace_back();
+    t.file = path.filename().string();
+    Workbook* book = &app.AddWorkbook(Wide(path.stem().string()));
+    t.cases = &book->sheet(0);
+    ASSERT_TRUE(t.cases->Rename(L"Cases").ok);
+    t.data = &book->AddSheet(L"Data");
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -67,42 +91,41 @@ class FunctionCases : public ::testing::Test {
       std::stringstream ss(line);
       std::string col;
       while (std::getline(ss, col, '\t')) cols.push_back(col);
-      ASSERT_EQ(cols.size(), 3u) << "line " << number;
+      ASSERT_EQ(cols.size(), 3u) << t.file << " line " << number;
       if (cols[0] == "cell") {
         RefArea ref;
         ASSERT_TRUE(ReadA1Area(Wide(cols[1]), 0, ref)) << cols[1];
         const std::wstring value = Wide(cols[2]);
-        if (value[0] == L'=') ASSERT_TRUE(data->SetFormula(ref.area.row1, ref.area.col1, value).ok) << cols[2];
-        else data->SetValue(ref.area.row1, ref.area.col1, Literal(value));
+        if (value[0] == L'=') ASSERT_TRUE(t.data->SetFormula(ref.area.row1, ref.area.col1, value).ok) << cols[2];
+        else t.data->SetValue(ref.area.row1, ref.area.col1, Literal(value));
       } else {
-        table.push_back({cols[0], Wide(cols[1]), Wide(cols[2]), number});
+        t.rows.push_back({cols[0], Wide(cols[1]), Wide(cols[2]), number});
       }
     }
   }
 
-  // Checks every case of a family; each failure names the line of the data file.
+  // Checks every case of a family, in whichever tables hold it; each failure names the file and
+  // line.
   void CheckFamily(const std::string& family) {
     int checked = 0;
-    for (const Case& c : table) {
-      if (c.family != family) continue;
-      ++checked;
-      EditResult r = cases->SetFormula(0, 0, L"=" + c.formula);
-      ASSERT_TRUE(r.ok) << "line " << c.line << ": " << win32::WideToUtf8(c.formula) << ": "
-                        << win32::WideToUtf8(r.reason);
-      const Value got = cases->GetValue(0, 0);
-      const Value want = Literal(c.expected);
-      EXPECT_TRUE(Same(got, want)) << "line " << c.line << ": =" << win32::WideToUtf8(c.formula) << " gives "
-                                   << win32::WideToUtf8(Show(got)) << ", the table has "
-                                   << win32::WideToUtf8(Show(want));
-    }
+    for (CaseTable& t : tables)
+      for (const Case& c : t.rows) {
+        if (c.family != family) continue;
+        ++checked;
+        EditResult r = t.cases->SetFormula(0, 0, L"=" + c.formula);
+        ASSERT_TRUE(r.ok) << t.file << " line " << c.line << ": " << win32::WideToUtf8(c.formula) << ": "
+                          << win32::WideToUtf8(r.reason);
+        const Value got = t.cases->GetValue(0, 0);
+        const Value want = Literal(c.expected);
+        EXPECT_TRUE(Same(got, want)) << t.file << " line " << c.line << ": =" << win32::WideToUtf8(c.formula)
+                                     << " gives " << win32::WideToUtf8(Show(got)) << ", the table has "
+                                     << win32::WideToUtf8(Show(want));
+      }
     EXPECT_GT(checked, 0) << "no cases of family " << family;
   }
 
   Application app;
-  Workbook* book = nullptr;
-  Sheet* cases = nullptr;
-  Sheet* data = nullptr;
-  std::vector<Case> table;
+  std::vector<CaseTable> tables;
 };
 
 TEST_F(FunctionCases, MathAndTrigonometry) { CheckFamily("math"); }
@@ -112,5 +135,6 @@ TEST_F(FunctionCases, Information) { CheckFamily("info"); }
 TEST_F(FunctionCases, Logical) { CheckFamily("logical"); }
 TEST_F(FunctionCases, LookupAndReference) { CheckFamily("lookup"); }
 TEST_F(FunctionCases, Database) { CheckFamily("database"); }
+TEST_F(FunctionCases, Financial) { CheckFamily("financial"); }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "functions/builtins.h"
 #include "functions/date_serial.h"
+#include "functions/day_count.h"
 
 namespace sheet::builtin {
 
@@ -56,27 +57,6 @@ int IsoWeek(int64_t serial, bool date1904) {
   if (!date) return 0;
   const int64_t jan1 = SerialOfDate(date->year, 1, 1, date1904).value_or(0);
   return int((thursday - jan1) / 7 + 1);
-}
-
-bool IsLastOfFebruary(const CivilDay& d) { return d.month == 2 && d.day >= DaysInMonth(d.year, 2); }
-
-// 30/360 day counts of dates in order: the US (NASD) rule (the end of February counts as the 30th;
-// a 31st at the end only after a 30th or 31st at the start) or the European one (every 31st is
-// the 30th).
-int64_t Days360(CallContext& c, CivilDay a, CivilDay b, bool european) {
-  if (european) {
-    a.day = std::min(a.day, 30);
-    b.day = std::min(b.day, 30);
-  } else {
-    auto lastOfFebruary = [&](const CivilDay& d) {
-      return IsLastOfFebruary(d) && (c.Date1904() || d.year != 1900 || d.day == 29);
-    };
-    const bool aFeb = lastOfFebruary(a);
-    if (aFeb && lastOfFebruary(b)) b.day = 30;
-    if (b.day == 31 && a.day >= 30) b.day = 30;
-    if (a.day == 31 || aFeb) a.day = 30;
-  }
-  return int64_t(b.year - a.year) * 360 + int64_t(b.month - a.month) * 30 + (b.day - a.day);
 }
 
 bool IsWorkday(int64_t serial, bool date1904, const std::set<int64_t>& holidays) {
@@ -205,7 +185,7 @@ Operand Days360Fn(CallContext& c) {
   const bool european = !c.IsMissing(2) && c.Boolean(2);
   // Counted from the earlier date, with the sign of the order given.
   const bool reversed = c.Number(0) > c.Number(1);
-  const int64_t n = reversed ? Days360(c, *b, *a, european) : Days360(c, *a, *b, european);
+  const int64_t n = reversed ? Days360(*b, *a, european, c.Date1904()) : Days360(*a, *b, european, c.Date1904());
   return Value::Num(double(reversed ? -n : n));
 }
 
@@ -244,36 +224,9 @@ Operand WorkDay(CallContext& c) {
 Operand YearFrac(CallContext& c) {
   auto sa = Day(c, 0), sb = Day(c, 1);
   const double basis = c.IsMissing(2) ? 0 : std::trunc(c.Number(2));
-  if (!sa || !sb || basis < 0 || basis > 4) return Err(ErrorCode::Num);
-  int64_t s1 = std::min(*sa, *sb), s2 = std::max(*sa, *sb);
-  auto a = DateOfSerial(s1, c.Date1904()), b = DateOfSerial(s2, c.Date1904());
-  if (!a || !b) return Err(ErrorCode::Num);
-  const double days = double(s2 - s1);
-  switch (int(basis)) {
-    case 0: return Num(double(Days360(c, *a, *b, false)) / 360);
-    case 2: return Num(days / 360);
-    case 3: return Num(days / 365);
-    case 4: return Num(double(Days360(c, *a, *b, true)) / 360);
-    default: break;
-  }
-  // Actual/actual: within a year, a year of 366 days when a 29 February lies inside the span;
-  // over several years, the average length of the calendar years touched.
-  const bool withinYear = a->year == b->year ||
-                          (b->year == a->year + 1 && (a->month > b->month || (a->month == b->month && a->day >= b->day)));
-  if (withinYear) {
-    bool leap = a->year == b->year && IsLeapYear(a->year);
-    for (int y = a->year; y <= b->year && !leap; ++y) {
-      if (!IsLeapYear(y)) continue;
-      auto feb29 = SerialOfDate(y, 2, 29, c.Date1904());
-      if (feb29 && *feb29 >= s1 && *feb29 <= s2) leap = true;
-    }
-    return Num(days / (leap ? 366 : 365));
-  }
-  const auto first = SerialOfDate(a->year, 1, 1, c.Date1904());
-  const auto next = SerialOfDate(b->year + 1, 1, 1, c.Date1904());
-  const double yearDays = first && next ? double(*next - *first)
-                                        : 365.0 * (b->year - a->year + 1) + (b->year / 4 - (a->year - 1) / 4);
-  return Num(days / (yearDays / double(b->year - a->year + 1)));
+  if (!sa || !sb || !IsDayBasis(basis)) return Err(ErrorCode::Num);
+  auto f = YearFraction(*sa, *sb, int(basis), c.Date1904());
+  return f ? Num(*f) : Err(ErrorCode::Num);
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ std::span<const FunctionSpec> BuiltinFunctions() {
   static const std::vector<FunctionSpec> all = [] {
     std::vector<FunctionSpec> out(Table().begin(), Table().end());
     for (auto family : {DateFunctions, MathFunctions, TextFunctions, InfoFunctions, ReferenceFunctions,
-                        DatabaseFunctions}) {
+                        DatabaseFunctions,
+                        FinancialFunctions}) {
       auto specs = family();
       out.insert(out.end(), specs.begin(), specs.end());
     }

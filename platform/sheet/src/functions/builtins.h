@@ -71,5 +71,6 @@ std::span<const FunctionSpec> TextFunctions();
 std::span<const FunctionSpec> InfoFunctions();
 std::span<const FunctionSpec> ReferenceFunctions();
 std::span<const FunctionSpec> DatabaseFunctions();
+std::span<const FunctionSpec> FinancialFunctions();
 
 }  // namespace sheet::builtin
