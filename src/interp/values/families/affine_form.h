@@ -1,0 +1,12 @@
+// Affine forms, the family of kind 14.
+// Not part of this build yet: the accessor answers null, so values of the kind are never made
+// and the value layer reports the kind as not available.
+#pragma once
+
+namespace interp {
+
+class KindFamily;
+
+inline const KindFamily* AffineFormFamily() { return nullptr; }
+
+}  // namespace interp

@@ -1,0 +1,398 @@
+#include "interp/values/typed_value.h"
+
+#include <new>
+#include <utility>
+
+#include "interp/values/error_codes.h"
+#include "interp/values/interpreter_context.h"
+#include "interp/values/kind_family.h"
+#include "interp/values/text_coercion.h"
+#include "interp/values/trial_vector.h"
+
+namespace interp {
+
+TypedValue::TypedValue(TypedValue&& other) noexcept
+    : kind_(other.kind_),
+      real_(other.real_),
+      text_(std::move(other.text_)),
+      payload_(std::move(other.payload_)),
+      grid_(std::move(other.grid_)),
+      cellReference_(std::move(other.cellReference_)),
+      binding_(other.binding_),
+      context_(other.context_) {
+  other.kind_ = kKindEmpty;
+  other.real_ = 0.0;
+  other.binding_ = nullptr;
+}
+
+TypedValue& TypedValue::operator=(TypedValue&& other) noexcept {
+  if (this == &other) return *this;
+  Destroy();
+  kind_ = other.kind_;
+  real_ = other.real_;
+  text_ = std::move(other.text_);
+  payload_ = std::move(other.payload_);
+  grid_ = std::move(other.grid_);
+  cellReference_ = std::move(other.cellReference_);
+  binding_ = other.binding_;
+  context_ = other.context_;
+  other.kind_ = kKindEmpty;
+  other.real_ = 0.0;
+  other.binding_ = nullptr;
+  return *this;
+}
+
+void TypedValue::Reset() {
+  Destroy();
+  context_ = nullptr;
+}
+
+// Releases the payload; a kind-16 payload leaving while dependency values are counted uncounts.
+void TypedValue::ReleasePayload() {
+  if (!payload_) return;
+  if (kind_ == kKindDependency && context_ && context_->dependencyCounting) context_->liveDependencyValues -= 1.0;
+  payload_.reset();
+}
+
+// Leaves the current kind for one that owns no payload.
+void TypedValue::LeaveKindFor(int32_t kind) {
+  ReleasePayload();
+  text_.clear();
+  text_.shrink_to_fit();
+  kind_ = kind;
+}
+
+bool TypedValue::ChangeKind(int32_t kind) {
+  if (!IsValidKind(kind)) {
+    RecordError(context_, kInterpInvalidOperation, {}, context_ ? context_->currentCell : nullptr);
+    return false;
+  }
+  if (kind == kind_) {
+    if (kind == kKindDependency && context_ && context_->dependencyCounting && payload_)
+      FamilyFor(kind)->Resize(*payload_, 0, context_);
+    return true;
+  }
+  if (!IsPayloadKind(kind)) {
+    LeaveKindFor(kind);
+    return true;
+  }
+  const KindFamily* family = FamilyFor(kind);
+  if (!family) {
+    ReportFamilyUnavailable(context_, kind);
+    return false;
+  }
+  std::unique_ptr<ValuePayload> made = family->Make(context_);
+  if (!made) {
+    RecordError(context_, kInterpNoMemory, {}, nullptr);
+    return false;
+  }
+  LeaveKindFor(kind);
+  payload_ = std::move(made);
+  if (kind == kKindDependency && context_ && context_->dependencyCounting) {
+    context_->liveDependencyValues += 1.0;
+    if (context_->liveDependencyValues > context_->peakDependencyValues)
+      context_->peakDependencyValues = context_->liveDependencyValues;
+  }
+  return true;
+}
+
+bool TypedValue::ResetToKind(int32_t kind, int32_t n) {
+  if (!ChangeKind(kind)) return false;
+  if (kind == kKindString) {
+    text_.clear();
+    real_ = 0.0;
+    if (n >= 0) {
+      try {
+        text_.reserve(static_cast<size_t>(n) + 1);
+      } catch (const std::exception&) {
+        RecordError(context_, kInterpNoMemory, {}, nullptr);
+        return false;
+      }
+    }
+    return true;
+  }
+  if (IsPayloadKind(kind) && payload_) return FamilyFor(kind)->Resize(*payload_, n, context_);
+  return true;
+}
+
+void TypedValue::Destroy() {
+  if (kind_ != kKindEmpty) LeaveKindFor(kKindEmpty);
+  real_ = 0.0;
+  text_.clear();
+  text_.shrink_to_fit();
+  grid_.reset();
+  cellReference_.reset();
+  binding_ = nullptr;
+}
+
+TypedValue& TypedValue::SetScalar(int32_t kind, double x) {
+  if (kind_ != kind) LeaveKindFor(kind);
+  real_ = x;
+  return *this;
+}
+
+TypedValue& TypedValue::SetBool(uint8_t b) { return SetScalar(kKindBoolean, static_cast<double>(b)); }
+TypedValue& TypedValue::SetShortInteger(int16_t i) { return SetScalar(kKindInteger, static_cast<double>(i)); }
+TypedValue& TypedValue::SetInteger(int32_t i) { return SetScalar(kKindInteger, static_cast<double>(i)); }
+TypedValue& TypedValue::SetReal(double x) { return SetScalar(kKindReal, x); }
+
+TypedValue& TypedValue::SetError(int32_t n) { return SetScalar(kKindError, ErrorValueReal(n)); }
+
+TypedValue& TypedValue::SetString(std::wstring_view text) {
+  // The text may be this value's own: copy it before the kind change releases anything.
+  std::wstring copy;
+  try {
+    copy.assign(text);
+  } catch (const std::exception&) {
+    if (kind_ != kKindString) LeaveKindFor(kKindString);
+    text_.clear();
+    real_ = 0.0;
+    return *this;
+  }
+  if (kind_ != kKindString) LeaveKindFor(kKindString);
+  text_ = std::move(copy);
+  real_ = 0.0;
+  return *this;
+}
+
+bool TypedValue::SetPayload(int32_t kind, const ValuePayload& source) {
+  if (!IsPayloadKind(kind)) {
+    RecordError(context_, kInterpInvalidOperation, {}, context_ ? context_->currentCell : nullptr);
+    return false;
+  }
+  if (payload_.get() == &source && kind_ == kind) return true;
+  if (!ChangeKind(kind)) return false;
+  return FamilyFor(kind)->Copy(*payload_, source, context_);
+}
+
+bool TypedValue::ResizeRange(int32_t rows, int32_t columns) {
+  if (rows < 0 || columns < 0 || columns > INT16_MAX) {
+    RecordError(context_, kInterpInvalidOperation, {}, context_ ? context_->currentCell : nullptr);
+    return false;
+  }
+  if (grid_ && (grid_->rowCapacity < rows || grid_->columnCapacity < columns)) Destroy();
+  if (!grid_) {
+    auto grid = std::unique_ptr<ValueGrid>(new (std::nothrow) ValueGrid());
+    if (grid) grid->rowArrays.reset(new (std::nothrow) std::unique_ptr<TypedValue[]>[static_cast<size_t>(rows)]);
+    if (!grid || !grid->rowArrays) {
+      RecordError(context_, kInterpNoMemory, {}, nullptr);
+      return false;
+    }
+    for (int32_t i = 0; i < rows; ++i) {
+      grid->rowArrays[i].reset(new (std::nothrow) TypedValue[static_cast<size_t>(columns)]);
+      if (!grid->rowArrays[i]) {
+        RecordError(context_, kInterpNoMemory, {}, nullptr);
+        return false;  // the partial grid is released with the local owner
+      }
+      for (int32_t j = 0; j < columns; ++j) grid->rowArrays[i][j].context_ = context_;
+    }
+    grid->rowCapacity = rows;
+    grid->columnCapacity = static_cast<int16_t>(columns);
+    grid_ = std::move(grid);
+  }
+  grid_->rows = rows;
+  grid_->columns = static_cast<int16_t>(columns);
+  if (kind_ != kKindRange) LeaveKindFor(kKindRange);
+  return true;
+}
+
+// Whether value is this value or lies inside its grid.
+bool TypedValue::Contains(const TypedValue* value) const {
+  if (value == this) return true;
+  if (!grid_) return false;
+  for (int32_t i = 0; i < grid_->rowCapacity; ++i)
+    for (int32_t j = 0; j < grid_->columnCapacity; ++j)
+      if (grid_->rowArrays[i][j].Contains(value)) return true;
+  return false;
+}
+
+TypedValue& TypedValue::Assign(const TypedValue& source) {
+  if (&source == this) return *this;
+  if (Contains(&source)) {
+    // The source lives in this value's grid: copy through a value of our own first.
+    TypedValue copy(context_);
+    copy.Assign(source);
+    const ValueBinding* binding = binding_;
+    std::unique_ptr<CellRange> cell = std::move(cellReference_);
+    *this = std::move(copy);
+    binding_ = binding;
+    cellReference_ = std::move(cell);
+    return *this;
+  }
+  InterpreterContext* ctx = context_;
+  if (source.HasDerivativeMark(kMarkUncertainOutside) && ctx) {
+    const ValueBinding& b = *source.binding();
+    const double* samples = ctx->samples ? ctx->samples->SampleArray(b.uncertainNumber) : nullptr;
+    if (ctx->mode == 5) {
+      if (ctx->trialCount == 0) return *this;
+      if (!ChangeKind(kKindTrialVector)) return *this;
+      auto& v = PayloadAs<TrialVector>();
+      if (!v.Resize(ctx->trialCount, ctx)) return *this;
+      if (samples) v.CopyValues(ctx->trialCount, samples);
+      else v.SetAll(b.currentLower);
+      return *this;
+    }
+    if (ctx->mode == 16 && ctx->trialCount > 0 && ctx->dependencyCounting) {
+      ChangeKind(kKindDependency);
+      return *this;
+    }
+    if (ctx->currentTrial > 0 && ctx->currentTrial <= ctx->trialCount && samples)
+      return SetReal(samples[ctx->currentTrial]);
+    if (IsScalarKind(source.kind()) || source.kind() == kKindError) return SetScalar(source.kind(), source.real());
+    return SetReal(source.real());
+  }
+  if (source.HasDerivativeMark(kMarkDerivativeSlot)) {
+    const ValueBinding& b = *source.binding();
+    SetVariable(b.derivativeSlot, b.currentLower, b.currentLower, b.currentUpper);
+    return *this;
+  }
+  if (source.HasDerivativeMark(kMarkParameter)) return SetReal(source.binding()->currentLower);
+
+  const int32_t k = source.kind();
+  if (IsScalarKind(k) || k == kKindError) return SetScalar(k, source.real());
+  if (IsPayloadKind(k)) {
+    if (source.payload()) SetPayload(k, *source.payload());
+    return *this;
+  }
+  if (k == kKindString) return SetString(source.text());
+  if (k == kKindRange) {
+    const int32_t rows = source.Rows(), columns = source.Columns();
+    if (!ResizeRange(rows, columns)) return *this;
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t j = 0; j < columns; ++j) Element(i, j).Assign(source.Element(i, j));
+    return *this;
+  }
+  RecordError(ctx, kInterpInvalidOperation, {}, ctx ? ctx->currentCell : nullptr);
+  return *this;
+}
+
+bool TypedValue::SetVariable(int32_t j, double value, double lower, double upper) {
+  InterpreterContext* ctx = context_;
+  if (!ctx) return false;
+  const int32_t mode = ctx->mode;
+  if (mode < 4 || mode > 16) {
+    RecordError(ctx, kInterpInvalidOperation, {}, ctx->currentCell);
+    return false;
+  }
+  if (mode == 4 || mode == 5 || (mode == 16 && ctx->trialCount > 0)) {
+    SetReal(value);
+    return true;
+  }
+  int32_t n = ctx->derivativeLength, p = j;
+  if (ctx->sparseDerivatives) {
+    n = static_cast<int32_t>(ctx->sparseIndexList.size());
+    p = 0;
+    for (int32_t i = 0; i < n; ++i)
+      if (ctx->sparseIndexList[static_cast<size_t>(i)] == j) p = i + 1;
+  }
+  // A variable outside the derivative scope is a constant of the mode.
+  if (p == 0 && (mode == 6 || mode == 7 || mode == 8 || mode == 15)) {
+    SetReal(value);
+    return true;
+  }
+  if (p == 0 && mode == 14) {
+    SetReal(0.0);
+    return true;
+  }
+  const int32_t kind = (p == 0 && mode != 16) ? kKindInterval : mode;
+  const KindFamily* family = FamilyFor(kind);
+  if (!family) {
+    ReportFamilyUnavailable(ctx, kind);
+    return false;
+  }
+  return family->SetVariable(*this, p, n, value, IntervalBounds{lower, upper});
+}
+
+void TypedValue::ResetCellReference() {
+  if (!cellReference_) {
+    cellReference_.reset(new (std::nothrow) CellRange());
+    if (!cellReference_) RecordError(context_, kInterpNoMemory, {}, nullptr);
+    return;
+  }
+  *cellReference_ = CellRange{};
+}
+
+void TypedValue::SetCellReference(const CellRange& range) {
+  const CellRange copy = range;
+  if (!cellReference_) cellReference_.reset(new (std::nothrow) CellRange());
+  if (!cellReference_) {
+    RecordError(context_, kInterpNoMemory, {}, nullptr);
+    return;
+  }
+  *cellReference_ = copy;
+}
+
+bool TypedValue::IsVariableReference() const {
+  return binding_ && binding_->bindingKind == kBindingVariable && kind_ != kKindRange;
+}
+
+bool TypedValue::HasDerivativeMark(int32_t mark) const {
+  return binding_ && binding_->derivativeMark == mark && kind_ != kKindRange;
+}
+
+bool TypedValue::HasBinding(int32_t bindingKind) const {
+  if (binding_ && binding_->bindingKind == bindingKind) return true;
+  if (kind_ != kKindRange || !grid_) return false;
+  for (int32_t i = 0; i < grid_->rows; ++i)
+    for (int32_t j = 0; j < grid_->columns; ++j)
+      if (Element(i, j).HasBinding(bindingKind)) return true;
+  return false;
+}
+
+const TypedValue& TypedValue::Negate() const {
+  InterpreterContext* ctx = context_;
+  TypedValue& slot = ctx->Result();
+  const int32_t k = kind_;
+  if (IsScalarKind(k)) {
+    // An omitted argument reads as empty.
+    slot.SetScalar(k == kKindOmitted ? kKindEmpty : k, -real_);
+  } else if (IsFamilyKind(k)) {
+    FamilyFor(k)->Negate(*this, slot);
+  } else if (k == kKindDependency) {
+    slot.Assign(*this);
+    ++ctx->tapeLength;
+  } else if (k == kKindError) {
+    slot.Assign(*this);
+  } else if (k == kKindString) {
+    TypedValue converted(ctx);
+    if (ConvertText(*this, converted)) return converted.Negate();
+    slot.SetError(kSheetErrorValue);
+  } else {
+    slot.SetError(kSheetErrorValue);
+  }
+  return slot;
+}
+
+bool ValueHasKind(const TypedValue& value, int32_t kind) {
+  if (value.kind() != kKindRange) return value.kind() == kind;
+  for (int32_t i = 0; i < value.Rows(); ++i)
+    for (int32_t j = 0; j < value.Columns(); ++j)
+      if (value.Element(i, j).kind() == kind) return true;
+  return false;
+}
+
+bool AnyArgumentHasKind(int16_t count, const TypedValue* const* arguments, int32_t kind) {
+  for (int16_t a = 0; a < count; ++a) {
+    const TypedValue* v = arguments[a];
+    if (!v) continue;
+    if (v->kind() == kKindRange) {
+      for (int32_t i = 0; i < v->Rows(); ++i)
+        for (int32_t j = 0; j < v->Columns(); ++j)
+          if (v->Element(i, j).kind() == kind) return true;
+    } else if (v->kind() == kind) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t CountKind(const TypedValue& value, int32_t kind) {
+  if (value.kind() != kKindRange) return value.kind() == kind ? 1 : 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < value.Rows(); ++i)
+    for (int32_t j = 0; j < value.Columns(); ++j)
+      if (value.Element(i, j).kind() == kind) ++n;
+  return n;
+}
+
+}  // namespace interp

@@ -1,0 +1,166 @@
+// The interpreter's value: one record whose kind says what it carries (a scalar, a text, an error,
+// a grid of values, or the payload of a derivative, interval, structure or per-trial kind). Every
+// operator and worksheet function of the interpreter computes on these.
+//
+// Ownership: a value owns its payload, text, grid (with every element) and cell reference; it does
+// not own its binding or its context. Operators build their result in the context's result slot
+// and hand it back by reference: the result stays valid until the next operation on the same
+// context, and a holder that keeps it copies it with Assign.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "interp/values/cell_ref.h"
+#include "interp/values/value_kind.h"
+
+namespace interp {
+
+struct InterpreterContext;
+class TypedValue;
+
+// Base of the payload records of kinds 5 to 17; each family defines its own.
+struct ValuePayload {
+  virtual ~ValuePayload() = default;
+};
+
+// The leading fields shared by the variable table's records and the uncertainty model's entries
+// that a value bound to a model cell reads.
+struct ValueBinding {
+  int32_t bindingKind = 0;     // 1 a decision-variable record, 4 a parameter record
+  int32_t derivativeMark = 0;  // 1 has a derivative slot, 2 uncertain variable outside the scope, 4 parameter cell
+  int32_t derivativeSlot = 0;  // from 1
+  double currentLower = 0;     // the cell's current value, and with the upper bound its current range
+  double currentUpper = 0;
+  int32_t uncertainNumber = 0;  // from 1, for an uncertain-variable entry
+};
+
+constexpr int32_t kBindingVariable = 1;
+constexpr int32_t kBindingParameter = 4;
+constexpr int32_t kMarkDerivativeSlot = 1;
+constexpr int32_t kMarkUncertainOutside = 2;
+constexpr int32_t kMarkParameter = 4;
+
+// Rows x columns element values of a kind-20 value, with room for rowCapacity x columnCapacity.
+struct ValueGrid {
+  int32_t rows = 0;
+  int32_t rowCapacity = 0;
+  int16_t columns = 0;
+  int16_t columnCapacity = 0;
+  std::unique_ptr<std::unique_ptr<TypedValue[]>[]> rowArrays;
+};
+
+// Kind 17: a header and a long text, copied field by field.
+struct TextBlock : ValuePayload {
+  static constexpr size_t kMaxText = 32768;
+  uint8_t head = 0;
+  int32_t first = 0;
+  int32_t second = 0;
+  int16_t third = 0;
+  int16_t fourth = 0;
+  uint8_t flags = 0;
+  std::wstring text;  // at most kMaxText characters
+  int32_t tail = 0;
+};
+
+class TypedValue {
+ public:
+  TypedValue() = default;
+  explicit TypedValue(InterpreterContext* context) : context_(context) {}
+  ~TypedValue() { Destroy(); }
+  TypedValue(const TypedValue&) = delete;
+  TypedValue& operator=(const TypedValue&) = delete;
+  TypedValue(TypedValue&& other) noexcept;
+  TypedValue& operator=(TypedValue&& other) noexcept;
+
+  int32_t kind() const { return kind_; }
+  double real() const { return real_; }
+  const std::wstring& text() const { return text_; }
+  ValuePayload* payload() const { return payload_.get(); }
+  ValueGrid* grid() const { return grid_.get(); }
+  const CellRange* cellReference() const { return cellReference_.get(); }
+  const ValueBinding* binding() const { return binding_; }
+  InterpreterContext* context() const { return context_; }
+  void SetContext(InterpreterContext* context) { context_ = context; }
+  void SetBinding(const ValueBinding* binding) { binding_ = binding; }
+
+  // Element (i, j) of the grid, from 0; the caller keeps inside the grid's capacity.
+  TypedValue& Element(int32_t i, int32_t j) { return grid_->rowArrays[i][j]; }
+  const TypedValue& Element(int32_t i, int32_t j) const { return grid_->rowArrays[i][j]; }
+  int32_t Rows() const { return grid_ ? grid_->rows : 0; }
+  int32_t Columns() const { return grid_ ? grid_->columns : 0; }
+
+  // Making and releasing.
+  // Every field to zero, the context too; frees what the value owned.
+  void Reset();
+  // Leaves the current kind for another (the old payload and text released, the new kind's
+  // payload made). False, with error 33 or 2 recorded and the value unchanged, when the new kind
+  // is outside the table, its family is not available in this build or memory runs out.
+  bool ChangeKind(int32_t kind);
+  // ChangeKind, then a payload sized for n variables (n characters of room for a String).
+  bool ResetToKind(int32_t kind, int32_t n);
+  // Kind 0, real 0; releases payload, text, grid and cell reference; drops the binding.
+  void Destroy();
+
+  // Scalars, text, errors.
+  TypedValue& SetBool(uint8_t b);
+  TypedValue& SetShortInteger(int16_t i);
+  TypedValue& SetInteger(int32_t i);
+  TypedValue& SetReal(double x);
+  TypedValue& SetString(std::wstring_view text);
+  // An error value holding error number n (#VALUE! is kSheetErrorValue).
+  TypedValue& SetError(int32_t n);
+  // A Boolean, Integer or Real holding x, without a check of the kind's range.
+  TypedValue& SetScalar(int32_t kind, double x);
+
+  // Payload kinds: a deep copy of a payload of the given kind into this value.
+  bool SetPayload(int32_t kind, const ValuePayload& source);
+  bool SetTextBlock(const TextBlock& source) { return SetPayload(kKindTextBlock, source); }
+
+  // Makes this value a kind-20 value of rows x columns elements, reusing a grid that is large
+  // enough (its elements keep their contents); a grid too small is destroyed with the value.
+  bool ResizeRange(int32_t rows, int32_t columns);
+
+  // A deep copy of the source, where model cells take their model meaning (variables, parameters,
+  // uncertain inputs). The binding, cell reference and context of this value stay.
+  TypedValue& Assign(const TypedValue& source);
+  // The decision variable of derivative slot j in the kind of the context's evaluation mode.
+  bool SetVariable(int32_t j, double value, double lower, double upper);
+
+  void ResetCellReference();
+  void SetCellReference(const CellRange& range);
+
+  bool IsVariableReference() const;
+  bool HasDerivativeMark(int32_t mark) const;
+  bool HasBinding(int32_t bindingKind) const;
+
+  // Minus this value, in the result slot.
+  const TypedValue& Negate() const;
+
+  template <class T>
+  T& PayloadAs() const {
+    return static_cast<T&>(*payload_);
+  }
+
+ private:
+  void ReleasePayload();
+  void LeaveKindFor(int32_t kind);
+  bool Contains(const TypedValue* value) const;
+
+  int32_t kind_ = kKindEmpty;
+  double real_ = 0.0;
+  std::wstring text_;
+  std::unique_ptr<ValuePayload> payload_;
+  std::unique_ptr<ValueGrid> grid_;
+  std::unique_ptr<CellRange> cellReference_;
+  const ValueBinding* binding_ = nullptr;
+  InterpreterContext* context_ = nullptr;
+};
+
+// Kind tests over values and ranges.
+bool ValueHasKind(const TypedValue& value, int32_t kind);
+bool AnyArgumentHasKind(int16_t count, const TypedValue* const* arguments, int32_t kind);
+int32_t CountKind(const TypedValue& value, int32_t kind);
+
+}  // namespace interp

@@ -1,0 +1,114 @@
+#include "interp/values/value_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "interp/values/error_codes.h"
+#include "interp/values/interpreter_context.h"
+#include "interp/values/kind_family.h"
+#include "interp/values/text_coercion.h"
+
+namespace interp {
+
+namespace {
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+void TrimFraction(std::string& s) {
+  if (s.find('.') == std::string::npos) return;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+}
+
+}  // namespace
+
+std::wstring GeneralNumberText(double x) {
+  if (!std::isfinite(x)) return L"#NUM!";
+  if (x == 0.0) return L"0";
+  // Rounded to 15 significant digits first, so that the form follows the rounded exponent.
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.14E", x);
+  std::string s(buf);
+  const size_t e = s.find('E');
+  const int exponent = std::atoi(s.c_str() + e + 1);
+  if (exponent >= 15 || exponent < -9) {
+    std::string mantissa = s.substr(0, e);
+    TrimFraction(mantissa);
+    std::string digits = std::to_string(std::abs(exponent));
+    if (digits.size() < 2) digits.insert(0, "0");
+    return Widen(mantissa + "E" + (exponent < 0 ? "-" : "+") + digits);
+  }
+  std::snprintf(buf, sizeof buf, "%.*f", 14 - exponent, x);
+  s = buf;
+  TrimFraction(s);
+  if (s == "-0") s = "0";
+  return Widen(s);
+}
+
+bool AppendValueText(const TypedValue& value, std::wstring& out) {
+  switch (value.kind()) {
+    case kKindEmpty:
+    case kKindOmitted: return true;
+    case kKindBoolean: out += value.real() != 0.0 ? L"TRUE" : L"FALSE"; return true;
+    case kKindInteger:
+    case kKindReal: out += GeneralNumberText(value.real()); return true;
+    case kKindString: out += value.text(); return true;
+    case kKindTextBlock:
+    case kKindRange:
+    case kKindError: return false;
+    default: return true;  // the derivative, interval and structure kinds join as the empty text
+  }
+}
+
+const TypedValue& ValueToText(const TypedValue& value) {
+  TypedValue& slot = value.context()->Result();
+  std::wstring text;
+  try {
+    AppendValueText(value, text);
+  } catch (const std::exception&) {
+    RecordError(value.context(), kInterpNoMemory, {}, nullptr);
+    text.clear();
+  }
+  return slot.SetString(text);
+}
+
+const TypedValue& ConcatValues(const TypedValue& x, const TypedValue& y) {
+  InterpreterContext* ctx = x.context() ? x.context() : y.context();
+  TypedValue& slot = ctx->Result();
+  const int32_t kx = x.kind(), ky = y.kind();
+  if (kx == kKindError) return slot.SetScalar(kKindError, x.real());
+  // A left range or text block fails before the right operand's error is seen.
+  if (kx == kKindTextBlock || kx == kKindRange) return slot.SetError(kSheetErrorValue);
+  if (ky == kKindError) return slot.SetScalar(kKindError, y.real());
+  for (int32_t structure : {kKindLinearity, kKindDependency}) {
+    if (kx != structure && ky != structure) continue;
+    // The structure merge leaves its trace in the context; the joined text is the result.
+    const KindFamily* family = FamilyFor(structure);
+    if (!family) {
+      ReportFamilyUnavailable(ctx, structure);
+      return slot.SetError(kSheetErrorValue);
+    }
+    family->JoinStructure(x, y, slot);
+    break;
+  }
+  if (kx == kKindTrialVector || ky == kKindTrialVector) {
+    RecordError(ctx, kInterpTypeMismatch, {}, ctx->currentCell);
+    return slot.SetError(kSheetErrorValue);
+  }
+  if (!(kx > kKindAffineForm && ky > kKindAffineForm) && OnTransitionSheet(ctx)) return slot.SetError(kSheetErrorValue);
+  // The length is checked before the two texts are joined.
+  std::wstring left, right;
+  try {
+    if (!AppendValueText(x, left) || !AppendValueText(y, right)) return slot.SetError(kSheetErrorValue);
+    if (left.size() + right.size() > kMaxTextLength) return slot.SetError(kSheetErrorValue);
+    left += right;
+  } catch (const std::exception&) {
+    RecordError(ctx, kInterpNoMemory, {}, nullptr);
+    return slot.SetError(kSheetErrorValue);
+  }
+  return slot.SetString(left);
+}
+
+}  // namespace interp
