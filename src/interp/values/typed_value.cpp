@@ -208,8 +208,8 @@ bool TypedValue::Contains(const TypedValue* value) const {
 
 TypedValue& TypedValue::Assign(const TypedValue& source) {
   if (&source == this) return *this;
-  if (Contains(&source)) {
-    // The source lives in this value's grid: copy through a value of our own first.
+  if (Contains(&source) || source.Contains(this)) {
+    // One lives in the other's grid: copy through a value of our own first.
     TypedValue copy(context_);
     copy.Assign(source);
     const ValueBinding* binding = binding_;

@@ -1,0 +1,291 @@
+// The value record: kind changes and what each releases, grids and their reuse, copies with model
+// meaning, unary minus, and bad input that records error 33 and leaves the value as it was.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "interp/values/arithmetic.h"
+#include "interp/values/comparison.h"
+#include "interp/values/kind_family.h"
+#include "interp/values/trial_vector.h"
+#include "values_fixture.h"
+
+using namespace interp;
+using interp_test::IsError;
+
+namespace {
+
+class TypedValues : public interp_test::ValuesFixture {};
+
+// What each kind owns and nothing more.
+void ExpectOwnsOnlyItsKind(const TypedValue& v) {
+  EXPECT_EQ(v.payload() != nullptr, IsPayloadKind(v.kind())) << "kind " << v.kind();
+  if (v.kind() != kKindString) {
+    EXPECT_TRUE(v.text().empty()) << "kind " << v.kind();
+  }
+  if (v.kind() == kKindRange) {
+    EXPECT_NE(v.grid(), nullptr);
+  }
+}
+
+TEST_F(TypedValues, SettersLeaveTheOldKind) {
+  TypedValue& v = Text(L"some text");
+  v.SetReal(2.5);
+  EXPECT_EQ(v.kind(), kKindReal);
+  EXPECT_TRUE(v.text().empty());
+  v.SetShortInteger(-7);
+  EXPECT_EQ(v.kind(), kKindInteger);
+  EXPECT_EQ(v.real(), -7.0);
+  v.SetBool(1);
+  EXPECT_EQ(v.kind(), kKindBoolean);
+  EXPECT_EQ(v.real(), 1.0);
+  EXPECT_TRUE(v.ChangeKind(kKindTrialVector));
+  EXPECT_NE(v.payload(), nullptr);
+  EXPECT_EQ(v.real(), 1.0);  // a kind change keeps the real
+  v.SetString(L"x");
+  EXPECT_EQ(v.payload(), nullptr);
+  EXPECT_EQ(v.real(), 0.0);
+  v.SetString(v.text());  // its own text
+  EXPECT_EQ(v.text(), L"x");
+}
+
+TEST_F(TypedValues, ARangeSetToARealKeepsItsGridForReuse) {
+  TypedValue& v = Make();
+  ASSERT_TRUE(v.ResizeRange(2, 3));
+  v.Element(1, 2).SetString(L"kept");
+  v.SetReal(4.0);
+  EXPECT_EQ(v.kind(), kKindReal);
+  ASSERT_NE(v.grid(), nullptr);
+  ASSERT_TRUE(v.ResizeRange(2, 2));  // inside the old capacity: the same grid, contents kept
+  EXPECT_EQ(v.kind(), kKindRange);
+  EXPECT_EQ(v.Columns(), 2);
+  EXPECT_EQ(v.grid()->columnCapacity, 3);
+  EXPECT_EQ(v.Element(1, 2).text(), L"kept");
+  EXPECT_EQ(v.Element(0, 0).context(), &context);
+}
+
+TEST_F(TypedValues, AGridTooSmallIsDestroyedWithTheValue) {
+  TypedValue& v = Make();
+  const ValueBinding binding{kBindingVariable, kMarkDerivativeSlot, 1, 3.0, 3.0, 0};
+  ASSERT_TRUE(v.ResizeRange(2, 5));
+  v.SetCellReference(CellRange{0, 1, 1, 1, 2, 5});
+  v.SetBinding(&binding);
+  ASSERT_TRUE(v.ResizeRange(3, 2));
+  EXPECT_EQ(v.cellReference(), nullptr);
+  EXPECT_EQ(v.binding(), nullptr);
+  EXPECT_EQ(v.grid()->rowCapacity, 3);
+  EXPECT_EQ(v.grid()->columnCapacity, 2);
+}
+
+TEST_F(TypedValues, UnaryMinus) {
+  const TypedValue& b = Bool(true).Negate();
+  EXPECT_EQ(b.kind(), kKindBoolean);
+  EXPECT_EQ(b.real(), -1.0);
+  const TypedValue& i = Int(4).Negate();
+  EXPECT_EQ(i.kind(), kKindInteger);
+  EXPECT_EQ(i.real(), -4.0);
+  const TypedValue& t = Text(L"12").Negate();
+  EXPECT_EQ(t.real(), -12.0);
+  EXPECT_EQ(t.kind(), kKindInteger);  // the text converts to the Integer 12
+  EXPECT_EQ(Text(L"2.5").Negate().real(), -2.5);
+  EXPECT_TRUE(IsError(Text(L"letters").Negate(), kSheetErrorValue));
+  EXPECT_TRUE(IsError(Err(kSheetErrorNA).Negate(), kSheetErrorNA));
+  TypedValue& r = Make();
+  ASSERT_TRUE(r.ResizeRange(1, 1));
+  EXPECT_TRUE(IsError(r.Negate(), kSheetErrorValue));
+  EXPECT_EQ(Omitted().Negate().kind(), kKindEmpty);
+  EXPECT_EQ(context.errorCount, 0);
+}
+
+TEST_F(TypedValues, AssignGivesModelCellsTheirModelMeaning) {
+  context.mode = 4;
+  const ValueBinding parameter{kBindingParameter, kMarkParameter, 0, 7.5, 9.0, 0};
+  TypedValue& p = Text(L"ignored");
+  p.SetBinding(&parameter);
+  TypedValue& kept = Make();
+  kept.Assign(p);
+  EXPECT_EQ(kept.kind(), kKindReal);
+  EXPECT_EQ(kept.real(), 7.5);
+  EXPECT_EQ(kept.binding(), nullptr);  // the binding is not copied
+
+  // A range holding a decision-variable cell: the element becomes the variable of the mode.
+  const ValueBinding variable{kBindingVariable, kMarkDerivativeSlot, 2, 4.0, 4.0, 0};
+  TypedValue& range = Make();
+  ASSERT_TRUE(range.ResizeRange(1, 2));
+  range.Element(0, 0).SetString(L"a");
+  range.Element(0, 1).SetInteger(0);
+  range.Element(0, 1).SetBinding(&variable);
+  EXPECT_TRUE(range.HasBinding(kBindingVariable));
+  EXPECT_TRUE(range.Element(0, 1).IsVariableReference());
+  EXPECT_FALSE(range.IsVariableReference());
+  TypedValue& copy = Make();
+  copy.Assign(range);
+  ASSERT_EQ(copy.kind(), kKindRange);
+  EXPECT_EQ(copy.Element(0, 0).text(), L"a");
+  EXPECT_EQ(copy.Element(0, 1).kind(), kKindReal);
+  EXPECT_EQ(copy.Element(0, 1).real(), 4.0);
+  EXPECT_EQ(context.errorCount, 0);
+
+  // Assigning a range from inside this value's own grid.
+  copy.Assign(copy.Element(0, 0));
+  EXPECT_EQ(copy.kind(), kKindString);
+  EXPECT_EQ(copy.text(), L"a");
+}
+
+TEST_F(TypedValues, AssignOfAnUncertainInputTakesTheTrialsSample) {
+  struct Samples : UncertainSamples {
+    double data[4] = {0, 1.5, 2.5, 3.5};
+    const double* SampleArray(int32_t n) const override { return n == 1 ? data : nullptr; }
+  } samples;
+  context.samples = &samples;
+  context.trialCount = 3;
+  const ValueBinding uncertain{3, kMarkUncertainOutside, 0, 9.0, 9.0, 1};
+  TypedValue& cell = Real(9.0);
+  cell.SetBinding(&uncertain);
+  TypedValue& v = Make();
+  context.mode = 5;
+  v.Assign(cell);
+  ASSERT_EQ(v.kind(), kKindTrialVector);
+  EXPECT_EQ(v.PayloadAs<TrialVector>().count(), 3);
+  EXPECT_EQ(v.PayloadAs<TrialVector>().at(3), 3.5);
+  context.mode = 4;
+  context.currentTrial = 2;
+  v.Assign(cell);
+  EXPECT_EQ(v.kind(), kKindReal);
+  EXPECT_EQ(v.real(), 2.5);
+}
+
+TEST_F(TypedValues, BadInputRecordsError33AndLeavesTheValue) {
+  TypedValue& v = Int(5);
+  EXPECT_FALSE(v.ChangeKind(21));
+  EXPECT_FALSE(v.ChangeKind(-1));
+  EXPECT_EQ(v.kind(), kKindInteger);
+  EXPECT_EQ(context.firstErrorCode, kInterpInvalidOperation);
+  for (int32_t mode : {0, 3, 17, 99}) {
+    ResetFirstError(&context);
+    context.mode = mode;
+    EXPECT_FALSE(v.SetVariable(1, 2.0, 2.0, 2.0));
+    EXPECT_EQ(context.firstErrorCode, kInterpInvalidOperation) << mode;
+    EXPECT_EQ(v.kind(), kKindInteger);
+    EXPECT_EQ(v.real(), 5.0);
+  }
+  context.mode = 4;
+  ResetFirstError(&context);
+  EXPECT_TRUE(v.SetVariable(1, 2.0, 2.0, 2.0));
+  EXPECT_EQ(v.kind(), kKindReal);
+  EXPECT_EQ(context.errorCount, 0);
+  EXPECT_FALSE(v.ResizeRange(-1, 2));
+  EXPECT_FALSE(v.ResizeRange(1, 40000));
+  EXPECT_EQ(v.kind(), kKindReal);
+}
+
+// A kind whose family is not built yet is never made: the change is refused in a defined way.
+TEST_F(TypedValues, KindsOfUnbuiltFamiliesAreReportedNotFaked) {
+  for (int32_t kind = kKindGradient; kind <= kKindDependency; ++kind) {
+    if (FamilyFor(kind)) continue;
+    ResetFirstError(&context);
+    TypedValue& v = Real(1.5);
+    EXPECT_FALSE(v.ChangeKind(kind)) << kind;
+    EXPECT_EQ(v.kind(), kKindReal);
+    EXPECT_EQ(context.firstErrorCode, kInterpInvalidOperation);
+    context.mode = kind;  // the variables of that evaluation mode
+    ResetFirstError(&context);
+    EXPECT_FALSE(v.SetVariable(1, 1.0, 0.0, 2.0));
+    EXPECT_EQ(v.kind(), kKindReal);
+    EXPECT_EQ(context.firstErrorCode, kInterpInvalidOperation);
+  }
+  context.mode = 4;
+}
+
+TEST_F(TypedValues, KindTestsOverRanges) {
+  TypedValue& r = Make();
+  ASSERT_TRUE(r.ResizeRange(0, 0));
+  const TypedValue* args[] = {&r};
+  for (int32_t kind = 0; kind < kKindCount; ++kind) EXPECT_FALSE(AnyArgumentHasKind(1, args, kind));
+  ASSERT_TRUE(r.ResizeRange(2, 2));
+  r.Element(0, 0).SetString(L"a");
+  r.Element(1, 1).SetString(L"b");
+  r.Element(0, 1).SetReal(1);
+  EXPECT_EQ(CountKind(r, kKindString), 2);
+  EXPECT_TRUE(ValueHasKind(r, kKindReal));
+  EXPECT_FALSE(ValueHasKind(r, kKindBoolean));
+  EXPECT_TRUE(AnyArgumentHasKind(1, args, kKindEmpty));
+  EXPECT_EQ(CountKind(Int(1), kKindInteger), 1);
+}
+
+TEST_F(TypedValues, CompareWithRealOnScalars) {
+  EXPECT_TRUE(CompareWithReal(Int(2), 2.0, kCompareEqual));
+  EXPECT_TRUE(CompareWithReal(Int(2), 2.0, kCompareEqualOrContains));
+  EXPECT_TRUE(CompareWithReal(Bool(true), 0.5, kCompareGreater));
+  EXPECT_FALSE(CompareWithReal(Text(L"2"), 2.0, kCompareEqual));
+  EXPECT_FALSE(CompareWithReal(Int(2), 2.0, 8));
+  EXPECT_TRUE(CompareNumericValues(Bool(true), Int(1), kCompareEqual));
+  EXPECT_FALSE(CompareNumericValues(Empty(), Int(0), kCompareEqual));
+}
+
+// A long random sequence of kind changes on values and on grid elements: every step leaves the
+// value owning exactly its kind's parts; AddressSanitizer and LeakSanitizer watch the memory.
+TEST_F(TypedValues, RandomKindChangesRunClean) {
+  std::mt19937 rng(20261214);
+  constexpr int kValues = 6;
+  for (int i = 0; i < kValues; ++i) Make();
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 20000; ++step) {
+    ResetFirstError(&context);
+    TypedValue& v = *values[static_cast<size_t>(pick(kValues))];
+    TypedValue& other = *values[static_cast<size_t>(pick(kValues))];
+    // Now and then work on an element of a range instead, with a value of its own range among
+    // the sources.
+    const bool onElement = v.kind() == kKindRange && v.Rows() > 0 && v.Columns() > 0 && pick(3) == 0;
+    TypedValue& target = onElement ? v.Element(pick(v.Rows()), pick(v.Columns())) : v;
+    int action = pick(10);
+    if (onElement && (action == 2 || action == 3)) action = pick(2) == 0 ? 0 : 9;
+    if (onElement && pick(4) == 0) {
+      target.Assign(v);  // a range copied into one of its own elements
+      target.Assign(v.Element(0, 0));
+      action = 5;
+    }
+    switch (action) {
+      case 0: target.SetReal(step); break;
+      case 1: target.SetString(std::wstring(static_cast<size_t>(pick(40)), L'x')); break;
+      case 2: target.ResizeRange(pick(4), pick(4)); break;
+      case 3: target.Assign(other); break;
+      case 4: target.Assign(other.Negate()); break;
+      case 5: target.Destroy(); break;
+      case 6:
+        if (target.ChangeKind(kKindTrialVector)) target.PayloadAs<TrialVector>().Resize(pick(50), &context);
+        break;
+      case 7: {
+        TextBlock block;
+        block.text = L"block";
+        block.tail = step;
+        target.SetTextBlock(block);
+        break;
+      }
+      case 8: target.Assign(AddValueValue(other, target)); break;
+      default: target.SetError(kSheetErrorNA); break;
+    }
+    ExpectOwnsOnlyItsKind(target);
+    // The only error is a sum of trial vectors of different counts.
+    if (context.errorCount > 0) {
+      EXPECT_EQ(context.firstErrorCode, kInterpUnsupportedVector) << "step " << step;
+    }
+    if (HasFailure()) return;
+  }
+
+}
+
+TEST_F(TypedValues, MovesCarryEverythingAndEmptyTheSource) {
+  TypedValue& a = Make();
+  ASSERT_TRUE(a.ResizeRange(1, 1));
+  a.Element(0, 0).SetString(L"moved");
+  TypedValue b(std::move(a));
+  EXPECT_EQ(a.kind(), kKindEmpty);
+  EXPECT_EQ(a.grid(), nullptr);
+  EXPECT_EQ(b.Element(0, 0).text(), L"moved");
+  TypedValue c(&context);
+  c = std::move(b);
+  EXPECT_EQ(c.Element(0, 0).text(), L"moved");
+}
+
+}  // namespace
