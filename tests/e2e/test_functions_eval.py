@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The worksheet-function families through xlhost eval on a workbook written here with openpyxl:
 dates, text, information, lookups (whole columns, unsorted data, blank keys), OFFSET and INDIRECT,
-database functions; and a workbook saved by xlhost that openpyxl reads back. Expected values are
+database functions, financial and engineering functions; and a workbook saved by xlhost that openpyxl reads back. Expected values are
 computed by hand.
 
     test_functions_eval.py XLHOST
@@ -82,6 +82,24 @@ class Functions(unittest.TestCase):
             ("COUNTA(Sheet1:Sheet3!A1)", "3"),
             ("SUM(Both)", "50"),
             ("YEAR(0)", "1900"),
+        ]
+        for formula, expected in cases:
+            rc, out, err = run("eval", self.book, formula)
+            self.assertEqual((rc, out.strip()), (0, expected), f"{formula}: {err}")
+
+    def test_financial_and_engineering(self):
+        # The documented examples of these functions.
+        cases = [
+            ("ROUND(PMT(0.08/12,10,10000),2)", "-1037.03"),
+            ("ROUND(RATE(4*12,-200,8000)*12,8)", "0.09241767"),
+            ("ROUND(XIRR({-10000,2750,4250,3250,2750},{39448,39508,39751,39859,39904}),8)", "0.37336253"),
+            ("ROUND(VDB(2400,300,10*12,6,18),2)", "396.31"),
+            ("DEC2BIN(-100)", "1110011100"),
+            ("CONVERT(68,\"F\",\"C\")", "20"),
+            ("ROUND(BESSELJ(1.9,2),6)", "0.329926"),
+            ("ROUND(ERF(0.745),8)", "0.70792892"),
+            ("IMSUM(\"3+4i\",\"5-3i\")", "8+i"),
+            ("IMPOWER(\"2+3i\",3)", "-46+9.00000000000001i"),
         ]
         for formula, expected in cases:
             rc, out, err = run("eval", self.book, formula)

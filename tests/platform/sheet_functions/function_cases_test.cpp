@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,10 +46,38 @@ std::wstring Show(const Value& v) {
   return ValueToText(v);
 }
 
-bool Same(const Value& got, const Value& want) {
-  if (want.IsNumber() && got.IsNumber()) {
-    const double tol = 1e-9 * std::max(1.0, std::fabs(want.number()));
-    return std::fabs(got.number() - want.number()) <= tol;
+bool Near(double got, double want) { return std::fabs(got - want) <= 1e-9 * std::max(1.0, std::fabs(want)); }
+
+// A complex number written as text ("3+4i", "-i", "2.5E-17-j"): its parts and suffix.
+struct ComplexText {
+  double re = 0, im = 0;
+  wchar_t suffix = 0;
+};
+
+std::optional<ComplexText> ReadComplexText(const std::wstring& t) {
+  static const std::wregex imaginary(LR"(^([+-]?(?:[0-9.]+(?:E[+-]?[0-9]+)?)?)([ij])$)");
+  static const std::wregex full(LR"(^([+-]?[0-9.]+(?:E[+-]?[0-9]+)?)(?:([+-])([0-9.]+(?:E[+-]?[0-9]+)?)?([ij]))?$)");
+  auto number = [](const std::wstring& s) {
+    return s.empty() || s == L"+" ? 1.0 : s == L"-" ? -1.0 : std::stod(win32::WideToUtf8(s));
+  };
+  std::wsmatch m;
+  if (std::regex_match(t, m, imaginary)) return ComplexText{0, number(m[1].str()), m[2].str()[0]};
+  if (!std::regex_match(t, m, full)) return std::nullopt;
+  ComplexText z{number(m[1].str()), 0, 0};
+  if (m[4].matched) {
+    z.im = number(m[3].str()) * (m[2].str() == L"-" ? -1 : 1);
+    z.suffix = m[4].str()[0];
+  }
+  return z;
+}
+
+// Numbers to 1e-9 relative; with `complexTexts`, texts that are complex numbers part by part the
+// same way (a last digit of 15 may differ between two correct computations).
+bool Same(const Value& got, const Value& want, bool complexTexts) {
+  if (want.IsNumber() && got.IsNumber()) return Near(got.number(), want.number());
+  if (complexTexts && want.IsText() && got.IsText() && got != want) {
+    auto a = ReadComplexText(got.text()), b = ReadComplexText(want.text());
+    return a && b && (!a->suffix || !b->suffix || a->suffix == b->suffix) && Near(a->re, b->re) && Near(a->im, b->im);
   }
   return got == want;
 }
@@ -117,7 +147,7 @@ class FunctionCases : public ::testing::Test {
                           << win32::WideToUtf8(r.reason);
         const Value got = t.cases->GetValue(0, 0);
         const Value want = Literal(c.expected);
-        EXPECT_TRUE(Same(got, want)) << t.file << " line " << c.line << ": =" << win32::WideToUtf8(c.formula)
+        EXPECT_TRUE(Same(got, want, family == "engineering")) << t.file << " line " << c.line << ": =" << win32::WideToUtf8(c.formula)
                                      << " gives " << win32::WideToUtf8(Show(got)) << ", the table has "
                                      << win32::WideToUtf8(Show(want));
       }
@@ -136,5 +166,6 @@ TEST_F(FunctionCases, Logical) { CheckFamily("logical"); }
 TEST_F(FunctionCases, LookupAndReference) { CheckFamily("lookup"); }
 TEST_F(FunctionCases, Database) { CheckFamily("database"); }
 TEST_F(FunctionCases, Financial) { CheckFamily("financial"); }
+TEST_F(FunctionCases, Engineering) { CheckFamily("engineering"); }
 
 }  // namespace

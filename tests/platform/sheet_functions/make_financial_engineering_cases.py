@@ -13,6 +13,8 @@ Run with Debian's python3 (python3-openpyxl) and gnumeric installed:
 import os
 import sys
 
+import re
+
 from make_function_cases import HERE, write_table
 
 # The sheet Data: cash flows (A), their dates (B), the documentation's flow examples (C-E).
@@ -100,14 +102,195 @@ FINANCIAL_HAND = [
     ("financial", "DB(1000000,100000,6,0)", "#NUM!", "periods count from 1; period 0 is #NUM!"),
 ]
 
+# The sheet Data: complex numbers as text and as a number, a logical value, a blank (A5).
 ENGINEERING_FIXTURE = [
+    ("A1", "3+4i"), ("A2", "1-2i"), ("A3", 2), ("A4", "5j"), ("A6", True), ("A7", "i"),
+    ("B1", "1010"), ("B2", 1010), ("B3", "FFFFFFFFFF"), ("B4", "abc"),
 ]
 
 ENGINEERING = {
+    "engineering": [
+        # number bases
+        "BIN2DEC(1100100)", "BIN2DEC(\"1111111111\")", "BIN2DEC(\"1000000000\")", "BIN2DEC(\"0111111111\")",
+        "BIN2DEC(\"11111111111\")", "BIN2DEC(\"102\")", "BIN2DEC(Data!B1)", "BIN2DEC(Data!B2)", "BIN2DEC(\"\")",
+        "BIN2DEC(TRUE)", "BIN2DEC(-1)",
+        "BIN2HEX(11111011,4)", "BIN2HEX(1110)", "BIN2HEX(1111111111)", "BIN2HEX(1110,1)", "BIN2HEX(1110,10)",
+        "BIN2HEX(1110,11)", "BIN2HEX(1110,0)", "BIN2HEX(1110,-1)", "BIN2HEX(1110,3.9)", "BIN2HEX(1110,\"x\")",
+        "BIN2OCT(1001,3)", "BIN2OCT(1100100)", "BIN2OCT(1111111111)",
+        "DEC2BIN(9,4)", "DEC2BIN(-100)", "DEC2BIN(511)", "DEC2BIN(512)", "DEC2BIN(-512)", "DEC2BIN(-513)",
+        "DEC2BIN(9.9)", "DEC2BIN(-0.5)", "DEC2BIN(9,3)", "DEC2BIN(-1,2)", "DEC2BIN(\"9\")", "DEC2BIN(\"x\")",
+        "DEC2BIN(TRUE)", "DEC2BIN(0)",
+        "DEC2HEX(100,4)", "DEC2HEX(-54)", "DEC2HEX(28)", "DEC2HEX(64,1)", "DEC2HEX(549755813887)",
+        "DEC2HEX(549755813888)", "DEC2HEX(-549755813888)", "DEC2HEX(-549755813889)",
+        "DEC2OCT(58,3)", "DEC2OCT(-100)", "DEC2OCT(536870911)", "DEC2OCT(536870912)", "DEC2OCT(-536870912)",
+        "HEX2BIN(\"F\",8)", "HEX2BIN(\"B7\")", "HEX2BIN(\"FFFFFFFFFF\")", "HEX2BIN(\"FFFFFFFE00\")",
+        "HEX2BIN(\"FFFFFFFDFF\")", "HEX2BIN(\"200\")", "HEX2BIN(\"1FF\")", "HEX2BIN(\"g\")",
+        "HEX2DEC(\"A5\")", "HEX2DEC(\"FFFFFFFF5B\")", "HEX2DEC(\"3DA408B9\")", "HEX2DEC(\"a5\")",
+        "HEX2DEC(Data!B3)", "HEX2DEC(Data!B4)", "HEX2DEC(\"8000000000\")", "HEX2DEC(\"7FFFFFFFFF\")",
+        "HEX2DEC(100)", "HEX2DEC(\"12345678901\")",
+        "HEX2OCT(\"F\",3)", "HEX2OCT(\"3B4E\")", "HEX2OCT(\"FFFFFFFF00\")", "HEX2OCT(\"FFE0000000\")",
+        "HEX2OCT(\"FFDFFFFFFF\")",
+        "OCT2BIN(3,3)", "OCT2BIN(7777777000)", "OCT2BIN(\"1000\")", "OCT2BIN(777)", "OCT2BIN(8)",
+        "OCT2DEC(54)", "OCT2DEC(7777777533)", "OCT2DEC(\"4000000000\")",
+        "OCT2HEX(100,4)", "OCT2HEX(7777777533)", "OCT2HEX(3777777777)",
+        # comparisons
+        "DELTA(5,4)", "DELTA(5,5)", "DELTA(0.5,0)", "DELTA(0)", "DELTA(\"5\",5)", "DELTA(\"x\",5)", "DELTA(TRUE,1)",
+        "GESTEP(5,4)", "GESTEP(5,5)", "GESTEP(-4,-5)", "GESTEP(-1)", "GESTEP(0)", "GESTEP(\"x\")",
+        # error function and Bessel functions
+        "ERF(0.745)", "ERF(1)", "ERF(0,1)", "ERF(1,0)", "ERF(-1)", "ERF(0.5,2)", "ERF(10)", "ERF(\"x\")",
+        "ERFC(1)", "ERFC(0)", "ERFC(-1)", "ERFC(5)", "ERFC(30)",
+        "BESSELI(1.5,1)", "BESSELI(0,0)", "BESSELI(-1.5,1)", "BESSELI(2,2.9)", "BESSELI(1,-1)", "BESSELI(10,3)",
+        "BESSELJ(1.9,2)", "BESSELJ(0,0)", "BESSELJ(0,1)", "BESSELJ(-2,1)", "BESSELJ(10,5)", "BESSELJ(1,-1)",
+        "BESSELJ(50,2)", "BESSELJ(0.001,3)",
+        "BESSELK(1.5,1)", "BESSELK(0.5,0)", "BESSELK(2,3)", "BESSELK(0,1)", "BESSELK(-1,1)", "BESSELK(5,2.5)",
+        "BESSELY(2.5,1)", "BESSELY(1,0)", "BESSELY(10,3)", "BESSELY(0,1)", "BESSELY(-1,0)", "BESSELY(0.1,4)",
+        # units
+        "CONVERT(1,\"lbm\",\"kg\")", "CONVERT(68,\"F\",\"C\")", "CONVERT(2.5,\"ft\",\"sec\")",
+        "CONVERT(CONVERT(100,\"ft\",\"m\"),\"ft\",\"m\")", "CONVERT(1,\"mi\",\"km\")",
+        "CONVERT(100,\"C\",\"K\")", "CONVERT(0,\"K\",\"F\")", "CONVERT(100,\"Rank\",\"C\")",
+        "CONVERT(80,\"Reau\",\"C\")", "CONVERT(1,\"gal\",\"l\")", "CONVERT(1,\"m3\",\"l\")",
+        "CONVERT(1,\"km2\",\"m2\")", "CONVERT(1,\"ha\",\"m^2\")", "CONVERT(1,\"atm\",\"Pa\")",
+        "CONVERT(1,\"mmHg\",\"Pa\")", "CONVERT(1,\"psi\",\"Pa\")", "CONVERT(1,\"lbf\",\"N\")",
+        "CONVERT(1,\"dyn\",\"N\")", "CONVERT(1,\"BTU\",\"J\")", "CONVERT(1,\"cal\",\"J\")",
+        "CONVERT(1,\"eV\",\"J\")", "CONVERT(1,\"HPh\",\"J\")", "CONVERT(1,\"Wh\",\"J\")",
+        "CONVERT(1,\"flb\",\"J\")", "CONVERT(1,\"HP\",\"W\")", "CONVERT(1,\"PS\",\"W\")",
+        "CONVERT(1,\"T\",\"ga\")", "CONVERT(1,\"yr\",\"day\")", "CONVERT(90,\"mn\",\"hr\")",
+        "CONVERT(1,\"in\",\"cm\")", "CONVERT(1,\"yd\",\"ft\")", "CONVERT(1,\"Nmi\",\"m\")",
+        "CONVERT(1,\"ang\",\"nm\")", "CONVERT(1,\"ly\",\"m\")", "CONVERT(1,\"pica\",\"in\")",
+        "CONVERT(1,\"Pica\",\"pt\")", "CONVERT(1,\"ozm\",\"g\")", "CONVERT(1,\"stone\",\"lbm\")",
+        "CONVERT(1,\"ton\",\"kg\")", "CONVERT(1,\"uk_ton\",\"kg\")", "CONVERT(1,\"grain\",\"mg\")",
+        "CONVERT(1,\"cwt\",\"lbm\")", "CONVERT(1,\"sg\",\"kg\")", "CONVERT(1,\"tsp\",\"ml\")",
+        "CONVERT(1,\"tbs\",\"tsp\")", "CONVERT(1,\"cup\",\"oz\")", "CONVERT(1,\"pt\",\"l\")",
+        "CONVERT(1,\"uk_pt\",\"l\")", "CONVERT(1,\"qt\",\"l\")", "CONVERT(1,\"uk_gal\",\"l\")",
+        "CONVERT(1,\"ft3\",\"l\")", "CONVERT(1,\"in3\",\"ml\")", "CONVERT(1,\"barrel\",\"l\")",
+        "CONVERT(1,\"bushel\",\"l\")", "CONVERT(1,\"ft2\",\"m2\")", "CONVERT(1,\"us_acre\",\"m2\")",
+        "CONVERT(1,\"uk_acre\",\"m2\")", "CONVERT(1,\"mi2\",\"km2\")", "CONVERT(1,\"ar\",\"m2\")",
+        "CONVERT(1,\"byte\",\"bit\")", "CONVERT(1,\"kibyte\",\"byte\")", "CONVERT(1,\"Mibit\",\"kbit\")",
+        "CONVERT(1,\"kn\",\"m/s\")", "CONVERT(1,\"mph\",\"m/s\")", "CONVERT(1,\"admkn\",\"kn\")",
+        "CONVERT(1,\"m/hr\",\"m/s\")", "CONVERT(1,\"km/hr\",\"m/s\")", "CONVERT(1,\"MJ\",\"kWh\")",
+        "CONVERT(1,\"GW\",\"MW\")", "CONVERT(1,\"mg\",\"ug\")", "CONVERT(1,\"dam\",\"m\")",
+        "CONVERT(1,\"cm\",\"m\")", "CONVERT(1,\"km\",\"mi\")", "CONVERT(1,\"kft\",\"m\")",
+        "CONVERT(1,\"LBM\",\"kg\")", "CONVERT(1,\"m\",\"kg\")", "CONVERT(1,\"x\",\"m\")",
+        "CONVERT(\"x\",\"m\",\"m\")", "CONVERT(1,\"kibit\",\"bit\")", "CONVERT(1,\"kim\",\"m\")",
+        "CONVERT(1,\"uk_qt\",\"l\")", "CONVERT(1,\"MTON\",\"m3\")", "CONVERT(1,\"GRT\",\"m3\")",
+        "CONVERT(1,\"Torr\",\"Pa\")", "CONVERT(1,\"survey_mi\",\"m\")", "CONVERT(1,\"ell\",\"m\")",
+        "CONVERT(1,\"Morgen\",\"m2\")", "CONVERT(1,\"pond\",\"N\")", "CONVERT(1,\"e\",\"J\")",
+        "CONVERT(1,\"c\",\"J\")", "CONVERT(1,\"mK\",\"K\")", "CONVERT(1,\"kC\",\"C\")",
+        # complex numbers
+        "COMPLEX(3,4)", "COMPLEX(3,4,\"j\")", "COMPLEX(0,1)", "COMPLEX(0,-1)", "COMPLEX(1,0)", "COMPLEX(0,0)",
+        "COMPLEX(1.5,-2.25)", "COMPLEX(3,4,\"k\")", "COMPLEX(3,4,\"I\")", "COMPLEX(1E-20,1E20)",
+        "COMPLEX(1/3,2/3)", "COMPLEX(\"x\",1)", "COMPLEX(-1,1)",
+        "IMABS(\"5+12i\")", "IMABS(Data!A1)", "IMABS(Data!A3)", "IMABS(\"x\")", "IMABS(Data!A5)",
+        "IMAGINARY(\"3+4i\")", "IMAGINARY(\"0-j\")", "IMAGINARY(4)", "IMAGINARY(\"i\")", "IMAGINARY(\"-i\")",
+        "IMAGINARY(\"+i\")", "IMAGINARY(\"4i\")", "IMAGINARY(\"1e2+1e-2i\")", "IMAGINARY(\"3+4\")",
+        "IMAGINARY(\"3+4k\")", "IMAGINARY(\"i4\")", "IMAGINARY(\"1.5-i\")",
+        "IMREAL(\"6-9i\")", "IMREAL(\"-2.5\")", "IMREAL(\"-i\")", "IMREAL(\".5+i\")",
+        "IMARGUMENT(\"3+4i\")", "IMARGUMENT(\"-1\")", "IMARGUMENT(\"-i\")", "IMARGUMENT(0)",
+        "IMCONJUGATE(\"3+4i\")", "IMCONJUGATE(\"3-4j\")", "IMCONJUGATE(5)",
+        "IMCOS(\"1+i\")", "IMCOS(0)", "IMSIN(\"3+4i\")", "IMSIN(\"i\")",
+        "IMDIV(\"-238+240i\",\"10+24i\")", "IMDIV(\"1\",\"i\")", "IMDIV(\"1+i\",0)", "IMDIV(\"1+i\",\"1+j\")",
+        "IMDIV(\"3+4j\",\"1-2j\")",
+        "IMEXP(\"1+i\")", "IMEXP(0)", "IMEXP(\"2j\")",
+        "IMLN(\"3+4i\")", "IMLN(0)", "IMLN(\"-1\")", "IMLOG10(\"3+4i\")", "IMLOG10(100)", "IMLOG2(\"3+4i\")",
+        "IMLOG2(8)", "IMLOG2(0)",
+        "IMPOWER(\"2+3i\",3)", "IMPOWER(\"i\",2)", "IMPOWER(\"1+i\",0.5)", "IMPOWER(0,2)", "IMPOWER(0,0)",
+        "IMPOWER(\"3+4i\",-1)", "IMPOWER(4,0.5)",
+        "IMPRODUCT(\"3+4i\",\"5-3i\")", "IMPRODUCT(\"1+2i\",30)", "IMPRODUCT(Data!A1:A3)", "IMPRODUCT(Data!A1:A5)",
+        "IMPRODUCT(\"i\",\"j\")",
+        "IMSQRT(\"1+i\")", "IMSQRT(-4)", "IMSQRT(4)", "IMSQRT(\"-i\")", "IMSQRT(0)",
+        "IMSUB(\"13+4i\",\"5+3i\")", "IMSUB(\"1+i\",\"1+i\")", "IMSUB(\"3j\",2)",
+        "IMSUM(\"3+4i\",\"5-3i\")", "IMSUM(Data!A1:A3)", "IMSUM(Data!A1:A4)", "IMSUM({\"1+i\",\"2\"},3)",
+        "IMSUM(Data!A2,Data!A7)",
+    ],
 }
 
 ENGINEERING_HAND = [
+    ("engineering", "HEX2BIN(\"FFFFFFFFFF\")", '"1111111111"', "a negative number down to FFFFFFFE00 is ten binary digits"),
+    ("engineering", "HEX2BIN(\"FFFFFFFE00\")", '"1000000000"', "a negative number down to FFFFFFFE00 is ten binary digits"),
+    ("engineering", "HEX2BIN(\"200\")", "#NUM!", "a positive number above 1FF has no ten binary digits"),
+    ("engineering", "HEX2OCT(\"FFFFFFFF00\")", '"7777777400"', "the documented example"),
+    ("engineering", "HEX2OCT(\"FFE0000000\")", '"4000000000"', "a negative number down to FFE0000000 is ten octal digits"),
+    ("engineering", "OCT2BIN(\"1000\")", "#NUM!", "a positive number above 777 has no ten binary digits"),
+    ("engineering", "BESSELI(2,2.9)", "0.688948447698738", "the order is cut to a whole number"),
+    ("engineering", "BESSELK(5,2.5)", "0.00530894371222346", "the order is cut to a whole number"),
+    ("engineering", "BESSELI(1,-1)", "#NUM!", "a negative order is #NUM!"),
+    ("engineering", "BESSELJ(1,-1)", "#NUM!", "a negative order is #NUM!"),
+    ("engineering", "BESSELY(-1,0)", "#NUM!", "Y is not defined for x <= 0"),
+    ("engineering", "CONVERT(2.5,\"ft\",\"sec\")", "#N/A", "units of different quantities are #N/A"),
+    ("engineering", "CONVERT(1,\"m\",\"kg\")", "#N/A", "units of different quantities are #N/A"),
+    ("engineering", "CONVERT(1,\"Pica\",\"pt\")", "#N/A", "pt is the US pint, a volume: units of different quantities are #N/A"),
+    ("engineering", "CONVERT(1,\"kft\",\"m\")", "#N/A", "prefixes go with metric units only"),
+    ("engineering", "CONVERT(1,\"km2\",\"m2\")", "1000000.0", "the prefix of a square unit is squared with it"),
+    ("engineering", "CONVERT(1,\"mi2\",\"km2\")", "2.589988110336", "the prefix of a square unit is squared with it"),
+    ("engineering", "CONVERT(1,\"dam\",\"m\")", "10.0", "da is the prefix deka"),
+    ("engineering", "CONVERT(1,\"mK\",\"K\")", "0.001", "the kelvin takes prefixes"),
+    ("engineering", "CONVERT(1,\"Mibit\",\"kbit\")", "1048.576", "bit and byte take the binary prefixes"),
+    ("engineering", "CONVERT(1,\"Torr\",\"Pa\")", "133.32236842105263", "the torr is 1/760 atm"),
+    ("engineering", "CONVERT(1,\"atm\",\"Pa\")", "101325.0", "exact factor by definition; Gnumeric keeps an older rounded one"),
+    ("engineering", "CONVERT(1,\"mmHg\",\"Pa\")", "133.322", "the conventional millimetre of mercury, 133.322 Pa; Gnumeric keeps an older factor"),
+    ("engineering", "CONVERT(1,\"psi\",\"Pa\")", "6894.757293168361", "exact factor (lbf per square inch); Gnumeric keeps an older one"),
+    ("engineering", "CONVERT(1,\"lbf\",\"N\")", "4.4482216152605", "exact factor (pound times standard gravity); Gnumeric keeps an older one"),
+    ("engineering", "CONVERT(1,\"BTU\",\"J\")", "1055.05585262", "the international table BTU; Gnumeric keeps an older factor"),
+    ("engineering", "CONVERT(1,\"cal\",\"J\")", "4.1868", "the international table calorie, 4.1868 J exactly"),
+    ("engineering", "CONVERT(1,\"c\",\"J\")", "4.184", "the thermodynamic calorie, 4.184 J exactly"),
+    ("engineering", "CONVERT(1,\"HPh\",\"J\")", "2684519.5376961706", "one horsepower for an hour, from the exact horsepower"),
+    ("engineering", "CONVERT(1,\"HP\",\"W\")", "745.6998715822702", "the mechanical horsepower, 550 ft lbf/s exactly"),
+    ("engineering", "CONVERT(1,\"flb\",\"J\")", "1.3558179483314003", "the foot-pound (Gnumeric gives the foot-poundal)"),
+    ("engineering", "CONVERT(1,\"sg\",\"kg\")", "14.593902937206364", "the slug from the exact pound and standard gravity"),
+    ("engineering", "CONVERT(1,\"bushel\",\"l\")", "35.23907016688", "the US bushel, 2150.42 cubic inches exactly"),
+    ("engineering", "CONVERT(1,\"uk_qt\",\"l\")", "1.1365225", "the imperial quart is a quarter of 4.54609 l (Gnumeric doubles it)"),
+    ("engineering", "CONVERT(1,\"pond\",\"N\")", "0.00980665", "the pond is a gram-force"),
+    ("engineering", "IMPOWER(\"2+3i\",3)", '"-46+9.00000000000001i"', "the documented example (powers are taken in polar form)"),
+    ("engineering", "IMPOWER(\"i\",2)", '"-1+1.22464679914735E-16i"', "powers are taken in polar form, as the documented example shows"),
+    ("engineering", "IMARGUMENT(0)", "#DIV/0!", "the argument of 0 is undefined"),
+    ("engineering", "IMSUB(\"3j\",2)", '"-2+3j"', "the result keeps the j of its arguments"),
+    ("engineering", "IMDIV(\"1+i\",\"1+j\")", "#VALUE!", "arguments mixing i and j are #VALUE!"),
+    ("engineering", "IMPRODUCT(\"i\",\"j\")", "#VALUE!", "arguments mixing i and j are #VALUE!"),
+    ("engineering", "IMPRODUCT(Data!A1:A5)", "#VALUE!", "arguments mixing i and j are #VALUE!"),
+    ("engineering", "IMSUM(Data!A1:A4)", "#VALUE!", "arguments mixing i and j are #VALUE!"),
 ]
+
+# Functions whose result is a complex number as text: Gnumeric's text has up to 20 digits and a
+# real result comes back as a number, so the table gets the text with 15 significant digits.
+COMPLEX_RESULTS = ("COMPLEX(", "IMCONJUGATE(", "IMCOS(", "IMSIN(", "IMDIV(", "IMEXP(", "IMLN(", "IMLOG10(",
+                   "IMLOG2(", "IMPOWER(", "IMPRODUCT(", "IMSQRT(", "IMSUB(", "IMSUM(")
+IMAGINARY_TEXT = re.compile(r'^"([+-]?(?:[0-9.]+(?:[eE][+-]?[0-9]+)?)?)([ij])"$')
+COMPLEX_TEXT = re.compile(r'^"([+-]?[0-9.]+(?:[eE][+-]?[0-9]+)?)?(?:([+-])([0-9.]+(?:[eE][+-]?[0-9]+)?)?([ij]))?"$')
+
+
+def complex_part(v):
+    return "0" if v == 0 else "%.15G" % v
+
+
+def complex_text(re_part, im_part, suffix):
+    out = complex_part(re_part) if re_part != 0 else ""
+    if im_part != 0:
+        if im_part > 0 and out:
+            out += "+"
+        out += "-" if im_part == -1 else "" if im_part == 1 else complex_part(im_part)
+        out += suffix
+    return '"%s"' % (out or "0")
+
+
+def fifteen_digits(formula, value):
+    """A complex result as the spreadsheet writes it: 15 significant digits per part."""
+    if not formula.startswith(COMPLEX_RESULTS) or value.startswith("#"):
+        return value
+    if not value.startswith('"'):
+        return complex_text(float(value), 0, "i")
+    m = IMAGINARY_TEXT.match(value)
+    if m:
+        number, suffix = m.groups()
+        unit = {"": 1.0, "+": 1.0, "-": -1.0}
+        return complex_text(0, unit[number] if number in unit else float(number), suffix)
+    m = COMPLEX_TEXT.match(value)
+    if not m or value == '""':
+        return value
+    first, sign, second, suffix = m.groups()
+    if suffix is None:
+        return complex_text(float(first), 0, "i")
+    im_part = float(second) if second else 1.0
+    return complex_text(float(first or 0), -im_part if sign == "-" else im_part, suffix)
 
 TABLES = {
     "financial": (FINANCIAL_FIXTURE, FINANCIAL, FINANCIAL_HAND),
@@ -120,7 +303,7 @@ def main():
     for name in names:
         fixture, cases, hand = TABLES[name]
         write_table(os.path.join(HERE, "%s_cases.tsv" % name), fixture, cases, hand,
-                    os.path.basename(__file__))
+                    os.path.basename(__file__), fifteen_digits)
 
 
 if __name__ == "__main__":

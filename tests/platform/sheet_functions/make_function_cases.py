@@ -258,13 +258,16 @@ def fixture_literal(value):
     return '"%s"' % value
 
 
-def write_table(out_path, fixture, families, hand_rows, script):
+def write_table(out_path, fixture, families, hand_rows, script, adjust=None):
     """Computes the cases of `families` ({family: [formula]}) with Gnumeric, except those of
-    `hand_rows` ([(family, formula, expected, why)]), and writes the table to out_path."""
+    `hand_rows` ([(family, formula, expected, why)]), and writes the table to out_path.
+    `adjust(formula, value)`, when given, rewrites a computed value before it is written."""
     hand = {(f, c): (e, why) for f, c, e, why in hand_rows}
     cases = [(family, formula) for family, formulas in families.items() for formula in formulas
              if (family, formula) not in hand]
     results = recalc(cases, fixture)
+    if adjust:
+        results = [adjust(formula, value) for (_, formula), value in zip(cases, results)]
     version = subprocess.run(["ssconvert", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
     with open(out_path, "w", encoding="utf-8", newline="\n") as out:
         out.write("# Worksheet-function cases for test_sheet_functions, written by %s.\n" % script)

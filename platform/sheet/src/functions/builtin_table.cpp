@@ -132,7 +132,7 @@ std::span<const FunctionSpec> BuiltinFunctions() {
     std::vector<FunctionSpec> out(Table().begin(), Table().end());
     for (auto family : {DateFunctions, MathFunctions, TextFunctions, InfoFunctions, ReferenceFunctions,
                         DatabaseFunctions,
-                        FinancialFunctions}) {
+                        FinancialFunctions, EngineeringFunctions, ComplexFunctions}) {
       auto specs = family();
       out.insert(out.end(), specs.begin(), specs.end());
     }

@@ -1,0 +1,23 @@
+// The units CONVERT knows: each with its quantity and its size in the quantity's base unit, and
+// whether it takes the decimal (k, M, m, u, ...) and binary (ki, Mi, ...) prefixes.
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace sheet {
+
+enum class Quantity { Mass, Distance, Time, Pressure, Force, Energy, Power, Magnetism, Temperature, Volume, Area,
+                      Information, Speed };
+
+struct Unit {
+  Quantity quantity;
+  double factor;      // in the base unit: base = value · factor + offset
+  double offset = 0;  // temperatures only (the base is the kelvin)
+};
+
+// A unit name as CONVERT reads it (case matters), prefix included; nullopt when unknown.
+std::optional<Unit> FindUnit(std::wstring_view name);
+
+double ConvertUnits(double value, const Unit& from, const Unit& to);
+
+}  // namespace sheet
