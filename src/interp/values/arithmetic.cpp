@@ -5,7 +5,7 @@
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 #include "interp/values/kind_family.h"
-#include "interp/values/text_coercion.h"
+#include "interp/values/operand_rules.h"
 
 namespace interp {
 
@@ -67,25 +67,13 @@ bool StopOnDivisor(InterpreterContext* ctx, ArithOp op, const TypedValue& y) {
   return false;
 }
 
-const TypedValue& ValueValue(ArithOp op, const TypedValue& x, const TypedValue& y);
-const TypedValue& ValueReal(ArithOp op, const TypedValue& x, double r);
-const TypedValue& RealValue(ArithOp op, double r, const TypedValue& y);
+const TypedValue& Mixed(ArithOp op, const TypedValue& v, double r, bool valueLeft);
 
 const TypedValue& ValueValue(ArithOp op, const TypedValue& x, const TypedValue& y) {
   InterpreterContext* ctx = ContextOf(x, y);
   TypedValue& slot = ctx->Result();
   const int32_t kx = x.kind(), ky = y.kind();
-  if (kx == kKindError) return slot.SetScalar(kKindError, x.real());
-  // The spreadsheet reads the left operand first: one that is no number fails before anything
-  // of the right operand is seen.
-  if (kx == kKindTextBlock || kx == kKindRange) return Error(slot, kSheetErrorValue);
-  if (ky == kKindError) {
-    if (kx == kKindString) {
-      TypedValue cx(ctx);
-      if (!ConvertText(x, cx)) return Error(slot, kSheetErrorValue);
-    }
-    return slot.SetScalar(kKindError, y.real());
-  }
+  if (TakeOperandError(x, y, true, slot)) return slot;
   if (kx == kKindDependency || ky == kKindDependency) {
     const KindFamily* family = FamilyFor(kKindDependency);
     if (!family) return Unavailable(ctx, kKindDependency);
@@ -105,44 +93,22 @@ const TypedValue& ValueValue(ArithOp op, const TypedValue& x, const TypedValue& 
     return slot;
   }
   if (op == ArithOp::Div && IsScalarKind(ky) && y.real() == 0.0 && IsFamilyKind(kx)) return Error(slot, kSheetErrorDiv0);
+  // A text operand is converted and the operator runs again on the number.
+  if (kx == kKindString || (ky == kKindString && (IsScalarKind(kx) || kx == ky))) {
+    TypedValue cx(ctx), cy(ctx);
+    const bool convertLeft = kx == kKindString, convertRight = ky == kKindString && (!convertLeft || kx == ky);
+    if ((convertLeft && !ConvertText(x, cx)) || (convertRight && !ConvertText(y, cy)))
+      return Error(slot, kSheetErrorValue);
+    return ValueValue(op, convertLeft ? cx : x, convertRight ? cy : y);
+  }
   if (kx == ky) {
-    if (IsFamilyKind(kx)) {
-      if (StopOnDivisor(ctx, op, y)) return slot;
-      FamilyFor(kx)->Arith(op, x, y, slot);
-      return slot;
-    }
-    if (kx == kKindString) {
-      TypedValue cx(ctx), cy(ctx);
-      if (!ConvertText(x, cx) || !ConvertText(y, cy)) return Error(slot, kSheetErrorValue);
-      return ValueValue(op, cx, cy);
-    }
-    return Error(slot, kSheetErrorValue);
+    if (!IsFamilyKind(kx)) return Error(slot, kSheetErrorValue);
+    if (StopOnDivisor(ctx, op, y)) return slot;
+    FamilyFor(kx)->Arith(op, x, y, slot);
+    return slot;
   }
-  if (IsScalarKind(kx)) {
-    if (IsFamilyKind(ky)) {
-      if (StopOnDivisor(ctx, op, y)) return slot;
-      FamilyFor(ky)->ArithRealValue(op, x.real(), y, slot);
-      return slot;
-    }
-    if (ky == kKindString) {
-      TypedValue cy(ctx);
-      if (!ConvertText(y, cy)) return Error(slot, kSheetErrorValue);
-      return ValueValue(op, x, cy);
-    }
-    return Error(slot, kSheetErrorValue);
-  }
-  if (kx == kKindString) {
-    TypedValue cx(ctx);
-    if (!ConvertText(x, cx)) return Error(slot, kSheetErrorValue);
-    return ValueValue(op, cx, y);
-  }
-  if (IsScalarKind(ky)) {
-    if (IsFamilyKind(kx)) {
-      FamilyFor(kx)->ArithValueReal(op, x, y.real(), slot);
-      return slot;
-    }
-    return Error(slot, kSheetErrorValue);
-  }
+  if (IsScalarKind(kx) && IsFamilyKind(ky)) return Mixed(op, y, x.real(), false);
+  if (IsScalarKind(ky) && IsFamilyKind(kx)) return Mixed(op, x, y.real(), true);
   if (ky == kKindString) {
     TypedValue cy(ctx);
     if (!ConvertText(y, cy)) return Error(slot, kSheetErrorValue);
@@ -151,64 +117,33 @@ const TypedValue& ValueValue(ArithOp op, const TypedValue& x, const TypedValue& 
   return Error(slot, kSheetErrorValue);
 }
 
-const TypedValue& ValueReal(ArithOp op, const TypedValue& x, double r) {
-  InterpreterContext* ctx = x.context();
+// A value with a real: v op r when valueLeft, r op v otherwise. Scalars give a Real.
+const TypedValue& Mixed(ArithOp op, const TypedValue& v, double r, bool valueLeft) {
+  InterpreterContext* ctx = v.context();
   TypedValue& slot = ctx->Result();
-  const int32_t k = x.kind();
+  const int32_t k = v.kind();
   if (IsScalarKind(k)) {
-    const double a = x.real();
-    if (op == ArithOp::Div && r == 0.0) return Error(slot, kSheetErrorDiv0);
-    slot.SetReal(Compute(op, a, r));
-    CheckSignificance(ctx, op, a, r);
-    return slot;
-  }
-  if (IsFamilyKind(k)) {
-    if (op == ArithOp::Div && r == 0.0) return Error(slot, kSheetErrorDiv0);
-    FamilyFor(k)->ArithValueReal(op, x, r, slot);
-    return slot;
-  }
-  if (k == kKindDependency) {
-    const KindFamily* family = FamilyFor(kKindDependency);
-    if (!family) return Unavailable(ctx, kKindDependency);
-    family->ArithValueReal(op, x, r, slot);
-    return slot;
-  }
-  if (k == kKindError) return slot.SetScalar(kKindError, x.real());
-  if (k == kKindString) {
-    TypedValue cx(ctx);
-    if (!ConvertText(x, cx)) return Error(slot, kSheetErrorValue);
-    return ValueReal(op, cx, r);
-  }
-  return Error(slot, kSheetErrorValue);
-}
-
-const TypedValue& RealValue(ArithOp op, double r, const TypedValue& y) {
-  InterpreterContext* ctx = y.context();
-  TypedValue& slot = ctx->Result();
-  const int32_t k = y.kind();
-  if (IsScalarKind(k)) {
-    const double b = y.real();
+    const double a = valueLeft ? v.real() : r, b = valueLeft ? r : v.real();
     if (op == ArithOp::Div && b == 0.0) return Error(slot, kSheetErrorDiv0);
-    slot.SetReal(Compute(op, r, b));
-    CheckSignificance(ctx, op, r, b);
+    slot.SetReal(Compute(op, a, b));
+    CheckSignificance(ctx, op, a, b);
     return slot;
   }
-  if (IsFamilyKind(k)) {
-    if (StopOnDivisor(ctx, op, y)) return slot;
-    FamilyFor(k)->ArithRealValue(op, r, y, slot);
+  if (IsFamilyKind(k) || k == kKindDependency) {
+    const KindFamily* family = FamilyFor(k);
+    if (!family) return Unavailable(ctx, k);
+    // A dependency value divided by 0 keeps its classes: the family decides.
+    if (valueLeft && op == ArithOp::Div && r == 0.0 && k != kKindDependency) return Error(slot, kSheetErrorDiv0);
+    if (!valueLeft && StopOnDivisor(ctx, op, v)) return slot;
+    if (valueLeft) family->ArithValueReal(op, v, r, slot);
+    else family->ArithRealValue(op, r, v, slot);
     return slot;
   }
-  if (k == kKindDependency) {
-    const KindFamily* family = FamilyFor(kKindDependency);
-    if (!family) return Unavailable(ctx, kKindDependency);
-    family->ArithRealValue(op, r, y, slot);
-    return slot;
-  }
-  if (k == kKindError) return slot.SetScalar(kKindError, y.real());
+  if (k == kKindError) return slot.SetScalar(kKindError, v.real());
   if (k == kKindString) {
-    TypedValue cy(ctx);
-    if (!ConvertText(y, cy)) return Error(slot, kSheetErrorValue);
-    return RealValue(op, r, cy);
+    TypedValue converted(ctx);
+    if (!ConvertText(v, converted)) return Error(slot, kSheetErrorValue);
+    return Mixed(op, converted, r, valueLeft);
   }
   return Error(slot, kSheetErrorValue);
 }
@@ -216,17 +151,17 @@ const TypedValue& RealValue(ArithOp op, double r, const TypedValue& y) {
 }  // namespace
 
 const TypedValue& SubValueValue(const TypedValue& x, const TypedValue& y) { return ValueValue(ArithOp::Sub, x, y); }
-const TypedValue& SubValueReal(const TypedValue& x, const double& r) { return ValueReal(ArithOp::Sub, x, r); }
-const TypedValue& SubRealValue(const double& r, const TypedValue& y) { return RealValue(ArithOp::Sub, r, y); }
+const TypedValue& SubValueReal(const TypedValue& x, const double& r) { return Mixed(ArithOp::Sub, x, r, true); }
+const TypedValue& SubRealValue(const double& r, const TypedValue& y) { return Mixed(ArithOp::Sub, y, r, false); }
 const TypedValue& AddValueValue(const TypedValue& x, const TypedValue& y) { return ValueValue(ArithOp::Add, x, y); }
-const TypedValue& AddValueReal(const TypedValue& x, const double& r) { return ValueReal(ArithOp::Add, x, r); }
-const TypedValue& AddRealValue(const double& r, const TypedValue& y) { return RealValue(ArithOp::Add, r, y); }
+const TypedValue& AddValueReal(const TypedValue& x, const double& r) { return Mixed(ArithOp::Add, x, r, true); }
+const TypedValue& AddRealValue(const double& r, const TypedValue& y) { return Mixed(ArithOp::Add, y, r, false); }
 const TypedValue& MulValueValue(const TypedValue& x, const TypedValue& y) { return ValueValue(ArithOp::Mul, x, y); }
-const TypedValue& MulValueReal(const TypedValue& x, const double& r) { return ValueReal(ArithOp::Mul, x, r); }
-const TypedValue& MulRealValue(const double& r, const TypedValue& y) { return RealValue(ArithOp::Mul, r, y); }
+const TypedValue& MulValueReal(const TypedValue& x, const double& r) { return Mixed(ArithOp::Mul, x, r, true); }
+const TypedValue& MulRealValue(const double& r, const TypedValue& y) { return Mixed(ArithOp::Mul, y, r, false); }
 const TypedValue& DivValueValue(const TypedValue& x, const TypedValue& y) { return ValueValue(ArithOp::Div, x, y); }
-const TypedValue& DivValueReal(const TypedValue& x, const double& r) { return ValueReal(ArithOp::Div, x, r); }
-const TypedValue& DivRealValue(const double& r, const TypedValue& y) { return RealValue(ArithOp::Div, r, y); }
+const TypedValue& DivValueReal(const TypedValue& x, const double& r) { return Mixed(ArithOp::Div, x, r, true); }
+const TypedValue& DivRealValue(const double& r, const TypedValue& y) { return Mixed(ArithOp::Div, y, r, false); }
 
 bool MakeConstantLike(const TypedValue& templ, double c, bool refuseBoolean) {
   InterpreterContext* ctx = templ.context();

@@ -2,7 +2,7 @@
 
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
-#include "interp/values/text_coercion.h"
+#include "interp/values/operand_rules.h"
 
 namespace interp {
 
@@ -131,20 +131,13 @@ const TypedValue& CompareValues(CompareOp op, const TypedValue& x, const TypedVa
   InterpreterContext* ctx = x.context() ? x.context() : y.context();
   TypedValue& slot = ctx->Result();
   const int32_t kx = x.kind(), ky = y.kind();
-  if (kx == kKindError) return slot.SetScalar(kKindError, x.real());
-  // A left range or text block fails before the right operand's error is seen.
-  if (kx == kKindTextBlock || kx == kKindRange) return slot.SetError(kSheetErrorValue);
-  if (ky == kKindError) return slot.SetScalar(kKindError, y.real());
-  for (int32_t structure : {kKindLinearity, kKindDependency}) {
-    if (kx != structure && ky != structure) continue;
-    const KindFamily* family = FamilyFor(structure);
-    if (!family) {
-      ReportFamilyUnavailable(ctx, structure);
-      return slot.SetError(kSheetErrorValue);
-    }
-    family->Compare(op, x, y, slot);
+  if (TakeOperandError(x, y, false, slot)) return slot;
+  bool unavailable = false;
+  if (const KindFamily* structure = StructureFamily(x, y, slot, unavailable)) {
+    structure->Compare(op, x, y, slot);
     return slot;
   }
+  if (unavailable) return slot;
   const auto refused = [](const TypedValue& v) {
     return v.kind() >= kKindGradient && v.kind() <= kKindAffineForm && v.context() &&
            !v.context()->nonsmoothComparisonsAllowed;

@@ -288,7 +288,7 @@ void Install(TrialVectorResult r, TypedValue& slot) {
     slot.SetError(kSheetErrorValue);
     return;
   }
-  slot.SetPayload(kKindTrialVector, *r);
+  slot.SetTrialVector(*r);
 }
 
 class TrialVectorKind final : public KindFamily {

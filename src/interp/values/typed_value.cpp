@@ -6,7 +6,7 @@
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 #include "interp/values/kind_family.h"
-#include "interp/values/text_coercion.h"
+#include "interp/values/operand_rules.h"
 #include "interp/values/trial_vector.h"
 
 namespace interp {
@@ -164,6 +164,8 @@ bool TypedValue::SetPayload(int32_t kind, const ValuePayload& source) {
   if (!ChangeKind(kind)) return false;
   return FamilyFor(kind)->Copy(*payload_, source, context_);
 }
+
+bool TypedValue::SetTrialVector(const TrialVector& source) { return SetPayload(kKindTrialVector, source); }
 
 bool TypedValue::ResizeRange(int32_t rows, int32_t columns) {
   if (rows < 0 || columns < 0 || columns > INT16_MAX) {

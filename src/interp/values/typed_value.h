@@ -18,6 +18,7 @@
 namespace interp {
 
 struct InterpreterContext;
+class TrialVector;
 class TypedValue;
 
 // Base of the payload records of kinds 5 to 17; each family defines its own.
@@ -116,6 +117,7 @@ class TypedValue {
 
   // Payload kinds: a deep copy of a payload of the given kind into this value.
   bool SetPayload(int32_t kind, const ValuePayload& source);
+  bool SetTrialVector(const TrialVector& source);
   bool SetTextBlock(const TextBlock& source) { return SetPayload(kKindTextBlock, source); }
 
   // Makes this value a kind-20 value of rows x columns elements, reusing a grid that is large

@@ -8,7 +8,7 @@
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 #include "interp/values/kind_family.h"
-#include "interp/values/text_coercion.h"
+#include "interp/values/operand_rules.h"
 
 namespace interp {
 
@@ -78,21 +78,11 @@ const TypedValue& ConcatValues(const TypedValue& x, const TypedValue& y) {
   InterpreterContext* ctx = x.context() ? x.context() : y.context();
   TypedValue& slot = ctx->Result();
   const int32_t kx = x.kind(), ky = y.kind();
-  if (kx == kKindError) return slot.SetScalar(kKindError, x.real());
-  // A left range or text block fails before the right operand's error is seen.
-  if (kx == kKindTextBlock || kx == kKindRange) return slot.SetError(kSheetErrorValue);
-  if (ky == kKindError) return slot.SetScalar(kKindError, y.real());
-  for (int32_t structure : {kKindLinearity, kKindDependency}) {
-    if (kx != structure && ky != structure) continue;
-    // The structure merge leaves its trace in the context; the joined text is the result.
-    const KindFamily* family = FamilyFor(structure);
-    if (!family) {
-      ReportFamilyUnavailable(ctx, structure);
-      return slot.SetError(kSheetErrorValue);
-    }
-    family->JoinStructure(x, y, slot);
-    break;
-  }
+  if (TakeOperandError(x, y, false, slot)) return slot;
+  // The structure merge leaves its trace in the context; the joined text is the result.
+  bool unavailable = false;
+  if (const KindFamily* structure = StructureFamily(x, y, slot, unavailable)) structure->JoinStructure(x, y, slot);
+  if (unavailable) return slot;
   if (kx == kKindTrialVector || ky == kKindTrialVector) {
     RecordError(ctx, kInterpTypeMismatch, {}, ctx->currentCell);
     return slot.SetError(kSheetErrorValue);
