@@ -40,7 +40,7 @@ int32_t MapStatusToNumError(int32_t status);
 // The spreadsheet's text of an error value ("#DIV/0!"), empty for a real that is no error code.
 std::wstring_view ErrorValueText(double real);
 
-// The interpreter's own error codes (the first one of an evaluation is kept, Part of the context).
+// The interpreter's own error codes; the context keeps the first one of an evaluation.
 enum InterpError : int32_t {
   kInterpOk = 0,
   kInterpInterrupt = 1,

@@ -17,7 +17,9 @@ namespace interp {
 class TrialVector;
 
 // Text coercion as the workbook reader does it. Modes: 1 zero, 2 number, 3 date, 4 number else
-// date. Texts met at run time follow the spreadsheet's International settings.
+// date. Texts met at run time (cell values, operands) follow the spreadsheet's International
+// settings; texts written inside formula text (array-constant elements) are read with "."
+// whatever the locale, by the formula reader and not through this interface.
 enum CoerceMode : int32_t { kCoerceZero = 1, kCoerceNumber = 2, kCoerceDate = 3, kCoerceNumberElseDate = 4 };
 
 class TextConverter {
