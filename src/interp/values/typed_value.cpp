@@ -227,11 +227,13 @@ TypedValue& TypedValue::Assign(const TypedValue& source) {
     const double* samples = ctx->samples ? ctx->samples->SampleArray(b.uncertainNumber) : nullptr;
     if (ctx->mode == 5) {
       if (ctx->trialCount == 0) return *this;
+      if (!samples) {
+        RecordError(ctx, kInterpInvalidOperation, {}, ctx->currentCell);
+        return *this;
+      }
       if (!ChangeKind(kKindTrialVector)) return *this;
       auto& v = PayloadAs<TrialVector>();
-      if (!v.Resize(ctx->trialCount, ctx)) return *this;
-      if (samples) v.CopyValues(ctx->trialCount, samples);
-      else v.SetAll(b.currentLower);
+      if (v.Resize(ctx->trialCount, ctx)) v.CopyValues(ctx->trialCount, samples);
       return *this;
     }
     if (ctx->mode == 16 && ctx->trialCount > 0 && ctx->dependencyCounting) {
