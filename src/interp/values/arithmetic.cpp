@@ -21,8 +21,6 @@ double Compute(ArithOp op, double a, double b) {
   return 0.0;
 }
 
-InterpreterContext* ContextOf(const TypedValue& x, const TypedValue& y) { return x.context() ? x.context() : y.context(); }
-
 const TypedValue& Error(TypedValue& slot, int32_t n) { return slot.SetError(n); }
 
 // The significance check of the diagnosis after a scalar - or +.
@@ -70,7 +68,7 @@ bool StopOnDivisor(InterpreterContext* ctx, ArithOp op, const TypedValue& y) {
 const TypedValue& Mixed(ArithOp op, const TypedValue& v, double r, bool valueLeft);
 
 const TypedValue& ValueValue(ArithOp op, const TypedValue& x, const TypedValue& y) {
-  InterpreterContext* ctx = ContextOf(x, y);
+  InterpreterContext* ctx = OperandContext(x, y);
   TypedValue& slot = ctx->Result();
   const int32_t kx = x.kind(), ky = y.kind();
   if (TakeOperandError(x, y, true, slot)) return slot;
@@ -119,7 +117,7 @@ const TypedValue& ValueValue(ArithOp op, const TypedValue& x, const TypedValue& 
 
 // A value with a real: v op r when valueLeft, r op v otherwise. Scalars give a Real.
 const TypedValue& Mixed(ArithOp op, const TypedValue& v, double r, bool valueLeft) {
-  InterpreterContext* ctx = v.context();
+  InterpreterContext* ctx = OperandContext(v);
   TypedValue& slot = ctx->Result();
   const int32_t k = v.kind();
   if (IsScalarKind(k)) {
@@ -164,7 +162,7 @@ const TypedValue& DivValueReal(const TypedValue& x, const double& r) { return Mi
 const TypedValue& DivRealValue(const double& r, const TypedValue& y) { return Mixed(ArithOp::Div, y, r, false); }
 
 bool MakeConstantLike(const TypedValue& templ, double c, bool refuseBoolean) {
-  InterpreterContext* ctx = templ.context();
+  InterpreterContext* ctx = OperandContext(templ);
   const int32_t k = templ.kind();
   if (k == kKindBoolean && refuseBoolean) return false;
   if (IsScalarKind(k)) {

@@ -128,7 +128,7 @@ int CompareTextNoCase(std::wstring_view a, std::wstring_view b) {
 }
 
 const TypedValue& CompareValues(CompareOp op, const TypedValue& x, const TypedValue& y) {
-  InterpreterContext* ctx = x.context() ? x.context() : y.context();
+  InterpreterContext* ctx = OperandContext(x, y);
   TypedValue& slot = ctx->Result();
   const int32_t kx = x.kind(), ky = y.kind();
   if (TakeOperandError(x, y, false, slot)) return slot;

@@ -5,6 +5,15 @@
 
 namespace interp {
 
+InterpreterContext* OperandContext(const TypedValue& x, const TypedValue& y) {
+  if (x.context()) return x.context();
+  if (y.context()) return y.context();
+  static InterpreterContext orphans;
+  return &orphans;
+}
+
+InterpreterContext* OperandContext(const TypedValue& x) { return OperandContext(x, x); }
+
 bool ConvertText(const TypedValue& text, TypedValue& out) {
   InterpreterContext* context = text.context();
   if (!context || !context->textConverter) return false;

@@ -8,6 +8,12 @@
 
 namespace interp {
 
+// The context whose result slot an operator writes: the left operand's, else the right one's. A
+// value made without a context (a caller's fault) computes in a context kept for such values
+// instead of failing.
+InterpreterContext* OperandContext(const TypedValue& x, const TypedValue& y);
+InterpreterContext* OperandContext(const TypedValue& x);
+
 // The text of a String value as a number, else a date serial (mode 4), at the current cell; false
 // when it is neither or when the context has no converter.
 bool ConvertText(const TypedValue& text, TypedValue& out);

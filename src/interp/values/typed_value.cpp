@@ -344,7 +344,7 @@ bool TypedValue::HasBinding(int32_t bindingKind) const {
 }
 
 const TypedValue& TypedValue::Negate() const {
-  InterpreterContext* ctx = context_;
+  InterpreterContext* ctx = OperandContext(*this);
   TypedValue& slot = ctx->Result();
   const int32_t k = kind_;
   if (IsScalarKind(k)) {

@@ -63,19 +63,20 @@ bool AppendValueText(const TypedValue& value, std::wstring& out) {
 }
 
 const TypedValue& ValueToText(const TypedValue& value) {
-  TypedValue& slot = value.context()->Result();
+  InterpreterContext* ctx = OperandContext(value);
+  TypedValue& slot = ctx->Result();
   std::wstring text;
   try {
     AppendValueText(value, text);
   } catch (const std::exception&) {
-    RecordError(value.context(), kInterpNoMemory, {}, nullptr);
+    RecordError(ctx, kInterpNoMemory, {}, nullptr);
     text.clear();
   }
   return slot.SetString(text);
 }
 
 const TypedValue& ConcatValues(const TypedValue& x, const TypedValue& y) {
-  InterpreterContext* ctx = x.context() ? x.context() : y.context();
+  InterpreterContext* ctx = OperandContext(x, y);
   TypedValue& slot = ctx->Result();
   const int32_t kx = x.kind(), ky = y.kind();
   if (TakeOperandError(x, y, false, slot)) return slot;

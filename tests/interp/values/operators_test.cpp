@@ -187,6 +187,20 @@ TEST_F(Operators, OperandsMayBeTheResultSlotItself) {
   EXPECT_TRUE(IsError(AddValueValue(context.Result(), Int(1)), kSheetErrorDiv0));
 }
 
+// A value made without a context is a caller's fault; the operators still answer without a crash.
+TEST_F(Operators, ValuesWithoutAContextStillCompute) {
+  TypedValue a, b;
+  a.SetScalar(kKindInteger, 2);
+  b.SetString(L"x");
+  ExpectValue(AddValueValue(a, a), kKindInteger, 4);
+  ExpectValue(MulValueReal(a, 3.0), kKindReal, 6);
+  EXPECT_TRUE(IsError(AddValueValue(a, b), kSheetErrorValue));  // no converter to read the text
+  EXPECT_EQ(ConcatValues(b, a).text(), L"x2");
+  ExpectValue(CompareLess(a, b), kKindBoolean, 1);
+  ExpectValue(a.Negate(), kKindInteger, -2);
+  EXPECT_EQ(ValueToText(a).text(), L"2");
+}
+
 TEST_F(Operators, MakeConstantLike) {
   context.Result().SetInteger(9);
   EXPECT_FALSE(MakeConstantLike(Bool(true), 1.0, true));
