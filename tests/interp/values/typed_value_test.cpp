@@ -132,6 +132,25 @@ TEST_F(TypedValues, AssignGivesModelCellsTheirModelMeaning) {
   EXPECT_EQ(copy.text(), L"a");
 }
 
+TEST_F(TypedValues, AVariableOutsideTheSparseListIsAConstantOfTheMode) {
+  const ValueBinding variable{kBindingVariable, kMarkDerivativeSlot, 3, 4.0, 4.0, 0};
+  TypedValue& cell = Int(4);
+  cell.SetBinding(&variable);
+  context.sparseDerivatives = 1;
+  context.sparseIndexList = {1, 2, 5};
+  TypedValue& v = Make();
+  context.mode = 6;
+  v.Assign(cell);
+  EXPECT_EQ(v.kind(), kKindReal);
+  EXPECT_EQ(v.real(), 4.0);
+  context.mode = 14;
+  v.Assign(cell);
+  EXPECT_EQ(v.kind(), kKindReal);
+  EXPECT_EQ(v.real(), 0.0);
+  EXPECT_EQ(context.errorCount, 0);
+  context.mode = 4;
+}
+
 TEST_F(TypedValues, AssignOfAnUncertainInputTakesTheTrialsSample) {
   struct Samples : UncertainSamples {
     double data[4] = {0, 1.5, 2.5, 3.5};
