@@ -18,15 +18,14 @@ Boolean for comparisons, String for &, Error for an error result.
 Run with Debian's python3 (python3-openpyxl) and gnumeric installed:
     /usr/bin/python3 make_operator_cases.py
 """
-import datetime
 import os
 import subprocess
-import tempfile
-
-import openpyxl
-from openpyxl.utils.datetime import to_excel
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "sheet_functions"))
+import make_function_cases as function_cases  # noqa: E402  (Gnumeric's recalculation of a table)
+
 OUT = os.path.join(HERE, "operator_cases.tsv")
 
 # Cells of the sheet "Data": B1:C1 is the range operand, Z1 the empty cell.
@@ -110,44 +109,18 @@ def result_kind(left, op, right, value):
     return max(kinds, key=lambda k: KIND_ORDER[k])
 
 
-def encode(cell):
-    if cell.data_type == "e":
-        return str(cell.value)
-    value = cell.value
-    if isinstance(value, bool):
-        return "TRUE" if value else "FALSE"
-    if isinstance(value, (datetime.datetime, datetime.date, datetime.time)):
-        return repr(float(to_excel(value)))
-    if isinstance(value, (int, float)):
-        return repr(float(value))
-    if value is None:
-        return '""'  # an empty text reads back as no value
-    return '"%s"' % value
-
-
-def recalc(formulas):
-    with tempfile.TemporaryDirectory() as tmp:
-        book = openpyxl.Workbook()
-        cases = book.active
-        cases.title = "Cases"
-        data = book.create_sheet("Data")
-        for address, value in FIXTURE:
-            data[address] = value
-        # Column A from row 2: no formula cell lies in the row or the columns of Data!B1:C1.
-        for row, formula in enumerate(formulas, start=2):
-            cases.cell(row, 1).value = "=" + formula
-        source = os.path.join(tmp, "cases.xlsx")
-        target = os.path.join(tmp, "computed.xlsx")
-        book.save(source)
-        subprocess.run(["ssconvert", "--recalc", source, target], check=True, capture_output=True)
-        computed = openpyxl.load_workbook(target, data_only=True)["Cases"]
-        return [encode(computed.cell(row, 1)) for row in range(2, len(formulas) + 2)]
+def recalc(rows):
+    """Each formula as Gnumeric computes it. The formula cells lie in column A, outside the
+    columns of Data!B1:C1; the & rows never give a number, so 0 read back there is the empty
+    text (which reads back as no value)."""
+    values = function_cases.recalc([("", l + op + r) for l, op, r in rows], FIXTURE)
+    return ['""' if v == repr(0.0) and op == "&" else v for (_, op, _), v in zip(rows, values)]
 
 
 def main():
     rows = [(l[0], op, r[0]) for op in OPERATORS for l in OPERANDS for r in OPERANDS] + EXTRA
     formulas = [l + op + r for l, op, r in rows]
-    values = recalc(formulas)
+    values = recalc(rows)
     version = subprocess.run(["ssconvert", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
     with open(OUT, "w", encoding="utf-8", newline="\n") as out:
         out.write("# Operator cases for test_interp_values, written by make_operator_cases.py.\n")
