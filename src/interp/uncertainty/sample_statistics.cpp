@@ -32,6 +32,15 @@ double Mean(const Values& v) {
   return s / v.n;
 }
 
+// The mean about which deviations are taken: the plain mean, corrected by the mean of the
+// deviations from it, so that data far from 0 (values near 1e9) keep their small spread.
+double CentredMean(const Values& v) {
+  const double mean = Mean(v);
+  double correction = 0;
+  for (int i = 1; i <= v.n; ++i) correction += v[i] - mean;
+  return mean + correction / v.n;
+}
+
 // The sum of d^power over the values.
 double DeviationSum(const Values& v, double mean, int power) {
   double s = 0;
@@ -115,13 +124,13 @@ double HarmonicMean(int n, const double* v, bool zeroBased) {
 double SampleVariance(int n, const double* v, bool zeroBased) {
   if (n < 2) return kNaN;
   const Values x{v, n, zeroBased};
-  return DeviationSum(x, Mean(x), 2) / (n - 1);
+  return DeviationSum(x, CentredMean(x), 2) / (n - 1);
 }
 
 double PopulationVariance(int n, const double* v, bool zeroBased) {
   if (n < 1) return kNaN;
   const Values x{v, n, zeroBased};
-  return DeviationSum(x, Mean(x), 2) / n;
+  return DeviationSum(x, CentredMean(x), 2) / n;
 }
 
 double SampleStdDev(int n, const double* v, bool zeroBased) { return std::sqrt(SampleVariance(n, v, zeroBased)); }
@@ -133,23 +142,23 @@ double PopulationStdError(int n, const double* v, bool zeroBased) {
 double SumSquaredDeviations(int n, const double* v, bool zeroBased) {
   if (n < 1) return 0;
   const Values x{v, n, zeroBased};
-  return DeviationSum(x, Mean(x), 2);
+  return DeviationSum(x, CentredMean(x), 2);
 }
 
 double MeanAbsoluteDeviation(int n, const double* v, bool zeroBased) {
   const Values x{v, n, zeroBased};
-  return DeviationSum(x, Mean(x), 1) / n;
+  return DeviationSum(x, CentredMean(x), 1) / n;
 }
 
 double SampleSkewness(int n, const double* v, bool zeroBased) {
   const Values x{v, n, zeroBased};
-  const double mean = Mean(x), s = std::sqrt(DeviationSum(x, mean, 2) / (n - 1));
+  const double mean = CentredMean(x), s = std::sqrt(DeviationSum(x, mean, 2) / (n - 1));
   return DeviationSum(x, mean, 3) / (n * s * s * s);
 }
 
 double SampleKurtosis(int n, const double* v, bool zeroBased) {
   const Values x{v, n, zeroBased};
-  const double mean = Mean(x), s2 = DeviationSum(x, mean, 2) / (n - 1);
+  const double mean = CentredMean(x), s2 = DeviationSum(x, mean, 2) / (n - 1);
   return DeviationSum(x, mean, 4) / (n * s2 * s2) - 3;
 }
 
@@ -270,7 +279,7 @@ double TrialsForHalfWidth(int n, const double* v, bool zeroBased, double level, 
 double UpperSemiMoment(int n, const double* v, bool zeroBased, double order) {
   if (!(order > 0) || n < 1) return kNaN;
   const Values a{v, n, zeroBased};
-  const double mean = Mean(a);
+  const double mean = CentredMean(a);
   double s = 0;
   for (int i = 1; i <= n; ++i) s += std::pow(std::max(a[i] - mean, 0.0), order);
   return s / n;
@@ -283,7 +292,7 @@ double UpperSemiDeviation(int n, const double* v, bool zeroBased, double order) 
 double SampleCorrelation(int n, const double* x, const double* y, bool zeroBased) {
   if (n <= 1) return kNaN;
   const Values a{x, n, zeroBased}, b{y, n, zeroBased};
-  const double ma = Mean(a), mb = Mean(b);
+  const double ma = CentredMean(a), mb = CentredMean(b);
   double sab = 0, saa = 0, sbb = 0;
   for (int i = 1; i <= n; ++i) {
     const double da = a[i] - ma, db = b[i] - mb;

@@ -187,7 +187,8 @@ for name, params, d, lower, upper, n in continuous:
         var = m2
     else:
         mean, var = float(mean), float(var)
-        m4 = d.expect(lambda x: (x - mean) ** 4) if math.isfinite(var) else float("nan")
+        kurtosis = float(d.stats(moments="k"))  # excess; not finite when the fourth moment is not
+        m4 = (kurtosis + 3) * var * var if math.isfinite(var) and math.isfinite(kurtosis) else float("nan")
     var_spread = math.sqrt(max(m4 - var * var, 0) / n) if math.isfinite(var) and math.isfinite(m4) else float("nan")
     quantiles = [d.ppf(lo + q * (hi - lo)) for q in GRID]
     rows.append([name, " ".join(g(p) for p in params), g(lower), g(upper), str(n), g(mean), g(var), g(var_spread),
