@@ -1,15 +1,16 @@
-# Workbook files: the .xlsx reader and writer of src/xlsx need libzip and pugixml.
+# Workbook files: the .xlsx reader and writer of src/xlsx need zlib (the zip archives are read and
+# written by src/xlsx/zip_archive.cpp) and pugixml.
 include_guard(GLOBAL)
 if(TARGET xlsheet)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(XLSHEET_LIBZIP REQUIRED IMPORTED_TARGET libzip)
+  find_package(ZLIB REQUIRED)
   find_package(pugixml QUIET)
   if(TARGET pugixml::pugixml)
-    target_link_libraries(xlsheet PRIVATE PkgConfig::XLSHEET_LIBZIP pugixml::pugixml)
+    target_link_libraries(xlsheet PRIVATE ZLIB::ZLIB pugixml::pugixml)
   elseif(TARGET pugixml)
-    target_link_libraries(xlsheet PRIVATE PkgConfig::XLSHEET_LIBZIP pugixml)
+    target_link_libraries(xlsheet PRIVATE ZLIB::ZLIB pugixml)
   else()
+    find_package(PkgConfig REQUIRED)
     pkg_check_modules(XLSHEET_PUGIXML REQUIRED IMPORTED_TARGET pugixml)
-    target_link_libraries(xlsheet PRIVATE PkgConfig::XLSHEET_LIBZIP PkgConfig::XLSHEET_PUGIXML)
+    target_link_libraries(xlsheet PRIVATE ZLIB::ZLIB PkgConfig::XLSHEET_PUGIXML)
   endif()
 endif()

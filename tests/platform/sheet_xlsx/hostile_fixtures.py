@@ -19,6 +19,8 @@ no_styles     the workbook's relationships name xl/styles.xml, which is missing
 strict        the Strict form: ISO namespaces throughout
 encrypted     a password-protected workbook: an OLE compound file with the encryption streams
 xlfn          formulas with the _xlfn. prefix, of a known function and of one nobody knows
+zip64         every size, offset and count in the Zip64 records (the classic fields saturated)
+bad_crc       the sheet part's checksum in the directory is not that of its data
 marker_text   CDATA sections before the cells and the names that spell XML comments, as a
               writer's own markers might
 """
@@ -124,6 +126,37 @@ def append_raw_entries(path, entries):
         f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(local), 0))
 
 
+def rewrite_zip64(path, damage_crc_of=None):
+    """Rewrites the archive with Zip64 records throughout: each entry's sizes and offset in its
+    Zip64 extra field, the directory located through the Zip64 end record. The CRC of the entry
+    named `damage_crc_of` is changed in the directory."""
+    with zipfile.ZipFile(path) as z:
+        old = [(i.filename, z.read(i.filename)) for i in z.infolist()]
+    local, central = bytearray(), bytearray()
+    for name, data in old:
+        n = name.encode()
+        packed = zlib.compressobj(6, zlib.DEFLATED, -15)
+        body = packed.compress(data) + packed.flush()
+        crc = zlib.crc32(data)
+        offset = len(local)
+        local.extend(struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 8, 0, 0x21, crc, 0xFFFFFFFF, 0xFFFFFFFF, len(n), 20))
+        local.extend(n + struct.pack("<HHQQ", 1, 16, len(data), len(body)))
+        local.extend(body)
+        if name == damage_crc_of:
+            crc ^= 1
+        central.extend(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 8, 0, 0x21, crc, 0xFFFFFFFF,
+                                   0xFFFFFFFF, len(n), 28, 0, 0, 0, 0, 0xFFFFFFFF))
+        central.extend(n + struct.pack("<HHQQQ", 1, 24, len(data), len(body), offset))
+    count = len(old)
+    with open(path, "wb") as f:
+        f.write(local)
+        f.write(central)
+        end64 = len(local) + len(central)
+        f.write(struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, len(central), len(local)))
+        f.write(struct.pack("<IIQI", 0x07064B50, 0, end64, 1))
+        f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0))
+
+
 def compound_file(streams):
     """The head of an OLE compound file whose directory names `streams` (UTF-16 entries)."""
     header = bytes([0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1]) + bytes(504)
@@ -183,6 +216,12 @@ def main(kind, out):
                                                   '<c r="C1" t="e"><f>_xlfn.NOSUCHFUNCTION(A1)+1</f><v>#NAME?</v></c>'
                                                   '</row>')
         write_zip(out, p)
+    elif kind == "zip64":
+        write_zip(out, parts())
+        rewrite_zip64(out)
+    elif kind == "bad_crc":
+        write_zip(out, parts())
+        rewrite_zip64(out, damage_crc_of="xl/worksheets/sheet1.xml")
     elif kind == "marker_text":
         p = parts()
         cdata = "<![CDATA[<!--xlsx-content--><!--xlsx-cells--><!--xlsx-names-->]]>"

@@ -118,6 +118,7 @@ TEST(XlsxHostile, PackagesNoSpreadsheetWouldSaveAreRefusedNamingThePart) {
       {"row_past_end", {L"part xl/worksheets/sheet1.xml", L"beyond the last row"}},
       {"shared_part", {L"part xl/worksheets/sheet1.xml", L"two sheets"}},
       {"encrypted", {L"encrypted", L"password"}},
+      {"bad_crc", {L"part xl/worksheets/sheet1.xml", L"checksum"}},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -128,6 +129,17 @@ TEST(XlsxHostile, PackagesNoSpreadsheetWouldSaveAreRefusedNamingThePart) {
     for (const wchar_t* m : c.mentions) EXPECT_NE(r.error.find(m), std::wstring::npos) << N(r.error);
     EXPECT_EQ(app.WorkbookCount(), 0u);
   }
+}
+
+TEST(XlsxHostile, Zip64RecordsAreReadAndTheWorkbookSavesAndOpensAgain) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "zip64").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_EQ(r.book->sheet(0).GetValue(0, 0).number(), 1.0);
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  EXPECT_EQ(FirstCell(out).number(), 1.0);
 }
 
 TEST(XlsxHostile, EmptySharedStringCellsAndAMissingStylePartAreReadAsOtherReadersDo) {

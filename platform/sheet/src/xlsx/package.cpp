@@ -1,7 +1,5 @@
-// Zip archives through libzip, relationship parts and content types (see package.h).
+// Parts of zip archives (zip_archive.h), relationship parts and content types (see package.h).
 #include "xlsx/package.h"
-
-#include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <memory>
 
 #include "xlsx/xml_util.h"
+#include "xlsx/zip_archive.h"
 
 namespace sheet::xlsx {
 
@@ -58,13 +57,6 @@ std::string EscapeAttr(std::string_view s) {
   return out;
 }
 
-struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct ZipFileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-
 }  // namespace
 
 bool IsRelType(std::string_view type, std::string_view kind) {
@@ -77,11 +69,7 @@ std::string RelType(std::string_view kind) { return std::string(kTransitionalRel
 // An archive kept open for reading; a save copies the parts a load left unread from it.
 class SourceArchive {
  public:
-  explicit SourceArchive(zip_t* z) : zip_(z) {}
-  zip_t* get() const { return zip_.get(); }
-
- private:
-  std::unique_ptr<zip_t, ZipCloser> zip_;
+  zip::Reader reader;
 };
 
 namespace {
@@ -124,41 +112,26 @@ bool ClimbsOut(std::string_view name) {
 }  // namespace
 
 bool PackageReader::Open(const std::string& path, std::string& error) {
-  int code = 0;
-  zip_t* opened = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (!opened) {
-    if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ) {
-      zip_error_t ze;
-      zip_error_init_with_code(&ze, code);
-      error = std::string("cannot open the file (") + zip_error_strerror(&ze) + ")";
-      zip_error_fini(&ze);
-    } else {
-      error = NotAZipArchive(path);
-    }
-    return false;
+  archive_ = std::make_shared<SourceArchive>();
+  switch (archive_->reader.Open(path, error)) {
+    case zip::Reader::Failure::None: break;
+    case zip::Reader::Failure::CannotOpen: error = "cannot open the file (" + error + ")"; return false;
+    case zip::Reader::Failure::NotAnArchive: error = NotAZipArchive(path); return false;
   }
-  archive_ = std::make_shared<SourceArchive>(opened);
-  zip_t* z = archive_->get();
   auto refuse = [&](const std::string& name, const std::string& why) {
     error = "part " + name + " " + why;
     return false;
   };
-  zip_int64_t count = zip_get_num_entries(z, 0);
+  const std::vector<zip::Entry>& all = archive_->reader.entries();
   uint64_t total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
-      error = "the archive's directory is damaged (entry " + std::to_string(i) + ")";
-      return false;
-    }
-    std::string name = st.name;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const zip::Entry& st = all[i];
+    const std::string& name = st.name;
     if (ClimbsOut(name)) return refuse(name, "lies outside the package (its name climbs out of the archive's folder)");
     if (!name.empty() && name.back() == '/') continue;  // a folder entry
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-      return refuse(name, "is encrypted");
-    uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-    uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : size;
+    if (st.encrypted()) return refuse(name, "is encrypted");
+    uint64_t size = st.size;
+    uint64_t packed = st.packedSize;
     if (size > kMaxPartSize) return refuse(name, "is too large (" + std::to_string(size) + " bytes uncompressed)");
     if (size > kRatioGrace && size / std::max<uint64_t>(packed, 1) > kMaxRatio)
       return refuse(name, "expands " + std::to_string(size / std::max<uint64_t>(packed, 1)) +
@@ -172,7 +145,7 @@ bool PackageReader::Open(const std::string& path, std::string& error) {
     if (!added)
       return refuse(name, "appears twice in the archive (as \"" + entries_[it->second].name + "\" and \"" + name +
                               "\", names that differ at most in case)");
-    entries_.push_back({std::move(name), zip_uint64_t(i), size, nullptr});
+    entries_.push_back({name, i, size, nullptr});
   }
   return true;
 }
@@ -182,14 +155,10 @@ const std::string* PackageReader::Find(std::string_view part) const {
   if (it == index_.end()) return nullptr;
   const Entry& e = entries_[it->second];
   if (e.bytes) return e.bytes.get();
-  std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(archive_->get(), e.index, 0));
-  if (!f) throw PartError(e.name, std::string("cannot be read (") + zip_strerror(archive_->get()) + ")");
-  auto bytes = std::make_unique<std::string>(size_t(e.size), '\0');
-  zip_int64_t got = e.size ? zip_fread(f.get(), bytes->data(), e.size) : 0;
-  char extra = 0;
-  // Reading on to the end checks the data against its checksum and its stated size.
-  if (got < 0 || zip_uint64_t(got) != e.size || zip_fread(f.get(), &extra, 1) != 0)
-    throw PartError(e.name, "cannot be read (damaged archive)");
+  auto bytes = std::make_unique<std::string>();
+  std::string why;
+  if (!archive_->reader.Read(archive_->reader.entries()[e.index], *bytes, why))
+    throw PartError(e.name, "cannot be read (" + why + ")");
   e.bytes = std::move(bytes);
   return e.bytes.get();
 }
@@ -354,53 +323,27 @@ std::string WriteContentTypes(const ContentTypes& types) {
 
 bool WriteArchive(const std::vector<PackagePart>& parts, std::string& out, std::string& error) {
   // The archive is built in memory: a save writes the file itself (see save_workbook.cpp), so that
-  // no file of the zip library's own naming is ever left behind by a killed save.
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
-  if (!buffer) {
-    error = std::string("cannot create the archive (") + zip_error_strerror(&ze) + ")";
-    zip_error_fini(&ze);
-    return false;
-  }
-  zip_source_keep(buffer);
-  std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(buffer, &zip_source_free);
-  std::unique_ptr<zip_t, ZipCloser> z(zip_open_from_source(buffer, ZIP_TRUNCATE, &ze));
-  if (!z) {
-    error = std::string("cannot create the archive (") + zip_error_strerror(&ze) + ")";
-    zip_error_fini(&ze);
-    return false;
-  }
-  zip_error_fini(&ze);
+  // a killed save never leaves a file of its own naming behind.
+  zip::Writer writer;
+  std::string packed;
   for (const PackagePart& p : parts) {
-    // Parts copied from the source file go raw: never inflated, never compressed again.
-    zip_source_t* src = p.source ? zip_source_zip(z.get(), p.source->get(), p.index, ZIP_FL_COMPRESSED, 0, -1)
-                                 : zip_source_buffer(z.get(), p.bytes.data(), p.bytes.size(), 0);
-    if (!src || zip_file_add(z.get(), p.name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
-      if (src) zip_source_free(src);
-      error = "cannot add part " + p.name + " (" + zip_strerror(z.get()) + ")";
+    if (p.source) {
+      // Parts copied from the source file go raw: never inflated, never compressed again.
+      const zip::Entry& from = p.source->reader.entries()[p.index];
+      std::string why;
+      if (!p.source->reader.ReadPacked(from, packed, why)) {
+        error = "cannot copy part " + p.name + " (" + why + ")";
+        return false;
+      }
+      zip::Entry renamed = from;
+      renamed.name = p.name;
+      writer.AddPacked(renamed, packed);
+    } else if (!writer.Add(p.name, p.bytes, error)) {
       return false;
     }
   }
-  if (zip_close(z.get()) != 0) {
-    error = std::string("cannot write the archive (") + zip_strerror(z.get()) + ")";
-    return false;
-  }
-  z.release();
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_open(buffer) != 0) {
-    error = "cannot read back the archive";
-    return false;
-  }
-  bool ok = zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
-  if (ok) {
-    out.resize(size_t(st.size));
-    ok = zip_source_read(buffer, out.data(), st.size) == zip_int64_t(st.size);
-  }
-  zip_source_close(buffer);
-  if (!ok) error = "cannot read back the archive";
-  return ok;
+  out = writer.Finish();
+  return true;
 }
 
 }  // namespace sheet::xlsx
