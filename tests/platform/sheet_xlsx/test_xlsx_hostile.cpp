@@ -82,8 +82,8 @@ TEST(XlsxHostile, ZipBombIsRefusedFromTheDirectoryBeforeAnythingIsInflated) {
 TEST(XlsxHostile, PartsTheWorkbookDoesNotUseAreNeitherReadNorInflatedButSavedAsTheyWere) {
   ScratchDir dir;
   std::filesystem::path lazy = Hostile(dir, "lazy");  // a 12 MB part nothing reads
+  Application app;  // its own tables do not count: only what the load takes
   long before = PeakKilobytes();
-  Application app;
   xlsx::LoadResult r = xlsx::LoadWorkbook(app, lazy.wstring());
   ASSERT_TRUE(r) << N(r.error);
   EXPECT_LT(PeakKilobytes() - before, 6 * 1024);
