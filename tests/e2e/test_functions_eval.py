@@ -100,6 +100,9 @@ class Functions(unittest.TestCase):
             ("ROUND(ERF(0.745),8)", "0.70792892"),
             ("IMSUM(\"3+4i\",\"5-3i\")", "8+i"),
             ("IMPOWER(\"2+3i\",3)", "-46+9.00000000000001i"),
+            ("ROUND(PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,0.065,100,2,0),5)", "94.63436"),
+            ("ROUND(YIELD(DATE(2008,2,15),DATE(2016,11,15),0.0575,95.04287,100,2,0),6)", "0.065"),
+            ("COUPDAYSNC(DATE(2011,1,25),DATE(2011,11,15),2,1)", "110"),
         ]
         for formula, expected in cases:
             rc, out, err = run("eval", self.book, formula)

@@ -166,6 +166,7 @@ TEST_F(FunctionCases, Logical) { CheckFamily("logical"); }
 TEST_F(FunctionCases, LookupAndReference) { CheckFamily("lookup"); }
 TEST_F(FunctionCases, Database) { CheckFamily("database"); }
 TEST_F(FunctionCases, Financial) { CheckFamily("financial"); }
+TEST_F(FunctionCases, Securities) { CheckFamily("securities"); }
 TEST_F(FunctionCases, Engineering) { CheckFamily("engineering"); }
 
 }  // namespace

@@ -132,7 +132,8 @@ std::span<const FunctionSpec> BuiltinFunctions() {
     std::vector<FunctionSpec> out(Table().begin(), Table().end());
     for (auto family : {DateFunctions, MathFunctions, TextFunctions, InfoFunctions, ReferenceFunctions,
                         DatabaseFunctions,
-                        FinancialFunctions, EngineeringFunctions, ComplexFunctions}) {
+                        FinancialFunctions, EngineeringFunctions, ComplexFunctions,
+                        SecuritiesFunctions}) {
       auto specs = family();
       out.insert(out.end(), specs.begin(), specs.end());
     }

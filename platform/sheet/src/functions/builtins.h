@@ -72,6 +72,7 @@ std::span<const FunctionSpec> InfoFunctions();
 std::span<const FunctionSpec> ReferenceFunctions();
 std::span<const FunctionSpec> DatabaseFunctions();
 std::span<const FunctionSpec> FinancialFunctions();
+std::span<const FunctionSpec> SecuritiesFunctions();
 std::span<const FunctionSpec> EngineeringFunctions();
 std::span<const FunctionSpec> ComplexFunctions();
 
