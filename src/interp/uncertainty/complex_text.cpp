@@ -22,6 +22,15 @@ double ReadNumber(const std::wstring& text, size_t from, size_t* end) {
   return v;
 }
 
+// One part of a complex-number text: up to 15 significant digits, in exponent form from 1E-05
+// down and from 1E+15 up ("%.15G", as the complex functions of the spreadsheet write it; plain
+// number texts switch to the exponent form only below 1E-09).
+std::wstring PartText(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15G", v);
+  return std::wstring(buffer, buffer + std::char_traits<char>::length(buffer));
+}
+
 }  // namespace
 
 bool ParseComplexText(std::wstring_view view, double* re, double* im, std::wstring* suffix) {
@@ -72,25 +81,19 @@ bool ParseComplexText(std::wstring_view view, double* re, double* im, std::wstri
   return false;
 }
 
-std::wstring GeneralNumberText(double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15G", v);
-  return std::wstring(buffer, buffer + std::char_traits<char>::length(buffer));
-}
-
 bool FormatComplexText(double re, double im, std::wstring_view suffix, std::wstring* out) {
   if (suffix.size() != 1 || !IsSuffix(suffix[0])) return false;
   if (im == 0) {
-    *out = re == 0 ? L"0" : GeneralNumberText(re);
+    *out = re == 0 ? L"0" : PartText(re);
     return true;
   }
   std::wstring text;
   if (re != 0) {
-    text = GeneralNumberText(re);
+    text = PartText(re);
     if (im > 0) text += L'+';
   }
   if (im == -1) text += L'-';
-  else if (im != 1) text += GeneralNumberText(im);
+  else if (im != 1) text += PartText(im);
   text += suffix;
   *out = text;
   return true;

@@ -14,8 +14,6 @@ bool ParseComplexText(std::wstring_view text, double* re, double* im, std::wstri
 // (up to 15 significant digits, "0.05", "1E+20", "1.22464679914735E-16"), a unit imaginary part
 // as the bare suffix. False when the suffix is not "i" or "j".
 bool FormatComplexText(double re, double im, std::wstring_view suffix, std::wstring* out);
-// The spreadsheet's general text of one number: "%.15G".
-std::wstring GeneralNumberText(double v);
 // atan2(im, re), 0 for the zero number, whose zero flag is set.
 bool ComplexTextArgument(std::wstring_view text, double* angle, bool* zero);
 bool ComplexTextAbs(std::wstring_view text, double* modulus);

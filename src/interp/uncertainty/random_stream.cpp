@@ -18,6 +18,18 @@ constexpr double kMrgNorm = 2.328306549295728e-10;
 constexpr double kTwoToMinus32 = 2.3283064365386963e-10;
 constexpr int kMtN = 624, kMtM = 397;
 
+// One component of MRG32k3a over its states s[0..2] (oldest first): p = (a1 s[1] + a2 s[2] -
+// b s[0]) mod m, exact in doubles; the states shift by one.
+double MrgComponent(double* s, double a1, double a2, double b, double m) {
+  double p = a1 * s[1] + a2 * s[2] - b * s[0];
+  p -= std::trunc(p / m) * m;
+  if (p < 0) p += m;
+  s[0] = s[1];
+  s[1] = s[2];
+  s[2] = p;
+  return p;
+}
+
 }  // namespace
 
 void RandomStream::Seed(int32_t seed, uint32_t type) {
@@ -77,19 +89,8 @@ double RandomStream::NextMinimalStandard() {
 void RandomStream::InitMrg32k3a() { mrgState_.fill(static_cast<double>(seed_)); }
 
 double RandomStream::NextMrg32k3a() {
-  auto& s = mrgState_;
-  double p1 = 1403580.0 * s[1] - 810728.0 * s[0];
-  p1 -= std::trunc(p1 / kMrgM1) * kMrgM1;
-  if (p1 < 0) p1 += kMrgM1;
-  s[0] = s[1];
-  s[1] = s[2];
-  s[2] = p1;
-  double p2 = 527612.0 * s[5] - 1370589.0 * s[3];
-  p2 -= std::trunc(p2 / kMrgM2) * kMrgM2;
-  if (p2 < 0) p2 += kMrgM2;
-  s[3] = s[4];
-  s[4] = s[5];
-  s[5] = p2;
+  const double p1 = MrgComponent(&mrgState_[0], 1403580.0, 0.0, 810728.0, kMrgM1);
+  const double p2 = MrgComponent(&mrgState_[3], 0.0, 527612.0, 1370589.0, kMrgM2);
   return p1 > p2 ? (p1 - p2) * kMrgNorm : (p1 - p2 + kMrgM1) * kMrgNorm;
 }
 

@@ -6,6 +6,15 @@
 
 namespace interp {
 
+namespace {
+
+bool Contains(const CellRange& r, int32_t book, int32_t sheet, int32_t row, int32_t column) {
+  return book == r.book && sheet == r.sheet && row >= r.firstRow && row <= r.lastRow && column >= r.firstColumn &&
+         column <= r.lastColumn;
+}
+
+}  // namespace
+
 UncertainEntry::UncertainEntry()
     : value(std::numeric_limits<double>::quiet_NaN()),
       bounds{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()} {}
@@ -124,7 +133,7 @@ bool UncertaintyModel::HasCorrelationPair(int32_t a, int32_t b) const {
 CorrelationMatrix* UncertaintyModel::FindCorrelationMatrix(const CellRange& range, int32_t size, int32_t instance,
                                                            const std::wstring* name) const {
   for (const auto& r : namedEntries) {
-    if (!r->range.Equals(range) || r->size != size || r->instance != instance) continue;
+    if (!(r->range == range) || r->size != size || r->instance != instance) continue;
     const bool sameName = name ? (r->name && *r->name == *name) : !r->name;
     if (sameName) return r.get();
   }
@@ -146,7 +155,7 @@ bool UncertaintyModel::BindCell(CellValueBinding& value) const {
     for (int32_t row = range.firstRow; row <= range.lastRow; ++row) {
       for (int32_t column = range.firstColumn; column <= range.lastColumn; ++column) {
         ++i;
-        if (!reference.Contains(range.book, range.sheet, row, column)) continue;
+        if (!Contains(reference, range.book, range.sheet, row, column)) continue;
         const UncertainVariableRecord* record = i < variableIndex_.size() ? variableIndex_[i] : nullptr;
         if (!record) continue;
         if (single) {

@@ -3,9 +3,8 @@
 // the tables of uncertain cells with their per-trial values. The variable table owns one model;
 // the parser creates the entries, the distribution and property functions fill them in.
 //
-// Cells, ranges and the binding of a cell value come from the interpreter's front end and value
-// layer; until those exist here, the model sees them through the small records and the
-// CellValueBinding interface below.
+// A cell value reaches BindCell through the CellValueBinding interface below, which the value
+// layer's TypedValue is to answer once the front end binds cells.
 #pragma once
 
 #include <array>
@@ -16,26 +15,16 @@
 #include <vector>
 
 #include "interp/functions/kernels/dense_kernels.h"
+#include "interp/values/cell_ref.h"
+#include "interp/values/typed_value.h"
 
 namespace interp {
 
-struct CellRef {
-  int32_t book = 0, sheet = 0, row = 0, column = 0;
-};
+inline constexpr int32_t kBindingUncertainVariable = 2;
 
-struct CellRange {
-  int32_t book = 0, sheet = 0, firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
-  bool Equals(const CellRange& o) const {
-    return book == o.book && sheet == o.sheet && firstRow == o.firstRow && firstColumn == o.firstColumn &&
-           lastRow == o.lastRow && lastColumn == o.lastColumn;
-  }
-  bool Contains(int32_t b, int32_t s, int32_t r, int32_t c) const {
-    return b == book && s == sheet && r >= firstRow && r <= lastRow && c >= firstColumn && c <= lastColumn;
-  }
-};
-
-// The binding record (kind 2) of one uncertain variable cell.
-struct UncertainVariableRecord {
+// The binding record of one uncertain variable cell.
+struct UncertainVariableRecord : ValueBinding {
+  explicit UncertainVariableRecord(int32_t position = 0) : index(position) { bindingKind = kBindingUncertainVariable; }
   int32_t index = 0;  // position in the variable index, from 1
   CellRef cell;
 };

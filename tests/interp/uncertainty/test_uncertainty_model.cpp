@@ -39,13 +39,26 @@ class FakeValue : public CellValueBinding {
   std::vector<int> errors_;
 };
 
-CellRange Range(int r1, int c1, int r2, int c2) { return {1, 1, r1, c1, r2, c2}; }
+CellRange Range(int r1, int c1, int r2, int c2) {
+  CellRange r;
+  r.book = 1;
+  r.sheet = 1;
+  r.firstRow = r1;
+  r.firstColumn = static_cast<int16_t>(c1);
+  r.lastRow = r2;
+  r.lastColumn = static_cast<int16_t>(c2);
+  return r;
+}
 
 }  // namespace
 
 TEST(UncertaintyModel, EntriesNeedTheIndex) {
   UncertaintyModel model;
-  const CellRef cell{1, 2, 3, 4};
+  CellRef cell;
+  cell.book = 1;
+  cell.sheet = 2;
+  cell.row = 3;
+  cell.column = 4;
   UncertainEntry* first = model.AddEntry(1, &cell);
   model.AddEntry(2, nullptr);
   EXPECT_EQ(first->state, 3u);
@@ -108,7 +121,7 @@ TEST(UncertaintyModel, CorrelationRecords) {
 TEST(UncertaintyModel, BindCellBindsOnceAndReportsTwice) {
   UncertaintyModel model;
   model.variableRanges = {Range(1, 1, 2, 2)};  // four cells, numbered row by row
-  for (int i = 1; i <= 4; ++i) model.variableEntries.push_back(std::make_unique<UncertainVariableRecord>(UncertainVariableRecord{i, {}}));
+  for (int i = 1; i <= 4; ++i) model.variableEntries.push_back(std::make_unique<UncertainVariableRecord>(i));
   model.variableCount = 4;
   ASSERT_TRUE(model.BuildIndex());
   FakeValue single(Range(2, 1, 2, 1));
@@ -122,7 +135,7 @@ TEST(UncertaintyModel, BindCellBindsOnceAndReportsTwice) {
   EXPECT_TRUE(block.errors_.empty());
   // The same cell listed twice among the variables: the second binding is refused with error 36.
   model.variableRanges.push_back(Range(2, 1, 2, 1));
-  model.variableEntries.push_back(std::make_unique<UncertainVariableRecord>(UncertainVariableRecord{5, {}}));
+  model.variableEntries.push_back(std::make_unique<UncertainVariableRecord>(5));
   model.variableCount = 5;
   ASSERT_TRUE(model.BuildIndex());
   FakeValue twice(Range(2, 1, 2, 1));
