@@ -1,5 +1,6 @@
 // Securities functions: coupon dates and day counts, bonds priced on their coupon schedule,
-// discounted and at-maturity securities, Treasury bills, accrued interest and odd last periods.
+// discounted and at-maturity securities, Treasury bills, accrued interest, odd first and last
+// periods, and the French depreciation of assets bought within a period.
 // Dates are cut to whole days; `basis` is one of the five day counts of day_count.h; coupons are
 // paid 1, 2 or 4 times a year on the dates that step back from maturity by whole months (a
 // maturity on the last day of its month keeps every coupon on a month's last day).
@@ -417,11 +418,134 @@ Operand OddLYield(CallContext& c) {
   return Num((redemption + o->counted * coupon - paid) / paid * o->frequency / o->toEnd);
 }
 
+// ODDFPRICE and ODDFYIELD: settlement, maturity, issue, first coupon, rate, yield or price,
+// redemption, frequency, basis. The odd first coupon, short or long, is measured in
+// quasi-coupon periods that step back from the first coupon date; the regular coupons follow it
+// to maturity.
+struct OddFirst {
+  double oddCoupon = 0;  // Σ DC/NL: issue to first coupon
+  double accrued = 0;    // Σ A/NL: issue to settlement
+  double toFirst = 0;    // periods from settlement to the first coupon
+  int regular = 0;       // coupons after the first, to maturity
+  int frequency = 1;
+};
+
+std::optional<OddFirst> ReadOddFirst(CallContext& c, ErrorCode& err) {
+  auto settlement = Serial(c, 0), maturity = Serial(c, 1), issue = Serial(c, 2), first = Serial(c, 3);
+  auto frequency = Frequency(c, 7);
+  auto basis = Basis(c, 8);
+  err = ErrorCode::Value;
+  if (!settlement || !maturity || !issue || !first) return std::nullopt;
+  err = ErrorCode::Num;
+  if (!frequency || !basis || !(*issue < *settlement && *settlement < *first && *first < *maturity))
+    return std::nullopt;
+  const bool d = c.Date1904();
+  auto oddCoupon = QuasiCouponShare(*first, *issue, *first, *frequency, *basis, d);
+  auto accrued = QuasiCouponShare(*first, *issue, *settlement, *frequency, *basis, d);
+  auto toFirst = QuasiCouponShare(*first, *settlement, *first, *frequency, *basis, d);
+  auto anchor = DateOfSerial(*first, d);
+  if (!oddCoupon || !accrued || !toFirst || !anchor) return std::nullopt;
+  int regular = 0;
+  for (;;) {
+    auto next = StepMonths(*anchor, int64_t(regular + 1) * (12 / *frequency), d);
+    if (!next || *next > *maturity) break;
+    ++regular;
+  }
+  return OddFirst{*oddCoupon, *accrued, *toFirst, regular, *frequency};
+}
+
+double OddFirstPrice(const OddFirst& o, double rate, double yld, double redemption) {
+  const double coupon = 100 * rate / o.frequency, base = 1 + yld / o.frequency;
+  double price = o.oddCoupon * coupon / std::pow(base, o.toFirst);
+  for (int k = 1; k <= o.regular; ++k) price += coupon / std::pow(base, o.toFirst + k);
+  return price + redemption / std::pow(base, o.toFirst + o.regular) - o.accrued * coupon;
+}
+
+Operand OddFPrice(CallContext& c) {
+  ErrorCode err;
+  auto o = ReadOddFirst(c, err);
+  const double rate = c.Number(4), yld = c.Number(5), redemption = c.Number(6);
+  if (!o) return Err(err);
+  if (rate < 0 || yld < 0 || redemption <= 0) return Err(ErrorCode::Num);
+  return Num(OddFirstPrice(*o, rate, yld, redemption));
+}
+
+Operand OddFYield(CallContext& c) {
+  ErrorCode err;
+  auto o = ReadOddFirst(c, err);
+  const double rate = c.Number(4), pr = c.Number(5), redemption = c.Number(6);
+  if (!o) return Err(err);
+  if (rate < 0 || pr <= 0 || redemption <= 0) return Err(ErrorCode::Num);
+  auto y = YieldFor([&](double yld) { return OddFirstPrice(*o, rate, yld, redemption); }, pr, -o->frequency);
+  return y ? Num(*y) : Err(ErrorCode::Num);
+}
+
+// AMORLINC and AMORDEGRC: cost, date purchased, end of the first period, salvage, period, rate,
+// basis. The depreciation of a period in the French accounting system: the first
+// period pro rata temporis from the purchase, then whole periods; nothing at a rate of 0.
+struct Amortisation {
+  double cost, salvage, rate, firstYears;
+  int64_t period;
+};
+
+std::optional<Amortisation> ReadAmortisation(CallContext& c, ErrorCode& err) {
+  auto bought = Serial(c, 1), firstEnd = Serial(c, 2);
+  const double cost = c.Number(0), salvage = c.Number(3), period = std::trunc(c.Number(4)), rate = c.Number(5);
+  auto basis = Basis(c, 6);
+  err = ErrorCode::Value;
+  if (!bought || !firstEnd) return std::nullopt;
+  err = ErrorCode::Num;
+  if (!basis || cost < 0 || salvage < 0 || salvage > cost || period < 0 || rate < 0 ||
+      *bought > *firstEnd || period > 1e6)
+    return std::nullopt;
+  auto years = YearFraction(*bought, *firstEnd, *basis, c.Date1904());
+  if (!years) return std::nullopt;
+  return Amortisation{cost, salvage, rate, *years, int64_t(period)};
+}
+
+Operand AmorLinc(CallContext& c) {
+  ErrorCode err;
+  auto a = ReadAmortisation(c, err);
+  if (!a) return Err(err);
+  if (a->rate == 0) return Value::Num(0);
+  const double whole = a->cost * a->rate, first = a->firstYears * a->rate * a->cost;
+  const double wholePeriods = std::floor((a->cost - a->salvage - first) / whole);
+  if (a->period == 0) return Num(std::min(first, a->cost - a->salvage));
+  if (double(a->period) <= wholePeriods) return Num(whole);
+  if (double(a->period) == wholePeriods + 1) return Num(a->cost - a->salvage - whole * wholePeriods - first);
+  return Value::Num(0);
+}
+
+// Declining balance at the rate times a coefficient of the useful life (1/rate: 1.5 from 3
+// years, 2 from 5, 2.5 above 6), each period rounded to a whole amount; the period in which the
+// rest would fall below the salvage value and the one after it share half the remaining value,
+// later periods nothing.
+Operand AmorDegrc(CallContext& c) {
+  ErrorCode err;
+  auto a = ReadAmortisation(c, err);
+  if (!a) return Err(err);
+  if (a->rate == 0) return Value::Num(0);
+  const double life = 1 / a->rate;
+  const double coefficient = life < 3 ? 1 : life < 5 ? 1.5 : life <= 6 ? 2 : 2.5;
+  const double rate = a->rate * coefficient;
+  double dep = std::round(a->firstYears * rate * a->cost);
+  double value = a->cost - dep, rest = value - a->salvage;
+  for (int64_t n = 0; n < a->period; ++n) {
+    dep = std::round(rate * value);
+    rest -= dep;
+    if (rest < 0) return Num(a->period - n <= 1 ? std::round(value * 0.5) : 0);
+    value -= dep;
+  }
+  return Num(dep);
+}
+
 }  // namespace
 
 std::span<const FunctionSpec> SecuritiesFunctions() {
   static const std::vector<FunctionSpec> table = {
       {L"ACCRINT", 6, 8, {K::Number}, false, AccrInt},
+      {L"AMORDEGRC", 6, 7, {K::Number}, false, AmorDegrc},
+      {L"AMORLINC", 6, 7, {K::Number}, false, AmorLinc},
       {L"ACCRINTM", 3, 5, {K::Number}, false, AccrIntM},
       {L"COUPDAYBS", 3, 4, {K::Number}, false, CoupDayBs},
       {L"COUPDAYS", 3, 4, {K::Number}, false, CoupDays},
@@ -433,6 +557,8 @@ std::span<const FunctionSpec> SecuritiesFunctions() {
       {L"DURATION", 5, 6, {K::Number}, false, DurationFn},
       {L"INTRATE", 4, 5, {K::Number}, false, IntRate},
       {L"MDURATION", 5, 6, {K::Number}, false, MDuration},
+      {L"ODDFPRICE", 8, 9, {K::Number}, false, OddFPrice},
+      {L"ODDFYIELD", 8, 9, {K::Number}, false, OddFYield},
       {L"ODDLPRICE", 7, 8, {K::Number}, false, OddLPrice},
       {L"ODDLYIELD", 7, 8, {K::Number}, false, OddLYield},
       {L"PRICE", 6, 7, {K::Number}, false, Price},
