@@ -16,6 +16,7 @@ double Pi() { return std::acos(-1.0); }
 }  // namespace
 
 double DistributionSampler::SampleNormal(double mean, double sd, double lower, double upper, double shift, double u) {
+  if (!Finite({mean, sd})) return kNaN;
   if (!(sd > 0)) return kNaN;
   u = TakeU(u);
   const CdfParams record[4] = {3, mean, sd, -1};
@@ -24,6 +25,7 @@ double DistributionSampler::SampleNormal(double mean, double sd, double lower, d
 }
 
 double DistributionSampler::SampleErf(double h, double lower, double upper, double shift, double u) {
+  if (!Finite({h})) return kNaN;
   if (!(h > 0)) return kNaN;
   const double s = 1 / (h * std::sqrt(2.0));
   u = TakeU(u);
@@ -34,6 +36,7 @@ double DistributionSampler::SampleErf(double h, double lower, double upper, doub
 
 double DistributionSampler::SampleLognormal(double mean, double sd, double lower, double upper, double shift,
                                             double u) {
+  if (!Finite({mean, sd})) return kNaN;
   if (!(sd > 0) || !(mean > 0)) return kNaN;
   const double sigma2 = std::log(1 + (sd / mean) * (sd / mean));
   const double mu = std::log(mean) - sigma2 / 2, sigma = std::sqrt(sigma2);
@@ -45,6 +48,7 @@ double DistributionSampler::SampleLognormal(double mean, double sd, double lower
 }
 
 double DistributionSampler::SampleLogistic(double a, double b, double lower, double upper, double shift, double u) {
+  if (!Finite({a, b})) return kNaN;
   if (!(b > 0)) return kNaN;
   u = TakeU(u);
   auto cdf = Closed([=](double t) { return 1 / (1 + std::exp((a - t) / b)); });
@@ -54,6 +58,7 @@ double DistributionSampler::SampleLogistic(double a, double b, double lower, dou
 
 double DistributionSampler::SampleLogLogistic(double g, double b, double k, double lower, double upper, double shift,
                                               double u) {
+  if (!Finite({g, b, k})) return kNaN;
   if (!(b > 0) || !(k > 0)) return kNaN;
   u = TakeU(u);
   // At or below the location the power is undefined: F is NaN and that bound is not applied.
@@ -63,6 +68,7 @@ double DistributionSampler::SampleLogLogistic(double g, double b, double k, doub
 }
 
 double DistributionSampler::SampleCauchy(double c, double lower, double upper, double shift, double u) {
+  if (!Finite({c})) return kNaN;
   if (!(c > 0)) return kNaN;
   u = TakeU(u);
   auto cdf = Closed([=](double t) { return std::atan(t / c) / Pi() + 0.5; });
@@ -71,6 +77,7 @@ double DistributionSampler::SampleCauchy(double c, double lower, double upper, d
 }
 
 double DistributionSampler::SampleLaplace(double b, double lower, double upper, double shift, double u) {
+  if (!Finite({b})) return kNaN;
   if (!(b > 0)) return kNaN;
   u = TakeU(u);
   auto cdf = Closed([=](double t) { return t < 0 ? 0.5 * std::exp(t / b) : 1 - 0.5 * std::exp(-t / b); });
@@ -80,6 +87,7 @@ double DistributionSampler::SampleLaplace(double b, double lower, double upper, 
 
 double DistributionSampler::SampleExtremeValue(double a, double b, bool minimum, double lower, double upper,
                                                double shift, double u) {
+  if (!Finite({a, b})) return kNaN;
   if (!(b > 0)) return kNaN;
   u = TakeU(u);
   Bounds bounds;
@@ -106,6 +114,7 @@ double DistributionSampler::SampleExponential(double rate, double lower, double 
 }
 
 double DistributionSampler::SampleWeibull(double k, double c, double lower, double upper, double shift, double u) {
+  if (!Finite({k, c})) return kNaN;
   if (!(k > 0) || !(c > 0)) return kNaN;
   u = TakeU(u);
   const Bounds bounds =
@@ -115,6 +124,7 @@ double DistributionSampler::SampleWeibull(double k, double c, double lower, doub
 }
 
 double DistributionSampler::SamplePareto(double k, double b, double lower, double upper, double shift, double u) {
+  if (!Finite({k, b})) return kNaN;
   if (!(k > 0) || !(b > 0)) return kNaN;
   u = TakeU(u);
   const Bounds bounds = Truncate(u, lower, upper, 0, kNoUpper, Closed([=](double t) { return 1 - std::pow(b / t, k); }));
@@ -123,6 +133,7 @@ double DistributionSampler::SamplePareto(double k, double b, double lower, doubl
 }
 
 double DistributionSampler::SamplePareto2(double b, double q, double lower, double upper, double shift, double u) {
+  if (!Finite({b, q})) return kNaN;
   if (!(b > 0) || !(q > 0)) return kNaN;
   u = TakeU(u);
   const Bounds bounds =
@@ -132,6 +143,7 @@ double DistributionSampler::SamplePareto2(double b, double q, double lower, doub
 }
 
 double DistributionSampler::SampleRayleigh(double b, double lower, double upper, double shift, double u) {
+  if (!Finite({b})) return kNaN;
   if (!(b > 0)) return kNaN;
   u = TakeU(u);
   const Bounds bounds =
@@ -142,6 +154,7 @@ double DistributionSampler::SampleRayleigh(double b, double lower, double upper,
 
 double DistributionSampler::SampleTriangular(double a, double m, double b, double lower, double upper, double shift,
                                              double u) {
+  if (!Finite({a, m, b})) return kNaN;
   if (!(a <= m && m <= b)) return kNaN;
   u = TakeU(u);
   auto cdf = Closed([=](double t) {
@@ -159,6 +172,7 @@ double DistributionSampler::SampleTriangular(double a, double m, double b, doubl
 
 double DistributionSampler::SampleTriangGen(double low, double mode, double high, double p1, double p2, double lower,
                                             double upper, double shift, double u) {
+  if (!Finite({low, mode, high, p1, p2})) return kNaN;
   if (!(low < mode && mode < high) || !(p1 > 0 && p1 < 1) || !(p2 > 0 && p2 < 1) || !(p1 < p2)) return kNaN;
   // The probability r of the mode of the triangle whose p1-quantile is low and p2-quantile high.
   auto balance = [=](double x) {
@@ -181,6 +195,7 @@ double DistributionSampler::SampleTriangGen(double low, double mode, double high
 
 double DistributionSampler::SampleMyerson(double low, double middle, double high, double lower, double upper,
                                           double shift, double u) {
+  if (!Finite({low, middle, high})) return kNaN;
   if (!(high >= low)) return kNaN;
   u = std::clamp(TakeU(u), 0.000001, 0.999999);
   const double z = NormalQuantile(u) / 0.67449;  // +-1 at the quartiles

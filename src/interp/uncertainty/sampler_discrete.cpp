@@ -52,6 +52,7 @@ double DistributionSampler::SampleNegativeBinomial(double p, int32_t s, double l
 }
 
 double DistributionSampler::SamplePoisson(double lambda, double lower, double upper, double shift, double u) {
+  if (!Finite({lambda})) return kNaN;
   if (!(lambda > 0)) return kNaN;
   u = TakeU(u);
   const CdfParams record[3] = {2, lambda, -1};

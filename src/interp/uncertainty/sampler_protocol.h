@@ -1,6 +1,8 @@
 // The truncation step shared by the sampling methods (internal to the sampler's sources).
 #pragma once
 
+#include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "interp/uncertainty/distribution_cdfs.h"
@@ -13,6 +15,13 @@ inline constexpr double kNoUpper = 1e30;
 inline constexpr double kNoLower = -1e30;
 
 enum class Bounds { kNone, kActive, kFailed };
+
+// Parameters that are not finite make every family's draw NaN (before anything is drawn).
+inline bool Finite(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
 
 // Truncation is active when lower > lowSentinel or upper < highActive. Active: lower >= upper
 // fails; p_lo = F(lower) when lower > lowSentinel (else 0), p_hi = F(upper) when upper < 1e30

@@ -29,6 +29,7 @@ double DistributionSampler::SampleBeta(double alpha, double beta, double lower, 
 
 double DistributionSampler::SampleBetaGeneral(double alpha, double beta, double min, double max, double lower,
                                               double upper, double shift, double u) {
+  if (!Finite({alpha, beta, min, max})) return kNaN;
   if (!(alpha > 0) || !(beta > 0) || !(max >= min)) return kNaN;
   u = TakeU(u);
   const CdfParams record[5] = {4, alpha, beta, min, max};
@@ -38,6 +39,7 @@ double DistributionSampler::SampleBetaGeneral(double alpha, double beta, double 
 }
 
 double DistributionSampler::SampleGamma(double alpha, double beta, double lower, double upper, double shift, double u) {
+  if (!Finite({alpha, beta})) return kNaN;
   if (!(alpha > 0) || !(beta > 0)) return kNaN;
   u = TakeU(u);
   const CdfParams record[4] = {3, alpha, beta, -1};
@@ -57,6 +59,7 @@ double DistributionSampler::SampleErlang(int32_t k, double beta, double lower, d
 
 double DistributionSampler::SampleInverseGaussian(double mu, double lambda, double lower, double upper, double shift,
                                                   double u) {
+  if (!Finite({mu, lambda})) return kNaN;
   if (!(mu > 0) || !(lambda > 0)) return kNaN;
   u = TakeU(u);
   const CdfParams record[4] = {3, mu, lambda, -1};
@@ -67,6 +70,7 @@ double DistributionSampler::SampleInverseGaussian(double mu, double lambda, doub
 
 double DistributionSampler::SamplePearson5(double alpha, double beta, double lower, double upper, double shift,
                                            double u) {
+  if (!Finite({alpha, beta})) return kNaN;
   if (!(alpha > 0) || !(beta > 0)) return kNaN;
   u = TakeU(u);
   if ((lower > 0 || upper < kNoUpper) && upper <= 0) return kNaN;
@@ -77,6 +81,7 @@ double DistributionSampler::SamplePearson5(double alpha, double beta, double low
 
 double DistributionSampler::SamplePearson6(double alpha1, double alpha2, double beta, double lower, double upper,
                                            double shift, double u) {
+  if (!Finite({alpha1, alpha2, beta})) return kNaN;
   if (!(alpha1 > 0) || !(alpha2 > 0) || !(beta > 0)) return kNaN;
   u = TakeU(u);
   if ((lower > 0 || upper < kNoUpper) && upper <= 0) return kNaN;

@@ -133,6 +133,7 @@ double DistributionSampler::SampleCumulative(double min, double max, int count, 
                                              const double* probabilities, double lower, double upper, double shift,
                                              double u, bool zeroBased) {
   if (count < 1 || !values || !probabilities) return kNaN;
+  if (!Finite({min, max})) return kNaN;
   const Elements v{values, zeroBased}, p{probabilities, zeroBased};
   if (!(min <= max) || !(min <= v[1]) || !(p[1] >= 0) || !(max >= v[count]) || !(p[count] <= 1)) return kNaN;
   for (int i = 2; i <= count; ++i)
@@ -220,6 +221,7 @@ double DistributionSampler::SampleGeneral(double min, double max, int count, con
                                           const double* densities, double lower, double upper, double shift, double u,
                                           bool zeroBased) {
   if (count < 1 || !points || !densities) return kNaN;
+  if (!Finite({min, max})) return kNaN;
   LinearDensity f{min, max, count, {points, zeroBased}, {densities, zeroBased}, {}, 0};
   if (!(min <= max) || !(min <= f.points[1]) || !(max >= f.points[count])) return kNaN;
   for (int i = 2; i <= count; ++i)
@@ -244,6 +246,7 @@ double DistributionSampler::SampleGeneral(double min, double max, int count, con
 double DistributionSampler::SampleHistogram(double min, double max, int count, const double* weights, double lower,
                                             double upper, double shift, double u, bool zeroBased) {
   if (!(max >= min) || count < 1 || !weights) return kNaN;
+  if (!Finite({min, max})) return kNaN;
   const Elements w{weights, zeroBased};
   u = TakeU(u);
   std::vector<double> edge(static_cast<size_t>(count) + 1), c(static_cast<size_t>(count) + 1, 0);

@@ -23,6 +23,9 @@ namespace {
 
 constexpr double kInf = INFINITY;
 
+// A whole-number parameter as a caller passes it; a value that is no 32-bit number passes as -1.
+int Whole(double v) { return std::isfinite(v) && std::fabs(v) < 2e9 ? static_cast<int>(v) : -1; }
+
 using Draw = std::function<double(DistributionSampler&, const std::vector<double>&, double, double)>;
 
 const std::map<std::string, Draw>& Families() {
@@ -51,23 +54,23 @@ const std::map<std::string, Draw>& Families() {
       {"BetaGeneral",
        [](S& s, auto& p, double lo, double hi) { return s.SampleBetaGeneral(p[0], p[1], p[2], p[3], lo, hi, 0, -1); }},
       {"Gamma", [](S& s, auto& p, double lo, double hi) { return s.SampleGamma(p[0], p[1], lo, hi, 0, -1); }},
-      {"ChiSquare", [](S& s, auto& p, double lo, double hi) { return s.SampleChiSquare(int(p[0]), lo, hi, 0, -1); }},
-      {"Erlang", [](S& s, auto& p, double lo, double hi) { return s.SampleErlang(int(p[0]), p[1], lo, hi, 0, -1); }},
+      {"ChiSquare", [](S& s, auto& p, double lo, double hi) { return s.SampleChiSquare(Whole(p[0]), lo, hi, 0, -1); }},
+      {"Erlang", [](S& s, auto& p, double lo, double hi) { return s.SampleErlang(Whole(p[0]), p[1], lo, hi, 0, -1); }},
       {"InverseGaussian",
        [](S& s, auto& p, double lo, double hi) { return s.SampleInverseGaussian(p[0], p[1], lo, hi, 0, -1); }},
       {"Pearson5", [](S& s, auto& p, double lo, double hi) { return s.SamplePearson5(p[0], p[1], lo, hi, 0, -1); }},
       {"Pearson6",
        [](S& s, auto& p, double lo, double hi) { return s.SamplePearson6(p[0], p[1], p[2], lo, hi, 0, -1); }},
-      {"Student", [](S& s, auto& p, double lo, double hi) { return s.SampleStudent(int(p[0]), lo, hi, 0, -1); }},
+      {"Student", [](S& s, auto& p, double lo, double hi) { return s.SampleStudent(Whole(p[0]), lo, hi, 0, -1); }},
       {"Binomial",
-       [](S& s, auto& p, double lo, double hi) { return s.SampleBinomial(p[0], int(p[1]), lo, hi, 0, -1); }},
+       [](S& s, auto& p, double lo, double hi) { return s.SampleBinomial(p[0], Whole(p[1]), lo, hi, 0, -1); }},
       {"Poisson", [](S& s, auto& p, double lo, double hi) { return s.SamplePoisson(p[0], lo, hi, 0, -1); }},
       {"NegativeBinomial",
-       [](S& s, auto& p, double lo, double hi) { return s.SampleNegativeBinomial(p[0], int(p[1]), lo, hi, 0, -1); }},
+       [](S& s, auto& p, double lo, double hi) { return s.SampleNegativeBinomial(p[0], Whole(p[1]), lo, hi, 0, -1); }},
       {"Geometric", [](S& s, auto& p, double lo, double hi) { return s.SampleGeometric(p[0], lo, hi, 0, -1); }},
       {"Hypergeometric",
        [](S& s, auto& p, double lo, double hi) {
-         return s.SampleHypergeometric(int(p[0]), int(p[1]), int(p[2]), lo, hi, 0, -1);
+         return s.SampleHypergeometric(Whole(p[0]), Whole(p[1]), Whole(p[2]), lo, hi, 0, -1);
        }},
       {"Logarithmic", [](S& s, auto& p, double lo, double hi) { return s.SampleLogarithmic(p[0], lo, hi, 0, -1); }},
   };
@@ -158,6 +161,26 @@ TEST(Samplers, DiscreteFamiliesPassChiSquareAndMoments) {
     }
     EXPECT_EQ(counted, n) << Name(row) << ": draws outside the bins";
     EXPECT_LT(chi2, row.Number("critical")) << Name(row);
+  }
+}
+
+TEST(Samplers, ParametersThatAreNotFiniteGiveNaN) {
+  // Each family's parameters from the reference table, one at a time replaced.
+  std::map<std::string, std::vector<double>> parameters;
+  for (const char* table : {"samplers.csv", "discrete_bins.csv"})
+    for (const auto& row : reference::Read(table)) parameters[row["family"]] = row.Numbers("parameters");
+  ASSERT_EQ(parameters.size(), Families().size());
+  DistributionSampler s;
+  s.Reset(5, Mrg32k3a, 0);
+  for (const auto& [family, good] : parameters) {
+    for (size_t i = 0; i < good.size(); ++i) {
+      for (double bad : {std::nan(""), kInf, -kInf}) {
+        auto p = good;
+        p[i] = bad;
+        const double x = Families().at(family)(s, p, -kInf, kInf);
+        EXPECT_TRUE(std::isnan(x)) << family << " parameter " << i << " = " << bad << " gave " << x;
+      }
+    }
   }
 }
 
