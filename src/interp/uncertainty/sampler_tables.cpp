@@ -50,7 +50,7 @@ struct LinearDensity {
     for (int i = 2; i <= count; ++i) {
       if (s < area[i]) {
         const double d0 = densities[i - 1], h = Slope(i), rest = s - area[i - 1];
-        // Equal densities make the piece flat: the area grows linearly.
+        // Equal densities make the segment flat: the area grows linearly.
         if (h == 0) return points[i - 1] + rest / d0;
         return points[i - 1] + (std::sqrt(d0 * d0 + 2 * h * rest) - d0) / h;
       }

@@ -76,7 +76,7 @@ TEST(SampleGeneral, HandValuesAndAFlatSegment) {
   EXPECT_DOUBLE_EQ(s.SampleGeneral(0, 10, 1, p, d, -kInf, kInf, 0, 0.875, true), 7.5);
   const double p2[] = {2, 8}, d2[] = {1, 3};
   EXPECT_NEAR(s.SampleGeneral(0, 10, 2, p2, d2, -kInf, kInf, 0, 0.5, true), 6.1414, 1e-4);
-  // Equal densities: a flat piece inverts linearly. Areas 1 at 2, 7 at 8, total 8.
+  // Equal densities: a flat segment inverts linearly. Areas 1 at 2, 7 at 8, total 8.
   const double flat[] = {1, 1};
   EXPECT_DOUBLE_EQ(s.SampleGeneral(0, 10, 2, p2, flat, -kInf, kInf, 0, 0.5, true), 5);
   for (int k = 0; k < 500; ++k) {
@@ -133,7 +133,7 @@ TEST(SampleCustom, ValuesRangesAndSteps) {
     const double x = s.SampleCustom(4, v4, p4, nullptr, nullptr, nullptr, 1, 3, 0, -1, false, true);
     ASSERT_TRUE(x == 2 || x == 3) << x;
   }
-  // Cumulative probabilities are differenced: 0.25, 0.5, 1 give 0.25 each... and 0.5.
+  // Cumulative probabilities are differenced: 0.25, 0.5 and 1 give the masses 0.25, 0.25 and 0.5.
   const double cumulative[] = {0.25, 0.5, 1};
   EXPECT_EQ(s.SampleCustom(3, v4, cumulative, nullptr, nullptr, nullptr, -kInf, kInf, 0, 0.6, true, true), 3);
   const double negative[] = {0.5, -0.5};
