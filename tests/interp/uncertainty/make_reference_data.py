@@ -2,7 +2,7 @@
 """Computes the reference values that the uncertainty tests read, once, into data/*.csv.
 
 Run by hand after a change of the cases (CI needs none of these tools):
-    apt-get install python3-scipy python3-mpmath python3-openpyxl gnumeric
+    scripts/setup python3-scipy python3-mpmath gnumeric
     /usr/bin/python3 tests/interp/uncertainty/make_reference_data.py
 
 special_functions.csv   mpmath values (30 digits) of the special functions on grids with tails
