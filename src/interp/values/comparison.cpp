@@ -16,12 +16,12 @@ wchar_t FoldCase(wchar_t c) {
   if (c >= 0x100 && c <= 0x17F) {
     if (c == 0x131) return L'I';
     if (c == 0x17F) return L'S';
-    if (c == 0x138 || c == 0x149) return c;
+    if (c == 0x138 || c == 0x149 || c == 0x178) return c;
     const bool evenUpper = (c <= 0x137) || (c >= 0x14A && c <= 0x177);
     if (evenUpper) return (c & 1) ? static_cast<wchar_t>(c - 1) : c;
     return (c & 1) ? c : static_cast<wchar_t>(c - 1);
   }
-  if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? static_cast<wchar_t>(0x3A3) : static_cast<wchar_t>(c - 32);
+  if (c >= 0x3B1 && c <= 0x3CB) return c == 0x3C2 ? static_cast<wchar_t>(0x3A3) : static_cast<wchar_t>(c - 32);
   if (c == 0x3AC) return 0x386;
   if (c >= 0x3AD && c <= 0x3AF) return static_cast<wchar_t>(c - 37);
   if (c == 0x3CC) return 0x38C;

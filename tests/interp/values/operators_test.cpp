@@ -93,6 +93,11 @@ TEST_F(Operators, SpreadsheetOrderOfKinds) {
   ExpectValue(CompareEqual(Text(L"abc"), Text(L"ABC")), kKindBoolean, 1);
   ExpectValue(CompareLess(Text(L"a"), Text(L"B")), kKindBoolean, 1);
   ExpectValue(CompareEqual(Text(L"\u00e9t\u00e9"), Text(L"\u00c9T\u00c9")), kKindBoolean, 1);
+  // Latin Extended-A, Greek and Cyrillic letters fold one for one; Y with diaeresis is its own capital.
+  ExpectValue(CompareEqual(Text(L"\u0142\u00ff\u017e"), Text(L"\u0141\u0178\u017d")), kKindBoolean, 1);
+  ExpectValue(CompareEqual(Text(L"\u0178"), Text(L"\u0177")), kKindBoolean, 0);
+  ExpectValue(CompareEqual(Text(L"\u03c3\u03c2\u03ca"), Text(L"\u03a3\u03a3\u03aa")), kKindBoolean, 1);
+  ExpectValue(CompareEqual(Text(L"\u0434\u0451"), Text(L"\u0414\u0401")), kKindBoolean, 1);
   ExpectValue(CompareEqual(Text(L""), Empty()), kKindBoolean, 1);
   ExpectValue(CompareLess(Text(L""), Empty()), kKindBoolean, 0);
   ExpectValue(CompareEqual(Empty(), Empty()), kKindBoolean, 1);
