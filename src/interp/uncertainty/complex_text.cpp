@@ -83,6 +83,7 @@ bool ParseComplexText(std::wstring_view view, double* re, double* im, std::wstri
 
 bool FormatComplexText(double re, double im, std::wstring_view suffix, std::wstring* out) {
   if (suffix.size() != 1 || !IsSuffix(suffix[0])) return false;
+  if (!std::isfinite(re) || !std::isfinite(im)) return false;  // no text names such a number
   if (im == 0) {
     *out = re == 0 ? L"0" : PartText(re);
     return true;

@@ -10,9 +10,9 @@ namespace interp {
 // Reads a complex-number text. suffix receives "i" unless the text names "j". False for a text
 // that is not a complex number (or whose parts are not finite).
 bool ParseComplexText(std::wstring_view text, double* re, double* im, std::wstring* suffix);
-// Writes (re, im) as the spreadsheet writes the number: each part in its general number text
-// (up to 15 significant digits, "0.05", "1E+20", "1.22464679914735E-16"), a unit imaginary part
-// as the bare suffix. False when the suffix is not "i" or "j".
+// Writes (re, im) as the spreadsheet's complex functions write the number: each part with up to
+// 15 significant digits ("0.05", "1E+20", "1.22464679914735E-16"), a unit imaginary part as the
+// bare suffix. False when the suffix is not "i" or "j" or a part is not finite.
 bool FormatComplexText(double re, double im, std::wstring_view suffix, std::wstring* out);
 // atan2(im, re), 0 for the zero number, whose zero flag is set.
 bool ComplexTextArgument(std::wstring_view text, double* angle, bool* zero);

@@ -93,6 +93,8 @@ TEST(FormatComplexText, WritesTheSpreadsheetsNumberText) {
   std::wstring out = L"kept";
   EXPECT_FALSE(FormatComplexText(1, 1, L"k", &out));
   EXPECT_FALSE(FormatComplexText(1, 1, L"ij", &out));
+  EXPECT_FALSE(FormatComplexText(INFINITY, 1, L"i", &out));
+  EXPECT_FALSE(FormatComplexText(1, NAN, L"i", &out));
   EXPECT_EQ(out, L"kept");
 }
 
