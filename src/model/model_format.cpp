@@ -69,15 +69,27 @@ std::wstring ObjectiveFormula(const std::wstring& reference, int32_t goal, const
          L", \"\", \"\")";
 }
 
+namespace {
+// A text inside double quotes of a formula: its own double quotes doubled.
+std::wstring Quoted(const std::wstring& text) {
+  std::wstring out = L"\"";
+  for (wchar_t c : text) {
+    out += c;
+    if (c == L'"') out += L'"';
+  }
+  return out + L"\"";
+}
+}  // namespace
+
 std::wstring VariableFormula(const std::wstring& reference, bool severalAreas, const std::wstring& comment) {
   const std::wstring cells = severalAreas ? L"(" + reference + L")" : reference;
-  return L"=ZymVar(" + cells + L", \"" + comment + L"\")";
+  return L"=ZymVar(" + cells + L", " + Quoted(comment) + L")";
 }
 
 std::wstring ConstraintFormula(const std::wstring& leftSide, int32_t relation, const std::wstring& rightSide,
                                bool rightSideIsReference, const std::wstring& comment) {
-  const std::wstring right = rightSideIsReference ? rightSide : L"\"" + rightSide + L"\"";
-  return L"=ZymCon(" + leftSide + L", \"" + RelationWord(relation) + L"\", " + right + L", \"" + comment + L"\")";
+  const std::wstring right = rightSideIsReference ? rightSide : Quoted(rightSide);
+  return L"=ZymCon(" + leftSide + L", \"" + RelationWord(relation) + L"\", " + right + L", " + Quoted(comment) + L")";
 }
 
 }  // namespace ModelFormat

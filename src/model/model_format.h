@@ -65,6 +65,15 @@ inline std::wstring RightSideName(int number) { return Name(kOptRhs, static_cast
 inline std::wstring ConstraintCommentName(int number) { return Name(kOptCon, static_cast<uint32_t>(number)); }
 inline std::wstring ConstraintReportName(int number) { return Name(kOptCir, static_cast<uint32_t>(number)); }
 
+// Names of the Zym style, outside the option codes: the formula cells of the objective, of each
+// block and of each constraint, and the model option that marks the style.
+inline constexpr const wchar_t* kFormulaStyleName = L"solver_zym";
+inline constexpr const wchar_t* kObjectiveFormulaCellName = L"solver_ofun";
+inline std::wstring BlockFormulaCellName(int block) {
+  return block == 0 ? std::wstring(L"solver_afun") : L"solver_afun" + std::to_wstring(block);
+}
+inline std::wstring ConstraintFormulaCellName(int number) { return L"solver_cfun" + std::to_wstring(number); }
+
 // Writer rules. solver_ver holds the format's version; solver_lin follows solver_eng (1 for the
 // LP/quadratic engine, number 2 of the engine list, else 2).
 inline constexpr const wchar_t* kVersionName = L"solver_ver";
@@ -82,7 +91,7 @@ std::wstring RelationListText(int32_t code, const std::wstring& rightSide);
 std::wstring ObjectiveFormula(const std::wstring& reference, int32_t goal, const std::wstring& valueOf);
 std::wstring VariableFormula(const std::wstring& reference, bool severalAreas, const std::wstring& comment);
 // rightSideIsReference: whether the spreadsheet accepts the right-hand-side text as a reference;
-// otherwise it is written in double quotes.
+// otherwise it is written in double quotes. Texts in double quotes have their own quotes doubled.
 std::wstring ConstraintFormula(const std::wstring& leftSide, int32_t relation, const std::wstring& rightSide,
                                bool rightSideIsReference, const std::wstring& comment);
 

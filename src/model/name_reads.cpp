@@ -16,17 +16,6 @@ Excel::CExcelNameCollection NamesOf(const Excel::CDispatchDriver& owner) {
                                                                Excel::detail::Nothing::refused);
 }
 
-// The decimal separator the spreadsheet shows numbers in RefersToLocal with: its International
-// setting, which may differ from the user's locale; the locale only when the spreadsheet cannot say.
-wchar_t NameDecimalSeparator() {
-  try {
-    const CString text = Excel::detail::TakeText(Excel::g_excelApp.GetInternational(Excel::xlDecimalSeparator));
-    if (!text.IsEmpty()) return text[0];
-  } catch (...) {
-  }
-  return UserDecimalSeparator();
-}
-
 // The definition after its leading "=".
 CString DefinitionOf(const Excel::CDispatchDriver& owner, const wchar_t* name) {
   CString text = NamesOf(owner).GetItem(name).GetRefersToLocal();
@@ -44,6 +33,15 @@ bool TryDefinitionOf(const Excel::CDispatchDriver& owner, const wchar_t* name, C
 }
 
 }  // namespace
+
+wchar_t NameDecimalSeparator() {
+  try {
+    const CString text = Excel::detail::TakeText(Excel::g_excelApp.GetInternational(Excel::xlDecimalSeparator));
+    if (!text.IsEmpty()) return text[0];
+  } catch (...) {
+  }
+  return UserDecimalSeparator();
+}
 
 double GetNameNumber(const wchar_t* name, const Excel::CDispatchDriver& owner, double defaultValue, bool* found) {
   try {

@@ -11,6 +11,9 @@ double GetNameNumber(const wchar_t* name, const Excel::CDispatchDriver& owner, d
                      bool* found = nullptr);
 double GetNameNumberA(const char* name, const Excel::CDispatchDriver& owner, double defaultValue,
                       bool* found = nullptr);
+// The decimal separator the spreadsheet shows numbers in RefersToLocal with: its International
+// setting, which may differ from the user's locale; the locale only when the spreadsheet cannot say.
+wchar_t NameDecimalSeparator();
 // solver_num of the sheet as an integer (leading digits); 0 when it cannot be read.
 int ReadConstraintCount(const Excel::CExcelWorksheet& worksheet);
 // solver_dns: whether references are shown as defined names.

@@ -238,7 +238,7 @@ bool CExcelNamesUpdater::ApplyQueue() {
   try {
     names = m_worksheet.GetNames();
   } catch (const Excel::CComException& e) {
-    for (const CUpdateEntry& entry : m_queue) m_failures.push_back({entry.name, entry.kind, e.code});
+    for (const CUpdateEntry& entry : m_queue) m_failures.push_back({entry.name, entry.kind, e.code, e.description});
     m_queue.clear();
     return false;
   }
@@ -247,9 +247,9 @@ bool CExcelNamesUpdater::ApplyQueue() {
       CUpdateEntry entry(queued);
       ApplyEntry(names, entry);
     } catch (const Excel::CComException& e) {
-      m_failures.push_back({queued.name, queued.kind, e.code});
+      m_failures.push_back({queued.name, queued.kind, e.code, e.description});
     } catch (...) {
-      m_failures.push_back({queued.name, queued.kind, E_FAIL});
+      m_failures.push_back({queued.name, queued.kind, E_FAIL, CString()});
     }
   }
   m_queue.clear();

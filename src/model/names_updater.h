@@ -34,6 +34,7 @@ struct CUpdateFailure {
   CString name;
   int32_t kind;
   HRESULT code;
+  CString description;  // the spreadsheet's text, when it gave one
 };
 
 class CExcelNamesUpdater {

@@ -1,0 +1,115 @@
+// CMainDlg: the Solver Parameters dialog and, at the same time, the in-memory model. Every road that
+// changes a model (the dialog, the macro interface, the object model) makes one, reads the sheet's
+// model into it (ReadModelNames, which also merges the model formulas of the Zym style), edits it
+// and writes it back (WriteModelNames). Made without a window, every control step is skipped.
+//
+// The window half (the dialog base, the controls and their data exchange) joins at the seam marked
+// "window" below when the dialog layer is built; until then a CMainDlg never has a window.
+#pragma once
+
+#include <afx.h>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostbridge/excel_application.h"
+#include "model/model_addin.h"
+#include "model/var_con_info.h"
+
+class CEngineInfo;
+class CWnd;
+
+class CMainDlg {
+ public:
+  // A pending option from a ZymOption or ZymModel formula.
+  struct CEngineOption {
+    CString name;
+    double value = 0;
+  };
+
+  // Control ids of the dialog template 103.
+  enum Control : int {
+    kConstraintsList = 1001, kEngineCombo = 1013, kVariablesButton = 1020, kVariablesEdit = 1031,
+    kVariablesList = 1037, kObjectiveEdit = 1008, kGoalMax = 1009, kGoalMin = 1010, kGoalValueOf = 1011,
+    kObjectivePicker = 1039, kConstraintsLabel = 1045, kVariablesPicker = 1046, kValueEdit = 1047,
+    kFormulaCellEdit = 1188, kFormulaCellPicker = 1189,
+  };
+  static constexpr UINT kTemplateId = 103;
+
+  // Sets calculation to manual, takes the active sheet and the selection (A1 when nothing is
+  // selected), and becomes the add-in's open dialog. Failures of the spreadsheet are swallowed.
+  explicit CMainDlg(CWnd* parent = nullptr);
+  CMainDlg(const CMainDlg&) = delete;
+  CMainDlg& operator=(const CMainDlg&) = delete;
+  // Puts back calculation, the open-dialog pointer it replaced, the sheet and the selection.
+  virtual ~CMainDlg();
+
+  // ----- window (the seam of the dialog layer) -----
+  // Whether the dialog has a window with its controls; false for every hidden model.
+  bool HasWindow() const { return false; }
+
+  // ----- the model in hidden names -----
+  // Reads the worksheet's model (and, in the Zym style, its model formulas). A missing required
+  // name (solver_typ, solver_num, solver_lhs<k>, solver_rel<k>, solver_rhs<k> for relations 1 to 3)
+  // throws its Excel::CComException and leaves the in-memory model as it was.
+  void ReadModelNames(const Excel::CExcelWorksheet& worksheet);
+  // Writes the in-memory model into the hidden names of its worksheet (and, in the Zym style, the
+  // model formulas into their cells). Everything is checked first; on any failure a message box
+  // says why, the names and cells stay as they were and false is returned.
+  bool WriteModelNames();
+
+  // ----- model formulas -----
+  // Merges the model formulas of the workbook into the model (only when solver_zym is set).
+  bool ScanModelFormulas(Excel::CExcelApplication& application, const Excel::CExcelWorksheet& worksheet);
+  // One cell found by the scan: true when it held no formula or its formula was merged.
+  bool ReadModelFormulaCell(Excel::CExcelRange& cell, const CString& modelSheet, Excel::CExcelApplication& application,
+                            std::map<std::wstring, CString>& modelNameTable);
+
+  // ----- the engine list box (control 1013) -----
+  // Lists the engines that suit the model at `level` (0: all) and selects the model's engine;
+  // the number listed.
+  int FillEngineCombo(bool rebuild, int level);
+  // Passes the pending engine options to the selected engine; true when there were any.
+  bool ApplyEngineOptions();
+  void OnEngineSelChange();
+  // The item index of the engine in the list box; -1 when it is not listed.
+  int FindEngineComboIndex(const CEngineInfo* engine) const;
+  // The engine of the selected item; null when none is selected.
+  CEngineInfo* GetComboEngine() const;
+
+  // ----- members (the model) -----
+  LONG savedCalculation = -4105;
+  std::list<CEngineOption> engineOptions;
+  std::list<CEngineOption> modelOptions;
+  CVarConInfoArray constraints;
+  CVarConInfoArray variables;
+  std::unique_ptr<CModelOptionsPanel> modelDialog;  // the Solver Model dialog; null without its layer
+  std::unique_ptr<CResultsPanel> results;           // the Solver Results dialog; null without its layer
+  Excel::CExcelWorksheet worksheet;
+  Excel::CExcelRange selection;
+  bool reopenOptions = false;
+  int formulaMode = 0;
+  VarConInfo objective;
+  std::vector<CString> modelNames;
+  CString byChanging;
+  CString valueOf;
+  int goalMax = 0, goalMin = 1, goalValueOf = 0;
+  // The engine list box's items (item data: the engine) and its selection (-1: none).
+  std::vector<CEngineInfo*> engineItems;
+  int engineSelection = -1;
+
+ private:
+  // Loads an engine's settings when its item is selected (options dialog or macro workbook).
+  bool LoadEngineSettings(CEngineInfo& engine);
+
+  CMainDlg* m_replacedDialog = nullptr;  // the open dialog this one replaced
+  bool m_siblingHeld = false;
+};
+
+// The engine capability filter of the engine list box: whether an engine with capability word
+// `capabilities` is listed for the model type text at `level` (1 to 3; 0 lists every engine).
+bool EngineSuitsModelType(int32_t capabilities, const CString& modelType, int level);

@@ -1,0 +1,347 @@
+// CMainDlg::WriteModelNames: the in-memory model into the hidden names of its worksheet and, in the
+// Zym style, its model formulas into their cells. The write is planned whole first (every
+// reference resolved, every number read), so that nothing is changed when anything is refused;
+// the names then go to the spreadsheet in one batch. Should the spreadsheet refuse a change, the
+// names and cells touched are put back as they were (a second batch) and the user is told why.
+#include <charconv>
+#include <cwctype>
+#include <optional>
+
+#include "hostbridge/addin_module.h"
+#include "hostbridge/scope_guards.h"
+#include "hostbridge/text_helpers.h"
+#include "model/main_dlg.h"
+#include "model/model_format.h"
+#include "model/name_reads.h"
+#include "model/names_updater.h"
+#include "solve/engine_list.h"
+
+namespace {
+
+constexpr UINT kEmptyRightSideString = 7001;
+constexpr UINT kValueNotNumberString = 7002;
+
+// A refusal of the writer's own checks, with the text for the user.
+struct Refusal {
+  CString text;
+};
+
+// One change of a hidden name.
+struct NameChange {
+  enum Kind { kRange, kText, kInt, kDouble, kDelete };
+  NameChange(Kind kind_, std::wstring name_) : kind(kind_), name(std::move(name_)) {}
+  Kind kind;
+  std::wstring name;
+  Excel::CExcelRange range;
+  CString text;
+  int32_t number = 0;
+  double value = 0;
+};
+
+// One change of a cell's formula ("" clears it).
+struct CellChange {
+  Excel::CExcelRange cell;
+  CString formula;
+};
+
+// A whole number text in the spreadsheet's notation; false when the text is no number.
+bool ReadLocalNumber(const CString& textGiven, double& value) {
+  CString text(textGiven);
+  text.Trim();
+  if (text.IsEmpty()) return false;
+  size_t consumed = 0;
+  value = ParseLocalNumber(text.GetString(), NameDecimalSeparator(), &consumed);
+  return consumed == static_cast<size_t>(text.GetLength());
+}
+
+// A number as a model formula writes it: "." decimal point, the shortest text that reads back.
+std::wstring FormulaNumber(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return error == std::errc() ? std::wstring(buffer, end) : std::wstring(L"0");
+}
+
+class WritePlan {
+ public:
+  explicit WritePlan(Excel::CExcelWorksheet& sheet) : m_sheet(sheet), m_names(sheet.GetNames()) {}
+
+  bool Exists(const std::wstring& name) {
+    Excel::CExcelName item;
+    return m_names.TryGetItem(name.c_str(), item);
+  }
+  void Range(const std::wstring& name, const Excel::CExcelRange& range) {
+    NameChange c(NameChange::kRange, name);
+    c.range = range;
+    Add(std::move(c));
+  }
+  void Text(const std::wstring& name, const CString& text) {
+    NameChange c(NameChange::kText, name);
+    c.text = text;
+    Add(std::move(c));
+  }
+  void Int(const std::wstring& name, int32_t number) {
+    NameChange c(NameChange::kInt, name);
+    c.number = number;
+    Add(std::move(c));
+  }
+  void Double(const std::wstring& name, double value) {
+    NameChange c(NameChange::kDouble, name);
+    c.value = value;
+    Add(std::move(c));
+  }
+  void DeleteIfPresent(const std::wstring& name) {
+    if (Exists(name)) Add(NameChange(NameChange::kDelete, name));
+  }
+  void ClearCell(const CString& cellText) {
+    if (!cellText.IsEmpty()) m_clears.push_back({Cell(cellText), CString()});
+  }
+  void WriteCell(const Excel::CExcelRange& cell, const std::wstring& formula) {
+    m_writes.push_back({cell, CString(formula.c_str())});
+  }
+  // The range a reference text of the model names on the model's sheet; throws when none.
+  Excel::CExcelRange Cell(const CString& reference) { return m_sheet.GetRange(reference.GetString()); }
+  bool IsReference(const CString& text) {
+    if (text.IsEmpty()) return false;
+    try {
+      Cell(text);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  // Carries the plan out; on a refusal puts back what was changed and throws the refusal.
+  void Apply() {
+    // Every cell touched, as it was.
+    std::vector<CellChange> before;
+    for (std::vector<CellChange>* list : {&m_clears, &m_writes})
+      for (CellChange& change : *list) before.push_back({change.cell, change.cell.GetFormula()});
+    std::vector<std::pair<std::wstring, std::optional<CString>>> names;
+    for (const NameChange& change : m_changes) {
+      Excel::CExcelName item;
+      std::optional<CString> refersTo;
+      if (m_names.TryGetItem(change.name.c_str(), item)) refersTo = item.GetRefersTo();
+      names.emplace_back(change.name, refersTo);
+    }
+    try {
+      // Formulas leave their old cells before any is written, so one that moves into a cell
+      // another entry left is not cleared after it.
+      for (CellChange& change : m_clears) change.cell.PutFormulaW(L"");
+      for (CellChange& change : m_writes) change.cell.PutFormulaW(change.formula.GetString());
+    } catch (...) {
+      PutCellsBack(before);
+      throw;
+    }
+    CExcelNamesUpdater updater(m_sheet, 0);
+    for (const NameChange& change : m_changes) Queue(updater, change);
+    bool applied = false;
+    CString why;
+    try {
+      applied = updater.FlushNames();
+      if (!applied) {
+        const CUpdateFailure& first = updater.GetFailures().front();
+        why = first.description;
+        if (why.IsEmpty()) why = Excel::CComException(first.code).GetErrorMessage();
+      }
+    } catch (Excel::CComException& failure) {
+      why = failure.GetErrorMessage();
+    }
+    if (applied) return;
+    updater.DiscardQueue();
+    CExcelNamesUpdater restore(m_sheet, 0);
+    for (const auto& [name, refersTo] : names) {
+      if (refersTo) restore.AddText(name.c_str(), refersTo->GetString());
+      else if (Exists(name)) restore.QueueDeleteName(name.c_str());
+    }
+    try {
+      restore.FlushNames();
+    } catch (...) {
+    }
+    PutCellsBack(before);
+    throw Refusal{why};
+  }
+
+ private:
+  void Add(NameChange change) { m_changes.push_back(std::move(change)); }
+
+  static void Queue(CExcelNamesUpdater& updater, const NameChange& change) {
+    const wchar_t* name = change.name.c_str();
+    switch (change.kind) {
+      case NameChange::kRange: updater.AddRange(name, change.range); break;
+      case NameChange::kText: updater.AddText(name, change.text.GetString()); break;
+      case NameChange::kInt: updater.AddInt(name, change.number); break;
+      case NameChange::kDouble: updater.AddDouble(name, change.value); break;
+      case NameChange::kDelete: updater.QueueDeleteName(name); break;
+    }
+  }
+
+  static void PutCellsBack(std::vector<CellChange>& before) {
+    for (auto it = before.rbegin(); it != before.rend(); ++it) {
+      try {
+        it->cell.PutFormulaW(it->formula.GetString());
+      } catch (...) {
+      }
+    }
+  }
+
+  Excel::CExcelWorksheet& m_sheet;
+  Excel::CExcelNameCollection m_names;
+  std::vector<NameChange> m_changes;
+  std::vector<CellChange> m_clears;
+  std::vector<CellChange> m_writes;
+};
+
+CString FormatString(UINT id, const wchar_t* argument) {
+  CString text;
+  text.Format(LoadAddinString(id).GetString(), argument);
+  return text;
+}
+
+}  // namespace
+
+bool CMainDlg::WriteModelNames() {
+  // window: the controls' contents into the members first.
+  try {
+    Excel::CExcelWorksheet sheet = worksheet.GetIDispatch() ? worksheet : Excel::g_excelApp.GetActiveSheet();
+    Excel::CExcelApplication app(sheet.GetApplication(), TRUE);
+    Excel::CExcelDisableScreenUpdating screen(&app);
+    if (modelDialog) modelDialog->LoadFromNames();
+    WritePlan plan(sheet);
+    const bool zym = formulaMode != 0;
+    const int goal = goalMax ? ModelFormat::kMaximise : goalMin ? ModelFormat::kMinimise : ModelFormat::kValueOf;
+
+    // The target value: a number in the user's notation, or nothing (0).
+    double target = 0;
+    if (!CString(valueOf).Trim().IsEmpty() && !ReadLocalNumber(valueOf, target))
+      throw Refusal{FormatString(kValueNotNumberString, valueOf.GetString())};
+
+    // Objective.
+    const std::wstring ofun = ModelFormat::kObjectiveFormulaCellName;
+    if (objective.reference.IsEmpty()) {
+      plan.DeleteIfPresent(ModelFormat::Name(kOptOpt));
+      if (zym) plan.ClearCell(objective.previousFormulaCell);
+      plan.DeleteIfPresent(ofun);
+    } else {
+      plan.Range(ModelFormat::Name(kOptOpt), plan.Cell(objective.reference));
+      if (zym) {
+        plan.ClearCell(objective.previousFormulaCell);
+        if (!objective.formulaCell.IsEmpty()) {
+          Excel::CExcelRange cell = plan.Cell(objective.formulaCell);
+          const std::wstring value = CString(valueOf).Trim().IsEmpty() ? std::wstring() : FormulaNumber(target);
+          plan.WriteCell(cell, ModelFormat::ObjectiveFormula(std::wstring(objective.reference.View()), goal, value));
+          plan.Range(ofun, cell);
+        } else {
+          plan.DeleteIfPresent(ofun);
+        }
+      }
+    }
+    plan.Int(ModelFormat::Name(kOptTyp), goal);
+    plan.Double(ModelFormat::Name(kOptVal), target);
+
+    // The engine, when the list box has a selection; otherwise solver_eng and solver_lin stay.
+    if (HasWindow()) {
+      if (CEngineInfo* engine = GetComboEngine()) {
+        plan.Int(ModelFormat::Name(kOptEng), engine->m_index);
+        plan.Int(ModelFormat::Name(kOptLin), ModelFormat::LinearFlagForEngine(engine->m_index));
+      }
+    }
+    plan.Double(ModelFormat::kVersionName, ModelFormat::kFormatVersion);
+
+    // Variable blocks: the old ones go, the current ones are written.
+    for (int i = 0; plan.Exists(ModelFormat::VariableBlockName(i)); ++i) {
+      plan.DeleteIfPresent(ModelFormat::VariableBlockName(i));
+      plan.DeleteIfPresent(ModelFormat::BlockFormulaCellName(i));
+      plan.DeleteIfPresent(ModelFormat::BlockCommentName(i));
+    }
+    for (int i = 0; i < variables.GetSize(); ++i) {
+      const VarConInfo& v = *variables[i];
+      Excel::CExcelRange cells = plan.Cell(v.reference);
+      plan.Range(ModelFormat::VariableBlockName(i), cells);
+      plan.Text(ModelFormat::BlockCommentName(i), v.comment);
+      plan.Int(ModelFormat::BlockReportName(i), v.report ? 1 : 0);
+      if (zym) {
+        plan.ClearCell(v.previousFormulaCell);
+        if (!v.formulaCell.IsEmpty()) {
+          Excel::CExcelRange cell = plan.Cell(v.formulaCell);
+          plan.Range(ModelFormat::BlockFormulaCellName(i), cell);
+          plan.WriteCell(cell, ModelFormat::VariableFormula(std::wstring(v.reference.View()), cells.GetAreas().GetCount() > 1,
+                                                            std::wstring(v.comment.View())));
+        }
+      }
+    }
+
+    // Constraints.
+    const int previousCount = static_cast<int>(GetNameNumber(ModelFormat::Name(kOptNum).c_str(), sheet, 0));
+    for (int k = constraints.GetSize() + 1; k <= previousCount; ++k)
+      plan.DeleteIfPresent(ModelFormat::ConstraintFormulaCellName(k));
+    std::vector<CString> rightSides;
+    for (int i = 0; i < constraints.GetSize(); ++i) {
+      const VarConInfo& c = *constraints[i];
+      const int k = i + 1;
+      plan.Range(ModelFormat::LeftSideName(k), plan.Cell(c.reference));
+      CString rhs = c.rhs;
+      const bool needsRightSide = c.relation >= ModelFormat::kLessEqual && c.relation <= ModelFormat::kGreaterEqual;
+      const bool rhsIsReference = plan.IsReference(rhs);
+      if (rhsIsReference) {
+        plan.Range(ModelFormat::RightSideName(k), plan.Cell(rhs));
+      } else {
+        if (!rhs.IsEmpty() && rhs[0] == L'=') rhs = rhs.Mid(1);
+        double number = 0;
+        if (CString(rhs).Trim().IsEmpty()) {
+          if (needsRightSide) {
+            CString text;
+            text.Format(LoadAddinString(kEmptyRightSideString).GetString(), k);
+            throw Refusal{text};
+          }
+        } else if (ReadLocalNumber(rhs, number)) {
+          plan.Double(ModelFormat::RightSideName(k), number);
+        } else {
+          plan.Text(ModelFormat::RightSideName(k), L"=" + rhs);
+        }
+      }
+      rightSides.push_back(rhs);
+      plan.Int(ModelFormat::RelationName(k), c.relation);
+      plan.Text(ModelFormat::ConstraintCommentName(k), c.comment);
+      plan.Int(ModelFormat::ConstraintReportName(k), c.report ? 1 : 0);
+      if (zym) {
+        plan.ClearCell(c.previousFormulaCell);
+        if (!c.formulaCell.IsEmpty()) {
+          Excel::CExcelRange cell = plan.Cell(c.formulaCell);
+          plan.Range(ModelFormat::ConstraintFormulaCellName(k), cell);
+          plan.WriteCell(cell, ModelFormat::ConstraintFormula(std::wstring(c.reference.View()), c.relation,
+                                                              std::wstring(rhs.View()), rhsIsReference,
+                                                              std::wstring(c.comment.View())));
+        } else {
+          plan.DeleteIfPresent(ModelFormat::ConstraintFormulaCellName(k));
+        }
+      } else {
+        plan.DeleteIfPresent(ModelFormat::ConstraintFormulaCellName(k));
+      }
+    }
+    plan.Int(ModelFormat::Name(kOptNum), constraints.GetSize());
+
+    plan.Apply();
+
+    // Written: the model takes what the write made of it.
+    if (zym) {
+      if (!objective.reference.IsEmpty()) objective.previousFormulaCell = objective.formulaCell;
+      for (int i = 0; i < variables.GetSize(); ++i) variables[i]->previousFormulaCell = variables[i]->formulaCell;
+      for (int i = 0; i < constraints.GetSize(); ++i) constraints[i]->previousFormulaCell = constraints[i]->formulaCell;
+    }
+    for (int i = 0; i < constraints.GetSize(); ++i) constraints[i]->rhs = rightSides[static_cast<size_t>(i)];
+    if (modelDialog) modelDialog->ApplyOptions();
+    if (GetNameNumber(ModelFormat::kFormulaStyleName, sheet, 0) == 1) {
+      try {
+        ApplyEngineOptions();
+      } catch (CException* e) {
+        e->Delete();
+      }
+    }
+    return true;
+  } catch (Refusal& refusal) {
+    MessageBoxW(nullptr, refusal.text.GetString(), ModelCaption().GetString(), MB_OK | MB_ICONERROR);
+  } catch (Excel::CComException& failure) {
+    MessageBoxW(nullptr, failure.GetErrorMessage(), ModelCaption().GetString(), MB_OK | MB_ICONERROR);
+  }
+  return false;
+}

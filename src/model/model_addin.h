@@ -1,0 +1,66 @@
+// What the in-memory model (CMainDlg) needs of the add-in object and of the layers above the model:
+// the engine list and the engines' option operations, the open-dialog pointer, the last result
+// code and objective value, and the Solver Model and Solver Results dialogs. The add-in installs
+// one implementation when it attaches; tests install their own. Without one, the engine list is
+// empty and the pointers and codes are kept here.
+#pragma once
+
+#include <afx.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEngineInfo;
+class CMainDlg;
+
+// The Solver Model dialog as the in-memory model uses it (built with its own issue; null until then).
+class CModelOptionsPanel {
+ public:
+  virtual ~CModelOptionsPanel() = default;
+  virtual void LoadFromNames() = 0;   // fields from the active sheet's hidden names
+  virtual void ApplyOptions() = 0;    // the model options, written as the macro call SolverModel does
+  virtual CString GetModelType() = 0; // the type text of the last model check ("LP Convex", "NLP", ...)
+};
+
+// The Solver Results dialog object a CMainDlg holds (built with the solve command; null until then).
+class CResultsPanel {
+ public:
+  virtual ~CResultsPanel() = default;
+};
+
+class CModelAddin {
+ public:
+  virtual ~CModelAddin() = default;
+
+  // CMyAddin::GetEngineList, rebuilt first when asked; entries in list order (index 1 first).
+  virtual std::vector<CEngineInfo*> GetEngineList(bool rebuild = false) = 0;
+  // CMyAddin::FindEngine: the 0-based position of the engine of that name (trimmed, any case), or -1.
+  virtual int FindEngine(const std::wstring& name) = 0;
+  // The engine's options dialog: reload from the hidden names, apply, set one parameter.
+  virtual void ReloadDialogOptions(CEngineInfo& engine) = 0;
+  virtual void ApplyDialogOptions(CEngineInfo& engine) = 0;
+  virtual bool SetParamValue(CEngineInfo& engine, const std::wstring& publicName, double value) = 0;
+  // The folder of the add-in module (engine macro workbooks lie there).
+  virtual CString GetAddinFolder() = 0;
+
+  // The add-in object's fields.
+  virtual CMainDlg* GetOpenDialog() = 0;
+  virtual void SetOpenDialog(CMainDlg* dialog) = 0;
+  virtual void SetLastResult(int32_t code) = 0;
+  virtual int32_t GetLastResult() = 0;
+  virtual void SetObjectiveValue(double value) = 0;
+
+  // The dialogs a CMainDlg holds; null when their layer is not there.
+  virtual std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg& owner) = 0;
+  virtual std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg& owner) = 0;
+};
+
+// The installed implementation; never null (a built-in one with no engines until one is installed).
+CModelAddin& GetModelAddin();
+// Installs `addin` (null: the built-in one) and returns the previous installed one (null when none).
+CModelAddin* SetModelAddin(CModelAddin* addin);
+
+// Caption of the model layer's message boxes (string 2001).
+CString ModelCaption();

@@ -1,0 +1,311 @@
+// A module built like the add-in as far as the in-memory model goes: it links the model layer,
+// exports Internal_UpdateNames (so a write's CALL reaches this very module) and carries the
+// add-in's resources. Memory_Do runs one command on a CMainDlg kept between calls, with engines
+// made for the test; models travel as text (see model_text.h). ModelRoundTrip reads and writes the
+// active sheet's model from a CALL of macro text in xlhost, which hands the module its Application
+// through SolveX.
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "addin_resources.inc"
+#include "hostbridge/excel_application.h"
+#include "model/formula_parser.h"
+#include "model/main_dlg.h"
+#include "model/model_addin.h"
+#include "model/model_queries.h"
+#include "model/names_updater.h"
+#include "model_text.h"
+#include "solve/engine_list.h"
+
+namespace {
+
+// Engines made for the test: names "Engine 1" ... with the capability words given.
+class CTestAddin final : public CModelAddin {
+ public:
+  std::vector<std::unique_ptr<CEngineInfo>> engines;
+  std::vector<std::wstring> log;  // what the model asked of the engines
+  CMainDlg* open = nullptr;
+  int32_t lastResult = 0;
+  double objectiveValue = 0;
+  CString modelType;
+
+  std::vector<CEngineInfo*> GetEngineList(bool) override {
+    std::vector<CEngineInfo*> out;
+    for (auto& e : engines) out.push_back(e.get());
+    return out;
+  }
+  int FindEngine(const std::wstring& name) override { return FindEngineIndex(engines, name); }
+  void ReloadDialogOptions(CEngineInfo& e) override { log.push_back(L"reload " + std::to_wstring(e.m_index)); }
+  void ApplyDialogOptions(CEngineInfo& e) override { log.push_back(L"apply " + std::to_wstring(e.m_index)); }
+  bool SetParamValue(CEngineInfo& e, const std::wstring& name, double value) override {
+    std::wostringstream s;
+    s << L"set " << e.m_index << L" " << name << L"=" << value;
+    log.push_back(s.str());
+    return true;
+  }
+  CString GetAddinFolder() override { return CString(); }
+  CMainDlg* GetOpenDialog() override { return open; }
+  void SetOpenDialog(CMainDlg* dialog) override { open = dialog; }
+  void SetLastResult(int32_t code) override { lastResult = code; }
+  int32_t GetLastResult() override { return lastResult; }
+  void SetObjectiveValue(double value) override { objectiveValue = value; }
+  std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override;
+  std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
+};
+
+class CTestModelPanel final : public CModelOptionsPanel {
+ public:
+  explicit CTestModelPanel(CTestAddin& addin) : m_addin(addin) {}
+  void LoadFromNames() override {}
+  void ApplyOptions() override {}
+  CString GetModelType() override { return m_addin.modelType; }
+
+ private:
+  CTestAddin& m_addin;
+};
+
+std::unique_ptr<CModelOptionsPanel> CTestAddin::MakeModelDialog(CMainDlg&) {
+  return std::make_unique<CTestModelPanel>(*this);
+}
+
+CTestAddin g_addin;
+std::unique_ptr<CMainDlg> g_dialog;
+std::vector<std::unique_ptr<CMainDlg>> g_more;  // further dialogs, for the open-dialog pointer
+IDispatch* g_application = nullptr;             // from SolveX, not owned
+
+void SetEngines(std::wistringstream& in) {
+  g_addin.engines.clear();
+  std::wstring word;
+  int index = 0;
+  while (in >> word) {
+    auto e = std::make_unique<CEngineInfo>();
+    e->m_index = ++index;
+    e->m_engineName = L"Engine " + std::to_wstring(index);
+    e->m_capabilities = static_cast<int32_t>(std::wcstol(word.c_str(), nullptr, 0));
+    g_addin.engines.push_back(std::move(e));
+  }
+}
+
+std::wstring Rest(std::wistringstream& in) {
+  std::wstring rest;
+  std::getline(in, rest);
+  if (!rest.empty() && rest[0] == L' ') rest.erase(0, 1);
+  return rest;
+}
+
+Excel::CExcelWorksheet SheetNamed(const std::wstring& name) {
+  if (name.empty()) return Excel::g_excelApp.GetActiveSheet();
+  return Excel::g_excelApp.GetActiveWorkbook().GetWorksheets().GetItem(name.c_str());
+}
+
+int32_t Command(const std::wstring& line, std::wstring& out) {
+  std::wistringstream in(line);
+  std::wstring verb;
+  in >> verb;
+  if (verb == L"engines") {
+    SetEngines(in);
+    return 1;
+  }
+  if (verb == L"type") {
+    g_addin.modelType = Rest(in).c_str();
+    return 1;
+  }
+  if (verb == L"new") {
+    g_dialog.reset();
+    g_dialog = std::make_unique<CMainDlg>();
+    return 1;
+  }
+  if (verb == L"another") {  // a further hidden model made while the first exists
+    g_more.push_back(std::make_unique<CMainDlg>());
+    return static_cast<int32_t>(g_more.size());
+  }
+  if (verb == L"drop") {  // drop dialog N (0: the first; k: the k-th further one)
+    int n = 0;
+    in >> n;
+    if (n == 0) g_dialog.reset();
+    else g_more.at(static_cast<size_t>(n - 1)).reset();
+    return 1;
+  }
+  if (verb == L"open") {  // which dialog the open-dialog pointer names: 0, k, -1 (none), -2 (other)
+    if (g_addin.open == nullptr) return -1;
+    if (g_addin.open == g_dialog.get()) return 0;
+    for (size_t i = 0; i < g_more.size(); ++i)
+      if (g_addin.open == g_more[i].get()) return static_cast<int32_t>(i + 1);
+    return -2;
+  }
+  if (!g_dialog) g_dialog = std::make_unique<CMainDlg>();
+  CMainDlg& d = *g_dialog;
+  if (verb == L"read") {
+    d.ReadModelNames(SheetNamed(Rest(in)));
+    out = ModelText(d);
+    return 1;
+  }
+  if (verb == L"write") {
+    const bool ok = d.WriteModelNames();
+    out = ModelText(d);
+    return ok ? 1 : 0;
+  }
+  if (verb == L"dump") {
+    out = ModelText(d);
+    return 1;
+  }
+  if (verb == L"load") {  // the model from text; "|" ends a line
+    std::wstring text = Rest(in);
+    for (wchar_t& c : text)
+      if (c == L'|') c = L'\n';
+    return LoadModelText(d, text) ? 1 : 0;
+  }
+  if (verb == L"sheet") {  // the model's worksheet
+    d.worksheet = SheetNamed(Rest(in));
+    return 1;
+  }
+  if (verb == L"fill") {
+    int level = 0;
+    in >> level;
+    const int count = d.FillEngineCombo(false, level);
+    std::wostringstream s;
+    for (CEngineInfo* e : d.engineItems) s << e->m_index << L" ";
+    s << L"selected " << (d.GetComboEngine() ? d.GetComboEngine()->m_index : 0);
+    out = s.str();
+    return count;
+  }
+  if (verb == L"applyoptions") {
+    const bool any = d.ApplyEngineOptions();
+    for (const std::wstring& entry : g_addin.log) out += entry + L"\n";
+    g_addin.log.clear();
+    return any ? 1 : 0;
+  }
+  if (verb == L"log") {
+    for (const std::wstring& entry : g_addin.log) out += entry + L"\n";
+    g_addin.log.clear();
+    return 1;
+  }
+  if (verb == L"check") {
+    const bool defined = CheckModelDefined();
+    out = std::to_wstring(g_addin.lastResult) + L" " + std::to_wstring(g_addin.objectiveValue);
+    return defined ? 1 : 0;
+  }
+  if (verb == L"hasint") return HasIntegerConstraints() ? 1 : 0;
+  if (verb == L"hascone") return HasConicConstraints() ? 1 : 0;
+  if (verb == L"countvars") return CountVariableNames(SheetNamed(Rest(in)));
+  if (verb == L"selengine") {
+    try {
+      return GetSelectedEngine()->m_index;
+    } catch (CException* e) {
+      e->Delete();
+      return -3;
+    }
+  }
+  if (verb == L"findcon") {  // findcon RELATION CELL
+    int relation = 0;
+    in >> relation;
+    const std::wstring cell = Rest(in);
+    Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
+    return FindConstraintForCell(Excel::g_excelApp, sheet, cell.c_str(), relation);
+  }
+  if (verb == L"sheetindex") {
+    return GetWorksheetIndex(Excel::g_excelApp, Rest(in).c_str());
+  }
+  if (verb == L"parse") {  // a formula through the parser with the spreadsheet's references
+    CFormulaParser parser;
+    const std::wstring formula = Rest(in);
+    if (!parser.Parse(formula.c_str(), true)) return 0;
+    CString a, b, c, m;
+    int n = 0;
+    switch (parser.GetFunctionKind()) {
+      case CFormulaParser::kConstraint:
+        if (!parser.GetConstraint(a, n, b, c, m)) return 0;
+        out = std::wstring(a.View()) + L"\t" + std::to_wstring(n) + L"\t" + std::wstring(b.View());
+        return 1;
+      case CFormulaParser::kVariable:
+        if (!parser.GetVariable(a, c, m)) return 0;
+        out = std::wstring(a.View());
+        return 1;
+      case CFormulaParser::kEngine:
+        if (!parser.GetEngine(a, m)) return 0;
+        out = std::wstring(a.View());
+        return 1;
+      default: return 0;
+    }
+  }
+  return -9;
+}
+
+}  // namespace
+
+// One command (see Command above) against the Application given. The result of the command; -1
+// with the exception's text in `out` when a spreadsheet exception left it.
+extern "C" int32_t Memory_Do(IDispatch* app, const wchar_t* command, wchar_t* out, int32_t size) {
+  CModelAddin* previous = SetModelAddin(&g_addin);
+  Excel::g_excelApp.AttachDispatch(app, FALSE);
+  std::wstring text;
+  int32_t result = 0;
+  try {
+    result = Command(command, text);
+  } catch (Excel::CComException& e) {
+    text = e.GetErrorMessage();
+    result = -1;
+  }
+  if (size > 0) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), out);
+    out[n] = 0;
+  }
+  SetModelAddin(previous);
+  return result;
+}
+
+// Ends the test's dialogs while the spreadsheet is still there.
+extern "C" void Memory_Reset() {
+  g_more.clear();
+  g_dialog.reset();
+  g_addin.engines.clear();
+  g_addin.log.clear();
+  g_addin.open = nullptr;
+  Excel::g_excelApp.AttachDispatch(nullptr, FALSE);
+}
+
+extern "C" {
+
+__attribute__((visibility("default"))) int32_t xlAutoOpen() { return 1; }
+__attribute__((visibility("default"))) int32_t xlAutoClose() { return 1; }
+__attribute__((visibility("default"))) int32_t SolveX(IDispatch* application) {
+  g_application = application;
+  return 0;
+}
+
+// Reads the active sheet's model into a hidden CMainDlg and writes it back; 1 when written.
+__attribute__((visibility("default"))) int32_t ModelRoundTrip(int32_t) {
+  if (!g_application) return -1;
+  Excel::g_excelApp.AttachDispatch(g_application, FALSE);
+  int32_t result = 0;
+  try {
+    CMainDlg dialog;
+    dialog.ReadModelNames(Excel::g_excelApp.GetActiveSheet());
+    result = dialog.WriteModelNames() ? 1 : 0;
+  } catch (...) {
+    result = -2;
+  }
+  Excel::g_excelApp.AttachDispatch(nullptr, FALSE);
+  return result;
+}
+
+}  // extern "C"
+
+namespace {
+const WIN32_EXPORT kExports[] = {AMBREL_MODEL_EXPORTS,
+                                 {1, "Memory_Do", WIN32_PROC(Memory_Do)},
+                                 {2, "Memory_Reset", WIN32_PROC(Memory_Reset)},
+                                 {3, "ModelRoundTrip", WIN32_PROC(ModelRoundTrip)},
+                                 {4, "SolveX", WIN32_PROC(SolveX)},
+                                 {5, "xlAutoOpen", WIN32_PROC(xlAutoOpen)},
+                                 {6, "xlAutoClose", WIN32_PROC(xlAutoClose)}};
+const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES};
+}  // namespace
+
+WIN32_DECLARE_MODULE(nullptr, kExports, kResources)
