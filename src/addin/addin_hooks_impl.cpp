@@ -1,8 +1,13 @@
 // The hooks the host bridge calls into the add-in through (see addin_hooks_impl.h).
 #include "addin/addin_hooks_impl.h"
 
+#include <algorithm>
+
 #include "addin/my_addin.h"
 #include "hostbridge/addin_hooks.h"
+#include "hostbridge/addin_module.h"
+#include "model/main_dlg.h"
+#include "model/model_addin.h"
 #include "model/run_in_excel.h"
 #include "solve/sibling_notifier.h"
 
@@ -12,7 +17,9 @@ namespace {
 class CAddinHooksImpl : public CAddinHooks {
  public:
   bool IsMainDialogOpen() override { return g_pAddin != nullptr && g_pAddin->mainDialog != nullptr; }
-  Excel::CExcelWorksheet GetMainDialogWorksheet() override { return {}; }
+  Excel::CExcelWorksheet GetMainDialogWorksheet() override {
+    return IsMainDialogOpen() ? g_pAddin->mainDialog->worksheet : Excel::CExcelWorksheet();
+  }
   void EnsureEngineList() override {
     if (g_pAddin != nullptr) g_pAddin->GetEngineList();
   }
@@ -31,13 +38,59 @@ class CAddinHooksImpl : public CAddinHooks {
   HWND m_sibling = nullptr;  // the window that agreed to hold, until the end notice
 };
 
+// What the in-memory model needs of the add-in object. The Solver Model and Solver Results dialogs
+// are not built yet: a model holds none.
+class CModelAddinImpl : public CModelAddin {
+ public:
+  std::vector<CEngineInfo*> GetEngineList(bool rebuild) override {
+    std::vector<CEngineInfo*> out;
+    if (g_pAddin == nullptr) return out;
+    for (const auto& engine : g_pAddin->GetEngineList(rebuild)) out.push_back(engine.get());
+    return out;
+  }
+  int FindEngine(const std::wstring& name) override { return g_pAddin ? g_pAddin->FindEngine(name.c_str()) : -1; }
+  void ReloadDialogOptions(CEngineInfo& engine) override { engine.ReloadDialogOptions(); }
+  void ApplyDialogOptions(CEngineInfo& engine) override { engine.ApplyDialogOptions(); }
+  bool SetParamValue(CEngineInfo& engine, const std::wstring& name, double value) override {
+    return engine.SetParamValue(name, value);
+  }
+  CString GetAddinFolder() override {
+    const CString path = GetAddinModulePath();
+    const int cut = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+    return cut >= 0 ? path.Left(cut) : CString();
+  }
+  CMainDlg* GetOpenDialog() override { return g_pAddin ? g_pAddin->mainDialog : m_dialog; }
+  void SetOpenDialog(CMainDlg* dialog) override {
+    if (g_pAddin) g_pAddin->mainDialog = dialog;
+    else m_dialog = dialog;
+  }
+  void SetLastResult(int32_t code) override {
+    if (g_pAddin) g_pAddin->lastResult = code;
+  }
+  int32_t GetLastResult() override { return g_pAddin ? g_pAddin->lastResult : 0; }
+  void SetObjectiveValue(double value) override {
+    if (g_pAddin) g_pAddin->objectiveValue = value;
+  }
+  std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
+  std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
+
+ private:
+  CMainDlg* m_dialog = nullptr;  // before the add-in object exists
+};
+
 CAddinHooksImpl g_hooks;
 CAddinHooks* g_previousHooks = nullptr;
+CModelAddinImpl g_modelAddin;
+CModelAddin* g_previousModelAddin = nullptr;
 
 }  // namespace
 
-void InstallAddinHooks() { g_previousHooks = SetAddinHooks(&g_hooks); }
+void InstallAddinHooks() {
+  g_previousHooks = SetAddinHooks(&g_hooks);
+  g_previousModelAddin = SetModelAddin(&g_modelAddin);
+}
 void RemoveAddinHooks() {
+  if (&GetModelAddin() == &g_modelAddin) SetModelAddin(g_previousModelAddin);
   if (GetAddinHooks() == &g_hooks) SetAddinHooks(g_previousHooks);
 }
 
