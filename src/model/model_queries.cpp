@@ -40,6 +40,27 @@ bool HasRelation(int32_t first, int32_t last) {
   return false;
 }
 
+// One rectangular area of cells on one sheet.
+struct Block {
+  CString sheet;
+  LONG top, left, bottom, right;
+  bool Meets(const Block& other) const {
+    return sheet == other.sheet && top <= other.bottom && other.top <= bottom && left <= other.right &&
+           other.left <= right;
+  }
+};
+
+void AddBlocks(Excel::CExcelRange& range, std::vector<Block>& blocks) {
+  Excel::CExcelRange areas = range.GetAreas();
+  const LONG count = areas.GetCount();
+  for (LONG i = 1; i <= count; ++i) {
+    Excel::CExcelRange area = areas.GetItem(static_cast<int>(i));
+    Excel::CExcelRange last = area.GetItem(static_cast<int>(area.GetCount()));
+    Excel::CExcelWorksheet owner(area.GetWorksheet(), TRUE);
+    blocks.push_back({owner.GetName(), area.GetRow(), area.GetColumn(), last.GetRow(), last.GetColumn()});
+  }
+}
+
 void NoModelBox() {
   MessageBoxW(nullptr, LoadAddinString(kNoModelDefinedString).GetString(), ModelCaption().GetString(), MB_OK);
 }
@@ -119,19 +140,21 @@ bool CheckModelDefined() {
       }
     }
     if (HasConicConstraints()) {
+      // Every area of every cone's left-hand side; two that meet on one sheet share a cell.
       const long count = NameInteger(names, ModelFormat::Name(kOptNum));
-      long total = 0;
-      Excel::CExcelRange united;
+      std::vector<Block> blocks;
       for (long k = 1; k <= count; ++k) {
         const long relation = NameInteger(names, ModelFormat::RelationName(static_cast<int>(k)));
         if (relation != ModelFormat::kCone && relation != ModelFormat::kRotatedCone) continue;
         Excel::CExcelRange cone = sheet.GetRange(Definition(names, ModelFormat::LeftSideName(static_cast<int>(k))));
-        total += cone.GetCount();
-        united = united.GetIDispatch() ? Excel::g_excelApp.Union(united, cone) : cone;
-      }
-      if (united.GetIDispatch() && united.GetCount() != total) {
-        addin.SetLastResult(kResultOverlappingCones);
-        return false;
+        const size_t first = blocks.size();
+        AddBlocks(cone, blocks);
+        for (size_t a = first; a < blocks.size(); ++a)
+          for (size_t b = 0; b < first; ++b)
+            if (blocks[a].Meets(blocks[b])) {
+              addin.SetLastResult(kResultOverlappingCones);
+              return false;
+            }
       }
     }
     return true;

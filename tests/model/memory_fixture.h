@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <sheet/xll.h>
 #include <win32/testing.h>
 
 #include "support/live_excel.h"
 
 namespace modeltest {
+
+inline std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 struct Outcome {
   int32_t result = 0;
@@ -39,8 +42,29 @@ class MemoryTest : public ::testing::Test {
   }
   void TearDown() override {
     if (reset) reset();
+    if (functionsLoaded) {
+      excel.Model().ShutDown();
+      sheet::UnloadXll(excel.App(), AMBREL32_XLL_PATH);
+      CoFreeUnusedLibraries();
+    }
     win32::SetMessageBoxHook(previousHook);
     if (module) FreeLibrary(module);
+  }
+
+  // The add-in loaded and connected, so that its worksheet functions (ZymCon and the rest) compute
+  // model formulas and give their names the add-in's spelling.
+  void LoadFunctions() {
+    std::wstring error;
+    ASSERT_TRUE(sheet::LoadXll(excel.App(), AMBREL32_XLL_PATH, &error)) << Narrow(error);
+    functionsLoaded = true;
+    HMODULE addin = GetModuleHandleW(AMBREL32_XLL_PATH);
+    ASSERT_NE(addin, nullptr);
+    auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(addin, "DllRegisterServer")));
+    ASSERT_EQ(reg(), S_OK);
+    ASSERT_EQ(excel.Model().ConnectComAddIn(L"Ambrelite.Addin"), S_OK);
+    // The companion workbook opened in front; the user's workbook comes back.
+    excel.App().Activate(excel.Book());
+    excel.Activate(L"Sheet1");
   }
 
   Outcome Do(const std::wstring& command) {
@@ -82,8 +106,7 @@ class MemoryTest : public ::testing::Test {
   ResetProc reset = nullptr;
   win32::MessageBoxHook previousHook;
   std::vector<std::wstring> boxes;
+  bool functionsLoaded = false;
 };
-
-inline std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
 }  // namespace modeltest
