@@ -39,13 +39,14 @@ class NameSource {
 };
 
 // A comment stored as a text constant: without its quotes, doubled quotes undoubled. A definition
-// that is no quoted text is taken as it stands.
+// that is no quoted text is taken as it stands. The one blank the writer stores for an empty
+// comment reads as empty again.
 CString CommentOf(const CString& definition) {
   if (definition.IsEmpty() || definition[0] != L'"') return definition;
   if (definition.GetLength() < 2) return CString();
   CString inner = definition.Mid(1, definition.GetLength() - 2);
   inner.Replace(L"\"\"", L"\"");
-  return inner;
+  return inner == L" " ? CString() : inner;
 }
 
 // The model as read, taken over by the dialog only when the whole read succeeded.
@@ -77,7 +78,8 @@ void CMainDlg::ReadModelNames(const Excel::CExcelWorksheet& worksheetGiven) {
   if (names.TryRefersTo(ModelFormat::kObjectiveFormulaCellName, text)) m.objectiveFormulaCell = display(text);
   m.formulaMode = GetNameNumber(ModelFormat::kFormulaStyleName, sheet, 0) != 0 ? 1 : 0;
   m.goal = static_cast<int>(names.Integer(ModelFormat::Name(kOptTyp)));  // required
-  if (names.TryRefersTo(ModelFormat::Name(kOptVal), text)) m.valueOf = text.Mid(1);
+  // The writer always stores a target value, 0 when there is none: a model without one reads 0.
+  m.valueOf = names.TryRefersTo(ModelFormat::Name(kOptVal), text) ? text.Mid(1) : CString(L"0");
 
   // Variable blocks, up to the first gap; an error keeps the blocks read before it.
   try {

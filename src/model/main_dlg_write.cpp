@@ -293,8 +293,10 @@ bool CMainDlg::WriteModelNames() {
             text.Format(LoadAddinString(kEmptyRightSideString).GetString(), k);
             throw Refusal{text};
           }
-        } else if (ReadLocalNumber(rhs, number)) {
-          plan.Double(ModelFormat::RightSideName(k), number);
+        } else if (NameDecimalSeparator() != L'.' && ReadLocalNumber(rhs, number)) {
+          // The definition is read in the formula language: a number in the user's notation goes
+          // over in the formula's.
+          plan.Text(ModelFormat::RightSideName(k), CString(L"=") + FormulaNumber(number).c_str());
         } else {
           plan.Text(ModelFormat::RightSideName(k), L"=" + rhs);
         }

@@ -41,7 +41,7 @@ TEST_F(ModelReader, ReadsTheProductMix) {
   ASSERT_EQ(o.result, 1) << Narrow(o.text);
   EXPECT_EQ(o.text,
             L"objective\t$F$12\t\t\n"
-            L"goal\t1\t\n"
+            L"goal\t1\t0\n"
             L"mode\t0\n"
             L"var\t$B$4:$D$4\t\t1\t\t\n"
             L"con\t$E$8:$E$10\t1\t$F$8:$F$10\t\t1\t\t\n");
@@ -189,7 +189,7 @@ TEST_F(ModelReader, ModelOfAnotherSheet) {
   const Outcome o = Do(L"read Sheet2");
   ASSERT_EQ(o.result, 1) << Narrow(o.text);
   EXPECT_EQ(o.text,
-            L"objective\t$A$1\t\t\ngoal\t2\t\nmode\t0\nvar\t$B$1:$B$3\t\t1\t\t\ncon\t$C$1\t3\t$D$1\t\t1\t\t\n");
+            L"objective\t$A$1\t\t\ngoal\t2\t0\nmode\t0\nvar\t$B$1:$B$3\t\t1\t\t\ncon\t$C$1\t3\t$D$1\t\t1\t\t\n");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(ModelWriter, RightHandSidesByKind) {
   EXPECT_EQ(RefersTo(L"solver_rhs1"), L"=10");
   EXPECT_EQ(RefersTo(L"solver_rhs2"), L"=Sheet1!B2*2");
   EXPECT_EQ(RefersTo(L"solver_rhs3"), L"=Sheet1!$C$5");
-  EXPECT_EQ(RefersTo(L"solver_rhs4"), L"=1000");
+  EXPECT_EQ(RefersTo(L"solver_rhs4"), L"=1e3");
   EXPECT_EQ(RefersTo(L"solver_rhs5"), L"=-2.5");
   // The formula's equals sign leaves the entry.
   EXPECT_NE(Do(L"dump").text.find(L"con\t$A$1\t2\tB2*2\t"), std::wstring::npos);
@@ -115,8 +115,8 @@ TEST_F(ModelWriter, ShrinkingRemovesTheOldEntries) {
   EXPECT_EQ(RefersTo(L"solver_num"), L"=3");
   const Outcome read = Do(L"read");
   EXPECT_EQ(read.text,
-            L"objective\t$F$1\t\t\ngoal\t1\t0\nmode\t0\nvar\t$A$1\ta\t1\t\t\ncon\t$B$1\t1\t1\t \t1\t\t\n"
-            L"con\t$B$2\t1\t2\t \t1\t\t\ncon\t$B$3\t1\t3\t \t1\t\t\n");
+            L"objective\t$F$1\t\t\ngoal\t1\t0\nmode\t0\nvar\t$A$1\ta\t1\t\t\ncon\t$B$1\t1\t1\t\t1\t\t\n"
+            L"con\t$B$2\t1\t2\t\t1\t\t\ncon\t$B$3\t1\t3\t\t1\t\t\n");
 }
 
 // Bad input is refused before anything is written: a message, the names and the in-memory model
