@@ -45,7 +45,9 @@ class RoundTrip : public MemoryTest {
     auto after = Names();
     std::map<std::wstring, std::wstring> expected = before;
     for (const auto& [name, text] : c.changed) expected[name] = text;
-    for (const auto& [name, text] : expected) EXPECT_EQ(after[name], text) << c.label << ": " << Narrow(name);
+    for (const auto& [name, text] : expected) {
+      EXPECT_EQ(after[name], text) << c.label << ": " << Narrow(name);
+    }
     for (const auto& [name, text] : after) {
       if (!expected.count(name))
         EXPECT_TRUE(AddedByRule(name, text)) << c.label << ": added " << Narrow(name) << " " << Narrow(text);
