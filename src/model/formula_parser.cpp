@@ -362,7 +362,10 @@ bool FormulaBelongsToSheet(const CString& sheetName, const CString& formulaSheet
 }
 
 void RecordModelName(std::map<std::wstring, CString>& table, const CString& modelName, const CString& formulaSheet) {
-  const CString key = modelName.IsEmpty() ? formulaSheet : modelName;
+  // Quotes and blanks around a name do not make another model, as in FormulaBelongsToSheet.
+  CString model(modelName);
+  model.Trim(L"\" ");
+  const CString key = model.IsEmpty() ? formulaSheet : model;
   CString upper(key);
   upper.MakeUpper();
   table[std::wstring(upper.View())] = key;

@@ -69,5 +69,5 @@ class CFormulaParser {
 // else the formula's own sheet; names compared ignoring case.
 bool FormulaBelongsToSheet(const CString& sheetName, const CString& formulaSheet, const CString& modelName);
 // Records a model name met in a formula (the formula's sheet when it names none) under its
-// upper-case form, keeping the spelling met last.
+// upper-case form (quotes and blanks around it dropped), keeping the spelling met last.
 void RecordModelName(std::map<std::wstring, CString>& table, const CString& modelName, const CString& formulaSheet);

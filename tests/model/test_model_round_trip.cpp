@@ -49,8 +49,8 @@ class RoundTrip : public MemoryTest {
       EXPECT_EQ(after[name], text) << c.label << ": " << Narrow(name);
     }
     for (const auto& [name, text] : after) {
-      if (!expected.count(name))
-        EXPECT_TRUE(AddedByRule(name, text)) << c.label << ": added " << Narrow(name) << " " << Narrow(text);
+      if (expected.count(name)) continue;
+      EXPECT_TRUE(AddedByRule(name, text)) << c.label << ": added " << Narrow(name) << " " << Narrow(text);
     }
     ASSERT_EQ(Do(L"new").result, 1);
     const Outcome second = Do(L"read");
