@@ -229,8 +229,9 @@ def encode(cell):
     return '"%s"' % value
 
 
-def recalc(cases, fixture=FIXTURE):
-    """Each case formula as Gnumeric computes it, with the fixture cells on the sheet Data."""
+def recalc(cases, fixture=FIXTURE, file_text=lambda formula: formula):
+    """Each case formula as Gnumeric computes it, with the fixture cells on the sheet Data;
+    file_text gives a formula as the file stores it (the "_xlfn." prefixes of newer functions)."""
     with tempfile.TemporaryDirectory() as tmp:
         book = openpyxl.Workbook()
         cases_sheet = book.active
@@ -239,7 +240,7 @@ def recalc(cases, fixture=FIXTURE):
         for address, value in fixture:
             data[address] = value
         for row, (_, formula) in enumerate(cases, start=1):
-            cases_sheet.cell(row, 1).value = "=" + formula
+            cases_sheet.cell(row, 1).value = "=" + file_text(formula)
         source = os.path.join(tmp, "cases.xlsx")
         target = os.path.join(tmp, "computed.xlsx")
         book.save(source)
@@ -258,14 +259,15 @@ def fixture_literal(value):
     return '"%s"' % value
 
 
-def write_table(out_path, fixture, families, hand_rows, script, adjust=None):
+def write_table(out_path, fixture, families, hand_rows, script, adjust=None, file_text=lambda formula: formula):
     """Computes the cases of `families` ({family: [formula]}) with Gnumeric, except those of
     `hand_rows` ([(family, formula, expected, why)]), and writes the table to out_path.
-    `adjust(formula, value)`, when given, rewrites a computed value before it is written."""
+    `adjust(formula, value)`, when given, rewrites a computed value before it is written;
+    `file_text(formula)` is the formula as the workbook given to Gnumeric stores it."""
     hand = {(f, c): (e, why) for f, c, e, why in hand_rows}
     cases = [(family, formula) for family, formulas in families.items() for formula in formulas
              if (family, formula) not in hand]
-    results = recalc(cases, fixture)
+    results = recalc(cases, fixture, file_text)
     if adjust:
         results = [adjust(formula, value) for (_, formula), value in zip(cases, results)]
     version = subprocess.run(["ssconvert", "--version"], capture_output=True, text=True).stdout.split("\n")[0]
