@@ -133,7 +133,7 @@ std::span<const FunctionSpec> BuiltinFunctions() {
     for (auto family : {DateFunctions, MathFunctions, TextFunctions, InfoFunctions, ReferenceFunctions,
                         DatabaseFunctions,
                         FinancialFunctions, EngineeringFunctions, ComplexFunctions,
-                        SecuritiesFunctions}) {
+                        SecuritiesFunctions, StatisticalFunctions}) {
       auto specs = family();
       out.insert(out.end(), specs.begin(), specs.end());
     }

@@ -75,5 +75,6 @@ std::span<const FunctionSpec> FinancialFunctions();
 std::span<const FunctionSpec> SecuritiesFunctions();
 std::span<const FunctionSpec> EngineeringFunctions();
 std::span<const FunctionSpec> ComplexFunctions();
+std::span<const FunctionSpec> StatisticalFunctions();
 
 }  // namespace sheet::builtin
