@@ -11,7 +11,7 @@ namespace sheet::xlsx {
 namespace {
 
 // Sorted: looked up by binary search.
-constexpr std::array<std::wstring_view, 137> kFutureFunctions = {
+constexpr std::array<std::wstring_view, 138> kFutureFunctions = {
     L"ACOT", L"ACOTH", L"AGGREGATE", L"ARABIC", L"ARRAYTOTEXT", L"BASE", L"BETA.DIST", L"BETA.INV",
     L"BINOM.DIST", L"BINOM.DIST.RANGE", L"BINOM.INV", L"BITAND", L"BITLSHIFT", L"BITOR", L"BITRSHIFT",
     L"BITXOR", L"BYCOL", L"BYROW", L"CEILING.MATH", L"CEILING.PRECISE", L"CHISQ.DIST", L"CHISQ.DIST.RT",
@@ -29,7 +29,7 @@ constexpr std::array<std::wstring_view, 137> kFutureFunctions = {
     L"SEQUENCE", L"SHEET", L"SHEETS", L"SKEW.P", L"SORTBY", L"STDEV.P", L"STDEV.S", L"SWITCH", L"T.DIST",
     L"T.DIST.2T", L"T.DIST.RT", L"T.INV", L"T.INV.2T", L"T.TEST", L"TAKE", L"TEXTAFTER", L"TEXTBEFORE",
     L"TEXTJOIN", L"TEXTSPLIT", L"TOCOL", L"TOROW", L"UNICHAR", L"UNICODE", L"UNIQUE", L"VAR.P", L"VAR.S",
-    L"VSTACK", L"WEIBULL.DIST", L"WORKDAY.INTL", L"WRAPCOLS", L"WRAPROWS", L"XLOOKUP", L"XMATCH", L"XOR",
+    L"VSTACK", L"WEIBULL.DIST", L"WORKDAY.INTL", L"WRAPCOLS", L"WRAPROWS", L"XLOOKUP", L"XMATCH", L"XOR", L"Z.TEST",
 };
 
 // Worksheet-only functions: "_xlfn._xlws.".
