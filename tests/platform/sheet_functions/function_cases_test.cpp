@@ -168,5 +168,8 @@ TEST_F(FunctionCases, Database) { CheckFamily("database"); }
 TEST_F(FunctionCases, Financial) { CheckFamily("financial"); }
 TEST_F(FunctionCases, Securities) { CheckFamily("securities"); }
 TEST_F(FunctionCases, Engineering) { CheckFamily("engineering"); }
+TEST_F(FunctionCases, Statistical) { CheckFamily("statistical"); }
+TEST_F(FunctionCases, Distributions) { CheckFamily("distribution"); }
+TEST_F(FunctionCases, Regression) { CheckFamily("regression"); }
 
 }  // namespace
