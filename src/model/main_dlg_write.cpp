@@ -98,6 +98,18 @@ class WritePlan {
   void WriteCell(const Excel::CExcelRange& cell, const std::wstring& formula) {
     m_writes.push_back({cell, CString(formula.c_str())});
   }
+  // An entry's model formula in the Zym style: out of the cell written last, into the entry's cell,
+  // which the name `cellName` then names; without a cell the name goes.
+  void FormulaCell(const VarConInfo& entry, const std::wstring& cellName, const std::wstring& formula) {
+    ClearCell(entry.previousFormulaCell);
+    if (entry.formulaCell.IsEmpty()) {
+      DeleteIfPresent(cellName);
+      return;
+    }
+    Excel::CExcelRange cell = Cell(entry.formulaCell);
+    WriteCell(cell, formula);
+    Range(cellName, cell);
+  }
   // The range a reference text of the model names on the model's sheet; throws when none.
   Excel::CExcelRange Cell(const CString& reference) { return m_sheet.GetRange(reference.GetString()); }
   bool IsReference(const CString& text) {
@@ -224,15 +236,9 @@ bool CMainDlg::WriteModelNames() {
     } else {
       plan.Range(ModelFormat::Name(kOptOpt), plan.Cell(objective.reference));
       if (zym) {
-        plan.ClearCell(objective.previousFormulaCell);
-        if (!objective.formulaCell.IsEmpty()) {
-          Excel::CExcelRange cell = plan.Cell(objective.formulaCell);
-          const std::wstring value = CString(valueOf).Trim().IsEmpty() ? std::wstring() : FormulaNumber(target);
-          plan.WriteCell(cell, ModelFormat::ObjectiveFormula(std::wstring(objective.reference.View()), goal, value));
-          plan.Range(ofun, cell);
-        } else {
-          plan.DeleteIfPresent(ofun);
-        }
+        const std::wstring value = CString(valueOf).Trim().IsEmpty() ? std::wstring() : FormulaNumber(target);
+        plan.FormulaCell(objective, ofun,
+                         ModelFormat::ObjectiveFormula(std::wstring(objective.reference.View()), goal, value));
       }
     }
     plan.Int(ModelFormat::Name(kOptTyp), goal);
@@ -259,15 +265,10 @@ bool CMainDlg::WriteModelNames() {
       plan.Range(ModelFormat::VariableBlockName(i), cells);
       plan.Text(ModelFormat::BlockCommentName(i), v.comment);
       plan.Int(ModelFormat::BlockReportName(i), v.report ? 1 : 0);
-      if (zym) {
-        plan.ClearCell(v.previousFormulaCell);
-        if (!v.formulaCell.IsEmpty()) {
-          Excel::CExcelRange cell = plan.Cell(v.formulaCell);
-          plan.Range(ModelFormat::BlockFormulaCellName(i), cell);
-          plan.WriteCell(cell, ModelFormat::VariableFormula(std::wstring(v.reference.View()), cells.GetAreas().GetCount() > 1,
-                                                            std::wstring(v.comment.View())));
-        }
-      }
+      if (zym)
+        plan.FormulaCell(v, ModelFormat::BlockFormulaCellName(i),
+                         ModelFormat::VariableFormula(std::wstring(v.reference.View()), cells.GetAreas().GetCount() > 1,
+                                                      std::wstring(v.comment.View())));
     }
 
     // Constraints.
@@ -305,20 +306,13 @@ bool CMainDlg::WriteModelNames() {
       plan.Int(ModelFormat::RelationName(k), c.relation);
       plan.Text(ModelFormat::ConstraintCommentName(k), c.comment);
       plan.Int(ModelFormat::ConstraintReportName(k), c.report ? 1 : 0);
-      if (zym) {
-        plan.ClearCell(c.previousFormulaCell);
-        if (!c.formulaCell.IsEmpty()) {
-          Excel::CExcelRange cell = plan.Cell(c.formulaCell);
-          plan.Range(ModelFormat::ConstraintFormulaCellName(k), cell);
-          plan.WriteCell(cell, ModelFormat::ConstraintFormula(std::wstring(c.reference.View()), c.relation,
-                                                              std::wstring(rhs.View()), rhsIsReference,
-                                                              std::wstring(c.comment.View())));
-        } else {
-          plan.DeleteIfPresent(ModelFormat::ConstraintFormulaCellName(k));
-        }
-      } else {
+      if (zym)
+        plan.FormulaCell(c, ModelFormat::ConstraintFormulaCellName(k),
+                         ModelFormat::ConstraintFormula(std::wstring(c.reference.View()), c.relation,
+                                                        std::wstring(rhs.View()), rhsIsReference,
+                                                        std::wstring(c.comment.View())));
+      else
         plan.DeleteIfPresent(ModelFormat::ConstraintFormulaCellName(k));
-      }
     }
     plan.Int(ModelFormat::Name(kOptNum), constraints.GetSize());
 

@@ -11,55 +11,10 @@ report names of each entry are written; an empty comment as one blank).
 import os
 import sys
 import unittest
-import zipfile
 
-from xlhost_road import RoadCase
+from xlhost_road import RoadCase, write_book
 
 XLHOST = EXAMPLES = ADDIN = MODULE = None
-
-
-def write_book(path, cells, names):
-    """One sheet "Sheet1": cells {ref: number or "=formula"}; names [(name, refersTo)] hidden,
-    sheet-level; plus a visible workbook-level name Limit."""
-    ct = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-          '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-          '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-          '<Default Extension="xml" ContentType="application/xml"/>'
-          '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-          '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-          '</Types>')
-    rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
-    wb = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
-          '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
-          '<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets><definedNames>'
-          '<definedName name="Limit">Sheet1!$F$10</definedName>']
-    for name, ref in names:
-        ref = ref.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
-        wb.append(f'<definedName name="{name}" localSheetId="0" hidden="1">{ref}</definedName>')
-    wb.append('</definedNames></workbook>')
-    wbrels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-              '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
-    rows = {}
-    for cell, value in cells.items():
-        r = int("".join(ch for ch in cell if ch.isdigit()))
-        rows.setdefault(r, []).append((cell, value))
-    xml = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>']
-    for r in sorted(rows):
-        xml.append(f'<row r="{r}">')
-        for cell, value in sorted(rows[r], key=lambda cv: (len(cv[0]), cv[0])):
-            if isinstance(value, str) and value.startswith("="):
-                xml.append(f'<c r="{cell}"><f>{value[1:]}</f></c>')
-            else:
-                xml.append(f'<c r="{cell}"><v>{value}</v></c>')
-        xml.append('</row>')
-    xml.append('</sheetData></worksheet>')
-    with zipfile.ZipFile(path, "w") as z:
-        z.writestr("[Content_Types].xml", ct)
-        z.writestr("_rels/.rels", rels)
-        z.writestr("xl/workbook.xml", "".join(wb))
-        z.writestr("xl/_rels/workbook.xml.rels", wbrels)
-        z.writestr("xl/worksheets/sheet1.xml", "".join(xml))
 
 
 # A product mix written with every kind of entry the writer handles: a variable block of two areas
@@ -67,11 +22,12 @@ def write_book(path, cells, names):
 # sides, an integer constraint, report flags, solver_dns. Optimum: Tables 0, Chairs 15, Desks 30,
 # profit 1425 (the finishing limit F10 is named Limit; F11 holds half the labour limit).
 TABLE_MODEL = (
-    {"B4": 0, "C4": 0, "D4": 0, "B5": 20, "C5": 25, "D5": 35,
+    [("Sheet1", {"B4": 0, "C4": 0, "D4": 0, "B5": 20, "C5": 25, "D5": 35,
      "B8": 8, "C8": 6, "D8": 1, "B9": 4, "C9": 2, "D9": 3, "B10": 2, "C10": 2, "D10": 1,
      "E8": "=SUMPRODUCT($B$4:$D$4,B8:D8)", "E9": "=SUMPRODUCT($B$4:$D$4,B9:D9)",
-     "E10": "=SUMPRODUCT($B$4:$D$4,B10:D10)", "F10": 60, "F11": 60, "F12": "=SUMPRODUCT(B4:D4,B5:D5)"},
-    [("solver_opt", "Sheet1!$F$12"), ("solver_typ", "1"), ("solver_adj", "Sheet1!$B$4:$C$4,Sheet1!$D$4"),
+     "E10": "=SUMPRODUCT($B$4:$D$4,B10:D10)", "F10": 60, "F11": 60, "F12": "=SUMPRODUCT(B4:D4,B5:D5)"})],
+    [(name, 0, ref) for name, ref in [
+     ("solver_opt", "Sheet1!$F$12"), ("solver_typ", "1"), ("solver_adj", "Sheet1!$B$4:$C$4,Sheet1!$D$4"),
      ("solver_var", '"units, ""tables"" first"'), ("solver_vir", "0"), ("solver_num", "5"),
      ("solver_lhs1", "Sheet1!$E$8"), ("solver_rel1", "1"), ("solver_rhs1", "200"),
      ("solver_con1", '"wood, in ""board feet"""'),
@@ -79,7 +35,8 @@ TABLE_MODEL = (
      ("solver_lhs3", "Sheet1!$E$10"), ("solver_rel3", "1"), ("solver_rhs3", "Sheet1!$F$10"), ("solver_cir3", "0"),
      ("solver_lhs4", "Sheet1!$B$4:$D$4"), ("solver_rel4", "4"), ("solver_rhs4", '"integer"'),
      ("solver_lhs5", "Sheet1!$B$4:$D$4"), ("solver_rel5", "3"), ("solver_rhs5", "0"),
-     ("solver_eng", "2"), ("solver_lin", "1"), ("solver_neg", "1"), ("solver_dns", "1")])
+     ("solver_eng", "2"), ("solver_lin", "1"), ("solver_neg", "1"), ("solver_dns", "1")]],
+    [("Limit", "Sheet1!$F$10")])
 
 
 def names_of(show_output):

@@ -7,57 +7,10 @@ blocks alternate between two sheets is solved and restored, and every cell gets 
 import os
 import sys
 import unittest
-import zipfile
 
-from xlhost_road import RoadCase
+from xlhost_road import RoadCase, write_book
 
 XLHOST = ADDIN = None
-
-
-def write_book(path, sheets, names):
-    """sheets: [(name, {cell: value or '=formula'})]; names: [(name, sheetIndex, refersTo)] hidden, sheet-level."""
-    ct = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>',
-          '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">',
-          '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>',
-          '<Default Extension="xml" ContentType="application/xml"/>',
-          '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>']
-    for i in range(len(sheets)):
-        ct.append(f'<Override PartName="/xl/worksheets/sheet{i+1}.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>')
-    ct.append('</Types>')
-    rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
-    wb = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>',
-          '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>']
-    wbrels = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">']
-    for i, (name, _) in enumerate(sheets):
-        wb.append(f'<sheet name="{name}" sheetId="{i+1}" r:id="rId{i+1}"/>')
-        wbrels.append(f'<Relationship Id="rId{i+1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet{i+1}.xml"/>')
-    wb.append('</sheets><definedNames>')
-    for name, sheet, ref in names:
-        wb.append(f'<definedName name="{name}" localSheetId="{sheet}" hidden="1">{ref}</definedName>')
-    wb.append('</definedNames></workbook>')
-    wbrels.append('</Relationships>')
-    with zipfile.ZipFile(path, "w") as z:
-        z.writestr("[Content_Types].xml", "".join(ct))
-        z.writestr("_rels/.rels", rels)
-        z.writestr("xl/workbook.xml", "".join(wb))
-        z.writestr("xl/_rels/workbook.xml.rels", "".join(wbrels))
-        for i, (_, cells) in enumerate(sheets):
-            rows = {}
-            for cell, value in cells.items():
-                r = int("".join(ch for ch in cell if ch.isdigit()))
-                rows.setdefault(r, []).append((cell, value))
-            xml = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>']
-            for r in sorted(rows):
-                xml.append(f'<row r="{r}">')
-                for cell, value in sorted(rows[r]):
-                    if isinstance(value, str) and value.startswith("="):
-                        xml.append(f'<c r="{cell}"><f>{value[1:]}</f></c>')
-                    else:
-                        xml.append(f'<c r="{cell}"><v>{value}</v></c>')
-                xml.append('</row>')
-            xml.append('</sheetData></worksheet>')
-            z.writestr(f"xl/worksheets/sheet{i+1}.xml", "".join(xml))
 
 
 # Blocks Sheet1!A1, Sheet2!A1:B1, Sheet1!C1 holding 1, 2, 3, 4; max A1 + 2 C1 + 3 Sheet2!A1 + 4 Sheet2!B1
