@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "win32/api.h"
 #include "win32/types.h"
@@ -21,6 +22,21 @@ void AdvanceClock(DWORD milliseconds);
 // ---- idle: dispatch queued posted messages and due timers of this thread, as a message loop would ----
 // Returns the number of messages dispatched.
 int PumpIdle();
+
+// ---- modal loops: where user input comes from ----
+// A modal loop (a dialog's, a message box's) that finds nothing queued and no timer due asks the
+// input hook to act as the user would (post or send input, end a dialog); the hook answers false
+// when it has nothing left to do. With no hook, or when the hook has nothing, the loop waits for the
+// next timer; with no timer either, nothing could ever end it, so it ends its dialog with IDCANCEL.
+using InputHook = std::function<bool()>;
+InputHook SetInputHook(InputHook hook);  // returns the previous hook
+// What a modal loop calls when it is idle: true when something happened (the hook acted or a timer
+// came due), false when nothing ever will.
+bool WaitForInput();
+
+// ---- painting: what windows drew, one line per drawing call ----
+std::vector<std::wstring> PaintLog(HWND hwnd);
+void ClearPaintLog(HWND hwnd);
 
 // ---- message boxes ----
 struct MessageBoxRequest {

@@ -19,6 +19,8 @@ enum class HandleKind : uintptr_t {
   ResourceData = 0x44,// HGLOBAL of LoadResource
   Bitmap = 0x42,      // HBITMAP
   Cursor = 0x43,      // HCURSOR
+  Drawing = 0x47,     // HBRUSH, HFONT and pens (HGDIOBJ)
+  DeviceContext = 0x48,  // HDC
 };
 
 template <class T>

@@ -4,6 +4,7 @@
 
 #include "common/guard.h"
 #include "common/handles.h"
+#include "gdi/drawing.h"
 #include "resources/resource_lookup.h"
 #include "win32/testing.h"
 
@@ -50,6 +51,7 @@ WIN32_API HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
 
 WIN32_API BOOL DeleteObject(HGDIOBJ object) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (DeleteDrawingObject(object)) return TRUE;
     std::lock_guard lock(Gdi().mutex);
     return Gdi().bitmaps.Remove(object) ? TRUE : Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
   });
@@ -80,8 +82,8 @@ HCURSOR CurrentCursor() {
 bool DescribeBitmap(HBITMAP bitmap, BitmapInfo* info) {
   std::lock_guard lock(::Gdi().mutex);
   auto found = ::Gdi().bitmaps.Find(bitmap);
-  if (!found || !info) return false;
-  *info = *found;
+  if (!found) return false;
+  if (info) *info = *found;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "common/guard.h"
 #include "time/clock.h"
@@ -41,7 +42,10 @@ std::optional<MSG> Retrieve(UserState& s, const Filter& f, bool remove, uint64_t
     if (it->sequence >= sequenceLimit) break;
     if (f.AcceptsWindow(it->msg.hwnd) && f.Accepts(it->msg.message)) {
       MSG m = it->msg;
-      if (remove) q.posted.erase(it);
+      if (remove) {
+        q.posted.erase(it);
+        TrackKeyState(s, m);
+      }
       return m;
     }
   }
@@ -232,7 +236,35 @@ WIN32_API LRESULT DispatchMessageW(const MSG* msg) {
 
 WIN32_API BOOL TranslateMessage(const MSG* /*msg*/) { return FALSE; }  // no keyboard
 
+namespace {
+win32::InputHook& InputHookSlot() {
+  static win32::InputHook hook;
+  return hook;
+}
+}  // namespace
+
 namespace win32 {
+
+InputHook SetInputHook(InputHook hook) { return std::exchange(InputHookSlot(), std::move(hook)); }
+
+bool WaitForInput() {
+  if (InputHook hook = InputHookSlot()) {
+    if (hook()) return true;
+  }
+  std::optional<ULONGLONG> due;
+  {
+    auto& s = detail::User();
+    std::lock_guard lock(s.mutex);
+    due = NextTimerDue(s, {nullptr, 0, 0});
+  }
+  if (!due) return false;
+  ULONGLONG now = NowTickMs();
+  if (*due > now) {
+    if (win32::ClockIsDriven()) AdvanceDrivenClock(*due - now);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(*due - now));
+  }
+  return true;
+}
 
 int PumpIdle() {
   int dispatched = 0;

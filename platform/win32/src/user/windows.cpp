@@ -1,8 +1,11 @@
 // Window classes and windows: creation with WM_NCCREATE/WM_CREATE, destruction with
 // WM_DESTROY/WM_NCDESTROY, window data, lookup by class and title. No screen: a window is its state.
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "common/guard.h"
+#include "gdi/drawing.h"
 #include "text/utf.h"
 #include "user/user_state.h"
 
@@ -92,6 +95,7 @@ WIN32_API BOOL UnregisterClassW(LPCWSTR className, HINSTANCE /*instance*/) {
 WIN32_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                                int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   return Guarded<HWND>(nullptr, [&]() -> HWND {
+    EnsureSystemClasses();
     HWND hwnd;
     {
       UserState& s = User();
@@ -112,6 +116,10 @@ WIN32_API HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowN
       w->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
       w->thread = GetCurrentThreadId();
       w->visible = (style & WS_VISIBLE) != 0;
+      w->enabled = (style & WS_DISABLED) == 0;
+      w->rect = {x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y, 0, 0};
+      w->rect.right = w->rect.left + (width == CW_USEDEFAULT ? 0 : width);
+      w->rect.bottom = w->rect.top + (height == CW_USEDEFAULT ? 0 : height);
       Window& ref = *w;
       ref.handle = s.windows.Add(std::move(w));
       hwnd = ToHandle<HWND>(ref.handle);
@@ -163,7 +171,7 @@ WIN32_API BOOL DestroyWindow(HWND hwnd) {
       UserState& s = User();
       std::lock_guard lock(s.mutex);
       for (const auto& [value, w] : s.windows.All())
-        if (w->parent == hwnd) children.push_back(ToHandle<HWND>(value));
+        if (w->parent == hwnd && !w->destroying) children.push_back(ToHandle<HWND>(value));
     }
     for (HWND child : children) DestroyWindow(child);
     CallWindowProcedure(hwnd, WM_NCDESTROY, 0, 0);
@@ -171,6 +179,11 @@ WIN32_API BOOL DestroyWindow(HWND hwnd) {
     std::lock_guard lock(s.mutex);
     ForgetWindowMessages(s, hwnd);
     s.windows.Remove(hwnd);
+    if (s.focus == hwnd) s.focus = nullptr;
+    if (s.active == hwnd) s.active = nullptr;
+    if (s.foreground == hwnd) s.foreground = nullptr;
+    if (s.capture == hwnd) s.capture = nullptr;
+    ForgetWindowDrawing(hwnd);
     return TRUE;
   });
 }
@@ -198,12 +211,42 @@ WIN32_API BOOL ShowWindow(HWND hwnd, int cmdShow) {
 
 WIN32_API BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd) ? TRUE : Fail<BOOL>(ERROR_INVALID_WINDOW_HANDLE, FALSE); }
 
-WIN32_API LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/) {
-  switch (msg) {
-    case WM_NCCREATE: return TRUE;
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    default: return 0;
-  }
+WIN32_API LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Guarded<LRESULT>(0, [&]() -> LRESULT {
+    switch (msg) {
+      case WM_NCCREATE: return TRUE;
+      case WM_CLOSE: DestroyWindow(hwnd); return 0;
+      case WM_SETTEXT: {
+        UserState& s = User();
+        std::lock_guard lock(s.mutex);
+        auto w = s.windows.Find(hwnd);
+        if (!w) return Fail<LRESULT>(ERROR_INVALID_WINDOW_HANDLE, 0);
+        w->title = std::wstring(View(reinterpret_cast<LPCWSTR>(lParam)));
+        return TRUE;
+      }
+      case WM_GETTEXT: {
+        UserState& s = User();
+        std::lock_guard lock(s.mutex);
+        auto w = s.windows.Find(hwnd);
+        auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+        // A zero-size or missing buffer gets nothing written, not even a terminator.
+        if (!w || !buffer || wParam == 0) return 0;
+        size_t n = std::min<size_t>(w->title.size(), wParam - 1);
+        std::wmemcpy(buffer, w->title.data(), n);
+        buffer[n] = L'\0';
+        return static_cast<LRESULT>(n);
+      }
+      case WM_GETTEXTLENGTH: {
+        UserState& s = User();
+        std::lock_guard lock(s.mutex);
+        auto w = s.windows.Find(hwnd);
+        return w ? static_cast<LRESULT>(w->title.size()) : 0;
+      }
+      case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+      case WM_ERASEBKGND: return 1;
+      default: return 0;
+    }
+  });
 }
 
 WIN32_API LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
