@@ -1,0 +1,4 @@
+// The dialog classes: part of afxwin.h here.
+#pragma once
+
+#include "afxwin.h"
