@@ -140,7 +140,7 @@ FINANCIAL = {
         "TBILLEQ(DATE(2008,3,31),DATE(2009,3,31),0.0914)", "TBILLEQ(DATE(2008,3,31),DATE(2009,4,1),0.0914)",
         "TBILLEQ(DATE(2008,3,31),DATE(2008,6,1),0)",
         "TBILLPRICE(DATE(2008,3,31),DATE(2008,6,1),0.09)", "TBILLPRICE(DATE(2008,3,31),DATE(2009,2,1),0.05)",
-        "TBILLPRICE(DATE(2008,6,1),DATE(2008,3,31),0.09)",
+        "TBILLPRICE(DATE(2008,6,1),DATE(2008,3,31),0.09)", "TBILLPRICE(\"2008-03-31\",\"2008-06-01\",0.09)",
         "TBILLYIELD(DATE(2008,3,31),DATE(2008,6,1),98.45)", "TBILLYIELD(DATE(2008,3,31),DATE(2008,12,1),96)",
         "TBILLYIELD(DATE(2008,3,31),DATE(2008,6,1),0)",
         # accrued interest
@@ -201,6 +201,7 @@ FINANCIAL_HAND = [
     ("financial", "DB(1000000,100000,6,0)", "#NUM!", "periods count from 1; period 0 is #NUM!"),
     ("securities", "COUPNUM(DATE(2011,1,1),DATE(2012,1,1),2,5)", "#NUM!", "a basis outside 0-4 is #NUM!"),
     ("securities", "COUPPCD(-1,DATE(2012,1,1),2)", "#VALUE!", "a settlement that is no valid date is #VALUE!"),
+    ("securities", "TBILLPRICE(-1,DATE(2008,6,1),0.09)", "#VALUE!", "a settlement that is no valid date is #VALUE!"),
     ("securities", "PRICE(DATE(2008,2,15),DATE(2017,11,15),0,0,100,2,0)", "100.0",
      "only a negative rate or yield is #NUM!; at 0 and 0 the price is the redemption"),
     ("securities", "YIELD(DATE(2008,2,15),DATE(2016,11,15),0.0575,0,100,2)", "#NUM!", "a price of 0 or less is #NUM!"),

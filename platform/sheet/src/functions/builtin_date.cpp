@@ -11,16 +11,17 @@
 
 namespace sheet::builtin {
 
-namespace {
-
-using K = ArgKind;
-
-// The whole day of a serial argument, or nullopt (#NUM!) outside the calendar.
-std::optional<int64_t> Day(CallContext& c, size_t i) {
+std::optional<int64_t> DayArgument(const CallContext& c, size_t i) {
   const double v = c.Number(i);
   if (!(v >= 0) || v >= LastSerial(c.Date1904()) + 1) return std::nullopt;
   return int64_t(std::floor(v));
 }
+
+namespace {
+
+using K = ArgKind;
+
+std::optional<int64_t> Day(CallContext& c, size_t i) { return DayArgument(c, i); }
 
 std::optional<CivilDay> Date(CallContext& c, size_t i) {
   auto d = Day(c, i);

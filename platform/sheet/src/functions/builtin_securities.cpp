@@ -18,13 +18,6 @@ namespace {
 
 using K = ArgKind;
 
-// A whole serial of the calendar, or nullopt.
-std::optional<int64_t> Serial(CallContext& c, size_t i) {
-  const double v = c.Number(i);
-  if (!(v >= 0) || v >= LastSerial(c.Date1904()) + 1) return std::nullopt;
-  return int64_t(std::floor(v));
-}
-
 std::optional<int> Basis(CallContext& c, size_t i) {
   const double b = c.IsMissing(i) ? 0 : std::trunc(c.Number(i));
   if (!IsDayBasis(b)) return std::nullopt;
@@ -83,7 +76,7 @@ bool Schedule(int64_t settlement, int64_t maturity, int frequency, int basis, bo
 
 // Reads settlement, maturity, frequency and basis from arguments s, s+1, f and f+1.
 std::optional<ErrorCode> ReadCoupons(CallContext& c, size_t s, size_t f, Coupons& out) {
-  auto settlement = Serial(c, s), maturity = Serial(c, s + 1);
+  auto settlement = DayArgument(c, s), maturity = DayArgument(c, s + 1);
   auto frequency = Frequency(c, f);
   auto basis = Basis(c, f + 1);
   if (!settlement || !maturity) return ErrorCode::Value;
@@ -216,7 +209,7 @@ struct Span {
 };
 
 std::optional<Span> ReadSpan(CallContext& c, size_t from, size_t to, size_t basis, ErrorCode& err) {
-  auto a = Serial(c, from), b = Serial(c, to);
+  auto a = DayArgument(c, from), b = DayArgument(c, to);
   auto k = Basis(c, basis);
   err = !a || !b ? ErrorCode::Value : ErrorCode::Num;
   if (!a || !b || !k || *a >= *b) return std::nullopt;
@@ -257,7 +250,7 @@ struct AtMaturity {
 
 std::optional<AtMaturity> ReadAtMaturity(CallContext& c, ErrorCode& err) {
   auto s = ReadSpan(c, 0, 1, 5, err);
-  auto issue = Serial(c, 2);
+  auto issue = DayArgument(c, 2);
   if (s && !issue) err = ErrorCode::Value;
   if (!s || !issue || *issue > s->from) return std::nullopt;
   return AtMaturity{Fraction(c, *issue, s->to, s->basis, s->from), Fraction(c, *issue, s->from, s->basis, s->from),
@@ -286,8 +279,9 @@ Operand YieldMat(CallContext& c) {
 
 // Treasury bills: settlement, maturity (at most a year later), discount or price; days are
 // actual, the year 360 days.
-std::optional<double> BillDays(CallContext& c) {
-  auto s = Serial(c, 0), m = Serial(c, 1);
+std::optional<double> BillDays(CallContext& c, ErrorCode& err) {
+  auto s = DayArgument(c, 0), m = DayArgument(c, 1);
+  err = !s || !m ? ErrorCode::Value : ErrorCode::Num;
   if (!s || !m || *s >= *m) return std::nullopt;
   auto d = DateOfSerial(*s, c.Date1904());
   auto yearLater = d ? StepMonths(*d, 12, c.Date1904()) : std::nullopt;
@@ -296,25 +290,31 @@ std::optional<double> BillDays(CallContext& c) {
 }
 
 Operand TBillPrice(CallContext& c) {
-  auto days = BillDays(c);
+  ErrorCode err;
+  auto days = BillDays(c, err);
   const double discount = c.Number(2);
-  if (!days || discount <= 0) return Err(ErrorCode::Num);
+  if (!days) return Err(err);
+  if (discount <= 0) return Err(ErrorCode::Num);
   const double price = 100 * (1 - discount * *days / 360);
   return price <= 0 ? Err(ErrorCode::Num) : Num(price);
 }
 
 Operand TBillYield(CallContext& c) {
-  auto days = BillDays(c);
+  ErrorCode err;
+  auto days = BillDays(c, err);
   const double pr = c.Number(2);
-  if (!days || pr <= 0) return Err(ErrorCode::Num);
+  if (!days) return Err(err);
+  if (pr <= 0) return Err(ErrorCode::Num);
   return Num((100 - pr) / pr * 360 / *days);
 }
 
 // The bond-equivalent yield: simple interest on a year of 365 days.
 Operand TBillEq(CallContext& c) {
-  auto days = BillDays(c);
+  ErrorCode err;
+  auto days = BillDays(c, err);
   const double discount = c.Number(2);
-  if (!days || discount <= 0) return Err(ErrorCode::Num);
+  if (!days) return Err(err);
+  if (discount <= 0) return Err(ErrorCode::Num);
   return Num(365 * discount / (360 - discount * *days));
 }
 
@@ -365,7 +365,7 @@ std::optional<double> QuasiCouponShare(int64_t anchor, int64_t from, int64_t to,
 // interest accrued from the issue (or, with calc_method FALSE and a settlement after the first
 // interest date, from that date) to the settlement.
 Operand AccrInt(CallContext& c) {
-  auto issue = Serial(c, 0), first = Serial(c, 1), settlement = Serial(c, 2);
+  auto issue = DayArgument(c, 0), first = DayArgument(c, 1), settlement = DayArgument(c, 2);
   const double rate = c.Number(3), par = c.Number(4);
   auto frequency = Frequency(c, 5);
   auto basis = Basis(c, 6);
@@ -387,12 +387,14 @@ struct OddLast {
   int frequency = 1;
 };
 
-std::optional<OddLast> ReadOddLast(CallContext& c) {
-  auto settlement = Serial(c, 0), maturity = Serial(c, 1), last = Serial(c, 2);
+std::optional<OddLast> ReadOddLast(CallContext& c, ErrorCode& err) {
+  auto settlement = DayArgument(c, 0), maturity = DayArgument(c, 1), last = DayArgument(c, 2);
   auto frequency = Frequency(c, 6);
   auto basis = Basis(c, 7);
-  if (!settlement || !maturity || !last || !frequency || !basis || !(*last < *settlement && *settlement < *maturity))
-    return std::nullopt;
+  err = ErrorCode::Value;
+  if (!settlement || !maturity || !last) return std::nullopt;
+  err = ErrorCode::Num;
+  if (!frequency || !basis || !(*last < *settlement && *settlement < *maturity)) return std::nullopt;
   const bool d = c.Date1904();
   auto counted = QuasiCouponShare(*last, *last, *maturity, *frequency, *basis, d);
   auto accrued = QuasiCouponShare(*last, *last, *settlement, *frequency, *basis, d);
@@ -402,17 +404,21 @@ std::optional<OddLast> ReadOddLast(CallContext& c) {
 }
 
 Operand OddLPrice(CallContext& c) {
-  auto o = ReadOddLast(c);
+  ErrorCode err;
+  auto o = ReadOddLast(c, err);
   const double rate = c.Number(3), yld = c.Number(4), redemption = c.Number(5);
-  if (!o || rate < 0 || yld < 0 || redemption <= 0) return Err(ErrorCode::Num);
+  if (!o) return Err(err);
+  if (rate < 0 || yld < 0 || redemption <= 0) return Err(ErrorCode::Num);
   const double coupon = 100 * rate / o->frequency;
   return Num((redemption + o->counted * coupon) / (1 + o->toEnd * yld / o->frequency) - o->accrued * coupon);
 }
 
 Operand OddLYield(CallContext& c) {
-  auto o = ReadOddLast(c);
+  ErrorCode err;
+  auto o = ReadOddLast(c, err);
   const double rate = c.Number(3), pr = c.Number(4), redemption = c.Number(5);
-  if (!o || rate < 0 || pr <= 0 || redemption <= 0) return Err(ErrorCode::Num);
+  if (!o) return Err(err);
+  if (rate < 0 || pr <= 0 || redemption <= 0) return Err(ErrorCode::Num);
   const double coupon = 100 * rate / o->frequency;
   const double paid = pr + o->accrued * coupon;
   return Num((redemption + o->counted * coupon - paid) / paid * o->frequency / o->toEnd);
@@ -431,7 +437,7 @@ struct OddFirst {
 };
 
 std::optional<OddFirst> ReadOddFirst(CallContext& c, ErrorCode& err) {
-  auto settlement = Serial(c, 0), maturity = Serial(c, 1), issue = Serial(c, 2), first = Serial(c, 3);
+  auto settlement = DayArgument(c, 0), maturity = DayArgument(c, 1), issue = DayArgument(c, 2), first = DayArgument(c, 3);
   auto frequency = Frequency(c, 7);
   auto basis = Basis(c, 8);
   err = ErrorCode::Value;
@@ -489,7 +495,7 @@ struct Amortisation {
 };
 
 std::optional<Amortisation> ReadAmortisation(CallContext& c, ErrorCode& err) {
-  auto bought = Serial(c, 1), firstEnd = Serial(c, 2);
+  auto bought = DayArgument(c, 1), firstEnd = DayArgument(c, 2);
   const double cost = c.Number(0), salvage = c.Number(3), period = std::trunc(c.Number(4)), rate = c.Number(5);
   auto basis = Basis(c, 6);
   err = ErrorCode::Value;

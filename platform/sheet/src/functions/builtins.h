@@ -2,6 +2,8 @@
 // argument kinds, volatility) are in the core table of builtin_table.cpp and in the family tables
 // at the end of each family's file (builtin_date.cpp and so on).
 #pragma once
+#include <optional>
+
 #include "sheet/functions.h"
 
 namespace sheet::builtin {
@@ -9,6 +11,10 @@ namespace sheet::builtin {
 // A number result, or #NUM! when it is not finite.
 Operand Num(double v);
 Operand Err(ErrorCode e);
+
+// The whole day of a serial argument (a number argument), or nullopt outside the calendar of the
+// workbook's date system.
+std::optional<int64_t> DayArgument(const CallContext& c, size_t i);
 
 // The longest text a cell holds; a function whose text would be longer gives #VALUE! without
 // building it.
