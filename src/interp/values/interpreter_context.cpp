@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "interp/values/error_codes.h"
+#include "interp/values/linearity_tape.h"
 #include "interp/values/trial_vector.h"
 
 namespace interp {

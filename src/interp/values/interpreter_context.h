@@ -15,6 +15,14 @@
 namespace interp {
 
 class TrialVector;
+class LinearityTape;
+
+// Per decision variable: the highest structure class seen so far and the cell where it first
+// appeared.
+struct VariableFirstCell {
+  CellRef cell;
+  int32_t highestClass = 0;
+};
 
 // Text coercion as the workbook reader does it. Modes: 1 zero, 2 number, 3 date, 4 number else
 // date. Texts met at run time (cell values, operands) follow the spreadsheet's International
@@ -98,6 +106,13 @@ struct InterpreterContext {
 
   double liveDependencyValues = 0.0;
   double peakDependencyValues = 0.0;
+
+  // The structure analyses (dependency and linearity classes): the per-variable first-cell table
+  // (1-based; set by their entry points while they run, null otherwise), the operation count that
+  // the counting pass measured (-1 until it has run) and the linearity tape.
+  std::vector<VariableFirstCell>* variableFirstCells = nullptr;
+  int32_t measuredOperationCount = -1;
+  std::unique_ptr<LinearityTape> linearityTape;
 
   // The cell of the node being evaluated; null when there is none.
   const CellRef* currentCell = nullptr;

@@ -3,9 +3,11 @@
 #include <new>
 #include <utility>
 
+#include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 #include "interp/values/kind_family.h"
+#include "interp/values/linearity_tape.h"
 #include "interp/values/operand_rules.h"
 #include "interp/values/trial_vector.h"
 
@@ -166,6 +168,8 @@ bool TypedValue::SetPayload(int32_t kind, const ValuePayload& source) {
 }
 
 bool TypedValue::SetTrialVector(const TrialVector& source) { return SetPayload(kKindTrialVector, source); }
+bool TypedValue::SetLinearityEntry(const LinearityEntry& source) { return SetPayload(kKindLinearity, source); }
+bool TypedValue::SetDependencyClasses(const DependencyClasses& source) { return SetPayload(kKindDependency, source); }
 
 bool TypedValue::ResizeRange(int32_t rows, int32_t columns) {
   if (rows < 0 || columns < 0 || columns > INT16_MAX) {
@@ -280,6 +284,12 @@ bool TypedValue::SetVariable(int32_t j, double value, double lower, double upper
   }
   if (mode == 4 || mode == 5 || (mode == 16 && ctx->trialCount > 0)) {
     SetReal(value);
+    return true;
+  }
+  if (mode == 16 && ctx->dependencyCounting) {
+    // The counting pass: a payload without classes, and one more reference to variable j.
+    if (!ChangeKind(kKindDependency)) return false;
+    CountDependencyReference(ctx, j);
     return true;
   }
   int32_t n = ctx->derivativeLength, p = j;

@@ -20,6 +20,8 @@ namespace interp {
 struct InterpreterContext;
 class TrialVector;
 class TypedValue;
+struct LinearityEntry;
+class DependencyClasses;
 
 // Base of the payload records of kinds 5 to 17; each family defines its own.
 struct ValuePayload {
@@ -118,6 +120,8 @@ class TypedValue {
   // Payload kinds: a deep copy of a payload of the given kind into this value.
   bool SetPayload(int32_t kind, const ValuePayload& source);
   bool SetTrialVector(const TrialVector& source);
+  bool SetLinearityEntry(const LinearityEntry& source);
+  bool SetDependencyClasses(const DependencyClasses& source);
   bool SetTextBlock(const TextBlock& source) { return SetPayload(kKindTextBlock, source); }
 
   // Makes this value a kind-20 value of rows x columns elements, reusing a grid that is large

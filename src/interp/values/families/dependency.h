@@ -1,12 +1,10 @@
-// Dependency classes, the family of kind 16.
-// Not part of this build yet: the accessor answers null, so values of the kind are never made
-// and the value layer reports the kind as not available.
+// Dependency classes, the family of kind 16 (dependency_classes.h).
 #pragma once
 
 namespace interp {
 
 class KindFamily;
 
-inline const KindFamily* DependencyFamily() { return nullptr; }
+const KindFamily* DependencyFamily();
 
 }  // namespace interp

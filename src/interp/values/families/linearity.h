@@ -1,12 +1,10 @@
-// Linearity entries, the family of kind 15.
-// Not part of this build yet: the accessor answers null, so values of the kind are never made
-// and the value layer reports the kind as not available.
+// Linearity entries, the family of kind 15 (linearity_tape.h).
 #pragma once
 
 namespace interp {
 
 class KindFamily;
 
-inline const KindFamily* LinearityFamily() { return nullptr; }
+const KindFamily* LinearityFamily();
 
 }  // namespace interp
