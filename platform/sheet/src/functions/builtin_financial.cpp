@@ -124,7 +124,9 @@ Operand Cumulative(CallContext& c, bool principal) {
   const bool due = type == 1;
   const double pmt = Payment(r, n, pv, 0, due);
   double sum = 0;
+  BreakPoll poll(c);
   for (double per = start; per <= end; ++per) {
+    if (poll.Pressed()) return Err(ErrorCode::Value);
     const double interest = InterestPayment(r, per, n, pv, 0, due);
     sum += principal ? pmt - interest : interest;
   }
@@ -290,7 +292,9 @@ Operand Db(CallContext& c) {
     return Err(ErrorCode::Num);
   const double rate = std::round((1 - std::pow(salvage / cost, 1 / life)) * 1000) / 1000;
   double total = 0, dep = 0;
+  BreakPoll poll(c);
   for (double p = 1; p <= period; ++p) {
+    if (poll.Pressed()) return Err(ErrorCode::Value);
     if (p == 1) dep = cost * rate * month / 12;
     else if (p == life + 1) dep = (cost - total) * rate * (12 - month) / 12;
     else dep = (cost - total) * rate;
