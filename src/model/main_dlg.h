@@ -66,8 +66,8 @@ class CMainDlg {
   // Merges the model formulas of the workbook into the model (only when solver_zym is set).
   bool ScanModelFormulas(Excel::CExcelApplication& application, const Excel::CExcelWorksheet& worksheet);
   // One cell found by the scan: true when it held no formula or its formula was merged.
-  bool ReadModelFormulaCell(Excel::CExcelRange& cell, const CString& modelSheet, Excel::CExcelApplication& application,
-                            std::map<std::wstring, CString>& modelNameTable);
+  bool ReadModelFormulaCell(Excel::CExcelRange& cell, const Excel::CExcelWorksheet& modelSheet,
+                            Excel::CExcelApplication& application, std::map<std::wstring, CString>& modelNameTable);
 
   // ----- the engine list box (control 1013) -----
   // Lists the engines that suit the model at `level` (0: all) and selects the model's engine;

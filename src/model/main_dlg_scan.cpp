@@ -35,7 +35,6 @@ bool CMainDlg::ScanModelFormulas(Excel::CExcelApplication& app, const Excel::CEx
   for (int i = 0; i < constraints.GetSize(); ++i) constraints[i]->seen = false;
   bool completed = false;
   try {
-    const CString sheetName = modelSheet.GetName();
     Excel::CExcelWorkbook book(modelSheet.GetParent(), TRUE);
     Excel::CExcelWorksheetCollection sheets = book.GetWorksheets();
     for (LONG index = sheets.GetCount(); index >= 1; --index) {
@@ -47,7 +46,7 @@ bool CMainDlg::ScanModelFormulas(Excel::CExcelApplication& app, const Excel::CEx
       if (!hit.GetIDispatch()) continue;
       const CString firstAddress = hit.GetExternalAddress();
       while (hit.GetIDispatch()) {
-        if (!IsErrorValue(hit)) ReadModelFormulaCell(hit, sheetName, app, modelNameTable);
+        if (!IsErrorValue(hit)) ReadModelFormulaCell(hit, modelSheet, app, modelNameTable);
         hit = cells.FindNext(hit);
         if (!hit.GetIDispatch() || hit.GetExternalAddress() == firstAddress) break;
       }
@@ -66,7 +65,7 @@ bool CMainDlg::ScanModelFormulas(Excel::CExcelApplication& app, const Excel::CEx
   return true;
 }
 
-bool CMainDlg::ReadModelFormulaCell(Excel::CExcelRange& cell, const CString& modelSheetName,
+bool CMainDlg::ReadModelFormulaCell(Excel::CExcelRange& cell, const Excel::CExcelWorksheet& modelSheet,
                                     Excel::CExcelApplication& app, std::map<std::wstring, CString>& modelNameTable) {
   if (!cell.GetHasFormula()) return true;
   const CString formula = cell.GetFormula();
@@ -77,7 +76,7 @@ bool CMainDlg::ReadModelFormulaCell(Excel::CExcelRange& cell, const CString& mod
   // A formula's references belong to the sheet it stands on, and are shown relative to the model's.
   parser.SetReferenceFormatter([&](const CString& reference) {
     Excel::CExcelRange range = cellSheet.GetRange(reference.GetString());
-    return app.FormatReference(range.GetExternalAddressLocal(), worksheet);
+    return app.FormatReference(range.GetExternalAddressLocal(), modelSheet);
   });
   if (!parser.Parse(formula.GetString(), true)) return false;
   const int kind = parser.GetFunctionKind();
@@ -97,9 +96,9 @@ bool CMainDlg::ReadModelFormulaCell(Excel::CExcelRange& cell, const CString& mod
   }
   if (!ok) return false;
   RecordModelName(modelNameTable, modelName, cellSheetName);
-  if (!FormulaBelongsToSheet(modelSheetName, cellSheetName, modelName)) return false;
+  if (!FormulaBelongsToSheet(Excel::CExcelWorksheet(modelSheet).GetName(), cellSheetName, modelName)) return false;
 
-  const CString cellText = CellDisplay(app, cell, worksheet);
+  const CString cellText = CellDisplay(app, cell, modelSheet);
   switch (kind) {
     case CFormulaParser::kObjective:
       objective.formulaCell = cellText;

@@ -326,11 +326,14 @@ bool CMainDlg::WriteModelNames() {
     }
     for (int i = 0; i < constraints.GetSize(); ++i) constraints[i]->rhs = rightSides[static_cast<size_t>(i)];
     if (modelDialog) modelDialog->ApplyOptions();
+    // The model is written; pending engine options of the Zym style go to the engine.
     if (GetNameNumber(ModelFormat::kFormulaStyleName, sheet, 0) == 1) {
       try {
         ApplyEngineOptions();
       } catch (CException* e) {
         e->Delete();
+      } catch (Excel::CComException& failure) {
+        MessageBoxW(nullptr, failure.GetErrorMessage(), ModelCaption().GetString(), MB_OK | MB_ICONERROR);
       }
     }
     return true;

@@ -15,7 +15,7 @@
 class CEngineInfo;
 class CMainDlg;
 
-// The Solver Model dialog as the in-memory model uses it (built with its own issue; null until then).
+// The Solver Model dialog as the in-memory model uses it (null until the dialog layer provides it).
 class CModelOptionsPanel {
  public:
   virtual ~CModelOptionsPanel() = default;
