@@ -6,6 +6,40 @@
 namespace modeltest {
 namespace {
 
+// The spreadsheet's Application, counting the macro texts it is asked to run (each batch of name
+// changes is one).
+class CountingApplication final : public IDispatch {
+ public:
+  explicit CountingApplication(IDispatch* inner) : m_inner(inner) {}
+  int macros = 0;
+  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch) {
+      *object = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return m_inner->QueryInterface(riid, object);
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return ++m_refs; }
+  STDMETHOD_(ULONG, Release)() override { return --m_refs; }  // lives on the test's stack
+  STDMETHOD(GetTypeInfoCount)(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
+  STDMETHOD(GetTypeInfo)(UINT index, LCID lcid, ITypeInfo** info) override {
+    return m_inner->GetTypeInfo(index, lcid, info);
+  }
+  STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+    return m_inner->GetIDsOfNames(riid, names, count, lcid, ids);
+  }
+  STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                    EXCEPINFO* exception, UINT* argError) override {
+    if (id == 0x15E) ++macros;  // ExecuteExcel4Macro
+    return m_inner->Invoke(id, riid, lcid, flags, params, result, exception, argError);
+  }
+
+ private:
+  IDispatch* m_inner;
+  ULONG m_refs = 1;
+};
+
 class ModelWriter : public MemoryTest {
  protected:
   // A model from text lines joined by "|" (see model_text.h).
@@ -205,6 +239,26 @@ TEST_F(ModelWriter, RefusalPutsCellsBack) {
   EXPECT_EQ(Do(L"write").result, 0);
   EXPECT_EQ(FormulaAt(L"Sheet1", L"H3"), L"=1+1");
   EXPECT_EQ(Names(), before);
+}
+
+// All the name changes of a write go to the spreadsheet in one batch; a refused batch is put back
+// with a second; a write refused by its own checks asks nothing.
+TEST_F(ModelWriter, AtMostTwoBatches) {
+  CountingApplication counting(excel.Application());
+  const auto write = [&](const std::wstring& model) {
+    Load(model);
+    counting.macros = 0;
+    std::vector<wchar_t> buffer(4096);
+    const int32_t result = run(&counting, L"write", buffer.data(), static_cast<int32_t>(buffer.size()));
+    return std::make_pair(result, counting.macros);
+  };
+  EXPECT_EQ(write(L"objective\t$F$1|goal\t1\t|var\t$A$1\ta\t1|var\t$A$2\tb\t1|con\t$B$1\t1\t1\t\t1|"
+                  L"con\t$B$2\t3\t$C$2\t\t1|con\t$B$3\t5\t\t\t1"),
+            std::make_pair(1, 1));
+  EXPECT_EQ(write(L"objective\t$F$1|goal\t1\t|var\t$A$1\t\t1"), std::make_pair(1, 1));  // shrinking too
+  EXPECT_EQ(write(L"objective\t$F$1|goal\t1\t|var\t$A$1\t\t1|con\t$A$1\t1\tB2*\t\t1"), std::make_pair(0, 2));
+  EXPECT_EQ(write(L"objective\tnowhere|goal\t1\t|var\t$A$1\t\t1"), std::make_pair(0, 0));
+  Do(L"new");  // the module's model goes while the real Application is attached, before `counting`
 }
 
 }  // namespace
