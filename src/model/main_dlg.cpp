@@ -5,6 +5,7 @@
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/excel_invoke.h"
 #include "hostbridge/scope_guards.h"
+#include "model/model_format.h"
 #include "model/model_queries.h"
 #include "model/name_reads.h"
 #include "solve/engine_list.h"
@@ -33,7 +34,14 @@ bool EngineSuitsModelType(int32_t c, const CString& type, int level) {
   return true;
 }
 
-CMainDlg::CMainDlg(CWnd* /*parent*/) {
+BEGIN_MESSAGE_MAP(CMainDlg, CSolverDialog)
+  ON_CBN_SELCHANGE(CMainDlg::kEngineCombo, &CMainDlg::OnEngineSelChange)
+END_MESSAGE_MAP()
+
+CMainDlg::CMainDlg(CWnd* parent) : CSolverDialog(kTemplateId, parent) {
+  objectiveEdit.SetMode(RefEditActiveCell);
+  variablesEdit.SetMode(RefEditAreas);
+  formulaCellEdit.SetMode(RefEditActiveCell);
   if (Ambrel::CAddinHooks* hooks = Ambrel::GetAddinHooks()) {
     try {
       hooks->NotifySiblingBegin();
@@ -104,10 +112,57 @@ CMainDlg::~CMainDlg() {
     }
   } catch (...) {
   }
+  // A range picking still running in one of this dialog's edits ends with it.
+  const CRefEdit* picking = GetPickingEdit();
+  if (picking && (picking == &objectiveEdit || picking == &variablesEdit || picking == &formulaCellEdit))
+    EndRangeSelection();
   if (m_siblingHeld) {
     try {
       if (Ambrel::CAddinHooks* hooks = Ambrel::GetAddinHooks()) hooks->NotifySiblingEnd();
     } catch (...) {
+    }
+  }
+}
+
+void CMainDlg::DoDataExchange(CDataExchange* dx) {
+  CSolverDialog::DoDataExchange(dx);
+  DDX_Control(dx, kVariablesList, variablesList);
+  DDX_Control(dx, kVariablesButton, variablesButton);
+  DDX_Control(dx, kEngineCombo, engineCombo);
+  DDX_Control(dx, kConstraintsList, constraintsList);
+  DDX_Control(dx, kVariablesPicker, variablesPicker);
+  DDX_Control(dx, kObjectivePicker, objectivePicker);
+  DDX_Control(dx, kObjectiveEdit, objectiveEdit);
+  DDX_Text(dx, kObjectiveEdit, objective.reference);
+  DDX_Control(dx, kVariablesEdit, variablesEdit);
+  DDX_Text(dx, kVariablesEdit, byChanging);
+  DDX_Control(dx, kConstraintsLabel, constraintsLabel);
+  DDX_Control(dx, kValueEdit, valueEdit);
+  DDX_Text(dx, kValueEdit, valueOf);
+  DDX_Check(dx, kGoalMax, goalMax);
+  DDX_Check(dx, kGoalMin, goalMin);
+  DDX_Check(dx, kGoalValueOf, goalValueOf);
+  DDX_Control(dx, kFormulaCellEdit, formulaCellEdit);
+  DDX_Control(dx, kFormulaCellPicker, formulaCellPicker);
+  DDX_Text(dx, kFormulaCellEdit, objective.formulaCell);
+}
+
+void CMainDlg::FillEntryLists() {
+  if (variablesList.GetSafeHwnd()) {
+    variablesList.ResetContent();
+    for (int i = 0; i < variables.GetSize(); ++i) {
+      const int item = variablesList.AddString(variables[i]->reference.GetString());
+      variablesList.SetItemDataPtr(item, variables[i]);
+    }
+  }
+  if (constraintsList.GetSafeHwnd()) {
+    constraintsList.ResetContent();
+    for (int i = 0; i < constraints.GetSize(); ++i) {
+      const VarConInfo& c = *constraints[i];
+      const std::wstring line = std::wstring(c.reference.View()) +
+                                ModelFormat::RelationListText(c.relation, std::wstring(c.rhs.View()));
+      const int item = constraintsList.AddString(line.c_str());
+      constraintsList.SetItemDataPtr(item, constraints[i]);
     }
   }
 }
@@ -131,6 +186,13 @@ int CMainDlg::FillEngineCombo(bool rebuild, int level) {
     }
     engineItems.push_back(engine);
   }
+  if (engineCombo.GetSafeHwnd()) {
+    engineCombo.ResetContent();
+    for (CEngineInfo* engine : engineItems) {
+      const int item = engineCombo.AddString(engine->m_engineName.c_str());
+      engineCombo.SetItemDataPtr(item, engine);
+    }
+  }
   if (engineItems.empty()) return 0;
   int n = 1;
   try {
@@ -138,14 +200,15 @@ int CMainDlg::FillEngineCombo(bool rebuild, int level) {
                           static_cast<int>(engines.size()));
   } catch (...) {
   }
+  int selected = -1;
   for (int i = static_cast<int>(engineItems.size()); i-- > 0;) {
     if (engineItems[static_cast<size_t>(i)]->m_index != n) continue;
     if (LoadEngineSettings(*engineItems[static_cast<size_t>(i)])) {
-      engineSelection = i;
+      selected = i;
       break;
     }
   }
-  if (engineSelection < 0) engineSelection = 0;
+  SelectEngineItem(selected < 0 ? 0 : selected);
   return static_cast<int>(engineItems.size());
 }
 
@@ -190,25 +253,43 @@ bool CMainDlg::LoadEngineSettings(CEngineInfo& engine) {
 }
 
 void CMainDlg::OnEngineSelChange() {
+  engineSelection = GetEngineSelection();
   if (CEngineInfo* engine = GetComboEngine()) LoadEngineSettings(*engine);
 }
 
+int CMainDlg::GetEngineSelection() const {
+  return engineCombo.GetSafeHwnd() ? engineCombo.GetCurSel() : engineSelection;
+}
+
+void CMainDlg::SelectEngineItem(int index) {
+  engineSelection = index;
+  if (engineCombo.GetSafeHwnd()) engineCombo.SetCurSel(index);
+}
+
 int CMainDlg::FindEngineComboIndex(const CEngineInfo* engine) const {
+  if (engineCombo.GetSafeHwnd()) {
+    for (int i = engineCombo.GetCount(); i-- > 0;)
+      if (engineCombo.GetItemDataPtr(i) == engine) return i;
+    return -1;
+  }
   for (int i = static_cast<int>(engineItems.size()); i-- > 0;)
     if (engineItems[static_cast<size_t>(i)] == engine) return i;
   return -1;
 }
 
 CEngineInfo* CMainDlg::GetComboEngine() const {
-  if (engineSelection < 0 || engineSelection >= static_cast<int>(engineItems.size())) return nullptr;
-  return engineItems[static_cast<size_t>(engineSelection)];
+  const int selection = GetEngineSelection();
+  if (engineCombo.GetSafeHwnd())
+    return selection < 0 ? nullptr : static_cast<CEngineInfo*>(engineCombo.GetItemDataPtr(selection));
+  if (selection < 0 || selection >= static_cast<int>(engineItems.size())) return nullptr;
+  return engineItems[static_cast<size_t>(selection)];
 }
 
 bool CMainDlg::ApplyEngineOptions() {
   CModelAddin& addin = GetModelAddin();
   CEngineInfo* engine = nullptr;
   if (HasWindow()) {
-    if (engineSelection < 0) return false;
+    if (GetEngineSelection() < 0) return false;
     engine = GetComboEngine();
   } else {
     const std::vector<CEngineInfo*> engines = addin.GetEngineList();

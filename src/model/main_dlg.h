@@ -1,10 +1,9 @@
 // CMainDlg: the Solver Parameters dialog and, at the same time, the in-memory model. Every road that
 // changes a model (the dialog, the macro interface, the object model) makes one, reads the sheet's
 // model into it (ReadModelNames, which also merges the model formulas of the Zym style), edits it
-// and writes it back (WriteModelNames). Made without a window, every control step is skipped.
-//
-// The window half (the dialog base, the controls and their data exchange) joins at the seam marked
-// "window" below when the dialog layer is built; until then a CMainDlg never has a window.
+// and writes it back (WriteModelNames). Made without a window (macros, the object model), every
+// control step is skipped. The dialog's message handling, initialisation and commands build on
+// this class elsewhere.
 #pragma once
 
 #include <afx.h>
@@ -16,14 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/num_edit.h"
+#include "dialogs/ref_edit.h"
+#include "dialogs/solver_dialog.h"
 #include "hostbridge/excel_application.h"
 #include "model/model_addin.h"
 #include "model/var_con_info.h"
 
 class CEngineInfo;
-class CWnd;
 
-class CMainDlg {
+class CMainDlg : public CSolverDialog {
  public:
   // A pending option from a ZymOption or ZymModel formula.
   struct CEngineOption {
@@ -48,9 +49,8 @@ class CMainDlg {
   // Puts back calculation, the open-dialog pointer it replaced, the sheet and the selection.
   virtual ~CMainDlg();
 
-  // ----- window (the seam of the dialog layer) -----
   // Whether the dialog has a window with its controls; false for every hidden model.
-  bool HasWindow() const { return false; }
+  bool HasWindow() const { return GetSafeHwnd() != nullptr; }
 
   // ----- the model in hidden names -----
   // Reads the worksheet's model (and, in the Zym style, its model formulas). A missing required
@@ -80,6 +80,9 @@ class CMainDlg {
   int FindEngineComboIndex(const CEngineInfo* engine) const;
   // The engine of the selected item; null when none is selected.
   CEngineInfo* GetComboEngine() const;
+  // The selected item (-1: none), and selecting one (in the list box too when there is a window).
+  int GetEngineSelection() const;
+  void SelectEngineItem(int index);
 
   // ----- members (the model) -----
   LONG savedCalculation = -4105;
@@ -98,11 +101,32 @@ class CMainDlg {
   CString byChanging;
   CString valueOf;
   int goalMax = 0, goalMin = 1, goalValueOf = 0;
-  // The engine list box's items (item data: the engine) and its selection (-1: none).
+  // The engine list box's items (item data: the engine) and its selection (-1: none); with a
+  // window the list box shows them and its selection is the one that counts.
   std::vector<CEngineInfo*> engineItems;
   int engineSelection = -1;
 
+  // ----- controls -----
+  CListBox variablesList;          // 1037, item data: the VarConInfo
+  CButton variablesButton;         // 1020
+  CComboBox engineCombo;           // 1013, item data: the CEngineInfo
+  CListBox constraintsList;        // 1001, item data: the VarConInfo
+  CRefEditButton variablesPicker;  // 1046
+  CRefEditButton objectivePicker;  // 1039
+  CRefEdit objectiveEdit;          // 1008, active-cell mode
+  CRefEdit variablesEdit;          // 1031, areas mode
+  CStatic constraintsLabel;        // 1045
+  CNumEdit valueEdit;              // 1047
+  CRefEdit formulaCellEdit;        // 1188, active-cell mode
+  CRefEditButton formulaCellPicker;  // 1189
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  DECLARE_MESSAGE_MAP()
+
  private:
+  // The two lists of the window, refilled from the entries.
+  void FillEntryLists();
   // Loads an engine's settings when its item is selected (options dialog or macro workbook).
   bool LoadEngineSettings(CEngineInfo& engine);
 

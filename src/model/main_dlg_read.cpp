@@ -67,7 +67,8 @@ void CMainDlg::ReadModelNames(const Excel::CExcelWorksheet& worksheetGiven) {
   Excel::CExcelApplication app(sheet.GetApplication(), TRUE);
   app.SetUseNames(GetDnsOption(sheet) ? 1 : 0);
   Excel::CExcelDisableScreenUpdating screen(&app);
-  // window: the controls' contents into the members first.
+  // What the user typed stays in the members the names do not set.
+  if (HasWindow()) UpdateData(TRUE);
 
   NameSource names(sheet);
   const auto display = [&](const CString& reference) { return app.FormatReference(reference, sheet); };
@@ -144,11 +145,16 @@ void CMainDlg::ReadModelNames(const Excel::CExcelWorksheet& worksheetGiven) {
   if (!engines.empty()) {
     CEngineInfo* engine = engines[static_cast<size_t>(ModelEngineNumber(sheet, static_cast<int>(engines.size())) - 1)];
     GetModelAddin().ReloadDialogOptions(*engine);
-    if (HasWindow()) engineSelection = FindEngineComboIndex(engine);
+    if (HasWindow()) SelectEngineItem(FindEngineComboIndex(engine));
   }
 
   ScanModelFormulas(app, sheet);
 
+  if (HasWindow()) valueEdit.EnableWindow(goalValueOf);
   byChanging = variables.IsEmpty() ? CString() : variables[0]->reference;
-  // window: value edit enabled for Value Of; the two lists refilled; the members into the controls.
+  if (HasWindow()) {
+    FillEntryLists();
+    UpdateData(FALSE);
+    valueEdit.EnableWindow(goalValueOf);
+  }
 }

@@ -130,7 +130,7 @@ bool CMainDlg::ReadModelFormulaCell(Excel::CExcelRange& cell, const Excel::CExce
       const int position = GetModelAddin().FindEngine(std::wstring(text.View()));
       // Without a window the selection is not kept.
       if (HasWindow() && position >= 0 && position < static_cast<int>(engines.size()))
-        engineSelection = FindEngineComboIndex(engines[static_cast<size_t>(position)]);
+        SelectEngineItem(FindEngineComboIndex(engines[static_cast<size_t>(position)]));
       break;
     }
     case CFormulaParser::kOption: engineOptions.push_back({text, value}); break;

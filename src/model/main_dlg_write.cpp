@@ -212,7 +212,8 @@ CString FormatString(UINT id, const wchar_t* argument) {
 }  // namespace
 
 bool CMainDlg::WriteModelNames() {
-  // window: the controls' contents into the members first.
+  // The controls' contents into the members first; a field the exchange refuses stops the write.
+  if (HasWindow() && !UpdateData(TRUE)) return false;
   try {
     Excel::CExcelWorksheet sheet = worksheet.GetIDispatch() ? worksheet : Excel::g_excelApp.GetActiveSheet();
     Excel::CExcelApplication app(sheet.GetApplication(), TRUE);

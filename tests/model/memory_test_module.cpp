@@ -73,6 +73,61 @@ std::unique_ptr<CModelOptionsPanel> CTestAddin::MakeModelDialog(CMainDlg&) {
   return std::make_unique<CTestModelPanel>(*this);
 }
 
+// The controls of the Solver Parameters dialog at the ids the model binds (OK first, so that no
+// reference edit takes the focus and starts picking).
+const wchar_t kMainTemplate[] =
+    L"DIALOG 0 0 320 220 \"Solver Parameters\" CAPTION SYSMENU\n"
+    L"DEFPUSHBUTTON 1 \"OK\" 250 5 60 14\n"
+    L"LTEXT 1100 \"Set Objective:\" 5 5 60 10\n"
+    L"EDITTEXT 1008 \"\" 70 5 100 12\n"
+    L"OWNERBUTTON 1039 \"\" 172 5 12 12\n"
+    L"RADIOBUTTON 1009 \"Max\" 5 20 30 10 GROUP\n"
+    L"RADIOBUTTON 1010 \"Min\" 40 20 30 10\n"
+    L"RADIOBUTTON 1011 \"Value Of:\" 75 20 40 10\n"
+    L"EDITTEXT 1047 \"\" 120 20 40 12\n"
+    L"LTEXT 1101 \"By Changing Variable Cells:\" 5 35 100 10\n"
+    L"EDITTEXT 1031 \"\" 5 45 160 12\n"
+    L"OWNERBUTTON 1046 \"\" 167 45 12 12\n"
+    L"LISTBOX 1037 \"\" 5 60 160 40\n"
+    L"PUSHBUTTON 1020 \"&Variables\" 170 60 50 14\n"
+    L"LTEXT 1045 \"S&ubject to the Constraints:\" 5 105 100 10\n"
+    L"LISTBOX 1001 \"\" 5 115 160 50\n"
+    L"COMBOBOX 1013 \"\" 5 170 160 60\n"
+    L"EDITTEXT 1188 \"\" 5 190 100 12\n"
+    L"OWNERBUTTON 1189 \"\" 107 190 12 12\n"
+    L"PUSHBUTTON 2 \"Close\" 250 25 60 14\n";
+
+// What the window shows: each control's text (lists: their lines, "*" before the selected one).
+std::wstring Controls(CMainDlg& d) {
+  std::wostringstream s;
+  const auto text = [&](int id) {
+    CString t;
+    d.GetDlgItemText(id, t);
+    return std::wstring(t.View());
+  };
+  s << L"objective " << text(1008) << L"\n";
+  s << L"goal " << d.IsDlgButtonChecked(1009) << d.IsDlgButtonChecked(1010) << d.IsDlgButtonChecked(1011) << L"\n";
+  s << L"value " << text(1047) << (d.valueEdit.IsWindowEnabled() ? L"" : L" (disabled)") << L"\n";
+  s << L"changing " << text(1031) << L"\n";
+  for (int i = 0; i < d.variablesList.GetCount(); ++i) {
+    CString line;
+    d.variablesList.GetText(i, line);
+    s << L"variables " << std::wstring(line.View()) << L"\n";
+  }
+  for (int i = 0; i < d.constraintsList.GetCount(); ++i) {
+    CString line;
+    d.constraintsList.GetText(i, line);
+    s << L"constraints " << std::wstring(line.View()) << L"\n";
+  }
+  for (int i = 0; i < d.engineCombo.GetCount(); ++i) {
+    CString line;
+    d.engineCombo.GetLBText(i, line);
+    s << L"engine " << (i == d.engineCombo.GetCurSel() ? L"*" : L"") << std::wstring(line.View()) << L"\n";
+  }
+  s << L"formula cell " << text(1188) << L"\n";
+  return s.str();
+}
+
 CTestAddin g_addin;
 std::unique_ptr<CMainDlg> g_dialog;
 std::vector<std::unique_ptr<CMainDlg>> g_more;  // further dialogs, for the open-dialog pointer
@@ -138,8 +193,37 @@ int32_t Command(const std::wstring& line, std::wstring& out) {
       if (g_addin.open == g_more[i].get()) return static_cast<int32_t>(i + 1);
     return -2;
   }
+  if (verb == L"window") {  // a dialog with its window
+    g_dialog.reset();
+    g_dialog = std::make_unique<CMainDlg>();
+    return g_dialog->CreateIndirect(kMainTemplate) && g_dialog->HasWindow() ? 1 : 0;
+  }
   if (!g_dialog) g_dialog = std::make_unique<CMainDlg>();
   CMainDlg& d = *g_dialog;
+  if (verb == L"controls") {
+    out = Controls(d);
+    return 1;
+  }
+  if (verb == L"settext") {  // settext ID TEXT
+    int id = 0;
+    in >> id;
+    d.SetDlgItemText(id, Rest(in).c_str());
+    return 1;
+  }
+  if (verb == L"click") {  // a radio button
+    int id = 0;
+    in >> id;
+    d.CheckRadioButton(1009, 1011, id);
+    return 1;
+  }
+  if (verb == L"pickengine") {  // the user selects an item of the engine list box (-1: none)
+    int item = 0;
+    in >> item;
+    d.engineCombo.SetCurSel(item);
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CMainDlg::kEngineCombo, CBN_SELCHANGE),
+                  reinterpret_cast<LPARAM>(d.engineCombo.GetSafeHwnd()));
+    return d.engineSelection;
+  }
   if (verb == L"read") {
     d.ReadModelNames(SheetNamed(Rest(in)));
     out = ModelText(d);
