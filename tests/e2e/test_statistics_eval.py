@@ -7,27 +7,18 @@ Expected values are textbook or hand-computed ones.
     test_statistics_eval.py XLHOST
 """
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
 
 import openpyxl
 
-XLHOST = None
+from xlhost_road import RoadCase
 
 
-def run(*args):
-    p = subprocess.run([XLHOST, *args], capture_output=True, text=True, timeout=120,
-                       env={**os.environ, "AMBREL_REGISTRY": ""})
-    return p.returncode, p.stdout, p.stderr
-
-
-class Statistics(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
-        cls.book = os.path.join(cls.tmp.name, "statistics.xlsx")
+class Statistics(RoadCase):
+    def setUp(self):
+        super().setUp()
+        self.book = os.path.join(self.folder.name, "statistics.xlsx")
         wb = openpyxl.Workbook()
         ws = wb.active
         ws.title = "Sheet1"
@@ -41,11 +32,7 @@ class Statistics(unittest.TestCase):
         ws["D2"] = "=_xlfn.NORM.S.INV(0.975)"
         ws["D3"] = "=_xlfn.Z.TEST(A1:A8,5)"
         ws["D4"] = "=COUNTIFS(A1:A8,\">4\",A1:A8,\"<9\")"
-        wb.save(cls.book)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tmp.cleanup()
+        wb.save(self.book)
 
     def test_values(self):
         cases = [
@@ -70,12 +57,12 @@ class Statistics(unittest.TestCase):
             ("RANK(6,A1:A8)", "#N/A"),
         ]
         for formula, expected in cases:
-            rc, out, err = run("eval", self.book, formula)
+            rc, out, err = self.run_xlhost("eval", self.book, formula)
             self.assertEqual((rc, out.strip()), (0, expected), f"{formula}: {err}")
 
     def test_saved_formulas_keep_their_prefixes(self):
-        out_path = os.path.join(self.tmp.name, "saved.xlsx")
-        rc, out, err = run("eval", self.book, "1", "--save", out_path)
+        out_path = os.path.join(self.folder.name, "saved.xlsx")
+        rc, out, err = self.run_xlhost("eval", self.book, "1", "--save", out_path)
         self.assertEqual(rc, 0, err)
         ws = openpyxl.load_workbook(out_path)["Sheet1"]
         self.assertEqual(ws["D1"].value, "=_xlfn.STDEV.P(A1:A8)")
@@ -86,5 +73,5 @@ class Statistics(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    XLHOST = sys.argv[1]
+    RoadCase.xlhost = sys.argv[1]
     unittest.main(argv=sys.argv[:1], verbosity=2)

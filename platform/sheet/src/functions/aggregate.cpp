@@ -6,24 +6,17 @@
 #include <vector>
 
 #include "functions/criteria.h"
+#include "functions/statistics.h"
 #include "model/cell_store.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
 
+using stats::SquaredDeviations;
+
 namespace {
 
 Value Finite(double v) { return std::isfinite(v) ? Value::Num(v) : Value::Err(ErrorCode::Num); }
-
-// Sum of squared deviations from the mean, two passes for accuracy.
-double SquaredDeviations(std::span<const double> x) {
-  double mean = 0;
-  for (double v : x) mean += v;
-  mean /= double(x.size());
-  double s = 0;
-  for (double v : x) s += (v - mean) * (v - mean);
-  return s;
-}
 
 }  // namespace
 
