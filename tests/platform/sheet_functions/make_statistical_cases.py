@@ -158,6 +158,11 @@ CASES = {
       + ["INDEX(LINEST(Data!F1:F8,Data!C1:D8,FALSE,TRUE),%d,%d)" % (r, c) for r in range(1, 6) for c in (1, 2, 3)]
       + [
         "LINEST(Data!F1:F8,Data!C1:C7)", "LINEST(Data!B1:B6)",
+        "INDEX(LINEST({3,5,7,9},{1,2,3,4},TRUE,TRUE),4,1)", "INDEX(LINEST({3,5,7,9},{1,2,3,4},TRUE,TRUE),3,2)",
+        "INDEX(LINEST({1,3},{1,2},TRUE,TRUE),3,2)", "INDEX(LINEST({1,3},{1,2},TRUE,TRUE),4,2)",
+        "INDEX(LINEST({1,2,3,4.5},{1,2,3,4;2,1,0,3}),1,1)", "INDEX(LINEST({1,2,3,4.5},{1,2,3,4;2,1,0,3}),1,3)",
+        "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),1,1)", "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),1,3)",
+        "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),4,2)",
         "INDEX(LOGEST(Data!R1:R6,Data!C1:C6),1,1)", "INDEX(LOGEST(Data!R1:R6,Data!C1:C6),1,2)",
         "INDEX(LOGEST(Data!R1:R6,Data!C1:C6,TRUE,TRUE),2,1)", "INDEX(LOGEST(Data!R1:R6,Data!C1:C6,TRUE,TRUE),3,1)",
         "INDEX(LOGEST(Data!R1:R6,Data!C1:C6,FALSE),1,1)", "INDEX(LOGEST(Data!R1:R6,Data!C1:C6,FALSE),1,2)",

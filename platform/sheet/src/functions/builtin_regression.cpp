@@ -156,7 +156,8 @@ std::optional<ErrorCode> Solve(const Design& d, bool constant, Fit& fit) {
   fit.df = double(n) - double(p) - (constant ? 1 : 0);
   if (fit.df < 0) return ErrorCode::Num;
   fit.r2 = ssTotal > 0 ? fit.ssReg / ssTotal : 1;
-  const double variance = fit.df > 0 ? fit.ssResid / fit.df : NAN;
+  // Without residual freedom the kept columns fit the points exactly (what remains is rounding).
+  const double variance = fit.df > 0 ? fit.ssResid / fit.df : 0;
   fit.sey = std::sqrt(variance);
   fit.f = p > 0 ? (fit.ssReg / double(p)) / variance : NAN;
   for (size_t l = 0; l < p; ++l) {
