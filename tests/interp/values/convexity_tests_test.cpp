@@ -1,7 +1,7 @@
-// The midpoint convexity tests on interval Hessians: hand cases, bad elements, and soundness
-// against a second method: a test that answers "positive definite" must be right for every member
-// of the interval matrix, checked on sampled symmetric members whose smallest eigenvalue is
-// computed by cyclic Jacobi rotations.
+// The convexity tests on interval Hessians: the sign test by repeated squaring and the two midpoint
+// tests. Hand cases, bad elements, and soundness against a second method: whatever a test
+// claims (convex, concave, indefinite) must hold for every member of the interval matrix, checked
+// on sampled symmetric members whose eigenvalues are computed by cyclic Jacobi rotations.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,23 +15,25 @@ using namespace interp;
 namespace {
 
 // A 1-based n x n interval matrix.
-class IntervalMatrix {
+class TestMatrix {
  public:
-  explicit IntervalMatrix(int n) : n_(n), cells_((n + 1) * (n + 1)), rows_(n + 1) {
-    for (int i = 0; i <= n; ++i) rows_[i] = &cells_[i * (n + 1)];
+  explicit TestMatrix(int n) : n_(n), cells_((n + 1) * (n + 1)), rows_(n + 1), mutableRows_(n + 1) {
+    for (int i = 0; i <= n; ++i) rows_[i] = mutableRows_[i] = &cells_[i * (n + 1)];
   }
   IntervalBounds& at(int i, int j) { return cells_[i * (n_ + 1) + j]; }
   IntervalMatrixView view() const { return rows_.data(); }
+  IntervalBounds* const* rows() { return mutableRows_.data(); }
   int n() const { return n_; }
 
  private:
   int n_;
   std::vector<IntervalBounds> cells_;
   std::vector<const IntervalBounds*> rows_;
+  std::vector<IntervalBounds*> mutableRows_;
 };
 
-IntervalMatrix Points(const std::vector<std::vector<double>>& a) {
-  IntervalMatrix h(static_cast<int>(a.size()));
+TestMatrix Points(const std::vector<std::vector<double>>& a) {
+  TestMatrix h(static_cast<int>(a.size()));
   for (size_t i = 0; i < a.size(); ++i)
     for (size_t j = 0; j < a.size(); ++j) h.at(i + 1, j + 1) = {a[i][j], a[i][j]};
   return h;
@@ -68,6 +70,56 @@ std::vector<double> JacobiEigenvalues(std::vector<std::vector<double>> a) {
   return out;
 }
 
+// Outward rounding for the tests: each bound moved one double outward, which encloses the exact
+// result of the operation rounded to nearest.
+IntervalBounds Widen(double lo, double hi) { return {std::nextafter(lo, -INFINITY), std::nextafter(hi, INFINITY)}; }
+IntervalBounds TestAdd(IntervalBounds a, IntervalBounds b) { return Widen(a.lower + b.lower, a.upper + b.upper); }
+IntervalBounds TestMultiply(IntervalBounds a, IntervalBounds b) {
+  const double p[] = {a.lower * b.lower, a.lower * b.upper, a.upper * b.lower, a.upper * b.upper};
+  return Widen(std::fmin(std::fmin(p[0], p[1]), std::fmin(p[2], p[3])),
+               std::fmax(std::fmax(p[0], p[1]), std::fmax(p[2], p[3])));
+}
+IntervalBounds TestDivide(IntervalBounds a, double s) {
+  if (s == 0) return {-INFINITY, INFINITY};
+  return Widen(std::fmin(a.lower / s, a.upper / s), std::fmax(a.lower / s, a.upper / s));
+}
+int gArithmeticCalls = 0;
+IntervalBounds CountedAdd(IntervalBounds a, IntervalBounds b) {
+  ++gArithmeticCalls;
+  return TestAdd(a, b);
+}
+const IntervalArithmetic kTestArithmetic{TestAdd, TestMultiply, TestDivide};
+const IntervalArithmetic kCountingArithmetic{CountedAdd, TestMultiply, TestDivide};
+
+int32_t SignOf(const TestMatrix& h) {
+  int32_t result = -1;
+  IntervalHessianSignTest(h.n(), h.view(), &result, kTestArithmetic);
+  return result;
+}
+
+// Columns q[.][k] of a random orthonormal matrix (Gram-Schmidt), so that sum lambda_k q_k q_k'
+// has exactly the eigenvalues lambda_k.
+std::vector<std::vector<double>> RandomOrthonormal(int n, std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<std::vector<double>> q(n, std::vector<double>(n));
+  for (int k = 0; k < n; ++k) {
+    for (;;) {
+      for (int i = 0; i < n; ++i) q[i][k] = unit(random);
+      for (int l = 0; l < k; ++l) {
+        double dot = 0;
+        for (int i = 0; i < n; ++i) dot += q[i][k] * q[i][l];
+        for (int i = 0; i < n; ++i) q[i][k] -= dot * q[i][l];
+      }
+      double norm = 0;
+      for (int i = 0; i < n; ++i) norm += q[i][k] * q[i][k];
+      if (norm < 1e-6) continue;
+      for (int i = 0; i < n; ++i) q[i][k] /= std::sqrt(norm);
+      break;
+    }
+  }
+  return q;
+}
+
 TEST(JacobiEigenvalues, KnownSpectrum) {
   auto e = JacobiEigenvalues({{2, 1}, {1, 2}});
   std::sort(e.begin(), e.end());
@@ -75,14 +127,149 @@ TEST(JacobiEigenvalues, KnownSpectrum) {
   EXPECT_NEAR(e[1], 3, 1e-12);
 }
 
+TEST(IntervalHessianSignTest, TheWorkedExample) {
+  // The Hessian of x^2 + 2xy: a positive diagonal and no negative one, so only convexity is tried.
+  TestMatrix h = Points({{2, 2}, {2, 0}});
+  EXPECT_EQ(IntervalMatrixOneNorm(2, h.view()), 4.0);
+  // W = I - H / 4 has column sums 0.5 + 0.5 and 0.5 + 1.
+  TestMatrix w = Points({{0.5, -0.5}, {-0.5, 1.0}});
+  EXPECT_DOUBLE_EQ(IntervalMatrixOneNorm(2, w.view()), 1.5);
+  TestMatrix w2(2), w4(2);
+  IntervalMatrixMultiply(2, w.view(), w.view(), const_cast<interp::IntervalMatrix>(w2.rows()), kTestArithmetic);
+  IntervalMatrixMultiply(2, w2.view(), w2.view(), const_cast<interp::IntervalMatrix>(w4.rows()), kTestArithmetic);
+  const IntervalBounds t = IntervalMatrixTrace(2, w4.view(), kTestArithmetic);
+  EXPECT_LE(t.lower, 2.9375);
+  EXPECT_GE(t.upper, 2.9375);
+  EXPECT_NEAR(t.lower, 2.9375, 1e-12);
+  EXPECT_EQ(SignOf(h), kHessianIndefinite);
+}
+
+TEST(IntervalHessianSignTest, DiagonalAndSemidefiniteCases) {
+  EXPECT_EQ(SignOf(Points({{2, 0}, {0, 3}})), kHessianConvex);
+  EXPECT_EQ(SignOf(Points({{-2, 0}, {0, -3}})), kHessianConcave);
+  EXPECT_EQ(SignOf(Points({{2, 1}, {1, 2}})), kHessianConvex);
+  // Singular and convex: on the boundary the rounding may leave it undecided, never refuted.
+  const int32_t singular = SignOf(Points({{1, 1}, {1, 1}}));
+  EXPECT_TRUE(singular == kHessianConvex || singular == kHessianUndecided) << singular;
+  EXPECT_EQ(SignOf(Points({{0, 1}, {1, 0}})), kHessianIndefinite);
+  // Diagonal entries of both signs decide at once, before any interval arithmetic.
+  TestMatrix mixed = Points({{-1, 0}, {0, 2}});
+  int32_t result = -1;
+  gArithmeticCalls = 0;
+  IntervalHessianSignTest(2, mixed.view(), &result, kCountingArithmetic);
+  EXPECT_EQ(result, kHessianIndefinite);
+  EXPECT_EQ(gArithmeticCalls, 0);
+}
+
+TEST(IntervalHessianSignTest, UndecidableInputsGiveSix) {
+  EXPECT_EQ(SignOf(Points({{0, 0}, {0, 0}})), kHessianUndecided);  // s = 0
+  for (double bad : {INFINITY, NAN}) {
+    TestMatrix h = Points({{2, 0}, {0, 3}});
+    h.at(1, 2) = h.at(2, 1) = {-bad, bad};
+    EXPECT_EQ(SignOf(h), kHessianUndecided) << bad;
+    h = Points({{2, 0}, {0, 3}});
+    h.at(1, 1) = {-bad, bad};
+    EXPECT_EQ(SignOf(h), kHessianUndecided) << bad;
+  }
+  // An infinite bound cannot mislead the diagonal test.
+  TestMatrix h = Points({{2, 0}, {0, 3}});
+  h.at(2, 2) = {-INFINITY, -1};
+  EXPECT_EQ(SignOf(h), kHessianIndefinite);
+  // An interval diagonal straddling 0 with nothing else to go on.
+  TestMatrix straddle(1);
+  straddle.at(1, 1) = {-1, 1};
+  EXPECT_EQ(SignOf(straddle), kHessianUndecided);
+}
+
+TEST(IntervalHessianSignTest, MatrixHelpers) {
+  interp::IntervalMatrix m = nullptr;
+  ASSERT_TRUE(AllocIntervalMatrix(2, 3, &m));
+  for (int i = 0; i <= 2; ++i)
+    for (int j = 0; j <= 3; ++j) EXPECT_TRUE(m[i][j].lower == 0 && m[i][j].upper == 0);
+  FreeIntervalMatrix(2, &m);
+  EXPECT_EQ(m, nullptr);
+  EXPECT_FALSE(AllocIntervalMatrix(-1, 2, &m));
+
+  TestMatrix h(2);
+  h.at(1, 1) = {-3, 1};  // magnitude 3
+  h.at(2, 1) = {2, 2};
+  h.at(1, 2) = {0, 0.5};
+  h.at(2, 2) = {-1, -0.25};
+  EXPECT_EQ(IntervalMatrixOneNorm(2, h.view()), 5.0);
+  EXPECT_EQ(IntervalMatrixOneNormUpTo(2, h.view(), 1.0), 5.0);  // stops at the first column
+  EXPECT_DOUBLE_EQ(IntervalMatrixFrobeniusNorm(2, h.view()), std::sqrt(9 + 4 + 0.25 + 1));
+  h.at(2, 2) = {NAN, NAN};
+  EXPECT_TRUE(std::isnan(IntervalMatrixOneNorm(2, h.view())));
+}
+
+// Random symmetric point and interval matrices: whatever the sign test claims holds for members.
+TEST(IntervalHessianSignTest, ClaimsHoldForEveryMember) {
+  std::mt19937 random(31337);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int decided[7] = {};
+  for (int trial = 0; trial < 1000; ++trial) {
+    const int n = 1 + (trial / 4) % 4;
+    const auto q = RandomOrthonormal(n, random);
+    // Eigenvalues all positive, all negative, mixed, or all positive but one slightly negative
+    // (the members a careless test calls convex).
+    const int shape = trial % 4;
+    std::vector<std::vector<double>> m(n, std::vector<double>(n, 0.0));
+    for (int k = 0; k < n; ++k) {
+      double lambda = 0.05 + 2 * (unit(random) + 1);
+      if (shape == 1 || (shape == 2 && k % 2 == 1)) lambda = -lambda;
+      if (shape == 3 && k == 0) lambda = -std::pow(10.0, -3 + 2.5 * (unit(random) + 1) / 2);
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) m[i][j] += lambda * q[i][k] * q[j][k];
+    }
+    const double scale = trial % 5 == 0 ? 0.0 : std::pow(10.0, -3 + 3 * (unit(random) + 1) / 2);
+    TestMatrix h(n);
+    std::vector<std::vector<double>> radius(n, std::vector<double>(n));
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) {
+        const double r = scale * (unit(random) + 1) / 2;
+        radius[i][j] = radius[j][i] = r;
+        h.at(i + 1, j + 1) = h.at(j + 1, i + 1) = {m[i][j] - r, m[i][j] + r};
+      }
+    const int32_t result = SignOf(h);
+    ASSERT_TRUE(result == 0 || result == 4 || result == 5 || result == 6) << result;
+    ++decided[result];
+    if (result == kHessianUndecided) continue;
+    for (int member = 0; member < 40; ++member) {
+      std::vector<std::vector<double>> a = m;
+      for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+          const double u = member % 2 ? unit(random) : (unit(random) < 0 ? -1.0 : 1.0);
+          a[i][j] = a[j][i] = m[i][j] + u * radius[i][j];
+        }
+      const auto e = JacobiEigenvalues(a);
+      const double smallest = *std::min_element(e.begin(), e.end());
+      const double largest = *std::max_element(e.begin(), e.end());
+      const double tolerance = 1e-12 * (1 + std::fabs(smallest) + std::fabs(largest));
+      if (result == kHessianConvex) {
+        EXPECT_GE(smallest, -tolerance) << "trial " << trial;
+      }
+      if (result == kHessianConcave) {
+        EXPECT_LE(largest, tolerance) << "trial " << trial;
+      }
+      if (result == kHessianIndefinite) {
+        EXPECT_TRUE(smallest < tolerance && largest > -tolerance) << "trial " << trial;
+      }
+    }
+  }
+  // Every answer occurs, so the checks above are not empty.
+  EXPECT_GT(decided[kHessianConvex], 50);
+  EXPECT_GT(decided[kHessianConcave], 50);
+  EXPECT_GT(decided[kHessianIndefinite], 20);
+}
+
 TEST(MidpointTests, HandCases) {
   // Positive definite points: the inverse test sees it; the eigenvalue test needs a radius
   // matrix whose dominant eigenvalue its power iteration can estimate, and a zero one has none.
-  IntervalMatrix diagonal = Points({{2, 0}, {0, 3}});
+  TestMatrix diagonal = Points({{2, 0}, {0, 3}});
   EXPECT_TRUE(MidpointInverseTest(2, diagonal.view()));
   EXPECT_FALSE(MidpointEigenvalueTest(2, diagonal.view()));
 
-  IntervalMatrix box(2);
+  TestMatrix box(2);
   box.at(1, 1) = {1.5, 2.5};
   box.at(2, 2) = {2.5, 3.5};
   box.at(1, 2) = box.at(2, 1) = {-0.1, 0.1};
@@ -90,10 +277,10 @@ TEST(MidpointTests, HandCases) {
   EXPECT_TRUE(MidpointEigenvalueTest(2, box.view()));
 
   // The Hessian of x^2 + 2xy is indefinite; so is a member of a box whose diagonal reaches below 0.
-  IntervalMatrix indefinite = Points({{2, 2}, {2, 0}});
+  TestMatrix indefinite = Points({{2, 2}, {2, 0}});
   EXPECT_FALSE(MidpointInverseTest(2, indefinite.view()));
   EXPECT_FALSE(MidpointEigenvalueTest(2, indefinite.view()));
-  IntervalMatrix wide(2);
+  TestMatrix wide(2);
   wide.at(1, 1) = {-0.5, 4.5};
   wide.at(2, 2) = {1, 3};
   wide.at(1, 2) = wide.at(2, 1) = {0, 0};
@@ -103,7 +290,7 @@ TEST(MidpointTests, HandCases) {
 
 TEST(MidpointTests, ElementsThatAreNotFiniteNeverPass) {
   for (double bad : {INFINITY, -INFINITY, NAN}) {
-    IntervalMatrix h = Points({{2, 0}, {0, 3}});
+    TestMatrix h = Points({{2, 0}, {0, 3}});
     h.at(1, 2) = {-bad, bad};
     EXPECT_FALSE(MidpointInverseTest(2, h.view())) << bad;
     EXPECT_FALSE(MidpointEigenvalueTest(2, h.view())) << bad;
@@ -112,7 +299,7 @@ TEST(MidpointTests, ElementsThatAreNotFiniteNeverPass) {
     EXPECT_FALSE(MidpointInverseTest(2, h.view())) << bad;
     EXPECT_FALSE(MidpointEigenvalueTest(2, h.view())) << bad;
   }
-  IntervalMatrix one = Points({{1}});
+  TestMatrix one = Points({{1}});
   EXPECT_FALSE(MidpointInverseTest(0, one.view()));
   EXPECT_FALSE(MidpointEigenvalueTest(0, one.view()));
 }
@@ -134,7 +321,7 @@ TEST(MidpointTests, PositiveDefiniteAnswersHoldForEveryMember) {
         for (int j = 0; j < n; ++j) m[i][j] += lambda * q[i][k] * q[j][k];
     }
     const double scale = std::pow(10.0, -2.5 + 2.5 * (unit(random) + 1) / 2);
-    IntervalMatrix h(n);
+    TestMatrix h(n);
     std::vector<std::vector<double>> radius(n, std::vector<double>(n));
     for (int i = 0; i < n; ++i)
       for (int j = i; j < n; ++j) {
