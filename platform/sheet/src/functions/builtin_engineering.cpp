@@ -4,7 +4,6 @@
 #include <boost/math/special_functions/bessel.hpp>
 #include <boost/math/special_functions/erf.hpp>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "functions/builtins.h"
