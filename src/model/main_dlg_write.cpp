@@ -110,6 +110,23 @@ class WritePlan {
     WriteCell(cell, formula);
     Range(cellName, cell);
   }
+  // A right-hand-side formula in the user's notation ("=B2*1,5" with "," decimals) in the notation
+  // of the names' definitions ("=B2*1.5"), through a scratch name that the spreadsheet reads it
+  // into; the spreadsheet's refusal (a formula it cannot read) throws with its text.
+  CString DefinitionOf(const CString& localFormula) {
+    static const wchar_t kScratch[] = L"solver_check";
+    Excel::CExcelName scratch = m_names.AddText(kScratch, L" ", FALSE);
+    CString english;
+    try {
+      scratch.PutRefersToLocal(localFormula.GetString());
+      english = scratch.GetRefersTo();
+    } catch (...) {
+      scratch.Delete();
+      throw;
+    }
+    scratch.Delete();
+    return english;
+  }
   // The range a reference text of the model names on the model's sheet; throws when none.
   Excel::CExcelRange Cell(const CString& reference) { return m_sheet.GetRange(reference.GetString()); }
   bool IsReference(const CString& text) {
@@ -288,19 +305,14 @@ bool CMainDlg::WriteModelNames() {
         plan.Range(ModelFormat::RightSideName(k), plan.Cell(rhs));
       } else {
         if (!rhs.IsEmpty() && rhs[0] == L'=') rhs = rhs.Mid(1);
-        double number = 0;
         if (CString(rhs).Trim().IsEmpty()) {
           if (needsRightSide) {
             CString text;
             text.Format(LoadAddinString(kEmptyRightSideString).GetString(), k);
             throw Refusal{text};
           }
-        } else if (NameDecimalSeparator() != L'.' && ReadLocalNumber(rhs, number)) {
-          // The definition is read in the formula language: a number in the user's notation goes
-          // over in the formula's.
-          plan.Text(ModelFormat::RightSideName(k), CString(L"=") + FormulaNumber(number).c_str());
         } else {
-          plan.Text(ModelFormat::RightSideName(k), L"=" + rhs);
+          plan.Text(ModelFormat::RightSideName(k), plan.DefinitionOf(L"=" + rhs));
         }
       }
       rightSides.push_back(rhs);

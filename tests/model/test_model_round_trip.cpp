@@ -116,5 +116,18 @@ TEST_F(RoundTrip, TableOfModels) {
   }
 }
 
+// The user's International settings: "," decimal separator and ";" between areas, in the texts
+// read and written alike.
+TEST_F(RoundTrip, CommaDecimalsAndSemicolonLists) {
+  excel.SetDecimalSeparator(L',');
+  excel.SetListSeparator(L';');
+  Check({"comma decimals",
+         {{L"solver_opt", L"=Sheet1!$F$1"}, {L"solver_typ", L"=3"}, {L"solver_val", L"=2,5"},
+          {L"solver_adj", L"=Sheet1!$A$1:$A$3;Sheet1!$C$1"}, {L"solver_num", L"=2"},
+          {L"solver_lhs1", L"=Sheet1!$A$1;Sheet1!$C$1"}, {L"solver_rel1", L"=1"}, {L"solver_rhs1", L"=0,25"},
+          {L"solver_lhs2", L"=Sheet1!$A$2"}, {L"solver_rel2", L"=3"}, {L"solver_rhs2", L"=Sheet1!$B$2*1,5"}},
+         {}});
+}
+
 }  // namespace
 }  // namespace modeltest

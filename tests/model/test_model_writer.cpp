@@ -12,6 +12,7 @@ class CountingApplication final : public IDispatch {
  public:
   explicit CountingApplication(IDispatch* inner) : m_inner(inner) {}
   int macros = 0;
+  bool refuseFirst = false;  // the first macro of a write fails, as a spreadsheet refusing a batch
   STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
     if (riid == IID_IUnknown || riid == IID_IDispatch) {
       *object = static_cast<IDispatch*>(this);
@@ -31,7 +32,14 @@ class CountingApplication final : public IDispatch {
   }
   STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                     EXCEPINFO* exception, UINT* argError) override {
-    if (id == 0x15E) ++macros;  // ExecuteExcel4Macro
+    if (id == 0x15E && ++macros == 1 && refuseFirst) {  // ExecuteExcel4Macro
+      if (exception) {
+        *exception = EXCEPINFO{};
+        exception->bstrDescription = SysAllocString(L"The spreadsheet is busy.");
+        exception->scode = E_FAIL;
+      }
+      return DISP_E_EXCEPTION;
+    }
     return m_inner->Invoke(id, riid, lcid, flags, params, result, exception, argError);
   }
 
@@ -170,7 +178,7 @@ TEST_F(ModelWriter, RefusalsChangeNothing) {
       {L"objective\t$F$1|goal\t1\t|var\t$A$1\t\t1|con\t$A$1\t2\t=\t\t1", L"constraint 1 is empty"},
       {L"objective\t$F$1|goal\t3\tabc|var\t$A$1\t\t1", L"\"abc\" is not a number"},
       {L"objective\t$F$1|goal\t1\t12x|var\t$A$1\t\t1", L"\"12x\" is not a number"},
-      // The spreadsheet refuses the formula at the flush: everything is put back.
+      // A formula the spreadsheet cannot read, with its reason.
       {L"objective\t$F$1|goal\t1\t|var\t$A$1\t\t1|con\t$A$1\t1\tB2*\t\t1", L"contains an error"},
   };
   for (const Case& c : cases) {
@@ -230,35 +238,49 @@ TEST_F(ModelWriter, FormulaCellsMoveAndGo) {
   EXPECT_EQ(RefersTo(L"solver_opt"), L"<none>");
 }
 
-// A refusal after formulas were put into cells puts the cells back too.
-TEST_F(ModelWriter, RefusalPutsCellsBack) {
-  Name(L"solver_zym", L"=1");
-  Formula(L"Sheet1", L"H3", L"=1+1");
-  Load(L"objective\t$F$1|goal\t1\t|mode\t1|var\t$A$1\t\t1|con\t$B$1\t1\tB2*\t\t1\t$H$3\t");
-  const auto before = Names();
-  EXPECT_EQ(Do(L"write").result, 0);
-  EXPECT_EQ(FormulaAt(L"Sheet1", L"H3"), L"=1+1");
-  EXPECT_EQ(Names(), before);
-}
-
 // All the name changes of a write go to the spreadsheet in one batch; a refused batch is put back
 // with a second; a write refused by its own checks asks nothing.
 TEST_F(ModelWriter, AtMostTwoBatches) {
   CountingApplication counting(excel.Application());
-  const auto write = [&](const std::wstring& model) {
+  const auto write = [&](const std::wstring& model, bool refuse = false) {
     Load(model);
     counting.macros = 0;
+    counting.refuseFirst = refuse;
     std::vector<wchar_t> buffer(4096);
     const int32_t result = run(&counting, L"write", buffer.data(), static_cast<int32_t>(buffer.size()));
     return std::make_pair(result, counting.macros);
   };
-  EXPECT_EQ(write(L"objective\t$F$1|goal\t1\t|var\t$A$1\ta\t1|var\t$A$2\tb\t1|con\t$B$1\t1\t1\t\t1|"
-                  L"con\t$B$2\t3\t$C$2\t\t1|con\t$B$3\t5\t\t\t1"),
-            std::make_pair(1, 1));
+  const wchar_t* model = L"objective\t$F$1|goal\t1\t|var\t$A$1\ta\t1|var\t$A$2\tb\t1|con\t$B$1\t1\t1\t\t1|"
+                         L"con\t$B$2\t3\t$C$2\t\t1|con\t$B$3\t5\t\t\t1|con\t$B$4\t1\t=C4*2\t\t1";
+  EXPECT_EQ(write(model), std::make_pair(1, 1));
   EXPECT_EQ(write(L"objective\t$F$1|goal\t1\t|var\t$A$1\t\t1"), std::make_pair(1, 1));  // shrinking too
-  EXPECT_EQ(write(L"objective\t$F$1|goal\t1\t|var\t$A$1\t\t1|con\t$A$1\t1\tB2*\t\t1"), std::make_pair(0, 2));
+  // The batch refused: a second one puts back what the first may have changed; nothing else.
+  const auto before = Names();
+  boxes.clear();
+  EXPECT_EQ(write(model, true), std::make_pair(0, 2));
+  EXPECT_EQ(Names(), before);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], L"The spreadsheet is busy.");
+  // Refused by the writer's own checks or the spreadsheet's reading of a formula: no batch at all.
   EXPECT_EQ(write(L"objective\tnowhere|goal\t1\t|var\t$A$1\t\t1"), std::make_pair(0, 0));
+  EXPECT_EQ(write(L"objective\t$F$1|goal\t1\t|var\t$A$1\t\t1|con\t$A$1\t1\tB2*\t\t1"), std::make_pair(0, 0));
   Do(L"new");  // the module's model goes while the real Application is attached, before `counting`
+}
+
+// A refused batch after formulas were put into cells puts the cells back too.
+TEST_F(ModelWriter, RefusedBatchPutsCellsBack) {
+  Name(L"solver_zym", L"=1");
+  Formula(L"Sheet1", L"H3", L"=1+1");
+  Load(L"objective\t$F$1|goal\t1\t|mode\t1|var\t$A$1\t\t1\t$H$2\t|con\t$B$1\t1\t5\t\t1\t$H$3\t");
+  const auto before = Names();
+  CountingApplication refusing(excel.Application());
+  refusing.refuseFirst = true;
+  std::vector<wchar_t> buffer(4096);
+  EXPECT_EQ(run(&refusing, L"write", buffer.data(), static_cast<int32_t>(buffer.size())), 0);
+  EXPECT_EQ(FormulaAt(L"Sheet1", L"H3"), L"=1+1");
+  EXPECT_EQ(FormulaAt(L"Sheet1", L"H2"), L"");
+  EXPECT_EQ(Names(), before);
+  Do(L"new");
 }
 
 }  // namespace
