@@ -166,27 +166,23 @@ void IntervalHessianSignTest(int32_t n, IntervalMatrixView H, int32_t* result, c
   if (!w) return;
   const double s = IntervalMatrixOneNorm(n, H);
   bool convexRefuted = negativeDiagonal, concaveRefuted = positiveDiagonal;
-  if (!convexRefuted) {
-    ScaledShift(n, H, s, true, w.get(), arithmetic);
+  // Convexity: the eigenvalues of I - H / s lie in [-1, 1] exactly when those of H lie in
+  // [0, 2s]; concavity the same with I + H / s.
+  const auto attempt = [&](bool convex, bool& refuted) {
+    if (refuted) return false;
+    ScaledShift(n, H, s, convex, w.get(), arithmetic);
     bool yes = false;
-    if (UnitSpectralRadiusTest(n, w.get(), &yes, arithmetic)) {
-      if (yes) {
-        *result = kHessianConvex;  // every eigenvalue of every member lies in [0, 2s]
-        return;
-      }
-      convexRefuted = true;
-    }
+    if (!UnitSpectralRadiusTest(n, w.get(), &yes, arithmetic)) return false;
+    refuted = !yes;
+    return yes;
+  };
+  if (attempt(true, convexRefuted)) {
+    *result = kHessianConvex;
+    return;
   }
-  if (!concaveRefuted) {
-    ScaledShift(n, H, s, false, w.get(), arithmetic);
-    bool yes = false;
-    if (UnitSpectralRadiusTest(n, w.get(), &yes, arithmetic)) {
-      if (yes) {
-        *result = kHessianConcave;
-        return;
-      }
-      concaveRefuted = true;
-    }
+  if (attempt(false, concaveRefuted)) {
+    *result = kHessianConcave;
+    return;
   }
   if (convexRefuted && concaveRefuted) *result = kHessianIndefinite;
 }

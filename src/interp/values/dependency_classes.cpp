@@ -126,11 +126,16 @@ bool AtMostLinear(const DependencyClasses& a, const DependencyClasses* b) {
   return true;
 }
 
-TypedValue& SlotOf(const TypedValue& a, const TypedValue& b) { return OperandContext(a, b)->Result(); }
-
 // One operation of the evaluation: the tape length counts it.
 void Count(TypedValue& slot) {
   if (slot.context()) ++slot.context()->tapeLength;
+}
+
+// The result slot of an operation on a and b, the operation counted.
+TypedValue& Operation(const TypedValue& a, const TypedValue& b) {
+  TypedValue& slot = OperandContext(a, b)->Result();
+  Count(slot);
+  return slot;
 }
 
 // Neither operand depends on a variable: the result is a constant.
@@ -283,56 +288,48 @@ const KindFamily* DependencyFamily() {
 }
 
 const TypedValue& DependencyLinearBinary(const TypedValue& a, const TypedValue& b) {
-  TypedValue& slot = SlotOf(a, b);
-  Count(slot);
+  TypedValue& slot = Operation(a, b);
   return Binary(slot, a, b, Rule::Linear);
 }
 
 const TypedValue& DependencySmoothUnary(const TypedValue& x) {
-  TypedValue& slot = SlotOf(x, x);
-  Count(slot);
+  TypedValue& slot = Operation(x, x);
   return Unary(slot, x, Rule::Smooth);
 }
 
 const TypedValue& DependencySmoothBinary(const TypedValue& a, const TypedValue& b) {
-  TypedValue& slot = SlotOf(a, b);
-  Count(slot);
+  TypedValue& slot = Operation(a, b);
   return Binary(slot, a, b, Rule::Smooth);
 }
 
 const TypedValue& DependencyQuadraticUnary(const TypedValue& x) {
-  TypedValue& slot = SlotOf(x, x);
-  Count(slot);
+  TypedValue& slot = Operation(x, x);
   const DependencyClasses* d = ClassesOf(x);
   if (!d) return Constant(slot);
   return Unary(slot, x, AtMostLinear(*d, nullptr) ? Rule::Quadratic : Rule::Smooth);
 }
 
 const TypedValue& DependencyProduct(const TypedValue& a, const TypedValue& b) {
-  TypedValue& slot = SlotOf(a, b);
-  Count(slot);
+  TypedValue& slot = Operation(a, b);
   return Product(slot, a, b);
 }
 
 const TypedValue& DependencyNonsmoothUnary(const TypedValue& x, bool record) {
-  TypedValue& slot = SlotOf(x, x);
-  Count(slot);
+  TypedValue& slot = Operation(x, x);
   Unary(slot, x, Rule::Nonsmooth);
   if (record) RecordNonsmoothAtCell(slot.context());
   return slot;
 }
 
 const TypedValue& DependencyNonsmoothBinary(const TypedValue& a, const TypedValue& b, bool record) {
-  TypedValue& slot = SlotOf(a, b);
-  Count(slot);
+  TypedValue& slot = Operation(a, b);
   Binary(slot, a, b, Rule::Nonsmooth);
   if (record) RecordNonsmoothAtCell(slot.context());
   return slot;
 }
 
 const TypedValue& DependencyUnknownArg(const TypedValue& x) {
-  TypedValue& slot = SlotOf(x, x);
-  Count(slot);
+  TypedValue& slot = Operation(x, x);
   return Unary(slot, x, Rule::Unknown);
 }
 

@@ -120,6 +120,46 @@ std::vector<std::vector<double>> RandomOrthonormal(int n, std::mt19937& random) 
   return q;
 }
 
+// An interval matrix [m - radius, m + radius] around a midpoint with the given eigenvalues, with
+// radii drawn from [0, scale].
+struct RandomCase {
+  std::vector<std::vector<double>> m, radius;
+  TestMatrix h;
+};
+RandomCase RandomIntervalMatrix(const std::vector<double>& eigenvalues, double scale, std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const int n = static_cast<int>(eigenvalues.size());
+  const auto q = RandomOrthonormal(n, random);
+  RandomCase c{std::vector<std::vector<double>>(n, std::vector<double>(n, 0.0)),
+               std::vector<std::vector<double>>(n, std::vector<double>(n, 0.0)), TestMatrix(n)};
+  for (int k = 0; k < n; ++k)
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) c.m[i][j] += eigenvalues[k] * q[i][k] * q[j][k];
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) {
+      const double r = scale * unit(random);
+      c.radius[i][j] = c.radius[j][i] = r;
+      c.h.at(i + 1, j + 1) = c.h.at(j + 1, i + 1) = {c.m[i][j] - r, c.m[i][j] + r};
+    }
+  return c;
+}
+
+// A symmetric member of the interval matrix [m - radius, m + radius]: a vertex for an even draw,
+// an inner point for an odd one.
+std::vector<std::vector<double>> Member(const std::vector<std::vector<double>>& m,
+                                        const std::vector<std::vector<double>>& radius, int draw,
+                                        std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<std::vector<double>> a = m;
+  const size_t n = m.size();
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i; j < n; ++j) {
+      const double u = draw % 2 ? unit(random) : (unit(random) < 0 ? -1.0 : 1.0);
+      a[i][j] = a[j][i] = m[i][j] + u * radius[i][j];
+    }
+  return a;
+}
+
 TEST(JacobiEigenvalues, KnownSpectrum) {
   auto e = JacobiEigenvalues({{2, 1}, {1, 2}});
   std::sort(e.begin(), e.end());
@@ -209,39 +249,27 @@ TEST(IntervalHessianSignTest, ClaimsHoldForEveryMember) {
   int decided[7] = {};
   for (int trial = 0; trial < 1000; ++trial) {
     const int n = 1 + (trial / 4) % 4;
-    const auto q = RandomOrthonormal(n, random);
     // Eigenvalues all positive, all negative, mixed, or all positive but one slightly negative
     // (the members a careless test calls convex).
     const int shape = trial % 4;
-    std::vector<std::vector<double>> m(n, std::vector<double>(n, 0.0));
+    std::vector<double> eigenvalues(n);
     for (int k = 0; k < n; ++k) {
       double lambda = 0.05 + 2 * (unit(random) + 1);
       if (shape == 1 || (shape == 2 && k % 2 == 1)) lambda = -lambda;
       if (shape == 3 && k == 0) lambda = -std::pow(10.0, -3 + 2.5 * (unit(random) + 1) / 2);
-      for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) m[i][j] += lambda * q[i][k] * q[j][k];
+      eigenvalues[k] = lambda;
     }
     const double scale = trial % 5 == 0 ? 0.0 : std::pow(10.0, -3 + 3 * (unit(random) + 1) / 2);
-    TestMatrix h(n);
-    std::vector<std::vector<double>> radius(n, std::vector<double>(n));
-    for (int i = 0; i < n; ++i)
-      for (int j = i; j < n; ++j) {
-        const double r = scale * (unit(random) + 1) / 2;
-        radius[i][j] = radius[j][i] = r;
-        h.at(i + 1, j + 1) = h.at(j + 1, i + 1) = {m[i][j] - r, m[i][j] + r};
-      }
+    const RandomCase c = RandomIntervalMatrix(eigenvalues, scale, random);
+    const auto& m = c.m;
+    const auto& radius = c.radius;
+    const TestMatrix& h = c.h;
     const int32_t result = SignOf(h);
     ASSERT_TRUE(result == 0 || result == 4 || result == 5 || result == 6) << result;
     ++decided[result];
     if (result == kHessianUndecided) continue;
     for (int member = 0; member < 40; ++member) {
-      std::vector<std::vector<double>> a = m;
-      for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j) {
-          const double u = member % 2 ? unit(random) : (unit(random) < 0 ? -1.0 : 1.0);
-          a[i][j] = a[j][i] = m[i][j] + u * radius[i][j];
-        }
-      const auto e = JacobiEigenvalues(a);
+      const auto e = JacobiEigenvalues(Member(m, radius, member, random));
       const double smallest = *std::min_element(e.begin(), e.end());
       const double largest = *std::max_element(e.begin(), e.end());
       const double tolerance = 1e-12 * (1 + std::fabs(smallest) + std::fabs(largest));
@@ -310,25 +338,13 @@ TEST(MidpointTests, PositiveDefiniteAnswersHoldForEveryMember) {
   int inversePassed = 0, eigenPassed = 0, cases = 0;
   for (int trial = 0; trial < 600; ++trial) {
     const int n = 2 + trial % 4;
-    // Midpoint Q diag(lambda) Q' with eigenvalues around 0 to 3, some slightly negative.
-    std::vector<std::vector<double>> q(n, std::vector<double>(n));
-    for (auto& row : q)
-      for (double& x : row) x = unit(random);
-    std::vector<std::vector<double>> m(n, std::vector<double>(n, 0.0));
-    for (int k = 0; k < n; ++k) {
-      const double lambda = 1.5 + 1.6 * unit(random);
-      for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) m[i][j] += lambda * q[i][k] * q[j][k];
-    }
-    const double scale = std::pow(10.0, -2.5 + 2.5 * (unit(random) + 1) / 2);
-    TestMatrix h(n);
-    std::vector<std::vector<double>> radius(n, std::vector<double>(n));
-    for (int i = 0; i < n; ++i)
-      for (int j = i; j < n; ++j) {
-        const double r = scale * (unit(random) + 1) / 2;
-        radius[i][j] = radius[j][i] = r;
-        h.at(i + 1, j + 1) = h.at(j + 1, i + 1) = {m[i][j] - r, m[i][j] + r};
-      }
+    // Midpoint eigenvalues from -0.1 to 3.1, some slightly negative.
+    std::vector<double> eigenvalues(n);
+    for (double& lambda : eigenvalues) lambda = 1.5 + 1.6 * unit(random);
+    const RandomCase c = RandomIntervalMatrix(eigenvalues, std::pow(10.0, -2.5 + 2.5 * (unit(random) + 1) / 2), random);
+    const auto& m = c.m;
+    const auto& radius = c.radius;
+    const TestMatrix& h = c.h;
     const bool inverse = MidpointInverseTest(n, h.view());
     const bool eigen = MidpointEigenvalueTest(n, h.view());
     ++cases;
@@ -337,13 +353,7 @@ TEST(MidpointTests, PositiveDefiniteAnswersHoldForEveryMember) {
     if (!inverse && !eigen) continue;
     // Members: the vertices' sign patterns at random, and random interior points.
     for (int member = 0; member < 60; ++member) {
-      std::vector<std::vector<double>> a = m;
-      for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j) {
-          const double u = member % 2 ? unit(random) : (unit(random) < 0 ? -1.0 : 1.0);
-          a[i][j] = a[j][i] = m[i][j] + u * radius[i][j];
-        }
-      const auto e = JacobiEigenvalues(a);
+      const auto e = JacobiEigenvalues(Member(m, radius, member, random));
       const double smallest = *std::min_element(e.begin(), e.end());
       EXPECT_GT(smallest, 0) << "trial " << trial << (inverse ? " inverse" : "") << (eigen ? " eigenvalue" : "");
     }
