@@ -17,6 +17,7 @@
 #include <boost/math/distributions/poisson.hpp>
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/distributions/weibull.hpp>
+#include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 
@@ -335,10 +336,14 @@ Operand FDist2010(CallContext& c) {
   return DensityOrCdf(FisherF(d1, d2), x, c.Boolean(3));
 }
 
+// The upper-tail inverse of F, from the inverse of the complemented incomplete beta function,
+// which gives x and 1 - x together (1 - x is not computed from x, so small tails keep their digits).
 Operand FInv(CallContext& c) {
   const double p = c.Number(0), d1 = std::trunc(c.Number(1)), d2 = std::trunc(c.Number(2));
   if (!InUnit(p) || !Freedom(d1) || !Freedom(d2)) return Err(ErrorCode::Num);
-  return Num(UpperInverse(FisherF(d1, d2), p));
+  double y = 0;
+  const double x = boost::math::ibetac_inv(d1 / 2, d2 / 2, p, &y, Policy());
+  return Num(d2 * x / (d1 * y));
 }
 
 Operand FInv2010(CallContext& c) {
