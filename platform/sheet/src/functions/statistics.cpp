@@ -36,13 +36,18 @@ std::optional<ErrorCode> CollectA(const CallContext& c, size_t from, size_t to, 
         int32_t errRow = INT32_MAX, errCol = INT32_MAX;
         ErrorCode err = ErrorCode::Value;
         store.ForEachStored(r.area, [&](int32_t row, int32_t col) {
-          const Value v = store.Get(row, col);
-          if (v.IsError()) {
-            if (row < errRow || (row == errRow && col < errCol)) errRow = row, errCol = col, err = v.error();
-            return;
+          switch (store.Kind(row, col)) {
+            case CellKind::Number:
+            case CellKind::Boolean: out.push_back(store.NumberAt(row, col)); break;
+            case CellKind::Text: out.push_back(0); break;
+            case CellKind::Error:
+              if (row < errRow || (row == errRow && col < errCol)) {
+                errRow = row, errCol = col;
+                err = ErrorCode(int32_t(store.NumberAt(row, col)));
+              }
+              break;
+            case CellKind::Blank: break;
           }
-          double d;
-          if (AValue(v, d)) out.push_back(d);
         });
         if (errRow != INT32_MAX) return err;
       }
