@@ -16,6 +16,7 @@ namespace interp {
 
 class TrialVector;
 class LinearityTape;
+struct DerivativeState;
 
 // Per decision variable: the highest structure class seen so far and the cell where it first
 // appeared.
@@ -119,6 +120,8 @@ struct InterpreterContext {
   TextConverter* textConverter = nullptr;
   const UncertainSamples* samples = nullptr;
   std::unique_ptr<ModelDiagnosis> diagnosis;
+  // The derivative kinds' scratch records, tapes and text mode, made on first use.
+  std::unique_ptr<DerivativeState> derivatives;
 
   // The result slot of operators and functions; declared last so that it goes first.
   std::unique_ptr<TypedValue> result;

@@ -1,12 +1,3 @@
 // Hessian values (value, gradient and Hessian), the family of kind 8.
-// Not part of this build yet: the accessor answers null, so values of the kind are never made
-// and the value layer reports the kind as not available.
 #pragma once
-
-namespace interp {
-
-class KindFamily;
-
-inline const KindFamily* HessianFamily() { return nullptr; }
-
-}  // namespace interp
+#include "interp/values/hessian_value.h"

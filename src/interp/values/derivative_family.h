@@ -1,0 +1,70 @@
+// The value-layer face of the derivative kinds (gradients, adjoint entries, Hessians): one family
+// class over a payload type whose traits supply the payload's own operations.
+//
+// Traits T: Copy(target, source), Resize(payload, n, context), Count(payload), Value(payload),
+// Binary/BinaryReal/RealBinary(op, ...), Negate(x), SetConstant(payload, c) (a constant that
+// depends on nothing), SetVariable(payload, j, x).
+#pragma once
+#include <new>
+
+#include "interp/values/kind_family.h"
+#include "interp/values/op_codes.h"
+
+namespace interp {
+
+constexpr int32_t ArithOpCode(ArithOp op) {
+  switch (op) {
+    case ArithOp::Sub: return kOpSubtract;
+    case ArithOp::Add: return kOpAdd;
+    case ArithOp::Mul: return kOpMultiply;
+    case ArithOp::Div: return kOpDivide;
+  }
+  return kOpNone;
+}
+
+template <class P, int32_t Kind, class T>
+class DerivativeKind final : public KindFamily {
+ public:
+  std::unique_ptr<ValuePayload> Make(InterpreterContext* context) const override {
+    std::unique_ptr<P> p(new (std::nothrow) P());
+    if (p) p->context = context;
+    return p;
+  }
+  bool Copy(ValuePayload& target, const ValuePayload& source, InterpreterContext*) const override {
+    return T::Copy(static_cast<P&>(target), static_cast<const P&>(source));
+  }
+  bool Resize(ValuePayload& payload, int32_t n, InterpreterContext* context) const override {
+    return T::Resize(static_cast<P&>(payload), n, context);
+  }
+  void Arith(ArithOp op, const TypedValue& x, const TypedValue& y, TypedValue& slot) const override {
+    Install(T::Binary(ArithOpCode(op), x.PayloadAs<P>(), y.PayloadAs<P>()), slot);
+  }
+  void ArithValueReal(ArithOp op, const TypedValue& x, double r, TypedValue& slot) const override {
+    Install(T::BinaryReal(ArithOpCode(op), x.PayloadAs<P>(), r), slot);
+  }
+  void ArithRealValue(ArithOp op, double r, const TypedValue& y, TypedValue& slot) const override {
+    Install(T::RealBinary(ArithOpCode(op), r, y.PayloadAs<P>()), slot);
+  }
+  void Negate(const TypedValue& x, TypedValue& slot) const override { Install(T::Negate(x.PayloadAs<P>()), slot); }
+  std::optional<double> LeadingValue(const ValuePayload& payload) const override {
+    return T::Value(static_cast<const P&>(payload));
+  }
+  bool SetConstant(const TypedValue& templ, double c, TypedValue& slot) const override {
+    const int32_t n = T::Count(templ.PayloadAs<P>());
+    if (!slot.ChangeKind(Kind)) return false;
+    auto& p = slot.PayloadAs<P>();
+    if (!T::Resize(p, n, slot.context())) return false;
+    T::SetConstant(p, c);
+    return true;
+  }
+  bool SetVariable(TypedValue& value, int32_t p, int32_t n, double current, IntervalBounds) const override {
+    if (!value.ResetToKind(Kind, n)) return false;
+    T::SetVariable(value.PayloadAs<P>(), p, current);
+    return true;
+  }
+
+ private:
+  static void Install(const P& result, TypedValue& slot) { slot.SetPayload(Kind, result); }
+};
+
+}  // namespace interp

@@ -1,0 +1,62 @@
+// The operation tape of the gradient kind: while the context records, every kind-6 operation
+// appends one item (op code, operand references, constant, forward result). After one side of a
+// function has been evaluated, TapeHessianSweep walks the items backwards with adjoints that are
+// themselves gradient values (forward over reverse) and adds that side's Hessian into the
+// caller's matrix, or subtracts it for the right-hand side.
+//
+// Operand references: 0 no dependency (a constant), -j decision variable j, positive a tape item.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "interp/values/gradient_value.h"
+
+namespace interp {
+
+struct TapeItem {
+  GradientValue forward;  // the operation's result; its tape reference names this item
+  GradientValue adjoint;  // used by the sweep only
+  int32_t opCode = 0;     // 0: never recorded into
+  // The value of the constant operand of a multiply, divide, power, max or min (also of a kind-6
+  // operand that depends on nothing); 0 otherwise.
+  double constant = 0.0;
+  int32_t operand1 = 0;
+  int32_t operand2 = 0;
+};
+
+class OperationTape {
+ public:
+  // Items 1 .. Capacity(); item 0 is never recorded into. Items are held one by one, so that a
+  // result handed out keeps its address when the tape grows.
+  std::vector<std::unique_ptr<TapeItem>> items;
+  int32_t variableCount = 0;
+  // The values of the decision variables as the recording set them ([1..variableCount]).
+  std::vector<double> variableValues;
+
+  bool Allocated() const { return !items.empty(); }
+  int32_t Capacity() const { return items.empty() ? 0 : static_cast<int32_t>(items.size()) - 1; }
+  // Counts the next item and answers it, sized for n variables. Past the capacity the tape grows;
+  // when it cannot (no tape allocated, no memory), error 37 is recorded and the answer is null, so
+  // that the evaluator falls back to finite differences for the function.
+  TapeItem* Append(InterpreterContext* context, int32_t n);
+
+ private:
+  friend bool AllocateOperationTape(InterpreterContext* context, int32_t n);
+  friend bool TapeHessianSweep(double* const* hessian, bool zeroBased, bool subtract, InterpreterContext* context);
+  bool AddItems(int32_t count, int32_t n, InterpreterContext* context);
+  // Sweep scratch: the gradients of operand 1 and 2 and of their contributions.
+  std::vector<double> u_, v_, m_, w_;
+};
+
+// Prepares the tape for n decision variables from the function table's tape capacity (the context's
+// derivative state). No capacity measured: error 37, false; no memory: error 2, false.
+bool AllocateOperationTape(InterpreterContext* context, int32_t n);
+
+// Sweeps items length .. 1 of the current recording into hessian (rows of the caller's matrix;
+// variable j at row and column j - 1 when zeroBased, else at j), adding, or subtracting when
+// subtract is set. Clears the recording flag. An op code outside 1 .. 22 records error 33, the
+// errors of the local derivatives 30 and 31; the answer is then false.
+bool TapeHessianSweep(double* const* hessian, bool zeroBased, bool subtract, InterpreterContext* context);
+
+}  // namespace interp
