@@ -67,9 +67,14 @@ std::wstring_view Body(const std::wstring& p) { return p.empty() ? std::wstring_
 bool IsZero(const std::wstring& p) { return Body(p) == L"0"; }
 bool IsOne(const std::wstring& p) { return Body(p) == L"1"; }
 
+// The shortest of %.15g, %.16g and %.17g that reads back as c: a constant in a derivative text
+// keeps its full value (plain %g would keep six digits).
 std::wstring Num(double c) {
   wchar_t buffer[64];
-  std::swprintf(buffer, 64, L"%g", c);
+  for (int digits = 15; digits <= 17; ++digits) {
+    std::swprintf(buffer, 64, L"%.*g", digits, c);
+    if (std::wcstod(buffer, nullptr) == c) break;
+  }
   return buffer;
 }
 
@@ -127,6 +132,9 @@ void TextSubReal(const std::wstring& p, double c, std::wstring& out) {
 
 void TextAdd(const std::wstring& p, const std::wstring& q, std::wstring& out) {
   if (IsZero(p) && IsZero(q)) return Set(out, 0, L"0");
+  // Adding zero leaves the other text as it is, class and all.
+  if (IsZero(q)) return Set(out, TextClass(p), std::wstring(Body(p)));
+  if (IsZero(p)) return Set(out, TextClass(q), std::wstring(Body(q)));
   std::wstring body;
   if (!IsZero(p)) body = Body(p);
   if (!IsZero(p) && !IsZero(q)) body += L"+";

@@ -67,7 +67,7 @@ class CWriter {
 // The builders: each writes a new text into out.
 int32_t TextClass(std::wstring_view text);
 void TextSetClass(std::wstring& text, int32_t textClass);
-std::wstring TextNumber(double c);  // "0" and c with %g
+std::wstring TextNumber(double c);  // "0" and c, with as many digits as it takes to read back as c
 void TextNegate(const std::wstring& p, std::wstring& out);
 void TextSub(const std::wstring& p, const std::wstring& q, std::wstring& out);
 void TextRealSub(double c, const std::wstring& p, std::wstring& out);
