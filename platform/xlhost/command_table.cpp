@@ -16,6 +16,11 @@ constexpr CommandSpec kCommands[] = {
      1, SIZE_MAX, RunShow},
     {"eval", "BOOK FORMULA", "evaluate FORMULA (in the International settings' form) on the active sheet and print its value",
      2, 2, RunEval},
+    {"check-recalc", "BOOK",
+     "recalculate every formula and print the cells whose value differs from the one the file was saved "
+     "with (address, saved value, computed value, reason, formula; numbers to 1e-9 relative, texts, "
+     "booleans and errors exactly), then a line counting the formula cells compared and those that agree",
+     1, 1, RunCheckRecalc},
     {"xlm", "BOOK MACROTEXT",
      "run MACROTEXT, a macro formula in the International settings' form with R1C1 references, through "
      "ExecuteExcel4Macro (for example CALL(\"module\",\"Export\",\"JJ\",1)) and print its value",

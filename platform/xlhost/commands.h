@@ -22,6 +22,7 @@ std::span<const CommandSpec> Commands();
 
 int RunShow(Session& session, std::span<const std::wstring> args);
 int RunEval(Session& session, std::span<const std::wstring> args);
+int RunCheckRecalc(Session& session, std::span<const std::wstring> args);
 int RunXlm(Session& session, std::span<const std::wstring> args);
 int RunScript(Session& session, std::span<const std::wstring> args);
 int RunSolveCommand(Session& session, std::span<const std::wstring> args);
