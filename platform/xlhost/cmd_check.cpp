@@ -87,7 +87,7 @@ std::string Reason(const sheet::Application& app, const sheet::Sheet& sheet, she
 }  // namespace
 
 int RunCheckRecalc(Session& session, std::span<const std::wstring> args) {
-  session.Open(args[0]);
+  session.Open(args[0], /*savedValues=*/true);
   sheet::Application& app = session.app();
   sheet::Workbook& book = session.book();
 

@@ -41,14 +41,19 @@ void ApplyInternational(const HostOptions& options, sheet::International& intl) 
 }
 
 // Opens .xlsx files for the host and for Workbooks.Open; unparsed formulas are reported.
-sheet::Workbook* OpenWorkbookFile(sheet::Application& app, const std::wstring& path, std::wstring* error) {
-  sheet::xlsx::LoadResult r = sheet::xlsx::LoadWorkbook(app, path);
+sheet::Workbook* OpenWorkbookFileWith(sheet::Application& app, const std::wstring& path, std::wstring* error,
+                                      const sheet::xlsx::LoadOptions& options) {
+  sheet::xlsx::LoadResult r = sheet::xlsx::LoadWorkbook(app, path, options);
   if (!r) {
     if (error) *error = r.error;
     return nullptr;
   }
   for (const auto& issue : r.issues) std::cerr << "xlhost: warning: " << Narrow(issue.Describe()) << "\n";
   return r.book;
+}
+
+sheet::Workbook* OpenWorkbookFile(sheet::Application& app, const std::wstring& path, std::wstring* error) {
+  return OpenWorkbookFileWith(app, path, error, {});
 }
 
 }  // namespace
@@ -93,10 +98,12 @@ void Session::StartUp() {
   sheet::ObjectModel::PumpIdle();
 }
 
-sheet::Workbook& Session::Open(const std::wstring& path) {
+sheet::Workbook& Session::Open(const std::wstring& path, bool savedValues) {
   StartUp();
   std::wstring error;
-  sheet::Workbook* opened = OpenWorkbookFile(*app_, path, &error);
+  sheet::xlsx::LoadOptions load;
+  load.savedValues = savedValues;
+  sheet::Workbook* opened = OpenWorkbookFileWith(*app_, path, &error, load);
   if (!opened) throw HostError(Narrow(error));
   book_ = opened;
   input_ = path;

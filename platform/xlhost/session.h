@@ -31,8 +31,9 @@ class Session {
   void StartUp();
   // Starts up, opens the workbook file (with its companion macro module "<file>.macros" when there
   // is one) and makes the --sheet sheet active; reports formulas kept unparsed on stderr. Throws
-  // HostError when the file cannot be opened.
-  sheet::Workbook& Open(const std::wstring& path);
+  // HostError when the file cannot be opened. With `savedValues` the formula cells keep the values
+  // the file was saved with, even where the file asks for a recalculation on load.
+  sheet::Workbook& Open(const std::wstring& path, bool savedValues = false);
   sheet::Workbook& book();
   sheet::Sheet& activeSheet();
   // Saves to the --save file when one was given; refuses to replace the file the command opened

@@ -36,9 +36,14 @@ struct LoadResult {
   explicit operator bool() const { return book != nullptr; }
 };
 
+struct LoadOptions {
+  // Formula cells show the values the file was saved with, even when the file asks for a full
+  // recalculation on load or lacks some values (a check of the recalculation needs them).
+  bool savedValues = false;
+};
 // Opens a workbook file (paths with "\" or "/") as a new workbook of `app`, named after the file
 // and made active. Refused when a workbook of that name is open.
-LoadResult LoadWorkbook(Application& app, std::wstring_view path);
+LoadResult LoadWorkbook(Application& app, std::wstring_view path, const LoadOptions& options = {});
 
 struct SaveResult {
   bool ok = true;

@@ -367,7 +367,7 @@ std::wstring FormulaIssue::Describe() const {
   return where + L"formula \"" + formula + L"\" not understood (" + reason + L")";
 }
 
-LoadResult LoadWorkbook(Application& app, std::wstring_view path) {
+LoadResult LoadWorkbook(Application& app, std::wstring_view path, const LoadOptions& options) {
   LoadResult result;
   std::string native = win32::NativePath(std::wstring(path));
   std::filesystem::path fsPath(native);
@@ -403,7 +403,8 @@ LoadResult LoadWorkbook(Application& app, std::wstring_view path) {
       // The first workbook opened sets the application's calculation mode, as in the spreadsheet.
       if (app.WorkbookCount() == 1) mode = data.kept->calc.mode;
       app.SetCalculation(mode);
-      if (mode != CalculationMode::Manual && (data.kept->calc.fullCalcOnLoad || builder.missingCachedValues())) {
+      if (!options.savedValues && mode != CalculationMode::Manual &&
+          (data.kept->calc.fullCalcOnLoad || builder.missingCachedValues())) {
         app.CalculateFull();
       } else {
         builder.PutCachedValues(*book);
