@@ -8,6 +8,9 @@ handmade.xlsx        written part by part: absolute and "../" targets, inline an
                      strings, _xlfn. prefixes, a formula no engine can read with its cached value,
                      manual calculation, a chart sheet, a custom number format, merged cells, a
                      name that cannot be read, and a part of unknown kind.
+tables_links.xlsx   written part by part: a table with header and totals rows and formulas that
+                     name its parts, and a link to another workbook whose cells and names the
+                     file keeps (cached values as the writer computed them).
 not_a_zip.xlsx, no_content_types.xlsx, missing_sheet.xlsx, malformed_sheet.xlsx: bad files.
 """
 import os
@@ -161,6 +164,75 @@ def handmade_parts():
     }
 
 
+def tables_links_parts():
+    """Data!A1:C5 is the table Sales (Region, Jan, Feb; totals row 5); [1] is Prices.xlsx with
+    Rates!A1:B2 = (Base, 2; "Top", TRUE) and the names Scale (=Rates!$B$1) and Rates!Local."""
+    def cell(ref, v, f=None, t=None):
+        ft = f"<f>{f}</f>" if f else ""
+        ta = f' t="{t}"' if t else ""
+        vt = f"<v>{v}</v>" if v is not None else ""
+        return f'<c r="{ref}"{ta}>{ft}{vt}</c>'
+    rows = [
+        [cell("A1", "Region", t="str"), cell("B1", "Jan", t="str"), cell("C1", "Feb", t="str"),
+         cell("D1", "Double", t="str")],
+        [cell("A2", "North", t="str"), cell("B2", 1), cell("C2", 10), cell("D2", 2, "Sales[[#This Row],[Jan]]*2")],
+        [cell("A3", "South", t="str"), cell("B3", 2), cell("C3", 20), cell("D3", 4, "Sales[[#This Row],[Jan]]*2")],
+        [cell("A4", "East", t="str"), cell("B4", 4), cell("C4", 40), cell("D4", 8, "Sales[[#This Row],[Jan]]*2")],
+        [cell("A5", "Total", t="str"), cell("B5", 7, "SUBTOTAL(109,Sales[Jan])"), cell("C5", 70, "SUBTOTAL(109,[Feb])")],
+        [cell("A7", 77, "SUM(Sales[[Jan]:[Feb]])"), cell("B7", 70, "Sales[[#Totals],[Feb]]"),
+         cell("C7", 15, "COUNTA(Sales[#All])"), cell("D7", 20, "VLOOKUP(\"South\",Sales[#Data],3,FALSE)")],
+        [cell("A8", 2, "[1]Rates!B1"), cell("B8", "Top", "'[1]Rates'!A2", "str"), cell("C8", 4, "SUM([1]Rates!B1:B2)*2"),
+         cell("D8", 2, "[1]!Scale"), cell("E8", 3, "[1]Rates!Local+1")],
+    ]
+    sheet = "".join(f'<row r="{r}">{"".join(cs)}</row>' for r, cs in zip((1, 2, 3, 4, 5, 7, 8), rows))
+    return {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            f'<Override PartName="/xl/workbook.xml" ContentType="{SML}sheet.main+xml"/>'
+            f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{SML}worksheet+xml"/>'
+            f'<Override PartName="/xl/tables/table1.xml" ContentType="{SML}table+xml"/>'
+            f'<Override PartName="/xl/externalLinks/externalLink1.xml" ContentType="{SML}externalLink+xml"/>'
+            '</Types>',
+        "_rels/.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/_rels/workbook.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}worksheet" Target="worksheets/sheet1.xml"/>'
+            f'<Relationship Id="rId2" Type="{REL}externalLink" Target="externalLinks/externalLink1.xml"/>'
+            '</Relationships>',
+        "xl/workbook.xml":
+            f'<workbook {MAIN} {RELS}><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>'
+            '<externalReferences><externalReference r:id="rId2"/></externalReferences>'
+            '<definedNames><definedName name="Linked">[1]Rates!$B$1</definedName></definedNames>'
+            '<calcPr calcId="191029"/></workbook>',
+        "xl/worksheets/sheet1.xml":
+            f'<worksheet {MAIN} {RELS}><sheetData>{sheet}</sheetData>'
+            '<tableParts count="1"><tablePart r:id="rId1"/></tableParts></worksheet>',
+        "xl/worksheets/_rels/sheet1.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}table" Target="../tables/table1.xml"/></Relationships>',
+        "xl/tables/table1.xml":
+            f'<table {MAIN} id="1" name="Table1" displayName="Sales" ref="A1:C5" totalsRowCount="1">'
+            '<autoFilter ref="A1:C4"/><tableColumns count="3"><tableColumn id="1" name="Region" totalsRowLabel="Total"/>'
+            '<tableColumn id="2" name="Jan" totalsRowFunction="sum"/><tableColumn id="3" name="Feb" totalsRowFunction="sum"/>'
+            '</tableColumns><tableStyleInfo name="TableStyleMedium2" showRowStripes="1"/></table>',
+        "xl/externalLinks/externalLink1.xml":
+            f'<externalLink {MAIN}><externalBook {RELS} r:id="rId1"><sheetNames><sheetName val="Rates"/></sheetNames>'
+            '<definedNames><definedName name="Scale" refersTo="=Rates!$B$1"/>'
+            '<definedName name="Local" refersTo="=Rates!$B$1" sheetId="0"/></definedNames>'
+            '<sheetDataSet><sheetData sheetId="0"><row r="1"><cell r="A1" t="str"><v>Base</v></cell><cell r="B1"><v>2</v></cell></row>'
+            '<row r="2"><cell r="A2" t="str"><v>Top</v></cell><cell r="B2" t="b"><v>1</v></cell></row></sheetData>'
+            '</sheetDataSet></externalBook></externalLink>',
+        "xl/externalLinks/_rels/externalLink1.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}externalLinkPath" Target="Prices.xlsx" TargetMode="External"/>'
+            '</Relationships>',
+    }
+
+
 def write_zip(path, parts):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in parts.items():
@@ -171,6 +243,7 @@ def main(folder):
     os.makedirs(folder, exist_ok=True)
     openpyxl_model(os.path.join(folder, "openpyxl_model.xlsx"))
     write_zip(os.path.join(folder, "handmade.xlsx"), handmade_parts())
+    write_zip(os.path.join(folder, "tables_links.xlsx"), tables_links_parts())
     with open(os.path.join(folder, "not_a_zip.xlsx"), "w") as f:
         f.write("this is a text file, not a workbook\n")
     parts = handmade_parts()

@@ -184,3 +184,76 @@ TEST_F(XlsxFiles, BadFilesAreRefusedNamingFileAndPartAndLeaveNothingBehind) {
   EXPECT_FALSE(again);
   EXPECT_NE(again.error.find(L"already open"), std::wstring::npos);
 }
+
+// Tables and links to other workbooks: formulas naming table parts and another workbook's cells
+// and names compute what their writer stored, follow edits, and are saved as they were read,
+// with the table and link parts, so that openpyxl and the stand-in read the saved file alike.
+TEST_F(XlsxFiles, TablesAndExternalLinksComputeAndSurviveASave) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Fixture("tables_links.xlsx"));
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_TRUE(r.issues.empty()) << N(r.issues.front().Describe());
+  Workbook& book = *r.book;
+  const Table* sales = book.FindTable(L"sales");
+  ASSERT_NE(sales, nullptr);
+  EXPECT_EQ(sales->area, (Area{0, 0, 4, 2}));
+  EXPECT_EQ(sales->totalsRows, 1);
+  ASSERT_EQ(book.ExternalBooks().size(), 1u);
+  EXPECT_EQ(book.ExternalBooks()[0].target, L"Prices.xlsx");
+
+  Sheet& s = book.sheet(0);
+  struct Cell {
+    const char* at;
+    Value value;
+  };
+  auto check = [&](std::initializer_list<Cell> cells) {
+    for (const Cell& c : cells) {
+      auto refs = app.ResolveReference(W(c.at), &s);
+      ASSERT_TRUE(refs) << c.at;
+      Value v = s.GetValue(refs->front().area.row1, refs->front().area.col1);
+      EXPECT_EQ(ValueToText(v), ValueToText(c.value)) << c.at;
+      EXPECT_EQ(v.type(), c.value.type()) << c.at;
+    }
+  };
+  app.CalculateFull();
+  check({{"D3", Value::Num(4)}, {"B5", Value::Num(7)}, {"C5", Value::Num(70)}, {"A7", Value::Num(77)},
+         {"B7", Value::Num(70)}, {"C7", Value::Num(15)}, {"D7", Value::Num(20)}, {"A8", Value::Num(2)},
+         {"B8", Value::Str(L"Top")}, {"C8", Value::Num(4)}, {"D8", Value::Num(2)}, {"E8", Value::Num(3)}});
+  EXPECT_EQ(book.FindName(L"Linked")->Evaluate().number(), 2);
+  EXPECT_EQ(app.Evaluate(L"=COUNT(Sales[[#Headers],[#Data],[Jan]])", &s).value.number(), 3);
+  EXPECT_EQ(app.Evaluate(L"=[1]Rates!C9", &s).value.IsBlank(), true);
+  EXPECT_EQ(ValueToText(app.Evaluate(L"=[2]Rates!A1", &s).value), L"#REF!");
+  EXPECT_EQ(ValueToText(app.Evaluate(L"=[1]Nowhere!A1", &s).value), L"#REF!");
+  EXPECT_EQ(ValueToText(app.Evaluate(L"=[1]!Missing", &s).value), L"#REF!");
+
+  ASSERT_TRUE(s.SetValue(2, 1, Value::Num(12)));  // South's Jan: 2 -> 12
+  check({{"D3", Value::Num(24)}, {"B5", Value::Num(17)}, {"A7", Value::Num(87)}});
+
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(book, out.wstring()));
+  auto before = Inspect(Fixtures() / "tables_links.xlsx");
+  auto after = Inspect(out);
+  // The same texts, but that a quoted qualifier that needs no quotes is written without them.
+  auto formulas = Select(before, {"formula"});
+  for (Fact& f : formulas)
+    if (f[3] == "='[1]Rates'!A2") f[3] = "=[1]Rates!A2";
+  EXPECT_EQ(Select(after, {"formula"}), formulas);
+  EXPECT_EQ(Select(after, {"name"}), Select(before, {"name"}));
+  for (const char* part : {"xl/tables/table1.xml", "xl/externalLinks/externalLink1.xml",
+                           "xl/externalLinks/_rels/externalLink1.xml.rels"})
+    EXPECT_EQ(Select(after, {"part", part}), Select(before, {"part", part})) << part;
+  EXPECT_EQ(Select(after, {"value", "Data", "A7", "n", "87.0"}).size(), 1u);
+  EXPECT_NE(PartText(out, "xl/workbook.xml").find("<externalReference r:id="), std::string::npos);
+  EXPECT_NE(PartText(out, "xl/worksheets/sheet1.xml").find("<tablePart r:id="), std::string::npos);
+
+  Application again;
+  xlsx::LoadResult r2 = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(r2) << N(r2.error);
+  EXPECT_TRUE(r2.issues.empty());
+  again.CalculateFull();
+  Sheet& s2 = r2.book->sheet(0);
+  EXPECT_EQ(s2.GetValue(6, 0).number(), 87);   // A7
+  EXPECT_EQ(s2.GetValue(7, 3).number(), 2);    // D8
+  EXPECT_EQ(s2.GetFormula(1, 3), L"=Sales[[#This Row],[Jan]]*2");
+}

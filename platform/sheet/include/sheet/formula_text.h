@@ -50,6 +50,7 @@ enum class TokenType : uint8_t {
   ArrayRow,    // row separator inside {}
   Space,       // blanks kept for printing; text holds them
   Intersect,   // a blank between two operands: the intersection operator; text holds the blanks
+  Structured,  // a table reference, "Table1[[#Totals],[Sales]]" or "[@Sales]": text holds it as written
 };
 
 struct LexToken {
@@ -68,6 +69,10 @@ struct LexResult {
   size_t errorPos = 0;
   std::wstring message;
 };
+
+// The end of the bracketed part of a table reference that opens at text[open] ("["): the position
+// after its closing "]", or npos when the brackets do not close. "'" escapes the next character.
+size_t StructuredRefEnd(std::wstring_view text, size_t open);
 
 // Tokenizes formula text without its leading "=". `base` is the formula's cell (for R1C1 parts).
 LexResult Tokenize(std::wstring_view text, const FormulaDialect& dialect, CellPos base = {});

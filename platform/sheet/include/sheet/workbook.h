@@ -88,6 +88,45 @@ class DefinedName {
   std::shared_ptr<Formula> formula_;
 };
 
+// A table: a named area of a sheet made of an optional header row, data rows and an optional
+// totals row, with a name for each column. Formulas refer to its parts by these names
+// (Table1[Sales], Table1[[#Totals],[Sales]], [@Sales]).
+struct Table {
+  std::wstring name;                 // the name formulas use
+  Sheet* sheet = nullptr;
+  Area area;                         // headers, data and totals
+  int32_t headerRows = 1;            // 0 or 1
+  int32_t totalsRows = 0;            // 0 or 1
+  std::vector<std::wstring> columns; // one per column of the area
+  // The data rows (first, last); first > last when the table has none.
+  int32_t FirstDataRow() const { return area.row1 + headerRows; }
+  int32_t LastDataRow() const { return area.row2 - totalsRows; }
+  // The column named `name` (case-insensitive), as an index, or -1.
+  int32_t ColumnIndex(std::wstring_view name) const;
+};
+
+// Another workbook that formulas refer to ("[1]Sheet1!A1", "'[1]Sheet 1'!A1:B2", "[1]!Rate"),
+// known by the values of its cells and its names as the file last saw them. Formulas read these
+// values; nothing here changes them.
+struct ExternalBook {
+  struct Name {
+    std::wstring name;
+    int32_t sheet = -1;        // the sheet of its scope, -1 for the workbook's
+    std::wstring refersTo;     // "=Sheet1!$A$1", as the file gave it
+  };
+  std::wstring target;         // the file it links to, as the file gave it
+  std::vector<std::wstring> sheets;
+  // Per sheet, the cells whose values were kept, by (row << 32 | column).
+  std::vector<std::unordered_map<uint64_t, Value>> cells;
+  std::vector<Name> names;
+
+  int32_t FindSheet(std::wstring_view name) const;  // case-insensitive; -1 when absent
+  Value CellValue(int32_t sheet, CellPos cell) const;
+  // The last row and column holding a value on a sheet (-1 when none).
+  CellPos Extent(int32_t sheet) const;
+  const Name* FindName(std::wstring_view name, int32_t sheet) const;
+};
+
 // A scenario: values for a set of changing cells on one sheet.
 struct Scenario {
   std::wstring name;
@@ -249,6 +288,20 @@ class Workbook {
   std::vector<DefinedName*> Names() const;
   static bool IsValidName(std::wstring_view name);
 
+  // Tables. A table's name is unique in the workbook (case-insensitive) and its column names
+  // within it; its area lies on a worksheet of this workbook. Deleting the sheet deletes its tables.
+  EditResult AddTable(Table table);
+  const Table* FindTable(std::wstring_view name) const;
+  // The table whose area holds the cell, or nullptr.
+  const Table* TableAt(const Sheet& sheet, CellPos cell) const;
+  const std::vector<Table>& Tables() const { return tables_; }
+  // The workbooks formulas refer to from outside, numbered from 1 as files number them. The
+  // formulas entered afterwards read them; a book is found by its number ("1" in "[1]Sheet1!A1")
+  // or by its file name.
+  void SetExternalBooks(std::vector<ExternalBook> books) { externalBooks_ = std::move(books); }
+  const std::vector<ExternalBook>& ExternalBooks() const { return externalBooks_; }
+  // The index in ExternalBooks() of the book a reference names, or -1.
+  int32_t FindExternalBook(std::wstring_view book) const;
   // The 1904 date system: serial 0 is 1904-01-01 (else serial 1 is 1900-01-01).
   bool date1904() const { return date1904_; }
   void set_date1904(bool on) { date1904_ = on; }
@@ -272,6 +325,8 @@ class Workbook {
   std::vector<std::unique_ptr<Sheet>> sheets_;
   Sheet* active_ = nullptr;
   std::vector<std::unique_ptr<DefinedName>> names_;
+  std::vector<Table> tables_;
+  std::vector<ExternalBook> externalBooks_;
   // Lookups by name are constant time: models keep hundreds of hidden names, read one by one.
   std::unordered_map<std::wstring, std::vector<DefinedName*>> nameIndex_;
   int sheetCounter_ = 0, chartCounter_ = 0;

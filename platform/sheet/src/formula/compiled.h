@@ -46,6 +46,10 @@ struct CompiledRef {
   RefArea ref;
   bool invalid = false;    // a missing sheet or workbook: #REF!
   bool deleted = false;    // its sheet was deleted since: printed as #REF!
+  // Another workbook known by its cached values (the reference is also `invalid`, so it is no
+  // precedent): its index in the workbook's external books and the sheet's index there.
+  int32_t externalBook = -1;
+  int32_t externalSheet = -1;
 };
 
 struct CompiledName {
@@ -54,6 +58,10 @@ struct CompiledName {
   bool qualified = false;
   bool deleted = false;     // its sheet was deleted (or its workbook closed) since: #REF!
   int32_t token = -1;       // its source token, printed as #REF! once deleted
+  // A name of another workbook known by its cached values: the book's index, and the sheet of
+  // the name's scope there (-1: the workbook's scope).
+  int32_t externalBook = -1;
+  int32_t externalSheet = -1;
 };
 
 struct CompiledCall {

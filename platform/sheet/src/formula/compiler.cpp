@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "formula/compiled.h"
+#include "formula/structured_ref.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
@@ -181,8 +182,11 @@ class Parser {
         CompiledRef r;
         r.ref = t->ref.ref;
         if (t->ref.hasSheet) {
-          Workbook* wb = &book_;
-          if (!t->ref.book.empty()) wb = book_.app().FindWorkbook(t->ref.book);
+          Workbook* wb = OwnOrOpenBook(t->ref.book);
+          if (!wb) {
+            r.externalBook = book_.FindExternalBook(t->ref.book);
+            if (r.externalBook >= 0) r.externalSheet = book_.ExternalBooks()[size_t(r.externalBook)].FindSheet(t->ref.sheet);
+          }
           Sheet* s = wb ? wb->FindSheet(t->ref.sheet) : nullptr;
           const size_t colon = t->ref.sheet.find(L':');
           if (!s && wb && colon != std::wstring::npos) {
@@ -203,16 +207,33 @@ class Parser {
         Emit(Op::Ref, 0, uint32_t(f_.refs.size() - 1));
         return true;
       }
+      case TokenType::Structured: {
+        ++i_;
+        return TableReference(*t);
+      }
       case TokenType::Name: {
         ++i_;
+        // A table's name alone means its data rows (tables and defined names share their names).
+        if (!t->ref.hasSheet && book_.FindTable(t->text)) {
+          LexToken data = *t;
+          data.text += L"[]";
+          return TableReference(data);
+        }
         CompiledName n;
         n.key = UpperCase(t->text);
         n.token = int32_t(at);
         if (t->ref.hasSheet) {
-          n.qualified = true;
-          Workbook* wb = &book_;
-          if (!t->ref.book.empty()) wb = book_.app().FindWorkbook(t->ref.book);
+          Workbook* wb = OwnOrOpenBook(t->ref.book);
+          // "[0]!Name" is a name of this workbook's own scope; "[1]!Name" one of another book.
+          n.qualified = !wb || !t->ref.sheet.empty();
           n.scope = wb ? wb->FindSheet(t->ref.sheet) : nullptr;
+          if (!wb) {
+            n.externalBook = book_.FindExternalBook(t->ref.book);
+            if (n.externalBook >= 0 && !t->ref.sheet.empty()) {
+              n.externalSheet = book_.ExternalBooks()[size_t(n.externalBook)].FindSheet(t->ref.sheet);
+              if (n.externalSheet < 0) n.externalBook = -1;
+            }
+          }
         }
         f_.names.push_back(std::move(n));
         Emit(Op::Name, 0, uint32_t(f_.names.size() - 1));
@@ -258,6 +279,31 @@ class Parser {
     Parser& parser;
     bool ok;
   };
+
+  // The workbook a qualifier names: this one (no book, or "[0]" as files write it) or an open one.
+  Workbook* OwnOrOpenBook(const std::wstring& name) {
+    if (name.empty() || name == L"0") return &book_;
+    return book_.app().FindWorkbook(name);
+  }
+
+  // A table reference is the area it names when the formula is entered, on the table's sheet; a
+  // table or column that does not exist gives #REF! (the text is kept as written).
+  bool TableReference(const LexToken& t) {
+    std::optional<StructuredRef> ref = ParseStructuredRef(t.text);
+    if (!ref) return Error(L"\"" + t.text + L"\" is not a table reference");
+    const Table* table = ref->table.empty() ? (sheet_ ? book_.TableAt(*sheet_, f_.base) : nullptr)
+                                            : book_.FindTable(ref->table);
+    Area area;
+    ErrorCode error = ErrorCode::Ref;
+    if (!table || !ResolveStructuredRef(*table, *ref, f_.base, area, error)) return Const(Value::Err(error));
+    CompiledRef r;
+    r.sheet = table->sheet;
+    r.ref = RefArea::Absolute(area);
+    r.ref.kind = area.IsCell() ? RefKind::Cell : RefKind::Range;
+    f_.refs.push_back(r);
+    Emit(Op::Ref, 0, uint32_t(f_.refs.size() - 1));
+    return true;
+  }
 
   bool Const(Value v) {
     f_.constants.push_back(std::move(v));

@@ -1,6 +1,7 @@
 // Stack interpreter of compiled formulas, and the one place where arguments are coerced from the
 // kinds functions declare (and where scalar functions are lifted element-wise over arrays).
 #include "formula/evaluator.h"
+#include "formula/external_ref.h"
 
 #include <algorithm>
 
@@ -397,7 +398,9 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
       case Op::Const: tStack.emplace_back(f.constants[in.index]); break;
       case Op::Ref: {
         const CompiledRef& r = f.refs[in.index];
-        if (r.invalid || (!r.sheet && !st.sheet)) tStack.emplace_back(Value::Err(ErrorCode::Ref));
+        if (r.externalBook >= 0 && f.book && size_t(r.externalBook) < f.book->ExternalBooks().size())
+          tStack.emplace_back(ExternalAreaValue(f.book->ExternalBooks()[size_t(r.externalBook)], r.externalSheet, r.ref.area));
+        else if (r.invalid || (!r.sheet && !st.sheet)) tStack.emplace_back(Value::Err(ErrorCode::Ref));
         else if (r.lastSheet) {
           tStack.push_back(Operand::Refs(ResolveSheets(r, st)));
         } else {
@@ -409,6 +412,12 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
       case Op::Name: {
         const CompiledName& n = f.names[in.index];
         if (n.deleted) { tStack.emplace_back(Value::Err(ErrorCode::Ref)); break; }
+        if (n.externalBook >= 0 && f.book && size_t(n.externalBook) < f.book->ExternalBooks().size()) {
+          const ExternalBook& xb = f.book->ExternalBooks()[size_t(n.externalBook)];
+          const ExternalBook::Name* xn = xb.FindName(n.key, n.externalSheet);
+          tStack.emplace_back(xn ? ExternalNameValue(xb, *xn) : Value::Err(ErrorCode::Ref));
+          break;
+        }
         DefinedName* dn = nullptr;
         if (n.qualified) dn = n.scope ? n.scope->workbook().FindName(n.key, n.scope) : nullptr;
         else if (st.book) dn = st.book->ResolveName(n.key, st.sheet);

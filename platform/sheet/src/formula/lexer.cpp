@@ -17,6 +17,7 @@ bool EndsOperand(const LexToken& t) {
   switch (t.type) {
     case TokenType::Reference:
     case TokenType::Name:
+    case TokenType::Structured:
     case TokenType::Close:
       return true;
     default:
@@ -27,6 +28,20 @@ bool EndsOperand(const LexToken& t) {
 bool StartsOperand(wchar_t c) { return IsNameStart(c) || c == L'$' || c == L'(' || c == L'\'' || IsDigit(c) || c == L'['; }
 
 }  // namespace
+
+size_t StructuredRefEnd(std::wstring_view t, size_t open) {
+  int depth = 0;
+  for (size_t p = open; p < t.size(); ++p) {
+    if (t[p] == L'\'') {
+      ++p;
+    } else if (t[p] == L'[') {
+      ++depth;
+    } else if (t[p] == L']' && --depth == 0) {
+      return p + 1;
+    }
+  }
+  return std::wstring_view::npos;
+}
 
 LexResult Tokenize(std::wstring_view t, const FormulaDialect& d, CellPos base) {
   LexResult res;
@@ -134,6 +149,16 @@ LexResult Tokenize(std::wstring_view t, const FormulaDialect& d, CellPos base) {
         return fail(after, L"a reference or name is expected after the sheet name");
       }
       if (c == L'\'') return fail(p, L"a quoted sheet name must be followed by \"!\" and a reference");
+      if (c == L'[') {
+        // A column of the table holding the formula: "[Sales]", "[@Sales]", "[[#This Row],[Sales]]".
+        size_t end = StructuredRefEnd(t, p);
+        if (end == std::wstring_view::npos) return fail(p, L"\"[\" is not closed with \"]\"");
+        tok.type = TokenType::Structured;
+        tok.text = std::wstring(t.substr(p, end - p));
+        p = end;
+        res.tokens.push_back(std::move(tok));
+        continue;
+      }
     }
     if (IsDigit(c) || (c == d.decimal && p + 1 < t.size() && IsDigit(t[p + 1]))) {
       std::string digits;
@@ -166,6 +191,16 @@ LexResult Tokenize(std::wstring_view t, const FormulaDialect& d, CellPos base) {
       size_t b = p;
       while (p < t.size() && IsNameChar(t[p])) ++p;
       std::wstring word(t.substr(b, p - b));
+      if (p < t.size() && t[p] == L'[') {
+        // A table reference: "Table1[Sales]", "Table1[[#Totals],[Sales]]".
+        size_t end = StructuredRefEnd(t, p);
+        if (end == std::wstring_view::npos) return fail(p, L"\"[\" is not closed with \"]\"");
+        tok.type = TokenType::Structured;
+        tok.text = std::wstring(t.substr(b, end - b));
+        p = end;
+        res.tokens.push_back(std::move(tok));
+        continue;
+      }
       if (p < t.size() && t[p] == L'(') {
         tok.type = TokenType::Function;
         tok.text = d.IsEnglishNames() ? word : EnglishFunctionFromLocal(d.language, word);
@@ -242,7 +277,8 @@ std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDiale
       case TokenType::ArrayCol: s += d.arrayColSeparator; break;
       case TokenType::ArrayRow: s += d.arrayRowSeparator; break;
       case TokenType::Space:
-      case TokenType::Intersect: s += tok.text; break;
+      case TokenType::Intersect:
+      case TokenType::Structured: s += tok.text; break;
     }
   }
   return s;

@@ -295,8 +295,8 @@ std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet) {
   inner += sheet;
   // A span of sheets ("Sheet1:Sheet3", a colon no sheet name holds) is quoted when either end is.
   const size_t colon = sheet.find(L':');
-  bool quote = colon == std::wstring_view::npos
-                   ? SheetNameNeedsQuotes(sheet)
+  bool quote = sheet.empty()                       ? false  // "[1]!Rate"
+               : colon == std::wstring_view::npos ? SheetNameNeedsQuotes(sheet)
                    : SheetNameNeedsQuotes(sheet.substr(0, colon)) || SheetNameNeedsQuotes(sheet.substr(colon + 1));
   for (wchar_t c : book)
     if (!(IsNameChar(c))) quote = true;
@@ -353,7 +353,8 @@ std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstr
   } else {
     sheet = inner;
   }
-  if (sheet.empty()) return std::nullopt;
+  // "[1]!Rate": a name of another workbook's own scope has a book and no sheet.
+  if (sheet.empty() && book.empty()) return std::nullopt;
   return p;
 }
 

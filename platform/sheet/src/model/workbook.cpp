@@ -57,6 +57,7 @@ bool Workbook::DeleteSheet(Sheet& sheet) {
       }
     ++n;
   }
+  std::erase_if(tables_, [&](const Table& t) { return t.sheet == &sheet; });
   if (active_ == &sheet) active_ = nullptr;
   std::unique_ptr<Sheet> doomed = std::move(*it);
   sheets_.erase(it);
@@ -74,6 +75,90 @@ void Workbook::MoveSheet(Sheet& sheet, size_t index) {
   sheets_.erase(it);
   if (index > sheets_.size()) index = sheets_.size();
   sheets_.insert(sheets_.begin() + std::ptrdiff_t(index), std::move(s));
+}
+
+int32_t Table::ColumnIndex(std::wstring_view column) const {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (CompareTextNoCase(columns[i], column) == 0) return int32_t(i);
+  return -1;
+}
+
+EditResult Workbook::AddTable(Table table) {
+  if (!IsValidName(table.name)) return EditResult::Fail(0, L"\"" + table.name + L"\" is not a valid table name");
+  if (FindTable(table.name)) return EditResult::Fail(0, L"a table named \"" + table.name + L"\" exists");
+  if (!table.sheet || &table.sheet->workbook() != this || table.sheet->type() != SheetType::Worksheet)
+    return EditResult::Fail(0, L"the table \"" + table.name + L"\" is not on a worksheet of this workbook");
+  if (table.headerRows < 0 || table.headerRows > 1 || table.totalsRows < 0 || table.totalsRows > 1 ||
+      table.area.row1 < 0 || table.area.col1 < 0 || table.area.row2 < table.area.row1 ||
+      table.area.col2 < table.area.col1 || table.area.row2 - table.area.row1 + 1 < table.headerRows + table.totalsRows)
+    return EditResult::Fail(0, L"the area of the table \"" + table.name + L"\" does not hold its rows");
+  if (int64_t(table.columns.size()) != int64_t(table.area.col2) - table.area.col1 + 1)
+    return EditResult::Fail(0, L"the table \"" + table.name + L"\" needs one name per column");
+  for (size_t i = 0; i < table.columns.size(); ++i)
+    if (table.ColumnIndex(table.columns[i]) != int32_t(i))
+      return EditResult::Fail(0, L"the table \"" + table.name + L"\" has two columns named \"" + table.columns[i] + L"\"");
+  for (const Table& t : tables_)
+    if (t.sheet == table.sheet && t.area.row1 <= table.area.row2 && table.area.row1 <= t.area.row2 &&
+        t.area.col1 <= table.area.col2 && table.area.col1 <= t.area.col2)
+      return EditResult::Fail(0, L"the table \"" + table.name + L"\" overlaps the table \"" + t.name + L"\"");
+  tables_.push_back(std::move(table));
+  return {};
+}
+
+const Table* Workbook::FindTable(std::wstring_view name) const {
+  for (const Table& t : tables_)
+    if (CompareTextNoCase(t.name, name) == 0) return &t;
+  return nullptr;
+}
+
+const Table* Workbook::TableAt(const Sheet& sheet, CellPos cell) const {
+  for (const Table& t : tables_)
+    if (t.sheet == &sheet && t.area.Contains(cell.row, cell.col)) return &t;
+  return nullptr;
+}
+
+int32_t ExternalBook::FindSheet(std::wstring_view name) const {
+  for (size_t i = 0; i < sheets.size(); ++i)
+    if (CompareTextNoCase(sheets[i], name) == 0) return int32_t(i);
+  return -1;
+}
+
+Value ExternalBook::CellValue(int32_t sheet, CellPos cell) const {
+  if (sheet < 0 || size_t(sheet) >= cells.size()) return {};
+  auto found = cells[size_t(sheet)].find((uint64_t(uint32_t(cell.row)) << 32) | uint32_t(cell.col));
+  return found == cells[size_t(sheet)].end() ? Value() : found->second;
+}
+
+CellPos ExternalBook::Extent(int32_t sheet) const {
+  CellPos last{-1, -1};
+  if (sheet < 0 || size_t(sheet) >= cells.size()) return last;
+  for (const auto& [key, value] : cells[size_t(sheet)]) {
+    last.row = std::max(last.row, int32_t(key >> 32));
+    last.col = std::max(last.col, int32_t(key & 0xFFFFFFFFu));
+  }
+  return last;
+}
+
+const ExternalBook::Name* ExternalBook::FindName(std::wstring_view name, int32_t sheet) const {
+  for (const Name& n : names)
+    if (n.sheet == sheet && CompareTextNoCase(n.name, name) == 0) return &n;
+  return nullptr;
+}
+
+int32_t Workbook::FindExternalBook(std::wstring_view book) const {
+  if (!book.empty() && std::all_of(book.begin(), book.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+    size_t n = book.size() > 6 ? 0 : size_t(std::stoul(std::wstring(book)));
+    return n >= 1 && n <= externalBooks_.size() ? int32_t(n - 1) : -1;
+  }
+  // By file name: the part after the last folder separator (a path may be written in quotes).
+  auto fileName = [](std::wstring_view path) {
+    if (path.size() >= 2 && path.front() == L'\'' && path.back() == L'\'') path = path.substr(1, path.size() - 2);
+    size_t slash = path.find_last_of(L"/\\");
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+  };
+  for (size_t i = 0; i < externalBooks_.size(); ++i)
+    if (CompareTextNoCase(fileName(externalBooks_[i].target), fileName(book)) == 0) return int32_t(i);
+  return -1;
 }
 
 bool Workbook::IsValidName(std::wstring_view name) {

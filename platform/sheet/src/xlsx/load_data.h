@@ -24,12 +24,22 @@ struct CellData {
   uint32_t style = 0;
 };
 
+struct TableData {
+  std::wstring name;
+  Area area;
+  int32_t headerRows = 1;
+  int32_t totalsRows = 0;
+  std::vector<std::wstring> columns;
+  std::string part;          // where it was read from, for messages
+};
+
 struct SheetData {
   std::wstring name;
   SheetType type = SheetType::Worksheet;
   bool visible = true;
   std::vector<CellData> cells;
   std::vector<std::pair<CellPos, std::wstring>> comments;
+  std::vector<TableData> tables;
   SheetFileState kept;       // its `sheet` is set once the sheet exists
 };
 
@@ -47,6 +57,7 @@ struct BookData {
   std::vector<NameData> names;
   size_t activeTab = 0;
   bool date1904 = false;  // workbookPr date1904: serial 0 is 1904-01-01
+  std::vector<ExternalBook> externalBooks;  // in the order formulas number them ([1], [2] ...)
   std::unique_ptr<BookFileState> kept;
 };
 
@@ -55,6 +66,11 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
                    std::string& error);
 // Reads the shared-string part.
 bool ReadSharedStrings(const std::string& xml, std::vector<std::wstring>& out, std::string& error);
+// Reads a table part.
+bool ReadTable(const std::string& xml, TableData& out, std::string& error);
+// Reads an external link part's cached copy of the linked workbook.
+bool ReadExternalLink(const std::string& xml, const std::vector<std::wstring>& sharedStrings, ExternalBook& out,
+                      std::string& error);
 // Reads a comments part.
 bool ReadComments(const std::string& xml, std::vector<std::pair<CellPos, std::wstring>>& out, std::string& error);
 

@@ -173,6 +173,24 @@ class BookReader {
         if (!code.empty()) formats_[i].emplace_back(CellPos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)}, code);
       }
 
+    // Other workbooks that formulas refer to, known by the values the file keeps of them. Their
+    // parts stay as they are (a save copies them); one that cannot be read leaves its number
+    // empty, and the formulas reading it give #REF!.
+    for (pugi::xml_node x = Child(Child(root, "externalReferences"), "externalReference"); x; x = x.next_sibling()) {
+      if (x.type() != pugi::node_element || LocalName(x) != "externalReference") continue;
+      ExternalBook& book = out.externalBooks.emplace_back();
+      const Relationship* rel = FindRel(bookRels, Attr(x, "id", true).value());
+      if (!rel || rel->external) continue;
+      std::string part = ResolveTarget(kept.workbookPart, rel->target);
+      const std::string* xml = pkg_.Find(part);
+      std::string ignored;
+      if (!xml || !ReadExternalLink(*xml, strings, book, ignored)) continue;
+      std::vector<Relationship> linkRels;
+      if (const std::string* r = pkg_.Find(RelsPartOf(part)); r && ParseRelationships(*r, linkRels, ignored))
+        for (const Relationship& l : linkRels)
+          if (l.external && book.target.empty()) book.target = FromUtf8(l.target);
+    }
+
     for (pugi::xml_node n = Child(Child(root, "definedNames"), "definedName"); n; n = n.next_sibling()) {
       if (n.type() != pugi::node_element || LocalName(n) != "definedName") continue;
       NameData name;
@@ -233,6 +251,14 @@ class BookReader {
         consumed_.insert(Lower(pkg_.Spelling(part)));
         continue;
       }
+      if (!r.external && IsRelType(r.type, "table")) {
+        // The part stays as it is (a save copies it); the workbook model learns the table.
+        TableData table;
+        table.part = ResolveTarget(sheet.kept.part, r.target);
+        const std::string* xml = Need(table.part, refusal);
+        if (!xml || !Parse(ReadTable(*xml, table, error_), table.part, refusal)) return false;
+        sheet.tables.push_back(std::move(table));
+      }
       sheet.kept.rels.push_back(r);
     }
     return true;
@@ -269,11 +295,13 @@ class BookBuilder {
   Workbook& Build() {
     Workbook& book = app_.AddWorkbook(file_, 0);
     book.set_date1904(data_.date1904);
+    book.SetExternalBooks(std::move(data_.externalBooks));
     for (SheetData& s : data_.sheets) {
       Sheet& sheet = book.AddSheet(s.name, s.type);
       sheet.visible = s.visible;
       s.kept.sheet = &sheet;
     }
+    for (size_t i = 0; i < data_.sheets.size(); ++i) AddTables(book.sheet(i), data_.sheets[i]);
     DefineNames(book);
     for (size_t i = 0; i < data_.sheets.size(); ++i) EnterCells(book.sheet(i), data_.sheets[i], formats_[i]);
     book.Activate(book.sheet(data_.activeTab < book.SheetCount() ? data_.activeTab : 0));
@@ -292,6 +320,14 @@ class BookBuilder {
   bool missingCachedValues() const { return missingCached_; }
 
  private:
+  // Tables come before names and formulas, which may refer to them.
+  void AddTables(Sheet& sheet, const SheetData& data) {
+    for (const TableData& t : data.tables) {
+      EditResult r = sheet.workbook().AddTable({t.name, &sheet, t.area, t.headerRows, t.totalsRows, t.columns});
+      if (!r) issues_.push_back({file_, L"", {}, L"", FromUtf8(t.part) + L": " + r.reason});
+    }
+  }
+
   void DefineNames(Workbook& book) {
     BookFileState& kept = *data_.kept;
     for (const NameData& n : data_.names) {
