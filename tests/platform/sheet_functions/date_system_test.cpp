@@ -56,6 +56,26 @@ TEST_F(Sheets, Date1904SystemInFunctionsAndFormats) {
   EXPECT_EQ(sheet->GetText(1, 0), L"1904-01-01");
 }
 
+// TEXT reads a text that is a date or a time as its serial before formatting it, as it reads a
+// number text; other texts go through the code's text section.
+TEST_F(Sheets, TextFormatsDateAndTimeTexts) {
+  const struct {
+    const wchar_t* formula;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"=TEXT(\"1/2/1900 3:00\",\"[h]:mm\")", L"51:00"},   // serial 2.125
+      {L"=TEXT(\"12:30\",\"[m]\")", L"750"},
+      {L"=TEXT(\"0:00:30\",\"[s]\")", L"30"},
+      {L"=TEXT(\"2024-01-31\",\"dddd d mmm yyyy\")", L"Wednesday 31 Jan 2024"},
+      {L"=TEXT(\"31-Jan-2024 18:00\",\"[h]\")", L"1087746"},  // (45322 + 0.75) * 24
+      {L"=TEXT(\"3.5\",\"[h]\")", L"84"},
+      {L"=TEXT(\"soon\",\"[h]\")", L"soon"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ValueToText(Eval(c.formula)), std::wstring(c.expected)) << "case " << (&c - cases);
+  book->set_date1904(true);
+  EXPECT_EQ(Eval(L"=TEXT(\"1/2/1904\",\"[h]\")"), Value::Str(L"24"));
+}
+
 TEST_F(Sheets, Date1904SurvivesXlsxRoundTrip) {
   book->set_date1904(true);
   sheet->SetFormula(0, 0, L"=DATE(2000,1,1)");

@@ -197,3 +197,32 @@ TEST(FormatRules, GeneralAmongLiterals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Elapsed time as the spreadsheet shows it in files that it computed (2:03:04 is 7384 s; 3.14159
+// days is 75:23:53.376): a plain unit beside its elapsed form counts the whole time too, "m" after
+// seconds is minutes, and a negative elapsed time carries its sign where a date has none.
+TEST(FormatRules, ElapsedTimeUnitsSignsAndMinutes) {
+  const double t = 2.0 / 24 + 3.0 / 1440 + 4.0 / 86400;
+  struct Row {
+    double value;
+    const wchar_t* code;
+    const wchar_t* expected;
+  } rows[] = {
+      {t, L"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", L"It was 2 [yes, 2] hours and 03:04"},
+      {3.14159, L"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", L"It was 75 [yes, 75] hours and 23:53"},
+      {3.14159, L"[s]\" [yes, \"ss\"] seconds\"", L"271433 [yes, 271433] seconds"},
+      {t, L"s:m\" @ hour \"[hh]", L"4:3 @ hour 02"},
+      {t, L"s\" secs and \"[m]\" mins\"", L"4 secs and 123 mins"},
+      {-t, L"[h]:m:s.000", L"-2:3:4.000"},
+      {-3.14159, L"[mm]:ss.0", L"-4523:53.4"},
+      {-t, L"\"It was \"[h]\" [yes, \"h\"] hours and \"mm:ss", L"-It was 2 [yes, 2] hours and 03:04"},
+      {-t, L"[h]:mm;\"neg \"[h]:mm", L"neg 2:03"},
+      {45000.5, L"d/m/yyyy h:mm", L"15/3/2023 12:00"},  // no elapsed unit: hours of the day
+  };
+  for (const Row& row : rows) EXPECT_EQ(FormatNumber(row.value, row.code), row.expected) << row.code;
+  EXPECT_EQ(FormatNumber(-1, L"h:mm"), L"########");  // a negative date or time of day has no text
+}
+
+}  // namespace

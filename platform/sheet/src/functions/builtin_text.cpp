@@ -3,6 +3,7 @@
 
 #include "functions/ansi_code_page.h"
 #include "functions/builtins.h"
+#include "functions/date_serial.h"
 #include "sheet/locale_data.h"
 
 #if __has_include("sheet/numfmt.h")
@@ -62,7 +63,10 @@ Operand Text(CallContext& c) {
   if (v.IsNumber()) d = v.number();
   if (v.IsBoolean()) numeric = false;
   if (v.IsText()) {
+    // A text that reads as a number, a date or a time is formatted as that number ("[h]:mm" of
+    // "1/2/1900 3:00" is "51:00").
     if (auto p = ParseNumberText(v.text())) { d = *p; numeric = true; }
+    else if (auto serial = ParseDateTimeText(v.text(), c.Date1904(), CurrentYear())) { d = *serial; numeric = true; }
   }
 #ifdef SHEET_HAVE_NUMFMT
   // An empty code shows nothing, unlike a cell's empty format, which is General.

@@ -56,9 +56,15 @@ std::optional<std::wstring> RenderDateSection(const Section& section, double ser
   // The time is rounded to the finest unit the section shows (seconds, or their fractions).
   int subSecondDigits = 0;
   bool twelveHour = false;
+  // With an elapsed unit in the section, its plain tokens count the whole time too: the "h" of
+  // "[h] \"or\" h" shows the same hours.
+  bool elapsedHours = false, elapsedMinutes = false, elapsedSeconds = false;
   for (const Token& token : section.tokens) {
     if (token.kind == TokenKind::SubSecond && token.count > subSecondDigits) subSecondDigits = token.count;
     if (token.kind == TokenKind::AmPm) twelveHour = true;
+    elapsedHours |= token.kind == TokenKind::ElapsedHours;
+    elapsedMinutes |= token.kind == TokenKind::ElapsedMinutes;
+    elapsedSeconds |= token.kind == TokenKind::ElapsedSeconds;
   }
   int64_t unitsPerSecond = 1;
   for (int i = 0; i < subSecondDigits; ++i) unitsPerSecond *= 10;
@@ -96,13 +102,21 @@ std::optional<std::wstring> RenderDateSection(const Section& section, double ser
         else text += kWeekdays[static_cast<size_t>(date.weekday)];
         break;
       case TokenKind::Hour: {
+        if (elapsedHours) {
+          text += Padded(totalSeconds / 3600, token.count >= 2 ? 2 : 1);
+          break;
+        }
         int shown = hour;
         if (twelveHour) shown = hour % 12 == 0 ? 12 : hour % 12;
         text += Padded(shown, token.count >= 2 ? 2 : 1);
         break;
       }
-      case TokenKind::Minute: text += Padded(minute, token.count >= 2 ? 2 : 1); break;
-      case TokenKind::Second: text += Padded(second, token.count >= 2 ? 2 : 1); break;
+      case TokenKind::Minute:
+        text += Padded(elapsedMinutes ? totalSeconds / 60 : minute, token.count >= 2 ? 2 : 1);
+        break;
+      case TokenKind::Second:
+        text += Padded(elapsedSeconds ? totalSeconds : second, token.count >= 2 ? 2 : 1);
+        break;
       case TokenKind::ElapsedHours: text += Padded(totalSeconds / 3600, token.count); break;
       case TokenKind::ElapsedMinutes: text += Padded(totalSeconds / 60, token.count); break;
       case TokenKind::ElapsedSeconds: text += Padded(totalSeconds, token.count); break;

@@ -183,7 +183,8 @@ bool IsDigitToken(TokenKind kind) {
   return kind == TokenKind::Zero || kind == TokenKind::Hash || kind == TokenKind::Question;
 }
 
-// "m" and "mm" are minutes right after hours or right before seconds, months elsewhere.
+// "m" and "mm" are minutes right after hours or seconds or right before seconds ("s:m" too, as
+// the spreadsheet shows it), months elsewhere.
 void ResolveMinutes(std::vector<Token>& tokens) {
   auto previousTimeToken = [&](size_t i) -> const Token* {
     while (i-- > 0) {
@@ -201,7 +202,8 @@ void ResolveMinutes(std::vector<Token>& tokens) {
     if (tokens[i].kind != TokenKind::Month || tokens[i].count > 2) continue;
     const Token* before = previousTimeToken(i);
     const Token* after = nextTimeToken(i);
-    const bool afterHours = before && (before->kind == TokenKind::Hour || before->kind == TokenKind::ElapsedHours);
+    const bool afterHours = before && (before->kind == TokenKind::Hour || before->kind == TokenKind::ElapsedHours ||
+                                       before->kind == TokenKind::Second || before->kind == TokenKind::ElapsedSeconds);
     const bool beforeSeconds =
         after && (after->kind == TokenKind::Second || after->kind == TokenKind::ElapsedSeconds);
     if (afterHours || beforeSeconds) tokens[i].kind = TokenKind::Minute;

@@ -77,6 +77,14 @@ Choice ChooseSection(const FormatCode& code, const SectionRoles& roles, double v
   return {};
 }
 
+bool HasElapsedTime(const numfmt::Section& section) {
+  for (const numfmt::Token& token : section.tokens)
+    if (token.kind == numfmt::TokenKind::ElapsedHours || token.kind == numfmt::TokenKind::ElapsedMinutes ||
+        token.kind == numfmt::TokenKind::ElapsedSeconds)
+      return true;
+  return false;
+}
+
 std::optional<std::wstring> Render(const FormatCode& code, double value, const FormatSymbols& symbols) {
   if (!std::isfinite(value)) return std::nullopt;
   const SectionRoles roles = Roles(code);
@@ -84,7 +92,13 @@ std::optional<std::wstring> Render(const FormatCode& code, double value, const F
   const Choice choice = ChooseSection(code, roles, value);
   if (!choice.section) return std::nullopt;
   if (choice.section->kind == SectionKind::Date) {
-    // Dates have no sign: a negative serial has no date, whichever section it reaches.
+    // Dates have no sign: a negative serial has no date, whichever section it reaches. An elapsed
+    // time has one: -2:03:04 in "[h]:mm:ss".
+    if (value < 0 && HasElapsedTime(*choice.section)) {
+      auto text = numfmt::RenderDateSection(*choice.section, -value, symbols);
+      if (text && choice.minus) text->insert(text->begin(), L'-');
+      return text;
+    }
     return numfmt::RenderDateSection(*choice.section, value, symbols);
   }
   return numfmt::RenderNumberSection(*choice.section, value, choice.minus, symbols);
