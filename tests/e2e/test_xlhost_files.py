@@ -2,7 +2,9 @@
 """xlhost and the files it writes: --save never replaces the workbook it opened unless asked,
 keeps a file's permissions, refuses a read-only file, writes through a symbolic link and refuses a
 file name that is not UTF-8; a zip bomb is refused without being inflated; registrations running
-at the same time all end up in one readable registry.
+at the same time all end up in one readable registry. A workbook with a table and a link to another
+workbook answers `eval` and `check-recalc` from its table and the linked book's kept values, and
+keeps both through a save.
 
     test_xlhost_files.py XLHOST EXAMPLES_FOLDER TEST_ADDIN
 """
@@ -20,6 +22,8 @@ from concurrent.futures import ThreadPoolExecutor
 XLHOST = EXAMPLES = ADDIN = None
 HERE = os.path.dirname(os.path.realpath(__file__))
 HOSTILE = os.path.join(HERE, "..", "platform", "sheet_xlsx", "hostile_fixtures.py")
+sys.path.insert(0, os.path.join(HERE, "..", "platform", "sheet_xlsx"))
+import make_fixtures  # noqa: E402  the fixture files of the .xlsx tests
 
 
 def run(*args):
@@ -135,6 +139,48 @@ class Registrations(unittest.TestCase):
             rc, out, err = run("show", os.path.join(EXAMPLES, "knapsack.xlsx"), "A1", "--registry", registry)
             self.assertEqual(rc, 0, err)
             self.assertNotIn("not a registry file", err)
+
+
+class TablesAndLinks(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.book = os.path.join(self.tmp, "tables.xlsx")
+        make_fixtures.write_zip(self.book, make_fixtures.tables_links_parts())
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def eval(self, book, formula):
+        rc, out, err = run("eval", book, formula, "--registry", "")
+        self.assertEqual(rc, 0, err)
+        return out.strip()
+
+    def test_formulas_read_the_table_and_the_linked_book_through_a_save(self):
+        saved = os.path.join(self.tmp, "saved.xlsx")
+        rc, out, err = run("show", self.book, "A7", "--save", saved, "--registry", "")
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Data!A7\t77\t=SUM(Sales[[Jan]:[Feb]])", out)
+        for book in (self.book, saved):
+            self.assertEqual(self.eval(book, "=SUM(Sales[Jan])*10+Sales[[#Totals],[Feb]]"), "140")
+            self.assertEqual(self.eval(book, "=[1]Rates!A1&[1]!Scale"), "Base2")
+
+    def test_check_recalc_names_the_cells_that_differ(self):
+        rc, out, err = run("check-recalc", self.book, "--registry", "")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, "formula cells 14, compared 14, agree 14, disagree 0, saved without a value 0\n")
+        parts = make_fixtures.tables_links_parts()
+        sheet = parts["xl/worksheets/sheet1.xml"]
+        sheet = sheet.replace("<f>SUM(Sales[[Jan]:[Feb]])</f><v>77</v>", "<f>SUM(Sales[[Jan]:[Feb]])</f><v>78</v>")
+        sheet = sheet.replace("<c r=\"A8\"><f>[1]Rates!B1</f><v>2</v>", "<c r=\"A8\"><f>NOSUCH([1]Rates!B1)</f><v>2</v>")
+        parts["xl/worksheets/sheet1.xml"] = sheet
+        wrong = os.path.join(self.tmp, "wrong.xlsx")
+        make_fixtures.write_zip(wrong, parts)
+        rc, out, err = run("check-recalc", wrong, "--registry", "")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out.splitlines(), [
+            "Data!A7\t78\t77\tnumber\t=SUM(Sales[[Jan]:[Feb]])",
+            "Data!A8\t2\t#NAME?\tmissing NOSUCH\t=NOSUCH([1]Rates!B1)",
+            "formula cells 14, compared 14, agree 12, disagree 2, saved without a value 0"])
 
 
 if __name__ == "__main__":
