@@ -307,38 +307,8 @@ AdjointEntry AdjointSqrt(const AdjointEntry& x) { return AdjointUnary(kOpSqrt, x
 AdjointEntry AdjointTan(const AdjointEntry& x) { return AdjointUnary(kOpTan, x); }
 AdjointEntry AdjointTanh(const AdjointEntry& x) { return AdjointUnary(kOpTanh, x); }
 
-namespace {
-
-struct AdjointTraits {
-  static bool Copy(AdjointEntry& t, const AdjointEntry& s) {
-    t.CopyFrom(s);
-    return true;
-  }
-  static bool Resize(AdjointEntry& p, int32_t, InterpreterContext* c) {
-    p.context = c;
-    return true;
-  }
-  static int32_t Count(const AdjointEntry&) { return 0; }
-  static double Value(const AdjointEntry& p) { return p.value; }
-  static AdjointEntry Binary(int32_t op, const AdjointEntry& x, const AdjointEntry& y) { return AdjointBinary(op, x, y); }
-  static AdjointEntry BinaryReal(int32_t op, const AdjointEntry& x, double c) { return AdjointBinaryReal(op, x, c); }
-  static AdjointEntry RealBinary(int32_t op, double c, const AdjointEntry& y) { return AdjointRealBinary(op, c, y); }
-  static AdjointEntry Negate(const AdjointEntry& x) { return x.Negate(); }
-  static void SetConstant(AdjointEntry& p, double c) {
-    p.SetConstant(c);
-    p.operand1 = p.operand2 = p.own = 0;
-  }
-  static void SetVariable(AdjointEntry& p, int32_t j, double x) {
-    p.SetConstant(x);
-    p.operand1 = p.operand2 = 0;
-    p.own = -j;
-  }
-};
-
-}  // namespace
-
 const KindFamily* AdjointFamily() {
-  static const DerivativeKind<AdjointEntry, kKindAdjoint, AdjointTraits> family;
+  static const DerivativeKind<AdjointEntry, kKindAdjoint, AdjointBinary, AdjointBinaryReal, AdjointRealBinary> family;
   return &family;
 }
 

@@ -30,9 +30,28 @@ struct AdjointEntry : ValuePayload {
   AdjointEntry(const AdjointEntry&) = default;
   AdjointEntry& operator=(const AdjointEntry&) = default;
 
+  static constexpr int32_t count = 0;  // an entry carries no per-variable arrays
+
   // Value c, partials 0; references and context stay.
   void SetConstant(double c);
-  void CopyFrom(const AdjointEntry& source) { *this = source; }
+  // A constant that depends on nothing: value c, no operands, own reference 0.
+  void SetIndependentConstant(double c) {
+    SetConstant(c);
+    operand1 = operand2 = own = 0;
+  }
+  // Decision variable j with value x: own reference -j.
+  void SetVariable(int32_t j, double x) {
+    SetIndependentConstant(x);
+    own = -j;
+  }
+  bool CopyFrom(const AdjointEntry& source) {
+    *this = source;
+    return true;
+  }
+  bool Resize(int32_t, InterpreterContext* ctx) {
+    context = ctx;
+    return true;
+  }
   AdjointEntry Negate() const;
 };
 

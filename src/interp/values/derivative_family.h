@@ -1,9 +1,9 @@
 // The value-layer face of the derivative kinds (gradients, adjoint entries, Hessians): one family
 // class over a payload type whose traits supply the payload's own operations.
 //
-// Traits T: Copy(target, source), Resize(payload, n, context), Count(payload), Value(payload),
-// Binary/BinaryReal/RealBinary(op, ...), Negate(x), SetConstant(payload, c) (a constant that
-// depends on nothing), SetVariable(payload, j, x).
+// The payload P supplies CopyFrom, Resize (n, context), count, value, Negate, SetVariable (j, x)
+// and SetIndependentConstant (c) (a constant that depends on nothing); the three two-operand forms
+// are the kind's operations by op code.
 #pragma once
 #include <new>
 
@@ -22,7 +22,7 @@ constexpr int32_t ArithOpCode(ArithOp op) {
   return kOpNone;
 }
 
-template <class P, int32_t Kind, class T>
+template <class P, int32_t Kind, auto Binary, auto BinaryReal, auto RealBinary>
 class DerivativeKind final : public KindFamily {
  public:
   std::unique_ptr<ValuePayload> Make(InterpreterContext* context) const override {
@@ -31,35 +31,35 @@ class DerivativeKind final : public KindFamily {
     return p;
   }
   bool Copy(ValuePayload& target, const ValuePayload& source, InterpreterContext*) const override {
-    return T::Copy(static_cast<P&>(target), static_cast<const P&>(source));
+    return static_cast<P&>(target).CopyFrom(static_cast<const P&>(source));
   }
   bool Resize(ValuePayload& payload, int32_t n, InterpreterContext* context) const override {
-    return T::Resize(static_cast<P&>(payload), n, context);
+    return static_cast<P&>(payload).Resize(n, context);
   }
   void Arith(ArithOp op, const TypedValue& x, const TypedValue& y, TypedValue& slot) const override {
-    Install(T::Binary(ArithOpCode(op), x.PayloadAs<P>(), y.PayloadAs<P>()), slot);
+    Install(Binary(ArithOpCode(op), x.PayloadAs<P>(), y.PayloadAs<P>()), slot);
   }
   void ArithValueReal(ArithOp op, const TypedValue& x, double r, TypedValue& slot) const override {
-    Install(T::BinaryReal(ArithOpCode(op), x.PayloadAs<P>(), r), slot);
+    Install(BinaryReal(ArithOpCode(op), x.PayloadAs<P>(), r), slot);
   }
   void ArithRealValue(ArithOp op, double r, const TypedValue& y, TypedValue& slot) const override {
-    Install(T::RealBinary(ArithOpCode(op), r, y.PayloadAs<P>()), slot);
+    Install(RealBinary(ArithOpCode(op), r, y.PayloadAs<P>()), slot);
   }
-  void Negate(const TypedValue& x, TypedValue& slot) const override { Install(T::Negate(x.PayloadAs<P>()), slot); }
+  void Negate(const TypedValue& x, TypedValue& slot) const override { Install(x.PayloadAs<P>().Negate(), slot); }
   std::optional<double> LeadingValue(const ValuePayload& payload) const override {
-    return T::Value(static_cast<const P&>(payload));
+    return static_cast<const P&>(payload).value;
   }
   bool SetConstant(const TypedValue& templ, double c, TypedValue& slot) const override {
-    const int32_t n = T::Count(templ.PayloadAs<P>());
+    const int32_t n = templ.PayloadAs<P>().count;
     if (!slot.ChangeKind(Kind)) return false;
     auto& p = slot.PayloadAs<P>();
-    if (!T::Resize(p, n, slot.context())) return false;
-    T::SetConstant(p, c);
+    if (!p.Resize(n, slot.context())) return false;
+    p.SetIndependentConstant(c);
     return true;
   }
   bool SetVariable(TypedValue& value, int32_t p, int32_t n, double current, IntervalBounds) const override {
     if (!value.ResetToKind(Kind, n)) return false;
-    T::SetVariable(value.PayloadAs<P>(), p, current);
+    value.PayloadAs<P>().SetVariable(p, current);
     return true;
   }
 

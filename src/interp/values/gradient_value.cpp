@@ -187,30 +187,8 @@ GradientResult GradientSqrt(const GradientValue& x) { return GradientUnary(kOpSq
 GradientResult GradientTan(const GradientValue& x) { return GradientUnary(kOpTan, x); }
 GradientResult GradientTanh(const GradientValue& x) { return GradientUnary(kOpTanh, x); }
 
-namespace {
-
-struct GradientTraits {
-  static bool Copy(GradientValue& t, const GradientValue& s) { return t.CopyFrom(s); }
-  static bool Resize(GradientValue& p, int32_t n, InterpreterContext* c) { return p.Resize(n, c); }
-  static int32_t Count(const GradientValue& p) { return p.count; }
-  static double Value(const GradientValue& p) { return p.value; }
-  static GradientResult Binary(int32_t op, const GradientValue& x, const GradientValue& y) {
-    return GradientBinary(op, x, y);
-  }
-  static GradientResult BinaryReal(int32_t op, const GradientValue& x, double c) { return GradientBinaryReal(op, x, c); }
-  static GradientResult RealBinary(int32_t op, double c, const GradientValue& y) { return GradientRealBinary(op, c, y); }
-  static GradientResult Negate(const GradientValue& x) { return x.Negate(); }
-  static void SetConstant(GradientValue& p, double c) {
-    p.SetConstant(c);
-    p.tapeReference = 0;
-  }
-  static void SetVariable(GradientValue& p, int32_t j, double x) { p.SetVariable(j, x); }
-};
-
-}  // namespace
-
 const KindFamily* GradientFamily() {
-  static const DerivativeKind<GradientValue, kKindGradient, GradientTraits> family;
+  static const DerivativeKind<GradientValue, kKindGradient, GradientBinary, GradientBinaryReal, GradientRealBinary> family;
   return &family;
 }
 

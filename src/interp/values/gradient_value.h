@@ -45,6 +45,11 @@ class GradientValue : public ValuePayload {
   // Value c, gradient 0; the tape reference stays.
   void SetConstant(double c);
   void SetConstantInt(int32_t k) { SetConstant(static_cast<double>(k)); }
+  // A constant that depends on nothing: SetConstant, and tape reference 0.
+  void SetIndependentConstant(double c) {
+    SetConstant(c);
+    tapeReference = 0;
+  }
   bool CopyFrom(const GradientValue& source);
   const GradientValue& Negate() const;
 };

@@ -181,25 +181,8 @@ HessianResult HessianSqrt(const HessianValue& x) { return HessianUnary(kOpSqrt, 
 HessianResult HessianTan(const HessianValue& x) { return HessianUnary(kOpTan, x); }
 HessianResult HessianTanh(const HessianValue& x) { return HessianUnary(kOpTanh, x); }
 
-namespace {
-
-struct HessianTraits {
-  static bool Copy(HessianValue& t, const HessianValue& s) { return t.CopyFrom(s); }
-  static bool Resize(HessianValue& p, int32_t n, InterpreterContext* c) { return p.Resize(n, c); }
-  static int32_t Count(const HessianValue& p) { return p.count; }
-  static double Value(const HessianValue& p) { return p.value; }
-  static HessianResult Binary(int32_t op, const HessianValue& x, const HessianValue& y) { return HessianBinary(op, x, y); }
-  static HessianResult BinaryReal(int32_t op, const HessianValue& x, double c) { return HessianBinaryReal(op, x, c); }
-  static HessianResult RealBinary(int32_t op, double c, const HessianValue& y) { return HessianRealBinary(op, c, y); }
-  static HessianResult Negate(const HessianValue& x) { return x.Negate(); }
-  static void SetConstant(HessianValue& p, double c) { p.SetConstant(c); }
-  static void SetVariable(HessianValue& p, int32_t j, double x) { p.SetVariable(j, x); }
-};
-
-}  // namespace
-
 const KindFamily* HessianFamily() {
-  static const DerivativeKind<HessianValue, kKindHessian, HessianTraits> family;
+  static const DerivativeKind<HessianValue, kKindHessian, HessianBinary, HessianBinaryReal, HessianRealBinary> family;
   return &family;
 }
 

@@ -32,6 +32,7 @@ class HessianValue : public ValuePayload {
   // Value x, gradient e_j, Hessian 0.
   void SetVariable(int32_t j, double x);
   void SetConstant(double c);
+  void SetIndependentConstant(double c) { SetConstant(c); }
   bool CopyFrom(const HessianValue& source);
   const HessianValue& Negate() const;
 };

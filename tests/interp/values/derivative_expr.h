@@ -134,28 +134,10 @@ typename Traits::V EvalKind(const Expr& e, const std::vector<double>& x, Traits&
   return result;
 }
 
-struct GradientTraits {
-  using V = interp::GradientValue;
-  interp::InterpreterContext* ctx;
-  int32_t n;
-  void BeginNode(int32_t) {}
-  void MakeVariable(V& v, int32_t j, double x) {
-    v.Resize(n, ctx);
-    v.SetVariable(j, x);
-  }
-  void Hold(V& target, const V& r) {
-    target.Resize(n, ctx);
-    target.CopyFrom(r);
-  }
-  const V& Unary(int32_t op, const V& x) { return interp::GradientUnary(op, x); }
-  const V& Binary(int32_t op, const V& x, const V& y) { return interp::GradientBinary(op, x, y); }
-  const V& BinaryReal(int32_t op, const V& x, double c) { return interp::GradientBinaryReal(op, x, c); }
-  const V& RealBinary(int32_t op, double c, const V& y) { return interp::GradientRealBinary(op, c, y); }
-  const V& Negate(const V& x) { return x.Negate(); }
-};
-
-struct HessianTraits {
-  using V = interp::HessianValue;
+// The forward kinds (gradients, Hessians): results come back in a scratch record and are copied.
+template <class Value, auto UnaryOp, auto BinaryOp, auto BinaryRealOp, auto RealBinaryOp>
+struct ForwardTraits {
+  using V = Value;
   interp::InterpreterContext* ctx;
   int32_t n;
   void BeginNode(int32_t) {}
@@ -164,12 +146,17 @@ struct HessianTraits {
     v.SetVariable(j, x);
   }
   void Hold(V& target, const V& r) { target.CopyFrom(r); }
-  const V& Unary(int32_t op, const V& x) { return interp::HessianUnary(op, x); }
-  const V& Binary(int32_t op, const V& x, const V& y) { return interp::HessianBinary(op, x, y); }
-  const V& BinaryReal(int32_t op, const V& x, double c) { return interp::HessianBinaryReal(op, x, c); }
-  const V& RealBinary(int32_t op, double c, const V& y) { return interp::HessianRealBinary(op, c, y); }
+  const V& Unary(int32_t op, const V& x) { return UnaryOp(op, x); }
+  const V& Binary(int32_t op, const V& x, const V& y) { return BinaryOp(op, x, y); }
+  const V& BinaryReal(int32_t op, const V& x, double c) { return BinaryRealOp(op, x, c); }
+  const V& RealBinary(int32_t op, double c, const V& y) { return RealBinaryOp(op, c, y); }
   const V& Negate(const V& x) { return x.Negate(); }
 };
+
+using GradientTraits = ForwardTraits<interp::GradientValue, interp::GradientUnary, interp::GradientBinary,
+                                     interp::GradientBinaryReal, interp::GradientRealBinary>;
+using HessianTraits = ForwardTraits<interp::HessianValue, interp::HessianUnary, interp::HessianBinary,
+                                    interp::HessianBinaryReal, interp::HessianRealBinary>;
 
 // Adjoint entries; with nodes set, every expression node is a cell node of its own with a block
 // for the one entry it appends.
@@ -181,10 +168,8 @@ struct AdjointTraits {
     if (nodes) interp::PrepareAdjointNodeStorage(&(*nodes)[static_cast<size_t>(k)], ctx);
   }
   void MakeVariable(V& v, int32_t j, double x) {
-    v = V();
-    v.context = ctx;
-    v.value = x;
-    v.own = -j;
+    v.Resize(0, ctx);
+    v.SetVariable(j, x);
   }
   void Hold(V& target, const V& r) { target = r; }
   V Unary(int32_t op, const V& x) { return interp::AdjointUnary(op, x); }
