@@ -93,6 +93,12 @@ TEST_F(Statistics, FirstErrorWins) {
   EXPECT_EQ(Eval(L"=NORMDIST(NA(),0,1/0,TRUE)"), Value::Err(ErrorCode::NA));
 }
 
+// A date typed as text counts as its serial in the A forms as in the plain ones.
+TEST_F(Statistics, DateTextsTypedAsArguments) {
+  EXPECT_EQ(Eval(L"=AVERAGEA(\"2020-01-15\",TRUE)"), Eval(L"=AVERAGE(\"2020-01-15\",TRUE)"));
+  EXPECT_EQ(Eval(L"=MAXA(\"2020-01-15\")"), Value::Num(43845));
+}
+
 // Whole columns: criteria count the never-stored cells that meet them without visiting them, and
 // paired data are read from the stored cells.
 TEST_F(Statistics, WholeColumns) {

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "formula/evaluator.h"
+#include "functions/date_serial.h"
 #include "model/cell_store.h"
 #include "sheet/workbook.h"
 
@@ -62,9 +63,15 @@ std::optional<ErrorCode> CollectA(const CallContext& c, size_t from, size_t to, 
       continue;
     }
     if (o.value.IsBlank()) continue;
+    // Typed directly: coerced as any number argument is, date and time texts included.
     double d;
     ErrorCode err = ErrorCode::Value;
-    if (!CoerceToNumber(o.value, d, err)) return err;
+    if (!CoerceToNumber(o.value, d, err)) {
+      if (!o.value.IsText()) return err;
+      const auto serial = ParseDateTimeText(o.value.text(), c.Date1904(), CurrentYear());
+      if (!serial) return err;
+      d = *serial;
+    }
     out.push_back(d);
   }
   return std::nullopt;
