@@ -9,8 +9,8 @@ handmade.xlsx        written part by part: absolute and "../" targets, inline an
                      manual calculation, a chart sheet, a custom number format, merged cells, a
                      name that cannot be read, and a part of unknown kind.
 tables_links.xlsx   written part by part: a table with header and totals rows and formulas that
-                     name its parts, and a link to another workbook whose cells and names the
-                     file keeps (cached values as the writer computed them).
+                     name its parts, a link to another workbook whose cells and names the file
+                     keeps (cached values as the writer computed them), and a what-if data table.
 not_a_zip.xlsx, no_content_types.xlsx, missing_sheet.xlsx, malformed_sheet.xlsx: bad files.
 """
 import os
@@ -184,6 +184,9 @@ def tables_links_parts():
         [cell("A8", 2, "[1]Rates!B1"), cell("B8", "Top", "'[1]Rates'!A2", "str"), cell("C8", 4, "SUM([1]Rates!B1:B2)*2"),
          cell("D8", 2, "[1]!Scale"), cell("E8", 3, "[1]Rates!Local+1")],
     ]
+    # A one-variable data table over G2:G3 with input cell B2, its values as computed.
+    rows[1].append('<c r="G2"><f t="dataTable" ref="G2:G3" dt2D="0" dtr="0" r1="B2"/><v>11</v></c>')
+    rows[2].append(cell("G3", 12))
     sheet = "".join(f'<row r="{r}">{"".join(cs)}</row>' for r, cs in zip((1, 2, 3, 4, 5, 7, 8), rows))
     return {
         "[Content_Types].xml":

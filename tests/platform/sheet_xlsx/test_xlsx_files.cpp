@@ -246,6 +246,11 @@ TEST_F(XlsxFiles, TablesAndExternalLinksComputeAndSurviveASave) {
   EXPECT_EQ(Select(after, {"value", "Data", "A7", "n", "87.0"}).size(), 1u);
   EXPECT_NE(PartText(out, "xl/workbook.xml").find("<externalReference r:id="), std::string::npos);
   EXPECT_NE(PartText(out, "xl/worksheets/sheet1.xml").find("<tablePart r:id="), std::string::npos);
+  // The what-if table keeps its values and its definition.
+  EXPECT_NE(PartText(out, "xl/worksheets/sheet1.xml")
+                .find("<c r=\"G2\"><f t=\"dataTable\" ref=\"G2:G3\" dt2D=\"0\" dtr=\"0\" r1=\"B2\"/><v>11</v></c>"),
+            std::string::npos);
+  EXPECT_EQ(Select(after, {"value", "Data", "G3", "n", "12.0"}).size(), 1u);
 
   Application again;
   xlsx::LoadResult r2 = xlsx::LoadWorkbook(again, out.wstring());

@@ -31,6 +31,10 @@ struct SheetFileState {
   std::vector<Relationship> rels;   // relationships kept (those of comments are rewritten)
   std::string state;                // "veryHidden" when so
   std::unordered_map<uint64_t, uint32_t> cellStyles;  // cell -> style record (cellXfs index), non-zero only
+  // What-if data tables: the anchor cell -> its <f t="dataTable" .../> element. Their cells are
+  // kept as the constants the file held; a save writes the element back while the anchor holds
+  // no formula of its own, so the spreadsheet finds its table again.
+  std::unordered_map<uint64_t, std::string> dataTables;
   // Row attributes other than r and spans, by row; rows listed here are written even when empty.
   std::map<int32_t, std::vector<std::pair<std::string, std::string>>> rowAttributes;
 };

@@ -5,6 +5,7 @@
 
 #include "xlsx/formula_io.h"
 #include "xlsx/load_data.h"
+#include "xlsx/write_parts.h"
 #include "xlsx/xml_text.h"
 #include "xlsx/xml_util.h"
 
@@ -174,7 +175,13 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
           cell.arrayArea = area ? *area : Area::Cell(cell.pos);
           if (!cell.arrayArea.Contains(cell.pos.row, cell.pos.col)) cell.arrayArea = Area::Cell(cell.pos);
         } else if (ft == "dataTable") {
-          text.clear();  // what-if tables are not computed here: their values stay as constants
+          // What-if tables are not computed here: their values stay as constants, and the
+          // table's definition is kept for a save.
+          text.clear();
+          std::string element = "<f";
+          for (pugi::xml_attribute a : f.attributes())
+            element += " " + std::string(LocalName(a)) + "=\"" + EscapeXml(a.value(), true) + "\"";
+          sheet.kept.dataTables[CellKey(cell.pos.row, cell.pos.col)] = element + "/>";
         }
         if (!text.empty()) {
           cell.hasFormula = true;

@@ -164,6 +164,8 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
         std::string f = XmlText(FormulaToFile(std::wstring_view(text).substr(text.empty() ? 0 : 1)));
         if (array) cell += "<f t=\"array\" ref=\"" + AreaName(*array) + "\">" + f + "</f>";
         else cell += "<f>" + f + "</f>";
+      } else if (!formula && kept) {
+        if (auto it = kept->dataTables.find(CellKey(r, c)); it != kept->dataTables.end()) cell += it->second;
       }
       if (v.type() != Value::Type::Blank) cell += "<v>" + value + "</v>";
       cell += "</c>";
