@@ -93,3 +93,24 @@ TEST(ArrayOperators, ArrayArgumentRecomputesWithItsRangesAndKeepsItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// An array formula over a range wider than its result: each cell takes its own element, a one-row
+// result repeats down the rows, and the cells past the result's columns show #N/A.
+TEST(ArrayFill, ScalarFunctionsOverARangeGiveEachCellItsElement) {
+  Application app;
+  Sheet& s = app.AddWorkbook(L"Book1").sheet(0);
+  // D6:Q6, 14 cells: numbers in D, F, H, ..., blanks between.
+  for (int c = 3; c <= 16; c += 2) ASSERT_TRUE(s.SetValue(5, c, Value::Num(c)));
+  ASSERT_TRUE(s.SetArrayFormula(Area{5, 34, 6, 48}, L"=ISBLANK(D6:Q6)"));   // AI6:AW7, 15 columns
+  ASSERT_TRUE(s.SetArrayFormula(Area{8, 34, 8, 48}, L"=ISNUMBER(D6:Q6)"));  // AI9:AW9
+  for (int row : {5, 6}) {
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(ValueToText(s.GetValue(row, 34 + i)), i % 2 ? L"TRUE" : L"FALSE") << i;
+    EXPECT_EQ(ValueToText(s.GetValue(row, 48)), L"#N/A");
+  }
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(ValueToText(s.GetValue(8, 34 + i)), i % 2 ? L"FALSE" : L"TRUE") << i;
+  EXPECT_EQ(ValueToText(s.GetValue(8, 48)), L"#N/A");
+}
+
+}  // namespace
