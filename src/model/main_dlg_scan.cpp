@@ -105,7 +105,11 @@ bool CMainDlg::ReadModelFormulaCell(Excel::CExcelRange& cell, const Excel::CExce
       goalMax = sense == ModelFormat::kMaximise;
       goalMin = sense == ModelFormat::kMinimise;
       goalValueOf = sense == ModelFormat::kValueOf;
-      if (goalValueOf) valueOf = text;
+      if (goalValueOf) {
+        // The formula writes its number with "."; the model holds the user's notation.
+        valueOf = text;
+        valueOf.Replace(L'.', NameDecimalSeparator());
+      }
       objective.reference = reference;
       break;
     case CFormulaParser::kConstraint:

@@ -118,7 +118,16 @@ class WritePlan {
     Excel::CExcelName scratch = m_names.AddText(kScratch, L" ", FALSE);
     CString english;
     try {
-      scratch.PutRefersToLocal(localFormula.GetString());
+      try {
+        scratch.PutRefersToLocal(localFormula.GetString());
+      } catch (const Excel::CComException&) {
+        // Not the user's notation: perhaps the formula's own, as a model formula gives it.
+        try {
+          scratch = m_names.AddText(kScratch, localFormula.GetString(), FALSE);
+        } catch (const Excel::CComException&) {
+        }
+        if (scratch.GetRefersTo() == L"=\" \"") throw;
+      }
       english = scratch.GetRefersTo();
     } catch (...) {
       scratch.Delete();
@@ -126,6 +135,23 @@ class WritePlan {
     }
     scratch.Delete();
     return english;
+  }
+  // A reference as a model formula holds it: the model's text where the user's notation is the
+  // formula's, else the spreadsheet's own reading of it (areas joined by "," however the user
+  // joins them).
+  // Whether the user's notation is the formulas' ("." decimals, "," between areas and arguments).
+  bool FormulaNotation() {
+    return Excel::g_excelApp.GetListSeparator() == L"," && NameDecimalSeparator() == L'.';
+  }
+  std::wstring FormulaReference(const CString& reference) {
+    if (FormulaNotation()) return std::wstring(reference.View());
+    const CString definition = DefinitionOf(L"=" + reference);
+    return std::wstring(definition.Mid(1).View());
+  }
+  // As FormulaReference, in parentheses when it has several areas, so that it stays one argument.
+  std::wstring FormulaArgument(const CString& reference) {
+    const std::wstring text = FormulaReference(reference);
+    return Cell(reference).GetAreas().GetCount() > 1 ? L"(" + text + L")" : text;
   }
   // The range a reference text of the model names on the model's sheet; throws when none.
   Excel::CExcelRange Cell(const CString& reference) { return m_sheet.GetRange(reference.GetString()); }
@@ -256,7 +282,7 @@ bool CMainDlg::WriteModelNames() {
       if (zym) {
         const std::wstring value = CString(valueOf).Trim().IsEmpty() ? std::wstring() : FormulaNumber(target);
         plan.FormulaCell(objective, ofun,
-                         ModelFormat::ObjectiveFormula(std::wstring(objective.reference.View()), goal, value));
+                         ModelFormat::ObjectiveFormula(plan.FormulaReference(objective.reference), goal, value));
       }
     }
     plan.Int(ModelFormat::Name(kOptTyp), goal);
@@ -285,7 +311,7 @@ bool CMainDlg::WriteModelNames() {
       plan.Int(ModelFormat::BlockReportName(i), v.report ? 1 : 0);
       if (zym)
         plan.FormulaCell(v, ModelFormat::BlockFormulaCellName(i),
-                         ModelFormat::VariableFormula(std::wstring(v.reference.View()), cells.GetAreas().GetCount() > 1,
+                         ModelFormat::VariableFormula(plan.FormulaReference(v.reference), cells.GetAreas().GetCount() > 1,
                                                       std::wstring(v.comment.View())));
     }
 
@@ -299,6 +325,7 @@ bool CMainDlg::WriteModelNames() {
       const int k = i + 1;
       plan.Range(ModelFormat::LeftSideName(k), plan.Cell(c.reference));
       CString rhs = c.rhs;
+      CString formulaRhs;  // the right side as a model formula quotes it, when not as the model holds it
       const bool needsRightSide = c.relation >= ModelFormat::kLessEqual && c.relation <= ModelFormat::kGreaterEqual;
       const bool rhsIsReference = plan.IsReference(rhs);
       if (rhsIsReference) {
@@ -312,7 +339,10 @@ bool CMainDlg::WriteModelNames() {
             throw Refusal{text};
           }
         } else {
-          plan.Text(ModelFormat::RightSideName(k), plan.DefinitionOf(L"=" + rhs));
+          const CString definition = plan.DefinitionOf(L"=" + rhs);
+          plan.Text(ModelFormat::RightSideName(k), definition);
+          // A model formula quotes the right side in the formulas' notation, which its function reads.
+          if (!plan.FormulaNotation()) formulaRhs = definition.Mid(1);
         }
       }
       rightSides.push_back(rhs);
@@ -321,8 +351,11 @@ bool CMainDlg::WriteModelNames() {
       plan.Int(ModelFormat::ConstraintReportName(k), c.report ? 1 : 0);
       if (zym)
         plan.FormulaCell(c, ModelFormat::ConstraintFormulaCellName(k),
-                         ModelFormat::ConstraintFormula(std::wstring(c.reference.View()), c.relation,
-                                                        std::wstring(rhs.View()), rhsIsReference,
+                         ModelFormat::ConstraintFormula(plan.FormulaArgument(c.reference), c.relation,
+                                                        rhsIsReference       ? plan.FormulaArgument(rhs)
+                                                        : formulaRhs.IsEmpty() ? std::wstring(rhs.View())
+                                                                               : std::wstring(formulaRhs.View()),
+                                                        rhsIsReference,
                                                         std::wstring(c.comment.View())));
       else
         plan.DeleteIfPresent(ModelFormat::ConstraintFormulaCellName(k));

@@ -199,5 +199,39 @@ TEST_F(ModelFormulas, NothingScannedWithoutTheStyle) {
   EXPECT_EQ(o.text, L"objective\t\t\t\ngoal\t1\t0\nmode\t0\nmodelname\tSheet1\n");  // names kept from the last scan
 }
 
+// With ";" between areas and "," as decimal separator the model holds the user's notation, and
+// the formulas written read back as the same entries.
+TEST_F(ModelFormulas, FormulasInTheUsersNotation) {
+  excel.SetDecimalSeparator(L',');
+  excel.SetListSeparator(L';');
+  ASSERT_EQ(Do(L"new").result, 1);
+  ASSERT_EQ(Do(L"load objective\t$F$12\t$H$1\t|goal\t3\t1425,5|mode\t1|var\t$B$4:$C$4;$D$4\tunits\t1\t$H$2\t|"
+               L"con\t$E$8:$E$10\t1\t$F$8:$F$10\t\t1\t$H$3\t|con\t$C$4\t3\t0,5\t\t1\t$H$4\t")
+                .result,
+            1);
+  ASSERT_EQ(Do(L"write").result, 1) << Narrow(boxes.empty() ? L"" : boxes[0]);
+  EXPECT_EQ(FormulaAt(L"Sheet1", L"H1"), L"=ZymObj(Sheet1!$F$12, \"ValueOf\",1425.5, \"\", \"\")");
+  EXPECT_EQ(FormulaAt(L"Sheet1", L"H2"), L"=ZymVar((Sheet1!$B$4:$C$4,Sheet1!$D$4), \"units\")");
+  EXPECT_EQ(FormulaAt(L"Sheet1", L"H4"), L"=ZymCon(Sheet1!$C$4, \">=\", \"0.5\", \"\")");
+  excel.App().Calculate();
+  ASSERT_EQ(Do(L"new").result, 1);
+  const Outcome o = Do(L"read");
+  ASSERT_EQ(o.result, 1);
+  EXPECT_EQ(o.text,
+            L"objective\t$F$12\t$H$1\t$H$1\n"
+            L"goal\t3\t1425,5\n"
+            L"mode\t1\n"
+            L"var\t$B$4:$C$4;$D$4\tunits\t1\t$H$2\t$H$2\n"
+            L"con\t$E$8:$E$10\t1\t$F$8:$F$10\t\t1\t$H$3\t$H$3\n"
+            L"con\t$C$4\t3\t0.5\t\t1\t$H$4\t$H$4\n"
+            L"modelname\tSheet1\n")
+      << Narrow(o.text);
+  // Written again from what the formulas gave: the same names and formulas.
+  ASSERT_EQ(Do(L"write").result, 1) << Narrow(boxes.empty() ? L"" : boxes[0]);
+  EXPECT_EQ(excel.NameRefersTo(L"Sheet1", L"solver_rhs2"), L"=0,5");
+  EXPECT_EQ(excel.NameRefersTo(L"Sheet1", L"solver_val"), L"=1425,5");
+  EXPECT_EQ(FormulaAt(L"Sheet1", L"H4"), L"=ZymCon(Sheet1!$C$4, \">=\", \"0.5\", \"\")");
+}
+
 }  // namespace
 }  // namespace modeltest

@@ -200,8 +200,10 @@ TEST_F(ModelWriter, FormulaCellsMoveAndGo) {
   Name(L"solver_zym", L"=1");
   Load(L"objective\t$F$1\t$H$1\t|goal\t3\t25|mode\t1|var\t$A$1:$A$3,$C$1\tsay \"x\"\t1\t$H$2\t|"
        L"con\t$B$1\t1\t10\tc\t1\t$H$3\t|con\t$B$2\t2\t=B2*2\t\t1\t$H$4\t|con\t$B$3\t3\t$C$5\t\t1\t$H$5\t|"
-       L"con\t$B$4\t4\t\t\t1\t$H$6\t");
+       L"con\t$B$4\t4\t\t\t1\t$H$6\t|con\t$B$4,$B$6\t1\t$C$1:$C$2,$D$1\t\t1\t$H$7\t");
   ASSERT_EQ(Do(L"write").result, 1) << Narrow(boxes.empty() ? L"" : boxes[0]);
+  // References of several areas stay one argument.
+  EXPECT_EQ(FormulaAt(L"Sheet1", L"H7"), L"=ZymCon(($B$4,$B$6), \"<=\", ($C$1:$C$2,$D$1), \"\")");
   EXPECT_EQ(FormulaAt(L"Sheet1", L"H1"), L"=ZYMObj($F$1, \"ValueOf\",25, \"\", \"\")");
   EXPECT_EQ(FormulaAt(L"Sheet1", L"H2"), L"=ZymVar(($A$1:$A$3,$C$1), \"say \"\"x\"\"\")");
   EXPECT_EQ(FormulaAt(L"Sheet1", L"H3"), L"=ZymCon($B$1, \"<=\", \"10\", \"c\")");
