@@ -225,4 +225,15 @@ TEST(FormatRules, ElapsedTimeUnitsSignsAndMinutes) {
   EXPECT_EQ(FormatNumber(-1, L"h:mm"), L"########");  // a negative date or time of day has no text
 }
 
+// A lone conditional section formats the values that meet its condition; the others show as
+// General (the spreadsheet's results in files it computed).
+TEST(FormatRules, ALoneConditionalSectionLeavesOtherValuesGeneral) {
+  EXPECT_EQ(FormatNumber(1.5, L"[<10]#\" Wow\""), L"2 Wow");
+  EXPECT_EQ(FormatNumber(10, L"[<10]#\" Wow\""), L"10");
+  EXPECT_EQ(FormatNumber(11, L"[>10]#\" Big\""), L"11 Big");
+  EXPECT_EQ(FormatNumber(1, L"[=10]#\" Wow\""), L"1");
+  EXPECT_EQ(FormatNumber(2.25, L"[>=10]0.0"), L"2.25");
+  EXPECT_EQ(FormatNumber(-3, L"[<0]0\" neg\""), L"3 neg");
+}
+
 }  // namespace

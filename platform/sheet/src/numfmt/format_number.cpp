@@ -36,6 +36,7 @@ SectionRoles Roles(const FormatCode& code) {
 struct Choice {
   const Section* section = nullptr;
   bool minus = false;  // show "-" for a negative value
+  bool general = false;  // no section: the value shows as General
 };
 
 // A section whose condition admits no positive value ("[<0]", "[<=0]", "[<-25]") is a section
@@ -69,7 +70,9 @@ Choice ChooseSection(const FormatCode& code, const SectionRoles& roles, double v
     return {&sections[0], false};
   }
   auto withSign = [&](const Section& section) { return Choice{&section, negative && !ForNegativesOnly(section)}; };
-  if (n == 1) return withSign(sections[0]);
+  // A lone conditional section takes only the values that meet it; the others show as General
+  // ("[<10]0\" small\"" shows 12 as "12"), as in the files the spreadsheet computed.
+  if (n == 1) return sections[0].condition->Holds(value) ? withSign(sections[0]) : Choice{nullptr, false, true};
   auto meets = [&](const Section& section) { return section.condition && section.condition->Holds(value); };
   if (meets(sections[0])) return withSign(sections[0]);
   if (!sections[1].condition || meets(sections[1])) return withSign(sections[1]);
@@ -90,6 +93,7 @@ std::optional<std::wstring> Render(const FormatCode& code, double value, const F
   const SectionRoles roles = Roles(code);
   if (roles.numberSections == 0) return FormatGeneral(value, symbols);  // "@": numbers show as General
   const Choice choice = ChooseSection(code, roles, value);
+  if (choice.general) return FormatGeneral(value, symbols);
   if (!choice.section) return std::nullopt;
   if (choice.section->kind == SectionKind::Date) {
     // Dates have no sign: a negative serial has no date, whichever section it reaches. An elapsed
