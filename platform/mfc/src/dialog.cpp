@@ -111,6 +111,12 @@ void CDialog::RunModalLoop() {
   HWND self = m_hWnd;
   if (m_continueModal && self) ::ShowWindow(self, SW_SHOWNORMAL);
   while (m_continueModal && ::IsWindow(self)) {
+    INT_PTR endedWith = 0;
+    if (win32::DialogEnded(self, &endedWith)) {
+      // Ended from outside the object (the platform's EndDialog, say by a driver cancelling).
+      m_nModalResult = endedWith;
+      break;
+    }
     MSG msg;
     if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {

@@ -1,8 +1,9 @@
 // The spreadsheet's windows: the main frame (class "XLMAIN"), the desk inside it ("XLDESK") and one
 // window per open workbook ("EXCEL7", titled with the workbook's name, as its Window caption).
 // A left click on a workbook window selects the cell under it, a drag (mouse moves until the button
-// is released) the area, a click on the sheet tabs at the bottom activates that sheet; right clicks
-// select the cell too and keys move the active cell. Everything that reaches the sheet is logged,
+// is released) the area; right clicks select the cell too and keys move the active cell. The
+// sheet tabs are a child window of their own along the bottom ("EXCEL_TABS"), where a click
+// activates that sheet. Everything that reaches the sheet is logged,
 // so that tests can tell what got through. No screen: positions follow fixed metrics.
 #pragma once
 
@@ -39,10 +40,11 @@ class HostWindows {
   void Sync();
   HWND WorkbookWindow(const Workbook& book) const;
   HWND ActiveWorkbookWindow() const;
+  HWND TabStripWindow(const Workbook& book) const;
   Workbook* BookOf(HWND window) const;
 
-  // The centre of a cell (0-based row and column) and of a sheet tab, in the workbook window's
-  // client coordinates.
+  // The centre of a cell (0-based row and column) in the workbook window's client coordinates, and
+  // of a sheet tab in the tab strip's.
   static POINT CellPoint(int row, int col);
   static POINT SheetTabPoint(size_t index);
   // The cell under a client point (false outside the grid).
@@ -56,6 +58,7 @@ class HostWindows {
  private:
   static LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK WorkbookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK TabStripProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnWorkbookMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void Select(Workbook& book, const Area& area, CellPos active);
 
@@ -63,6 +66,7 @@ class HostWindows {
   HWND main_ = nullptr;
   HWND desk_ = nullptr;
   std::map<const Workbook*, HWND> windows_;
+  std::map<const Workbook*, HWND> tabs_;
   std::vector<std::wstring> log_;
 };
 

@@ -26,7 +26,12 @@ int RunIdle() {
 
 CallScope::CallScope() { ++g_depth; }
 CallScope::~CallScope() {
-  if (--g_depth == 0) RunIdle();
+  // A call made while a message is handled (a dialog's code) is not a return to idle: the message
+  // loop around it takes the queue; the pass is owed to the next return to idle.
+  if (--g_depth == 0) {
+    if (win32::InWindowProcedure()) g_idleOwed = true;
+    else RunIdle();
+  }
 }
 
 EventScope::EventScope() { ++g_depth; }

@@ -13,8 +13,9 @@ namespace {
 constexpr wchar_t kFrameClass[] = L"XLMAIN";
 constexpr wchar_t kDeskClass[] = L"XLDESK";
 constexpr wchar_t kBookClass[] = L"EXCEL7";
+constexpr wchar_t kTabsClass[] = L"EXCEL_TABS";
 
-void RegisterClasses(WNDPROC frame, WNDPROC book) {
+void RegisterClasses(WNDPROC frame, WNDPROC book, WNDPROC tabs) {
   static std::once_flag once;
   std::call_once(once, [&] {
     WNDCLASSW wc{};
@@ -26,6 +27,9 @@ void RegisterClasses(WNDPROC frame, WNDPROC book) {
     ::RegisterClassW(&wc);
     wc.lpfnWndProc = book;
     wc.lpszClassName = kBookClass;
+    ::RegisterClassW(&wc);
+    wc.lpfnWndProc = tabs;
+    wc.lpszClassName = kTabsClass;
     ::RegisterClassW(&wc);
   });
 }
@@ -47,7 +51,7 @@ Area Span(CellPos a, CellPos b) {
 }  // namespace
 
 HostWindows::HostWindows(Application& app) : app_(app) {
-  RegisterClasses(FrameProc, WorkbookProc);
+  RegisterClasses(FrameProc, WorkbookProc, TabStripProc);
   main_ = ::CreateWindowExW(0, kFrameClass, L"Spreadsheet", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0,
                             1024, 768, nullptr, nullptr, nullptr, nullptr);
   ::SetWindowLongPtrW(main_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -76,14 +80,20 @@ void HostWindows::Sync() {
       window = ::CreateWindowExW(0, kBookClass, book->name().c_str(), WS_CHILD | WS_VISIBLE, 0, 0, kWindowWidth,
                                  kWindowHeight, desk_, nullptr, nullptr, nullptr);
       ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      HWND strip = ::CreateWindowExW(0, kTabsClass, L"", WS_CHILD | WS_VISIBLE, 0, kWindowHeight - kTabStripHeight,
+                                     kWindowWidth, kTabStripHeight, window, nullptr, nullptr, nullptr);
+      ::SetWindowLongPtrW(strip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      tabs_[book] = strip;
     } else {
       ::DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(book->name().c_str()));
     }
     kept[book] = window;
     if (it != windows_.end()) windows_.erase(it);
   }
-  for (auto& [book, window] : windows_)
+  for (auto& [book, window] : windows_) {
+    tabs_.erase(book);
     if (::IsWindow(window)) ::DestroyWindow(window);
+  }
   windows_ = std::move(kept);
   if (HWND active = ActiveWorkbookWindow()) ::ShowWindow(active, SW_SHOW);
 }
@@ -91,6 +101,11 @@ void HostWindows::Sync() {
 HWND HostWindows::WorkbookWindow(const Workbook& book) const {
   auto it = windows_.find(&book);
   return it == windows_.end() ? nullptr : it->second;
+}
+
+HWND HostWindows::TabStripWindow(const Workbook& book) const {
+  auto it = tabs_.find(&book);
+  return it == tabs_.end() ? nullptr : it->second;
 }
 
 HWND HostWindows::ActiveWorkbookWindow() const {
@@ -108,7 +123,7 @@ POINT HostWindows::CellPoint(int row, int col) {
 }
 
 POINT HostWindows::SheetTabPoint(size_t index) {
-  return {kRowHeaderWidth + static_cast<LONG>(index) * kTabWidth + kTabWidth / 2, kWindowHeight - kTabStripHeight / 2};
+  return {kRowHeaderWidth + static_cast<LONG>(index) * kTabWidth + kTabWidth / 2, kTabStripHeight / 2};
 }
 
 bool HostWindows::CellAt(POINT p, CellPos* cell) {
@@ -144,6 +159,21 @@ LRESULT CALLBACK HostWindows::WorkbookProc(HWND hwnd, UINT message, WPARAM wPara
   return self->OnWorkbookMessage(hwnd, message, wParam, lParam);
 }
 
+LRESULT CALLBACK HostWindows::TabStripProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  HostWindows* self = Owner(hwnd);
+  if (!self || message != WM_LBUTTONDOWN) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  Workbook* book = self->BookOf(::GetParent(hwnd));
+  int x = GET_X_LPARAM(lParam);
+  if (!book || x < kRowHeaderWidth) return 0;
+  size_t index = static_cast<size_t>((x - kRowHeaderWidth) / kTabWidth);
+  if (index < book->SheetCount()) {
+    self->app_.Activate(*book);
+    book->Activate(book->sheet(index));
+    self->log_.push_back(L"sheet " + book->sheet(index).name());
+  }
+  return 0;
+}
+
 LRESULT HostWindows::OnWorkbookMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Workbook* book = BookOf(hwnd);
   POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -151,17 +181,7 @@ LRESULT HostWindows::OnWorkbookMessage(HWND hwnd, UINT message, WPARAM wParam, L
   switch (message) {
     case WM_LBUTTONDOWN: {
       ::SetFocus(hwnd);
-      if (!book) return 0;
-      if (p.y >= kWindowHeight - kTabStripHeight && p.x >= kRowHeaderWidth) {
-        size_t index = static_cast<size_t>((p.x - kRowHeaderWidth) / kTabWidth);
-        if (index < book->SheetCount()) {
-          app_.Activate(*book);
-          book->Activate(book->sheet(index));
-          log_.push_back(L"sheet " + book->sheet(index).name());
-        }
-        return 0;
-      }
-      if (!CellAt(p, &cell)) return 0;
+      if (!book || !CellAt(p, &cell)) return 0;
       // The drag: the spreadsheet follows the mouse until the button is released.
       CellPos end = cell;
       ::SetCapture(hwnd);

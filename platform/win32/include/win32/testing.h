@@ -34,6 +34,20 @@ InputHook SetInputHook(InputHook hook);  // returns the previous hook
 // came due), false when nothing ever will.
 bool WaitForInput();
 
+// True while this thread runs a window procedure (a message being handled): not an idle moment.
+bool InWindowProcedure();
+
+// ---- dialogs, as a driver sees them ----
+// Called when a top-level dialog has been created and initialised (opening true) and when
+// EndDialog is first called for it (opening false, the dialog still whole). Returns the previous.
+using DialogWatcher = std::function<void(HWND dialog, bool opening)>;
+DialogWatcher SetDialogWatcher(DialogWatcher watcher);
+// True once EndDialog was called for the dialog; its result in *result.
+bool DialogEnded(HWND dialog, INT_PTR* result);
+// What a click on item `index` of a combo box's dropped list does: the selection changes and the
+// parent hears CBN_SELCHANGE, CBN_SELENDOK and CBN_CLOSEUP. False for a bad index or window.
+bool ChooseComboItem(HWND combo, int index);
+
 // ---- painting: what windows drew, one line per drawing call ----
 std::vector<std::wstring> PaintLog(HWND hwnd);
 void ClearPaintLog(HWND hwnd);

@@ -14,6 +14,7 @@
 #include "gdi/drawing.h"
 #include "text/utf.h"
 #include "user/user_state.h"
+#include "win32/testing.h"
 
 using namespace win32::detail;
 
@@ -711,6 +712,26 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 }  // namespace
+
+namespace win32 {
+bool ChooseComboItem(HWND combo, int index) {
+  auto snap = Get(combo);
+  if (!snap.window || !EqualsNoCase(snap.window->cls->name, L"ComboBox")) return false;
+  if (index < 0 || index >= static_cast<int>(snap.state->items.size())) return false;
+  if (!snap.state->dropped) SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  snap = Get(combo);
+  if (!snap.window) return false;
+  snap.state->current = index;
+  ComboShowItem(combo, *snap.state);
+  Notify(combo, CBN_SELCHANGE);
+  if ((snap = Get(combo)).window) {
+    snap.state->dropped = false;
+    Notify(combo, CBN_SELENDOK);
+    Notify(combo, CBN_CLOSEUP);
+  }
+  return true;
+}
+}  // namespace win32
 
 namespace win32::detail {
 

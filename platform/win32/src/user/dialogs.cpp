@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <optional>
+#include <utility>
 
 #include "common/guard.h"
 #include "text/utf.h"
@@ -263,7 +264,27 @@ void FocusControl(HWND control) {
   if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
+win32::DialogWatcher& Watcher() {
+  static win32::DialogWatcher watcher;
+  return watcher;
+}
+
+void Watch(HWND dialog, bool opening) {
+  if (win32::DialogWatcher watcher = Watcher()) watcher(dialog, opening);
+}
+
 }  // namespace
+
+namespace win32 {
+DialogWatcher SetDialogWatcher(DialogWatcher watcher) { return std::exchange(Watcher(), std::move(watcher)); }
+
+bool DialogEnded(HWND dialog, INT_PTR* result) {
+  auto st = DialogState(dialog);
+  if (!st || !st->ended) return false;
+  if (result) *result = st->result;
+  return true;
+}
+}  // namespace win32
 
 namespace win32::detail {
 
@@ -358,6 +379,7 @@ WIN32_API HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW te
     }
     if (!IsWindow(dialog)) return nullptr;
     if (t->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOW);
+    if (!t->child) Watch(dialog, true);
     return dialog;
   });
 }
@@ -406,8 +428,10 @@ WIN32_API BOOL EndDialog(HWND dialog, INT_PTR result) {
   return Guarded<BOOL>(FALSE, [&]() -> BOOL {
     auto st = DialogState(dialog);
     if (!st) return Fail<BOOL>(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    bool first = !st->ended;
     st->ended = true;
     st->result = result;
+    if (first && !(Style(dialog) & WS_CHILD)) Watch(dialog, false);
     return TRUE;
   });
 }

@@ -116,6 +116,8 @@ UserState& User();
 
 // Calls the window's procedure (unlocked); 0 and ERROR_INVALID_WINDOW_HANDLE for a dead window.
 LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// How many window procedures this thread is inside.
+int& WindowProcedureDepth();
 // Drops what a destroyed window leaves behind: its posted messages and its timers (state locked).
 void ForgetWindowMessages(UserState& s, HWND hwnd);
 // Registers the standard control classes and the dialog class once (state unlocked).

@@ -27,10 +27,24 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     if (!w) return Fail<LRESULT>(ERROR_INVALID_WINDOW_HANDLE, 0);
     proc = w->proc;
   }
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+  if (!proc) return 0;
+  struct Depth {
+    Depth() { ++WindowProcedureDepth(); }
+    ~Depth() { --WindowProcedureDepth(); }
+  } depth;
+  return proc(hwnd, message, wParam, lParam);
+}
+
+int& WindowProcedureDepth() {
+  static thread_local int depth = 0;
+  return depth;
 }
 
 }  // namespace win32::detail
+
+namespace win32 {
+bool InWindowProcedure() { return detail::WindowProcedureDepth() > 0; }
+}  // namespace win32
 
 namespace {
 
@@ -61,7 +75,8 @@ ATOM Register(const WindowClass& wc) {
 
 std::wstring ClassName(LPCWSTR name) { return name && !IS_INTRESOURCE(name) ? std::wstring(name) : std::wstring(); }
 
-bool IsTopLevel(const Window& w) { return w.parent == nullptr && !(w.style & WS_CHILD); }
+// Owned popups are top-level windows too; message-only windows are not.
+bool IsTopLevel(const Window& w) { return w.parent != HWND_MESSAGE && !(w.style & WS_CHILD); }
 
 }  // namespace
 
