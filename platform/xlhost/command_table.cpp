@@ -40,6 +40,12 @@ constexpr CommandSpec kCommands[] = {
      "register an add-in module as regsvr32 does (its DllRegisterServer) and list it for loading at "
      "start-up (an OPEN value of the spreadsheet's options)",
      1, 1, RunRegister},
+    {"ui", "BOOK SCRIPT",
+     "run the user actions of the file SCRIPT, one a line (menu CAPTION, click CONTROL, type CONTROL TEXT, "
+     "select CONTROL ITEM, tab CAPTION, key KEY, pick RANGE, answer BUTTON, wait MS), against the menu and the "
+     "dialogs as they open; print each dialog when it opens and when it closes. A missing control, an unknown "
+     "action or a script that ends with a dialog open cancels the dialogs, saves nothing and exits with 2",
+     2, 2, RunUi},
     {"unregister", "PATH", "call the module's DllUnregisterServer and take it off the start-up list", 1, 1,
      RunUnregister},
 };

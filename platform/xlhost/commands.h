@@ -28,6 +28,7 @@ int RunScript(Session& session, std::span<const std::wstring> args);
 int RunSolveCommand(Session& session, std::span<const std::wstring> args);
 int RunRegister(Session& session, std::span<const std::wstring> args);
 int RunUnregister(Session& session, std::span<const std::wstring> args);
+int RunUi(Session& session, std::span<const std::wstring> args);
 
 // The help text: usage, commands, common options and exit codes.
 std::string HelpText();

@@ -1,0 +1,245 @@
+// xlhost ui BOOK SCRIPT: runs a script of user actions against the spreadsheet's menu and the
+// dialogs that open, one action a line ('#' starts a comment):
+//
+//   menu CAPTION        click a menu item (a command-bar control), with no dialog open
+//   click CONTROL       click a control of the dialog in front (by id, or by caption without "&")
+//   type CONTROL TEXT   click into an edit, select its text and type TEXT key by key
+//   select CONTROL ITEM choose an item of a list or combo box (its text, or its index)
+//   tab CAPTION         switch to the tab of that caption
+//   key KEY             press a key: Enter, Escape, Tab, Shift+Tab, Space, Up, Down, ... or a character
+//   pick RANGE          select B3, B3:C5 or Sheet2!B3 on the workbook window with the mouse
+//   answer BUTTON       answer the next message box with OK, Cancel, Yes, No, Abort, Retry or Ignore
+//   wait MS             let MS milliseconds pass (timers come due)
+//
+// A CONTROL with blanks is quoted ("Cell Reference"). Each dialog is printed when it opens and when
+// it closes. A missing control, an unknown action or a script that ends while a dialog is open
+// names its line, cancels the open dialogs, saves nothing and ends with exit code 2. Time runs on
+// a driven clock, so a run prints the same every time.
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "commands.h"
+#include "host_error.h"
+#include "sheet/host_windows.h"
+#include "sheet/ui_driver.h"
+#include "value_text.h"
+#include "win32/testing.h"
+
+namespace xlhost {
+
+namespace {
+
+struct Answer {
+  const wchar_t* name;
+  int id;
+};
+constexpr Answer kAnswers[] = {{L"OK", IDOK},         {L"Cancel", IDCANCEL}, {L"Yes", IDYES}, {L"No", IDNO},
+                               {L"Abort", IDABORT},   {L"Retry", IDRETRY},   {L"Ignore", IDIGNORE}};
+
+std::wstring AnswerName(int id) {
+  for (const Answer& a : kAnswers)
+    if (a.id == id) return a.name;
+  return std::to_wstring(id);
+}
+
+// The first word (or quoted text) of `rest`, removed from it.
+std::wstring TakeWord(std::wstring& rest) {
+  size_t start = rest.find_first_not_of(L" \t");
+  if (start == std::wstring::npos) {
+    rest.clear();
+    return {};
+  }
+  std::wstring word;
+  size_t i = start;
+  if (rest[i] == L'"') {
+    ++i;
+    while (i < rest.size() && rest[i] != L'"') word += rest[i++];
+    if (i < rest.size()) ++i;
+  } else {
+    while (i < rest.size() && rest[i] != L' ' && rest[i] != L'\t') word += rest[i++];
+  }
+  rest = rest.substr(i);
+  size_t next = rest.find_first_not_of(L" \t");
+  rest = next == std::wstring::npos ? std::wstring() : rest.substr(next);
+  return word;
+}
+
+class UiScript {
+ public:
+  UiScript(std::string path, std::vector<std::wstring> lines, sheet::ObjectModel& model, sheet::HostWindows& host)
+      : path_(std::move(path)), lines_(std::move(lines)), model_(model), host_(host), driver_(&host) {}
+
+  bool Failed() const { return error_.has_value(); }
+  const std::string& Error() const { return *error_; }
+  bool Finished() const { return next_ >= lines_.size(); }
+
+  // Runs the next action; false when there is none left.
+  bool Step() {
+    while (next_ < lines_.size()) {
+      size_t number = next_ + 1;
+      std::wstring rest = lines_[next_++];
+      if (!rest.empty() && rest.back() == L'\r') rest.pop_back();
+      std::wstring verb = TakeWord(rest);
+      if (verb.empty() || verb[0] == L'#') continue;
+      std::wstring problem;
+      if (!Run(verb, rest, &problem)) Fail(number, problem);
+      return true;
+    }
+    return false;
+  }
+
+  // Called by a modal loop with nothing to do: the next action, or the end of the script.
+  bool OnIdle() {
+    if (!Failed() && !Step()) Fail(lines_.size(), "the script ended while a dialog is open");
+    if (Failed()) CancelDialogs();
+    return true;
+  }
+
+  int TakeAnswer(const win32::MessageBoxRequest& request) {
+    int answer = answers_.empty() ? win32::DefaultMessageBoxButton(request.type) : answers_.front();
+    if (!answers_.empty()) answers_.pop_front();
+    std::cout << "message box " << Narrow(L"\"" + request.caption + L"\": " + request.text) << " -> "
+              << Narrow(AnswerName(answer)) << '\n';
+    return answer;
+  }
+
+  static void CancelDialogs() {
+    auto dialogs = sheet::UiDriver::OpenDialogs();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) ::EndDialog(*it, IDCANCEL);
+  }
+
+ private:
+  void Fail(size_t line, const std::string& message) {
+    if (!error_) error_ = path_ + ":" + std::to_string(line) + ": " + message;
+  }
+  void Fail(size_t line, const std::wstring& message) { Fail(line, Narrow(message)); }
+
+  HWND Control(HWND dialog, const std::wstring& spec, std::wstring* problem) {
+    HWND control = sheet::UiDriver::FindControl(dialog, spec);
+    if (!control) *problem = L"no control \"" + spec + L"\" in the dialog";
+    return control;
+  }
+
+  bool Run(const std::wstring& verb, std::wstring rest, std::wstring* problem) {
+    HWND dialog = sheet::UiDriver::ActiveDialog();
+    auto needDialog = [&] {
+      if (!dialog) *problem = L"no dialog is open for \"" + verb + L"\"";
+      return dialog != nullptr;
+    };
+    if (verb == L"menu") {
+      if (dialog) {
+        *problem = L"a dialog is open: the menu cannot be reached";
+        return false;
+      }
+      std::wstring caption = rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"' ? rest.substr(1, rest.size() - 2) : rest;
+      if (!model_.ClickControl(caption)) {
+        *problem = L"no menu item \"" + caption + L"\"";
+        return false;
+      }
+      return true;
+    }
+    if (verb == L"click") {
+      if (!needDialog()) return false;
+      HWND control = Control(dialog, TakeWord(rest), problem);
+      return control && driver_.Click(control, problem);
+    }
+    if (verb == L"type") {
+      if (!needDialog()) return false;
+      HWND control = Control(dialog, TakeWord(rest), problem);
+      return control && driver_.Type(control, rest, problem);
+    }
+    if (verb == L"select") {
+      if (!needDialog()) return false;
+      HWND control = Control(dialog, TakeWord(rest), problem);
+      return control && driver_.Select(control, rest, problem);
+    }
+    if (verb == L"tab") return needDialog() && driver_.SwitchTab(dialog, TakeWord(rest), problem);
+    if (verb == L"key") return sheet::UiDriver::PressKey(TakeWord(rest), problem);
+    if (verb == L"pick") return driver_.PickRange(TakeWord(rest), problem);
+    if (verb == L"answer") {
+      std::wstring name = TakeWord(rest);
+      for (const Answer& a : kAnswers)
+        if (name == a.name) {
+          answers_.push_back(a.id);
+          return true;
+        }
+      *problem = L"no message-box button \"" + name + L"\"";
+      return false;
+    }
+    if (verb == L"wait") {
+      std::wstring ms = TakeWord(rest);
+      if (ms.empty() || ms.size() > 9 || ms.find_first_not_of(L"0123456789") != std::wstring::npos) {
+        *problem = L"wait needs a number of milliseconds";
+        return false;
+      }
+      win32::AdvanceClock(static_cast<DWORD>(std::stoul(ms)));
+      return true;
+    }
+    *problem = L"unknown action \"" + verb + L"\"";
+    return false;
+  }
+
+  std::string path_;
+  std::vector<std::wstring> lines_;
+  size_t next_ = 0;
+  sheet::ObjectModel& model_;
+  sheet::HostWindows& host_;
+  sheet::UiDriver driver_;
+  std::deque<int> answers_;
+  std::optional<std::string> error_;
+};
+
+// Restores the hooks the command installs, whatever way it ends.
+struct Hooks {
+  win32::InputHook input;
+  win32::MessageBoxHook box;
+  win32::DialogWatcher watcher;
+  ~Hooks() {
+    win32::SetInputHook(input);
+    win32::SetMessageBoxHook(box);
+    win32::SetDialogWatcher(watcher);
+  }
+};
+
+}  // namespace
+
+int RunUi(Session& session, std::span<const std::wstring> args) {
+  const std::string scriptPath = Narrow(args[1]);
+  std::ifstream file(scriptPath, std::ios::binary);
+  if (!file) throw HostError("cannot read the script " + scriptPath);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  std::vector<std::wstring> lines;
+  std::wistringstream text(Widen(bytes.str()));
+  for (std::wstring line; std::getline(text, line);) lines.push_back(line);
+
+  win32::UseDrivenClock();
+  session.Open(args[0]);
+  sheet::HostWindows host(session.app());
+  UiScript script(scriptPath, std::move(lines), session.objectModel(), host);
+  Hooks saved;
+  saved.input = win32::SetInputHook([&] { return script.OnIdle(); });
+  saved.box = win32::SetMessageBoxHook([&](const win32::MessageBoxRequest& r) { return script.TakeAnswer(r); });
+  saved.watcher = win32::SetDialogWatcher([&](HWND dialog, bool opening) {
+    INT_PTR result = 0;
+    if (opening) std::cout << "open\n";
+    else if (win32::DialogEnded(dialog, &result)) std::cout << "close " << Narrow(AnswerName(static_cast<int>(result))) << '\n';
+    std::cout << Narrow(sheet::UiDriver::Render(dialog));
+  });
+  while (!script.Failed() && script.Step()) {
+    sheet::ObjectModel::PumpIdle();
+    host.Sync();
+  }
+  if (!sheet::UiDriver::OpenDialogs().empty()) script.OnIdle();  // a dialog left open: the script ended early
+  UiScript::CancelDialogs();
+  sheet::ObjectModel::PumpIdle();
+  session.FinishStatusLine();
+  if (script.Failed()) throw HostError(script.Error());
+  session.SaveIfAsked();
+  return kExitOk;
+}
+
+}  // namespace xlhost
