@@ -414,7 +414,12 @@ void CRefEdit::HandlePick(HWND workbook, UINT message, WPARAM wParam, LPARAM lPa
     raw.Trim();
     if (!raw.IsEmpty() && raw[raw.GetLength() - 1] == ListSeparator()) {
       raw.Delete(raw.GetLength() - 1);
-      havePrevious = Try([&] { previousAreas = Excel::g_excelApp.GetRange(raw); });
+      // Unqualified areas are on the sheet the text is written relative to, not on whichever sheet
+      // is active now (the user may have clicked another sheet's tab since).
+      havePrevious = Try([&] {
+        Excel::CExcelWorksheet model = ModelWorksheet();
+        previousAreas = raw.Find(L'!') < 0 && model.GetIDispatch() ? model.GetRange(raw) : Excel::g_excelApp.GetRange(raw);
+      });
     }
   }
   // The host selects as it always does (a drag included) and returns when the button is released.

@@ -13,7 +13,8 @@ CTabPage::CTabPage(UINT templateId) : CDialog(templateId, nullptr), m_templateId
 CTabPage::~CTabPage() = default;
 
 BOOL CTabPage::CreatePage(CTabCtrl* tab) {
-  if (!tab || !tab->m_hWnd || !Create(m_templateId, tab)) return FALSE;
+  std::wstring text;
+  if (!tab || !tab->m_hWnd || m_hWnd || !LoadTemplate(text) || !CreateFromTemplate(text, tab->m_hWnd)) return FALSE;
   GetWindowText(m_title);
   ModifyStyle(WS_CAPTION, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   return TRUE;
