@@ -3,6 +3,8 @@
 
 #include "addin/addin_hooks_impl.h"
 #include "addin/com_module.h"
+#include "addin/my_addin.h"
+#include "dialogs/solver_dialog.h"
 #include "hostbridge/event_listener.h"
 #include "addin/splash_window.h"
 #include "hostbridge/addin_module.h"
@@ -18,6 +20,8 @@ BOOL CExcelAddInApp::InitInstance() {
   SetRegistryKey(L"VelmoraSystems");
   m_module = m_hInstance ? m_hInstance : Ambrel::GetAddinModule();
   Ambrel::InstallAddinHooks();
+  // The dialogs read and show numbers with the separator the menu click took from the host.
+  CSolverDialog::SetDecimalSeparatorSource([] { return g_pAddin ? g_pAddin->decimalSeparator : L'\0'; });
   m_attached = SetupSolveContext(m_module, 1) != 0;
   return m_attached;
 }
@@ -29,6 +33,8 @@ int CExcelAddInApp::ExitInstance() {
   m_attached = false;
   SetupSolveContext(m_module, 0);
   Ambrel::RemoveAddinHooks();
+  CSolverDialog::SetDecimalSeparatorSource(nullptr);
+  ClearDialogPositions();
   Excel::UnregisterEventHookClass();
   g_module.Term();
   return CWinApp::ExitInstance();

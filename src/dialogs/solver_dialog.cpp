@@ -38,10 +38,8 @@ CSolverDialog::CSolverDialog(UINT templateId, CWnd* parent) : CDialog(templateId
 void CSolverDialog::SetDecimalSeparatorSource(DecimalSeparatorSource source) { Source() = std::move(source); }
 
 wchar_t CSolverDialog::HostDecimalSeparator() {
-  if (Source()) {
-    wchar_t c = Source()();
-    return c ? c : L'.';
-  }
+  if (Source())
+    if (wchar_t c = Source()()) return c;
   if (Excel::g_excelApp.GetIDispatch()) {
     try {
       VARIANT separator = Excel::g_excelApp.GetInternational(Excel::xlDecimalSeparator);

@@ -27,7 +27,7 @@ class CSolverDialog : public CDialog {
   virtual CEngineParamCollection* GetParamCollection() { return nullptr; }
 
   // Where the host's decimal separator comes from (the add-in object sets it when its menu item is
-  // clicked). By default the host's International setting, else ".".
+  // clicked). Without a source, or when it answers 0, the host's International setting, else ".".
   using DecimalSeparatorSource = std::function<wchar_t()>;
   static void SetDecimalSeparatorSource(DecimalSeparatorSource source);
   static wchar_t HostDecimalSeparator();

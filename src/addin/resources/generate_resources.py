@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compiles the add-in's resource text files into a C++ include of resource data.
 
-  generate_resources.py OUTPUT.inc functrans.txt strings.txt [BITMAP.txt ...]
+  generate_resources.py OUTPUT.inc functrans.txt strings.txt [BITMAP.txt | DIALOGS.txt ...]
 
 The output defines the texts as wide-string constants and the macro AMBREL_ADDIN_RESOURCES, the
 WIN32_RESOURCE entries a module lists in its resource table: the FUNCTRANS translation table (type
@@ -14,7 +14,15 @@ one RT_BITMAP entry per bitmap file. A bitmap resource is a packed device-indepe
   scale 6             optional: every pixel repeated 6 times in both directions
   colour . 1b3a4b     a palette entry: one character and its RGB in hex (16 at most)
   rows                every later line is one row of pixels, top first, all of one length
+
+A dialogs file (its name ends in "dialogs.txt") holds dialog templates, each one an RT_DIALOG entry of its text (wide characters),
+which the platform's dialog manager reads:
+
+  template 104        the resource id; the lines up to the next "template" are its text
+  DIALOG x y width height "Caption" [CAPTION] [CHILD] ...
+  EDITTEXT 1029 "" 5 15 100 12 ...
 """
+import os
 import struct
 import sys
 
@@ -100,6 +108,51 @@ def read_bitmap(path):
     return ident, header + bytes(colours) + bytes(pixels)
 
 
+DIALOG_KINDS = {'LTEXT', 'CTEXT', 'RTEXT', 'EDITTEXT', 'PUSHBUTTON', 'DEFPUSHBUTTON', 'OWNERBUTTON', 'CHECKBOX',
+                'RADIOBUTTON', 'GROUPBOX', 'COMBOBOX', 'LISTBOX', 'TABCONTROL'}
+
+
+def is_dialogs_file(path):
+    return os.path.basename(path).endswith('dialogs.txt')
+
+
+def read_dialogs(path):
+    """[(id, template text)] of a dialogs file; the first word of each line is checked here, the
+    rest by the dialog manager that reads the template."""
+    dialogs, ident, lines = [], None, []
+
+    def close(where):
+        if ident is None:
+            return
+        if not lines or lines[0].split()[0] != 'DIALOG':
+            sys.exit('%s: template %d must start with a DIALOG line' % (where, ident))
+        dialogs.append((ident, '\n'.join(lines) + '\n'))
+
+    with open(path, encoding='utf-8') as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip('\n').rstrip('\r')
+            where = '%s:%d' % (path, number)
+            if not line.strip() or line.lstrip().startswith('#'):
+                continue
+            words = line.split()
+            if words[0] == 'template':
+                close(where)
+                if len(words) != 2 or not words[1].isdigit():
+                    sys.exit('%s: expected "template ID"' % where)
+                ident, lines = int(words[1]), []
+                if ident in [d[0] for d in dialogs]:
+                    sys.exit('%s: template %d defined twice' % (where, ident))
+                continue
+            if ident is None:
+                sys.exit('%s: a dialog line before any "template ID"' % where)
+            kind = words[0]
+            if kind != 'DIALOG' and kind not in DIALOG_KINDS and not kind.startswith('CONTROL:'):
+                sys.exit('%s: unknown kind %r' % (where, kind))
+            lines.append(line.strip())
+    close(path)
+    return dialogs
+
+
 def byte_array(data):
     lines = []
     for start in range(0, len(data), 24):
@@ -111,7 +164,8 @@ def main(argv):
     if len(argv) < 4:
         sys.exit(__doc__)
     out_path, functrans_path, strings_path = argv[1:4]
-    bitmaps = [read_bitmap(path) for path in argv[4:]]
+    bitmaps = [read_bitmap(path) for path in argv[4:] if not is_dialogs_file(path)]
+    dialogs = [d for path in argv[4:] if is_dialogs_file(path) for d in read_dialogs(path)]
     with open(functrans_path, encoding='utf-8') as f:
         functrans = '\ufeff' + '\r\n'.join(f.read().split('\n'))
     strings = read_strings(strings_path)
@@ -122,6 +176,8 @@ def main(argv):
         lines.append('inline constexpr wchar_t kString%d[] = %s;' % (ident, wide_literal(text)))
     for ident, data in bitmaps:
         lines.append('inline constexpr unsigned char kBitmap%d[] = %s;' % (ident, byte_array(data)))
+    for ident, text in dialogs:
+        lines.append('inline constexpr wchar_t kDialog%d[] = %s;' % (ident, wide_literal(text)))
     lines += ['}  // namespace ambrel_resources', '', '#define AMBREL_ADDIN_RESOURCES \\']
     entries = ['  {L"TRANSLATION", L"FUNCTRANS", ambrel_resources::kFunctrans, '
                'sizeof(ambrel_resources::kFunctrans) - sizeof(wchar_t)}']
@@ -131,6 +187,9 @@ def main(argv):
     for ident, _ in bitmaps:
         entries.append('  {RT_BITMAP, MAKEINTRESOURCEW(%d), ambrel_resources::kBitmap%d, '
                        'sizeof(ambrel_resources::kBitmap%d)}' % (ident, ident, ident))
+    for ident, _ in dialogs:
+        entries.append('  {RT_DIALOG, MAKEINTRESOURCEW(%d), ambrel_resources::kDialog%d, '
+                       'sizeof(ambrel_resources::kDialog%d) - sizeof(wchar_t)}' % (ident, ident, ident))
     lines.append(', \\\n'.join(entries))
     lines.append('')
     text = '\n'.join(lines)

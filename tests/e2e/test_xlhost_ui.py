@@ -1,0 +1,53 @@
+"""xlhost ui on the road a user takes: Ambrel32.xll registered, its menu item clicked from a script of
+user actions, message boxes answered; a script that cannot be carried out names its line, saves
+nothing and exits with 2.
+
+  test_xlhost_ui.py XLHOST EXAMPLES ADDIN"""
+import os
+import sys
+import unittest
+
+from xlhost_road import RoadCase
+
+
+class UiScript(RoadCase):
+    def run_ui(self, lines, *extra):
+        script = os.path.join(self.folder.name, "script.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        book = os.path.join(EXAMPLES, "product-mix.xlsx")
+        return self.run_xlhost("ui", book, script, *extra)
+
+    def test_the_menu_item_is_clicked_and_its_message_box_answered(self):
+        self.register()
+        rc, out, err = self.run_ui(["# the add-in's item on the Tools menu", "answer OK", "menu Ambre&lite..."])
+        self.assertEqual(rc, 0, err)
+        self.assertIn('message box "Ambrel V7.0": ', out)
+        self.assertIn("-> OK", out)
+
+    def test_a_script_that_cannot_be_carried_out_names_its_line_and_saves_nothing(self):
+        saved = os.path.join(self.folder.name, "out.xlsx")
+        cases = [
+            (["frobnicate"], ':1: unknown action "frobnicate"'),
+            (["", "click OK"], ':2: no dialog is open for "click"'),
+            (["menu No Such Item"], ':1: no menu item "No Such Item"'),
+            (["answer Maybe"], ':1: no message-box button "Maybe"'),
+            (["wait soon"], ":1: wait needs a number of milliseconds"),
+            (["pick Nowhere!B3"], ':1: no sheet "Nowhere"'),
+        ]
+        for lines, message in cases:
+            with self.subTest(lines=lines):
+                rc, out, err = self.run_ui(lines, "--save", saved)
+                self.assertEqual(rc, 2)
+                self.assertIn(message, err)
+                self.assertFalse(os.path.exists(saved))
+
+    def test_a_pick_without_a_dialog_reaches_the_sheet(self):
+        rc, out, err = self.run_ui(["pick B3:C5", "key Down"])
+        self.assertEqual(rc, 0, err)
+
+
+if __name__ == "__main__":
+    RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], sys.argv[3]
+    del sys.argv[1:4]
+    unittest.main()
