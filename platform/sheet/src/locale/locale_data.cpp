@@ -1,8 +1,10 @@
-// Lookups in the compiled-in localisation tables. The maps from names to records are built
-// once, on first use, and keyed by the case-folded name.
+// Lookups in the compiled-in localisation tables. The maps from names to records are keyed by the
+// case-folded name and built for each language on its first use (a run needs one or two of them).
 #include "sheet/locale_data.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +27,7 @@ std::wstring Folded(std::wstring_view text) {
 
 struct LanguageIndex {
   const LanguageRecord* record = nullptr;
+  std::once_flag built;  // the maps below, filled on first use
   std::unordered_map<std::wstring, std::wstring_view> localByEnglish;  // folded English -> local
   std::unordered_map<std::wstring, std::wstring_view> englishByLocal;  // folded local -> English
   std::vector<FunctionNamePair> sorted;                                // by English name
@@ -32,7 +35,7 @@ struct LanguageIndex {
 };
 
 struct Index {
-  std::vector<LanguageIndex> languages;
+  std::vector<std::unique_ptr<LanguageIndex>> languages;
   std::unordered_map<uint16_t, size_t> byId;
   size_t defaultLanguage = 0;
   std::vector<std::wstring_view> englishNames;
@@ -42,21 +45,12 @@ const Index& TheIndex() {
   static const Index index = [] {
     Index built;
     const auto records = locale_tables::Languages();
-    built.languages.resize(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
       const LanguageRecord& record = records[i];
-      LanguageIndex& language = built.languages[i];
-      language.record = &record;
+      built.languages.push_back(std::make_unique<LanguageIndex>());
+      built.languages.back()->record = &record;
       for (uint16_t id : record.ids) built.byId.emplace(id, i);
       if (record.isDefault) built.defaultLanguage = i;
-      for (const auto& pair : record.functions) {
-        language.localByEnglish.emplace(Folded(pair.english), pair.local);
-        language.englishByLocal.emplace(Folded(pair.local), pair.english);
-        language.sorted.push_back({pair.english, pair.local});
-      }
-      std::sort(language.sorted.begin(), language.sorted.end(),
-                [](const FunctionNamePair& a, const FunctionNamePair& b) { return a.english < b.english; });
-      for (const auto& error : record.errors) language.errorByText.emplace(Folded(error.text), error.code);
     }
     built.englishNames.assign(locale_tables::EnglishNames().begin(), locale_tables::EnglishNames().end());
     std::sort(built.englishNames.begin(), built.englishNames.end());
@@ -65,13 +59,27 @@ const Index& TheIndex() {
   return index;
 }
 
+const LanguageIndex& Built(LanguageIndex& language) {
+  std::call_once(language.built, [&language] {
+    for (const auto& pair : language.record->functions) {
+      language.localByEnglish.emplace(Folded(pair.english), pair.local);
+      language.englishByLocal.emplace(Folded(pair.local), pair.english);
+      language.sorted.push_back({pair.english, pair.local});
+    }
+    std::sort(language.sorted.begin(), language.sorted.end(),
+              [](const FunctionNamePair& a, const FunctionNamePair& b) { return a.english < b.english; });
+    for (const auto& error : language.record->errors) language.errorByText.emplace(Folded(error.text), error.code);
+  });
+  return language;
+}
+
 const LanguageIndex& LanguageOf(uint16_t language) {
   const Index& index = TheIndex();
   const auto found = index.byId.find(language);
-  return index.languages[found == index.byId.end() ? index.defaultLanguage : found->second];
+  return Built(*index.languages[found == index.byId.end() ? index.defaultLanguage : found->second]);
 }
 
-const LanguageIndex& English() { return TheIndex().languages[TheIndex().defaultLanguage]; }
+const LanguageIndex& English() { return Built(*TheIndex().languages[TheIndex().defaultLanguage]); }
 
 std::wstring_view ErrorTextOf(const LanguageIndex& language, int code) {
   for (const auto& error : language.record->errors) {
