@@ -3,7 +3,10 @@
 // spreadsheet's own circular-reference warning would have stopped the user before solving.
 #pragma once
 
+#include <span>
+
 #include "solve/model_structures.h"
 
-// A cell of the entry's left side is among its own precedents (of all levels).
-bool InCircularReference(const ConstraintEntry& entry);
+// A cell of one of the entries' left sides is among its own precedents (of all levels). The left
+// sides of the entries of a sheet are asked about together first, so that few queries are made.
+bool AnyInCircularReference(std::span<const ConstraintEntry* const> entries);

@@ -365,8 +365,10 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
   }
   // An objective or constraint cell in a circular reference keeps a stale value: the model cannot
   // be read (the variable cells that bounds name hold no formulas worth asking about).
+  std::vector<const ConstraintEntry*> formulaCells;
   for (const ConstraintEntry& e : table.entries)
-    if (!(e.flags & kEntryBound) && InCircularReference(e)) return Fail(context);
+    if (!(e.flags & kEntryBound)) formulaCells.push_back(&e);
+  if (AnyInCircularReference(formulaCells)) return Fail(context);
   // Dependence on the scenario change cells.
   if (context.scenarios.present) {
     const SheetAreas& change = context.scenarios.change;

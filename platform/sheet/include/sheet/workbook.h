@@ -403,6 +403,9 @@ class Application {
   // all levels. Each cell once, in no particular order.
   std::vector<CellRef> Precedents(Sheet& sheet, const Area& area, bool allLevels) const;
   std::vector<CellRef> Dependents(Sheet& sheet, const Area& area, bool allLevels) const;
+  // The precedents of the formulas in `areas` as the areas they read, found in one walk: areas may
+  // overlap; of a range over 65,536 cells only its stored cells, one by one.
+  std::vector<RangeRef> PrecedentAreas(Sheet& sheet, std::span<const Area> areas, bool allLevels) const;
 
   void AddObserver(SheetObserver* observer);
   void RemoveObserver(SheetObserver* observer);

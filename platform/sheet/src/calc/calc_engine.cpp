@@ -530,9 +530,8 @@ void CalcEngine::CalculateFull() {
   Calculate();
 }
 
-std::vector<CellRef> CalcEngine::Precedents(Sheet& sheet, const Area& area, bool allLevels) const {
-  std::vector<CellRef> out;
-  std::unordered_set<CellKey, CellKeyHash> seen;
+std::vector<RangeRef> CalcEngine::PrecedentAreas(Sheet& sheet, std::span<const Area> areas, bool allLevels) const {
+  std::vector<RangeRef> out;
   std::unordered_set<const FormulaNode*> doneNodes;
   std::vector<const FormulaNode*> work;
   auto addNodesIn = [&](Sheet* s, const Area& a) {
@@ -544,25 +543,31 @@ std::vector<CellRef> CalcEngine::Precedents(Sheet& sheet, const Area& area, bool
       }
     });
   };
-  addNodesIn(&sheet, area);
+  for (const Area& a : areas) addNodesIn(&sheet, a);
+  std::vector<RangeRef> reads;
   while (!work.empty()) {
     const FormulaNode* n = work.back();
     work.pop_back();
-    std::vector<RangeRef> reads;
+    reads.clear();
     CollectReads(*n, reads);
     for (const RangeRef& rr : reads) {
-      auto add = [&](int32_t r, int32_t c) {
-        if (seen.insert({rr.sheet, r, c}).second) out.push_back({rr.sheet, {r, c}});
-      };
-      if (rr.area.Count() <= kBigRange) {
-        for (int32_t r = rr.area.row1; r <= rr.area.row2; ++r)
-          for (int32_t c = rr.area.col1; c <= rr.area.col2; ++c) add(r, c);
-      } else {
-        rr.sheet->store().ForEachStored(rr.area, add);
-      }
+      if (rr.area.Count() <= kBigRange)
+        out.push_back(rr);
+      else
+        rr.sheet->store().ForEachStored(rr.area, [&](int32_t r, int32_t c) { out.push_back({rr.sheet, Area::Cell(r, c)}); });
       if (allLevels) addNodesIn(rr.sheet, rr.area);
     }
   }
+  return out;
+}
+
+std::vector<CellRef> CalcEngine::Precedents(Sheet& sheet, const Area& area, bool allLevels) const {
+  std::vector<CellRef> out;
+  std::unordered_set<CellKey, CellKeyHash> seen;
+  for (const RangeRef& rr : PrecedentAreas(sheet, std::span<const Area>(&area, 1), allLevels))
+    for (int32_t r = rr.area.row1; r <= rr.area.row2; ++r)
+      for (int32_t c = rr.area.col1; c <= rr.area.col2; ++c)
+        if (seen.insert({rr.sheet, r, c}).second) out.push_back({rr.sheet, {r, c}});
   return out;
 }
 

@@ -46,6 +46,7 @@ class CalcEngine {
   void SetTrace(std::function<void(const CellRef&)> t) { trace_ = std::move(t); }
 
   std::vector<CellRef> Precedents(Sheet& sheet, const Area& area, bool allLevels) const;
+  std::vector<RangeRef> PrecedentAreas(Sheet& sheet, std::span<const Area> areas, bool allLevels) const;
   std::vector<CellRef> Dependents(Sheet& sheet, const Area& area, bool allLevels) const;
 
   // Every area a formula reads (relative parts resolved for its cell), names included.

@@ -135,6 +135,22 @@ std::vector<Area> AreasOfCells(std::vector<CellPos> cells) {
   return out;
 }
 
+// The areas of one sheet as the runs of cells in each row that they cover together.
+std::vector<Area> RunsOfAreas(const Sheet* sheet, const std::vector<RangeRef>& areas) {
+  std::vector<Area> runs;
+  for (const RangeRef& rr : areas)
+    if (rr.sheet == sheet)
+      for (int32_t r = rr.area.row1; r <= rr.area.row2; ++r) runs.push_back({r, rr.area.col1, r, rr.area.col2});
+  std::sort(runs.begin(), runs.end(),
+            [](const Area& a, const Area& b) { return a.row1 != b.row1 ? a.row1 < b.row1 : a.col1 < b.col1; });
+  std::vector<Area> out;
+  for (const Area& a : runs) {
+    if (!out.empty() && out.back().row1 == a.row1 && a.col1 <= out.back().col2 + 1) out.back().col2 = std::max(out.back().col2, a.col2);
+    else out.push_back(a);
+  }
+  return out;
+}
+
 int SelectSpecial(Call& c) {
   const int type = static_cast<int>(NumberOf(c.Arg(0)).value_or(0));
   const bool allLevels = !c.Has(2) || NumberOf(c.Arg(2)).value_or(2) != 1;
@@ -150,13 +166,16 @@ int SelectSpecial(Call& c) {
       }
       return c.Return(MakeBool(false));
     }
-    case 9:
-    case 10: {  // precedents, dependents: the ones on the active sheet can be selected
-      for (const Area& area : sheet->selection()) {
-        const auto cells = type == 9 ? c.app.Precedents(*sheet, area, allLevels) : c.app.Dependents(*sheet, area, allLevels);
-        for (const CellRef& r : cells)
+    case 9: {  // precedents: the ones on the active sheet can be selected
+      std::vector<Area> runs = RunsOfAreas(sheet, c.app.PrecedentAreas(*sheet, sheet->selection(), allLevels));
+      if (runs.empty()) return c.Return(MakeBool(false));  // "No cells were found."
+      sheet->Select(std::move(runs));
+      return c.Return(MakeBool(true));
+    }
+    case 10: {  // dependents: the ones on the active sheet can be selected
+      for (const Area& area : sheet->selection())
+        for (const CellRef& r : c.app.Dependents(*sheet, area, allLevels))
           if (r.sheet == sheet) found.push_back(r.pos);
-      }
       break;
     }
     case 11: {  // the last cell of the used range

@@ -95,6 +95,9 @@ void Application::SetCalculationTrace(std::function<void(const CellRef&)> trace)
 std::vector<CellRef> Application::Precedents(Sheet& sheet, const Area& area, bool allLevels) const {
   return engine_->Precedents(sheet, area, allLevels);
 }
+std::vector<RangeRef> Application::PrecedentAreas(Sheet& sheet, std::span<const Area> areas, bool allLevels) const {
+  return engine_->PrecedentAreas(sheet, areas, allLevels);
+}
 std::vector<CellRef> Application::Dependents(Sheet& sheet, const Area& area, bool allLevels) const {
   return engine_->Dependents(sheet, area, allLevels);
 }
