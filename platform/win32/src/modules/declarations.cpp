@@ -24,6 +24,10 @@ Declarations& State() {
 }  // namespace
 
 const void* LinkMapOf(const void* address) {
+  if (!address) return nullptr;
+  // The loader's own lookup by address (no symbol search): modules ask for their own handle often.
+  dl_find_object found{};
+  if (_dl_find_object(const_cast<void*>(address), &found) == 0) return found.dlfo_link_map;
   Dl_info info{};
   link_map* map = nullptr;
   if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return nullptr;
