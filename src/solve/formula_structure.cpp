@@ -81,12 +81,12 @@ struct RangeArg {
 
 std::vector<std::pair<int32_t, int32_t>> CellsOf(const RangeArg& r) {
   std::vector<std::pair<int32_t, int32_t>> cells;
-  for (const XLREF12& a : r.areas)
-    for (int32_t k = 0; k < AreaCells(a); ++k) {
-      int32_t row = 0, col = 0;
-      CellOfIndex(a, k, row, col);
-      cells.emplace_back(row, col);
-    }
+  size_t count = 0;
+  for (const XLREF12& a : r.areas) count += static_cast<size_t>(std::max(AreaCells(a), 0));
+  cells.reserve(count);
+  for (const XLREF12& a : r.areas)  // row by row, as the cells' indexes run
+    for (int32_t row = a.rwFirst; row <= a.rwLast; ++row)
+      for (int32_t col = a.colFirst; col <= a.colLast; ++col) cells.emplace_back(row, col);
   return cells;
 }
 
