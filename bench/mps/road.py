@@ -3,6 +3,7 @@ xlhost with the add-in registered in a registry of their own, running GLPK and C
 file, and printing a table. Imported by bench/netlib/run_netlib.py and bench/miplib/run_miplib.py."""
 import os
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -18,25 +19,44 @@ def default_data(kind):
     return os.path.join(REPO, "tests", "data", kind)
 
 
-def run(cmd, timeout):
-    """The finished process and its wall time; None for the process when it timed out."""
-    start = time.perf_counter()
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def run_timed(cmd, timeout):
+    """The finished process (None when it timed out), its wall time and its processor time (user
+    and system: less disturbed than the wall time by what else the machine runs)."""
+    start, cpu = time.perf_counter(), children_cpu()
     try:
         p = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
-        return None, time.perf_counter() - start
-    return p, time.perf_counter() - start
+        return None, time.perf_counter() - start, children_cpu() - cpu
+    return p, time.perf_counter() - start, children_cpu() - cpu
+
+
+def run(cmd, timeout):
+    """The finished process and its wall time; None for the process when it timed out."""
+    p, wall, _ = run_timed(cmd, timeout)
+    return p, wall
+
+
+def median_run_timed(cmd, repeat, timeout):
+    """The last run's process and the median wall and processor times of `repeat` runs."""
+    walls, cpus, p = [], [], None
+    for _ in range(max(1, repeat)):
+        p, wall, cpu = run_timed(cmd, timeout)
+        walls.append(wall)
+        cpus.append(cpu)
+        if p is None:
+            break
+    return p, statistics.median(walls), statistics.median(cpus)
 
 
 def median_run(cmd, repeat, timeout):
     """The last run's process and the median wall time of `repeat` runs."""
-    times, p = [], None
-    for _ in range(max(1, repeat)):
-        p, t = run(cmd, timeout)
-        times.append(t)
-        if p is None:
-            break
-    return p, statistics.median(times)
+    p, wall, _ = median_run_timed(cmd, repeat, timeout)
+    return p, wall
 
 
 def relative_error(value, optimum):
@@ -76,15 +96,20 @@ def number(text):
         return None
 
 
-def xlhost_solve(build, registry, book, repeat, timeout):
-    """(result code, objective, wall seconds, process) of `xlhost solve BOOK`."""
-    p, wall = median_run([os.path.join(build, "bin", "xlhost"), "solve", book, "--registry", registry], repeat,
-                         timeout)
+def xlhost_solve_timed(build, registry, book, repeat, timeout):
+    """(result code, objective, wall seconds, process, processor seconds) of `xlhost solve BOOK`."""
+    p, wall, cpu = median_run_timed([os.path.join(build, "bin", "xlhost"), "solve", book, "--registry", registry],
+                                    repeat, timeout)
     if p is None:
-        return None, None, wall, None
+        return None, None, wall, None, cpu
     result = re.search(r"^Result (-?\d+)", p.stdout, re.M)
     objective = re.search(r"^Objective\t\S+\t(\S+)", p.stdout, re.M)
-    return (int(result.group(1)) if result else None), number(objective.group(1) if objective else None), wall, p
+    return (int(result.group(1)) if result else None), number(objective.group(1) if objective else None), wall, p, cpu
+
+
+def xlhost_solve(build, registry, book, repeat, timeout):
+    """(result code, objective, wall seconds, process) of `xlhost solve BOOK`."""
+    return xlhost_solve_timed(build, registry, book, repeat, timeout)[:4]
 
 
 def glpsol_format(mps):
@@ -96,20 +121,26 @@ def glpsol_format(mps):
 
 def glpsol(mps, repeat, timeout, extra=()):
     """(status text, objective, own seconds, wall seconds) of glpsol on the file."""
+    return glpsol_timed(mps, repeat, timeout, extra)[:4]
+
+
+def glpsol_timed(mps, repeat, timeout, extra=()):
+    """(status text, objective, own seconds, wall seconds, processor seconds) of glpsol on the file."""
     # The solution goes to a scratch file: glpsol replaces its output file, so a device such as
     # /dev/null would become a plain file.
     with tempfile.TemporaryDirectory() as scratch:
         solution = os.path.join(scratch, "solution.txt")
-        p, wall = median_run(["glpsol", glpsol_format(mps), mps, "-o", solution] + list(extra), repeat, timeout)
+        p, wall, cpu = median_run_timed(["glpsol", glpsol_format(mps), mps, "-o", solution] + list(extra), repeat,
+                                        timeout)
     if p is None:
-        return "timeout", None, None, wall
+        return "timeout", None, None, wall, cpu
     used = re.search(r"Time used:\s+([\d.]+) secs", p.stdout)
     out = p.stdout
     status = "optimal" if "OPTIMAL LP SOLUTION FOUND" in out or "INTEGER OPTIMAL SOLUTION FOUND" in out else "other"
     if "TIME LIMIT EXCEEDED" in out:
         status = "time limit"
     values = re.findall(r"(?:obj|objval|mip)\s*=\s*([-+0-9.eE]+)", p.stdout)
-    return status, number(values[-1] if values else None), number(used.group(1) if used else None), wall
+    return status, number(values[-1] if values else None), number(used.group(1) if used else None), wall, cpu
 
 
 def cbc(mps, seconds, timeout):

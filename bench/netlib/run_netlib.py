@@ -18,7 +18,9 @@ read too), this
      glpsol reports itself ("Time used", 0.1 s resolution) and glpsol's whole-command wall time
      (--freemps, or --mps for a file only fixed format reads; median of --repeat runs);
   6. reports the ratio of the two whole commands, xlhost solve against glpsol, measured side by
-     side in the same run, per problem and its median over the problems solved.
+     side in the same run, per problem and its median over the problems solved; and the ratio of
+     their processor times (user + system) in the same runs, which the machine's other load
+     disturbs less than the wall times.
 
     bench/netlib/run_netlib.py [--build DIR] [--data DIR] [--work DIR] [--repeat N] [--runs] [PROBLEM ...]
 
@@ -66,16 +68,19 @@ def engine_times(build, program, files):
 
 def side_by_side(build, registry, book, mps, repeat, timeout):
     """xlhost solve and glpsol run in turn, `repeat` times each, so that both meet the same load of a
-    shared machine; the last results and each command's median wall time."""
-    walls, g_walls = [], []
+    shared machine; the last results and each command's median wall and processor times."""
+    walls, g_walls, cpus, g_cpus = [], [], [], []
     for _ in range(max(1, repeat)):
-        result, value, wall, p = road.xlhost_solve(build, registry, book, 1, timeout)
-        g_status, g_value, g_used, g_wall = road.glpsol(mps, 1, timeout)
+        result, value, wall, p, cpu = road.xlhost_solve_timed(build, registry, book, 1, timeout)
+        g_status, g_value, g_used, g_wall, g_cpu = road.glpsol_timed(mps, 1, timeout)
         walls.append(wall)
         g_walls.append(g_wall)
+        cpus.append(cpu)
+        g_cpus.append(g_cpu)
         if p is None:
             break
-    return (result, value, statistics.median(walls), p, g_status, g_value, g_used, statistics.median(g_walls))
+    med = statistics.median
+    return (result, value, med(walls), p, g_status, g_value, g_used, med(g_walls), med(cpus), med(g_cpus))
 
 
 def main():
@@ -106,19 +111,19 @@ def main():
     engine = engine_times(build, "bench_netlib_engine", files)
     glpk = engine_times(build, "bench_netlib_glpk", files)
     header = ("problem", "rows x cols", "result", "objective", "rel. error", "check", "engine ms", "GLPK simplex ms",
-              "xlhost ms", "glpsol 'Time used' s", "glpsol ms", "xlhost / glpsol")
-    rows, failures, ratios = [], 0, []
+              "xlhost ms", "glpsol 'Time used' s", "glpsol ms", "xlhost / glpsol", "CPU ratio")
+    rows, failures, ratios, cpu_ratios = [], 0, [], []
     layout = [] if args.runs else ["--constraint-per-row"]
     for name, mps in zip(names, files):
         book = os.path.join(work, name + ".xlsx")
         sizes = road.convert(build, mps, book, ["--iterations", "1000000", "--seconds", "3600"] + layout)
         if isinstance(sizes, str):
-            rows.append((name, "-", "-", sizes, "-", "FAIL", "-", "-", "-", "-", "-", "-"))
+            rows.append((name, "-", "-", sizes, "-", "FAIL", "-", "-", "-", "-", "-", "-", "-"))
             failures += 1
             continue
         cols, nrows, _ = sizes
-        result, value, wall, p, g_status, g_value, g_used, g_wall = side_by_side(build, registry, book, mps,
-                                                                                 args.repeat, args.timeout)
+        result, value, wall, p, g_status, g_value, g_used, g_wall, cpu, g_cpu = side_by_side(
+            build, registry, book, mps, args.repeat, args.timeout)
         optimum = OPTIMA.get(name)
         e = engine.get(name)
         err = None
@@ -139,21 +144,30 @@ def main():
         engine_ms = None if e is None or e[0] == 8 else ms(e[2])
         glpk_ms = ms(glpk[name][2]) if name in glpk and glpk[name][0] == 0 else None
         ratio = wall / g_wall if check == "ok" and g_wall else None
+        cpu_ratio = cpu / g_cpu if ratio is not None and g_cpu else None
         if ratio is not None:
             ratios.append(ratio)
+        if cpu_ratio is not None:
+            cpu_ratios.append(cpu_ratio)
         rows.append((name, f"{nrows} x {cols}", str(result), road.fmt(value, ".10g"), road.fmt(err, ".1e"), check,
                      road.fmt(engine_ms, ".3f"), road.fmt(glpk_ms, ".3f"), road.fmt(ms(wall), ".1f"),
-                     road.fmt(g_used, ".1f"), road.fmt(ms(g_wall), ".1f"), road.fmt(ratio, ".2f")))
+                     road.fmt(g_used, ".1f"), road.fmt(ms(g_wall), ".1f"), road.fmt(ratio, ".2f"),
+                     road.fmt(cpu_ratio, ".2f")))
 
     road.print_table(header, rows)
     if ratios:
         print(f"\nxlhost solve / glpsol, whole commands side by side: median {statistics.median(ratios):.2f} over "
               f"{len(ratios)} problems solved (min {min(ratios):.2f}, max {max(ratios):.2f}); layout: "
               f"{'one constraint per run of rows' if args.runs else 'one constraint per row'}")
+    if cpu_ratios:
+        print(f"processor time (user + system) of the same runs, xlhost solve / glpsol: median "
+              f"{statistics.median(cpu_ratios):.2f} (min {min(cpu_ratios):.2f}, max {max(cpu_ratios):.2f})")
     print(f"\nengine ms: the simplex engine in-process (bench_netlib_engine, median of repeated runs); GLPK simplex "
           f"ms: GLPK's scaling, advanced basis and primal simplex in-process (bench_netlib_glpk); xlhost ms: "
           f"`xlhost solve` wall time, median of {args.repeat}; glpsol 'Time used': GLPK's own report (0.1 s "
-          f"resolution); glpsol ms: glpsol's wall time, median of {args.repeat}. Rows exclude the objective.")
+          f"resolution); glpsol ms: glpsol's wall time, median of {args.repeat}; CPU ratio: the two commands' processor "
+          f"times (user + system, median of the same runs), less disturbed by the machine's other load than "
+          f"the wall times. Rows exclude the objective.")
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
