@@ -100,6 +100,25 @@ TEST_F(HostileModels, AnObjectiveInACircularReferenceIsAnErrorInTheModel) {
   EXPECT_EQ(wb.Value(L"D1"), 4);
 }
 
+// Many constraints are asked about in groups: a chain through 100 of them is no cycle, and one
+// cell among its own precedents beyond the first group is found.
+TEST_F(HostileModels, ACycleAmongManyConstraintsIsFoundAndAChainThroughThemIsNone) {
+  for (int k = 1; k <= 100; ++k) {
+    const std::wstring cell = L"G" + std::to_wstring(k), n = std::to_wstring(k + 1);
+    wb.Formula(cell.c_str(), k == 1 ? L"=B2+2*C2" : (L"=G" + std::to_wstring(k - 1)).c_str());
+    wb.Name((L"solver_lhs" + n).c_str(), (L"=Model!$G$" + std::to_wstring(k)).c_str());
+    wb.Name((L"solver_rel" + n).c_str(), L"=1");
+    wb.Name((L"solver_rhs" + n).c_str(), L"=4");
+  }
+  wb.Name(L"solver_num", L"=101");
+  EXPECT_EQ(Run(0), 0);
+  EXPECT_EQ(wb.Value(L"D1"), 4);
+  wb.Formula(L"G90", L"=G89+G90*0");
+  EXPECT_EQ(Run(0), 13);
+  wb.Formula(L"G90", L"=G89");
+  EXPECT_EQ(Run(0), 0);
+}
+
 // A left side whose cells build on each other is no cycle.
 TEST_F(HostileModels, ConstraintCellsThatBuildOnEachOtherAreNoCycle) {
   wb.Formula(L"E3", L"=E2+B2");
