@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "interp/values/interval_arithmetic.h"
 #include "interp/values/typed_value.h"
 
 namespace interp {
@@ -28,10 +29,8 @@ enum CompareOp : int32_t {
   kCompareEqualOrContains = 7,
 };
 
-struct IntervalBounds {
-  double lower = 0;
-  double upper = 0;
-};
+// The closed interval of the interval kinds, with its outward-rounded operations.
+using IntervalBounds = Interval;
 
 class KindFamily {
  public:
