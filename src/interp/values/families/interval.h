@@ -1,12 +1,3 @@
 // Closed intervals with outward rounding, the family of kind 12.
-// Not part of this build yet: the accessor answers null, so values of the kind are never made
-// and the value layer reports the kind as not available.
 #pragma once
-
-namespace interp {
-
-class KindFamily;
-
-inline const KindFamily* IntervalFamily() { return nullptr; }
-
-}  // namespace interp
+#include "interp/values/interval_value.h"
