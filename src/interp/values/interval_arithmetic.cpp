@@ -58,6 +58,12 @@ double DirectedSqrt(int32_t dir, double a) {
   return r;
 }
 
+// [l1 op l2 rounded down, u1 op u2 rounded up], then nearest.
+Interval Outward(double l1, Op op, double l2, double u1, double u2) {
+  NearestOnExit nearest;
+  return Interval{Directed(-1, l1, op, l2), Directed(1, u1, op, u2)};
+}
+
 // x^n bounded in direction dir by products each rounded that way (the library's pow gives no
 // bound in a directed mode). The direction stays selected.
 double MagnitudePow(int32_t dir, double a, int64_t n) {  // a >= 0, n > 0
@@ -178,10 +184,8 @@ void Interval::SetBounds(double a, double b) {
 }
 
 void Interval::SetCenterRadius(double c, double r) {
-  NearestOnExit nearest;
   const double a = std::fabs(r);
-  lower = Directed(-1, c, Op::Sub, a);
-  upper = Directed(1, c, Op::Add, a);
+  *this = Outward(c, Op::Sub, a, c, -a);  // c + a as c - (-a), exact
 }
 
 double Interval::Magnitude() const { return std::fmax(std::fabs(lower), std::fabs(upper)); }
@@ -224,19 +228,10 @@ Interval IntervalAdd(const Interval& a, const Interval& b) {
   if ((std::isinf(a.lower) && std::isinf(b.lower) && a.lower != b.lower) ||
       (std::isinf(a.upper) && std::isinf(b.upper) && a.upper != b.upper))
     return WholeLine();
-  Interval r;
-  r.lower = Directed(-1, a.lower, Op::Add, b.lower);
-  r.upper = Directed(1, a.upper, Op::Add, b.upper);
-  return r;
+  return Outward(a.lower, Op::Add, b.lower, a.upper, b.upper);
 }
 
-Interval IntervalAddScalar(const Interval& a, double x) {
-  NearestOnExit nearest;
-  Interval r;
-  r.lower = Directed(-1, a.lower, Op::Add, x);
-  r.upper = Directed(1, a.upper, Op::Add, x);
-  return r;
-}
+Interval IntervalAddScalar(const Interval& a, double x) { return Outward(a.lower, Op::Add, x, a.upper, x); }
 
 Interval ScalarAddInterval(double x, const Interval& a) { return IntervalAddScalar(a, x); }
 
@@ -244,38 +239,18 @@ Interval IntervalSub(const Interval& a, const Interval& b) {
   NearestOnExit nearest;
   if ((std::isinf(a.lower) && a.lower == b.upper) || (std::isinf(a.upper) && a.upper == b.lower))
     return WholeLine();
-  Interval r;
-  r.lower = Directed(-1, a.lower, Op::Sub, b.upper);
-  r.upper = Directed(1, a.upper, Op::Sub, b.lower);
-  return r;
+  return Outward(a.lower, Op::Sub, b.upper, a.upper, b.lower);
 }
 
-Interval IntervalSubScalar(const Interval& a, double x) {
-  NearestOnExit nearest;
-  Interval r;
-  r.lower = Directed(-1, a.lower, Op::Sub, x);
-  r.upper = Directed(1, a.upper, Op::Sub, x);
-  return r;
-}
+Interval IntervalSubScalar(const Interval& a, double x) { return Outward(a.lower, Op::Sub, x, a.upper, x); }
 
-Interval ScalarSubInterval(double x, const Interval& a) {
-  NearestOnExit nearest;
-  Interval r;
-  r.lower = Directed(-1, x, Op::Sub, a.upper);
-  r.upper = Directed(1, x, Op::Sub, a.lower);
-  return r;
-}
+Interval ScalarSubInterval(double x, const Interval& a) { return Outward(x, Op::Sub, a.upper, x, a.lower); }
 
 Interval IntervalMul(const Interval& a, const Interval& b) {
   NearestOnExit nearest;
   // Sign case: 0 non-negative, 1 non-positive, 2 mixed.
   auto sign = [](const Interval& i) { return 0 <= i.lower ? 0 : (i.upper <= 0 ? 1 : 2); };
-  auto bounds = [](double l1, double l2, double u1, double u2) {
-    Interval r;
-    r.lower = Directed(-1, l1, Op::Mul, l2);
-    r.upper = Directed(1, u1, Op::Mul, u2);
-    return r;
-  };
+  auto bounds = [](double l1, double l2, double u1, double u2) { return Outward(l1, Op::Mul, l2, u1, u2); };
   if (HasNaN(a, b)) return NaNInterval();
   const double al = a.lower, au = a.upper, bl = b.lower, bu = b.upper;
   switch (sign(a) * 3 + sign(b)) {
@@ -300,8 +275,8 @@ Interval IntervalMul(const Interval& a, const Interval& b) {
 Interval ScalarMulInterval(double x, const Interval& a) {
   NearestOnExit nearest;
   if (x == 0) return Interval{0, 0};
-  if (x > 0) return Interval{Directed(-1, x, Op::Mul, a.lower), Directed(1, x, Op::Mul, a.upper)};
-  if (x < 0) return Interval{Directed(-1, x, Op::Mul, a.upper), Directed(1, x, Op::Mul, a.lower)};
+  if (x > 0) return Outward(x, Op::Mul, a.lower, x, a.upper);
+  if (x < 0) return Outward(x, Op::Mul, a.upper, x, a.lower);
   return NaNInterval();
 }
 
@@ -329,8 +304,8 @@ Interval ScalarDivInterval(double x, const Interval& b) {
 Interval IntervalDivScalar(const Interval& a, double x) {
   NearestOnExit nearest;
   if (x == 0) return WholeLine();
-  if (x > 0) return Interval{Directed(-1, a.lower, Op::Div, x), Directed(1, a.upper, Op::Div, x)};
-  if (x < 0) return Interval{Directed(-1, a.upper, Op::Div, x), Directed(1, a.lower, Op::Div, x)};
+  if (x > 0) return Outward(a.lower, Op::Div, x, a.upper, x);
+  if (x < 0) return Outward(a.upper, Op::Div, x, a.lower, x);
   return NaNInterval();
 }
 
