@@ -1,34 +1,19 @@
-// Scripted user input for tests that open dialogs: steps queued here run one at a time whenever a
-// modal loop has nothing else to do (the platform's input hook), with the dialog driver at hand.
+// Scripted user input for tests that open dialogs, with the dialog driver at hand: steps that act on
+// the dialog in front as a user would.
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <sheet/ui_driver.h>
-#include <win32/testing.h>
+
+#include "support/input_script.h"
 
 namespace testsupport {
 
-class DialogScript {
+class DialogScript : public InputScript {
  public:
-  explicit DialogScript(sheet::HostWindows* host = nullptr) : driver(host) {
-    previous_ = win32::SetInputHook([this] {
-      if (steps_.empty()) return false;
-      auto step = std::move(steps_.front());
-      steps_.pop_front();
-      step();
-      return true;
-    });
-  }
-  ~DialogScript() { win32::SetInputHook(previous_); }
-  DialogScript(const DialogScript&) = delete;
-  DialogScript& operator=(const DialogScript&) = delete;
-
-  void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
-  bool Done() const { return steps_.empty(); }
+  explicit DialogScript(sheet::HostWindows* host = nullptr) : driver(host) {}
 
   // Steps that act on the dialog in front, failing the test when the driver refuses.
   void Click(const std::wstring& control) {
@@ -62,8 +47,6 @@ class DialogScript {
   void Check(bool ok, const std::wstring& what) {
     EXPECT_TRUE(ok) << std::string(what.begin(), what.end()) << ": " << std::string(error_.begin(), error_.end());
   }
-  std::deque<std::function<void()>> steps_;
-  win32::InputHook previous_;
   std::wstring error_;
 };
 

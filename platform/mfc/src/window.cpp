@@ -256,22 +256,22 @@ CWnd* CWnd::GetNextDlgTabItem(CWnd* control, BOOL previous) const {
   return FromHandle(::GetNextDlgTabItem(m_hWnd, control ? control->m_hWnd : nullptr, previous));
 }
 
-BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
-  DWORD style = GetStyle();
+namespace {
+// Changes the style kept at `index`; with flags, the frame is told of it as SetWindowPos does.
+BOOL ModifyStyleAt(HWND hwnd, int index, DWORD remove, DWORD add, UINT flags) {
+  auto style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, index));
   DWORD next = (style & ~remove) | add;
   if (style == next) return FALSE;
-  ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(next));
-  if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowLongPtrW(hwnd, index, static_cast<LONG_PTR>(next));
+  if (flags) ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
+}  // namespace
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) { return ModifyStyleAt(m_hWnd, GWL_STYLE, remove, add, flags); }
 
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-  DWORD style = GetExStyle();
-  DWORD next = (style & ~remove) | add;
-  if (style == next) return FALSE;
-  ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(next));
-  if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return TRUE;
+  return ModifyStyleAt(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
 void CWnd::GetWindowText(CString& text) const {

@@ -9,32 +9,14 @@
 #include <vector>
 
 #include "afxwin.h"
+#include "support/input_script.h"
 #include "win32/testing.h"
 
 namespace {
 
 std::vector<std::string> g_log;
 
-// Runs queued user actions whenever a modal loop is idle; restores the previous hook on exit.
-class ScriptedInput {
- public:
-  ScriptedInput() {
-    previous_ = win32::SetInputHook([this] {
-      if (steps_.empty()) return false;
-      auto step = std::move(steps_.front());
-      steps_.pop_front();
-      step();
-      return true;
-    });
-  }
-  ~ScriptedInput() { win32::SetInputHook(previous_); }
-  void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
-  bool Done() const { return steps_.empty(); }
-
- private:
-  std::deque<std::function<void()>> steps_;
-  win32::InputHook previous_;
-};
+using ScriptedInput = testsupport::InputScript;
 
 HWND Focus() { return ::GetFocus(); }
 
