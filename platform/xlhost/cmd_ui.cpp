@@ -117,9 +117,9 @@ class UiScript {
   }
   void Fail(size_t line, const std::wstring& message) { Fail(line, Narrow(message)); }
 
-  HWND Control(HWND dialog, const std::wstring& spec, std::wstring* problem) {
-    HWND control = sheet::UiDriver::FindControl(dialog, spec);
-    if (!control) *problem = L"no control \"" + spec + L"\" in the dialog";
+  HWND Control(HWND dialog, const std::wstring& what, std::wstring* problem) {
+    HWND control = sheet::UiDriver::FindControl(dialog, what);
+    if (!control) *problem = L"no control \"" + what + L"\" in the dialog";
     return control;
   }
 
