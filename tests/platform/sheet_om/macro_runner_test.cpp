@@ -57,6 +57,35 @@ TEST(MacroModule, ParsesAndChecksDeclarations) {
   EXPECT_NE(error.find(L"line 2"), std::wstring::npos);
 }
 
+TEST(MacroModule, ReadsDeclaredFunctionsWithVariantArguments) {
+  sheet::MacroModule m;
+  m.folder = L"/lib";
+  std::wstring error;
+  ASSERT_TRUE(sheet::ParseMacroModule(
+      L"declare function SolverAdd lib \"Add.xll\" alias \"SolvAdd\" (ByVal CellRef As Variant, "
+      L"Optional ByVal Relation As Variant) as long\n"
+      L"Declare PtrSafe Function Count Lib \"/x/c.so\" () As Variant ' none\n",
+      m, &error))
+      << std::string(error.begin(), error.end());
+  ASSERT_EQ(m.procedures.size(), 2u);
+  const sheet::MacroProcedure& add = m.procedures[0];
+  EXPECT_TRUE(add.declared);
+  EXPECT_FALSE(add.returnsVariant);
+  EXPECT_EQ(add.exportName, L"SolvAdd");
+  EXPECT_EQ(add.library, L"/lib/Add.xll");
+  EXPECT_EQ(add.arguments, (std::vector<std::wstring>{L"CellRef", L"Relation"}));
+  EXPECT_TRUE(m.procedures[1].returnsVariant);
+  EXPECT_EQ(m.procedures[1].exportName, L"Count");
+  for (const wchar_t* bad : {L"declare function F lib \"l\" (ByRef A As Variant) as long",
+                             L"declare function F lib \"l\" (ByVal A As Double) as long",
+                             L"declare function F lib \"l\" (ByVal A As Variant) as string",
+                             L"declare function F lib l () as long", L"declare sub F lib \"l\" ()",
+                             L"declare function F lib \"l\" (ByVal A As Variant as long"}) {
+    EXPECT_FALSE(sheet::ParseMacroModule(bad, m, &error)) << std::wstring(bad).size();
+    EXPECT_NE(error.find(L"line 1"), std::wstring::npos);
+  }
+}
+
 class Runner : public OmTest {
  protected:
   void SetUp() override {
@@ -67,7 +96,12 @@ class Runner : public OmTest {
            << "library \"" << SHEET_OM_TEST_MACROS << "\"\n"
            << "procedure Add2 AddTwo BBB A B\n"
            << "procedure Weigh Weighted BBBB One Ten Hundred\n"
-           << "procedure Len TextLength JC Text\n";
+           << "procedure Len TextLength JC Text\n"
+           << "declare function Describe lib \"" << SHEET_OM_TEST_MACROS
+           << "\" alias \"DescribeVariants\" (ByVal A As Variant, ByVal B As Variant, ByVal C As Variant, "
+              "ByVal D As Variant) as variant\n"
+           << "declare function CountGiven lib \"" << SHEET_OM_TEST_MACROS
+           << "\" (ByVal First As Variant, ByVal Second As Variant) as long\n";
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::wstring Path(const char* file) {
@@ -109,6 +143,23 @@ TEST_F(Runner, CallTextFollowsTheLocalSettings) {
   sheet::MacroResult r = model.runner().RunLine(app, L"Weigh 1.5, , 2");
   ASSERT_TRUE(r.ok) << std::string(r.error.begin(), r.error.end());
   EXPECT_EQ(r.value, sheet::Value::Num(201.5));
+}
+
+TEST_F(Runner, DeclaredFunctionsTakeEachValueAsAVariant) {
+  ASSERT_TRUE(model.LoadCompanionModule(L"Tools.xla", Path("Tools.xla.macros")));
+  // Names match without case; a left-out argument is the missing-argument error VARIANT.
+  sheet::MacroResult r = model.runner().RunLine(app, L"describe d:=Array(1, \"x\"), a:=1.5, B:=\"t\"");
+  ASSERT_TRUE(r.ok) << std::string(r.error.begin(), r.error.end());
+  EXPECT_EQ(r.value, sheet::Value::Str(L"R8 1.500000|BSTR t|missing|ARRAY 0..1"));
+  r = model.runner().RunLine(app, L"Describe True, , False");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.value, sheet::Value::Str(L"BOOL true|missing|BOOL false|missing"));
+  r = model.runner().RunLine(app, L"CountGiven Second:=2");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.value, sheet::Value::Num(1));
+  r = model.runner().RunLine(app, L"CountGiven Third:=2");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find(L"Third"), std::wstring::npos);
 }
 
 TEST_F(Runner, FailuresStopTheScript) {

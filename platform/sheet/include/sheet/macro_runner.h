@@ -14,7 +14,16 @@
 // `library` names the module whose exports the following procedures call (a bare or relative name
 // is taken from the module file's folder). `procedure` gives the procedure's name, the export, the
 // CALL type text (result letter first, then one letter per argument) and the argument names in
-// order. A module belongs to a workbook: it is loaded when that workbook is opened (the file
+// order. A library function whose arguments are Variants is declared as the macro language does:
+//
+//     declare function SolverAdd lib "Ambrel32.xll" alias "SolvAdd" (ByVal CellRef As Variant,
+//         ByVal Relation As Variant) as long
+//
+// on one line; `alias` names the export (the procedure's own name when left out), every argument
+// is `ByVal Name As Variant`, and the result is `long` or `variant`. Such a procedure is called
+// directly, each argument a VARIANT by value (a number VT_R8, a text VT_BSTR, True and False
+// VT_BOOL, Array(...) a zero-based array of VARIANTs, an argument left out the error VARIANT
+// DISP_E_PARAMNOTFOUND), not through CALL, which has no type letter for VARIANTs. A module belongs to a workbook: it is loaded when that workbook is opened (the file
 // "<workbook file>.macros" beside it, or the workbook file itself when it is such a text file).
 #pragma once
 #include <optional>
@@ -34,6 +43,8 @@ struct MacroProcedure {
   std::wstring typeText;
   std::vector<std::wstring> arguments;
   std::wstring library;  // as resolved when the module was loaded
+  bool declared = false;        // a `declare function`: called with VARIANTs, not through CALL
+  bool returnsVariant = false;  // declared `as variant` (else `as long`)
 };
 
 struct MacroModule {

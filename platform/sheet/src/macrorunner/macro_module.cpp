@@ -57,6 +57,96 @@ bool IsRelative(const std::wstring& path) {
   return true;
 }
 
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& ch : text) ch = static_cast<wchar_t>(std::towlower(ch));
+  return text;
+}
+
+// Reads `declare function Name lib "library" [alias "export"] (ByVal A As Variant, ...) as long|variant`.
+class DeclareReader {
+ public:
+  explicit DeclareReader(std::wstring_view line) : text_(line) {}
+
+  bool Read(MacroProcedure& p, std::wstring& error) {
+    if (Lower(Word()) != L"declare") return Fail(error, L"'declare' expected");
+    std::wstring kind = Lower(Word());
+    if (kind == L"ptrsafe") kind = Lower(Word());
+    if (kind != L"function") return Fail(error, L"only 'declare function' is known");
+    p.name = Word();
+    if (p.name.empty()) return Fail(error, L"the function needs a name");
+    if (Lower(Word()) != L"lib") return Fail(error, L"'lib' expected after " + p.name);
+    if (!Quoted(p.library)) return Fail(error, L"the library of " + p.name + L" must be a quoted name");
+    p.exportName = p.name;
+    Blanks();
+    if (Peek() != L'(') {
+      if (Lower(Word()) != L"alias" || !Quoted(p.exportName)) return Fail(error, L"'alias \"export\"' or '(' expected");
+    }
+    Blanks();
+    if (Peek() != L'(') return Fail(error, L"'(' expected before the arguments of " + p.name);
+    ++pos_;
+    Blanks();
+    if (Peek() == L')') {
+      ++pos_;
+    } else {
+      while (true) {
+        std::wstring word = Word();
+        if (Lower(word) == L"optional") word = Word();
+        if (Lower(word) != L"byval") return Fail(error, L"every argument of " + p.name + L" is 'ByVal Name As Variant'");
+        const std::wstring argument = Word();
+        if (argument.empty() || Lower(Word()) != L"as" || Lower(Word()) != L"variant")
+          return Fail(error, L"every argument of " + p.name + L" is 'ByVal Name As Variant'");
+        p.arguments.push_back(argument);
+        Blanks();
+        if (Peek() == L',') {
+          ++pos_;
+          continue;
+        }
+        if (Peek() == L')') {
+          ++pos_;
+          break;
+        }
+        return Fail(error, L"',' or ')' expected in the arguments of " + p.name);
+      }
+    }
+    if (Lower(Word()) != L"as") return Fail(error, L"'as long' or 'as variant' expected after the arguments");
+    const std::wstring result = Lower(Word());
+    if (result != L"long" && result != L"variant") return Fail(error, L"the result is 'long' or 'variant'");
+    p.returnsVariant = result == L"variant";
+    p.declared = true;
+    Blanks();
+    if (pos_ < text_.size() && text_[pos_] != L';' && text_[pos_] != L'\'') return Fail(error, L"text after the declaration");
+    return true;
+  }
+
+ private:
+  wchar_t Peek() const { return pos_ < text_.size() ? text_[pos_] : L'\0'; }
+  void Blanks() {
+    while (pos_ < text_.size() && std::iswspace(text_[pos_])) ++pos_;
+  }
+  std::wstring Word() {
+    Blanks();
+    const size_t start = pos_;
+    while (pos_ < text_.size() && (std::iswalnum(text_[pos_]) || text_[pos_] == L'_')) ++pos_;
+    return std::wstring(text_.substr(start, pos_ - start));
+  }
+  bool Quoted(std::wstring& out) {
+    Blanks();
+    if (Peek() != L'"') return false;
+    const size_t close = text_.find(L'"', pos_ + 1);
+    if (close == std::wstring_view::npos) return false;
+    out.assign(text_.substr(pos_ + 1, close - pos_ - 1));
+    pos_ = close + 1;
+    return !out.empty();
+  }
+  static bool Fail(std::wstring& error, std::wstring why) {
+    error = std::move(why);
+    return false;
+  }
+
+  std::wstring_view text_;
+  size_t pos_ = 0;
+};
+
 }  // namespace
 
 bool ParseMacroModule(std::wstring_view text, MacroModule& out, std::wstring* error) {
@@ -94,6 +184,12 @@ bool ParseMacroModule(std::wstring_view text, MacroModule& out, std::wstring* er
       if (library.empty()) return fail(L"no 'library' before the procedure " + p.name);
       if (TypeLetters(p.typeText) != p.arguments.size() + 1)
         return fail(L"the type text of " + p.name + L" does not give one letter per argument plus the result");
+      out.procedures.push_back(std::move(p));
+    } else if (keyword == L"declare") {
+      MacroProcedure p;
+      std::wstring why;
+      if (!DeclareReader(line).Read(p, why)) return fail(why);
+      if (IsRelative(p.library) && !out.folder.empty()) p.library = out.folder + L"/" + p.library;
       out.procedures.push_back(std::move(p));
     } else {
       return fail(L"unknown declaration '" + words[0] + L"'");

@@ -101,8 +101,11 @@ std::wstring MacroRunner::CallText(const Application& app, const MacroProcedure&
   return text + L")";
 }
 
+MacroResult CallDeclared(const MacroProcedure& procedure, const std::vector<std::optional<Value>>& arguments);
+
 MacroResult MacroRunner::Run(Application& app, const MacroProcedure& procedure,
                              const std::vector<std::optional<Value>>& arguments) const {
+  if (procedure.declared) return CallDeclared(procedure, arguments);
   MacroResult result;
   std::wstring text = CallText(app, procedure, arguments);
   Value v = om::RunExcel4Macro(app, text);
@@ -146,7 +149,7 @@ MacroResult MacroRunner::RunLine(Application& app, std::wstring_view line) const
       for (size_t k = 0; k < procedure->arguments.size(); ++k)
         if (CompareTextNoCase(procedure->arguments[k], a.name) == 0) index = k;
       if (index == procedure->arguments.size()) {
-        result.error = L"Named argument not found: " + a.name;
+        result.error = L"Named argument not found: " + a.name + L" (" + procedure->name + L")";
         return result;
       }
     } else {
