@@ -8,6 +8,7 @@
 #include "addin/companion_workbook.h"
 #include "addin/xll_exports.h"
 #include "addin_resources.inc"
+#include "macroapi/macro_exports.h"
 #include "model/names_updater.h"
 #include "solve/callback_exports.h"
 #include "solve/solve_entry.h"
@@ -18,6 +19,7 @@ const WIN32_EXPORT kExports[] = {
     AMBREL_SOLVE_EXPORTS,
     AMBREL_ENGINE_CALLBACK_EXPORTS,
     AMBREL_MODEL_EXPORTS,
+    AMBREL_MACROAPI_EXPORTS,
     {200, "xlAutoOpen", WIN32_PROC(xlAutoOpen)},
     {201, "xlAutoClose", WIN32_PROC(xlAutoClose)},
     {202, "xlAutoRegister", WIN32_PROC(xlAutoRegister)},

@@ -1,0 +1,98 @@
+// The option setters and getters (see option_protocols.h). A setter checks its arguments in the
+// family's order, queues each accepted write and stops at the first refusal; what was queued is
+// written in one batch when the call ends, and a batch the spreadsheet refused (in part or whole)
+// answers the family's exception value, as any other failure does.
+#include "macroapi/option_protocols.h"
+
+#include "macroapi/engine_selection.h"
+#include "macroapi/macro_args.h"
+#include "model/model_format.h"
+
+namespace Ambrel::Macro {
+
+int32_t RunOptionSetter(const OptionFamily& family, const VARIANT* arguments) {
+  try {
+    CArgCopies args(arguments, static_cast<size_t>(family.argumentCount));
+    CExcelNamesUpdater updater(Excel::g_excelApp.GetActiveSheet(), 0);
+    int32_t result = 0;
+    for (const OptionRow& row : family.checks) {
+      if (!SetNameOption(&args[static_cast<size_t>(row.argument - 1)], row.type, row.key, row.maximum, row.minimum,
+                         updater)) {
+        result = row.failure;
+        break;
+      }
+    }
+    return Flush(updater) ? result : family.exceptionValue;
+  } catch (...) {
+    return family.exceptionValue;
+  }
+}
+
+VARIANT RunOptionGetter(const OptionFamily& family, const VARIANT& itemNumber, const VARIANT& sheetName) {
+  const VARIANT arguments[2] = {itemNumber, sheetName};
+  try {
+    CArgCopies args(arguments, 2);
+    Excel::CExcelWorksheet sheet =
+        ChooseWorksheet(args[1], family.sheetNotTextIsError ? ErrorResult(E_INVALIDARG) : IntResult(2));
+    const int32_t item = ItemNumberOf(args[0]);
+    const OptionRow* row = nullptr;
+    if (item >= 1 && item <= family.itemCount)
+      for (const OptionRow& r : family.checks)
+        if (r.item == item) row = &r;
+    if (!row) return ErrorResult(E_INVALIDARG);
+    CString text;
+    try {
+      text = StoredText(sheet, row->key);
+    } catch (...) {
+      const bool invalidArg = family.missingIsInvalidArg && std::wcscmp(family.missingIsInvalidArg, row->key) == 0;
+      return ErrorResult(invalidArg ? E_INVALIDARG : E_NOINTERFACE);
+    }
+    // The two options stored in other units than the macro gives them.
+    if (std::wcscmp(row->key, L"solver_res") == 0) return RealResult(StoredReal(text) * 100);
+    if (std::wcscmp(row->key, L"solver_ipd") == 0) return IntResult(StoredInteger(text) + 1);
+    switch (row->readAs) {
+      case ReadAs::kInt: return IntResult(StoredInteger(text));
+      case ReadAs::kReal: return RealResult(StoredReal(text));
+      case ReadAs::kSwitch: return BoolResult(StoredSwitch(text));
+    }
+    return ErrorResult(E_INVALIDARG);
+  } catch (CGetterResult& early) {
+    return early.value;
+  } catch (...) {
+    return ErrorResult(E_NOINTERFACE);
+  }
+}
+
+int32_t RunGeneralOptions(const VARIANT* arguments) {
+  constexpr int32_t kException = 1;
+  try {
+    CArgCopies args(arguments, 19);
+    CExcelNamesUpdater updater(Excel::g_excelApp.GetActiveSheet(), 0);
+    // Ends the call: what is queued is written; a refused batch answers the exception value.
+    const auto finish = [&](int32_t result) { return Flush(updater) ? result : kException; };
+    for (const OptionRow& row : GeneralOptions()) {
+      VARIANT& value = args[static_cast<size_t>(row.argument - 1)];
+      if (row.argument == 9 && IsPresent(value)) {
+        // Given in percent.
+        if (FAILED(VariantChangeType(&value, &value, 0, VT_R8))) {
+          finish(0);
+          return kException;
+        }
+        value.dblVal /= 100;
+      }
+      if (!SetNameOption(&value, row.type, row.key, row.maximum, row.minimum, updater)) return finish(row.failure);
+      if (row.argument == 4 && IsPresent(value)) {
+        // The linear-model switch also selects the engine: LP for 1, else the nonlinear one.
+        if (!Flush(updater)) return kException;
+        Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
+        const int32_t linear = StoredInteger(StoredText(sheet, ModelFormat::Name(kOptLin).c_str()));
+        SelectEngine(linear == 1 ? ModelFormat::kLinearEngine : 1);
+      }
+    }
+    return finish(0);
+  } catch (...) {
+    return kException;
+  }
+}
+
+}  // namespace Ambrel::Macro
