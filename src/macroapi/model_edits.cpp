@@ -44,12 +44,17 @@ struct RightSide {
 
 enum class RhsCheck { kOk, kBadRange, kNoText };
 
-// FormulaText as a range (one area, one cell or as many as the left-hand side) or else its text.
+// A right-hand-side range has one area and one cell or as many as the left-hand side.
+bool FitsLeftSide(Excel::CExcelRange& range, Excel::CExcelRange& cells) {
+  if (range.GetAreas().GetCount() != 1) return false;
+  const LONG count = range.GetCount();
+  return count == 1 || count == cells.GetCount();
+}
+
+// FormulaText as a range that fits the left-hand side, or else its text.
 RhsCheck ReadRightSide(VARIANT& formulaText, Excel::CExcelRange& cells, RightSide& out) {
   if (std::optional<Excel::CExcelRange> range = ResolveReference(formulaText)) {
-    if (range->GetAreas().GetCount() != 1) return RhsCheck::kBadRange;
-    const LONG count = range->GetCount();
-    if (count != 1 && count != cells.GetCount()) return RhsCheck::kBadRange;
+    if (!FitsLeftSide(*range, cells)) return RhsCheck::kBadRange;
     out.range = *range;
     return RhsCheck::kOk;
   }
@@ -244,9 +249,7 @@ int32_t DeleteConstraint(Excel::CExcelWorksheet& sheet, Excel::CExcelRange& cell
   CString rightSide;
   if (IsPresent(args[kFormulaText])) {
     if (std::optional<Excel::CExcelRange> range = ResolveReference(args[kFormulaText])) {
-      if (range->GetAreas().GetCount() != 1) return kBadRightSide;
-      const LONG count = range->GetCount();
-      if (count != 1 && count != cells.GetCount()) return kBadRightSide;
+      if (!FitsLeftSide(*range, cells)) return kBadRightSide;
       rightSide = Excel::g_excelApp.FormatReference(range->GetExternalAddressLocal().GetString(), Excel::CExcelWorksheet());
     } else {
       const std::optional<CString> text = TextForm(args[kFormulaText]);

@@ -4,6 +4,8 @@
 // answers the family's exception value, as any other failure does.
 #include "macroapi/option_protocols.h"
 
+#include <cwchar>
+
 #include "macroapi/engine_selection.h"
 #include "macroapi/macro_args.h"
 #include "model/model_format.h"
