@@ -37,6 +37,46 @@ TEST(FormatRules, DisplaySymbolsReplaceThePointAndComma) {
   EXPECT_EQ(FormatNumber(1234567.5, L"#,##0.0", french), L"1\u00A0234\u00A0567,5");
 }
 
+// Scientific codes with literals between the parts, as saved in a real workbook: the exponent's
+// sign and digits stand at its placeholders, several integer placeholders step the exponent,
+// percent signs and commas do not scale, "?" pads the exponent with spaces.
+TEST(FormatRules, ScientificCodesWithLiteralsMatchSavedWorkbooks) {
+  struct Row {
+    double value;
+    const wchar_t* code;
+    const wchar_t* expected;
+  } rows[] = {
+      {123456.789, L"|#|e-|#|", L"|1|e|5|"},
+      {123456.789, L"|#|e+|#|", L"|1|e|+5|"},
+      {123456.789, L"|#.#|E+|#|", L"|1.2|E|+5|"},
+      {1.23456789e-05, L"|#|e-|#|", L"|1|e|-5|"},
+      {123456.789, L"|####.####|e-|#|", L"|12.3457|e|4|"},
+      {1.23456789e-05, L"|####.####|e-|#|", L"|1234.5679|e|-8|"},
+      {123456.789, L"|0000.0000|e-|0|", L"|0012.3457|e|4|"},
+      {123456.789, L"|#######.####|e-|#|", L"|123456.789|e|0|"},
+      {123456.789, L"|0,000000.0000|e-|0|", L"|0,123,456.7890|e|0|"},
+      {123456.789, L"|?,??????.????|e-|?|", L"|  123,456.789 |e|0|"},
+      {123456.789, L"|????.????|e-|?|", L"|  12.3457|e|4|"},
+      {123456.789, L"|#e-#,|", L"|1e5|"},
+      {123456.789, L"|#,e+#|", L"|1e+5|"},
+      {123456.789, L"|#%e-#|", L"|1%e5|"},
+      {123456.789, L"|#e-#%|", L"|1e5%|"},
+      {0, L"|#|e-|#|", L"|0|e|0|"},
+      {0, L"|#e-#,|", L"|0e0|"},
+      {0, L"|#.#|e+|?|", L"|0.|e|+0|"},
+      {0, L"|####.####|e-|#|", L"|0000.|e|0|"},
+      {0, L"|????.????|e-|?|", L"|0000.    |e|0|"},
+      {0, L"##0.0E+0", L"0.0E+0"},  // a "0" placeholder: the others stay blank
+      {1.2345678e+142, L"|#.#|e+|???|", L"|1.2|e|+142|"},
+      {1.2345678e+142, L"|#.#|e+|?????|", L"|1.2|e|+  142|"},
+      {1.2345678e-142, L"|#.#|e+|????|", L"|1.2|e|- 142|"},
+      {0, L"|#.#|e+|?????|", L"|0.|e|+    0|"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FormatNumber(row.value, row.code), row.expected) << row.value << " " << row.code;
+  }
+}
+
 TEST(FormatRules, TextGoesThroughTheTextSection) {
   struct Row {
     const wchar_t* text;

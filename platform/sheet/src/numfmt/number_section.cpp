@@ -166,48 +166,61 @@ std::wstring RenderFixed(const std::vector<Token>& tokens, double magnitude, boo
   return Assemble(tokens, layout, out, symbols, minus);
 }
 
+// Scientific form: the integer placeholders set the exponent's step (one placeholder: any
+// exponent; n of them: multiples of n). Percent signs and commas show or vanish but do not
+// scale. The exponent's sign and digits stand at its first digit placeholder, so literals
+// between "E+" and the digits stay where the code puts them.
 std::wstring RenderScientific(const std::vector<Token>& tokens, double magnitude, bool minus,
                               const FormatSymbols& symbols) {
-  const Layout layout = Analyse(tokens);
+  Layout layout = Analyse(tokens);
+  for (size_t i = layout.end; i < tokens.size(); ++i) {
+    if (tokens[i].kind == TokenKind::Comma) layout.silentComma[i] = true;
+  }
   std::vector<std::wstring> out(tokens.size());
   const int slots = static_cast<int>(layout.integerSlots.size());
-  bool engineering = false;
-  for (size_t slot : layout.integerSlots) engineering = engineering || tokens[slot].kind != TokenKind::Zero;
-  engineering = engineering && slots > 1;
-  const int step = engineering ? slots : 1;
+  const int step = slots > 1 ? slots : 1;
   const Decimal15 number = ToDecimal15(magnitude);
   const int decimals = static_cast<int>(layout.fractionSlots.size());
-  const int shift = 2 * layout.percent;
   int exponent = 0;
-  FixedDigits mantissa = RoundFixed(number, shift, decimals);
-  if (!number.zero) {
-    const int e10 = number.exponent + shift;
+  FixedDigits mantissa = RoundFixed(number, 0, decimals);
+  bool zeroSlot = false;
+  for (size_t slot : layout.integerSlots) zeroSlot = zeroSlot || tokens[slot].kind == TokenKind::Zero;
+  if (number.zero) {
+    // Zero under "#" or "?" alone ("#.#E+#", "????.?E+?") shows a "0" in each of them.
+    if (!zeroSlot) mantissa.integer.assign(layout.integerSlots.size(), '0');
+  } else {
+    const int e10 = number.exponent;
     auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
     if (slots == 0) exponent = e10 + 1;
-    else if (engineering) exponent = floorDiv(e10, slots) * slots;
-    else exponent = e10 - (slots - 1);
-    mantissa = RoundFixed(number, shift - exponent, decimals);
-    const size_t room = static_cast<size_t>(slots == 0 ? 0 : slots);
+    else exponent = floorDiv(e10, step) * step;
+    mantissa = RoundFixed(number, -exponent, decimals);
+    const size_t room = static_cast<size_t>(slots == 0 ? 0 : step);
     if (mantissa.integer.size() > room) {  // rounding carried into one more digit
       exponent += step;
-      mantissa = RoundFixed(number, shift - exponent, decimals);
+      mantissa = RoundFixed(number, -exponent, decimals);
     }
   }
   if (!layout.integerSlots.empty()) {
-    PlaceIntegerDigits(tokens, layout.integerSlots, mantissa.integer, false, symbols.thousands, out);
+    PlaceIntegerDigits(tokens, layout.integerSlots, mantissa.integer, layout.group, symbols.thousands, out);
   }
   PlaceFractionDigits(tokens, layout.fractionSlots, mantissa.fraction, out);
-  // The exponent: its sign, then at least as many digits as it has "0" placeholders.
+  // The exponent: its sign, then at least one digit, as many as it has "0" placeholders, padded
+  // with spaces to its count of "0" and "?" placeholders.
   const Token& marker = tokens[layout.exponent];
-  std::wstring exponentText = marker.text;
+  std::wstring exponentText;
   if (exponent < 0) exponentText += L'-';
   else if (marker.plus) exponentText += L'+';
   std::wstring exponentDigits = std::to_wstring(exponent < 0 ? -exponent : exponent);
-  size_t minimum = 0;
-  for (size_t slot : layout.exponentSlots) minimum += tokens[slot].kind == TokenKind::Zero ? 1 : 0;
-  if (exponentDigits == L"0" && minimum == 0) exponentDigits.clear();
-  while (exponentDigits.size() < minimum) exponentDigits.insert(exponentDigits.begin(), L'0');
-  out[layout.exponent] = exponentText + exponentDigits;
+  size_t zeros = 0;
+  size_t width = 0;  // "0" and "?" placeholders: "?" pads with spaces
+  for (size_t slot : layout.exponentSlots) {
+    zeros += tokens[slot].kind == TokenKind::Zero ? 1 : 0;
+    width += tokens[slot].kind == TokenKind::Hash ? 0 : 1;
+  }
+  while (exponentDigits.size() < zeros) exponentDigits.insert(exponentDigits.begin(), L'0');
+  while (exponentDigits.size() < width) exponentDigits.insert(exponentDigits.begin(), L' ');
+  out[layout.exponent] = marker.text;
+  out[layout.exponentSlots.front()] = exponentText + exponentDigits;
   return Assemble(tokens, layout, out, symbols, minus);
 }
 
