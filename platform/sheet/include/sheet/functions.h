@@ -139,6 +139,9 @@ struct FunctionSpec {
   bool isVolatile = false;  // recomputed on every recalculation
   FunctionImpl impl;
   int repeat = 1;
+  // Raw arguments computed in array context all the same (bit i: argument i), as AGGREGATE's
+  // array form takes an expression over ranges without being entered as an array formula.
+  uint32_t arrayRaw = 0;
 
   ArgKind KindOf(size_t i) const {
     if (args.empty()) return ArgKind::Scalar;

@@ -318,7 +318,8 @@ class Parser {
     if (!ParseExpr()) return false;
     if (!decl || decl->args.empty() || f_.code.size() - start < 2) return true;
     const ArgKind kind = index < decl->args.size() ? decl->args[index] : decl->args.back();
-    if (kind != ArgKind::NumberArray && kind != ArgKind::Array) return true;
+    const bool arrayRaw = kind == ArgKind::Raw && index < 32 && (decl->arrayRaw >> index & 1);
+    if (kind != ArgKind::NumberArray && kind != ArgKind::Array && !arrayRaw) return true;
     f_.code.insert(f_.code.begin() + std::ptrdiff_t(start), Instr{Op::ArrayContext, 0, 0});
     Emit(Op::EndArrayContext, 0, 0);
     return true;

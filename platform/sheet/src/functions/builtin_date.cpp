@@ -2,6 +2,8 @@
 // argument may be a number, a boolean or a text that reads as a number, date or time (the
 // evaluator's number coercion).
 #include <algorithm>
+#include <bit>
+#include <cwctype>
 #include <cmath>
 #include <set>
 
@@ -60,9 +62,49 @@ int IsoWeek(int64_t serial, bool date1904) {
   return int((thursday - jan1) / 7 + 1);
 }
 
-bool IsWorkday(int64_t serial, bool date1904, const std::set<int64_t>& holidays) {
-  const int wd = WeekdayOfSerial(serial, date1904);
-  return wd != 0 && wd != 6 && !holidays.count(serial);
+// The days of a weekend as bits by weekday (bit 0 Sunday, ..., bit 6 Saturday).
+using Weekend = unsigned;
+constexpr Weekend kSaturdaySunday = 0x41;
+constexpr Weekend kEveryDay = 0x7F;
+
+bool IsWorkday(int64_t serial, bool date1904, const std::set<int64_t>& holidays, Weekend weekend = kSaturdaySunday) {
+  return !(weekend >> WeekdayOfSerial(serial, date1904) & 1) && !holidays.count(serial);
+}
+
+// The weekend argument of NETWORKDAYS.INTL and WORKDAY.INTL: omitted (Saturday and Sunday), a
+// code 1-7 (two days: 1 Saturday-Sunday, 2 Sunday-Monday, ..., 7 Friday-Saturday) or 11-17 (one
+// day: 11 Sunday, ..., 17 Saturday), or seven characters "0"/"1" from Monday to Sunday, 1 for a
+// day off. An unknown code is #NUM!; a malformed text is #VALUE!.
+std::optional<Weekend> WeekendArgument(CallContext& c, size_t i, ErrorCode& error) {
+  if (c.IsMissing(i)) return kSaturdaySunday;
+  const Value& v = c.Scalar(i);
+  if (v.IsError()) {
+    error = v.error();
+    return std::nullopt;
+  }
+  if (v.IsText()) {
+    const std::wstring& t = v.text();
+    Weekend w = 0;
+    for (size_t d = 0; d < t.size(); ++d) {
+      if (t.size() != 7 || (t[d] != L'0' && t[d] != L'1')) {
+        error = ErrorCode::Value;
+        return std::nullopt;
+      }
+      if (t[d] == L'1') w |= 1u << ((d + 1) % 7);
+    }
+    if (t.size() != 7) {
+      error = ErrorCode::Value;
+      return std::nullopt;
+    }
+    return w;
+  }
+  double d;
+  if (!CoerceToNumber(v, d, error)) return std::nullopt;
+  const double code = std::trunc(d);
+  if (code >= 1 && code <= 7) return (1u << ((int(code) + 5) % 7)) | (1u << ((int(code) + 6) % 7));
+  if (code >= 11 && code <= 17) return 1u << (int(code) - 11);
+  error = ErrorCode::Num;
+  return std::nullopt;
 }
 
 bool Holidays(CallContext& c, size_t i, std::set<int64_t>& out) {
@@ -190,25 +232,25 @@ Operand Days360Fn(CallContext& c) {
   return Value::Num(double(reversed ? -n : n));
 }
 
-Operand NetworkDays(CallContext& c) {
+Operand NetworkDaysOf(CallContext& c, Weekend weekend, size_t holidayArg) {
   auto a = Day(c, 0), b = Day(c, 1);
   std::set<int64_t> holidays;
-  if (!a || !b || !Holidays(c, 2, holidays)) return Err(ErrorCode::Num);
+  if (!a || !b || !Holidays(c, holidayArg, holidays)) return Err(ErrorCode::Num);
   const int64_t lo = std::min(*a, *b), hi = std::max(*a, *b);
   int64_t n = 0;
   // Whole weeks at once, then the days left over and the holidays inside.
   const int64_t weeks = (hi - lo + 1) / 7;
-  n += weeks * 5;
-  for (int64_t s = lo + weeks * 7; s <= hi; ++s) n += IsWorkday(s, c.Date1904(), {});
+  n += weeks * (7 - std::popcount(weekend));
+  for (int64_t s = lo + weeks * 7; s <= hi; ++s) n += IsWorkday(s, c.Date1904(), {}, weekend);
   for (int64_t h : holidays)
-    if (h >= lo && h <= hi && IsWorkday(h, c.Date1904(), {})) --n;
+    if (h >= lo && h <= hi && IsWorkday(h, c.Date1904(), {}, weekend)) --n;
   return Value::Num(double(*a <= *b ? n : -n));
 }
 
-Operand WorkDay(CallContext& c) {
+Operand WorkDayOf(CallContext& c, Weekend weekend, size_t holidayArg) {
   auto a = Day(c, 0);
   std::set<int64_t> holidays;
-  if (!a || !Holidays(c, 2, holidays)) return Err(ErrorCode::Num);
+  if (!a || !Holidays(c, holidayArg, holidays)) return Err(ErrorCode::Num);
   int64_t left = int64_t(std::trunc(c.Number(1)));
   if (std::llabs(left) > 10000000) return Err(ErrorCode::Num);
   const int step = left < 0 ? -1 : 1;
@@ -217,9 +259,60 @@ Operand WorkDay(CallContext& c) {
   while (left != 0) {
     s += step;
     if (s < 0 || double(s) > last) return Err(ErrorCode::Num);
-    if (IsWorkday(s, c.Date1904(), holidays)) left -= step;
+    if (IsWorkday(s, c.Date1904(), holidays, weekend)) left -= step;
   }
   return Value::Num(double(s));
+}
+
+Operand NetworkDays(CallContext& c) { return NetworkDaysOf(c, kSaturdaySunday, 2); }
+Operand WorkDay(CallContext& c) { return WorkDayOf(c, kSaturdaySunday, 2); }
+
+Operand NetworkDaysIntl(CallContext& c) {
+  ErrorCode e = ErrorCode::Value;
+  const auto weekend = WeekendArgument(c, 2, e);
+  return weekend ? NetworkDaysOf(c, *weekend, 3) : Err(e);
+}
+
+// A week without a working day would never reach the count.
+Operand WorkDayIntl(CallContext& c) {
+  ErrorCode e = ErrorCode::Value;
+  const auto weekend = WeekendArgument(c, 2, e);
+  if (!weekend) return Err(e);
+  if (*weekend == kEveryDay) return Err(ErrorCode::Value);
+  return WorkDayOf(c, *weekend, 3);
+}
+
+// DATEDIF(start, end, unit): whole years "Y", months "M" or days "D" from start to end; "MD" the
+// days, "YM" the months and "YD" the days as if both dates were in one year (the start's month and
+// day moved to the last year at or before the end). A start after the end is #NUM!, an unknown
+// unit #NUM!.
+Operand DateDif(CallContext& c) {
+  auto sa = Day(c, 0), sb = Day(c, 1);
+  if (!sa || !sb || *sa > *sb) return Err(ErrorCode::Num);
+  auto a = DateOfSerial(*sa, c.Date1904()), b = DateOfSerial(*sb, c.Date1904());
+  if (!a || !b) return Err(ErrorCode::Num);
+  std::wstring unit = c.Text(2);
+  for (wchar_t& ch : unit) ch = wchar_t(std::towupper(ch));
+  int64_t months = (int64_t(b->year) - a->year) * 12 + (int64_t(b->month) - a->month);
+  if (b->day < a->day) --months;
+  if (unit == L"Y") return Value::Num(double(months / 12));
+  if (unit == L"M") return Value::Num(double(months));
+  if (unit == L"D") return Value::Num(double(*sb - *sa));
+  if (unit == L"YM") return Value::Num(double(months % 12));
+  if (unit == L"MD") {
+    if (b->day >= a->day) return Value::Num(double(b->day - a->day));
+    // Borrowed from the month before the end's.
+    const int prevMonth = b->month == 1 ? 12 : b->month - 1;
+    const int prevYear = b->month == 1 ? b->year - 1 : b->year;
+    return Value::Num(double(b->day - a->day + DaysInMonth(prevYear, prevMonth)));
+  }
+  if (unit == L"YD") {
+    const bool sameYear = b->month > a->month || (b->month == a->month && b->day >= a->day);
+    auto from = SerialOfDate(sameYear ? b->year : b->year - 1, a->month, a->day, c.Date1904());
+    if (!from) return Err(ErrorCode::Num);
+    return Value::Num(double(*sb - *from));
+  }
+  return Err(ErrorCode::Num);
 }
 
 Operand YearFrac(CallContext& c) {
@@ -235,6 +328,7 @@ Operand YearFrac(CallContext& c) {
 std::span<const FunctionSpec> DateFunctions() {
   static const std::vector<FunctionSpec> table = {
       {L"DATE", 3, 3, {K::Number}, false, DateFn},
+      {L"DATEDIF", 3, 3, {K::Number, K::Number, K::Text}, false, DateDif},
       {L"DATEVALUE", 1, 1, {K::Text}, false, DateValue},
       {L"DAY", 1, 1, {K::Number}, false, DayFn},
       {L"DAYS", 2, 2, {K::Number}, false, Days},
@@ -246,6 +340,7 @@ std::span<const FunctionSpec> DateFunctions() {
       {L"MINUTE", 1, 1, {K::Number}, false, Minute},
       {L"MONTH", 1, 1, {K::Number}, false, Month},
       {L"NETWORKDAYS", 2, 3, {K::Number, K::Number, K::Numbers}, false, NetworkDays},
+      {L"NETWORKDAYS.INTL", 2, 4, {K::Number, K::Number, K::Scalar, K::Numbers}, false, NetworkDaysIntl},
       {L"NOW", 0, 0, {}, true, Now},
       {L"SECOND", 1, 1, {K::Number}, false, Second},
       {L"TIME", 3, 3, {K::Number}, false, TimeFn},
@@ -254,6 +349,7 @@ std::span<const FunctionSpec> DateFunctions() {
       {L"WEEKDAY", 1, 2, {K::Number, K::Number}, false, Weekday},
       {L"WEEKNUM", 1, 2, {K::Number, K::Number}, false, WeekNum},
       {L"WORKDAY", 2, 3, {K::Number, K::Number, K::Numbers}, false, WorkDay},
+      {L"WORKDAY.INTL", 2, 4, {K::Number, K::Number, K::Scalar, K::Numbers}, false, WorkDayIntl},
       {L"YEAR", 1, 1, {K::Number}, false, Year},
       {L"YEARFRAC", 2, 3, {K::Number, K::Number, K::Number}, false, YearFrac},
   };

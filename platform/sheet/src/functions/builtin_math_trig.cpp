@@ -1,6 +1,6 @@
 // Mathematical and trigonometric functions beyond the core set: hyperbolic functions, angle
 // conversions, integer arithmetic, matrices, rounding to a multiple, Roman numerals, series, the
-// pairwise sums of squares, SUBTOTAL and SUMIFS.
+// pairwise sums of squares, SUBTOTAL, AGGREGATE and SUMIFS.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "calc/formula_node.h"
 #include "functions/aggregate.h"
 #include "functions/builtins.h"
+#include "functions/statistics.h"
 #include "model/cell_store.h"
 #include "sheet/workbook.h"
 
@@ -60,6 +61,35 @@ Operand MRound(CallContext& c) {
   std::snprintf(buf, sizeof buf, "%.15g", x / m);
   return Num(std::round(std::strtod(buf, nullptr)) * m);
 }
+
+// Rounds x to a multiple of |significance| (0 gives 0): up or down on the number line, the other
+// way for a negative x when `flipNegatives`. The quotient is first cut to 15 significant digits so
+// that binary noise does not push an exact multiple over.
+Operand ToMultiple(double x, double significance, bool up, bool flipNegatives) {
+  const double s = std::fabs(significance);
+  if (s == 0 || x == 0) return Value::Num(0);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", x / s);
+  const double q = std::strtod(buf, nullptr);
+  const bool roundUp = x < 0 && flipNegatives ? !up : up;
+  const double r = (roundUp ? std::ceil(q) : std::floor(q)) * s;
+  std::snprintf(buf, sizeof buf, "%.15g", r);
+  return Num(std::strtod(buf, nullptr));
+}
+
+double OptionalNumber(CallContext& c, size_t i, double fallback) { return c.IsMissing(i) ? fallback : c.Number(i); }
+
+// CEILING.MATH and FLOOR.MATH: a non-zero mode rounds negative numbers the other way (away from
+// zero for CEILING.MATH, toward zero for FLOOR.MATH).
+Operand CeilingMath(CallContext& c) {
+  return ToMultiple(c.Number(0), OptionalNumber(c, 1, 1), true, OptionalNumber(c, 2, 0) != 0);
+}
+Operand FloorMath(CallContext& c) {
+  return ToMultiple(c.Number(0), OptionalNumber(c, 1, 1), false, OptionalNumber(c, 2, 0) != 0);
+}
+// CEILING.PRECISE, ISO.CEILING and FLOOR.PRECISE: up or down on the number line whatever the signs.
+Operand CeilingPrecise(CallContext& c) { return ToMultiple(c.Number(0), OptionalNumber(c, 1, 1), true, false); }
+Operand FloorPrecise(CallContext& c) { return ToMultiple(c.Number(0), OptionalNumber(c, 1, 1), false, false); }
 
 // GCD and LCM of non-negative integers (fractions are cut).
 bool Integers(CallContext& c, std::vector<double>& out) {
@@ -243,52 +273,128 @@ Operand SumX2MY2(CallContext& c) { return PairSum(c, [](double x, double y) { re
 Operand SumX2PY2(CallContext& c) { return PairSum(c, [](double x, double y) { return x * x + y * y; }); }
 Operand SumXMY2(CallContext& c) { return PairSum(c, [](double x, double y) { return (x - y) * (x - y); }); }
 
-// True when the cell holds a formula that calls SUBTOTAL: such cells are left out, so that
-// subtotals inside a range are not counted twice.
-bool HoldsSubtotal(const CellStore& store, int32_t row, int32_t col, FunctionRegistry::Id subtotal) {
+// True when the cell holds a formula that calls one of `ids` (SUBTOTAL, AGGREGATE): such cells are
+// left out, so that subtotals inside a range are not counted twice.
+bool HoldsSubtotal(const CellStore& store, int32_t row, int32_t col, std::span<const FunctionRegistry::Id> ids) {
   const CellExtra* e = store.Extra(row, col);
   if (!e) return false;
   const FormulaNode* node = e->formula ? e->formula.get() : e->arrayOwner;
   if (!node || !node->formula) return false;
   for (const CompiledCall& call : node->formula->calls)
-    if (call.id == subtotal) return true;
+    if (std::find(ids.begin(), ids.end(), call.id) != ids.end()) return true;
   return false;
 }
+
+// What SUBTOTAL and AGGREGATE read: the numbers in row order within each area, the count of
+// non-blank cells, and the first error met.
+struct Collected {
+  std::vector<double> numbers;
+  double filled = 0;
+  std::optional<ErrorCode> error;
+};
+
+// Reads the references among the arguments [from, to); cells holding one of `nested` are left
+// out, and error cells too when `skipErrors`. False when an argument is no reference.
+bool CollectReferenced(CallContext& c, size_t from, size_t to, std::span<const FunctionRegistry::Id> nested,
+                       bool skipErrors, Collected& out) {
+  std::vector<std::pair<CellPos, double>> found;
+  for (size_t i = from; i < to; ++i) {
+    const Operand& o = c.Raw(i);
+    if (!o.IsRef()) return false;
+    for (size_t k = 0; k < o.AreaCount(); ++k) {
+      const RangeRef& r = o.area(k);
+      const CellStore& store = r.sheet->store();
+      found.clear();
+      store.ForEachStored(r.area, [&](int32_t row, int32_t col) {
+        if (HoldsSubtotal(store, row, col, nested)) return;
+        const CellKind kind = store.Kind(row, col);
+        if (kind == CellKind::Error) {
+          if (skipErrors) return;
+          if (!out.error) out.error = ErrorCode(int32_t(store.NumberAt(row, col)));
+        } else if (kind == CellKind::Number) found.push_back({{row, col}, store.NumberAt(row, col)});
+        if (kind != CellKind::Blank) ++out.filled;
+      });
+      std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.row != b.first.row ? a.first.row < b.first.row : a.first.col < b.first.col;
+      });
+      for (const auto& f : found) out.numbers.push_back(f.second);
+    }
+  }
+  return true;
+}
+
+// The aggregates of SUBTOTAL's and AGGREGATE's function numbers 1-11.
+constexpr AggregateKind kSubtotalKinds[] = {AggregateKind::Average, AggregateKind::Count,  AggregateKind::CountA,
+                                            AggregateKind::Max,     AggregateKind::Min,    AggregateKind::Product,
+                                            AggregateKind::StDev,   AggregateKind::StDevP, AggregateKind::Sum,
+                                            AggregateKind::Var,     AggregateKind::VarP};
 
 Operand Subtotal(CallContext& c) {
   const int fn = int(std::trunc(c.Number(0)));
   const int base = fn > 100 ? fn - 100 : fn;
   if (base < 1 || base > 11) return Err(ErrorCode::Value);
-  static constexpr AggregateKind kKinds[] = {AggregateKind::Average, AggregateKind::Count, AggregateKind::CountA,
-                                             AggregateKind::Max,     AggregateKind::Min,   AggregateKind::Product,
-                                             AggregateKind::StDev,   AggregateKind::StDevP, AggregateKind::Sum,
-                                             AggregateKind::Var,     AggregateKind::VarP};
-  const FunctionRegistry::Id subtotal = c.app().functions().Lookup(L"SUBTOTAL");
-  std::vector<std::pair<CellPos, double>> found;
-  std::vector<double> numbers;
-  double filled = 0;
-  for (size_t i = 1; i < c.ArgCount(); ++i) {
-    const Operand& o = c.Raw(i);
-    for (size_t k = 0; k < o.AreaCount(); ++k) {
-      const RangeRef& r = o.area(k);
-      const CellStore& store = r.sheet->store();
-      std::optional<ErrorCode> error;
-      found.clear();
-      store.ForEachStored(r.area, [&](int32_t row, int32_t col) {
-        if (error || HoldsSubtotal(store, row, col, subtotal)) return;
-        const CellKind kind = store.Kind(row, col);
-        if (kind == CellKind::Error) error = ErrorCode(int32_t(store.NumberAt(row, col)));
-        else if (kind == CellKind::Number) found.push_back({{row, col}, store.NumberAt(row, col)});
-        if (kind != CellKind::Blank) ++filled;
-      });
-      if (error) return Err(*error);
-      std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.first.row != b.first.row ? a.first.row < b.first.row : a.first.col < b.first.col;
-      });
-      for (const auto& f : found) numbers.push_back(f.second);
+  const FunctionRegistry::Id nested[] = {c.app().functions().Lookup(L"SUBTOTAL")};
+  Collected got;
+  if (!CollectReferenced(c, 1, c.ArgCount(), nested, false, got)) return Err(ErrorCode::Value);
+  if (got.error) return Err(*got.error);
+  return Aggregate(kSubtotalKinds[base - 1], got.numbers, got.filled);
+}
+
+// AGGREGATE(function, options, ref, ...) or AGGREGATE(function, options, array, k). Functions 1-11
+// are SUBTOTAL's, 12 MEDIAN, 13 MODE.SNGL, over references only; 14-19 (LARGE, SMALL,
+// PERCENTILE.INC, QUARTILE.INC, PERCENTILE.EXC, QUARTILE.EXC) take a reference or an array and k.
+// Options 0-3 leave out nested SUBTOTAL and AGGREGATE cells, 2, 3, 6 and 7 error values; the odd
+// options leave out hidden rows, which the stand-in's sheets do not have. COUNT and COUNTA, which
+// never fail on an error, count as their functions do.
+Operand AggregateFn(CallContext& c) {
+  const double fnumber = std::trunc(c.Number(0));
+  const double options = c.IsMissing(1) ? 0 : std::trunc(c.Number(1));
+  if (fnumber < 1 || fnumber > 19 || options < 0 || options > 7) return Err(ErrorCode::Value);
+  const int fn = int(fnumber), option = int(options);
+  const bool skipErrors = option == 2 || option == 3 || option == 6 || option == 7;
+  std::vector<FunctionRegistry::Id> nested;
+  if (option <= 3) nested = {c.app().functions().Lookup(L"SUBTOTAL"), c.app().functions().Lookup(L"AGGREGATE")};
+  Collected got;
+  double k = 0;
+  if (fn <= 13) {
+    if (!CollectReferenced(c, 2, c.ArgCount(), nested, skipErrors, got)) return Err(ErrorCode::Value);
+  } else {
+    if (c.ArgCount() != 4 || c.IsMissing(3)) return Err(ErrorCode::Value);
+    // k: a value or a single cell.
+    const Operand& kArg = c.Raw(3);
+    Value kValue = kArg.value;
+    if (kArg.IsRef()) {
+      const RangeRef& r = kArg.area(0);
+      if (kArg.AreaCount() != 1 || !r.area.IsCell()) return Err(ErrorCode::Value);
+      kValue = c.CellValue(r.sheet, r.area.row1, r.area.col1);
+    }
+    ErrorCode e;
+    if (kValue.IsArray() || !CoerceToNumber(kValue, k, e)) return Err(kValue.IsArray() ? ErrorCode::Value : e);
+    const Operand& data = c.Raw(2);
+    if (data.IsRef()) {
+      CollectReferenced(c, 2, 3, nested, skipErrors, got);
+    } else {
+      auto visit = [&](const Value& v) {
+        if (v.IsError()) {
+          if (!skipErrors && !got.error) got.error = v.error();
+        } else if (v.IsNumber()) got.numbers.push_back(v.number());
+      };
+      if (data.value.IsArray())
+        for (const Value& v : data.value.array().items) visit(v);
+      else visit(data.value);
     }
   }
-  return Aggregate(kKinds[base - 1], numbers, filled);
+  if (fn <= 11) {
+    const AggregateKind kind = kSubtotalKinds[fn - 1];
+    if (got.error && kind != AggregateKind::Count && kind != AggregateKind::CountA) return Err(*got.error);
+    return Aggregate(kind, got.numbers, got.filled);
+  }
+  if (got.error) return Err(*got.error);
+  static constexpr stats::OrderKind kOrders[] = {
+      stats::OrderKind::Median,        stats::OrderKind::Mode,        stats::OrderKind::Large,
+      stats::OrderKind::Small,         stats::OrderKind::PercentileInc, stats::OrderKind::QuartileInc,
+      stats::OrderKind::PercentileExc, stats::OrderKind::QuartileExc};
+  return stats::OrderStatistic(kOrders[fn - 12], std::move(got.numbers), k);
 }
 
 // SUMIFS(sum range, criteria range, criterion, ...).
@@ -322,12 +428,18 @@ Operand SumIfs(CallContext& c) {
 std::span<const FunctionSpec> MathFunctions() {
   static const std::vector<FunctionSpec> table = {
       {L"ACOSH", 1, 1, {K::Number}, false, Acosh},
+      {L"AGGREGATE", 3, 255, {K::Number, K::Number, K::Raw}, false, AggregateFn, 1, 1u << 2},
       {L"ASINH", 1, 1, {K::Number}, false, Asinh},
       {L"ATANH", 1, 1, {K::Number}, false, Atanh},
+      {L"CEILING.MATH", 1, 3, {K::Number}, false, CeilingMath},
+      {L"CEILING.PRECISE", 1, 2, {K::Number}, false, CeilingPrecise},
       {L"COSH", 1, 1, {K::Number}, false, Cosh},
       {L"DEGREES", 1, 1, {K::Number}, false, Degrees},
       {L"FACTDOUBLE", 1, 1, {K::Number}, false, FactDouble},
+      {L"FLOOR.MATH", 1, 3, {K::Number}, false, FloorMath},
+      {L"FLOOR.PRECISE", 1, 2, {K::Number}, false, FloorPrecise},
       {L"GCD", 1, 255, {K::Numbers}, false, GcdFn},
+      {L"ISO.CEILING", 1, 2, {K::Number}, false, CeilingPrecise},
       {L"LCM", 1, 255, {K::Numbers}, false, LcmFn},
       {L"MDETERM", 1, 1, {K::NumberArray}, false, MDeterm},
       {L"MINVERSE", 1, 1, {K::NumberArray}, false, MInverse},

@@ -140,8 +140,7 @@ Operand SkewP(CallContext& c) {
 
 // ----- order statistics
 
-Operand Median(CallContext& c) {
-  std::vector<double> x = AllNumbers(c);
+Operand MedianOf(std::vector<double> x) {
   if (x.empty()) return Err(ErrorCode::Num);
   const size_t h = x.size() / 2;
   std::nth_element(x.begin(), x.begin() + ptrdiff_t(h), x.end());
@@ -150,6 +149,8 @@ Operand Median(CallContext& c) {
   const double lower = *std::max_element(x.begin(), x.begin() + ptrdiff_t(h));
   return Num(lower + (upper - lower) / 2);
 }
+
+Operand Median(CallContext& c) { return MedianOf(AllNumbers(c)); }
 
 // The values that occur most often (at least twice), in the order of their first occurrence.
 std::vector<double> Modes(std::span<const double> x) {
@@ -183,13 +184,16 @@ Operand ModeMult(CallContext& c) {
 }
 
 // The k-th largest (or smallest); k is rounded up to a whole position.
-Operand KthOf(CallContext& c, bool largest) {
-  std::vector<double> x(c.Numbers(0).begin(), c.Numbers(0).end());
-  const double k = std::ceil(c.Number(1));
+Operand KthOf(std::vector<double> x, double kth, bool largest) {
+  const double k = std::ceil(kth);
   if (x.empty() || k < 1 || k > double(x.size())) return Err(ErrorCode::Num);
   const size_t i = largest ? x.size() - size_t(k) : size_t(k) - 1;
   std::nth_element(x.begin(), x.begin() + ptrdiff_t(i), x.end());
   return Num(x[i]);
+}
+
+Operand KthOf(CallContext& c, bool largest) {
+  return KthOf(std::vector<double>(c.Numbers(0).begin(), c.Numbers(0).end()), c.Number(1), largest);
 }
 
 Operand Large(CallContext& c) { return KthOf(c, true); }
@@ -238,17 +242,20 @@ std::vector<double> FirstNumbers(const CallContext& c) { return {c.Numbers(0).be
 Operand Percentile(CallContext& c) { return PercentileInc(FirstNumbers(c), c.Number(1)); }
 Operand PercentileExcFn(CallContext& c) { return PercentileExc(FirstNumbers(c), c.Number(1)); }
 
-Operand Quartile(CallContext& c) {
-  const double q = std::trunc(c.Number(1));
+Operand QuartileIncOf(std::vector<double> x, double quart) {
+  const double q = std::trunc(quart);
   if (q < 0 || q > 4) return Err(ErrorCode::Num);
-  return PercentileInc(FirstNumbers(c), q / 4);
+  return PercentileInc(std::move(x), q / 4);
 }
 
-Operand QuartileExc(CallContext& c) {
-  const double q = std::trunc(c.Number(1));
+Operand QuartileExcOf(std::vector<double> x, double quart) {
+  const double q = std::trunc(quart);
   if (q <= 0 || q >= 4) return Err(ErrorCode::Num);
-  return PercentileExc(FirstNumbers(c), q / 4);
+  return PercentileExc(std::move(x), q / 4);
 }
+
+Operand Quartile(CallContext& c) { return QuartileIncOf(FirstNumbers(c), c.Number(1)); }
+Operand QuartileExc(CallContext& c) { return QuartileExcOf(FirstNumbers(c), c.Number(1)); }
 
 // PERCENTRANK: the 0-based position of x among the sorted data (the count of smaller values; a
 // value between two neighbours interpolates between their positions, the lower counted at its last
@@ -594,3 +601,27 @@ std::span<const FunctionSpec> StatisticalFunctions() {
 }
 
 }  // namespace sheet::builtin
+
+namespace sheet::stats {
+
+Value OrderStatistic(OrderKind kind, std::vector<double> x, double k) {
+  using namespace builtin;
+  Operand r;
+  switch (kind) {
+    case OrderKind::Median: r = MedianOf(std::move(x)); break;
+    case OrderKind::Mode: {
+      const auto m = Modes(x);
+      r = m.empty() ? Err(ErrorCode::NA) : Num(m[0]);
+      break;
+    }
+    case OrderKind::Large: r = KthOf(std::move(x), k, true); break;
+    case OrderKind::Small: r = KthOf(std::move(x), k, false); break;
+    case OrderKind::PercentileInc: r = PercentileInc(std::move(x), k); break;
+    case OrderKind::QuartileInc: r = QuartileIncOf(std::move(x), k); break;
+    case OrderKind::PercentileExc: r = PercentileExc(std::move(x), k); break;
+    case OrderKind::QuartileExc: r = QuartileExcOf(std::move(x), k); break;
+  }
+  return r.value;
+}
+
+}  // namespace sheet::stats

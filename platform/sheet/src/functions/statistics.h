@@ -41,6 +41,12 @@ struct PairSums {
 };
 PairSums SumsOf(std::span<const double> ys, std::span<const double> xs);
 
+// The order statistics of a list of numbers, as MEDIAN, MODE.SNGL, LARGE, SMALL, PERCENTILE.INC,
+// QUARTILE.INC, PERCENTILE.EXC and QUARTILE.EXC compute them (k: the second argument, where one is
+// taken); AGGREGATE shares them.
+enum class OrderKind { Median, Mode, Large, Small, PercentileInc, QuartileInc, PercentileExc, QuartileExc };
+Value OrderStatistic(OrderKind kind, std::vector<double> x, double k);
+
 std::span<const FunctionSpec> DistributionFunctions();
 std::span<const FunctionSpec> RegressionFunctions();
 
