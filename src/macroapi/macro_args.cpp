@@ -6,6 +6,7 @@
 
 #include "hostbridge/excel_invoke.h"
 #include "hostbridge/text_helpers.h"
+#include "model/model_format.h"
 #include "model/name_reads.h"
 
 namespace Ambrel::Macro {
@@ -201,9 +202,7 @@ int32_t StoredInteger(const CString& text) {
 double StoredReal(const CString& text) { return ParseLocalNumber(text.GetString(), NameDecimalSeparator()); }
 
 CString TextConstant(const CString& text) {
-  CString quoted(text);
-  quoted.Replace(L"\"", L"\"\"");
-  return L"=\"" + quoted + L"\"";
+  return CString(ModelFormat::TextConstant(std::wstring(text.GetString())).c_str());
 }
 
 }  // namespace Ambrel::Macro

@@ -21,6 +21,12 @@ namespace {
 constexpr UINT kEmptyRightSideString = 7001;
 constexpr UINT kValueNotNumberString = 7002;
 
+// A comment as its name stores it: a text constant, so that a comment beginning with "=" stays a
+// text; an empty comment stays empty (the names updater stores it as one blank).
+CString CommentValue(const CString& comment) {
+  return comment.IsEmpty() ? comment : CString(ModelFormat::TextConstant(std::wstring(comment.GetString())).c_str());
+}
+
 // A refusal of the writer's own checks, with the text for the user.
 struct Refusal {
   CString text;
@@ -307,7 +313,7 @@ bool CMainDlg::WriteModelNames() {
       const VarConInfo& v = *variables[i];
       Excel::CExcelRange cells = plan.Cell(v.reference);
       plan.Range(ModelFormat::VariableBlockName(i), cells);
-      plan.Text(ModelFormat::BlockCommentName(i), v.comment);
+      plan.Text(ModelFormat::BlockCommentName(i), CommentValue(v.comment));
       plan.Int(ModelFormat::BlockReportName(i), v.report ? 1 : 0);
       if (zym)
         plan.FormulaCell(v, ModelFormat::BlockFormulaCellName(i),
@@ -347,7 +353,7 @@ bool CMainDlg::WriteModelNames() {
       }
       rightSides.push_back(rhs);
       plan.Int(ModelFormat::RelationName(k), c.relation);
-      plan.Text(ModelFormat::ConstraintCommentName(k), c.comment);
+      plan.Text(ModelFormat::ConstraintCommentName(k), CommentValue(c.comment));
       plan.Int(ModelFormat::ConstraintReportName(k), c.report ? 1 : 0);
       if (zym)
         plan.FormulaCell(c, ModelFormat::ConstraintFormulaCellName(k),

@@ -81,6 +81,8 @@ std::wstring Quoted(const std::wstring& text) {
 }
 }  // namespace
 
+std::wstring TextConstant(const std::wstring& text) { return L"=" + Quoted(text); }
+
 std::wstring VariableFormula(const std::wstring& reference, bool severalAreas, const std::wstring& comment) {
   const std::wstring cells = severalAreas ? L"(" + reference + L")" : reference;
   return L"=ZymVar(" + cells + L", " + Quoted(comment) + L")";

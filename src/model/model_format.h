@@ -87,6 +87,10 @@ const wchar_t* RelationWord(int32_t code);
 // " = integer" ... ("" for codes without one).
 std::wstring RelationListText(int32_t code, const std::wstring& rightSide);
 
+// A text stored as a name's constant: ="text" with its own double quotes doubled, so that a text
+// beginning with "=" stays a text and never becomes a live formula.
+std::wstring TextConstant(const std::wstring& text);
+
 // The model formulas of the Zym style.
 std::wstring ObjectiveFormula(const std::wstring& reference, int32_t goal, const std::wstring& valueOf);
 std::wstring VariableFormula(const std::wstring& reference, bool severalAreas, const std::wstring& comment);

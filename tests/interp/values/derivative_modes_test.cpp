@@ -211,7 +211,9 @@ Results Differentiate(const Case& c, const Vec& point) {
   r.tapeHessian.assign(static_cast<size_t>(n), Vec(static_cast<size_t>(n), 0.0));
   std::vector<double*> rows;
   for (auto& row : r.tapeHessian) rows.push_back(row.data());
-  if (recorded.tapeReference >= 0) EXPECT_TRUE(TapeHessianSweep(rows.data(), true, false, &ctx));
+  if (recorded.tapeReference >= 0) {
+    EXPECT_TRUE(TapeHessianSweep(rows.data(), true, false, &ctx));
+  }
   EXPECT_EQ(ctx.tapeRecording, 0);
 
   EXPECT_TRUE(AllocateAdjointTape(&ctx));
