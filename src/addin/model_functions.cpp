@@ -199,9 +199,24 @@ bool TestRelation(double a, double b, const std::wstring& relation) {
   return std::fabs(a - b) <= kTolerance;
 }
 
+// Cell i (1-based) of a range, counted through its areas in order. Item(i) of a range of several
+// areas counts within the first area only, which would test cells outside the constraint.
+Excel::CExcelRange CellOfAreas(Excel::CExcelRange& range, int index) {
+  Excel::CExcelRange areas = range.GetAreas();
+  const int count = static_cast<int>(areas.GetCount());
+  if (count <= 1) return range.GetItem(index);
+  for (int a = 1; a <= count; ++a) {
+    Excel::CExcelRange area = areas.GetItem(a);
+    const int cells = static_cast<int>(area.GetCount());
+    if (index <= cells) return area.GetItem(index);
+    index -= cells;
+  }
+  throw ValueFailure{};
+}
+
 // The value of cell i (1-based) of a range; #VALUE! when it is no number.
 double CellNumber(Excel::CExcelRange& range, int index) {
-  Excel::CExcelRange cell = range.GetItem(index);
+  Excel::CExcelRange cell = CellOfAreas(range, index);
   VARIANT value = CellValueByEvaluation(cell);
   double number = 0;
   const bool ok = ToDouble(value, &number);

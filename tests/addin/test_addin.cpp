@@ -400,6 +400,10 @@ TEST_F(AddinSheet, ModelFunctionsInTheConnectedAddin) {
       {{1, 2, 3}, L"=ZymCon(1,\"<=\",2)", -1},
       {{1, 2, 3}, L"=ZymCon(A1:A3,\"<\",5)", -1},
       {{1, 2, 3}, L"=ZymCon(A1:A1,\"soc\")", -1},
+      // Several areas: their cells in order, A2 outside the constraint.
+      {{1, 11, 3}, L"=ZymCon((A1,A3),\"<=\",10)", 1},
+      {{1, 11, 3}, L"=ZymCon((A1,A2),\"<=\",10)", 0},
+      {{2, 2.5, 1}, L"=ZymCon((A1,A3),\"dif\")", 1},
   };
   for (const ConCase& c : cases) {
     SCOPED_TRACE(std::string(c.formula, c.formula + wcslen(c.formula)));
