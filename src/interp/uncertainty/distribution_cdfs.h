@@ -8,7 +8,7 @@
 // outside the domain; *out is not written).
 #pragma once
 
-#include "interp/uncertainty/special_functions.h"
+#include "interp/uncertainty/gamma_beta_erf.h"
 
 namespace interp {
 

@@ -5,7 +5,7 @@ Run by hand after a change of the cases (CI needs none of these tools):
     scripts/setup python3-scipy python3-mpmath gnumeric
     /usr/bin/python3 tests/interp/uncertainty/make_reference_data.py
 
-special_functions.csv   mpmath values (30 digits) of the special functions on grids with tails
+function_values.csv     mpmath values (30 digits) of the gamma, beta, error and Bessel functions on grids with tails
 normal_quantiles.csv    mpmath standard normal quantiles
 discrete_inverses.csv   scipy quantiles of the discrete families on both sides of each step
 samplers.csv            per sampler case: scipy mean and variance (and the spread of the sample
@@ -42,7 +42,7 @@ def write(name, header, rows):
         w.writerows(rows)
 
 
-# ---- special functions ----
+# ---- gamma, beta, error and Bessel functions ----
 rows = []
 for x in [0.001, 0.1, 0.5, 1.5, 2.5, 3.7, 10.3, 12.9, 13.1, 33.3, 50.5, 999.5, 1000.5, 12345.6,
           1e7 + 0.3, 2e8 + 0.5, -0.999, -1.001, -1.9999, -2.0001, -0.5, -1.5, -2.5, -10.5, -33.5,
@@ -86,7 +86,7 @@ for x in [0.01, 0.5, 1, 1.9999, 2, 2.0001, 3, 5, 20]:
     rows.append(["BesselK1", g(x), "", "", g(mp.besselk(1, x))])
     for n in [2, 3, 5]:
         rows.append(["BesselKn", g(x), str(n), "", g(mp.besselk(n, x))])
-write("special_functions.csv", ["function", "a", "b", "c", "value"], rows)
+write("function_values.csv", ["function", "a", "b", "c", "value"], rows)
 
 rows = []
 for p in [1e-300, 1e-100, 1e-20, 1e-10, 1e-7, 1e-5, 0.001, 0.01, 0.02425, 0.0243, 0.1, 0.3, 0.5, 0.7,

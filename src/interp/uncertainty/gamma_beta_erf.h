@@ -1,4 +1,4 @@
-// Special functions under the distribution callbacks and the statistical worksheet functions:
+// The functions under the distribution callbacks and the statistical worksheet functions:
 // log-gamma and log-factorials, factorial and binomial coefficient, the regularised incomplete
 // beta and gamma functions, the error function and three polynomial evaluators. Free functions
 // without state or allocation. Each keeps its own result convention: a plain value, a success

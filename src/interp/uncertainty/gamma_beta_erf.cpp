@@ -1,7 +1,7 @@
 // Log-gamma (the Cephes coefficient sets), Lentz continued fractions for the incomplete beta and
 // gamma functions, and the series for the lower incomplete gamma function. Every loop has a cap,
 // so arguments that are not finite end with NaN or a failure instead of spinning.
-#include "interp/uncertainty/special_functions.h"
+#include "interp/uncertainty/gamma_beta_erf.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-// Special functions against mpmath on grids that include the tails (data/special_functions.csv),
-// and the hand cases of their edges. Each function has a stated relative error bound; the worst
-// error met is printed.
-#include "interp/uncertainty/special_functions.h"
+// Gamma, beta, error and Bessel functions against mpmath on grids that include the tails
+// (data/function_values.csv), and the hand cases of their edges. Each function has a stated
+// relative error bound; the worst error met is printed.
+#include "interp/uncertainty/gamma_beta_erf.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ double Evaluate(const std::string& f, double a, double b, double c) {
 
 }  // namespace
 
-TEST(SpecialFunctions, AgreeWithMpmathWithinTheirBounds) {
+TEST(FunctionValues, AgreeWithMpmathWithinTheirBounds) {
   // Relative error bounds; values below the floor are compared absolutely against it.
   const std::map<std::string, double> bound = {
       {"LogGamma", 2e-14},         {"LogFactorial", 1e-14},     {"IncompleteBeta", 1e-10},
@@ -49,7 +49,7 @@ TEST(SpecialFunctions, AgreeWithMpmathWithinTheirBounds) {
       {"BesselKn", 3e-7}};
   const double floor = 1e-290;
   std::map<std::string, double> worst;
-  auto rows = reference::Read("special_functions.csv");
+  auto rows = reference::Read("function_values.csv");
   ASSERT_GT(rows.size(), 500u);
   // The incomplete beta ratio (success-flag form, tolerance 3e-7) is checked on the same grid.
   const size_t count = rows.size();
@@ -71,7 +71,7 @@ TEST(SpecialFunctions, AgreeWithMpmathWithinTheirBounds) {
   for (const auto& [f, e] : worst) std::printf("worst relative error %-20s %.3g\n", f.c_str(), e);
 }
 
-TEST(SpecialFunctions, BesselFormsMeetAtTheirSwitchPoints) {
+TEST(FunctionValues, BesselFormsMeetAtTheirSwitchPoints) {
   for (double x : {3.75, -3.75}) {
     const double below = std::nextafter(x, 0.0);
     EXPECT_NEAR(BesselI0(below), BesselI0(x), 1e-6 * BesselI0(x));
@@ -87,7 +87,7 @@ TEST(SpecialFunctions, BesselFormsMeetAtTheirSwitchPoints) {
   EXPECT_EQ(BesselIn(4, -2.2), BesselIn(4, 2.2));
 }
 
-TEST(SpecialFunctions, LogGammaAndFactorialEdges) {
+TEST(FunctionValues, LogGammaAndFactorialEdges) {
   EXPECT_EQ(LogGamma(1.0), 0);
   EXPECT_EQ(LogGamma(2.0), 0);
   EXPECT_EQ(LogGamma(0.0), 0);   // poles give 0
@@ -118,7 +118,7 @@ TEST(SpecialFunctions, LogGammaAndFactorialEdges) {
   EXPECT_FALSE(BinomialCoefficient(NAN, 0, &out));
 }
 
-TEST(SpecialFunctions, IncompleteFunctionEdgesAndStatuses) {
+TEST(FunctionValues, IncompleteFunctionEdgesAndStatuses) {
   double out = 42;
   EXPECT_TRUE(IncompleteBetaRatio(2, 3, 0, &out));
   EXPECT_EQ(out, 0);
@@ -143,7 +143,7 @@ TEST(SpecialFunctions, IncompleteFunctionEdgesAndStatuses) {
   EXPECT_NEAR(out, 0.8427007929497149, 1e-10);
 }
 
-TEST(SpecialFunctions, NonFiniteArgumentsEndQuietly) {
+TEST(FunctionValues, NonFiniteArgumentsEndQuietly) {
   double out = 0;
   // A square that overflows: erf is 1, not a hang.
   ASSERT_EQ(Erf(1e200, &out), kStatusOk);
@@ -162,7 +162,7 @@ TEST(SpecialFunctions, NonFiniteArgumentsEndQuietly) {
   EXPECT_FALSE(IncompleteBetaRatio(2, 2, NAN, &out));
 }
 
-TEST(SpecialFunctions, PolynomialEvaluators) {
+TEST(FunctionValues, PolynomialEvaluators) {
   const double c[] = {2, -3, 1};  // 2x^2 - 3x + 1
   EXPECT_EQ(EvalPolynomial(4, c, 2), 21);
   const double m[] = {-3, 1};  // x^2 - 3x + 1
