@@ -1,0 +1,207 @@
+// Calls: the per-trial wrapper, the dispatch by id, refused ids and user-defined functions.
+#include "interp/functions/core/function_library.h"
+
+#include <cmath>
+
+#include "interp/uncertainty/uncertainty_model.h"
+#include "interp/values/dependency_classes.h"
+#include "interp/values/error_codes.h"
+#include "interp/values/linearity_tape.h"
+#include "interp/values/scalar_helpers.h"
+#include "interp/values/trial_vector.h"
+
+namespace interp {
+
+FunctionLibrary::FunctionLibrary(InterpreterContext* ctx) : context(ctx) {}
+FunctionLibrary::~FunctionLibrary() = default;
+
+bool FunctionLibrary::Lookup(std::wstring_view name, FunctionInfo& info) {
+  return LookupFunction(name, conventionsMask, externals, host, info);
+}
+
+const TypedValue& FunctionLibrary::CallUnsupported() {
+  RecordError(context, kInterpUnsupportedSheetFunction, L"", nullptr);
+  return context->Result().SetError(kSheetErrorNA);
+}
+
+namespace {
+
+const TypedValue& GiveNA(InterpreterContext* context) {
+  TypedValue& slot = context->Result();
+  if (slot.kind() != kKindError) slot.Destroy();
+  return slot.SetError(kSheetErrorNA);
+}
+
+}  // namespace
+
+const TypedValue& FunctionLibrary::CallExternal(int16_t id, int16_t count, const TypedValue* const* arguments) {
+  RecordDiagnostic(context, kDiagUnknownFunction, L"", context->currentCell);
+  if (context->mode == 15 || context->mode == 16) {
+    const bool linear = MergeLinearityArgsUnknown(count, arguments, context);
+    const bool dependency = MergeDependencyArgsUnknown(count, arguments, context);
+    if (linear || dependency) return context->Result();
+  }
+  if (context->mode != 4 && context->mode != 5) {
+    RecordError(context, kInterpUnknownFunction, L"", context->currentCell);
+    return GiveNA(context);
+  }
+  if (!host) {
+    RecordError(context, kInterpUnknownFunction, L"", context->currentCell);
+    return GiveNA(context);
+  }
+  if (!host->VbaProjectAccessible()) {
+    for (int16_t i = 0; i < count; ++i)
+      if (arguments[i]->kind() == kKindRange) {
+        RecordError(context, kInterpVbaProjectDenied, L"", context->currentCell);
+        return GiveNA(context);
+      }
+  }
+  const ExternalNameEntry* entry = externals.ByIndex(id);
+  if (!entry)
+    for (const auto& e : externals.entries())
+      if (e->id == id) entry = e.get();
+  TypedValue& slot = context->Result();
+  if (!entry || !host->RunVbaFunction(context->currentCell, entry->name, count, arguments, slot)) {
+    RecordError(context, kInterpUnknownFunction, L"", context->currentCell);
+    return GiveNA(context);
+  }
+  return slot;
+}
+
+void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* const* arguments, int32_t callSite,
+                                   TypedValue& result) {
+  if (IsExternalId(id)) {
+    result.Assign(CallExternal(id, count, arguments));
+    return;
+  }
+  if (id == kFnFalse || id == kFnTrue) {
+    result.SetBool(id == kFnTrue ? 1 : 0);
+    return;
+  }
+  const FunctionBody body = FindFunctionBody(id);
+  if (!body) {
+    result.Assign(CallUnsupported());
+    return;
+  }
+  const FunctionCall call{count, arguments, callSite, *this, context};
+  result.Assign(body(call));
+}
+
+void FunctionLibrary::CallWithTrials(int16_t id, int16_t count, const TypedValue* const* arguments, int32_t callSite,
+                                     TypedValue& result) {
+  if (count < 0 || count > kMaxFunctionArguments) {
+    RecordError(context, kInterpWrongParameterCount, L"", context->currentCell);
+    result.SetError(kSheetErrorValue);
+    return;
+  }
+  if (callSite > 0) {
+    UncertainEntry* entry = uncertainty ? uncertainty->GetEntry(callSite) : nullptr;
+    if (!entry) {
+      RecordError(context, kInterpInvalidVariableIndex, L"", context->currentCell);
+      return;
+    }
+    if (entry->role == 0) {
+      result.SetReal(entry->value);
+      return;
+    }
+    if (entry->itemNumber > 0) {
+      result.SetVariable(entry->itemNumber, entry->valueRecord[0], entry->bounds[0], entry->bounds[1]);
+      return;
+    }
+  }
+  bool loop = false;
+  if (context->mode == 5) {
+    if (AnyArgumentHasKind(count, arguments, kKindTrialVector))
+      loop = MustRunPerTrial(id);
+    else
+      loop = IsExternalId(id) && cell.perTrial;
+  }
+  if (!loop) {
+    CallFunction(id, count, arguments, callSite, result);
+    RecordTrials(callSite, result);
+    return;
+  }
+
+  const int32_t n = std::max(context->trialCount, 0);
+  if (!result.ChangeKind(kKindTrialVector) || !result.PayloadAs<TrialVector>().Resize(n, context)) return;
+  TypedValue temporary(context);
+  if (pool_.empty())
+    for (int32_t i = 0; i < kMaxFunctionArguments; ++i) pool_.push_back(std::make_unique<TypedValue>(context));
+  const TypedValue* pool[kMaxFunctionArguments];
+  for (int16_t i = 0; i < count; ++i) {
+    pool_[i]->Assign(*arguments[i]);
+    if (arguments[i]->cellReference())
+      pool_[i]->SetCellReference(*arguments[i]->cellReference());
+    else
+      pool_[i]->ResetCellReference();
+    pool[i] = pool_[i].get();
+  }
+  for (int32_t t = 1; t <= n; ++t) {
+    for (int16_t i = 0; i < count; ++i) {
+      const TypedValue& a = *arguments[i];
+      if (a.kind() == kKindTrialVector) {
+        const TrialVector& v = a.PayloadAs<TrialVector>();
+        pool_[i]->SetReal(t <= v.count() ? v.at(t) : kNotANumber);
+      } else if (a.kind() == kKindRange) {
+        for (int32_t r = 0; r < a.Rows(); ++r)
+          for (int32_t c = 0; c < a.Columns(); ++c) {
+            const TypedValue& e = a.Element(r, c);
+            if (e.kind() != kKindTrialVector) continue;
+            const TrialVector& v = e.PayloadAs<TrialVector>();
+            pool_[i]->Element(r, c).SetReal(t <= v.count() ? v.at(t) : kNotANumber);
+          }
+      }
+    }
+    CallFunction(id, count, pool, callSite, temporary);
+    double x;
+    if (temporary.kind() <= kKindReal) {
+      x = temporary.real();
+    } else if (temporary.kind() == kKindError) {
+      x = kNotANumber;
+    } else {
+      RecordError(context, kInterpUnsupportedVector, L"", context->currentCell);
+      result.SetInteger(0);
+      return;
+    }
+    result.PayloadAs<TrialVector>().Fill(x, t);
+  }
+  RecordTrials(callSite, result);
+}
+
+void FunctionLibrary::RecordTrials(int32_t callSite, const TypedValue& result) {
+  if (callSite <= 0 || !uncertainty) return;
+  const int32_t n = uncertainty->trialCount;
+  if (n <= 0 || context->currentTrial > n) return;
+  UncertainEntry* entry = uncertainty->GetEntry(callSite);
+  if (!entry) {
+    RecordError(context, kInterpInvalidVariableIndex, L"", context->currentCell);
+    return;
+  }
+  if (entry->resultCount != n) {
+    entry->results.assign(static_cast<size_t>(n) + 1, 0.0);
+    entry->resultCount = n;
+  }
+  const int32_t at = std::max(context->currentTrial, 1);
+  if (result.kind() == kKindTrialVector) {
+    const TrialVector& v = result.PayloadAs<TrialVector>();
+    if (v.count() == n)
+      for (int32_t t = 1; t <= n; ++t) entry->results[t] = v.at(t);
+  } else if (result.kind() <= kKindReal) {
+    entry->results[at] = result.real();
+  } else {
+    entry->results[at] = kNotANumber;
+  }
+}
+
+const std::vector<uint8_t>* FunctionLibrary::SubtotalMask(const CellRange& range) const {
+  auto it = subtotalMasks_.find(range);
+  return it == subtotalMasks_.end() ? nullptr : &it->second;
+}
+
+std::vector<uint8_t>& FunctionLibrary::MakeSubtotalMask(const CellRange& range, bool& existed) {
+  auto [it, inserted] = subtotalMasks_.try_emplace(range);
+  existed = !inserted;
+  return it->second;
+}
+
+}  // namespace interp
