@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "interp/frontend/workbook_reader.h"
 #include "interp/functions/core/function_library.h"
 #include "interp/values/error_codes.h"
 
@@ -11,8 +12,11 @@ namespace {
 
 using namespace interp;
 
-class FakeFinder : public VbaFunctionFinder {
+class FakeFinder : public WorkbookReader {
  public:
+  CellNode* ReadCellNode(int32_t, int32_t, std::wstring_view) override { return nullptr; }
+  CellNode* ReadRangeNode(const CellRange&) override { return nullptr; }
+  bool IsExternalReference(std::wstring_view) override { return false; }
   bool FindVbaFunction(std::wstring_view name, bool& found, bool& isVolatile) override {
     if (!searchable) return false;
     found = name == L"myfunc" || name == L"myvolatile";

@@ -3,6 +3,8 @@
 
 #include <unordered_map>
 
+#include "interp/frontend/workbook_reader.h"
+
 namespace interp {
 
 void FunctionInfo::Fill(int16_t fid, std::wstring_view fname, int16_t count, int16_t optional, uint8_t flag) {
@@ -65,7 +67,7 @@ const std::unordered_map<std::wstring_view, const CatalogueRow*>& NameIndex() {
 
 }  // namespace
 
-bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& externals, VbaFunctionFinder* finder,
+bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& externals, WorkbookReader* reader,
                     FunctionInfo& info) {
   if (name.size() > kMaxFunctionName) {
     info.Fill(kFnUnsupported, L"", 0, 0, 0);
@@ -82,7 +84,7 @@ bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& ex
     }
   }
   bool found = false, isVolatile = false;
-  const bool searched = finder && finder->FindVbaFunction(name, found, isVolatile);
+  const bool searched = reader && reader->FindVbaFunction(name, found, isVolatile);
   const bool perTrial = !searched || !found || isVolatile;
   const int16_t id = externals.Lookup(name, searched && found, perTrial);
   info.Fill(id, name, -1, 0, perTrial ? 1 : 0);

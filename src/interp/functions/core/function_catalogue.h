@@ -11,7 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/frontend/model_conventions.h"
+
 namespace interp {
+
+class WorkbookReader;
 
 // Function ids, grouped by hundreds; negative ids are external names (-1, -2, ... in order of
 // first use); 0 a known name that is refused when called.
@@ -32,14 +36,12 @@ enum FunctionId : int16_t {
   kFnStdevP = 965, kFnVar = 973, kFnVarP = 975,
 };
 
-// Bits of the model-conventions mask that make a block of simulation names known.
-enum CatalogueFamily : uint32_t {
-  kFamilyAlways = 0,
-  kFamilyOwnSimulation = 0x40,
-  kFamilyRisk = 0x80,
-  kFamilyGen = 0x100,
-  kFamilyCb = 0x200,
-};
+// The rows that every mask makes known; the others need their bit of the model-conventions mask.
+constexpr uint32_t kFamilyAlways = 0;
+constexpr uint32_t kFamilyOwnSimulation = kConventionOwnSimulationNames;
+constexpr uint32_t kFamilyRisk = kConventionRiskNames;
+constexpr uint32_t kFamilyGen = kConventionGenNames;
+constexpr uint32_t kFamilyCb = kConventionCbNames;
 
 // The type code of every result and argument in the catalogue.
 constexpr int32_t kValueTypeCode = 21;
@@ -88,18 +90,10 @@ class ExternalNameTable {
   std::vector<ExternalNameEntry*> index_;  // slot k: the entry of id -k
 };
 
-// The search of the workbook's macro project for a user-defined function: false when the project
-// cannot be searched; found and isVolatile (its body calls Application.Volatile) otherwise.
-class VbaFunctionFinder {
- public:
-  virtual ~VbaFunctionFinder() = default;
-  virtual bool FindVbaFunction(std::wstring_view name, bool& found, bool& isVolatile) = 0;
-};
-
 // Fills info for a lower-cased name: from the catalogue table (family blocks only when their bit
 // is in mask), else as an external name entered in externals. False, with info left as an
 // unsupported record, for a name longer than kMaxFunctionName.
-bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& externals, VbaFunctionFinder* finder,
+bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& externals, WorkbookReader* reader,
                     FunctionInfo& info);
 
 // One row of the catalogue table.

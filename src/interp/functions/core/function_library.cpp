@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "interp/frontend/workbook_reader.h"
 #include "interp/uncertainty/uncertainty_model.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
@@ -16,7 +17,7 @@ FunctionLibrary::FunctionLibrary(InterpreterContext* ctx) : context(ctx) {}
 FunctionLibrary::~FunctionLibrary() = default;
 
 bool FunctionLibrary::Lookup(std::wstring_view name, FunctionInfo& info) {
-  return LookupFunction(name, conventionsMask, externals, host, info);
+  return LookupFunction(name, conventionsMask, externals, reader, info);
 }
 
 const TypedValue& FunctionLibrary::CallUnsupported() {
@@ -45,23 +46,20 @@ const TypedValue& FunctionLibrary::CallExternal(int16_t id, int16_t count, const
     RecordError(context, kInterpUnknownFunction, L"", context->currentCell);
     return GiveNA(context);
   }
-  if (!host) {
+  if (!reader) {
     RecordError(context, kInterpUnknownFunction, L"", context->currentCell);
     return GiveNA(context);
   }
-  if (!host->VbaProjectAccessible()) {
+  if (host && !host->VbaProjectAccessible()) {
     for (int16_t i = 0; i < count; ++i)
       if (arguments[i]->kind() == kKindRange) {
         RecordError(context, kInterpVbaProjectDenied, L"", context->currentCell);
         return GiveNA(context);
       }
   }
-  const ExternalNameEntry* entry = externals.ByIndex(id);
-  if (!entry)
-    for (const auto& e : externals.entries())
-      if (e->id == id) entry = e.get();
   TypedValue& slot = context->Result();
-  if (!entry || !host->RunVbaFunction(context->currentCell, entry->name, count, arguments, slot)) {
+  const int32_t book = context->currentCell ? context->currentCell->book : 0;
+  if (!reader->RunVbaFunction(book, id, count, arguments, slot)) {
     RecordError(context, kInterpUnknownFunction, L"", context->currentCell);
     return GiveNA(context);
   }

@@ -30,17 +30,15 @@ struct SheetArgument {
   std::wstring text;
 };
 
-// What the library needs of the workbook beyond the values: the user-defined functions of its
-// macro project, the formula texts of a range (SUBTOTAL) and the spreadsheet's own worksheet
-// functions (ROMAN).
-class FunctionHost : public VbaFunctionFinder {
+// What the library needs of the workbook beyond the workbook reader: whether the macro project may
+// be read, the formula texts of a range (SUBTOTAL) and the spreadsheet's own worksheet functions
+// (ROMAN).
+class FunctionHost {
  public:
+  virtual ~FunctionHost() = default;
   // Whether the macro project may be read; when not, a user-defined function is run only without
   // range arguments.
   virtual bool VbaProjectAccessible() = 0;
-  // Runs the user-defined function of that name on the arguments; false when it did not run.
-  virtual bool RunVbaFunction(const CellRef* cell, std::wstring_view name, int16_t count,
-                              const TypedValue* const* arguments, TypedValue& result) = 0;
   // The formula (or constant) text of every cell of the range, row by row; false when unreadable.
   virtual bool ReadFormulas(const CellRange& range, std::vector<std::wstring>& texts) = 0;
   // The spreadsheet's worksheet function of that name on the arguments (in order); false when the
@@ -100,6 +98,7 @@ class FunctionLibrary {
   InterpreterContext* context;
   uint32_t conventionsMask = 0;  // bits 0x40 to 0x200 make the simulation families known
   ExternalNameTable externals;
+  WorkbookReader* reader = nullptr;  // finds and runs user-defined functions
   FunctionHost* host = nullptr;
   UncertaintyModel* uncertainty = nullptr;
   DistributionSampler* sampler = nullptr;
