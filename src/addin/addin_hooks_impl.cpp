@@ -71,6 +71,7 @@ class CModelAddinImpl : public CModelAddin {
   void SetObjectiveValue(double value) override {
     if (g_pAddin) g_pAddin->objectiveValue = value;
   }
+  bool IsMacroRecordingSuppressed() override { return g_pAddin != nullptr && g_pAddin->suppressMacroRecording; }
   std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
 

@@ -59,6 +59,10 @@ void CEngineInfo::ApplyDialogOptions() {
   if (m_dialog) m_dialog->ApplyOptions();
 }
 
+void CEngineInfo::SetDialogDefaults() {
+  if (m_dialog) m_dialog->SetDefaultOptions();
+}
+
 bool CEngineInfo::GetParamValue(const std::wstring& publicName, double& value,
                                 const Excel::CDispatchDriver& names) const {
   return ::GetParamValue(m_params, m_engineName, publicName, names, value);

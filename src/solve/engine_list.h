@@ -20,6 +20,7 @@ class CEngineOptionsDialog {
   virtual ~CEngineOptionsDialog() = default;
   virtual void ReloadOptions() = 0;  // re-read the values from the hidden names
   virtual void ApplyOptions() = 0;   // macro text, option export, hidden names
+  virtual void SetDefaultOptions() = 0;  // the engine's reset defaults, recorded and applied
   // A parameter's value as the dialog holds it; false when the dialog does not know it.
   virtual bool GetParamValue(const std::wstring& publicName, double& value) = 0;
   virtual bool SetParamValue(const std::wstring& publicName, double value) = 0;
@@ -49,6 +50,7 @@ class CEngineInfo {
 
   void ReloadDialogOptions();
   void ApplyDialogOptions();
+  void SetDialogDefaults();  // the options dialog's reset defaults; nothing without a dialog
   // The value of a public name from the hidden names of `names` (the parameter's default when the
   // name is missing); false when the name has no hidden key or the engine no such parameter.
   bool GetParamValue(const std::wstring& publicName, double& value, const Excel::CDispatchDriver& names) const;
@@ -80,6 +82,8 @@ class CEngineList {
   // case, searching from the last entry; -1 when none. Builds the list first when needed.
   int Find(const std::wstring& name);
   bool Built() const { return m_built; }
+  // Installs the options-dialog factory the next build uses (the dialogs layer, or a test).
+  void SetDialogFactory(EngineDialogFactory dialogs) { m_dialogs = std::move(dialogs); }
   // The engine count Solve action 8 answered (its result modulo 10).
   int32_t EngineCount() const { return m_engineCount; }
 
