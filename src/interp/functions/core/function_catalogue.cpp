@@ -1,6 +1,7 @@
 // The catalogue lookup, the external-name table and the id predicates.
 #include "interp/functions/core/function_catalogue.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "interp/frontend/workbook_reader.h"
@@ -89,6 +90,22 @@ bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& ex
   const int16_t id = externals.Lookup(name, searched && found, perTrial);
   info.Fill(id, name, -1, 0, perTrial ? 1 : 0);
   return true;
+}
+
+std::pair<int16_t, int16_t> ArgumentCountRange(int16_t id) {
+  static const auto ranges = [] {
+    std::unordered_map<int16_t, std::pair<int16_t, int16_t>> map;
+    for (const CatalogueRow& row : CatalogueTable()) {
+      const int16_t least = std::max<int16_t>(row.minArguments, 0);
+      auto [it, inserted] = map.try_emplace(row.id, least, row.maxArguments);
+      if (inserted) continue;
+      it->second.first = std::min(it->second.first, least);
+      if (it->second.second >= 0) it->second.second = row.maxArguments < 0 ? -1 : std::max(it->second.second, row.maxArguments);
+    }
+    return map;
+  }();
+  auto it = ranges.find(id);
+  return it == ranges.end() ? std::pair<int16_t, int16_t>{0, -1} : it->second;
 }
 
 bool IsRandomFunction(int32_t id) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "interp/frontend/model_conventions.h"
@@ -109,6 +110,9 @@ struct CatalogueRow {
 
 // The rows in the order they are compared.
 const std::vector<CatalogueRow>& CatalogueTable();
+
+// The least and the most number of arguments any name of the id accepts (-1: any number).
+std::pair<int16_t, int16_t> ArgumentCountRange(int16_t id);
 
 // Predicates over ids (taken as signed 16-bit numbers).
 constexpr bool IsExternalId(int32_t id) { return static_cast<int16_t>(id) < 0; }

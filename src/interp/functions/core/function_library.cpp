@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "interp/frontend/workbook_reader.h"
+#include "interp/uncertainty/distribution_sampler.h"
+#include "interp/uncertainty/random_stream.h"
 #include "interp/uncertainty/uncertainty_model.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
@@ -79,6 +81,13 @@ void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* 
   const FunctionBody body = FindFunctionBody(id);
   if (!body) {
     result.Assign(CallUnsupported());
+    return;
+  }
+  // A call outside the function's argument counts (the parser refuses those) is #VALUE!, so that
+  // no body reads an argument that is not there.
+  const auto [least, most] = ArgumentCountRange(id);
+  if (count < least || (most >= 0 && count > most)) {
+    result.SetError(kSheetErrorValue);
     return;
   }
   const FunctionCall call{count, arguments, callSite, *this, context};
@@ -200,6 +209,15 @@ std::vector<uint8_t>& FunctionLibrary::MakeSubtotalMask(const CellRange& range, 
   auto [it, inserted] = subtotalMasks_.try_emplace(range);
   existed = !inserted;
   return it->second;
+}
+
+DistributionSampler& FunctionLibrary::Sampler() {
+  if (sampler) return *sampler;
+  if (!ownSampler_) {
+    ownSampler_ = std::make_unique<DistributionSampler>();
+    ownSampler_->Reset(0, Mrg32k3a, 0);
+  }
+  return *ownSampler_;
 }
 
 }  // namespace interp

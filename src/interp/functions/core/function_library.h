@@ -94,6 +94,9 @@ class FunctionLibrary {
   // none were made.
   const std::vector<uint8_t>* SubtotalMask(const CellRange& range) const;
   std::vector<uint8_t>& MakeSubtotalMask(const CellRange& range, bool& existed);
+  void DropSubtotalMask(const CellRange& range) { subtotalMasks_.erase(range); }
+  // The sampler RAND and RANDBETWEEN draw from: the one given, else one of the library's own.
+  DistributionSampler& Sampler();
 
   InterpreterContext* context;
   uint32_t conventionsMask = 0;  // bits 0x40 to 0x200 make the simulation families known
@@ -116,6 +119,7 @@ class FunctionLibrary {
 
   std::vector<std::unique_ptr<TypedValue>> pool_;  // the per-trial argument pool
   std::map<CellRange, std::vector<uint8_t>, RangeKey> subtotalMasks_;
+  std::unique_ptr<DistributionSampler> ownSampler_;
 };
 
 }  // namespace interp

@@ -1,0 +1,139 @@
+#include "interp/functions/math/matrix.h"
+
+#include <cmath>
+#include <vector>
+
+#include "interp/functions/kernels/dense_kernels.h"
+#include "interp/functions/math/plain_arguments.h"
+#include "interp/values/arithmetic.h"
+#include "interp/values/dependency_classes.h"
+#include "interp/values/error_codes.h"
+#include "interp/values/linearity_tape.h"
+#include "interp/values/operand_rules.h"
+#include "interp/values/scalar_helpers.h"
+
+namespace interp {
+
+namespace {
+
+// A square range of plain numbers copied into a kernel matrix; false with the result set.
+bool ReadSquare(const TypedValue& array, MatrixOwner& a, int32_t n, TypedValue& slot) {
+  for (int32_t r = 0; r < n; ++r)
+    for (int32_t c = 0; c < n; ++c) {
+      const TypedValue& e = array.Element(r, c);
+      if (e.kind() == kKindError) {
+        slot.Assign(e);
+        return false;
+      }
+      if (e.kind() != kKindInteger && e.kind() != kKindReal) {
+        slot.SetError(kSheetErrorValue);
+        return false;
+      }
+    }
+  if (!a) {
+    RecordError(slot.context(), kInterpNoMemory, L"", nullptr);
+    slot.SetError(kSheetErrorValue);
+    return false;
+  }
+  for (int32_t r = 0; r < n; ++r)
+    for (int32_t c = 0; c < n; ++c) a[r + 1][c + 1] = array.Element(r, c).real();
+  return true;
+}
+
+bool IsSquareRange(const TypedValue& v) { return v.kind() == kKindRange && v.Rows() == v.Columns() && v.Rows() > 0; }
+
+}  // namespace
+
+const TypedValue& EvalMDeterm(const TypedValue& array) {
+  InterpreterContext* context = OperandContext(array);
+  TypedValue& slot = context->Result();
+  if (context->mode == 15 && MergeLinearityArgNonsmooth(array, false)) return slot;
+  if (context->mode == 16 && MergeDependencyArgNonsmooth(array, false)) return slot;
+  const int32_t k = array.kind();
+  if (k == kKindError || k == kKindInteger || k == kKindReal) return slot.Assign(array);
+  if (!IsSquareRange(array)) return slot.SetError(kSheetErrorValue);
+  const int32_t n = array.Rows();
+  MatrixOwner a(n, n);
+  if (!ReadSquare(array, a, n, slot)) return slot;
+  std::vector<int> index(static_cast<size_t>(n) + 1);
+  double d = 1;
+  if (!LuDecompose(a.get(), n, index.data(), &d)) return slot.SetInteger(0);
+  for (int32_t i = 1; i <= n; ++i) d *= a[i][i];
+  if (!std::isfinite(d)) return slot.SetError(kSheetErrorNum);
+  return slot.SetReal(d);
+}
+
+const TypedValue& EvalMInverse(const TypedValue& array) {
+  InterpreterContext* context = OperandContext(array);
+  TypedValue& slot = context->Result();
+  if (context->mode == 15 && MergeLinearityArgNonsmooth(array, true)) return slot;
+  if (context->mode == 16 && MergeDependencyArgNonsmooth(array, true)) return slot;
+  const int32_t k = array.kind();
+  if (k == kKindError) return slot.Assign(array);
+  if (k == kKindInteger || k == kKindReal) {
+    if (array.real() == 0) return slot.SetError(kSheetErrorNum);
+    return slot.SetReal(1.0 / array.real());
+  }
+  if (!IsSquareRange(array)) return slot.SetError(kSheetErrorValue);
+  const int32_t n = array.Rows();
+  MatrixOwner a(n, n);
+  if (!ReadSquare(array, a, n, slot)) return slot;
+  std::vector<int> index(static_cast<size_t>(n) + 1);
+  double d = 1;
+  if (!LuDecompose(a.get(), n, index.data(), &d)) return slot.SetError(kSheetErrorNum);
+  TypedValue result(context);
+  if (!result.ResizeRange(n, n)) return slot.SetError(kSheetErrorValue);
+  std::vector<double> column(static_cast<size_t>(n) + 1);
+  for (int32_t c = 1; c <= n; ++c) {
+    std::fill(column.begin(), column.end(), 0.0);
+    column[c] = 1.0;
+    LuBackSubstitute(a.get(), n, index.data(), column.data());
+    for (int32_t r = 1; r <= n; ++r) {
+      if (!std::isfinite(column[r])) return slot.SetError(kSheetErrorNum);
+      result.Element(r - 1, c - 1).SetReal(column[r]);
+    }
+  }
+  return slot.Assign(result);
+}
+
+const TypedValue& EvalMMult(const TypedValue& a, const TypedValue& b) {
+  InterpreterContext* context = OperandContext(a, b);
+  TypedValue& slot = context->Result();
+  const bool ar = a.kind() == kKindRange, br = b.kind() == kKindRange;
+  auto operand = [](int32_t kind) { return kind >= kKindBoolean && kind <= kKindError; };
+  auto single = [](const TypedValue& v) { return v.Rows() == 1 && v.Columns() == 1; };
+  if (!ar && !br) {
+    if (operand(a.kind()) && operand(b.kind())) return MulValueValue(a, b);
+    return slot.SetError(kSheetErrorValue);
+  }
+  if (ar != br) {
+    const TypedValue& range = ar ? a : b;
+    const TypedValue& other = ar ? b : a;
+    if (!single(range) || !operand(other.kind())) return slot.SetError(kSheetErrorValue);
+    return ar ? MulValueValue(a.Element(0, 0), b) : MulValueValue(a, b.Element(0, 0));
+  }
+  if (a.Columns() != b.Rows() || a.Rows() == 0 || b.Columns() == 0) return slot.SetError(kSheetErrorValue);
+  const int32_t rows = a.Rows(), columns = b.Columns(), inner = a.Columns();
+  TypedValue result(context), sum(context);
+  if (!result.ResizeRange(rows, columns)) return slot.SetError(kSheetErrorValue);
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < columns; ++j) {
+      sum.SetReal(0.0);
+      for (int32_t k = 0; k < inner; ++k) {
+        const TypedValue& x = a.Element(i, k);
+        const TypedValue& y = b.Element(k, j);
+        if (x.kind() == kKindEmpty || y.kind() == kKindEmpty || x.kind() == kKindString ||
+            y.kind() == kKindString || x.kind() == kKindBoolean || y.kind() == kKindBoolean) {
+          sum.SetError(kSheetErrorValue);
+          break;
+        }
+        TypedValue term(context);
+        term.Assign(MulValueValue(x, y));
+        sum.Assign(AddValueValue(sum, term));
+      }
+      result.Element(i, j).Assign(sum);
+    }
+  return slot.Assign(result);
+}
+
+}  // namespace interp

@@ -1,0 +1,178 @@
+#include "interp/functions/math/model_functions.h"
+
+#include <vector>
+
+#include "interp/functions/math/elementary.h"
+#include "interp/functions/math/sums.h"
+#include "interp/values/arithmetic.h"
+#include "interp/values/error_codes.h"
+#include "interp/values/operand_rules.h"
+
+namespace interp {
+
+namespace {
+
+// The elements of a range row by row, or the value itself; null when an element is not numeric.
+bool Elements(const TypedValue& v, std::vector<const TypedValue*>& out) {
+  out.clear();
+  if (v.kind() != kKindRange) {
+    if (!IsNumericElement(v.kind())) return false;
+    out.push_back(&v);
+    return true;
+  }
+  for (int32_t r = 0; r < v.Rows(); ++r)
+    for (int32_t c = 0; c < v.Columns(); ++c) {
+      const TypedValue& e = v.Element(r, c);
+      if (!IsNumericElement(e.kind())) return false;
+      out.push_back(&e);
+    }
+  return true;
+}
+
+// acc += x * y
+void AddProduct(TypedValue& acc, const TypedValue& x, const TypedValue& y, TypedValue& term) {
+  term.Assign(MulValueValue(x, y));
+  acc.Assign(AddValueValue(acc, term));
+}
+
+// acc += (x * y) * q
+void AddTriple(TypedValue& acc, const TypedValue& x, const TypedValue& y, const TypedValue& q, TypedValue& term) {
+  term.Assign(MulValueValue(x, y));
+  term.Assign(MulValueValue(term, q));
+  acc.Assign(AddValueValue(acc, term));
+}
+
+const TypedValue& Refuse(InterpreterContext* context) { return context->Result().SetError(kSheetErrorValue); }
+
+}  // namespace
+
+const TypedValue& EvalDotProduct(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  if (call.count != 2) return Refuse(context);
+  const TypedValue& a = call.arg(0);
+  const TypedValue& b = call.arg(1);
+  TypedValue& slot = context->Result();
+  const bool ar = a.kind() == kKindRange, br = b.kind() == kKindRange;
+  if (!ar && !br) {
+    if (IsNumericElement(a.kind()) && IsNumericElement(b.kind())) return MulValueValue(a, b);
+    return Refuse(context);
+  }
+  std::vector<const TypedValue*> ea, eb;
+  if (!ar || !br || !Elements(a, ea) || !Elements(b, eb)) return Refuse(context);
+  TypedValue acc(context), term(context);
+  acc.SetReal(0.0);
+  if (a.Rows() == b.Rows() && a.Columns() == b.Columns()) {
+    for (size_t k = 0; k < ea.size(); ++k) AddProduct(acc, *ea[k], *eb[k], term);
+    return slot.Assign(acc);
+  }
+  if (a.Rows() == b.Columns() && a.Columns() == b.Rows()) {
+    for (int32_t i = 0; i < a.Rows(); ++i)
+      for (int32_t j = 0; j < a.Columns(); ++j) AddProduct(acc, a.Element(i, j), b.Element(j, i), term);
+    return slot.Assign(acc);
+  }
+  // A vector against a block: the vector is a one-row range (the second argument when both are),
+  // else a one-column range.
+  const TypedValue* vector = nullptr;
+  if (b.Rows() == 1) vector = &b;
+  else if (a.Rows() == 1) vector = &a;
+  else if (b.Columns() == 1) vector = &b;
+  else if (a.Columns() == 1) vector = &a;
+  if (!vector) return Refuse(context);
+  const std::vector<const TypedValue*>& v = vector == &a ? ea : eb;
+  const std::vector<const TypedValue*>& block = vector == &a ? eb : ea;
+  if (v.empty() || block.size() % v.size() != 0) return Refuse(context);
+  const size_t chunks = block.size() / v.size();
+  TypedValue result(context);
+  const bool array = call.library.cell.arrayFormula;
+  if (array && !result.ResizeRange(static_cast<int32_t>(chunks), 1)) return Refuse(context);
+  for (size_t chunk = 0; chunk < (array ? chunks : 1); ++chunk) {
+    acc.SetReal(0.0);
+    for (size_t k = 0; k < v.size(); ++k) AddProduct(acc, *v[k], *block[chunk * v.size() + k], term);
+    if (!array) return slot.Assign(acc);
+    result.Element(static_cast<int32_t>(chunk), 0).Assign(acc);
+  }
+  return slot.Assign(result);
+}
+
+namespace {
+
+// c'x + x'Qx (quadratic form) or x'Qy (bilinear form) over ranges; c and Q may be omitted.
+const TypedValue& QuadraticForm(const FunctionCall& call, bool bilinear) {
+  InterpreterContext* context = call.context;
+  if (call.count != 3) return Refuse(context);
+  const TypedValue& x = call.arg(0);
+  const TypedValue& second = call.arg(1);  // c, or y
+  const TypedValue& q = call.arg(2);
+  const bool secondOmitted = !bilinear && second.kind() == kKindOmitted;
+  const bool qOmitted = q.kind() == kKindOmitted;
+  TypedValue& slot = context->Result();
+  TypedValue acc(context), term(context), zero(context);
+  acc.SetReal(0.0);
+  zero.SetReal(0.0);
+  if (x.kind() != kKindRange && (bilinear ? second.kind() != kKindRange : true)) {
+    auto fits = [](const TypedValue& v, bool omittable) {
+      return IsNumericElement(v.kind()) || (omittable && v.kind() == kKindOmitted);
+    };
+    if (!IsNumericElement(x.kind()) || !fits(second, !bilinear) || !fits(q, true)) return Refuse(context);
+    const TypedValue& qq = qOmitted ? zero : q;
+    if (bilinear) {
+      AddTriple(acc, x, second, qq, term);
+      return slot.Assign(acc);
+    }
+    AddTriple(acc, x, x, qq, term);
+    AddProduct(acc, x, secondOmitted ? zero : second, term);
+    return slot.Assign(acc);
+  }
+  std::vector<const TypedValue*> ex, es, eq;
+  if (x.kind() != kKindRange || !Elements(x, ex)) return Refuse(context);
+  const size_t n = ex.size();
+  if (bilinear) {
+    if (second.kind() != kKindRange || !Elements(second, es) || es.size() != n) return Refuse(context);
+  } else if (!secondOmitted) {
+    if (second.kind() != kKindRange || !Elements(second, es) || es.size() != n) return Refuse(context);
+  }
+  if (!qOmitted && (q.kind() != kKindRange || !Elements(q, eq) || eq.size() != n * n)) return Refuse(context);
+  const std::vector<const TypedValue*>& ey = bilinear ? es : ex;
+  if (!qOmitted)
+    for (size_t a = 0; a < n; ++a)
+      for (size_t b = 0; b < n; ++b) AddTriple(acc, *ex[a], *ey[b], *eq[a * n + b], term);
+  if (!bilinear && !secondOmitted)
+    for (size_t k = 0; k < n; ++k) AddProduct(acc, *ex[k], *es[k], term);
+  return slot.Assign(acc);
+}
+
+}  // namespace
+
+const TypedValue& EvalQuadProduct(const FunctionCall& call) { return QuadraticForm(call, false); }
+const TypedValue& EvalQuadTerm(const FunctionCall& call) { return QuadraticForm(call, true); }
+
+const TypedValue& EvalGexp(const TypedValue& x, const TypedValue& a, const TypedValue& b, const TypedValue& c) {
+  InterpreterContext* context = OperandContext(x);
+  TypedValue t(context);
+  t.Assign(MulValueValue(a, x));
+  t.Assign(EvalExp(t));
+  t.Assign(AddValueValue(t, b));
+  return MulValueValue(t, c);
+}
+
+const TypedValue& EvalLx(const TypedValue& x) {
+  InterpreterContext* context = OperandContext(x);
+  TypedValue t(context);
+  t.Assign(SubRealValue(1.0, x));
+  t.Assign(DivValueValue(x, t));
+  return EvalLn(t);
+}
+
+const TypedValue& EvalPoly3(const TypedValue& x, const TypedValue& c0, const TypedValue& c1, const TypedValue& c2,
+                            const TypedValue& c3) {
+  InterpreterContext* context = OperandContext(x);
+  TypedValue r(context);
+  r.Assign(MulValueValue(c3, x));
+  r.Assign(AddValueValue(r, c2));
+  r.Assign(MulValueValue(r, x));
+  r.Assign(AddValueValue(r, c1));
+  r.Assign(MulValueValue(r, x));
+  return AddValueValue(r, c0);
+}
+
+}  // namespace interp

@@ -1,0 +1,222 @@
+// Powers and squares: plain numbers by the spreadsheet's rules, payload kinds by their own power
+// operations, structure kinds by their classes (a square is quadratic, any other power smooth).
+#include "interp/functions/math/power.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "interp/values/adjoint_entry.h"
+#include "interp/values/dependency_classes.h"
+#include "interp/values/error_codes.h"
+#include "interp/values/gradient_value.h"
+#include "interp/values/hessian_value.h"
+#include "interp/values/interpreter_context.h"
+#include "interp/values/interval_value.h"
+#include "interp/values/kind_family.h"
+#include "interp/values/linearity_tape.h"
+#include "interp/values/op_codes.h"
+#include "interp/values/operand_rules.h"
+#include "interp/values/scalar_helpers.h"
+#include "interp/values/trial_vector.h"
+
+namespace interp {
+
+namespace {
+
+const TypedValue& Copy(TypedValue& slot, const TypedValue& x) {
+  if (&slot != &x) slot.Assign(x);
+  return slot;
+}
+
+const TypedValue& Refuse(TypedValue& slot) { return slot.SetError(kSheetErrorValue); }
+
+const TypedValue& InstallLinearity(TypedValue& slot, LinearityResult entry) {
+  if (!entry || !slot.SetLinearityEntry(*entry)) return Refuse(slot);
+  return slot;
+}
+
+template <class P>
+const TypedValue& Install(TypedValue& slot, int32_t kind, const P& payload) {
+  if (!slot.SetPayload(kind, payload)) return Refuse(slot);
+  return slot;
+}
+
+const TypedValue& InstallTrials(TypedValue& slot, TrialVectorResult r) {
+  if (!r || !slot.SetTrialVector(*r)) return Refuse(slot);
+  return slot;
+}
+
+const TypedValue& InstallInterval(TypedValue& slot, const Interval& i) {
+  IntervalValue v;
+  v.value = i;
+  return Install(slot, kKindInterval, v);
+}
+
+// Both operands of one payload kind.
+const TypedValue& SameKindPower(const TypedValue& x, const TypedValue& y, TypedValue& slot) {
+  switch (x.kind()) {
+    case kKindTrialVector: return InstallTrials(slot, TrialVectorPow(x.PayloadAs<TrialVector>(), y.PayloadAs<TrialVector>()));
+    case kKindGradient:
+      return Install(slot, kKindGradient,
+                     GradientBinary(kOpPower, x.PayloadAs<GradientValue>(), y.PayloadAs<GradientValue>()));
+    case kKindAdjoint:
+      return Install(slot, kKindAdjoint, AdjointBinary(kOpPower, x.PayloadAs<AdjointEntry>(), y.PayloadAs<AdjointEntry>()));
+    case kKindHessian:
+      return Install(slot, kKindHessian,
+                     HessianBinary(kOpPower, x.PayloadAs<HessianValue>(), y.PayloadAs<HessianValue>()));
+    case kKindInterval: {
+      Interval base = x.PayloadAs<IntervalValue>().value;
+      return InstallInterval(slot, IntervalPowInterval(base, y.PayloadAs<IntervalValue>().value));
+    }
+    case kKindLinearity:
+      return InstallLinearity(slot, LinearityPowBoth(x.PayloadAs<LinearityEntry>(), y.PayloadAs<LinearityEntry>()));
+  }
+  ReportFamilyUnavailable(slot.context(), x.kind());
+  return Refuse(slot);
+}
+
+// A plain base to a payload exponent.
+const TypedValue& RealBasePower(double c, const TypedValue& y, TypedValue& slot) {
+  switch (y.kind()) {
+    case kKindTrialVector: return InstallTrials(slot, TrialVectorRealPow(c, y.PayloadAs<TrialVector>()));
+    case kKindGradient:
+      return Install(slot, kKindGradient, GradientRealBinary(kOpPower, c, y.PayloadAs<GradientValue>()));
+    case kKindAdjoint: return Install(slot, kKindAdjoint, AdjointRealBinary(kOpPower, c, y.PayloadAs<AdjointEntry>()));
+    case kKindHessian: return Install(slot, kKindHessian, HessianRealBinary(kOpPower, c, y.PayloadAs<HessianValue>()));
+    case kKindInterval: return InstallInterval(slot, ScalarPowInterval(c, y.PayloadAs<IntervalValue>().value));
+    case kKindLinearity: return InstallLinearity(slot, LinearityRealPow(c, y.PayloadAs<LinearityEntry>()));
+  }
+  ReportFamilyUnavailable(slot.context(), y.kind());
+  return Refuse(slot);
+}
+
+// A payload base to a plain exponent; integer says whether the interval kinds take the integer
+// rule (n is then the exponent truncated).
+const TypedValue& PayloadBasePower(const TypedValue& x, double p, bool integer, TypedValue& slot) {
+  switch (x.kind()) {
+    case kKindTrialVector: return InstallTrials(slot, TrialVectorPowReal(x.PayloadAs<TrialVector>(), p));
+    case kKindGradient:
+      return Install(slot, kKindGradient, GradientBinaryReal(kOpPower, x.PayloadAs<GradientValue>(), p));
+    case kKindAdjoint: return Install(slot, kKindAdjoint, AdjointBinaryReal(kOpPower, x.PayloadAs<AdjointEntry>(), p));
+    case kKindHessian: return Install(slot, kKindHessian, HessianBinaryReal(kOpPower, x.PayloadAs<HessianValue>(), p));
+    case kKindInterval: {
+      Interval base = x.PayloadAs<IntervalValue>().value;
+      int32_t n = 0;
+      if (integer && TruncateToInt32(p, n)) return InstallInterval(slot, IntervalPowInt(base, n));
+      return InstallInterval(slot, IntervalPowReal(base, p));
+    }
+    case kKindLinearity: return InstallLinearity(slot, LinearityPowReal(x.PayloadAs<LinearityEntry>(), p));
+  }
+  ReportFamilyUnavailable(slot.context(), x.kind());
+  return Refuse(slot);
+}
+
+bool IsPowerFamilyKind(int32_t k) { return k >= kKindTrialVector && k <= kKindLinearity; }
+
+}  // namespace
+
+int32_t ScalarPowerError(double base, double exponent, double& out) {
+  if (base == 0.0 && exponent == 0.0) return kSheetErrorNum;
+  if (base == 0.0 && exponent < 0.0) return kSheetErrorDiv0;
+  out = std::pow(base, exponent);
+  if (!std::isfinite(out)) return kSheetErrorNum;
+  return 0;
+}
+
+const TypedValue& EvalPower(const TypedValue& base, const TypedValue& exponent) {
+  InterpreterContext* context = OperandContext(base, exponent);
+  TypedValue& slot = context->Result();
+  const int32_t bk = base.kind(), ek = exponent.kind();
+  if (bk == kKindError) return Copy(slot, base);
+  if (ek == kKindError) return Copy(slot, exponent);
+  if (ek == kKindDependency) return DependencySmoothBinary(base, exponent);
+  if (bk == kKindDependency && IsScalarKind(ek))
+    return exponent.real() == 2.0 ? DependencyQuadraticUnary(base) : DependencySmoothUnary(base);
+  if (IsScalarKind(bk) && IsScalarKind(ek)) {
+    double out = 0;
+    if (const int32_t error = ScalarPowerError(base.real(), exponent.real(), out)) return slot.SetError(error);
+    const int32_t kind = std::max({bk, ek, static_cast<int32_t>(kKindBoolean)});
+    return slot.SetScalar(kind, out);
+  }
+  if (bk == kKindString || ek == kKindString) {
+    TypedValue b(context), e(context);
+    if (bk == kKindString ? !ConvertText(base, b) : (b.Assign(base), false)) return Refuse(slot);
+    if (ek == kKindString ? !ConvertText(exponent, e) : (e.Assign(exponent), false)) return Refuse(slot);
+    return EvalPower(b, e);
+  }
+  if (bk == ek) return IsPowerFamilyKind(bk) ? SameKindPower(base, exponent, slot) : Refuse(slot);
+  if (IsScalarKind(bk) && IsPowerFamilyKind(ek)) return RealBasePower(base.real(), exponent, slot);
+  if (IsPowerFamilyKind(bk) && IsScalarKind(ek))
+    return PayloadBasePower(base, exponent.real(), ek != kKindReal, slot);
+  return Refuse(slot);
+}
+
+const TypedValue& PowerReal(const TypedValue& value, double p) {
+  InterpreterContext* context = OperandContext(value);
+  TypedValue& slot = context->Result();
+  const int32_t k = value.kind();
+  if (k == kKindError) return Copy(slot, value);
+  if (k == kKindDependency) return p == 2.0 ? DependencyQuadraticUnary(value) : DependencySmoothUnary(value);
+  if (IsPowerFamilyKind(k)) return PayloadBasePower(value, p, false, slot);
+  if (IsScalarKind(k)) {
+    double out = 0;
+    if (const int32_t error = ScalarPowerError(value.real(), p, out)) return slot.SetError(error);
+    return slot.SetReal(out);
+  }
+  if (k == kKindString) {
+    TypedValue number(context);
+    if (!ConvertText(value, number)) return Refuse(slot);
+    return PowerReal(number, p);
+  }
+  return Refuse(slot);
+}
+
+const TypedValue& PowerInt(const TypedValue& value, int32_t n) {
+  InterpreterContext* context = OperandContext(value);
+  TypedValue& slot = context->Result();
+  const int32_t k = value.kind();
+  if (k == kKindError) return Copy(slot, value);
+  if (k == kKindDependency) return n == 2 ? DependencyQuadraticUnary(value) : DependencySmoothUnary(value);
+  if (IsPowerFamilyKind(k)) return PayloadBasePower(value, n, true, slot);
+  if (IsScalarKind(k)) {
+    double out = 0;
+    if (const int32_t error = ScalarPowerError(value.real(), n, out)) return slot.SetError(error);
+    return slot.SetScalar(k == kKindReal ? kKindReal : kKindInteger, out);
+  }
+  if (k == kKindString) {
+    TypedValue number(context);
+    if (!ConvertText(value, number)) return Refuse(slot);
+    return PowerInt(number, n);
+  }
+  return Refuse(slot);
+}
+
+const TypedValue& Square(const TypedValue& value) {
+  InterpreterContext* context = OperandContext(value);
+  TypedValue& slot = context->Result();
+  const int32_t k = value.kind();
+  switch (k) {
+    case kKindError: return Copy(slot, value);
+    case kKindLinearity: return InstallLinearity(slot, LinearitySquare(value.PayloadAs<LinearityEntry>()));
+    case kKindDependency: return DependencyQuadraticUnary(value);
+    case kKindTrialVector: return InstallTrials(slot, TrialVectorSquare(value.PayloadAs<TrialVector>()));
+    case kKindGradient:
+      return Install(slot, kKindGradient, GradientUnary(kOpSquare, value.PayloadAs<GradientValue>()));
+    case kKindAdjoint: return Install(slot, kKindAdjoint, AdjointUnary(kOpSquare, value.PayloadAs<AdjointEntry>()));
+    case kKindHessian: return Install(slot, kKindHessian, HessianUnary(kOpSquare, value.PayloadAs<HessianValue>()));
+    case kKindInterval: return InstallInterval(slot, IntervalSqr(value.PayloadAs<IntervalValue>().value));
+    case kKindString: {
+      TypedValue number(context);
+      if (!ConvertText(value, number)) return Refuse(slot);
+      return Square(number);
+    }
+  }
+  if (IsScalarKind(k)) {
+    const double x = value.real();
+    return slot.SetScalar(k <= kKindOmitted ? kKindReal : k, x * x);
+  }
+  if (IsPayloadKind(k) && k != kKindTextBlock) ReportFamilyUnavailable(context, k);
+  return Refuse(slot);
+}
+
+}  // namespace interp
