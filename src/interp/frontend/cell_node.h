@@ -61,6 +61,8 @@ class CellNode {
   bool onParseStack = false;
   bool inProgress = false;
   bool inputMark = false;
+  bool hasBoundElements = false;  // a range with decision-variable cells among its elements
+  int32_t callSite = 0;           // a random-sampling call's instance number
   NodeSet precedents;
   std::unique_ptr<CellFormula> formula;
 

@@ -1,0 +1,115 @@
+// Turns the workbook model into compiled nodes: for every problem function it reads the function's
+// cell and, recursively, every cell, range and name its formula names (through the workbook
+// reader), compiles each formula by recursive descent into byte code over the node table, and
+// records the order in which the function's nodes are evaluated (every node after its precedents).
+//
+// Grammar, lowest level first, each level left-associative:
+//   expression := concat [comparison concat]      (one comparison: A1<B1<C1 is refused)
+//   concat     := additive {"&" additive}
+//   additive   := product {("+" | "-") product}
+//   product    := power {("*" | "/") power}
+//   power      := signed {"^" signed}
+//   signed     := {"+" | "-"} primary ["%"]       (the sign binds tighter than "^": -2^2 is 4)
+//   primary    := number | string | constant | array | reference | call | "(" expression ")"
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "interp/frontend/byte_code.h"
+#include "interp/frontend/cell_node.h"
+#include "interp/frontend/formula_lexer.h"
+#include "interp/frontend/function_catalogue.h"
+#include "interp/frontend/model_tables.h"
+#include "interp/frontend/workbook_reader.h"
+
+namespace interp {
+
+// Bits of PrepareModel's flags.
+enum ParserFlags : int32_t {
+  kParserSimulationScan = 0x01,
+  kParserConstantFolding = 0x02,  // zero factors fold; cells independent of the variables keep only their value
+  kParserLookupRewriting = 0x04,
+  kParserNonsmoothTransform = 0x08,
+  kParserFollowOpenBooks = 0x10,
+  kParserOpenExternalBooks = 0x20,
+  kParserActiveSheetOnly = 0x40,
+  kParserTolerateCircular = 0x80,  // a circular reference is a diagnostic when the workbook iterates
+};
+
+// The flags the interpreter bridge passes.
+constexpr int32_t kBridgeParserFlags = kParserConstantFolding | kParserLookupRewriting | kParserOpenExternalBooks;
+
+// Parse classes: a value kind, or one of these.
+constexpr int32_t kClassMissing = 1;
+constexpr int32_t kClassAny = 21;
+constexpr int32_t kClassBareExternal = 22;
+constexpr int32_t kClassFailed = 24;
+
+// Nesting deeper than this (parentheses and calls together) records error 13, so that no formula
+// text can exhaust the stack of the recursive descent.
+constexpr int32_t kMaxNestingDepth = 256;
+
+class CellFormulaParser {
+ public:
+  CellFormulaParser(InterpreterContext* context, WorkbookReader* reader, FunctionCatalogue* catalogue);
+
+  bool PrepareModel(FunctionTable* functions, VariableTable* variables, uint32_t conventionsMask, int32_t flags);
+  bool ParseAll();
+  bool ParseNode(CellNode* node, NodeSet* order, bool strict);
+  bool ParseCellAtRunTime(CellNode* node, bool strict);
+  CellNode* GetCellNode(const CellRange& range, CellNode* dependent, bool& alreadyCompiled);
+  CellNode* GetRangeNode(const CellRange& range);
+  CellNode* GetRhsTextNode(int32_t index, std::wstring_view text);
+
+  NodeTable& nodes() { return nodes_; }
+  uint32_t conventionsMask() const { return mask_; }
+  int32_t flags() const { return flags_; }
+  FunctionCatalogue* catalogue() const { return catalogue_; }
+
+ private:
+  void Advance();
+  int32_t Kind() const { return tokenKind_; }
+  int32_t ParseExpression();
+  int32_t ParseConcat();
+  int32_t ParseAdditive();
+  int32_t ParseMultiplicative();
+  int32_t ParsePower(bool& zeroFactor);
+  int32_t ParseSigned(bool& zeroFactor);
+  int32_t ParsePrimary(bool& zeroFactor);
+  int32_t ParseLiteral(int32_t opcode, std::wstring key, const TypedValue& value);
+  int32_t ParseReference(bool& zeroFactor);
+  int32_t ParseCall();
+  int32_t ParseMissingArgument();
+  CellNode* MakeCallNode(const CatalogueRecord& record, int32_t argumentCount);
+  CellNode* ConstantNode(std::wstring_view key, int32_t kind, double real);
+  // Binds a node's cell (or each element of its range) to the variable it is, when it is one.
+  void BindVariables(CellNode* node);
+  void EnterNode(CellNode* node);
+  std::wstring ReferenceKey(std::wstring_view text) const;
+  void Fail(int32_t code, std::wstring_view detail = {});
+
+  InterpreterContext* context_;
+  WorkbookReader* reader_;
+  FunctionCatalogue* catalogue_;
+  UnknownNamesCatalogue ownCatalogue_;
+  NodeTable nodes_;
+  FormulaLexer lexer_;
+  std::unique_ptr<ByteCodeBuffer> code_;
+  CellNode* current_ = nullptr;
+  CellNode* root_ = nullptr;
+  int32_t tokenKind_ = kTokenEnd;
+  int32_t referenceCount_ = 0;
+  int32_t depth_ = 0;  // nesting of parenthesised expressions and calls
+  int32_t randomCalls_ = 0;
+  bool bareExternal_ = false;
+  bool offsetArgument_ = false;
+  FunctionTable* functions_ = nullptr;
+  VariableTable* variables_ = nullptr;
+  ProblemFunction* currentFunction_ = nullptr;
+  uint32_t mask_ = 0;
+  int32_t flags_ = 0;
+};
+
+}  // namespace interp

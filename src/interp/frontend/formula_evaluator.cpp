@@ -1,0 +1,537 @@
+#include "interp/frontend/formula_evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "interp/values/arithmetic.h"
+#include "interp/values/comparison.h"
+#include "interp/values/dependency_classes.h"
+#include "interp/values/error_codes.h"
+#include "interp/values/gradient_value.h"
+#include "interp/values/hessian_value.h"
+#include "interp/values/interpreter_context.h"
+#include "interp/values/interval_value.h"
+#include "interp/values/scalar_helpers.h"
+#include "interp/values/value_text.h"
+
+namespace interp {
+
+namespace {
+
+constexpr uint64_t kDefaultSeed = 0x5DEECE66DULL;
+
+int64_t KilobytesOf(double bytes) {
+  const double kb = (std::floor(bytes / 4096.0) + 1.0) * 4.0;
+  return kb >= 9.2e18 ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(kb);
+}
+
+bool IsPending(const TypedValue& v) { return v.kind() == kKindError && v.real() == kErrorPending; }
+
+const TypedValue& ApplyBinary(int32_t opcode, const TypedValue& x, const TypedValue& y, FunctionCatalogue* catalogue,
+                              InterpreterContext* context) {
+  switch (opcode) {
+    case kOpPowerOp: return catalogue->Power(x, y, context);
+    case kOpMultiply: return MulValueValue(x, y);
+    case kOpDivide: return DivValueValue(x, y);
+    case kOpAdd: return AddValueValue(x, y);
+    case kOpSubtractOp: return SubValueValue(x, y);
+    case kOpConcat: return ConcatValues(x, y);
+    case kOpEqual: return CompareEqual(x, y);
+    case kOpLess: return CompareLess(x, y);
+    case kOpGreater: return CompareGreater(x, y);
+    case kOpLessEqual: return CompareLessEqual(x, y);
+    case kOpGreaterEqual: return CompareGreaterEqual(x, y);
+    default: return CompareNotEqual(x, y);
+  }
+}
+
+const TypedValue& ApplyUnary(int32_t opcode, const TypedValue& x) {
+  return opcode == kOpNegate ? x.Negate() : DivValueReal(x, 100.0);
+}
+
+// The shape of an element-wise result: a single row or column spreads over the other operand's
+// size, otherwise the smaller number of rows and of columns.
+void ResultShape(int32_t& rows, int32_t& columns, const TypedValue& v) {
+  const int32_t r = v.kind() == kKindRange ? v.Rows() : 1, c = v.kind() == kKindRange ? v.Columns() : 1;
+  if (rows < 0) {
+    rows = r, columns = c;
+    return;
+  }
+  rows = (rows == 1 || r == 1) ? std::max(rows, r) : std::min(rows, r);
+  columns = (columns == 1 || c == 1) ? std::max(columns, c) : std::min(columns, c);
+}
+
+const TypedValue& ElementAt(const TypedValue& v, int32_t i, int32_t j) {
+  if (v.kind() != kKindRange) return v;
+  return v.Element(v.Rows() == 1 ? 0 : i, v.Columns() == 1 ? 0 : j);
+}
+
+}  // namespace
+
+DerivativeMemoryPlan PlanDerivativeMemory(int64_t w, int64_t peakValues, int64_t tapeSize) {
+  const double W = static_cast<double>(w), P = static_cast<double>(peakValues), S = static_cast<double>(tapeSize);
+  DerivativeMemoryPlan plan;
+  plan.forwardGradient = KilobytesOf((8 * W + 80) * P);
+  plan.reverseGradient = KilobytesOf(40 * S + 80 * P);
+  plan.forwardHessian = KilobytesOf((8 * W * (W + 1) + 72) * P);
+  plan.reverseHessian = KilobytesOf(S * (16 * W + 104) + P * (8 * W + 80));
+  return plan;
+}
+
+double BigMFromInterval(const Interval& range) {
+  const double m = (std::max(std::fabs(range.lower), std::fabs(range.upper)) + 1) * 2;
+  return (m > 0 && m <= 1e10) ? m : 1e10;
+}
+
+FormulaEvaluator::FormulaEvaluator(InterpreterContext* context, CellFormulaParser* parser, FunctionTable* functions,
+                                   VariableTable* variables, uint64_t seed)
+    : context_(context),
+      parser_(parser),
+      functions_(functions),
+      variables_(variables),
+      nodes_(&parser->nodes()),
+      random_(seed ? seed : kDefaultSeed) {
+  stack_.Bind(context_);
+  context_->nonsmoothComparisonsAllowed = 1;
+  context_->sparseDerivatives = 0;
+  context_->nodeValueCaching = 1;
+  context_->tapeRecording = 0;
+  context_->dependencyCounting = 0;
+  context_->checkEvaluation = 0;
+  context_->mode = 0;
+  context_->currentFunction = 0;
+}
+
+FormulaEvaluator::~FormulaEvaluator() { stack_.DestroyValues(); }
+
+bool FormulaEvaluator::ArrayMode() const {
+  return arrayArguments_ > 0 || (node_ && node_->formula && node_->formula->arrayFormula);
+}
+
+const TypedValue& FormulaEvaluator::Intersect(const TypedValue& range, TypedValue& scratch) const {
+  if (range.kind() != kKindRange) return range;
+  if (range.Rows() < 1 || range.Columns() < 1) return scratch.SetError(kSheetErrorValue);
+  if (range.Rows() == 1 && range.Columns() == 1) return range.Element(0, 0);
+  const CellRange* r = range.cellReference();
+  if (!r || r->sheet == 0) return range.Element(0, 0);  // an array constant gives its first element
+  const CellRef* cell = context_->currentCell;
+  if (!cell || !cell->IsComplete() || cell->sheet != r->sheet || cell->book != r->book)
+    return scratch.SetError(kSheetErrorValue);
+  if (range.Columns() == 1 && cell->row >= r->firstRow && cell->row <= r->lastRow)
+    return range.Element(cell->row - r->firstRow, 0);
+  if (range.Rows() == 1 && cell->column >= r->firstColumn && cell->column <= r->lastColumn)
+    return range.Element(0, cell->column - r->firstColumn);
+  return scratch.SetError(kSheetErrorValue);
+}
+
+void FormulaEvaluator::UnaryOperator(int32_t opcode) {
+  const TypedValue* x = stack_.Pop();
+  if (x->kind() == kKindRange && ArrayMode()) {
+    TypedValue out(context_);
+    if (!out.ResizeRange(x->Rows(), x->Columns())) return;
+    for (int32_t i = 0; i < x->Rows(); ++i)
+      for (int32_t j = 0; j < x->Columns(); ++j) {
+        out.Element(i, j).SetContext(context_);
+        out.Element(i, j).Assign(ApplyUnary(opcode, x->Element(i, j)));
+      }
+    stack_.PushValue(out);
+    return;
+  }
+  TypedValue scratch(context_);
+  stack_.PushValue(ApplyUnary(opcode, Intersect(*x, scratch)));
+}
+
+void FormulaEvaluator::BinaryOperator(int32_t opcode) {
+  const TypedValue* y = stack_.Pop();
+  const TypedValue* x = stack_.Pop();
+  FunctionCatalogue* catalogue = parser_->catalogue();
+  if ((x->kind() == kKindRange || y->kind() == kKindRange) && ArrayMode()) {
+    int32_t rows = -1, columns = -1;
+    ResultShape(rows, columns, *x);
+    ResultShape(rows, columns, *y);
+    TypedValue out(context_);
+    if (!out.ResizeRange(rows, columns)) return;
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t j = 0; j < columns; ++j) {
+        out.Element(i, j).SetContext(context_);
+        out.Element(i, j).Assign(ApplyBinary(opcode, ElementAt(*x, i, j), ElementAt(*y, i, j), catalogue, context_));
+      }
+    stack_.PushValue(out);
+    return;
+  }
+  TypedValue xs(context_), ys(context_);
+  const TypedValue& a = Intersect(*x, xs);
+  const TypedValue& b = Intersect(*y, ys);
+  stack_.PushValue(ApplyBinary(opcode, a, b, catalogue, context_));
+}
+
+void FormulaEvaluator::CallFunction(CellNode* callNode) {
+  const double code = callNode->value.real();
+  const double magnitude = std::fabs(code);
+  const int32_t count = static_cast<int32_t>(magnitude / 65536.0);
+  int32_t id = static_cast<int32_t>(magnitude - 65536.0 * count);
+  if (code < 0) id = -id;
+  std::vector<const TypedValue*> arguments(static_cast<size_t>(count));
+  for (int32_t k = count - 1; k >= 0; --k) arguments[static_cast<size_t>(k)] = stack_.Pop();
+  FunctionCatalogue* catalogue = parser_->catalogue();
+  const bool anyRange = std::any_of(arguments.begin(), arguments.end(),
+                                    [](const TypedValue* a) { return a->kind() == kKindRange; });
+  if (anyRange && catalogue->IsScalarFunction(id)) {
+    if (ArrayMode()) {
+      int32_t rows = -1, columns = -1;
+      for (const TypedValue* a : arguments) ResultShape(rows, columns, *a);
+      TypedValue out(context_);
+      if (!out.ResizeRange(rows, columns)) return;
+      std::vector<const TypedValue*> elements(arguments.size());
+      for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < columns; ++j) {
+          for (size_t k = 0; k < arguments.size(); ++k) elements[k] = &ElementAt(*arguments[k], i, j);
+          out.Element(i, j).SetContext(context_);
+          out.Element(i, j).Assign(catalogue->CallWithTrials(id, count, elements.data(), callNode->callSite, context_));
+        }
+      stack_.PushValue(out);
+      return;
+    }
+    std::vector<TypedValue> scratch(arguments.size());
+    for (size_t k = 0; k < arguments.size(); ++k) {
+      scratch[k].SetContext(context_);
+      arguments[k] = &Intersect(*arguments[k], scratch[k]);
+    }
+    stack_.PushValue(catalogue->CallWithTrials(id, count, arguments.data(), callNode->callSite, context_));
+    return;
+  }
+  const TypedValue& result = catalogue->CallWithTrials(id, count, arguments.data(), callNode->callSite, context_);
+  if (IsArrayArgumentId(id) && arrayArguments_ > 0) --arrayArguments_;
+  stack_.PushValue(result);
+}
+
+const TypedValue* FormulaEvaluator::RunByteCode(CellNode* node) {
+  stack_.Reset();
+  arrayArguments_ = 0;
+  node_ = node;
+  ByteCodeBuffer* code = node->Code();
+  if (!code) return &node->value;
+  code->Rewind();
+  int32_t operand = 0;
+  for (int32_t opcode = code->NextOpcode(operand); opcode != kOpEnd && context_->errorCount == 0;
+       opcode = code->NextOpcode(operand)) {
+    CellNode* on = HasOperand(opcode) ? nodes_->ById(operand) : nullptr;
+    if (HasOperand(opcode) && !on) {
+      RecordError(context_, kInterpInvalidByteCode, {}, context_->currentCell);
+      break;
+    }
+    switch (opcode) {
+      case kOpCall: CallFunction(on); break;
+      case kOpConstant:
+      case kOpNumber: stack_.PushValue(on->value); break;
+      case kOpReference:
+        if (on->value.binding() || on->hasBoundElements) stack_.PushValue(on->value);
+        else stack_.PushReference(on->value);
+        break;
+      case kOpString: stack_.PushString(on->value.text()); break;
+      case kOpArray: stack_.PushReference(on->value); break;
+      case kOpCloseParen: break;
+      case kOpNegate:
+      case kOpPercent: UnaryOperator(opcode); break;
+      case kOpArrayArgument: ++arrayArguments_; break;
+      default:
+        if (opcode >= kOpPowerOp && opcode <= kOpNotEqual) BinaryOperator(opcode);
+        else RecordError(context_, kInterpInvalidByteCode, {}, context_->currentCell);
+        break;
+    }
+  }
+  return stack_.Pop();
+}
+
+void FormulaEvaluator::EvaluateNode(CellNode* node) {
+  context_->currentCell = node->Cell();
+  if (node->Code()) {
+    const TypedValue* result = RunByteCode(node);
+    TypedValue scratch(context_);
+    const TypedValue* value = result;
+    // A worksheet cell shows one value: a range is intersected with the cell, an empty result is 0.
+    if (node->IsSingleCell() && !(node->formula && node->formula->arrayFormula)) {
+      value = &Intersect(*result, scratch);
+      if (value->kind() == kKindEmpty || value->kind() == kKindOmitted) value = &scratch.SetInteger(0);
+    }
+    node->value.Assign(*value);
+    return;
+  }
+  TypedValue& v = node->value;
+  const CellRange* r = v.cellReference();
+  if (v.kind() != kKindRange || !r || node->precedents.empty()) return;
+  // A block takes the current values of its formula cells.
+  for (CellNode* member : node->precedents) {
+    const CellRef* c = member->Cell();
+    if (!c || !member->Code() || !RangeContainsCell(*r, c->sheet, c->row, c->column, c->book)) continue;
+    const int32_t i = c->row - r->firstRow, j = c->column - r->firstColumn;
+    if (i < v.Rows() && j < v.Columns()) v.Element(i, j).Assign(member->value);
+  }
+}
+
+void FormulaEvaluator::EvaluateWithPrecedents(CellNode* node, bool strict) {
+  if (context_->errorCount != 0) return;
+  node->inProgress = true;
+  for (size_t k = 0; k < node->precedents.size(); ++k) {
+    CellNode* p = node->precedents[k];
+    if (p->inProgress) {
+      const CellRef* cell = p->Cell();
+      if (strict) {
+        RecordError(context_, kInterpCircularReference, {}, cell);
+        break;
+      }
+      RecordDiagnostic(context_, kDiagCircular, {}, cell);
+      continue;
+    }
+    if (p->Code() || !p->precedents.empty()) EvaluateWithPrecedents(p, strict);
+  }
+  EvaluateNode(node);
+  node->inProgress = false;
+}
+
+bool FormulaEvaluator::EvaluateTree(const NodeSet& order) {
+  for (CellNode* node : order) {
+    if (context_->errorCount != 0) break;
+    EvaluateNode(node);
+    if (IsPending(node->value)) {
+      // Another evaluation must supply the value first: once more after its precedents, then #REF!.
+      EvaluateWithPrecedents(node, (parser_->flags() & kParserTolerateCircular) == 0);
+      if (IsPending(node->value)) node->value.SetError(kSheetErrorRef);
+    }
+  }
+  return context_->errorCount == 0;
+}
+
+bool FormulaEvaluator::EvaluateSide(const ProblemFunction& f, bool right, TypedValue& out) {
+  CellNode* root = right ? f.rightRoot : f.leftRoot;
+  if (!root) return false;
+  if (!EvaluateTree(right ? f.rightOrder : f.leftOrder)) return false;
+  context_->currentCell = root->Cell();
+  out.Assign(root->value);
+  return context_->errorCount == 0;
+}
+
+bool FormulaEvaluator::PrepareMode(int32_t mode, int32_t n) {
+  ResetFirstError(context_);
+  context_->mode = mode;
+  context_->derivativeLength = n;
+  context_->sparseDerivatives = 0;
+  return true;
+}
+
+namespace {
+
+// The real of a result that should be a scalar: an error value records 40, another non-scalar 32.
+bool ScalarOf(const TypedValue& v, double& out, InterpreterContext* context, const CellRef* cell) {
+  if (IsScalarKind(v.kind())) {
+    out = v.real();
+    return true;
+  }
+  RecordError(context, v.kind() == kKindError ? kInterpErrorValueReturned : kInterpResultTypeMismatch, {}, cell);
+  return false;
+}
+
+bool CheckFinite(double x, InterpreterContext* context, const CellRef* cell) {
+  if (std::isfinite(x)) return true;
+  RecordError(context, kInterpFloatOverflow, {}, cell);
+  return false;
+}
+
+const CellRef* CellOf(const CellNode* node) { return node ? node->Cell() : nullptr; }
+
+}  // namespace
+
+bool FormulaEvaluator::EvalReal(int32_t index, const std::vector<double>& x, double& value, bool subtractRight) {
+  value = 0;
+  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
+  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  PrepareMode(kModeReal, variables_->count());
+  context_->currentFunction = index;
+  variables_->SetValues(x);
+  TypedValue result(context_);
+  double left = 0, right = 0;
+  bool ok = true;
+  if (f.leftRoot) ok = EvaluateSide(f, false, result) && ScalarOf(result, left, context_, CellOf(f.leftRoot));
+  if (ok && subtractRight) {
+    if (f.rightRoot) ok = EvaluateSide(f, true, result) && ScalarOf(result, right, context_, CellOf(f.rightRoot));
+    else right = f.rightConstant;
+  }
+  value = left - right;
+  if (ok) CheckFinite(value, context_, CellOf(f.leftRoot));
+  if (context_->firstErrorCode == kInterpErrorValueReturned) value = kNotANumber;
+  return context_->errorCount == 0;
+}
+
+bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, double& value,
+                                std::vector<double>& gradient, double step) {
+  const int32_t n = variables_->count();
+  gradient.assign(static_cast<size_t>(n), 0.0);
+  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
+  ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  if (n == 0) return EvalReal(index, x, value);
+  if (f.automaticDerivatives) {
+    PrepareMode(kModeGradient, n);
+    context_->currentFunction = index;
+    variables_->SetValues(x);
+    TypedValue result(context_);
+    value = 0;
+    bool ok = true;
+    for (int side = 0; side < 2 && ok; ++side) {
+      CellNode* root = side ? f.rightRoot : f.leftRoot;
+      const double sign = side ? -1.0 : 1.0;
+      if (!root) {
+        if (side) value -= f.rightConstant;
+        continue;
+      }
+      ok = EvaluateSide(f, side == 1, result);
+      if (!ok) break;
+      if (result.kind() == kKindGradient) {
+        const auto& g = result.PayloadAs<GradientValue>();
+        value += sign * g.value;
+        for (int32_t j = 1; j <= n && j <= g.count; ++j) gradient[static_cast<size_t>(j - 1)] += sign * g.at(j);
+      } else {
+        double s = 0;
+        ok = ScalarOf(result, s, context_, CellOf(root));
+        value += sign * s;
+      }
+    }
+    if (ok) {
+      bool finite = CheckFinite(value, context_, CellOf(f.leftRoot));
+      for (double g : gradient) finite = finite && CheckFinite(g, context_, CellOf(f.leftRoot));
+      return finite;
+    }
+    const int32_t code = context_->firstErrorCode;
+    if (code == kInterpErrorValueReturned || code == kInterpFloatOverflow) {
+      if (code == kInterpErrorValueReturned) value = kNotANumber;
+      return false;
+    }
+    // The automatic derivative failed: this function is differenced from now on.
+    f.automaticDerivatives = false;
+    gradient.assign(static_cast<size_t>(n), 0.0);
+  }
+  if (!EvalReal(index, x, value)) return false;
+  return FiniteDifferences(index, x, value, gradient, step);
+}
+
+bool FormulaEvaluator::FiniteDifferences(int32_t index, const std::vector<double>& x, double value,
+                                         std::vector<double>& gradient, double step) {
+  if (step == 0) return false;
+  std::vector<double> point = x;
+  point.resize(static_cast<size_t>(variables_->count()), 0.0);
+  for (int32_t j = 1; j <= variables_->count(); ++j) {
+    const size_t k = static_cast<size_t>(j - 1);
+    const double xj = point[k];
+    double h = (std::fabs(xj) + 1) * step;
+    if (xj + h > (*variables_)[j].upper) h = -h;  // at the upper bound: backwards
+    point[k] = xj + h;
+    double shifted = 0;
+    const bool ok = EvalReal(index, point, shifted);
+    point[k] = xj;
+    if (!ok) return false;
+    gradient[k] = (shifted - value) / h;
+  }
+  variables_->SetValues(point);
+  return true;
+}
+
+bool FormulaEvaluator::Hessian(int32_t index, const std::vector<double>& x, double& value,
+                               std::vector<double>& gradient, std::vector<double>& hessian) {
+  const int32_t n = variables_->count();
+  gradient.assign(static_cast<size_t>(n), 0.0);
+  hessian.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
+  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
+  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  if (n == 0) return EvalReal(index, x, value);
+  PrepareMode(kModeHessian, n);
+  context_->currentFunction = index;
+  variables_->SetValues(x);
+  TypedValue result(context_);
+  value = 0;
+  for (int side = 0; side < 2; ++side) {
+    CellNode* root = side ? f.rightRoot : f.leftRoot;
+    const double sign = side ? -1.0 : 1.0;
+    if (!root) {
+      if (side) value -= f.rightConstant;
+      continue;
+    }
+    if (!EvaluateSide(f, side == 1, result)) break;
+    if (result.kind() == kKindHessian) {
+      const auto& h = result.PayloadAs<HessianValue>();
+      value += sign * h.value;
+      for (int32_t i = 1; i <= n && i <= h.count; ++i) {
+        gradient[static_cast<size_t>(i - 1)] += sign * h.gradient[static_cast<size_t>(i)];
+        for (int32_t k = 1; k <= n && k <= h.count; ++k)
+          hessian[static_cast<size_t>(i - 1) * static_cast<size_t>(n) + static_cast<size_t>(k - 1)] += sign * h.H(i, k);
+      }
+    } else {
+      double s = 0;
+      if (!ScalarOf(result, s, context_, CellOf(root))) break;
+      value += sign * s;
+    }
+  }
+  if (context_->errorCount == 0) {
+    bool finite = CheckFinite(value, context_, CellOf(f.leftRoot));
+    for (double g : gradient) finite = finite && CheckFinite(g, context_, CellOf(f.leftRoot));
+    for (double h : hessian) finite = finite && CheckFinite(h, context_, CellOf(f.leftRoot));
+  }
+  if (context_->firstErrorCode == kInterpErrorValueReturned) value = kNotANumber;
+  return context_->errorCount == 0;
+}
+
+bool FormulaEvaluator::IntervalValue(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
+                                     Interval& out) {
+  out = Interval{};
+  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
+  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  PrepareMode(kModeInterval, variables_->count());
+  context_->currentFunction = index;
+  variables_->SetIntervals(lower, upper);
+  TypedValue result(context_);
+  Interval sides[2] = {Interval{}, Interval{f.rightConstant, f.rightConstant}};
+  for (int side = 0; side < 2; ++side) {
+    CellNode* root = side ? f.rightRoot : f.leftRoot;
+    if (!root) continue;
+    if (!EvaluateSide(f, side == 1, result)) return false;
+    if (result.kind() == kKindInterval) {
+      sides[side] = result.PayloadAs<interp::IntervalValue>().value;
+    } else {
+      double s = 0;
+      if (!ScalarOf(result, s, context_, CellOf(root))) return false;
+      sides[side] = Interval{s, s};
+    }
+  }
+  out = IntervalSub(sides[0], sides[1]);
+  if (!std::isfinite(out.lower) || !std::isfinite(out.upper))
+    RecordError(context_, kInterpFloatOverflow, {}, CellOf(f.leftRoot));
+  return context_->errorCount == 0;
+}
+
+bool FormulaEvaluator::DependencyClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes) {
+  const int32_t n = variables_->count();
+  classes.assign(static_cast<size_t>(n), 0);
+  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
+  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  if (n == 0) return true;
+  PrepareMode(kModeDependency, n);
+  context_->currentFunction = index;
+  variables_->SetValues(x);
+  TypedValue result(context_);
+  for (int side = 0; side < 2; ++side) {
+    CellNode* root = side ? f.rightRoot : f.leftRoot;
+    if (!root) continue;
+    if (!EvaluateSide(f, side == 1, result)) return false;
+    if (result.kind() == kKindDependency) {
+      const auto& d = result.PayloadAs<DependencyClasses>();
+      for (int32_t j = 1; j <= n && j <= d.count(); ++j)
+        classes[static_cast<size_t>(j - 1)] = std::max(classes[static_cast<size_t>(j - 1)], d.at(j));
+    } else if (!IsScalarKind(result.kind())) {
+      RecordError(context_, result.kind() == kKindError ? kInterpErrorValueReturned : kInterpResultTypeMismatch, {},
+                  CellOf(root));
+      return false;
+    }
+  }
+  return context_->errorCount == 0;
+}
+
+}  // namespace interp

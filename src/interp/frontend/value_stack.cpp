@@ -1,0 +1,86 @@
+#include "interp/frontend/value_stack.h"
+
+#include <algorithm>
+
+#include "interp/values/error_codes.h"
+#include "interp/values/interpreter_context.h"
+
+namespace interp {
+
+ValueStack::ValueStack() {
+  for (int32_t i = 0; i < kCapacity; ++i) pointers_[static_cast<size_t>(i)] = &slots_[static_cast<size_t>(i)];
+}
+
+void ValueStack::Bind(InterpreterContext* context) {
+  context_ = context;
+  for (auto& slot : slots_) slot.SetContext(context);
+  dependencyPeaks_.fill(0);
+}
+
+void ValueStack::Reset() {
+  for (int32_t i = 0; i < kCapacity; ++i) pointers_[static_cast<size_t>(i)] = &slots_[static_cast<size_t>(i)];
+  top_ = peak_ = -1;
+}
+
+bool ValueStack::Grow() {
+  if (top_ >= kCapacity - 1) {
+    RecordError(context_, kInterpStackOverflow, {}, context_ ? context_->currentCell : nullptr);
+    return false;
+  }
+  ++top_;
+  peak_ = std::max(peak_, top_);
+  return true;
+}
+
+void ValueStack::PushValue(const TypedValue& value) {
+  if (!Grow()) return;
+  TypedValue*& pointer = pointers_[static_cast<size_t>(top_)];
+  if (pointer != &slots_[static_cast<size_t>(top_)]) pointer = &slots_[static_cast<size_t>(top_)];
+  TypedValue& slot = *pointer;
+  // The value may itself sit in this slot's grid or be the slot (a popped value pushed back).
+  if (&value != &slot) slot.Assign(value);
+  if (context_ && context_->mode == 16 && context_->dependencyCounting) {
+    int32_t& peakCount = dependencyPeaks_[static_cast<size_t>(top_)];
+    peakCount = std::max(peakCount, CountKind(slot, kKindDependency));
+  }
+  if (const CellRange* r = value.cellReference()) {
+    if (&value != &slot) slot.SetCellReference(*r);
+  } else {
+    slot.ResetCellReference();
+  }
+}
+
+void ValueStack::PushString(std::wstring_view text) {
+  if (!Grow()) return;
+  TypedValue& slot = *(pointers_[static_cast<size_t>(top_)] = &slots_[static_cast<size_t>(top_)]);
+  slot.SetString(text);
+}
+
+void ValueStack::PushReference(const TypedValue& value) {
+  if (!Grow()) return;
+  pointers_[static_cast<size_t>(top_)] = const_cast<TypedValue*>(&value);
+}
+
+TypedValue* ValueStack::Pop() {
+  if (top_ < 0) {
+    RecordError(context_, kInterpStackEmpty, {}, context_ ? context_->currentCell : nullptr);
+    top_ = 0;
+    peak_ = std::max(peak_, 0);
+    return pointers_[0];
+  }
+  TypedValue* popped = pointers_[static_cast<size_t>(top_)];
+  pointers_[static_cast<size_t>(top_)] = &slots_[static_cast<size_t>(top_)];
+  --top_;
+  return popped;
+}
+
+const TypedValue* ValueStack::Peek(int32_t below) const {
+  const int32_t i = top_ - below;
+  return i >= 0 && i <= top_ ? pointers_[static_cast<size_t>(i)] : nullptr;
+}
+
+void ValueStack::DestroyValues() {
+  for (auto& slot : slots_) slot.Destroy();
+}
+
+}  // namespace interp

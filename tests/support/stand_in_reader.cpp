@@ -1,0 +1,144 @@
+#include "support/stand_in_reader.h"
+
+#include <cstdio>
+
+#include "interp/frontend/cell_node.h"
+#include "interp/values/error_codes.h"
+#include "interp/values/interpreter_context.h"
+
+namespace testsupport {
+
+using interp::CellNode;
+using interp::CellRange;
+
+void ToTypedValue(const sheet::Value& value, interp::TypedValue& out) {
+  if (value.IsNumber()) out.SetReal(value.number());
+  else if (value.IsText()) out.SetString(value.text());
+  else if (value.IsBoolean()) out.SetBool(value.boolean() ? 1 : 0);
+  else if (value.IsError()) out.SetError(static_cast<int32_t>(value.error()));
+  else out.SetScalar(interp::kKindEmpty, 0);
+}
+
+namespace {
+
+std::wstring Key(int32_t sheetIndex, const std::wstring& address) {
+  wchar_t prefix[24];
+  std::swprintf(prefix, 24, L"s%d!", sheetIndex);
+  return prefix + address;
+}
+
+CellRange RangeOf(int32_t sheetIndex, const sheet::Area& area) {
+  return CellRange{0, static_cast<uint8_t>(sheetIndex), area.row1 + 1, static_cast<int16_t>(area.col1 + 1), area.row2 + 1,
+                   static_cast<int16_t>(area.col2 + 1)};
+}
+
+}  // namespace
+
+bool StandInReader::IsExternalReference(std::wstring_view text) {
+  const size_t bang = text.find(L'!');
+  if (bang == std::wstring_view::npos) return false;
+  const size_t open = text.find(L'[');
+  if (open != std::wstring_view::npos && open < bang && text.find(L']', open) != std::wstring_view::npos) {
+    interp::RecordDiagnostic(context_, interp::kDiagExternalWorkbook, {}, context_ ? context_->currentCell : nullptr);
+    return true;
+  }
+  const std::wstring_view head = text.substr(0, bang);
+  return head.find(L".xls") != std::wstring_view::npos || head.find(L".xla") != std::wstring_view::npos;
+}
+
+CellNode* StandInReader::CellNodeAt(sheet::Sheet& sheet, int32_t row, int32_t column) {
+  const int32_t sheetIndex = sheet.index() + 1;
+  const CellRange range = RangeOf(sheetIndex, sheet::Area::Cell(row, column));
+  const std::wstring key = Key(sheetIndex, FormatRangeText(range));
+  if (CellNode* node = nodes_->Find(key)) return node;
+  CellNode* node = nodes_->FindOrAdd(key);
+  if (!node) return nullptr;
+  node->SetCellReference(range);
+  ToTypedValue(sheet.GetValue(row, column), node->value);
+  if (sheet.HasFormula(row, column)) node->SetFormulaText(sheet.GetFormula(row, column));
+  nodes_->cellList.push_back(node);
+  return node;
+}
+
+CellNode* StandInReader::ReadArea(sheet::Sheet& sheet, const sheet::Area& area) {
+  ++reads;
+  for (int32_t r = area.row1; r <= area.row2 && area.Count() <= 1'000'000; ++r)
+    for (int32_t c = area.col1; c <= area.col2; ++c)
+      if (sheet.ArrayArea(r, c)) {
+        // Array formulas are not read: their cells would otherwise pass for constants.
+        const interp::CellRef cell{0, static_cast<uint8_t>(sheet.index() + 1), r + 1, static_cast<int16_t>(c + 1)};
+        interp::RecordError(context_, interp::kInterpRangeFailure, L"array formula", &cell);
+        return nullptr;
+      }
+  if (area.IsCell()) return CellNodeAt(sheet, area.row1, area.col1);
+  const int32_t sheetIndex = sheet.index() + 1;
+  const CellRange range = RangeOf(sheetIndex, area);
+  const std::wstring key = Key(sheetIndex, FormatRangeText(range));
+  if (CellNode* node = nodes_->Find(key)) return node;
+  CellNode* node = nodes_->FindOrAdd(key);
+  if (!node) return nullptr;
+  node->SetCellReference(range);
+  if (!node->value.ResizeRange(area.Rows(), area.Cols())) return nullptr;
+  for (int32_t i = 0; i < area.Rows(); ++i)
+    for (int32_t j = 0; j < area.Cols(); ++j) {
+      interp::TypedValue& element = node->value.Element(i, j);
+      element.SetContext(context_);
+      ToTypedValue(sheet.GetValue(area.row1 + i, area.col1 + j), element);
+    }
+  // Formula cells get nodes of their own, precedents of the block, column by column.
+  for (int32_t j = 0; j < area.Cols(); ++j)
+    for (int32_t i = 0; i < area.Rows(); ++i)
+      if (sheet.HasFormula(area.row1 + i, area.col1 + j)) {
+        CellNode* member = CellNodeAt(sheet, area.row1 + i, area.col1 + j);
+        if (!member) return nullptr;
+        node->precedents.AddUnique(member);
+      }
+  return node;
+}
+
+CellNode* StandInReader::ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) {
+  if (!nodes_ || (context_ && context_->errorCount != 0)) return nullptr;
+  const interp::CellRef* at = context_ ? context_->currentCell : nullptr;
+  if (bookNumber != 0) {
+    interp::RecordError(context_, interp::kInterpOleError, L"Workbook Index !", at);
+    return nullptr;
+  }
+  if (sheetIndex > static_cast<int32_t>(book_.SheetCount())) {
+    interp::RecordError(context_, interp::kInterpOleError, L"Worksheet Index !", at);
+    return nullptr;
+  }
+  sheet::Sheet* sheet = sheetIndex > 0 ? &book_.sheet(static_cast<size_t>(sheetIndex - 1)) : book_.activeSheet();
+  const auto areas = book_.app().ResolveReference(text, sheet);
+  if (areas && !areas->empty()) {
+    if (areas->size() > 1) {
+      interp::RecordError(context_, interp::kInterpMultiArea, {}, at);
+      return nullptr;
+    }
+    const sheet::RangeRef& ref = areas->front();
+    if (!ref.sheet || &ref.sheet->workbook() != &book_) {
+      interp::RecordError(context_, interp::kInterpExternalWorkbook, {}, at);
+      return nullptr;
+    }
+    return ReadArea(*ref.sheet, ref.area);
+  }
+  if (sheet::DefinedName* name = book_.ResolveName(text, sheet)) {
+    const std::wstring key = L"s0!" + std::wstring(text);
+    if (CellNode* node = nodes_->Find(key)) return node;
+    CellNode* node = nodes_->FindOrAdd(key);
+    if (!node) return nullptr;
+    ++reads;
+    node->SetFormulaText(name->RefersTo());
+    ToTypedValue(name->Evaluate(), node->value);
+    return node;
+  }
+  interp::RecordError(context_, interp::kInterpUndefinedIdentifier, text, at);
+  return nullptr;
+}
+
+CellNode* StandInReader::ReadRangeNode(const CellRange& range) {
+  if (!nodes_ || range.book != 0 || range.sheet < 1 || range.sheet > book_.SheetCount()) return nullptr;
+  sheet::Sheet& sheet = book_.sheet(range.sheet - 1u);
+  return ReadArea(sheet, sheet::Area{range.firstRow - 1, range.firstColumn - 1, range.lastRow - 1, range.lastColumn - 1});
+}
+
+}  // namespace testsupport
