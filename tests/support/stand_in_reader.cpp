@@ -107,6 +107,11 @@ CellNode* StandInReader::ReadCellNode(int32_t bookNumber, int32_t sheetIndex, st
     interp::RecordError(context_, interp::kInterpOleError, L"Worksheet Index !", at);
     return nullptr;
   }
+  if (IsExternalReference(text)) {
+    // Other workbooks are neither open nor opened here.
+    interp::RecordError(context_, interp::kInterpExternalWorkbook, text, at);
+    return nullptr;
+  }
   sheet::Sheet* sheet = sheetIndex > 0 ? &book_.sheet(static_cast<size_t>(sheetIndex - 1)) : book_.activeSheet();
   const auto areas = book_.app().ResolveReference(text, sheet);
   if (areas && !areas->empty()) {
