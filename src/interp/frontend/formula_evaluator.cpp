@@ -363,6 +363,16 @@ bool FormulaEvaluator::EvalReal(int32_t index, const std::vector<double>& x, dou
   return context_->errorCount == 0;
 }
 
+const TypedValue* FormulaEvaluator::EvaluateCell(int32_t index, const std::vector<double>& x) {
+  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return nullptr;
+  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  PrepareMode(kModeReal, variables_->count());
+  context_->currentFunction = index;
+  variables_->SetValues(x);
+  if (!f.leftRoot || !EvaluateTree(f.leftOrder)) return nullptr;
+  return &f.leftRoot->value;
+}
+
 bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, double& value,
                                 std::vector<double>& gradient, double step) {
   const int32_t n = variables_->count();

@@ -63,6 +63,10 @@ class FormulaEvaluator {
   // Per variable the class of its dependence (0 none, 1 linear, 2 quadratic, 3 smooth, 4 non-smooth).
   bool DependencyClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes);
 
+  // The value of function index's own cell at x in the real mode, of whatever kind (a number, text,
+  // Boolean or error value, as the worksheet shows it); null when an error was recorded.
+  const TypedValue* EvaluateCell(int32_t index, const std::vector<double>& x);
+
   // Evaluates a node's compiled code alone (its precedents as they stand); the result on the top.
   const TypedValue* RunByteCode(CellNode* node);
   // Evaluates the nodes of an order list in turn; false when an error was recorded.
