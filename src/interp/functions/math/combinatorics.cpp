@@ -106,9 +106,8 @@ const TypedValue& EvalGcd(const FunctionCall& call) {
   const int32_t error = ForEachValue(call, [&](const TypedValue& v, bool inRange) -> int32_t {
     double x = 0;
     const int32_t k = v.kind();
-    if (k == kKindBoolean) return kSheetErrorValue;
     if (k == kKindEmpty || k == kKindOmitted) return 0;
-    if (k == kKindString && inRange) return kSheetErrorValue;
+    if (inRange && (k == kKindString || k == kKindBoolean)) return 0;
     if (!PlainNumberOf(v, x)) return ErrorNumberOf(v);
     if (x < 0 || !std::isfinite(x) || x >= 9007199254740992.0) return kSheetErrorNum;
     const double whole = std::trunc(x);
@@ -127,9 +126,8 @@ const TypedValue& EvalLcm(const FunctionCall& call) {
   const int32_t error = ForEachValue(call, [&](const TypedValue& v, bool inRange) -> int32_t {
     double x = 0;
     const int32_t k = v.kind();
-    if (k == kKindBoolean) return kSheetErrorValue;
     if (k == kKindEmpty || k == kKindOmitted) return 0;
-    if (k == kKindString && inRange) return kSheetErrorValue;
+    if (inRange && (k == kKindString || k == kKindBoolean)) return 0;
     if (!PlainNumberOf(v, x)) return ErrorNumberOf(v);
     if (x < 0 || !std::isfinite(x) || x >= 9007199254740992.0) return kSheetErrorNum;
     const double whole = std::trunc(x);

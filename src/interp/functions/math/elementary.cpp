@@ -170,7 +170,9 @@ const TypedValue& EvalElementary(int32_t op, const TypedValue& x) {
     const double v = x.real();
     if (op == kOpAbs) return slot.SetScalar(k <= kKindOmitted ? kKindReal : k, std::fabs(v));
     if (op == kOpSign) return slot.SetInteger(static_cast<int32_t>(SignReal(v)));
-    return slot.SetReal(ScalarOp(op, v));
+    // A result no double holds is #NUM!, as the spreadsheet gives it (EXP(710)).
+    const double r = ScalarOp(op, v);
+    return std::isfinite(r) ? slot.SetReal(r) : slot.SetError(kSheetErrorNum);
   }
   if (k == kKindLinearity) {
     if (nonsmooth && !tolerated) return LinearityNonsmoothUnary(x, false);

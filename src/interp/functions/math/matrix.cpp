@@ -40,6 +40,15 @@ bool ReadSquare(const TypedValue& array, MatrixOwner& a, int32_t n, TypedValue& 
   return true;
 }
 
+// The first error element of a range, row by row: it is the result before the shape is looked at.
+const TypedValue* FirstError(const TypedValue& v) {
+  if (v.kind() != kKindRange) return nullptr;
+  for (int32_t r = 0; r < v.Rows(); ++r)
+    for (int32_t c = 0; c < v.Columns(); ++c)
+      if (v.Element(r, c).kind() == kKindError) return &v.Element(r, c);
+  return nullptr;
+}
+
 bool IsSquareRange(const TypedValue& v) { return v.kind() == kKindRange && v.Rows() == v.Columns() && v.Rows() > 0; }
 
 }  // namespace
@@ -51,6 +60,7 @@ const TypedValue& EvalMDeterm(const TypedValue& array) {
   if (context->mode == 16 && MergeDependencyArgNonsmooth(array, false)) return slot;
   const int32_t k = array.kind();
   if (k == kKindError || k == kKindInteger || k == kKindReal) return slot.Assign(array);
+  if (const TypedValue* error = FirstError(array)) return slot.Assign(*error);
   if (!IsSquareRange(array)) return slot.SetError(kSheetErrorValue);
   const int32_t n = array.Rows();
   MatrixOwner a(n, n);
@@ -74,6 +84,7 @@ const TypedValue& EvalMInverse(const TypedValue& array) {
     if (array.real() == 0) return slot.SetError(kSheetErrorNum);
     return slot.SetReal(1.0 / array.real());
   }
+  if (const TypedValue* error = FirstError(array)) return slot.Assign(*error);
   if (!IsSquareRange(array)) return slot.SetError(kSheetErrorValue);
   const int32_t n = array.Rows();
   MatrixOwner a(n, n);

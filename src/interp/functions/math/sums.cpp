@@ -28,7 +28,9 @@ const TypedValue& Accumulate(const FunctionCall& call, Fold fold, bool skipMarke
   InterpreterContext* context = call.context;
   TypedValue acc(context), term(context);
   acc.SetReal(fold == Fold::Product ? 1.0 : 0.0);
+  bool taken = false;
   auto take = [&](const TypedValue& v) {
+    taken = true;
     if (fold == Fold::Product) {
       acc.Assign(MulValueValue(acc, v));
     } else if (fold == Fold::Sum) {
@@ -55,6 +57,8 @@ const TypedValue& Accumulate(const FunctionCall& call, Fold fold, bool skipMarke
     if (skipMarked && IsMarkedCell(call.library, a, 0, 0)) continue;
     take(a);
   }
+  // A product of no numbers is 0, as the spreadsheet gives it.
+  if (!taken) acc.SetReal(0.0);
   return context->Result().Assign(acc);
 }
 

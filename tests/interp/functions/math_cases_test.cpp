@@ -1,0 +1,69 @@
+// Every row of math_cases.tsv: the function library's value equals Gnumeric's and, where the
+// stand-in spreadsheet computes the function, the stand-in's.
+#include <fstream>
+#include <sstream>
+
+#include "formula_harness.h"
+#include "win32/text.h"
+
+namespace {
+
+using namespace interp;
+using namespace interp_test;
+
+struct Row {
+  std::string formula, expected, standInDiffers;
+  int line;
+};
+
+class MathCases : public FormulaHarness {
+ protected:
+  void SetUp() override {
+    std::ifstream in(INTERP_MATH_CASES);
+    ASSERT_TRUE(in) << "cannot read " << INTERP_MATH_CASES;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      if (line.empty() || line[0] == '#') continue;
+      std::vector<std::string> cols;
+      std::stringstream ss(line);
+      std::string col;
+      while (std::getline(ss, col, '\t')) cols.push_back(col);
+      if (cols[0] == "cell") {
+        SetCell(cols[1], cols[2]);
+        continue;
+      }
+      ASSERT_GE(cols.size(), 2u) << "line " << number;
+      rows.push_back({cols[0], cols[1], cols.size() > 2 ? cols[2] : "", number});
+    }
+    ASSERT_FALSE(rows.empty());
+  }
+
+  std::vector<Row> rows;
+};
+
+TEST_F(MathCases, EveryRowMatchesGnumericAndTheStandIn) {
+  for (const Row& r : rows) {
+    const std::string where = "line " + std::to_string(r.line) + ": =" + r.formula;
+    TypedValue got(&context);
+    ResetFirstError(&context);
+    Evaluate(Wide(r.formula), got);
+    const sheet::Value expected = Literal(Wide(r.expected));
+    EXPECT_TRUE(SameValue(got, expected)) << where << ": the library gives " << ShowValue(got) << ", Gnumeric "
+                                          << ShowValue(expected);
+    if (r.formula.starts_with("COUNTIF") || r.formula.starts_with("INDEX")) {
+      // The harness computes COUNTIF and INDEX; the stand-in's own are checked by its tests.
+    }
+    const sheet::Value standIn = StandIn(Wide(r.formula));
+    if (standIn.IsError() && standIn.error() == sheet::ErrorCode::Name) continue;  // not in the stand-in
+    if (!r.standInDiffers.empty()) {
+      EXPECT_FALSE(SameValue(got, standIn)) << where << " is marked, but the stand-in now agrees";
+      continue;
+    }
+    EXPECT_TRUE(SameValue(got, standIn)) << where << ": the library gives " << ShowValue(got) << ", the stand-in "
+                                         << ShowValue(standIn);
+  }
+}
+
+}  // namespace
