@@ -1,0 +1,38 @@
+#include "interp/functions/core/library_catalogue.h"
+
+#include "interp/functions/math/power.h"
+#include "interp/values/error_codes.h"
+
+namespace interp {
+
+void LibraryCatalogue::LookupFunction(std::wstring_view name, CatalogueRecord& out) {
+  FunctionInfo info;
+  library_.Lookup(name, info);
+  out = CatalogueRecord();
+  out.id = info.id;
+  out.name = info.name;
+  out.resultType = info.resultType;
+  out.argumentCount = info.argumentCount;
+  out.optionalCount = info.optionalCount;
+  out.flags = info.perTrial;
+  out.argumentTypes = info.argumentTypes;
+  if (info.argumentCount >= 0)
+    for (int32_t i = info.argumentCount; i < kMaxCallArguments; ++i) out.argumentTypes[i] = kArgumentTypeAny;
+}
+
+const TypedValue& LibraryCatalogue::CallWithTrials(int32_t id, int32_t count, const TypedValue* const* arguments,
+                                                   int32_t callSite, InterpreterContext* context) {
+  if (count < 0 || count > kMaxFunctionArguments) {
+    RecordError(context, kInterpWrongParameterCount, L"", context->currentCell);
+    return context->Result().SetError(kSheetErrorValue);
+  }
+  result_.SetContext(context);
+  library_.CallWithTrials(static_cast<int16_t>(id), static_cast<int16_t>(count), arguments, callSite, result_);
+  return result_;
+}
+
+const TypedValue& LibraryCatalogue::Power(const TypedValue& base, const TypedValue& exponent, InterpreterContext*) {
+  return EvalPower(base, exponent);
+}
+
+}  // namespace interp

@@ -1,0 +1,237 @@
+// The functions on the interpreter's road: formulas of a stand-in workbook parsed and evaluated by
+// the front end with this library as its catalogue. Values equal the stand-in's recalculation;
+// gradients and Hessians (forward modes) equal central differences of the plain evaluation;
+// enclosures hold values sampled over boxes; structure classes are those the functions promise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "interp/frontend/cell_formula_parser.h"
+#include "interp/frontend/formula_evaluator.h"
+#include "interp/functions/core/library_catalogue.h"
+#include "interp/values/error_codes.h"
+#include "sheet/workbook.h"
+#include "stand_in_converter.h"
+#include "support/stand_in_reader.h"
+#include "win32/text.h"
+
+namespace {
+
+using namespace interp;
+
+std::string Narrow(const std::wstring& s) { return win32::WideToUtf8(s); }
+
+// Variables B1:B3 (0.3, 0.7, 1.4); one formula in column D per case.
+class FrontendRoad : public ::testing::Test {
+ protected:
+  FrontendRoad() : book(app.AddWorkbook(L"Book1")), reader(book) {
+    context.textConverter = &converter;
+    sheet().SetValue(0, 1, sheet::Value::Num(0.3));
+    sheet().SetValue(1, 1, sheet::Value::Num(0.7));
+    sheet().SetValue(2, 1, sheet::Value::Num(1.4));
+    for (int32_t r = 0; r < 3; ++r) variables.Add(CellRef{0, 1, r + 1, 2}, sheet().GetValue(r, 1).number());
+    // Constants A1:A3 and a 3 x 3 matrix F1:H3 for the quadratic forms.
+    const double a[] = {2, -1, 0.5};
+    for (int32_t r = 0; r < 3; ++r) sheet().SetValue(r, 0, sheet::Value::Num(a[r]));
+    const double q[3][3] = {{2, 1, 0}, {1, 3, -1}, {0, -1, 4}};
+    for (int32_t r = 0; r < 3; ++r)
+      for (int32_t c = 0; c < 3; ++c) sheet().SetValue(r, 5 + c, sheet::Value::Num(q[r][c]));
+  }
+
+  sheet::Sheet& sheet() { return book.sheet(0); }
+
+  // Puts the formulas in D1, D2, ... and builds the model with each as a function.
+  void Build(const std::vector<std::wstring>& formulas) {
+    for (size_t i = 0; i < formulas.size(); ++i) {
+      ASSERT_TRUE(sheet().SetFormula(static_cast<int32_t>(i), 3, L"=" + formulas[i]).ok) << Narrow(formulas[i]);
+      ProblemFunction f;
+      f.cell = CellRange{0, 1, static_cast<int32_t>(i) + 1, 4, static_cast<int32_t>(i) + 1, 4};
+      functions.functions.push_back(std::move(f));
+    }
+    parser = std::make_unique<CellFormulaParser>(&context, &reader, &catalogue);
+    ASSERT_TRUE(parser->PrepareModel(&functions, &variables, 0, kBridgeParserFlags));
+    ASSERT_TRUE(parser->ParseAll()) << "error " << int(context.firstErrorCode);
+    evaluator = std::make_unique<FormulaEvaluator>(&context, parser.get(), &functions, &variables);
+  }
+
+  double Value(int32_t index, const std::vector<double>& x) {
+    double v = 0;
+    EXPECT_TRUE(evaluator->EvalReal(index, x, v)) << "function " << index << " error " << int(context.firstErrorCode);
+    return v;
+  }
+
+  sheet::Application app;
+  sheet::Workbook& book;
+  InterpreterContext context;
+  interp_test::StandInConverter converter;
+  testsupport::StandInReader reader;
+  FunctionLibrary library{&context};
+  LibraryCatalogue catalogue{library};
+  FunctionTable functions;
+  VariableTable variables;
+  std::unique_ptr<CellFormulaParser> parser;
+  std::unique_ptr<FormulaEvaluator> evaluator;
+};
+
+// Smooth formulas of the variables: the functions of the elementary, power, derived, sum and model
+// families, alone and composed.
+const std::vector<std::wstring> kSmooth = {
+    L"EXP(B1)*LN(B3)",
+    L"SQRT(B3)+SIN(B1)-COS(B2)",
+    L"TAN(B1)+ATAN(B2*B3)",
+    L"ACOS(B1)+ASIN(B2)",
+    L"SINH(B1)*COSH(B2)+TANH(B3)",
+    L"POWER(B1,2)+POWER(B2,B3)",
+    L"B1^3+2^B2+B3^0.5",
+    L"LOG(B3,B2+2)+LOG10(B3)",
+    L"ACOSH(B3)+ASINH(B1)+ATANH(B2)",
+    L"DEGREES(B1)+RADIANS(B2)+SQRTPI(B3)",
+    L"ATAN2(B1,B2)+ATAN2(-B3,B1)",
+    L"SUMPRODUCT(A1:A3,B1:B3)+SUM(B1:B3)*PRODUCT(B1:B3)",
+    L"SUMSQ(B1:B3)+SUMX2MY2(B1:B3,A1:A3)+SUMXMY2(B1:B3,A1:A3)+SUMX2PY2(B1:B3,A1:A3)",
+    L"SERIESSUM(B1,1,2,A1:A3)",
+    L"DOTPRODUCT(A1:A3,B1:B3)*B1",
+    L"QUADPRODUCT(B1:B3,A1:A3,F1:H3)",
+    L"QUADTERM(B1:B3,A1:A3,F1:H3)",
+    L"GEXP(B1,2,1,3)+LX(B2)+POLY3(B3,1,-2,0.5,0.25)",
+    L"SUM(MMULT(F1:H3,B1:B3))",
+    L"ABS(B1-B2)+SIGN(B3)",
+    L"SUMIF(A1:A3,\">0\",B1:B3)",
+};
+
+TEST_F(FrontendRoad, ValuesEqualTheStandInRecalculation) {
+  Build(kSmooth);
+  const std::vector<double> x = {0.3, 0.7, 1.4};
+  for (size_t i = 0; i < kSmooth.size(); ++i) {
+    const sheet::Value want = sheet().GetValue(static_cast<int32_t>(i), 3);
+    if (want.IsError() && want.error() == sheet::ErrorCode::Name) continue;  // not a stand-in function
+    ASSERT_TRUE(want.IsNumber()) << Narrow(kSmooth[i]);
+    EXPECT_NEAR(Value(static_cast<int32_t>(i), x), want.number(), 1e-12 * std::max(1.0, std::fabs(want.number())))
+        << Narrow(kSmooth[i]);
+  }
+}
+
+TEST_F(FrontendRoad, GradientsAndHessiansEqualCentralDifferences) {
+  Build(kSmooth);
+  std::mt19937_64 random(36);
+  std::uniform_real_distribution<double> shake(-0.05, 0.05);
+  for (int point = 0; point < 3; ++point) {
+    const std::vector<double> x = {0.3 + shake(random), 0.7 + shake(random), 1.4 + shake(random)};
+    for (size_t i = 0; i < kSmooth.size(); ++i) {
+      const auto index = static_cast<int32_t>(i);
+      const std::string what = Narrow(kSmooth[i]) + " at point " + std::to_string(point);
+      double value = 0, hvalue = 0;
+      std::vector<double> gradient, hgradient, hessian;
+      ASSERT_TRUE(evaluator->Gradient(index, x, value, gradient)) << what;
+      ASSERT_TRUE(evaluator->Hessian(index, x, hvalue, hgradient, hessian)) << what;
+      ASSERT_EQ(gradient.size(), 3u) << what;
+      EXPECT_NEAR(value, Value(index, x), 1e-13 * std::max(1.0, std::fabs(value))) << what;
+      for (int j = 0; j < 3; ++j) {
+        // Central differences of the plain value, and of the gradient for the Hessian.
+        const double h = 1e-5;
+        std::vector<double> up = x, down = x;
+        up[j] += h;
+        down[j] -= h;
+        const double fd = (Value(index, up) - Value(index, down)) / (2 * h);
+        EXPECT_NEAR(gradient[j], fd, 1e-6 * std::max(1.0, std::fabs(fd))) << what << " d/dx" << j + 1;
+        EXPECT_NEAR(hgradient[j], gradient[j], 1e-12 * std::max(1.0, std::fabs(gradient[j]))) << what;
+        double vu = 0, vd = 0;
+        std::vector<double> gu, gd;
+        ASSERT_TRUE(evaluator->Gradient(index, up, vu, gu));
+        ASSERT_TRUE(evaluator->Gradient(index, down, vd, gd));
+        for (int k = 0; k < 3; ++k) {
+          const double fd2 = (gu[k] - gd[k]) / (2 * h);
+          EXPECT_NEAR(hessian[static_cast<size_t>(j) * 3 + k], fd2, 1e-5 * std::max(1.0, std::fabs(fd2)))
+              << what << " d2/dx" << j + 1 << "dx" << k + 1;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FrontendRoad, EnclosuresHoldSampledValues) {
+  // Functions with interval arithmetic in this build (the elementary, power and derived families
+  // and the sums); boxes around the start point.
+  const std::vector<std::wstring> formulas(kSmooth.begin(), kSmooth.begin() + 19);
+  Build(formulas);
+  std::mt19937_64 random(3601);
+  for (double radius : {1e-6, 0.01, 0.05}) {
+    const std::vector<double> lower = {0.3 - radius, 0.7 - radius, 1.4 - radius};
+    const std::vector<double> upper = {0.3 + radius, 0.7 + radius, 1.4 + radius};
+    for (size_t i = 0; i < formulas.size(); ++i) {
+      const auto index = static_cast<int32_t>(i);
+      Interval enclosure;
+      ASSERT_TRUE(evaluator->IntervalValue(index, lower, upper, enclosure))
+          << Narrow(formulas[i]) << " error " << int(context.firstErrorCode);
+      std::uniform_real_distribution<double> unit(0.0, 1.0);
+      for (int s = 0; s < 40; ++s) {
+        std::vector<double> x(3);
+        for (int j = 0; j < 3; ++j) x[j] = s < 8 ? ((s >> j) & 1 ? upper[j] : lower[j]) : lower[j] + unit(random) * (upper[j] - lower[j]);
+        const double v = Value(index, x);
+        const double slack = 1e-13 * std::max(1.0, std::fabs(v));
+        EXPECT_LE(enclosure.lower, v + slack) << Narrow(formulas[i]) << " radius " << radius;
+        EXPECT_GE(enclosure.upper, v - slack) << Narrow(formulas[i]) << " radius " << radius;
+      }
+      EXPECT_LT(enclosure.upper - enclosure.lower, 200 * radius + 1e-9) << Narrow(formulas[i]) << " is too wide";
+    }
+  }
+}
+
+TEST_F(FrontendRoad, StructureClasses) {
+  struct Case {
+    const wchar_t* formula;
+    std::vector<int32_t> classes;  // per variable B1, B2, B3
+  } cases[] = {
+      {L"POWER(B1,2)", {2, 0, 0}},
+      {L"B1^2+B2", {2, 1, 0}},
+      {L"B1^3", {3, 0, 0}},
+      {L"2^B2", {0, 3, 0}},
+      {L"SUMPRODUCT(A1:A3,B1:B3)", {1, 1, 1}},
+      {L"SUMPRODUCT(B1:B3,B1:B3)", {2, 2, 2}},
+      {L"SUM(MMULT(F1:H3,B1:B3))", {1, 1, 1}},
+      {L"DOTPRODUCT(A1:A3,B1:B3)", {1, 1, 1}},
+      {L"QUADPRODUCT(B1:B3,A1:A3,F1:H3)", {2, 2, 2}},
+      {L"EXP(B1)+B2", {3, 1, 0}},
+      {L"ROUND(B1,0)+B2", {4, 1, 0}},
+      {L"SUMIF(B1:B3,\">0\",A1:A3)", {4, 4, 4}},
+      {L"SUMIF(A1:A3,\">0\",B1:B3)", {1, 0, 1}},  // A2 is negative: B2 is not summed
+      {L"MDETERM(F1:H3)+B3", {0, 0, 1}},
+  };
+  std::vector<std::wstring> formulas;
+  for (const Case& c : cases) formulas.push_back(c.formula);
+  Build(formulas);
+  for (size_t i = 0; i < formulas.size(); ++i) {
+    std::vector<int32_t> classes;
+    ASSERT_TRUE(evaluator->DependencyClassesOf(static_cast<int32_t>(i), {0.3, 0.7, 1.4}, classes))
+        << Narrow(formulas[i]) << " error " << int(context.firstErrorCode);
+    EXPECT_EQ(classes, cases[i].classes) << Narrow(formulas[i]);
+  }
+}
+
+TEST_F(FrontendRoad, AbsIsSmoothOnlyUnderTheTolerance) {
+  Build({L"ABS(B1)+B2"});
+  std::vector<int32_t> classes;
+  context.nonsmoothComparisonsAllowed = 1;
+  ASSERT_TRUE(evaluator->DependencyClassesOf(0, {0.3, 0.7, 1.4}, classes));
+  EXPECT_EQ(classes, (std::vector<int32_t>{3, 1, 0}));
+  context.nonsmoothComparisonsAllowed = 0;
+  ASSERT_TRUE(evaluator->DependencyClassesOf(0, {0.3, 0.7, 1.4}, classes));
+  EXPECT_EQ(classes, (std::vector<int32_t>{4, 1, 0}));
+  // Gradients: ABS is differentiated while the tolerance is on; off, its automatic derivative fails
+  // (error 41), and the evaluator turns to differences for this function.
+  double value = 0;
+  std::vector<double> gradient;
+  context.nonsmoothComparisonsAllowed = 1;
+  ASSERT_TRUE(evaluator->Gradient(0, {0.3, 0.7, 1.4}, value, gradient));
+  EXPECT_TRUE(functions.functions[0].automaticDerivatives);
+  EXPECT_EQ(gradient, (std::vector<double>{1, 1, 0}));
+  context.nonsmoothComparisonsAllowed = 0;
+  ASSERT_TRUE(evaluator->Gradient(0, {0.3, 0.7, 1.4}, value, gradient));
+  EXPECT_FALSE(functions.functions[0].automaticDerivatives);
+}
+
+}  // namespace
