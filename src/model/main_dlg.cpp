@@ -34,10 +34,6 @@ bool EngineSuitsModelType(int32_t c, const CString& type, int level) {
   return true;
 }
 
-BEGIN_MESSAGE_MAP(CMainDlg, CSolverDialog)
-  ON_CBN_SELCHANGE(CMainDlg::kEngineCombo, &CMainDlg::OnEngineSelChange)
-END_MESSAGE_MAP()
-
 CMainDlg::CMainDlg(CWnd* parent) : CSolverDialog(kTemplateId, parent) {
   objectiveEdit.SetMode(RefEditActiveCell);
   variablesEdit.SetMode(RefEditAreas);

@@ -2,8 +2,9 @@
 // changes a model (the dialog, the macro interface, the object model) makes one, reads the sheet's
 // model into it (ReadModelNames, which also merges the model formulas of the Zym style), edits it
 // and writes it back (WriteModelNames). Made without a window (macros, the object model), every
-// control step is skipped. The dialog's message handling, initialisation and commands build on
-// this class elsewhere.
+// control step is skipped. With a window (template 103) it is the Solver Parameters dialog: its
+// opening, window behaviour and small commands are in main_dlg_window.cpp, the Add, Change and
+// Delete commands in main_dlg_commands.cpp.
 #pragma once
 
 #include <afx.h>
@@ -37,7 +38,9 @@ class CMainDlg : public CSolverDialog {
     kConstraintsList = 1001, kEngineCombo = 1013, kVariablesButton = 1020, kVariablesEdit = 1031,
     kVariablesList = 1037, kObjectiveEdit = 1008, kGoalMax = 1009, kGoalMin = 1010, kGoalValueOf = 1011,
     kObjectivePicker = 1039, kConstraintsLabel = 1045, kVariablesPicker = 1046, kValueEdit = 1047,
-    kFormulaCellEdit = 1188, kFormulaCellPicker = 1189,
+    kFormulaCellEdit = 1188, kFormulaCellPicker = 1189, kSolveButton = 1, kCloseButton = 2, kHelpButton = 1005,
+    kModelButton = 1014, kOptionsButton = 1015, kChangeButton = 1017, kResetAllButton = 1018, kDeleteButton = 1019,
+    kAddButton = 1021,
   };
   static constexpr UINT kTemplateId = 103;
 
@@ -84,6 +87,18 @@ class CMainDlg : public CSolverDialog {
   int GetEngineSelection() const;
   void SelectEngineItem(int index);
 
+  // ----- the dialog's window and small commands -----
+  // Records the macro call SolverOK for the model of the add-in's open dialog (nothing while the
+  // add-in suppresses recording). A Value Of text that is no number is refused with a message and
+  // nothing recorded: false. Failures of the spreadsheet pass to the caller.
+  bool RecordSolverOK();
+  // The new-model defaults: goal Max, the first engine, the active cell as the objective.
+  void SetDefaultModel();
+  // The process-wide minimum tracking size: the window size of the first dialog initialised in the
+  // process; (-1, -1) until then.
+  static SIZE GetMinimumTrackingSize();
+  static void ResetMinimumTrackingSize();  // tests
+
   // ----- members (the model) -----
   LONG savedCalculation = -4105;
   std::list<CEngineOption> engineOptions;
@@ -122,11 +137,37 @@ class CMainDlg : public CSolverDialog {
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  afx_msg void OnVariables();
+  afx_msg void OnSolve();
+  afx_msg void OnClose();
+  afx_msg void OnAdd();
+  afx_msg void OnChange();
+  afx_msg void OnDelete();
+  afx_msg void OnOptions();
+  afx_msg void OnModel();
+  afx_msg void OnPickObjective();
+  afx_msg void OnPickVariables();
+  afx_msg void OnPickFormulaCell();
+  afx_msg void OnGoalMaxMin();
+  afx_msg void OnGoalValueOf();
+  afx_msg void OnHelp();
+  afx_msg LRESULT OnSizing(WPARAM edge, LPARAM rect);
+  afx_msg void OnSize(UINT type, int width, int height);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+  afx_msg void OnResetAll();
+  afx_msg LRESULT OnCheckReference(WPARAM edit, LPARAM text);
+  afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
 
  private:
   // The two lists of the window, refilled from the entries.
   void FillEntryLists();
+  // Whether the window shows the variable blocks' list (the commands then work on blocks).
+  bool ShowsVariableBlocks() const;
+  // A pick button's click: the edit picks once with the dialog hidden.
+  void PickInto(CRefEdit& edit);
   // Loads an engine's settings when its item is selected (options dialog or macro workbook).
   bool LoadEngineSettings(CEngineInfo& engine);
 

@@ -11,6 +11,7 @@
 #include "hostbridge/scope_guards.h"
 #include "hostbridge/text_helpers.h"
 #include "model/main_dlg.h"
+#include "model/number_text.h"
 #include "model/model_format.h"
 #include "model/name_reads.h"
 #include "model/names_updater.h"
@@ -49,23 +50,6 @@ struct CellChange {
   Excel::CExcelRange cell;
   CString formula;
 };
-
-// A whole number text in the spreadsheet's notation; false when the text is no number.
-bool ReadLocalNumber(const CString& textGiven, double& value) {
-  CString text(textGiven);
-  text.Trim();
-  if (text.IsEmpty()) return false;
-  size_t consumed = 0;
-  value = ParseLocalNumber(text.GetString(), NameDecimalSeparator(), &consumed);
-  return consumed == static_cast<size_t>(text.GetLength());
-}
-
-// A number as a model formula writes it: "." decimal point, the shortest text that reads back.
-std::wstring FormulaNumber(double value) {
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return error == std::errc() ? std::wstring(buffer, end) : std::wstring(L"0");
-}
 
 class WritePlan {
  public:

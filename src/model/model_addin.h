@@ -57,6 +57,24 @@ class CModelAddin {
   // The dialogs a CMainDlg holds; null when their layer is not there.
   virtual std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg& owner) = 0;
   virtual std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg& owner) = 0;
+
+  // What the Solver Parameters dialog asks of the add-in object; the defaults serve a model
+  // without the add-in (tests, hidden models).
+  // The suppress-recording flag: while set, the dialog records no macro text.
+  virtual bool GetSuppressRecording() { return m_suppressRecording; }
+  virtual void SetSuppressRecording(bool suppress) { m_suppressRecording = suppress; }
+  // Opens the companion macro workbook unless that has happened since the add-in was loaded.
+  virtual void LoadCompanionMacros() {}
+  // Forgets the ShowRef macro name a macro call SolverSolve keeps (a solve from the dialog runs none).
+  virtual void ClearShowRefMacro() {}
+  // Shows a help topic; true when it opened the example workbook instead.
+  virtual bool ShowHelpTopic(HWND owner, const wchar_t* file, UINT topic) {
+    (void)owner, (void)file, (void)topic;
+    return false;
+  }
+
+ private:
+  bool m_suppressRecording = false;
 };
 
 // The installed implementation; never null (a built-in one with no engines until one is installed).

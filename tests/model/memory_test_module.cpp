@@ -216,11 +216,11 @@ int32_t Command(const std::wstring& line, std::wstring& out) {
     d.CheckRadioButton(1009, 1011, id);
     return 1;
   }
-  if (verb == L"pickengine") {  // the user selects an item of the engine list box (-1: none)
+  if (verb == L"pickengine") {  // the user chooses an item of the engine list box (-1: none)
     int item = 0;
     in >> item;
     d.engineCombo.SetCurSel(item);
-    d.SendMessage(WM_COMMAND, MAKEWPARAM(CMainDlg::kEngineCombo, CBN_SELCHANGE),
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(CMainDlg::kEngineCombo, CBN_SELENDOK),
                   reinterpret_cast<LPARAM>(d.engineCombo.GetSafeHwnd()));
     return d.engineSelection;
   }
