@@ -1,0 +1,387 @@
+// The math functions on the value kinds one by one: the Parts' edge cases of kinds (Booleans and
+// Integers kept, intervals refused or restricted, derivative values with hand derivatives), the
+// nonsmooth tolerance, random numbers, SUBTOTAL's marks, the criteria matcher, the model
+// functions' shapes, and every implemented id called with every argument kind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "formula_harness.h"
+#include "interp/functions/core/criteria.h"
+#include "interp/functions/math/derived.h"
+#include "interp/functions/math/elementary.h"
+#include "interp/functions/math/power.h"
+#include "interp/uncertainty/distribution_sampler.h"
+#include "interp/uncertainty/uncertainty_model.h"
+#include "interp/values/dependency_classes.h"
+#include "interp/values/error_codes.h"
+#include "interp/values/gradient_value.h"
+#include "interp/values/hessian_value.h"
+#include "interp/values/interval_value.h"
+#include "interp/values/scalar_helpers.h"
+#include "interp/values/trial_vector.h"
+
+namespace {
+
+using namespace interp;
+using interp_test::FormulaHarness;
+
+class ValueKinds : public FormulaHarness {
+ protected:
+  TypedValue& Real(double x) { return Make().SetReal(x); }
+  TypedValue& Int(double x) { return Make().SetScalar(kKindInteger, x); }
+  TypedValue& IntervalOf(double lo, double hi) {
+    TypedValue& v = Make();
+    IntervalValue p;
+    p.value = Interval{lo, hi};
+    EXPECT_TRUE(v.SetPayload(kKindInterval, p));
+    return v;
+  }
+  // Variable j of n in the context's current mode.
+  TypedValue& Variable(int32_t j, double x) {
+    TypedValue& v = Make();
+    EXPECT_TRUE(v.SetVariable(j, x, -10, 10));
+    return v;
+  }
+  const TypedValue& Call(std::wstring_view name, std::vector<const TypedValue*> arguments) {
+    FunctionInfo info;
+    EXPECT_TRUE(library.Lookup(name, info));
+    TypedValue& out = Make();
+    library.CallWithTrials(info.id, static_cast<int16_t>(arguments.size()), arguments.data(), 0, out);
+    return out;
+  }
+  void Clear() {
+    ResetFirstError(&context);
+    context.errorCount = 0;
+  }
+};
+
+TEST_F(ValueKinds, PlainKindsAreKeptWhereThePartsSaySo) {
+  EXPECT_EQ(EvalAbs(Make().SetBool(1)).kind(), kKindBoolean);
+  const TypedValue& abs = EvalAbs(Int(-3));
+  EXPECT_EQ(abs.kind(), kKindInteger);
+  EXPECT_EQ(abs.real(), 3.0);
+  const TypedValue& sign = EvalSign(Real(-2.5));
+  EXPECT_EQ(sign.kind(), kKindInteger);
+  EXPECT_EQ(sign.real(), -1.0);
+  EXPECT_EQ(EvalPower(Int(2), Int(3)).kind(), kKindInteger);
+  EXPECT_EQ(EvalPower(Int(2), Real(0.5)).kind(), kKindReal);
+  EXPECT_EQ(Square(Int(7)).kind(), kKindInteger);
+  const TypedValue& t = EvalPower(Make().SetBool(1), Make().SetBool(1));
+  EXPECT_EQ(t.kind(), kKindBoolean);
+  EXPECT_EQ(t.real(), 1.0);
+  EXPECT_EQ(Square(Make().SetBool(1)).kind(), kKindBoolean);
+  const TypedValue& sqrt0 = EvalSqrt(Real(0));
+  EXPECT_EQ(sqrt0.kind(), kKindReal);
+  EXPECT_EQ(sqrt0.real(), 0.0);
+  // A date text is the logarithm of its serial number.
+  const TypedValue& lnDate = EvalLn(Make().SetString(L"2020-01-02"));
+  EXPECT_NEAR(lnDate.real(), std::log(43832.0), 1e-12);
+  const TypedValue& range = EvalExp(Make().ResizeRange(1, 2) ? *keep.back() : Make());
+  EXPECT_EQ(range.real(), kErrorValue);
+}
+
+TEST_F(ValueKinds, IntervalDomainsAndPowers) {
+  Clear();
+  const TypedValue& outside = EvalLn(IntervalOf(-2, -1));
+  EXPECT_EQ(context.firstErrorCode, kInterpUnfeasibleArgument);
+  ASSERT_EQ(outside.kind(), kKindInterval);
+  EXPECT_EQ(outside.PayloadAs<IntervalValue>().value.lower, -2.0) << "the argument itself comes back";
+  Clear();
+  const TypedValue& partly = EvalLn(IntervalOf(-1, 2));
+  EXPECT_EQ(context.errorCount, 0);
+  ASSERT_EQ(partly.kind(), kKindInterval);
+  EXPECT_GE(partly.PayloadAs<IntervalValue>().value.upper, std::log(2.0));
+
+  const TypedValue& squared = EvalPower(IntervalOf(-2, 3), Int(2));
+  ASSERT_EQ(squared.kind(), kKindInterval);
+  EXPECT_EQ(squared.PayloadAs<IntervalValue>().value.lower, 0.0) << "the integer rule";
+  EXPECT_GE(squared.PayloadAs<IntervalValue>().value.upper, 9.0);
+  EXPECT_LT(squared.PayloadAs<IntervalValue>().value.upper, 9.0 * (1 + 1e-7));
+  const TypedValue& real = EvalPower(IntervalOf(1, 4), Real(0.5));
+  ASSERT_EQ(real.kind(), kKindInterval);
+  EXPECT_LE(real.PayloadAs<IntervalValue>().value.lower, 1.0);
+  EXPECT_GE(real.PayloadAs<IntervalValue>().value.upper, 2.0);
+  Clear();
+  EvalAcos(IntervalOf(1.5, 2));
+  EXPECT_EQ(context.firstErrorCode, kInterpUnfeasibleArgument);
+  Clear();
+  EvalAtan2(IntervalOf(-1, 1), Real(1));
+  EXPECT_EQ(context.firstErrorCode, kInterpDivisionByZero) << "x holding 0";
+}
+
+TEST_F(ValueKinds, Atan2AtZeroCarriesItsDerivatives) {
+  // Gradient and Hessian kinds at x = 0 with y = 2: atan2 = pi/2, d/dx = -y/(x^2+y^2) = -1/2,
+  // d/dy = x/(x^2+y^2) = 0, d2/dx2 = 2xy/(x^2+y^2)^2 = 0, d2/dxdy = (y^2-x^2)/(x^2+y^2)^2 = 1/4.
+  context.derivativeLength = 2;
+  for (int32_t mode : {6, 8}) {
+    context.mode = mode;
+    const TypedValue& x = Variable(1, 0.0);
+    const TypedValue& y = Variable(2, 2.0);
+    TypedValue& r = Make();
+    r.Assign(EvalAtan2(x, y));
+    ASSERT_EQ(r.kind(), mode) << mode;
+    if (mode == 6) {
+      const auto& g = r.PayloadAs<GradientValue>();
+      EXPECT_NEAR(g.value, kPi / 2, 1e-15);
+      EXPECT_NEAR(g.at(1), -0.5, 1e-15);
+      EXPECT_NEAR(g.at(2), 0.0, 1e-15);
+    } else {
+      const auto& h = r.PayloadAs<HessianValue>();
+      EXPECT_NEAR(h.value, kPi / 2, 1e-15);
+      EXPECT_NEAR(h.gradient[1], -0.5, 1e-15);
+      EXPECT_NEAR(h.H(1, 1), 0.0, 1e-15);
+      EXPECT_NEAR(h.H(1, 2), 0.25, 1e-15);
+      EXPECT_NEAR(h.H(2, 2), 0.0, 1e-15);
+    }
+    // Off the axis the general rule gives the same partials as the formula.
+    const TypedValue& x2 = Variable(1, -1.0);
+    const TypedValue& y2 = Variable(2, -1.0);
+    TypedValue& q = Make();
+    q.Assign(EvalAtan2(x2, y2));
+    const double value = mode == 6 ? q.PayloadAs<GradientValue>().value : q.PayloadAs<HessianValue>().value;
+    EXPECT_NEAR(value, -3 * kPi / 4, 1e-15);
+  }
+  context.mode = 4;
+  EXPECT_NEAR(EvalAtan2(Real(0), Real(-3)).real(), -kPi / 2, 1e-15);
+}
+
+TEST_F(ValueKinds, NonsmoothToleranceOfAbsAndSign) {
+  context.derivativeLength = 1;
+  context.mode = 6;
+  const TypedValue& x = Variable(1, -2.0);
+  context.nonsmoothComparisonsAllowed = 0;
+  Clear();
+  EXPECT_EQ(EvalAbs(x).real(), kErrorValue);
+  EXPECT_EQ(context.firstErrorCode, kInterpNonsmoothSpecial);
+  context.nonsmoothComparisonsAllowed = 1;
+  Clear();
+  const TypedValue& abs = EvalAbs(x);
+  ASSERT_EQ(abs.kind(), kKindGradient);
+  EXPECT_EQ(abs.PayloadAs<GradientValue>().at(1), -1.0);
+  // Per-trial vectors: SQRT of a negative trial is computed without an error.
+  context.mode = 5;
+  Clear();
+  TypedValue& trials = Make();
+  ASSERT_TRUE(trials.ChangeKind(kKindTrialVector));
+  ASSERT_TRUE(trials.PayloadAs<TrialVector>().Resize(2, &context));
+  trials.PayloadAs<TrialVector>().at(1) = 4;
+  trials.PayloadAs<TrialVector>().at(2) = -1;
+  const TypedValue& roots = EvalSqrt(trials);
+  ASSERT_EQ(roots.kind(), kKindTrialVector);
+  EXPECT_EQ(roots.PayloadAs<TrialVector>().at(1), 2.0);
+  EXPECT_TRUE(std::isnan(roots.PayloadAs<TrialVector>().at(2)));
+  EXPECT_EQ(context.errorCount, 0);
+}
+
+TEST_F(ValueKinds, RandomNumbers) {
+  DistributionSampler sampler;
+  sampler.Reset(12345, Mrg32k3a, 0);
+  library.sampler = &sampler;
+  for (int i = 0; i < 200; ++i) {
+    const double u = Call(L"rand", {}).real();
+    EXPECT_GE(u, 0.0);
+    EXPECT_LT(u, 1.0);
+    const double d = Call(L"randbetween", {&Int(1), &Int(6)}).real();
+    EXPECT_TRUE(d >= 1 && d <= 6 && d == std::floor(d)) << d;
+    const double h = Call(L"randbetween", {&Real(1.5), &Real(3.5)}).real();
+    EXPECT_TRUE(h == 2 || h == 3) << h;
+  }
+  // Equal bounds give that number; a bottom above the top, bounds with no whole number between
+  // them, and bounds no integer holds are #NUM!; a text that is no number is #VALUE!.
+  EXPECT_EQ(Call(L"randbetween", {&Int(5), &Int(5)}).real(), 5.0);
+  EXPECT_EQ(Call(L"randbetween", {&Int(6), &Int(1)}).real(), kErrorNum);
+  EXPECT_EQ(Call(L"randbetween", {&Real(1.2), &Real(1.8)}).real(), kErrorNum);
+  EXPECT_EQ(Call(L"randbetween", {&Real(kNotANumber), &Int(3)}).real(), kErrorNum);
+  EXPECT_EQ(Call(L"randbetween", {&Real(-kPlusInfinity), &Int(3)}).real(), kErrorNum);
+  EXPECT_EQ(Call(L"randbetween", {&Make().SetString(L"a"), &Int(6)}).real(), kErrorValue);
+  EXPECT_EQ(Call(L"randbetween", {&Make().SetString(L"2"), &Int(2)}).real(), 2.0);
+
+  // A simulation of 1000 trials: one draw per trial; a prepared buffer gives its numbers.
+  context.mode = 5;
+  context.trialCount = 1000;
+  const TypedValue& draws = Call(L"rand", {});
+  ASSERT_EQ(draws.kind(), kKindTrialVector);
+  ASSERT_EQ(draws.PayloadAs<TrialVector>().count(), 1000);
+  double mean = 0;
+  for (int32_t t = 1; t <= 1000; ++t) mean += draws.PayloadAs<TrialVector>().at(t) / 1000;
+  EXPECT_NEAR(mean, 0.5, 0.05);
+
+  UncertaintyModel model;
+  model.AddEntry(1, nullptr);
+  model.functionCount = 1;
+  ASSERT_TRUE(model.BuildIndex());
+  model.trialCount = 3;
+  ASSERT_TRUE(model.AllocateTrialTables(3));
+  double* buffer = model.GetTrialBuffer(1);
+  ASSERT_NE(buffer, nullptr);
+  buffer[1] = 0.1, buffer[2] = 0.5, buffer[3] = 0.9;
+  library.uncertainty = &model;
+  context.trialCount = 3;
+  TypedValue& out = Make();
+  library.CallWithTrials(kFnRand, 0, nullptr, 1, out);
+  ASSERT_EQ(out.kind(), kKindTrialVector);
+  EXPECT_EQ(out.PayloadAs<TrialVector>().at(2), 0.5);
+  TypedValue& bottom = Make();
+  ASSERT_TRUE(bottom.ChangeKind(kKindTrialVector));
+  ASSERT_TRUE(bottom.PayloadAs<TrialVector>().Resize(3, &context));
+  for (int32_t t = 1; t <= 3; ++t) bottom.PayloadAs<TrialVector>().at(t) = 10 * t;
+  const TypedValue* bounds[] = {&bottom, &bottom};
+  library.CallWithTrials(kFnRandBetween, 2, bounds, 1, out);
+  ASSERT_EQ(out.kind(), kKindTrialVector);
+  EXPECT_EQ(out.PayloadAs<TrialVector>().at(3), 30.0) << "trial i takes bottom's trial i";
+
+  // The structure pass of a simulation model registers the call site.
+  context.mode = 16;
+  library.dependencyPass = true;
+  library.CallWithTrials(kFnRand, 0, nullptr, 1, out);
+  EXPECT_EQ(out.kind(), kKindDependency);
+  EXPECT_EQ(model.GetEntry(1)->code, 51);
+}
+
+TEST_F(ValueKinds, RomanIsWrittenByTheSpreadsheet) {
+  const TypedValue& r = Call(L"roman", {&Int(1999)});
+  ASSERT_EQ(r.kind(), kKindString);
+  EXPECT_EQ(r.text(), L"MCMXCIX");
+  EXPECT_EQ(host.worksheetCalls, 1);
+  EXPECT_EQ(Call(L"roman", {&Int(10), &Int(5)}).real(), kErrorValue);
+  EXPECT_EQ(Call(L"roman", {&Real(kNotANumber)}).real(), kErrorValue);
+  EXPECT_EQ(host.worksheetCalls, 1) << "refused arguments never reach the spreadsheet";
+  EXPECT_EQ(Call(L"roman", {&Int(499), &Make().SetBool(1)}).text(), L"CDXCIX");
+}
+
+TEST_F(ValueKinds, SubtotalLeavesOutNestedSubtotals) {
+  SetCell("A1", "1.0");
+  SetCell("A2", "=SUBTOTAL(9,A1)");
+  SetCell("A3", "3.0");
+  SetCell("A4", "\"Subtotal\"");
+  SetCell("B1", "2.0");
+  SetCell("B2", "=SUBTOTAL(9,B1)*10");
+  TypedValue out(&context);
+  Evaluate(L"SUBTOTAL(9,Data!A1:A3)", out);
+  EXPECT_EQ(out.real(), 4.0);
+  Evaluate(L"SUBTOTAL(109,Data!A1:A3)", out);
+  EXPECT_EQ(out.real(), 4.0);
+  Evaluate(L"SUBTOTAL(6,Data!A1:A3)", out);
+  EXPECT_EQ(out.real(), 3.0);
+  Evaluate(L"SUBTOTAL(9,Data!A1:A4,Data!B1:B2)", out);
+  EXPECT_EQ(out.real(), 6.0) << "a constant text holding subtotal is marked too";
+  EXPECT_TRUE(interp_test::SameValue(out, StandIn(L"SUBTOTAL(9,Data!A1:A4,Data!B1:B2)")));
+  // The statistical aggregates are not in this library yet.
+  Evaluate(L"SUBTOTAL(1,Data!A1:A3)", out);
+  EXPECT_EQ(out.real(), kErrorValue);
+}
+
+TEST_F(ValueKinds, CriteriaOfTheParts) {
+  struct Case {
+    TypedValue* value;
+    const wchar_t* criterion;
+    bool meets;
+  } cases[] = {
+      {&Make().SetString(L"Apple"), L"ap*", true},   {&Make().SetString(L"Apple"), L"a?ple", true},
+      {&Make().SetString(L"Apple"), L"*le", true},   {&Make().SetString(L"Apple"), L"*", true},
+      {&Make().SetString(L"Apple"), L"apple*", true}, {&Make().SetString(L"Apple"), L"banana", false},
+      {&Real(5), L">4", true},                        {&Real(5), L">=5", true},
+      {&Real(5), L"<>abc", true},                     {&Real(5), L"=5.0", true},
+      {&Real(5), L"<5", false},                       {&Real(5), L"<>5", false},
+      {&Real(5), L"5x", false},                       {&Make().SetString(L"b"), L"<c", true},
+      {&Make().SetString(L"B"), L"=b", true},         {&Make(), L"", true},
+      {&Make().SetString(L"x"), L"0", false},         {&Make().SetError(kSheetErrorNA), L"=1", false},
+      {&Make().SetString(L"a*c"), L"a~*c", true},     {&Make().SetString(L"abc"), L"a~*c", false},
+      {&Make().SetBool(1), L"TRUE", true},            {&Make().SetBool(1), L"1", false},
+  };
+  for (const Case& c : cases) {
+    TypedValue& criterion = Make().SetString(c.criterion);
+    EXPECT_EQ(MatchCriterion(*c.value, criterion), c.meets)
+        << interp_test::Narrow(c.criterion) << " against " << interp_test::ShowValue(*c.value);
+  }
+  EXPECT_TRUE(MatchCriterion(Make(), Real(0)) == false) << "a number criterion meets numbers only";
+  EXPECT_TRUE(MatchCriterion(Make().SetError(kSheetErrorNA), Make().SetError(kSheetErrorNA)));
+  EXPECT_TRUE(MatchCriterion(Make().SetBool(1), Real(1)) == false);
+  EXPECT_EQ(MatchWildcard(L"abd", L"abc"), 1);
+  EXPECT_EQ(MatchWildcard(L"ab", L"abc"), -1);
+  EXPECT_EQ(MatchWildcard(L"ABC", L"a*"), 0);
+}
+
+TEST_F(ValueKinds, ModelFunctionShapes) {
+  TypedValue out(&context);
+  Evaluate(L"DOTPRODUCT({1,2,3},{1,2,3;4,5,6})", out);
+  EXPECT_EQ(out.real(), 14.0) << "outside an array formula, the first chunk";
+  library.cell.arrayFormula = true;
+  Evaluate(L"DOTPRODUCT({1,2,3},{1,2,3;4,5,6})", out);
+  ASSERT_EQ(out.kind(), kKindRange);
+  ASSERT_EQ(out.Rows(), 2);
+  EXPECT_EQ(out.Element(1, 0).real(), 32.0);
+  library.cell.arrayFormula = false;
+  Evaluate(L"DOTPRODUCT({1,2,3},{1,2;3,4})", out);
+  EXPECT_EQ(out.real(), kErrorValue);
+  Evaluate(L"DOTPRODUCT({1,2,3;4,5,6},{1,2;3,4;5,6})", out);
+  EXPECT_EQ(out.real(), 1 + 6 + 15 + 8 + 20 + 36.0) << "transposed shapes";
+  Evaluate(L"QUADPRODUCT(2,3,4)", out);
+  EXPECT_EQ(out.real(), 22.0);
+  Evaluate(L"QUADPRODUCT({1,2},{3,4},{1,2;3,4})", out);
+  EXPECT_EQ(out.real(), 3 + 8 + (1 + 2 * 2 + 2 * 3 + 4 * 4.0));
+  Evaluate(L"QUADPRODUCT({1,2},{3,4},{1,2,3})", out);
+  EXPECT_EQ(out.real(), kErrorValue);
+  Evaluate(L"QUADTERM(2,3,4)", out);
+  EXPECT_EQ(out.real(), 24.0);
+  Evaluate(L"QUADTERM({1,2},{3,4},)", out);
+  EXPECT_EQ(out.real(), 0.0);
+  Evaluate(L"GEXP(0,1,1,2)", out);
+  EXPECT_EQ(out.real(), 4.0);
+  Evaluate(L"LX(0.5)", out);
+  EXPECT_EQ(out.real(), 0.0);
+  Evaluate(L"POLY3(2,1,1,1,1)", out);
+  EXPECT_EQ(out.real(), 15.0);
+  Evaluate(L"DOTPRODUCT({1,2},{3,4},{5,6})", out);
+  EXPECT_EQ(out.real(), kErrorValue);
+  SetCell("A1", "1.0");
+  SetCell("A2", "2.0");
+  Evaluate(L"DOTPRODUCT(Data!A1:A3,Data!A1:A3)", out);
+  EXPECT_EQ(out.real(), kErrorValue) << "an empty cell";
+}
+
+TEST_F(ValueKinds, EveryIdTakesEveryArgumentKind) {
+  // Each implemented id, with 0 to its most arguments (and one more) of each kind: a value or an
+  // error value comes back, never a crash (the sanitizers watch the rest).
+  std::vector<TypedValue*> kinds = {&Make(), &Make().SetScalar(kKindOmitted, 0), &Make().SetBool(1), &Int(3),
+                                    &Real(-2.5), &Real(kNotANumber), &Real(kPlusInfinity), &Real(-kPlusInfinity),
+                                    &Make().SetString(L"abc"), &Make().SetString(L"4"),
+                                    &Make().SetError(kSheetErrorNA), &IntervalOf(-1, 2)};
+  for (auto [rows, columns] : {std::pair{1, 1}, {1, 3}, {3, 1}, {2, 2}, {0, 0}}) {
+    TypedValue& range = Make();
+    ASSERT_TRUE(range.ResizeRange(rows, columns));
+    for (int32_t r = 0; r < rows; ++r)
+      for (int32_t c = 0; c < columns; ++c) range.Element(r, c).SetReal(r + c + 0.5);
+    if (rows == 2) range.Element(1, 1).SetString(L"x");
+    kinds.push_back(&range);
+  }
+  TypedValue& trials = Make();
+  ASSERT_TRUE(trials.ChangeKind(kKindTrialVector));
+  ASSERT_TRUE(trials.PayloadAs<TrialVector>().Resize(2, &context));
+  kinds.push_back(&trials);
+  std::set<int16_t> ids;
+  for (const CatalogueRow& row : CatalogueTable())
+    if (FindFunctionBody(row.id)) ids.insert(row.id);
+  ASSERT_GT(ids.size(), 60u);
+  DistributionSampler sampler;
+  sampler.Reset(7, Mrg32k3a, 0);
+  library.sampler = &sampler;
+  for (int16_t id : ids) {
+    const auto [least, most] = ArgumentCountRange(id);
+    const int32_t top = most < 0 ? 3 : most + 1;
+    for (int32_t n = 0; n <= top; ++n)
+      for (size_t k = 0; k < kinds.size(); ++k) {
+        std::vector<const TypedValue*> arguments;
+        for (int32_t i = 0; i < n; ++i) arguments.push_back(kinds[(k + static_cast<size_t>(i) * 5) % kinds.size()]);
+        TypedValue out(&context);
+        library.CallWithTrials(id, static_cast<int16_t>(n), arguments.data(), 0, out);
+        EXPECT_TRUE(IsValidKind(out.kind())) << "id " << id;
+        if (n < least) EXPECT_EQ(out.real(), kErrorValue) << "id " << id << " with " << n << " arguments";
+      }
+    (void)least;
+  }
+}
+
+}  // namespace
