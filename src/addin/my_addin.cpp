@@ -5,6 +5,8 @@
 #include "addin/button_handler.h"
 #include "addin/companion_workbook.h"
 #include "addin/splash_window.h"
+#include "dialogs/options/engine_dialog.h"
+#include "dialogs/options/option_text.h"
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_misc.h"
 #include "solve/solve_entry.h"
@@ -40,7 +42,12 @@ void CALLBACK UninstallTimerProc(HWND, UINT, UINT_PTR, DWORD) { UninstallFunctio
 
 }  // namespace
 
-CMyAddin::CMyAddin() { g_pAddin = this; }
+CMyAddin::CMyAddin() {
+  g_pAddin = this;
+  // Each engine's options dialog comes from the dialogs layer; help opens the add-in's help file.
+  engines.SetDialogFactory(MakeEngineOptionsDialog);
+  SetOptionsHelpHandler([](HWND owner, UINT topic) { ShowHelpTopic(owner, L"Ambrel.hlp", topic); });
+}
 
 CMyAddin::~CMyAddin() {
   if (g_pAddin == this) g_pAddin = nullptr;

@@ -1,0 +1,25 @@
+// The exports of options_test_module: the engine options dialogs of a module built like the add-in
+// (solve entry, option setters, names updater, resources), with the built-in engines and two
+// engine-list entries registered for the test ("Ospreel.DLL", "Culvane.DLL").
+#pragma once
+
+#include <ole2.h>
+
+#include <cstdint>
+#include <string>
+
+class CEngineOptionsDialog;
+
+namespace optdlg {
+
+using AttachProc = int32_t (*)(IDispatch* application);  // the number of engines listed
+using DetachProc = void (*)();
+using DialogProc = CEngineOptionsDialog* (*)(const wchar_t* file);
+using ShowProc = int32_t (*)(const wchar_t* file);        // DoModal's answer
+using SuppressProc = void (*)(int32_t on);                // the macro-recording suppression flag
+using VisitProc = int32_t (*)(const wchar_t* file, int32_t operation, int32_t* position, const wchar_t* name,
+                              double* value);
+// The text of a field's member (kinds held as text) or its number; -1 when there is no such field.
+using MemberProc = int32_t (*)(const wchar_t* file, int32_t field, wchar_t* out, int32_t size);
+
+}  // namespace optdlg
