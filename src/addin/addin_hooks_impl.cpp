@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "addin/companion_workbook.h"
 #include "addin/my_addin.h"
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/addin_module.h"
@@ -71,7 +72,18 @@ class CModelAddinImpl : public CModelAddin {
   void SetObjectiveValue(double value) override {
     if (g_pAddin) g_pAddin->objectiveValue = value;
   }
-  bool IsMacroRecordingSuppressed() override { return g_pAddin != nullptr && g_pAddin->suppressMacroRecording; }
+  // The suppression flag is the add-in object's, which the macro interface's reset sees too.
+  bool GetSuppressRecording() override {
+    return g_pAddin ? g_pAddin->suppressMacroRecording : CModelAddin::GetSuppressRecording();
+  }
+  void SetSuppressRecording(bool suppress) override {
+    if (g_pAddin) g_pAddin->suppressMacroRecording = suppress;
+    else CModelAddin::SetSuppressRecording(suppress);
+  }
+  bool ShowHelpTopic(HWND owner, const wchar_t* file, UINT topic) override {
+    ::ShowHelpTopic(owner, file, topic);
+    return false;
+  }
   std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
 

@@ -6,7 +6,6 @@
 #include "addin/companion_workbook.h"
 #include "addin/splash_window.h"
 #include "dialogs/options/engine_dialog.h"
-#include "dialogs/options/option_text.h"
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_misc.h"
 #include "solve/solve_entry.h"
@@ -44,9 +43,8 @@ void CALLBACK UninstallTimerProc(HWND, UINT, UINT_PTR, DWORD) { UninstallFunctio
 
 CMyAddin::CMyAddin() {
   g_pAddin = this;
-  // Each engine's options dialog comes from the dialogs layer; help opens the add-in's help file.
+  // Each engine's options dialog comes from the dialogs layer.
   engines.SetDialogFactory(MakeEngineOptionsDialog);
-  SetOptionsHelpHandler([](HWND owner, UINT topic) { ShowHelpTopic(owner, L"Ambrel.hlp", topic); });
 }
 
 CMyAddin::~CMyAddin() {

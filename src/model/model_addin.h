@@ -51,8 +51,6 @@ class CModelAddin {
   virtual void SetLastResult(int32_t code) = 0;
   virtual int32_t GetLastResult() = 0;
   virtual void SetObjectiveValue(double value) = 0;
-  // The add-in object's macro-recording suppression flag (set while a reset runs for the dialog).
-  virtual bool IsMacroRecordingSuppressed() { return false; }
 
   // The dialogs a CMainDlg holds; null when their layer is not there.
   virtual std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg& owner) = 0;

@@ -43,7 +43,6 @@ const EngineParamEntry kSocpParams[] = {
 class CTestAddin final : public CModelAddin {
  public:
   CEngineList list{Access(), MakeEngineOptionsDialog};
-  bool suppress = false;
   CMainDlg* open = nullptr;
 
   static EngineTableAccess Access() {
@@ -97,7 +96,6 @@ class CTestAddin final : public CModelAddin {
   void SetLastResult(int32_t) override {}
   int32_t GetLastResult() override { return 0; }
   void SetObjectiveValue(double) override {}
-  bool IsMacroRecordingSuppressed() override { return suppress; }
   std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
 };
@@ -150,7 +148,7 @@ int32_t OptDlg_Show(const wchar_t* file) {
 }
 
 void OptDlg_Suppress(int32_t on) {
-  if (g_addin) g_addin->suppress = on != 0;
+  if (g_addin) g_addin->SetSuppressRecording(on != 0);
 }
 
 int32_t OptDlg_Visit(const wchar_t* file, int32_t operation, int32_t* position, const wchar_t* name, double* value) {

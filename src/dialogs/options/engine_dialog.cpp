@@ -164,7 +164,7 @@ void CEngineDialog::OnOK() {
   CSolverDialog::OnOK();
 }
 
-void CEngineDialog::OnHelp() { ShowOptionsHelp(m_hWnd, m_spec.helpTopic); }
+void CEngineDialog::OnHelp() { GetModelAddin().ShowHelpTopic(m_hWnd, L"Ambrel.hlp", m_spec.helpTopic); }
 
 bool CEngineDialog::ExchangeFromControls() {
   if (!m_hWnd) return true;
@@ -365,7 +365,7 @@ void CEngineDialog::ReportRefusal(const SetterStep& step, int32_t failure) {
 
 bool CEngineDialog::Apply() {
   if (!ExchangeFromControls()) return false;
-  const bool record = !GetModelAddin().IsMacroRecordingSuppressed();
+  const bool record = !GetModelAddin().GetSuppressRecording();
   for (const SetterStep& step : m_spec.steps) {
     if (record) {
       for (const RecordLine& line : step.lines) {

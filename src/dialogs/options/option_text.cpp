@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double kNoLimit = 2147483647.0;
-OptionsHelpHandler g_help;
 
 }  // namespace
 
@@ -119,13 +118,6 @@ CString DefaultFieldCaption(const EngineDialogSpec& spec, int field) {
   for (const VisitEntry& entry : spec.visits)
     if (entry.field == field) return CString(entry.name);
   return CString(spec.fields[static_cast<size_t>(field)].key);
-}
-
-void SetOptionsHelpHandler(OptionsHelpHandler handler) { g_help = std::move(handler); }
-
-void ShowOptionsHelp(HWND owner, UINT topic) {
-  if (g_help) g_help(owner, topic);
-  else ::WinHelpW(owner, L"Ambrel.hlp", HELP_CONTEXT, topic);
 }
 
 bool VisitOption(bool set, const OptionField& f, OptionValue& v, const CEngineParam& param, double& value) {

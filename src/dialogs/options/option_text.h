@@ -1,13 +1,12 @@
 // Small pieces the options dialogs share: numbers as recorded macro text ("." and enough digits
 // to read back the same double) and as typed into fields (the host's decimal separator), the text
-// of an option held as text, strings of the add-in's table, the options' message caption and help,
+// of an option held as text, strings of the add-in's table, the options' message caption,
 // and one visitor step on one option.
 #pragma once
 
 #include <afx.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,10 +37,6 @@ bool SameNameNoCase(const std::wstring& a, const std::wstring& b);
 // A field's name when no window tells its label: the first public name that reaches it.
 CString DefaultFieldCaption(const EngineDialogSpec& spec, int field);
 
-// Opens a help topic of Ambrel.hlp; the add-in installs the handler that finds the file.
-using OptionsHelpHandler = std::function<void(HWND owner, UINT topic)>;
-void SetOptionsHelpHandler(OptionsHelpHandler handler);
-void ShowOptionsHelp(HWND owner, UINT topic);
 
 // One visitor get (set false: `value` := the member's value) or set (the member := `value` when
 // the parameter's range allows it) on one option; see CEngineDialog::VisitParameter.
