@@ -139,6 +139,20 @@ HAND = [
     ("SUBTOTAL(109,Data!A1:A4)", "10.0", "codes 101 to 111 are 1 to 11 without hidden rows (Gnumeric lacks them)"),
     ("SUBTOTAL(12,Data!A1:A4)", "#VALUE!", "a code outside the table is #VALUE! (Gnumeric #NUM!)"),
     ("SUBTOTAL(0,Data!A1:A4)", "#VALUE!", "a code outside the table is #VALUE! (Gnumeric #NUM!)"),
+    # The add-in's own model functions, which Gnumeric does not have: computed by hand. The add-in
+    # registers the same functions with the spreadsheet (checked through xlhost by test_math_eval.py).
+    ("DOTPRODUCT(Data!A1:A4,Data!B1:B4)", "300.0", "the add-in's function: 1*10 + 2*20 + 3*30 + 4*40"),
+    ("DOTPRODUCT(Data!J1:L2,Data!J4:K6)", "91.0",
+     "the add-in's function: as many cells pair in reading order whatever the shapes, 1 + 4 + 9 + 16 + 25 + 36"),
+    ("DOTPRODUCT(Data!F1:G2,Data!J1:K4)", "#VALUE!", "the add-in's function: 6 cells are no multiple of 4"),
+    ("DOTPRODUCT(Data!A1:A3,Data!J1:L2)", "14.0",
+     "the add-in's function: runs of 3 cells give {14; 32}, of which a cell shows the first"),
+    ("QUADPRODUCT(Data!A1:A2,Data!A3:A4,Data!F1:G2)", "38.0",
+     "the add-in's function: c'x = 3 + 8, x'Qx = 1 + 4 + 6 + 16 with Q read row by row"),
+    ("QUADTERM(Data!A1:A2,Data!A3:A4,Data!F1:G2)", "61.0", "the add-in's function: x'Qy = 3 + 8 + 18 + 32"),
+    ("GEXP(0.5,2,1,3)", "11.154845485377136", "the add-in's function: (e^(2*0.5) + 1) * 3"),
+    ("LX(0.25)", "-1.0986122886681098", "the add-in's function: ln(0.25 / 0.75)"),
+    ("POLY3(2,1,-2,0.5,0.25)", "1.0", "the add-in's function: 1 - 2*2 + 0.5*4 + 0.25*8"),
 ] + [("COUNTIF(Data!N1:N14,%s)" % c, e, why) for c, e, why in [
     ("5", "1.0", "a number criterion meets numbers only (Gnumeric also number texts)"),
     ("\"5\"", "1.0", "a number criterion meets numbers only (Gnumeric also number texts)"),

@@ -317,7 +317,9 @@ TEST_F(ValueKinds, ModelFunctionShapes) {
   Evaluate(L"DOTPRODUCT({1,2,3},{1,2;3,4})", out);
   EXPECT_EQ(out.real(), kErrorValue);
   Evaluate(L"DOTPRODUCT({1,2,3;4,5,6},{1,2;3,4;5,6})", out);
-  EXPECT_EQ(out.real(), 1 + 6 + 15 + 8 + 20 + 36.0) << "transposed shapes";
+  EXPECT_EQ(out.real(), 1 + 4 + 9 + 16 + 25 + 36.0) << "as many cells pair in reading order";
+  Evaluate(L"DOTPRODUCT({1,2;3,4},{1,2,3,4,5,6,7,8})", out);
+  EXPECT_EQ(out.real(), 1 + 4 + 9 + 16.0) << "runs of the longer argument";
   Evaluate(L"QUADPRODUCT(2,3,4)", out);
   EXPECT_EQ(out.real(), 22.0);
   Evaluate(L"QUADPRODUCT({1,2},{3,4},{1,2;3,4})", out);

@@ -59,31 +59,16 @@ const TypedValue& EvalDotProduct(const FunctionCall& call) {
   }
   std::vector<const TypedValue*> ea, eb;
   if (!ar || !br || !Elements(a, ea) || !Elements(b, eb)) return Refuse(context);
-  TypedValue acc(context), term(context);
-  acc.SetReal(0.0);
-  if (a.Rows() == b.Rows() && a.Columns() == b.Columns()) {
-    for (size_t k = 0; k < ea.size(); ++k) AddProduct(acc, *ea[k], *eb[k], term);
-    return slot.Assign(acc);
-  }
-  if (a.Rows() == b.Columns() && a.Columns() == b.Rows()) {
-    for (int32_t i = 0; i < a.Rows(); ++i)
-      for (int32_t j = 0; j < a.Columns(); ++j) AddProduct(acc, a.Element(i, j), b.Element(j, i), term);
-    return slot.Assign(acc);
-  }
-  // A vector against a block: the vector is a one-row range (the second argument when both are),
-  // else a one-column range.
-  const TypedValue* vector = nullptr;
-  if (b.Rows() == 1) vector = &b;
-  else if (a.Rows() == 1) vector = &a;
-  else if (b.Columns() == 1) vector = &b;
-  else if (a.Columns() == 1) vector = &a;
-  if (!vector) return Refuse(context);
-  const std::vector<const TypedValue*>& v = vector == &a ? ea : eb;
-  const std::vector<const TypedValue*>& block = vector == &a ? eb : ea;
+  // As the add-in's own DOTPRODUCT computes it in the spreadsheet: the cells of the argument with
+  // fewer cells (the first when both have as many) against each run of as many cells of the other,
+  // both read row by row; one run is the dot product, several are a column of them.
+  const bool secondShort = eb.size() < ea.size();
+  const std::vector<const TypedValue*>& v = secondShort ? eb : ea;
+  const std::vector<const TypedValue*>& block = secondShort ? ea : eb;
   if (v.empty() || block.size() % v.size() != 0) return Refuse(context);
   const size_t chunks = block.size() / v.size();
-  TypedValue result(context);
-  const bool array = call.library.cell.arrayFormula;
+  TypedValue acc(context), term(context), result(context);
+  const bool array = chunks > 1 && call.library.cell.arrayFormula;
   if (array && !result.ResizeRange(static_cast<int32_t>(chunks), 1)) return Refuse(context);
   for (size_t chunk = 0; chunk < (array ? chunks : 1); ++chunk) {
     acc.SetReal(0.0);
