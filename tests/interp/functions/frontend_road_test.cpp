@@ -4,7 +4,10 @@
 // enclosures hold values sampled over boxes; structure classes are those the functions promise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -178,6 +181,47 @@ TEST_F(FrontendRoad, EnclosuresHoldSampledValues) {
       }
       EXPECT_LT(enclosure.upper - enclosure.lower, 200 * radius + 1e-9) << Narrow(formulas[i]) << " is too wide";
     }
+  }
+}
+
+TEST_F(FrontendRoad, EnclosuresHoldTheMpmathValuesOfTheBox) {
+  std::ifstream in(INTERP_INTERVAL_REFERENCE);
+  ASSERT_TRUE(in) << "cannot read " << INTERP_INTERVAL_REFERENCE;
+  struct Row {
+    std::wstring formula;
+    std::vector<double> lower, upper;
+    double least, greatest;
+  };
+  std::vector<Row> rows;
+  std::vector<std::wstring> formulas;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream ss(line);
+    std::string formula, cell;
+    std::getline(ss, formula, '\t');
+    Row row{win32::Utf8ToWide(formula), {}, {}, 0, 0};
+    std::vector<double> numbers;
+    while (std::getline(ss, cell, '\t')) numbers.push_back(std::strtod(cell.c_str(), nullptr));
+    ASSERT_EQ(numbers.size(), 8u) << line;
+    for (int j = 0; j < 3; ++j) {
+      row.lower.push_back(numbers[2 * j]);
+      row.upper.push_back(numbers[2 * j + 1]);
+    }
+    row.least = numbers[6];
+    row.greatest = numbers[7];
+    if (formulas.empty() || formulas.back() != row.formula) formulas.push_back(row.formula);
+    rows.push_back(std::move(row));
+  }
+  ASSERT_FALSE(rows.empty());
+  Build(formulas);
+  for (const Row& row : rows) {
+    const auto index = static_cast<int32_t>(std::find(formulas.begin(), formulas.end(), row.formula) - formulas.begin());
+    Interval enclosure;
+    ASSERT_TRUE(evaluator->IntervalValue(index, row.lower, row.upper, enclosure)) << Narrow(row.formula);
+    const std::string box = Narrow(row.formula) + " over a box of width " + std::to_string(row.upper[0] - row.lower[0]);
+    EXPECT_LE(enclosure.lower, row.least) << box;
+    EXPECT_GE(enclosure.upper, row.greatest) << box;
   }
 }
 
