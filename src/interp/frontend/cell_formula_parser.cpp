@@ -314,7 +314,7 @@ int32_t CellFormulaParser::ParseMissingArgument() {
 
 int32_t CellFormulaParser::ParseCall() {
   const CatalogueRecord record = lexer_.token().function;
-  if (IsArrayArgumentId(record.id)) code_->EmitOpcode(kOpArrayArgument);
+  if (catalogue_->IsSumProductFamily(record.id)) code_->EmitOpcode(kOpArrayArgument);
   Advance();
   if (Kind() != kTokenOpen) {
     Fail(kInterpMissingOpen);
@@ -357,8 +357,8 @@ int32_t CellFormulaParser::ParseCall() {
   if (!node) return kClassFailed;
   if (!current_->formula) current_->formula = std::make_unique<CellFormula>();
   if (record.flags & 0xFF) current_->formula->isVolatile = true;
-  if (IsRunTimeReferenceId(record.id)) current_->formula->runTimeReferences = true;
-  if (IsModelDependentCallId(record.id)) current_->precedents.AddUnique(node);
+  if (catalogue_->IsIndirectOrOffset(record.id)) current_->formula->runTimeReferences = true;
+  if (catalogue_->IsVolatileFunction(record.id)) current_->precedents.AddUnique(node);
   code_->EmitOpcode(kOpCall);
   code_->EmitOperand(node->id());
   Advance();
@@ -369,7 +369,7 @@ CellNode* CellFormulaParser::MakeCallNode(const CatalogueRecord& record, int32_t
   const double code =
       (record.id < 0 ? -1.0 : 1.0) * (std::abs(static_cast<int32_t>(record.id)) + 65536.0 * argumentCount);
   CellNode* node = nullptr;
-  if (IsRandomSamplingId(record.id)) {
+  if (catalogue_->IsRandomFunction(record.id)) {
     const int32_t instance = ++randomCalls_;
     node = nodes_.Find(record.name) ? nodes_.FindOrAdd(record.name + std::to_wstring(instance), record.name)
                                     : nodes_.FindOrAdd(record.name);

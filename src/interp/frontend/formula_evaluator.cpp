@@ -202,7 +202,7 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
     return;
   }
   const TypedValue& result = catalogue->CallWithTrials(id, count, arguments.data(), callNode->callSite, context_);
-  if (IsArrayArgumentId(id) && arrayArguments_ > 0) --arrayArguments_;
+  if (catalogue->IsSumProductFamily(id) && arrayArguments_ > 0) --arrayArguments_;
   stack_.PushValue(result);
 }
 

@@ -30,34 +30,8 @@ struct CatalogueRecord {
 
 // Function ids the front end tests.
 enum FrontendFunctionId : int16_t {
-  kFunctionRand = 38,
-  kFunctionRandBetween = 39,
-  kFunctionSumProduct = 53,
-  kFunctionSumX2MY2 = 55,
-  kFunctionSumX2PY2 = 56,
-  kFunctionSumXMY2 = 57,
-  kFunctionNow = 311,
-  kFunctionToday = 315,
-  kFunctionIf = 703,
-  kFunctionIndirect = 809,
   kFunctionOffset = 812,
-  kFunctionTable = 818,
 };
-
-// Ranges of ids that sample random values: every call gets its own node.
-constexpr bool IsRandomSamplingId(int32_t id) {
-  return (id >= 1101 && id <= 1113) || (id >= 1201 && id <= 1250) || (id >= 1301 && id <= 1338) ||
-         (id >= 1380 && id <= 1387) || id == kFunctionRand || id == kFunctionRandBetween;
-}
-// Calls that make their cell depend on the model's variables (samples, the clock).
-constexpr bool IsModelDependentCallId(int32_t id) {
-  return (id >= 1101 && id <= 1399) || id == kFunctionRand || id == kFunctionRandBetween || id == kFunctionNow ||
-         id == kFunctionToday;
-}
-constexpr bool IsArrayArgumentId(int32_t id) {
-  return id == kFunctionSumProduct || id == kFunctionSumX2MY2 || id == kFunctionSumX2PY2 || id == kFunctionSumXMY2;
-}
-constexpr bool IsRunTimeReferenceId(int32_t id) { return id == kFunctionIndirect || id == kFunctionOffset; }
 
 class FunctionCatalogue {
  public:
@@ -72,8 +46,16 @@ class FunctionCatalogue {
   // Whether the function takes each argument as one value, so that a range argument is reduced
   // (implicit intersection) or the call is applied element by element.
   virtual bool IsScalarFunction(int32_t id) const = 0;
+  // Calls that sample random values: each gets a node of its own.
+  virtual bool IsRandomFunction(int32_t) const { return false; }
+  // Calls that make their cell depend on the model (samples, the clock).
+  virtual bool IsVolatileFunction(int32_t) const { return false; }
+  // Functions whose arguments are taken element by element (SUMPRODUCT and its relatives).
+  virtual bool IsSumProductFamily(int32_t) const { return false; }
+  // Functions that resolve references when evaluated (INDIRECT, OFFSET).
+  virtual bool IsIndirectOrOffset(int32_t) const { return false; }
   // base ^ exponent on every value kind (the power operator).
-  virtual const TypedValue& Power(const TypedValue& base, const TypedValue& exponent, InterpreterContext* context);
+  virtual const TypedValue& Power(const TypedValue& base, const TypedValue& exponent, InterpreterContext* context) = 0;
   // Rebuilds the index of external names after a parse; false when memory runs out.
   virtual bool BuildIndex() { return true; }
 };
@@ -86,15 +68,12 @@ class UnknownNamesCatalogue : public FunctionCatalogue {
   const TypedValue& CallWithTrials(int32_t id, int32_t count, const TypedValue* const* arguments, int32_t callSite,
                                    InterpreterContext* context) override;
   bool IsScalarFunction(int32_t) const override { return false; }
+  // No library: the power operator answers #N/A like every call.
+  const TypedValue& Power(const TypedValue& base, const TypedValue& exponent, InterpreterContext* context) override;
   const std::vector<std::wstring>& externalNames() const { return names_; }
 
  private:
   std::vector<std::wstring> names_;
 };
-
-// The spreadsheet's power rules for scalars (0^0 and a negative base with a fractional exponent
-// #NUM!, 0 to a negative power #DIV/0!, an overflow #NUM!), and the derivative and interval kinds
-// through their families. Other kinds give #VALUE!.
-const TypedValue& ScalarPower(const TypedValue& base, const TypedValue& exponent, InterpreterContext* context);
 
 }  // namespace interp

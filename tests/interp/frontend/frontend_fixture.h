@@ -1,6 +1,6 @@
-// A stand-in workbook with the interpreter's front end over it: the reader, a small catalogue
-// (SUM, IF, ABS, SUMPRODUCT, RAND, OFFSET records; SUM, ABS and IF computed on reals), the parser,
-// the variable and function tables, and the evaluator, made on demand.
+// A stand-in workbook with the interpreter's front end over it: the reader, the function library
+// behind the catalogue interface, the parser, the variable and function tables, and the evaluator,
+// made on demand.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "interp/frontend/cell_formula_parser.h"
 #include "interp/frontend/formula_evaluator.h"
+#include "interp/frontend/library_catalogue.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 #include "stand_in_converter.h"
@@ -20,78 +21,12 @@
 
 namespace frontend_test {
 
-class TestCatalogue : public interp::FunctionCatalogue {
- public:
-  void LookupFunction(std::wstring_view name, interp::CatalogueRecord& out) override {
-    out = interp::CatalogueRecord();
-    out.name.assign(name);
-    struct Entry {
-      std::wstring_view name;
-      int16_t id, count, optional;
-      int32_t flags;
-    };
-    static constexpr Entry kEntries[] = {{L"sum", 4, -1, 0, 0},        {L"abs", 1, 1, 0, 0},
-                                         {L"if", 703, 3, 1, 0},        {L"sumproduct", 53, -1, 0, 0},
-                                         {L"rand", 38, 0, 0, 1},       {L"offset", 812, 5, 2, 0},
-                                         {L"now", 311, 0, 0, 1}};
-    for (const Entry& e : kEntries)
-      if (e.name == name) {
-        out.id = e.id, out.argumentCount = e.count, out.optionalCount = e.optional, out.flags = e.flags;
-        return;
-      }
-    unknown.LookupFunction(name, out);
-  }
-  const interp::TypedValue& CallWithTrials(int32_t id, int32_t count, const interp::TypedValue* const* args, int32_t,
-                                           interp::InterpreterContext* context) override {
-    interp::TypedValue& slot = context->Result();
-    auto number = [](const interp::TypedValue& v, double& x) {
-      if (!interp::IsScalarKind(v.kind())) return false;
-      x = v.real();
-      return true;
-    };
-    if (id == 4) {  // SUM of numbers, ranges of numbers
-      double total = 0;
-      for (int32_t k = 0; k < count; ++k) {
-        const interp::TypedValue& a = *args[k];
-        if (a.kind() == interp::kKindError) return slot.SetScalar(interp::kKindError, a.real());
-        if (a.kind() == interp::kKindRange) {
-          for (int32_t i = 0; i < a.Rows(); ++i)
-            for (int32_t j = 0; j < a.Columns(); ++j) {
-              const interp::TypedValue& e = a.Element(i, j);
-              if (e.kind() == interp::kKindError) return slot.SetScalar(interp::kKindError, e.real());
-              if (e.kind() == interp::kKindInteger || e.kind() == interp::kKindReal) total += e.real();
-            }
-        } else if (double x = 0; number(a, x)) {
-          total += x;
-        } else {
-          return slot.SetError(interp::kSheetErrorValue);
-        }
-      }
-      return slot.SetReal(total);
-    }
-    if (id == 1) {
-      double x = 0;
-      if (args[0]->kind() == interp::kKindError) return slot.SetScalar(interp::kKindError, args[0]->real());
-      return number(*args[0], x) ? slot.SetReal(std::fabs(x)) : slot.SetError(interp::kSheetErrorValue);
-    }
-    if (id == 703) {
-      double c = 0;
-      if (args[0]->kind() == interp::kKindError) return slot.SetScalar(interp::kKindError, args[0]->real());
-      if (!number(*args[0], c)) return slot.SetError(interp::kSheetErrorValue);
-      if (c != 0) return slot.Assign(*args[1]);
-      if (count < 3) return slot.SetBool(0);
-      return slot.Assign(*args[2]);
-    }
-    return slot.SetError(interp::kSheetErrorNA);
-  }
-  bool IsScalarFunction(int32_t id) const override { return id == 1; }
-
-  interp::UnknownNamesCatalogue unknown;
-};
-
 class FrontendFixture : public ::testing::Test {
  protected:
-  FrontendFixture() : book(app.AddWorkbook(L"Book1")), reader(book) { context.textConverter = &converter; }
+  FrontendFixture() : book(app.AddWorkbook(L"Book1")), reader(book) {
+    context.textConverter = &converter;
+    library.reader = &reader;
+  }
 
   sheet::Sheet& Sheet(int i = 0) {
     while (book.SheetCount() <= static_cast<size_t>(i)) book.AddSheet();
@@ -145,7 +80,8 @@ class FrontendFixture : public ::testing::Test {
   interp::InterpreterContext context;
   interp_test::StandInConverter converter;
   testsupport::StandInReader reader;
-  TestCatalogue catalogue;
+  interp::FunctionLibrary library{&context};
+  interp::LibraryCatalogue catalogue{library};
   interp::FunctionTable functions;
   interp::VariableTable variables;
   std::unique_ptr<interp::CellFormulaParser> parser;

@@ -168,9 +168,9 @@ TEST_F(Parser, LiteralAndCallNodesAreShared) {
   EXPECT_NE(nodes.Find(NumberLiteralKey(kKindInteger, 12)), nullptr);
   EXPECT_NE(nodes.Find(StringLiteralKey(L"12")), nullptr);
   ASSERT_NE(nodes.Find(L"sum"), nullptr);
-  EXPECT_EQ(nodes.Find(L"sum")->value.real(), 4 + 65536.0);
+  EXPECT_EQ(nodes.Find(L"sum")->value.real(), 51 + 65536.0);
   ASSERT_NE(nodes.Find(L"sum2"), nullptr);
-  EXPECT_EQ(nodes.Find(L"sum2")->value.real(), 4 + 2 * 65536.0);
+  EXPECT_EQ(nodes.Find(L"sum2")->value.real(), 51 + 2 * 65536.0);
   EXPECT_EQ(nodes.Find(L"sum2")->displayName(), L"sum");
   ASSERT_NE(nodes.Find(L"rand"), nullptr);
   ASSERT_NE(nodes.Find(L"rand2"), nullptr);

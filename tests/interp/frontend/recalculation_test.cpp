@@ -108,7 +108,8 @@ TEST_F(Recalculation, Operators) {
       L"=B1&\"x\"&B2", L"=\"a\"&TRUE", L"=B1>B2", L"=B1<=B2", L"=B1<>B2", L"=B1=B3", L"=\"abc\"=\"ABC\"",
       L"=TRUE+1", L"=TRUE*B1", L"=\"3\"+B1", L"=-\"2\"", L"=\"a\"\"b\"", L"=(B1>B2)*B3", L"=(B1<B2)<B3",
       L"=B2^2", L"=B2^3", L"=B2^0.5", L"=1/B4", L"=0.1+0.2", L"=B1*0.3",
-      L"=123456789012*B3", L"=B1&B2&B3",
+      L"=123456789012*B3", L"=B1&B2&B3", L"=SQRT(ABS(B2))*EXP(B4)",
+      L"=LN(ABS(B1)+1)^B3", L"=SUMPRODUCT(B1:B4,B1:B4)", L"=POWER(B3,B1)", L"=SUM(B1:B4)^2",
   };
   for (size_t i = 0; i < formulas.size(); ++i) Put(L"C" + std::to_wstring(i + 1), formulas[i]);
   Run({L"B1", L"B2", L"B3", L"B4"});
@@ -122,8 +123,8 @@ TEST_F(Recalculation, ErrorsBooleansAndTexts) {
   const std::vector<std::wstring> formulas = {
       L"=1/0", L"=B1/0", L"=#N/A+1", L"=B4", L"=B4&\"x\"", L"=B2+1", L"=B2&B1", L"=B3+B1", L"=B3&\"\"",
       L"=#VALUE!", L"=#REF!*B1", L"=B2=\"HELLO\"", L"=B2>B1",
-      L"=B3>B2", L"=B1>B3", L"=-B3", L"=B3%", L"=B2&\"\"\"\"", L"=IF(B1>2,B2,B4)", L"=IF(B1<2,B2)",
-      L"=IF(B1>2,1/0,2)", L"=1+\"\"",
+      L"=B3>B2", L"=B1>B3", L"=-B3", L"=B3%", L"=B2&\"\"\"\"", L"=1+\"\"", L"=SUM(B1,B4)",
+      L"=ABS(B2)", L"=SQRT(-B1)", L"=LN(B1-B1)",
   };
   for (size_t i = 0; i < formulas.size(); ++i) Put(L"C" + std::to_wstring(i + 1), formulas[i]);
   Run({L"B1"});
