@@ -1,11 +1,13 @@
 // The value-layer face of the derivative kinds (gradients, adjoint entries, Hessians): one family
 // class over a payload type whose traits supply the payload's own operations.
 //
-// The payload P supplies CopyFrom, Resize (n, context), count, value, Negate, SetVariable (j, x)
+// The payload P supplies CopyFrom, Resize (n, context), count, value (a real or an interval),
+// Negate, SetVariable (j, x or its interval)
 // and SetIndependentConstant (c) (a constant that depends on nothing); the three two-operand forms
 // are the kind's operations by op code.
 #pragma once
 #include <new>
+#include <type_traits>
 
 #include "interp/values/kind_family.h"
 #include "interp/values/op_codes.h"
@@ -47,7 +49,12 @@ class DerivativeKind final : public KindFamily {
   }
   void Negate(const TypedValue& x, TypedValue& slot) const override { Install(x.PayloadAs<P>().Negate(), slot); }
   std::optional<double> LeadingValue(const ValuePayload& payload) const override {
-    return static_cast<const P&>(payload).value;
+    if constexpr (std::is_same_v<decltype(P::value), double>) return static_cast<const P&>(payload).value;
+    return std::nullopt;
+  }
+  std::optional<IntervalBounds> LeadingInterval(const ValuePayload& payload) const override {
+    if constexpr (std::is_same_v<decltype(P::value), Interval>) return static_cast<const P&>(payload).value;
+    return std::nullopt;
   }
   bool SetConstant(const TypedValue& templ, double c, TypedValue& slot) const override {
     const int32_t n = templ.PayloadAs<P>().count;
@@ -57,9 +64,11 @@ class DerivativeKind final : public KindFamily {
     p.SetIndependentConstant(c);
     return true;
   }
-  bool SetVariable(TypedValue& value, int32_t p, int32_t n, double current, IntervalBounds) const override {
+  // The interval kinds take the variable's range, the real kinds its current value.
+  bool SetVariable(TypedValue& value, int32_t p, int32_t n, double current, IntervalBounds range) const override {
     if (!value.ResetToKind(Kind, n)) return false;
-    value.PayloadAs<P>().SetVariable(p, current);
+    if constexpr (std::is_same_v<decltype(P::value), Interval>) value.PayloadAs<P>().SetVariable(p, range);
+    else value.PayloadAs<P>().SetVariable(p, current);
     return true;
   }
 

@@ -6,6 +6,7 @@
 #include "interp/values/derivative_state.h"
 #include "interp/values/derivative_text.h"
 #include "interp/values/error_codes.h"
+#include "interp/values/interval_state.h"
 #include "interp/values/linearity_tape.h"
 #include "interp/values/trial_vector.h"
 

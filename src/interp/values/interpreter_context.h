@@ -17,6 +17,7 @@ namespace interp {
 class TrialVector;
 class LinearityTape;
 struct DerivativeState;
+struct IntervalState;
 
 // Per decision variable: the highest structure class seen so far and the cell where it first
 // appeared.
@@ -122,6 +123,8 @@ struct InterpreterContext {
   std::unique_ptr<ModelDiagnosis> diagnosis;
   // The derivative kinds' scratch records, tapes and text mode, made on first use.
   std::unique_ptr<DerivativeState> derivatives;
+  // The interval kinds' scratch records and tapes, made on first use.
+  std::unique_ptr<IntervalState> intervals;
 
   // The result slot of operators and functions; declared last so that it goes first.
   std::unique_ptr<TypedValue> result;

@@ -394,8 +394,11 @@ Interval ScalarPowInterval(double x, const Interval& e) {
 
 Interval IntervalPowInterval(Interval& i, const Interval& e) {
   if (i.upper < 0) return NaNInterval();
+  // A base that reaches 0 keeps 0 ^ e = 0 for the positive exponents, also where the negative ones
+  // move the base's lower bound off 0.
+  const bool zeroPower = i.lower <= 0 && e.upper > 0;
   ClampPowerBase(i, e.lower < 0 ? kTinyPositive : 0);
-  Interval r{kInf, -kInf};
+  Interval r{zeroPower ? 0 : kInf, -kInf};
   for (double base : {i.lower, i.upper}) {
     for (double p : {e.lower, e.upper}) {
       r.lower = std::fmin(r.lower, PowDown(base, p));

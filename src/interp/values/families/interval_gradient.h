@@ -1,12 +1,3 @@
-// Interval gradients, the family of kind 9.
-// Not part of this build yet: the accessor answers null, so values of the kind are never made
-// and the value layer reports the kind as not available.
+// Interval gradients (an enclosure of the value and of each partial derivative over the box), the family of kind 9.
 #pragma once
-
-namespace interp {
-
-class KindFamily;
-
-inline const KindFamily* IntervalGradientFamily() { return nullptr; }
-
-}  // namespace interp
+#include "interp/values/interval_gradient_value.h"

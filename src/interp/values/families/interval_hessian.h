@@ -1,12 +1,3 @@
-// Interval Hessians, the family of kind 11.
-// Not part of this build yet: the accessor answers null, so values of the kind are never made
-// and the value layer reports the kind as not available.
+// Interval Hessians (enclosures of the value, the gradient and the Hessian over the box), the family of kind 11.
 #pragma once
-
-namespace interp {
-
-class KindFamily;
-
-inline const KindFamily* IntervalHessianFamily() { return nullptr; }
-
-}  // namespace interp
+#include "interp/values/interval_hessian_value.h"

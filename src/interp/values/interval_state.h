@@ -1,0 +1,35 @@
+// The interval kinds' state in the interpreter context: the convexity flag and the scratch record
+// and tape of the interval-gradient kind, the scratch record of the interval-Hessian kind, and the
+// interval contraction tape with the capacity the counting pass measured for it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "interp/values/interpreter_context.h"
+#include "interp/values/interval_gradient_value.h"
+#include "interp/values/interval_hessian_value.h"
+#include "interp/values/interval_tape.h"
+
+namespace interp {
+
+struct IntervalState {
+  explicit IntervalState(InterpreterContext* context);
+
+  // Set while the diagnosis tests convexity: kind-9 operations then maintain the curvature class.
+  bool convexity = false;
+
+  IntervalGradientValue gradientScratch;
+  IntervalGradientTape gradientTape;
+  IntervalHessianValue hessianScratch;
+  IntervalHessianValue hessianSpare;  // a copy of an operand that is the scratch record itself
+
+  // Over the problem functions, the largest number of operations the two sides record plus one for
+  // the difference that joins them; negative until the counting pass has run.
+  int32_t tapeCapacity = -1;
+  std::vector<IntervalTapeEntry> tape;  // [0..], entry 0 never written; empty until allocated
+};
+
+// The context's interval state, made on first use.
+IntervalState& Intervals(InterpreterContext* context);
+
+}  // namespace interp
