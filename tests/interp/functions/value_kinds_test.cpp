@@ -304,6 +304,33 @@ TEST_F(ValueKinds, CriteriaOfTheParts) {
   EXPECT_EQ(MatchWildcard(L"ABC", L"a*"), 0);
 }
 
+TEST_F(ValueKinds, ConditionalSumsMeetTheEvaluatedCell) {
+  for (int r = 1; r <= 4; ++r) {
+    SetCell("A" + std::to_string(r), std::to_string(r) + ".0");
+    SetCell("B" + std::to_string(r), std::to_string(10 * r) + ".0");
+    SetCell("C" + std::to_string(r), r % 2 ? "\">2\"" : "\"<2\"");
+  }
+  TypedValue out(&context);
+  // A column of criteria evaluated in a formula on row 3 of Data takes its row-3 element (">2").
+  CellRef cell{0, 2, 3, 10};
+  context.currentCell = &cell;
+  Evaluate(L"SUMIF(Data!A1:A4,Data!C1:C4,Data!B1:B4)", out);
+  EXPECT_EQ(out.real(), 70.0);
+  cell.row = 2;  // "<2"
+  Evaluate(L"SUMIF(Data!A1:A4,Data!C1:C4,Data!B1:B4)", out);
+  EXPECT_EQ(out.real(), 10.0);
+  cell.row = 9;  // outside its rows: no criterion
+  Evaluate(L"SUMIF(Data!A1:A4,Data!C1:C4,Data!B1:B4)", out);
+  EXPECT_EQ(out.real(), 0.0);
+  context.currentCell = nullptr;
+  Evaluate(L"SUMIFS(Data!B1:B4,Data!A1:A4)", out);
+  EXPECT_EQ(out.real(), kErrorValue) << "an unpaired criteria range";
+  Evaluate(L"SUMIFS(Data!B1:B4,Data!A1:A4,\">1\",Data!A1:A3,\"<>3\")", out);
+  EXPECT_EQ(out.real(), 20.0) << "the smaller shape: rows 1 to 3 only";
+  Evaluate(L"SUMIF(Data!A1:A4,\">2\",Data!B1:B3)", out);
+  EXPECT_EQ(out.real(), 30.0) << "the smaller shape of the range and the sum range";
+}
+
 TEST_F(ValueKinds, ModelFunctionShapes) {
   TypedValue out(&context);
   Evaluate(L"DOTPRODUCT({1,2,3},{1,2,3;4,5,6})", out);
@@ -380,9 +407,10 @@ TEST_F(ValueKinds, EveryIdTakesEveryArgumentKind) {
         TypedValue out(&context);
         library.CallWithTrials(id, static_cast<int16_t>(n), arguments.data(), 0, out);
         EXPECT_TRUE(IsValidKind(out.kind())) << "id " << id;
-        if (n < least) EXPECT_EQ(out.real(), kErrorValue) << "id " << id << " with " << n << " arguments";
+        if (n < least) {
+          EXPECT_EQ(out.real(), kErrorValue) << "id " << id << " with " << n << " arguments";
+        }
       }
-    (void)least;
   }
 }
 

@@ -36,6 +36,33 @@ Cell RangeCellRule(const TypedValue& e, int32_t mode, bool several, int32_t& err
   return Cell::Take;
 }
 
+// The cells of a range by the mode's table: push(cell, asZero) appends a cell taken; a cell that
+// fails ends the walk after clear() empties what was taken.
+template <class Push, class Clear>
+const TypedValue& WalkRange(const TypedValue& a, int32_t mode, InterpreterContext* context, bool (*takes)(int32_t),
+                            Push push, Clear clear) {
+  const bool several = static_cast<int64_t>(a.Rows()) * a.Columns() > 1;
+  for (int32_t r = 0; r < a.Rows(); ++r)
+    for (int32_t c = 0; c < a.Columns(); ++c) {
+      const TypedValue& e = a.Element(r, c);
+      int32_t error = kSheetErrorValue;
+      switch (RangeCellRule(e, mode, several, error)) {
+        case Cell::Skip: continue;
+        case Cell::Zero: push(e, true); continue;
+        case Cell::Fail:
+          clear();
+          return e.kind() == kKindError ? Propagate(context, e) : Fail(context, error);
+        case Cell::Take:
+          if (!takes(e.kind())) {
+            clear();
+            return Fail(context, kSheetErrorValue);
+          }
+          push(e, false);
+      }
+    }
+  return Ok(context);
+}
+
 int64_t ItemCount(const TypedValue& v) {
   return v.kind() == kKindRange ? static_cast<int64_t>(v.Rows()) * v.Columns() : 1;
 }
@@ -68,26 +95,9 @@ const TypedValue& FlattenNumbers(const TypedValue& a, int32_t mode, NumberArray&
     if (k == kKindError) return Propagate(context, a);
     return Fail(context, IsTextLike(k) ? TextError(mode) : kSheetErrorValue);
   }
-  const bool several = ItemCount(a) > 1;
-  for (int32_t r = 0; r < a.Rows(); ++r)
-    for (int32_t c = 0; c < a.Columns(); ++c) {
-      const TypedValue& e = a.Element(r, c);
-      int32_t error = kSheetErrorValue;
-      switch (RangeCellRule(e, mode, several, error)) {
-        case Cell::Skip: continue;
-        case Cell::Zero: out.push_back(0.0); continue;
-        case Cell::Fail:
-          out.assign(1, 0.0);
-          return e.kind() == kKindError ? Propagate(context, e) : Fail(context, error);
-        case Cell::Take:
-          if (e.kind() != kKindInteger && e.kind() != kKindReal) {
-            out.assign(1, 0.0);
-            return Fail(context, kSheetErrorValue);
-          }
-          out.push_back(e.real());
-      }
-    }
-  return Ok(context);
+  return WalkRange(
+      a, mode, context, [](int32_t k) { return k == kKindInteger || k == kKindReal; },
+      [&](const TypedValue& e, bool zero) { out.push_back(zero ? 0.0 : e.real()); }, [&] { out.assign(1, 0.0); });
 }
 
 const TypedValue& FlattenNumberArguments(int32_t count, const TypedValue* const* arguments, int32_t mode,
@@ -217,26 +227,9 @@ const TypedValue& FlattenValues(const TypedValue& a, int32_t mode, ValueArray& o
     if (k == kKindError) return Propagate(context, a);
     return Fail(context, IsTextLike(k) ? TextError(mode) : kSheetErrorValue);
   }
-  const bool several = ItemCount(a) > 1;
-  for (int32_t r = 0; r < a.Rows(); ++r)
-    for (int32_t c = 0; c < a.Columns(); ++c) {
-      const TypedValue& e = a.Element(r, c);
-      int32_t error = kSheetErrorValue;
-      switch (RangeCellRule(e, mode, several, error)) {
-        case Cell::Skip: continue;
-        case Cell::Zero: out.push_back(Copy(e, context)); continue;
-        case Cell::Fail:
-          out = StartArray(context);
-          return e.kind() == kKindError ? Propagate(context, e) : Fail(context, error);
-        case Cell::Take:
-          if (!IsValueItem(e.kind())) {
-            out = StartArray(context);
-            return Fail(context, kSheetErrorValue);
-          }
-          out.push_back(Copy(e, context));
-      }
-    }
-  return Ok(context);
+  return WalkRange(
+      a, mode, context, IsValueItem, [&](const TypedValue& e, bool) { out.push_back(Copy(e, context)); },
+      [&] { out = StartArray(context); });
 }
 
 const TypedValue& FlattenValueArguments(int32_t count, const TypedValue* const* arguments, int32_t mode,

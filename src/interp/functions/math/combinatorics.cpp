@@ -98,11 +98,15 @@ const TypedValue& EvalCombin(const TypedValue& n, const TypedValue& k) {
   return Number(context, std::round(r));
 }
 
-const TypedValue& EvalGcd(const FunctionCall& call) {
+namespace {
+
+// GCD and LCM: the whole parts of the numbers folded with combine from start. Empty cells, and
+// texts and Booleans inside ranges, are passed over; a negative number or one beyond 2^53 is #NUM!.
+const TypedValue& FoldWholeNumbers(const FunctionCall& call, double start, double (*combine)(const double*, const double*)) {
   InterpreterContext* context = call.context;
   if (StructurePass(call)) return context->Result();
   if (call.count == 0) return Fail(context, kSheetErrorNA);
-  double g = 0;
+  double folded = start;
   const int32_t error = ForEachValue(call, [&](const TypedValue& v, bool inRange) -> int32_t {
     double x = 0;
     const int32_t k = v.kind();
@@ -111,32 +115,17 @@ const TypedValue& EvalGcd(const FunctionCall& call) {
     if (!PlainNumberOf(v, x)) return ErrorNumberOf(v);
     if (x < 0 || !std::isfinite(x) || x >= 9007199254740992.0) return kSheetErrorNum;
     const double whole = std::trunc(x);
-    g = GcdReal(&g, &whole);
+    folded = combine(&folded, &whole);
     return 0;
   });
   if (error) return Fail(context, error);
-  return Number(context, g);
+  return Number(context, folded);
 }
 
-const TypedValue& EvalLcm(const FunctionCall& call) {
-  InterpreterContext* context = call.context;
-  if (StructurePass(call)) return context->Result();
-  if (call.count == 0) return Fail(context, kSheetErrorNA);
-  double l = 1;
-  const int32_t error = ForEachValue(call, [&](const TypedValue& v, bool inRange) -> int32_t {
-    double x = 0;
-    const int32_t k = v.kind();
-    if (k == kKindEmpty || k == kKindOmitted) return 0;
-    if (inRange && (k == kKindString || k == kKindBoolean)) return 0;
-    if (!PlainNumberOf(v, x)) return ErrorNumberOf(v);
-    if (x < 0 || !std::isfinite(x) || x >= 9007199254740992.0) return kSheetErrorNum;
-    const double whole = std::trunc(x);
-    l = LcmReal(&l, &whole);
-    return 0;
-  });
-  if (error) return Fail(context, error);
-  return Number(context, l);
-}
+}  // namespace
+
+const TypedValue& EvalGcd(const FunctionCall& call) { return FoldWholeNumbers(call, 0.0, GcdReal); }
+const TypedValue& EvalLcm(const FunctionCall& call) { return FoldWholeNumbers(call, 1.0, LcmReal); }
 
 const TypedValue& EvalMultinomial(const FunctionCall& call) {
   InterpreterContext* context = call.context;

@@ -1,6 +1,7 @@
 #include "interp/functions/math/matrix.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "interp/functions/kernels/dense_kernels.h"
@@ -53,6 +54,37 @@ bool IsSquareRange(const TypedValue& v) { return v.kind() == kKindRange && v.Row
 
 }  // namespace
 
+namespace {
+
+// A square range of Integer and Real elements, LU-factored.
+struct Factored {
+  int32_t n;
+  MatrixOwner a;
+  std::vector<int> index;
+  double d = 1;
+  bool singular = false;  // the decomposition met a zero row or pivot
+};
+
+// The first error element is the result; then a range that is not square, or holds other kinds,
+// is #VALUE!. Null with the result in the slot in those cases.
+std::optional<Factored> Factor(const TypedValue& array, TypedValue& slot) {
+  if (const TypedValue* error = FirstError(array)) {
+    slot.Assign(*error);
+    return std::nullopt;
+  }
+  if (!IsSquareRange(array)) {
+    slot.SetError(kSheetErrorValue);
+    return std::nullopt;
+  }
+  const int32_t n = array.Rows();
+  Factored f{n, MatrixOwner(n, n), std::vector<int>(static_cast<size_t>(n) + 1)};
+  if (!ReadSquare(array, f.a, n, slot)) return std::nullopt;
+  f.singular = !LuDecompose(f.a.get(), n, f.index.data(), &f.d);
+  return f;
+}
+
+}  // namespace
+
 const TypedValue& EvalMDeterm(const TypedValue& array) {
   InterpreterContext* context = OperandContext(array);
   TypedValue& slot = context->Result();
@@ -60,15 +92,11 @@ const TypedValue& EvalMDeterm(const TypedValue& array) {
   if (context->mode == 16 && MergeDependencyArgNonsmooth(array, false)) return slot;
   const int32_t k = array.kind();
   if (k == kKindError || k == kKindInteger || k == kKindReal) return slot.Assign(array);
-  if (const TypedValue* error = FirstError(array)) return slot.Assign(*error);
-  if (!IsSquareRange(array)) return slot.SetError(kSheetErrorValue);
-  const int32_t n = array.Rows();
-  MatrixOwner a(n, n);
-  if (!ReadSquare(array, a, n, slot)) return slot;
-  std::vector<int> index(static_cast<size_t>(n) + 1);
-  double d = 1;
-  if (!LuDecompose(a.get(), n, index.data(), &d)) return slot.SetInteger(0);
-  for (int32_t i = 1; i <= n; ++i) d *= a[i][i];
+  std::optional<Factored> f = Factor(array, slot);
+  if (!f) return slot;
+  if (f->singular) return slot.SetInteger(0);
+  double d = f->d;
+  for (int32_t i = 1; i <= f->n; ++i) d *= f->a[i][i];
   if (!std::isfinite(d)) return slot.SetError(kSheetErrorNum);
   return slot.SetReal(d);
 }
@@ -84,21 +112,17 @@ const TypedValue& EvalMInverse(const TypedValue& array) {
     if (array.real() == 0) return slot.SetError(kSheetErrorNum);
     return slot.SetReal(1.0 / array.real());
   }
-  if (const TypedValue* error = FirstError(array)) return slot.Assign(*error);
-  if (!IsSquareRange(array)) return slot.SetError(kSheetErrorValue);
-  const int32_t n = array.Rows();
-  MatrixOwner a(n, n);
-  if (!ReadSquare(array, a, n, slot)) return slot;
-  std::vector<int> index(static_cast<size_t>(n) + 1);
-  double d = 1;
-  if (!LuDecompose(a.get(), n, index.data(), &d)) return slot.SetError(kSheetErrorNum);
+  std::optional<Factored> f = Factor(array, slot);
+  if (!f) return slot;
+  if (f->singular) return slot.SetError(kSheetErrorNum);
+  const int32_t n = f->n;
   TypedValue result(context);
   if (!result.ResizeRange(n, n)) return slot.SetError(kSheetErrorValue);
   std::vector<double> column(static_cast<size_t>(n) + 1);
   for (int32_t c = 1; c <= n; ++c) {
     std::fill(column.begin(), column.end(), 0.0);
     column[c] = 1.0;
-    LuBackSubstitute(a.get(), n, index.data(), column.data());
+    LuBackSubstitute(f->a.get(), n, f->index.data(), column.data());
     for (int32_t r = 1; r <= n; ++r) {
       if (!std::isfinite(column[r])) return slot.SetError(kSheetErrorNum);
       result.Element(r - 1, c - 1).SetReal(column[r]);

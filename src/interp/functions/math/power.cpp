@@ -151,45 +151,34 @@ const TypedValue& EvalPower(const TypedValue& base, const TypedValue& exponent) 
   return Refuse(slot);
 }
 
-const TypedValue& PowerReal(const TypedValue& value, double p) {
+namespace {
+
+// A fixed exponent: integer says whether the interval kinds take the integer rule and whether a
+// plain base keeps an Integer kind.
+const TypedValue& FixedPower(const TypedValue& value, double p, bool integer) {
   InterpreterContext* context = OperandContext(value);
   TypedValue& slot = context->Result();
   const int32_t k = value.kind();
   if (k == kKindError) return Copy(slot, value);
   if (k == kKindDependency) return p == 2.0 ? DependencyQuadraticUnary(value) : DependencySmoothUnary(value);
-  if (IsPowerFamilyKind(k)) return PayloadBasePower(value, p, false, slot);
+  if (IsPowerFamilyKind(k)) return PayloadBasePower(value, p, integer, slot);
   if (IsScalarKind(k)) {
     double out = 0;
     if (const int32_t error = ScalarPowerError(value.real(), p, out)) return slot.SetError(error);
-    return slot.SetReal(out);
+    return slot.SetScalar(integer && k != kKindReal ? kKindInteger : kKindReal, out);
   }
   if (k == kKindString) {
     TypedValue number(context);
     if (!ConvertText(value, number)) return Refuse(slot);
-    return PowerReal(number, p);
+    return FixedPower(number, p, integer);
   }
   return Refuse(slot);
 }
 
-const TypedValue& PowerInt(const TypedValue& value, int32_t n) {
-  InterpreterContext* context = OperandContext(value);
-  TypedValue& slot = context->Result();
-  const int32_t k = value.kind();
-  if (k == kKindError) return Copy(slot, value);
-  if (k == kKindDependency) return n == 2 ? DependencyQuadraticUnary(value) : DependencySmoothUnary(value);
-  if (IsPowerFamilyKind(k)) return PayloadBasePower(value, n, true, slot);
-  if (IsScalarKind(k)) {
-    double out = 0;
-    if (const int32_t error = ScalarPowerError(value.real(), n, out)) return slot.SetError(error);
-    return slot.SetScalar(k == kKindReal ? kKindReal : kKindInteger, out);
-  }
-  if (k == kKindString) {
-    TypedValue number(context);
-    if (!ConvertText(value, number)) return Refuse(slot);
-    return PowerInt(number, n);
-  }
-  return Refuse(slot);
-}
+}  // namespace
+
+const TypedValue& PowerReal(const TypedValue& value, double p) { return FixedPower(value, p, false); }
+const TypedValue& PowerInt(const TypedValue& value, int32_t n) { return FixedPower(value, n, true); }
 
 const TypedValue& Square(const TypedValue& value) {
   InterpreterContext* context = OperandContext(value);
