@@ -76,8 +76,15 @@ class UiScript {
   const std::string& Error() const { return *error_; }
   bool Finished() const { return next_ >= lines_.size(); }
 
+  // What the macro recorder received since the last call, one "record TEXT" line each.
+  void ShowRecorded() {
+    const std::vector<std::wstring>& recorded = model_.RecordedMacros();
+    for (; recordedShown_ < recorded.size(); ++recordedShown_) std::cout << "record " << Narrow(recorded[recordedShown_]) << '\n';
+  }
+
   // Runs the next action; false when there is none left.
   bool Step() {
+    ShowRecorded();
     while (next_ < lines_.size()) {
       size_t number = next_ + 1;
       std::wstring rest = lines_[next_++];
@@ -185,6 +192,7 @@ class UiScript {
   std::string path_;
   std::vector<std::wstring> lines_;
   size_t next_ = 0;
+  size_t recordedShown_ = 0;
   sheet::ObjectModel& model_;
   sheet::HostWindows& host_;
   sheet::UiDriver driver_;
@@ -236,6 +244,7 @@ int RunUi(Session& session, std::span<const std::wstring> args) {
   if (!sheet::UiDriver::OpenDialogs().empty()) script.OnIdle();  // a dialog left open: the script ended early
   UiScript::CancelDialogs();
   sheet::ObjectModel::PumpIdle();
+  script.ShowRecorded();
   session.FinishStatusLine();
   if (script.Failed()) throw HostError(script.Error());
   session.SaveIfAsked();

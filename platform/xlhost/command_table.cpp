@@ -43,7 +43,8 @@ constexpr CommandSpec kCommands[] = {
     {"ui", "BOOK SCRIPT",
      "run the user actions of the file SCRIPT, one a line (menu CAPTION, click CONTROL, type CONTROL TEXT, "
      "select CONTROL ITEM, tab CAPTION, key KEY, pick RANGE, answer BUTTON, wait MS), against the menu and the "
-     "dialogs as they open; print each dialog when it opens and when it closes. A missing control, an unknown "
+     "dialogs as they open; print each dialog when it opens and when it closes, and each text the macro recorder "
+     "receives (record TEXT). A missing control, an unknown "
      "action or a script that ends with a dialog open cancels the dialogs, saves nothing and exits with 2",
      2, 2, RunUi},
     {"unregister", "PATH", "call the module's DllUnregisterServer and take it off the start-up list", 1, 1,

@@ -5,6 +5,7 @@
 
 #include "addin/companion_workbook.h"
 #include "addin/my_addin.h"
+#include "dialogs/ref_edit.h"
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/addin_module.h"
 #include "model/main_dlg.h"
@@ -86,6 +87,20 @@ class CModelAddinImpl : public CModelAddin {
   }
   std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
+  bool GetSuppressRecording() override {
+    return g_pAddin ? g_pAddin->suppressMacroRecording : CModelAddin::GetSuppressRecording();
+  }
+  void SetSuppressRecording(bool suppress) override {
+    if (g_pAddin) g_pAddin->suppressMacroRecording = suppress;
+    else CModelAddin::SetSuppressRecording(suppress);
+  }
+  void LoadCompanionMacros() override {
+    if (g_pAddin) g_pAddin->LoadVbaMacros(true);
+  }
+  bool ShowHelpTopic(HWND owner, const wchar_t* file, UINT topic) override {
+    ::ShowHelpTopic(owner, file, topic);
+    return false;
+  }
 
  private:
   CMainDlg* m_dialog = nullptr;  // before the add-in object exists
@@ -101,8 +116,18 @@ CModelAddin* g_previousModelAddin = nullptr;
 void InstallAddinHooks() {
   g_previousHooks = SetAddinHooks(&g_hooks);
   g_previousModelAddin = SetModelAddin(&g_modelAddin);
+  // Picked references are written relative to the open Solver Parameters dialog's model sheet.
+  CRefEdit::SetModelWorksheetProvider([]() -> Excel::CExcelWorksheet {
+    if (g_hooks.IsMainDialogOpen()) return g_hooks.GetMainDialogWorksheet();
+    try {
+      return Excel::g_excelApp.GetActiveSheet();
+    } catch (...) {
+      return Excel::CExcelWorksheet();
+    }
+  });
 }
 void RemoveAddinHooks() {
+  CRefEdit::SetModelWorksheetProvider(nullptr);
   if (&GetModelAddin() == &g_modelAddin) SetModelAddin(g_previousModelAddin);
   if (GetAddinHooks() == &g_hooks) SetAddinHooks(g_previousHooks);
 }

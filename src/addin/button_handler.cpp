@@ -9,6 +9,7 @@
 #include "hostbridge/addin_module.h"
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_misc.h"
+#include "model/main_dlg.h"
 #include "model/run_in_excel.h"
 #include "ole/office.h"
 #include "windows.h"
@@ -36,9 +37,10 @@ void ShowText(UINT id, const wchar_t* caption, UINT type) {
 
 CString Caption() { return LoadAddinString(kIdsCaption); }
 
+// The Solver Parameters dialog on the active sheet's model, modal over the spreadsheet.
 void DefaultMainDialog(CMyAddin&) {
-  MessageBoxW(nullptr, L"The Solver Parameters dialog is not available in this build.", Caption().GetString(),
-              MB_OK | MB_ICONINFORMATION);
+  CMainDlg dialog(nullptr);
+  dialog.DoModal();
 }
 
 MainDialogRunner g_mainDialogRunner = &DefaultMainDialog;

@@ -39,6 +39,6 @@ void AddToolsMenuItem(CMyAddin& addin);
 // The click: document check, recalculation mode, host check, then the main dialog.
 void RunToolsMenuClick(CMyAddin& addin);
 
-// What the click opens. Until the Solver Parameters dialog exists, the click tells so.
+// What the click opens: the Solver Parameters dialog; tests may put another runner in its place.
 using MainDialogRunner = void (*)(CMyAddin& addin);
 MainDialogRunner SetMainDialogRunner(MainDialogRunner runner);

@@ -23,7 +23,9 @@
 #include "model/model_addin.h"
 #include "model/var_con_info.h"
 
+class CConstraint;
 class CEngineInfo;
+class CEntryDialog;
 
 class CMainDlg : public CSolverDialog {
  public:
@@ -168,6 +170,26 @@ class CMainDlg : public CSolverDialog {
   bool ShowsVariableBlocks() const;
   // A pick button's click: the edit picks once with the dialog hidden.
   void PickInto(CRefEdit& edit);
+
+  // The Add, Change and Delete commands (main_dlg_commands.cpp). Each begins by taking the
+  // controls into the members and writing the model; false when the controls refuse.
+  bool BeginListCommand();
+  void AddBlocks();
+  void ChangeBlock();
+  void DeleteBlocks();
+  void AddConstraints();
+  void ChangeConstraint();
+  void DeleteConstraints();
+  // A new entry from the sub-dialog, appended, listed and selected.
+  VarConInfo* ListNewBlock(const CEntryDialog& dialog);
+  void ListNewConstraint(CConstraint& dialog, const CString& line);
+  // After an entry: the recording (blocks), the write and the controls refreshed.
+  void FinishBlockEntry(const CEntryDialog& dialog);
+  void FinishConstraintEntry();
+  // In the Zym style a deleted entry's formula cell is emptied; failures are ignored.
+  void ClearFormulaCell(const VarConInfo& entry);
+  void ShowModelMessage(UINT stringId);
+  void ShowExcelFailure(Excel::CComException& failure);
   // Loads an engine's settings when its item is selected (options dialog or macro workbook).
   bool LoadEngineSettings(CEngineInfo& engine);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "hostbridge/addin_module.h"
+#include "dialogs/entry_dialog.h"
 #include "hostbridge/scope_guards.h"
 #include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
@@ -365,14 +366,7 @@ void CMainDlg::OnGetMinMaxInfo(MINMAXINFO* info) {
 }
 
 HBRUSH CMainDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
-  if (kind == CTLCOLOR_STATIC && control && dc) {
-    wchar_t className[16] = {};
-    ::GetClassNameW(control->GetSafeHwnd(), className, 16);
-    if (CString(className).CompareNoCase(L"EDIT") == 0) {
-      dc->SetBkMode(TRANSPARENT);
-      return reinterpret_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    }
-  }
+  if (HBRUSH white = WhiteStaticEditBrush(dc, control, kind)) return white;
   return CSolverDialog::OnCtlColor(dc, control, kind);
 }
 

@@ -69,8 +69,6 @@ std::wstring ObjectiveFormula(const std::wstring& reference, int32_t goal, const
          L", \"\", \"\")";
 }
 
-namespace {
-// A text inside double quotes of a formula: its own double quotes doubled.
 std::wstring Quoted(const std::wstring& text) {
   std::wstring out = L"\"";
   for (wchar_t c : text) {
@@ -79,7 +77,6 @@ std::wstring Quoted(const std::wstring& text) {
   }
   return out + L"\"";
 }
-}  // namespace
 
 std::wstring TextConstant(const std::wstring& text) { return L"=" + Quoted(text); }
 

@@ -87,6 +87,9 @@ const wchar_t* RelationWord(int32_t code);
 // " = integer" ... ("" for codes without one).
 std::wstring RelationListText(int32_t code, const std::wstring& rightSide);
 
+// A text between double quotes, as formulas and recorded macros write it: its own double quotes doubled.
+std::wstring Quoted(const std::wstring& text);
+
 // A text stored as a name's constant: ="text" with its own double quotes doubled, so that a text
 // beginning with "=" stays a text and never becomes a live formula.
 std::wstring TextConstant(const std::wstring& text);

@@ -2,6 +2,7 @@
 #include "model/recorded_macro.h"
 
 #include "hostbridge/addin_module.h"
+#include "model/model_format.h"
 
 namespace RecordedMacro {
 namespace {
@@ -19,7 +20,7 @@ std::wstring Word(UINT id) { return std::wstring(LoadAddinString(id).GetString()
 class Call {
  public:
   explicit Call(UINT procedure) : m_text(Word(procedure)) {}
-  Call& Text(UINT name, const std::wstring& value) { return Raw(name, L"\"" + Quoted(value) + L"\""); }
+  Call& Text(UINT name, const std::wstring& value) { return Raw(name, ModelFormat::Quoted(value)); }
   Call& Number(UINT name, long long value) { return Raw(name, std::to_wstring(value)); }
   Call& Raw(UINT name, const std::wstring& value) {
     m_text += m_first ? L" " : L", ";
@@ -35,16 +36,6 @@ class Call {
 };
 
 }  // namespace
-
-std::wstring Quoted(const std::wstring& text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (wchar_t c : text) {
-    out += c;
-    if (c == L'"') out += c;
-  }
-  return out;
-}
 
 std::wstring SolverOkText(const SolverOk& call) {
   Call text(kSolverOk);

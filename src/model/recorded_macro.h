@@ -27,7 +27,4 @@ std::wstring AddConstraintText(const std::wstring& leftSide, int32_t relation, c
                                const std::wstring& comment);
 std::wstring DeleteConstraintText(const std::wstring& leftSide, int32_t relation, const std::wstring& rightSide);
 
-// The text between double quotes in a recorded call: its own double quotes doubled.
-std::wstring Quoted(const std::wstring& text);
-
 }  // namespace RecordedMacro

@@ -22,6 +22,15 @@ void CVarConInfoArray::RemoveAt(int index) {
   m_entries.erase(m_entries.begin() + index);
 }
 
+bool CVarConInfoArray::Remove(const VarConInfo* entry) {
+  for (size_t i = m_entries.size(); i-- > 0;)
+    if (m_entries[i].get() == entry) {
+      m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  return false;
+}
+
 VarConInfo* CVarConInfoArray::FindByFormulaCell(const wchar_t* cell) const {
   for (size_t i = m_entries.size(); i-- > 0;)
     if (m_entries[i]->formulaCell.CompareNoCase(cell ? cell : L"") == 0) return m_entries[i].get();

@@ -46,6 +46,8 @@ class CVarConInfoArray {
   void RemoveAll();
   // Deletes the entry and closes the gap; the invalid-argument exception for an index outside the array.
   void RemoveAt(int index);
+  // Deletes the entry (found by identity, searching from the end); false when it is not here.
+  bool Remove(const VarConInfo* entry);
   // The last entry whose formula cell equals the text ignoring case; null when none.
   VarConInfo* FindByFormulaCell(const wchar_t* cell) const;
   // Deletes, last to first, every entry a scan did not see although it has a formula cell.

@@ -22,6 +22,7 @@
 #include "sheet/xlm.h"
 #include "support/live_excel.h"
 #include "win32/testing.h"
+#include "win32/user.h"
 #include "windows.h"
 
 namespace {
@@ -434,12 +435,18 @@ TEST_F(AddinSheet, ConnectionAddsExactlyOneToolsItemAndTheClickChecksTheDocument
   EXPECT_EQ(boxes_.shown[0].text, L"Active document is not a worksheet, is protected or is in shared mode.");
   EXPECT_EQ(boxes_.shown[0].caption, L"Ambrel");
 
+  // On a worksheet the click opens the Solver Parameters dialog (which ends with nothing to do).
   excel_.Book().Activate(Sheet1());
-  boxes_.shown.clear();
   calledFromMacro_ = true;  // the click has Solve run through CALL
-  ASSERT_TRUE(excel_.Model().ClickControl(L"Ambre&lite..."));
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, L"The Solver Parameters dialog is not available in this build.");
+  std::vector<std::wstring> opened;
+  win32::DialogWatcher previous = win32::SetDialogWatcher([&](HWND dialog, bool opening) {
+    wchar_t title[64] = {};
+    if (opening) GetWindowTextW(dialog, title, 64), opened.push_back(title);
+  });
+  const bool clicked = excel_.Model().ClickControl(L"Ambre&lite...");
+  win32::SetDialogWatcher(previous);
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(opened, std::vector<std::wstring>{L"Solver Parameters V7.0"});
 
   excel_.Model().ShutDown();
   connected_ = false;

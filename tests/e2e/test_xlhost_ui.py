@@ -18,12 +18,13 @@ class UiScript(RoadCase):
         book = os.path.join(EXAMPLES, "product-mix.xlsx")
         return self.run_xlhost("ui", book, script, *extra)
 
-    def test_the_menu_item_is_clicked_and_its_message_box_answered(self):
+    def test_the_menu_item_opens_the_dialog_and_a_message_box_is_answered(self):
         self.register()
-        rc, out, err = self.run_ui(["# the add-in's item on the Tools menu", "answer OK", "menu Ambre&lite..."])
+        rc, out, err = self.run_ui(["# the add-in's item on the Tools menu", "menu Ambre&lite...",
+                                    "answer Cancel", "click 1018", "click Close"])
         self.assertEqual(rc, 0, err)
-        self.assertIn('message box "Ambrel V7.0": ', out)
-        self.assertIn("-> OK", out)
+        self.assertIn('dialog "Solver Parameters V7.0"', out)
+        self.assertIn('message box "Ambrel V7.0": Reset all Solver options and cell selections? -> Cancel', out)
 
     def test_a_script_that_cannot_be_carried_out_names_its_line_and_saves_nothing(self):
         saved = os.path.join(self.folder.name, "out.xlsx")
