@@ -87,19 +87,8 @@ class CModelAddinImpl : public CModelAddin {
   }
   std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
-  bool GetSuppressRecording() override {
-    return g_pAddin ? g_pAddin->suppressMacroRecording : CModelAddin::GetSuppressRecording();
-  }
-  void SetSuppressRecording(bool suppress) override {
-    if (g_pAddin) g_pAddin->suppressMacroRecording = suppress;
-    else CModelAddin::SetSuppressRecording(suppress);
-  }
   void LoadCompanionMacros() override {
     if (g_pAddin) g_pAddin->LoadVbaMacros(true);
-  }
-  bool ShowHelpTopic(HWND owner, const wchar_t* file, UINT topic) override {
-    ::ShowHelpTopic(owner, file, topic);
-    return false;
   }
 
  private:
