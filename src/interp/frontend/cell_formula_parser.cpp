@@ -386,65 +386,83 @@ CellNode* CellFormulaParser::MakeCallNode(const CatalogueRecord& record, int32_t
   return node;
 }
 
+bool CellFormulaParser::CompileNode(CellNode* node) {
+  if (!node->HasFormulaText() || node->Code()) return true;
+  current_ = node;
+  context_->currentCell = node->Cell();
+  CellFormula& formula = *node->formula;
+  const std::wstring text = std::move(formula.formulaText);
+  formula.formulaText.clear();
+  formula.hasText = false;
+  if (!lexer_.SetText(text)) return false;
+  code_ = std::make_unique<ByteCodeBuffer>(context_, static_cast<int32_t>(text.size()));
+  Advance();
+  if (Kind() == kTokenEqual) Advance();
+  referenceCount_ = 0;
+  bareExternal_ = false;
+  const int32_t cls = ParseExpression();
+  if (Kind() == kTokenComma || Kind() == kTokenClose) Fail(kInterpUnexpectedEnd);
+  if (cls == kClassFailed || (bareExternal_ && cls != kClassBareExternal)) Fail(kInterpTypeMismatch);
+  if (node->Cell()) SetFirstErrorCell(context_, node->Cell());
+  if (cls == kClassBareExternal) code_.reset();
+  else node->SetCode(std::move(code_));
+  return true;
+}
+
+// Depth first over the precedents with a stack of its own, so that a chain of any length of
+// dependent cells is compiled without deep recursion.
 bool CellFormulaParser::ParseNode(CellNode* node, NodeSet* order, bool strict) {
   if (!node || context_->errorCount != 0) return false;
-  node->onParseStack = true;
-  if (node->HasFormulaText() && !node->Code()) {
-    current_ = node;
-    context_->currentCell = node->Cell();
-    CellFormula& formula = *node->formula;
-    const std::wstring text = std::move(formula.formulaText);
-    formula.formulaText.clear();
-    formula.hasText = false;
-    if (!lexer_.SetText(text)) {
-      node->onParseStack = false;
-      return false;
-    }
-    code_ = std::make_unique<ByteCodeBuffer>(context_, static_cast<int32_t>(text.size()));
-    Advance();
-    if (Kind() == kTokenEqual) Advance();
-    referenceCount_ = 0;
-    bareExternal_ = false;
-    const int32_t cls = ParseExpression();
-    if (Kind() == kTokenComma || Kind() == kTokenClose) Fail(kInterpUnexpectedEnd);
-    if (cls == kClassFailed || (bareExternal_ && cls != kClassBareExternal)) Fail(kInterpTypeMismatch);
-    if (node->Cell()) SetFirstErrorCell(context_, node->Cell());
-    if (cls == kClassBareExternal) code_.reset();
-    else node->SetCode(std::move(code_));
-  }
-  bool ok = true;
-  for (size_t i = 0; i < node->precedents.size() && context_->errorCount == 0; ++i) {
-    CellNode* p = node->precedents[i];
-    if (p->onParseStack) {
-      if (currentFunction_) currentFunction_->circular = true;
-      const bool iterates = reader_ && reader_->AllowsIteration();
-      if (strict || !iterates) {
-        RecordError(context_, kInterpCircularReference, {}, p->Cell());
-        ok = false;
-        break;
+  struct Frame {
+    CellNode* node;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](CellNode* n) {
+    n->onParseStack = true;
+    stack.push_back({n, 0});
+    if (!CompileNode(n) && context_->errorCount == 0) RecordError(context_, kInterpExpressionTooLong, {}, n->Cell());
+  };
+  auto needsParse = [](const CellNode* p) {
+    return (p->HasFormulaText() && !p->Code()) || (!p->precedents.empty() && !p->visited);
+  };
+  enter(node);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    CellNode* n = frame.node;
+    if (context_->errorCount == 0 && frame.next < n->precedents.size()) {
+      CellNode* p = n->precedents[frame.next];
+      if (p->onParseStack) {
+        if (currentFunction_) currentFunction_->circular = true;
+        const bool iterates = reader_ && reader_->AllowsIteration();
+        if (strict || !iterates) {
+          RecordError(context_, kInterpCircularReference, {}, p->Cell());
+          continue;
+        }
+        RecordDiagnostic(context_, kDiagCircular, {}, p->Cell());
+      } else if (needsParse(p)) {
+        enter(p);  // this precedent is looked at again once it is done
+        continue;
       }
-      RecordDiagnostic(context_, kDiagCircular, {}, p->Cell());
-    } else if ((p->HasFormulaText() && !p->Code()) || (!p->precedents.empty() && !p->visited)) {
-      if (!ParseNode(p, order, strict)) {
-        ok = false;
-        break;
-      }
+      if (p->dependsOnVariables || (p->formula && (p->formula->isVolatile || p->formula->runTimeReferences)))
+        n->dependsOnVariables = true;
+      ++frame.next;
+      continue;
     }
-    if (p->dependsOnVariables || (p->formula && (p->formula->isVolatile || p->formula->runTimeReferences)))
-      node->dependsOnVariables = true;
+    stack.pop_back();
+    n->onParseStack = false;
+    n->visited = true;
+    if (context_->errorCount != 0) continue;
+    const bool keep = n->formula && (n->formula->isVolatile || n->formula->runTimeReferences);
+    const std::wstring& key = n->key();
+    const bool generated = key.size() > 1 && key[1] == L'0';
+    if ((flags_ & kParserConstantFolding) && !n->dependsOnVariables && !generated && !keep) {
+      n->precedents.Clear();
+      n->formula.reset();
+      if (n != root_) continue;
+    }
+    if (order) order->Append(n);
   }
-  node->onParseStack = false;
-  node->visited = true;
-  if (!ok) return false;
-  const bool keep = node->formula && (node->formula->isVolatile || node->formula->runTimeReferences);
-  const std::wstring& key = node->key();
-  const bool generated = key.size() > 1 && key[1] == L'0';
-  if ((flags_ & kParserConstantFolding) && !node->dependsOnVariables && !generated && !keep) {
-    node->precedents.Clear();
-    node->formula.reset();
-    if (node != root_) return context_->errorCount == 0;
-  }
-  if (order) order->Append(node);
   return context_->errorCount == 0;
 }
 

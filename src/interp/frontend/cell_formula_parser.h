@@ -70,6 +70,8 @@ class CellFormulaParser {
 
  private:
   void Advance();
+  // Compiles a node's formula text into its code; false when the text is too long.
+  bool CompileNode(CellNode* node);
   int32_t Kind() const { return tokenKind_; }
   int32_t ParseExpression();
   int32_t ParseConcat();

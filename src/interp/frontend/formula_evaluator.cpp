@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "interp/values/arithmetic.h"
 #include "interp/values/comparison.h"
@@ -272,22 +273,35 @@ void FormulaEvaluator::EvaluateNode(CellNode* node) {
 
 void FormulaEvaluator::EvaluateWithPrecedents(CellNode* node, bool strict) {
   if (context_->errorCount != 0) return;
+  // Depth first with a stack of its own; each node is evaluated once in this pass.
+  struct Frame {
+    CellNode* node;
+    size_t next;
+  };
+  std::vector<Frame> stack{{node, 0}};
+  std::unordered_set<const CellNode*> done;
   node->inProgress = true;
-  for (size_t k = 0; k < node->precedents.size(); ++k) {
-    CellNode* p = node->precedents[k];
-    if (p->inProgress) {
-      const CellRef* cell = p->Cell();
-      if (strict) {
-        RecordError(context_, kInterpCircularReference, {}, cell);
-        break;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    CellNode* n = frame.node;
+    if (context_->errorCount == 0 && frame.next < n->precedents.size()) {
+      CellNode* p = n->precedents[frame.next++];
+      if (p->inProgress) {
+        if (strict) RecordError(context_, kInterpCircularReference, {}, p->Cell());
+        else RecordDiagnostic(context_, kDiagCircular, {}, p->Cell());
+        continue;
       }
-      RecordDiagnostic(context_, kDiagCircular, {}, cell);
+      if ((p->Code() || !p->precedents.empty()) && !done.count(p)) {
+        p->inProgress = true;
+        stack.push_back({p, 0});
+      }
       continue;
     }
-    if (p->Code() || !p->precedents.empty()) EvaluateWithPrecedents(p, strict);
+    if (context_->errorCount == 0) EvaluateNode(n);
+    n->inProgress = false;
+    done.insert(n);
+    stack.pop_back();
   }
-  EvaluateNode(node);
-  node->inProgress = false;
 }
 
 bool FormulaEvaluator::EvaluateTree(const NodeSet& order) {

@@ -157,3 +157,27 @@ TEST_F(Recalculation, ReferencesNamesArraysAndRanges) {
 
 }  // namespace
 }  // namespace frontend_test
+
+namespace frontend_test {
+namespace {
+
+TEST_F(Recalculation, ALongChainOfDependentCells) {
+  constexpr int kLength = 10000;
+  Put(L"A1", L"0.5");
+  app.SetCalculation(sheet::CalculationMode::Manual);
+  for (int i = 2; i <= kLength; ++i) Sheet().SetFormula(i - 1, 0, L"=A" + std::to_wstring(i - 1) + L"*1.0001+1");
+  AddVariable(L"A1");
+  AddFunction(At(L"A" + std::to_wstring(kLength)));
+  ASSERT_TRUE(Build()) << "error " << int(context.firstErrorCode);
+  EXPECT_EQ(functions.functions[0].leftOrder.size(), static_cast<size_t>(kLength - 1));
+  for (double x : {0.5, -3.25, 100.0}) {
+    Put(L"A1", std::to_wstring(x));
+    app.Calculate();
+    const TypedValue* got = evaluator->EvaluateCell(0, {Sheet().GetValue(0, 0).number()});
+    ASSERT_NE(got, nullptr);
+    EXPECT_TRUE(SameValue(Sheet().GetValue(kLength - 1, 0), *got));
+  }
+}
+
+}  // namespace
+}  // namespace frontend_test
