@@ -61,7 +61,7 @@ const TypedValue& InverseHyperbolic(const TypedValue& x, const DomainBounds* bou
   }
   if (refused) return slot.SetError(kSheetErrorValue);
   if (bounds && FailsDomain(x, *bounds)) return slot;
-  return formula(x, context);
+  return InResultSlot(context, formula(x, context));
 }
 
 const DomainBounds kAcoshDomain{1.0, false, kPlusInfinity, false};
@@ -74,9 +74,10 @@ const TypedValue& EvalRadians(const TypedValue& x) { return MulValueReal(x, kPi 
 const TypedValue& EvalPi(InterpreterContext* context) { return context->Result().SetReal(kPi); }
 
 const TypedValue& EvalLog10(const TypedValue& x) {
-  TypedValue ln(OperandContext(x));
+  InterpreterContext* context = OperandContext(x);
+  TypedValue ln(context);
   ln.Assign(EvalLn(x));
-  return DivValueReal(ln, std::log(10.0));
+  return InResultSlot(context, DivValueReal(ln, std::log(10.0)));
 }
 
 const TypedValue& EvalLog(int32_t count, const TypedValue* const* arguments) {
@@ -88,15 +89,16 @@ const TypedValue& EvalLog(int32_t count, const TypedValue* const* arguments) {
   if (base.kind() == kKindError) return Copy(context->Result(), base);
   TypedValue lnx(context), lnb(context);
   lnx.Assign(EvalLn(x));
-  if (lnx.kind() == kKindError) return Copy(context->Result(), lnx);
+  if (lnx.kind() == kKindError) return context->Result().Assign(lnx);
   lnb.Assign(EvalLn(base));
-  return DivValueValue(lnx, lnb);
+  return InResultSlot(context, DivValueValue(lnx, lnb));
 }
 
 const TypedValue& EvalSqrtPi(const TypedValue& x) {
-  TypedValue product(OperandContext(x));
+  InterpreterContext* context = OperandContext(x);
+  TypedValue product(context);
   product.Assign(MulValueReal(x, kPi));
-  return EvalSqrt(product);
+  return InResultSlot(context, EvalSqrt(product));
 }
 
 const TypedValue& EvalAcosh(const TypedValue& x) {
@@ -108,7 +110,7 @@ const TypedValue& EvalAcosh(const TypedValue& x) {
         t.Assign(SubValueReal(t, 1.0));
         t.Assign(EvalSqrt(t));
         t.Assign(AddValueValue(t, a));
-        return EvalLn(t);
+        return InResultSlot(context, EvalLn(t));
       });
 }
 
@@ -121,7 +123,7 @@ const TypedValue& EvalAsinh(const TypedValue& x) {
         t.Assign(AddValueReal(t, 1.0));
         t.Assign(EvalSqrt(t));
         t.Assign(AddValueValue(t, a));
-        return EvalLn(t);
+        return InResultSlot(context, EvalLn(t));
       });
 }
 
@@ -134,7 +136,7 @@ const TypedValue& EvalAtanh(const TypedValue& x) {
         q.Assign(SubRealValue(1.0, a));
         p.Assign(DivValueValue(p, q));
         p.Assign(EvalLn(p));
-        return DivValueReal(p, 2.0);
+        return InResultSlot(context, DivValueReal(p, 2.0));
       });
 }
 
@@ -167,23 +169,20 @@ const TypedValue& EvalAtan2(const TypedValue& xin, const TypedValue& yin) {
     TypedValue t(context);
     t.Assign(DivValueValue(x, y));
     t.Assign(EvalAtan(t));
-    return SubRealValue(d * kPi / 2.0, t);
+    return InResultSlot(context, SubRealValue(d * kPi / 2.0, t));
   }
   if (plain) return slot.SetReal(std::atan2(y.real(), x.real()));
   TypedValue t(context);
   t.Assign(DivValueValue(y, x));
   t.Assign(EvalAtan(t));
-  if (t.kind() == kKindError) return Copy(slot, t);
+  if (t.kind() == kKindError) return slot.Assign(t);
   if (CompareWithReal(x, 0.0, kCompareLess)) {
-    if (CompareWithReal(y, 0.0, kCompareLess)) return SubValueReal(t, kPi);
-    if (CompareWithReal(y, 0.0, kCompareGreaterEqual)) return AddValueReal(t, kPi);
+    if (CompareWithReal(y, 0.0, kCompareLess)) return InResultSlot(context, SubValueReal(t, kPi));
+    if (CompareWithReal(y, 0.0, kCompareGreaterEqual)) return InResultSlot(context, AddValueReal(t, kPi));
     RecordError(context, kInterpDivisionByZero, L"", context->currentCell);
-    return Copy(slot, t);
+    return slot.Assign(t);
   }
-  if (IsIntervalKind(x.kind()) && !CompareWithReal(x, 0.0, kCompareGreater)) {
-    RecordError(context, kInterpDivisionByZero, L"", context->currentCell);
-  }
-  return Copy(slot, t);
+  return slot.Assign(t);
 }
 
 }  // namespace interp

@@ -185,7 +185,7 @@ const TypedValue& EvalElementary(int32_t op, const TypedValue& x) {
   if (k == kKindString) {
     TypedValue number(context);
     if (!ConvertText(x, number)) return slot.SetError(kSheetErrorValue);
-    return EvalElementary(op, number);
+    return InResultSlot(context, EvalElementary(op, number));
   }
   if (IsPayloadKind(k) && k != kKindTextBlock) return ApplyToPayload(op, x, slot);
   return slot.SetError(kSheetErrorValue);

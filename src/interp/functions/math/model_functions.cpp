@@ -137,7 +137,7 @@ const TypedValue& EvalGexp(const TypedValue& x, const TypedValue& a, const Typed
   t.Assign(MulValueValue(a, x));
   t.Assign(EvalExp(t));
   t.Assign(AddValueValue(t, b));
-  return MulValueValue(t, c);
+  return InResultSlot(context, MulValueValue(t, c));
 }
 
 const TypedValue& EvalLx(const TypedValue& x) {
@@ -145,7 +145,7 @@ const TypedValue& EvalLx(const TypedValue& x) {
   TypedValue t(context);
   t.Assign(SubRealValue(1.0, x));
   t.Assign(DivValueValue(x, t));
-  return EvalLn(t);
+  return InResultSlot(context, EvalLn(t));
 }
 
 const TypedValue& EvalPoly3(const TypedValue& x, const TypedValue& c0, const TypedValue& c1, const TypedValue& c2,
@@ -157,7 +157,7 @@ const TypedValue& EvalPoly3(const TypedValue& x, const TypedValue& c0, const Typ
   r.Assign(MulValueValue(r, x));
   r.Assign(AddValueValue(r, c1));
   r.Assign(MulValueValue(r, x));
-  return AddValueValue(r, c0);
+  return InResultSlot(context, AddValueValue(r, c0));
 }
 
 }  // namespace interp

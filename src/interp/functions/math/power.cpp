@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "interp/functions/math/elementary.h"
 #include "interp/values/adjoint_entry.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
@@ -142,7 +143,7 @@ const TypedValue& EvalPower(const TypedValue& base, const TypedValue& exponent) 
     TypedValue b(context), e(context);
     if (bk == kKindString ? !ConvertText(base, b) : (b.Assign(base), false)) return Refuse(slot);
     if (ek == kKindString ? !ConvertText(exponent, e) : (e.Assign(exponent), false)) return Refuse(slot);
-    return EvalPower(b, e);
+    return InResultSlot(context, EvalPower(b, e));
   }
   if (bk == ek) return IsPowerFamilyKind(bk) ? SameKindPower(base, exponent, slot) : Refuse(slot);
   if (IsScalarKind(bk) && IsPowerFamilyKind(ek)) return RealBasePower(base.real(), exponent, slot);
@@ -170,7 +171,7 @@ const TypedValue& FixedPower(const TypedValue& value, double p, bool integer) {
   if (k == kKindString) {
     TypedValue number(context);
     if (!ConvertText(value, number)) return Refuse(slot);
-    return FixedPower(number, p, integer);
+    return InResultSlot(context, FixedPower(number, p, integer));
   }
   return Refuse(slot);
 }
@@ -197,7 +198,7 @@ const TypedValue& Square(const TypedValue& value) {
     case kKindString: {
       TypedValue number(context);
       if (!ConvertText(value, number)) return Refuse(slot);
-      return Square(number);
+      return InResultSlot(context, Square(number));
     }
   }
   if (IsScalarKind(k)) {

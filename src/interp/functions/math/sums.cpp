@@ -1,6 +1,7 @@
 // Sums and products with a running accumulator of the first argument's context.
 #include "interp/functions/math/sums.h"
 
+#include "interp/functions/math/elementary.h"
 #include "interp/functions/math/power.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/error_codes.h"
@@ -112,12 +113,12 @@ const TypedValue& PairTerm(PairForm form, const TypedValue& x, const TypedValue&
   if (form == PairForm::XMY2) {
     TypedValue d(context);
     d.Assign(SubValueValue(x, y));
-    return Square(d);
+    return InResultSlot(context, Square(d));
   }
   TypedValue a(context), b(context);
   a.Assign(Square(x));
   b.Assign(Square(y));
-  return form == PairForm::X2MY2 ? SubValueValue(a, b) : AddValueValue(a, b);
+  return InResultSlot(context, form == PairForm::X2MY2 ? SubValueValue(a, b) : AddValueValue(a, b));
 }
 
 const TypedValue& PairSum(PairForm form, const TypedValue& x, const TypedValue& y) {
@@ -185,7 +186,7 @@ const TypedValue& EvalSeriesSum(const TypedValue& x, const TypedValue& n, const 
     r.Assign(coefficients);
   }
   xn.Assign(EvalPower(x, n));
-  return MulValueValue(xn, r);
+  return InResultSlot(context, MulValueValue(xn, r));
 }
 
 }  // namespace interp
