@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "formula_harness.h"
@@ -14,7 +15,10 @@
 #include "interp/functions/math/power.h"
 #include "interp/uncertainty/distribution_sampler.h"
 #include "interp/uncertainty/uncertainty_model.h"
+#include "interp/values/adjoint_entry.h"
+#include "interp/values/arithmetic.h"
 #include "interp/values/dependency_classes.h"
+#include "interp/values/derivative_state.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
 #include "interp/values/hessian_value.h"
@@ -28,7 +32,8 @@ using namespace interp;
 using interp_test::FormulaHarness;
 
 class ValueKinds : public FormulaHarness {
- protected:
+ public:
+  using FormulaHarness::Make;
   TypedValue& Real(double x) { return Make().SetReal(x); }
   TypedValue& Int(double x) { return Make().SetScalar(kKindInteger, x); }
   TypedValue& IntervalOf(double lo, double hi) {
@@ -145,6 +150,102 @@ TEST_F(ValueKinds, Atan2AtZeroCarriesItsDerivatives) {
   }
   context.mode = 4;
   EXPECT_NEAR(EvalAtan2(Real(0), Real(-3)).real(), -kPi / 2, 1e-15);
+}
+
+TEST_F(ValueKinds, ForwardReverseAndSecondOrderGradientsAgree) {
+  // Each formula of two variables in modes 6 (gradient), 7 (adjoint entries and a reverse sweep)
+  // and 8 (Hessian): the three gradients agree with each other and with central differences of
+  // the plain value (mode 4).
+  using Formula = std::function<const TypedValue&(ValueKinds&, const TypedValue&, const TypedValue&)>;
+  auto range = [](ValueKinds& t, std::vector<const TypedValue*> cells) -> TypedValue& {
+    TypedValue& r = t.Make();
+    EXPECT_TRUE(r.ResizeRange(static_cast<int32_t>(cells.size()), 1));
+    for (size_t i = 0; i < cells.size(); ++i) r.Element(static_cast<int32_t>(i), 0).Assign(*cells[i]);
+    return r;
+  };
+  const std::vector<std::pair<std::string, Formula>> formulas = {
+      {"EXP(x)*LN(y)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+         TypedValue& e = t.Make();
+         e.Assign(t.Call(L"exp", {&x}));
+         return MulValueValue(e, t.Call(L"ln", {&y}));
+       }},
+      {"POWER(x,y)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+         return t.Call(L"power", {&x, &y});
+       }},
+      {"ATAN2(x,y)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+         return t.Call(L"atan2", {&x, &y});
+       }},
+      {"LOG(y,x+2)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+         TypedValue& b = t.Make();
+         b.Assign(AddValueReal(x, 2));
+         return t.Call(L"log", {&y, &b});
+       }},
+      {"ACOSH(y)+ASINH(x)+ATANH(x)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+         TypedValue& a = t.Make();
+         a.Assign(t.Call(L"acosh", {&y}));
+         a.Assign(AddValueValue(a, t.Call(L"asinh", {&x})));
+         return AddValueValue(a, t.Call(L"atanh", {&x}));
+       }},
+      {"SUMPRODUCT({x;y},{y;x})+SUMSQ(x,y)", [&](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+         TypedValue& a = t.Make();
+         a.Assign(t.Call(L"sumproduct", {&range(t, {&x, &y}), &range(t, {&y, &x})}));
+         return AddValueValue(a, t.Call(L"sumsq", {&x, &y}));
+       }},
+      {"GEXP(x,2,1,3)*LX(x)+POLY3(y,1,-2,0.5,0.25)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+         TypedValue& a = t.Make();
+         a.Assign(t.Call(L"gexp", {&x, &t.Real(2), &t.Real(1), &t.Real(3)}));
+         a.Assign(MulValueValue(a, t.Call(L"lx", {&x})));
+         return AddValueValue(a, t.Call(L"poly3", {&y, &t.Real(1), &t.Real(-2), &t.Real(0.5), &t.Real(0.25)}));
+       }},
+      {"QUADPRODUCT({x;y},{1;2},{2,1;1,3})", [&](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+         TypedValue& q = t.Make();
+         EXPECT_TRUE(q.ResizeRange(2, 2));
+         q.Element(0, 0).SetReal(2), q.Element(0, 1).SetReal(1), q.Element(1, 0).SetReal(1), q.Element(1, 1).SetReal(3);
+         return t.Call(L"quadproduct", {&range(t, {&x, &y}), &range(t, {&t.Real(1), &t.Real(2)}), &q});
+       }},
+  };
+  const double px = 0.4, py = 1.7;
+  context.derivativeLength = 2;
+  for (const auto& [name, f] : formulas) {
+    auto plain = [&](double x, double y) {
+      context.mode = 4;
+      TypedValue& vx = Variable(1, x);
+      TypedValue& vy = Variable(2, y);
+      return f(*this, vx, vy).real();
+    };
+    context.mode = 6;
+    TypedValue& g = Make();
+    g.Assign(f(*this, Variable(1, px), Variable(2, py)));
+    ASSERT_EQ(g.kind(), kKindGradient) << name;
+    context.mode = 8;
+    TypedValue& h = Make();
+    h.Assign(f(*this, Variable(1, px), Variable(2, py)));
+    ASSERT_EQ(h.kind(), kKindHessian) << name;
+    context.mode = 7;
+    Derivatives(&context).tapeCapacity = 2000;
+    ASSERT_TRUE(AllocateAdjointTape(&context));
+    context.tapeLength = 0;
+    TypedValue& a = Make();
+    a.Assign(f(*this, Variable(1, px), Variable(2, py)));
+    ASSERT_EQ(a.kind(), kKindAdjoint) << name;
+    std::vector<double> reverse(2, 0.0);
+    const AdjointEntry& top = a.PayloadAs<AdjointEntry>();
+    if (top.own > 0) {
+      ASSERT_TRUE(AdjointSweep(reverse, true, false, &context)) << name;
+    }
+    const double v = plain(px, py);
+    EXPECT_NEAR(g.PayloadAs<GradientValue>().value, v, 1e-13 * std::max(1.0, std::fabs(v))) << name;
+    EXPECT_NEAR(top.value, v, 1e-13 * std::max(1.0, std::fabs(v))) << name;
+    for (int32_t j = 1; j <= 2; ++j) {
+      const double step = 1e-6;
+      const double fd = j == 1 ? (plain(px + step, py) - plain(px - step, py)) / (2 * step)
+                               : (plain(px, py + step) - plain(px, py - step)) / (2 * step);
+      const double forward = g.PayloadAs<GradientValue>().at(j);
+      EXPECT_NEAR(forward, fd, 1e-6 * std::max(1.0, std::fabs(fd))) << name << " d/dx" << j;
+      EXPECT_NEAR(h.PayloadAs<HessianValue>().gradient[j], forward, 1e-12 * std::max(1.0, std::fabs(forward))) << name;
+      EXPECT_NEAR(reverse[static_cast<size_t>(j) - 1], forward, 1e-12 * std::max(1.0, std::fabs(forward))) << name;
+    }
+  }
 }
 
 TEST_F(ValueKinds, NonsmoothToleranceOfAbsAndSign) {
