@@ -38,7 +38,8 @@ void NodeSet::ClearVisited() {
   for (CellNode* n : nodes_) n->visited = false;
 }
 
-CellNode::CellNode(std::wstring key, InterpreterContext* context) : value(context), key_(std::move(key)) {}
+CellNode::CellNode(std::wstring key, InterpreterContext* context)
+    : value(context), converted(context), key_(std::move(key)) {}
 
 bool CellNode::IsSingleCell() const {
   const CellRange* r = value.cellReference();

@@ -63,6 +63,9 @@ class CellNode {
   bool inputMark = false;
   bool hasBoundElements = false;  // a range with decision-variable cells among its elements
   int32_t callSite = 0;           // a random-sampling call's instance number
+  // A node bound to the model, in the kind of the evaluation mode, and the pass it was made for.
+  TypedValue converted;
+  uint64_t convertedPass = 0;
   NodeSet precedents;
   std::unique_ptr<CellFormula> formula;
 

@@ -227,8 +227,17 @@ const TypedValue* FormulaEvaluator::RunByteCode(CellNode* node) {
       case kOpConstant:
       case kOpNumber: stack_.PushValue(on->value); break;
       case kOpReference:
-        if (on->value.binding() || on->hasBoundElements) stack_.PushValue(on->value);
-        else stack_.PushReference(on->value);
+        if (on->value.binding() || on->hasBoundElements) {
+          // Converted once per pass, however many formulas read it.
+          if (on->convertedPass != pass_) {
+            on->converted.Assign(on->value);
+            if (const CellRange* r = on->value.cellReference()) on->converted.SetCellReference(*r);
+            on->convertedPass = pass_;
+          }
+          stack_.PushReference(on->converted);
+        } else {
+          stack_.PushReference(on->value);
+        }
         break;
       case kOpString: stack_.PushString(on->value.text()); break;
       case kOpArray: stack_.PushReference(on->value); break;
@@ -326,6 +335,24 @@ bool FormulaEvaluator::EvaluateSide(const ProblemFunction& f, bool right, TypedV
   return context_->errorCount == 0;
 }
 
+void FormulaEvaluator::BeginPass() {
+  const int32_t n = variables_->count();
+  bool same = passMode_ == context_->mode && passPoint_.size() == static_cast<size_t>(2 * n);
+  for (int32_t j = 1; j <= n && same; ++j) {
+    const VariableRecord& v = (*variables_)[j];
+    same = passPoint_[static_cast<size_t>(2 * j - 2)] == v.currentLower &&
+           passPoint_[static_cast<size_t>(2 * j - 1)] == v.currentUpper;
+  }
+  if (same) return;
+  ++pass_;
+  passMode_ = context_->mode;
+  passPoint_.resize(static_cast<size_t>(2 * n));
+  for (int32_t j = 1; j <= n; ++j) {
+    passPoint_[static_cast<size_t>(2 * j - 2)] = (*variables_)[j].currentLower;
+    passPoint_[static_cast<size_t>(2 * j - 1)] = (*variables_)[j].currentUpper;
+  }
+}
+
 bool FormulaEvaluator::PrepareMode(int32_t mode, int32_t n) {
   ResetFirstError(context_);
   context_->mode = mode;
@@ -363,6 +390,7 @@ bool FormulaEvaluator::EvalReal(int32_t index, const std::vector<double>& x, dou
   PrepareMode(kModeReal, variables_->count());
   context_->currentFunction = index;
   variables_->SetValues(x);
+  BeginPass();
   TypedValue result(context_);
   double left = 0, right = 0;
   bool ok = true;
@@ -383,6 +411,7 @@ const TypedValue* FormulaEvaluator::EvaluateCell(int32_t index, const std::vecto
   PrepareMode(kModeReal, variables_->count());
   context_->currentFunction = index;
   variables_->SetValues(x);
+  BeginPass();
   if (!f.leftRoot || !EvaluateTree(f.leftOrder)) return nullptr;
   return &f.leftRoot->value;
 }
@@ -398,6 +427,7 @@ bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, dou
     PrepareMode(kModeGradient, n);
     context_->currentFunction = index;
     variables_->SetValues(x);
+  BeginPass();
     TypedValue result(context_);
     value = 0;
     bool ok = true;
@@ -470,6 +500,7 @@ bool FormulaEvaluator::Hessian(int32_t index, const std::vector<double>& x, doub
   PrepareMode(kModeHessian, n);
   context_->currentFunction = index;
   variables_->SetValues(x);
+  BeginPass();
   TypedValue result(context_);
   value = 0;
   for (int side = 0; side < 2; ++side) {
@@ -511,6 +542,7 @@ bool FormulaEvaluator::IntervalValue(int32_t index, const std::vector<double>& l
   PrepareMode(kModeInterval, variables_->count());
   context_->currentFunction = index;
   variables_->SetIntervals(lower, upper);
+  BeginPass();
   TypedValue result(context_);
   Interval sides[2] = {Interval{}, Interval{f.rightConstant, f.rightConstant}};
   for (int side = 0; side < 2; ++side) {
@@ -540,6 +572,7 @@ bool FormulaEvaluator::DependencyClassesOf(int32_t index, const std::vector<doub
   PrepareMode(kModeDependency, n);
   context_->currentFunction = index;
   variables_->SetValues(x);
+  BeginPass();
   TypedValue result(context_);
   for (int side = 0; side < 2; ++side) {
     CellNode* root = side ? f.rightRoot : f.leftRoot;

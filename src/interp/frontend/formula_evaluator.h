@@ -80,6 +80,9 @@ class FormulaEvaluator {
  private:
   bool EvaluateSide(const ProblemFunction& f, bool right, TypedValue& out);
   bool PrepareMode(int32_t mode, int32_t n);
+  // Starts a pass once the variables are set: a new mode or new variable values make the nodes
+  // bound to the model convert again.
+  void BeginPass();
   bool FiniteDifferences(int32_t index, const std::vector<double>& x, double value, std::vector<double>& gradient,
                          double step);
   void EvaluateNode(CellNode* node);
@@ -98,6 +101,9 @@ class FormulaEvaluator {
   ValueStack stack_;
   CellNode* node_ = nullptr;
   int32_t arrayArguments_ = 0;
+  uint64_t pass_ = 1;
+  int32_t passMode_ = -1;
+  std::vector<double> passPoint_;
   std::mt19937_64 random_;
 };
 

@@ -18,7 +18,8 @@ void ValueStack::Bind(InterpreterContext* context) {
 }
 
 void ValueStack::Reset() {
-  for (int32_t i = 0; i < kCapacity; ++i) pointers_[static_cast<size_t>(i)] = &slots_[static_cast<size_t>(i)];
+  // Only slots up to the peak can point elsewhere.
+  for (int32_t i = 0; i <= peak_ && i < kCapacity; ++i) pointers_[static_cast<size_t>(i)] = &slots_[static_cast<size_t>(i)];
   top_ = peak_ = -1;
 }
 
