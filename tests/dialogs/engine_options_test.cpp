@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <sheet/host_windows.h>
+#include <sheet/macro_runner.h>
+#include <sheet/object_model.h>
+#include <sheet/xll.h>
 #include <sheet/workbook.h>
 #include <win32/testing.h>
 
@@ -76,9 +79,9 @@ class EngineOptions : public ::testing::Test {
     return out;
   }
   // Every solver_ and coin_ name of Sheet1 with its RefersToLocal text.
-  std::map<std::wstring, std::wstring> Names() {
+  std::map<std::wstring, std::wstring> Names(const std::wstring& sheetName = L"Sheet1") {
     std::map<std::wstring, std::wstring> out;
-    sheet::Sheet* scope = &excel.CoreSheet(L"Sheet1");
+    sheet::Sheet* scope = &excel.CoreSheet(sheetName);
     for (sheet::DefinedName* n : excel.Book().Names())
       if (n->scope() == scope && (n->name().rfind(L"solver_", 0) == 0 || n->name().rfind(L"coin_", 0) == 0))
         out[n->name()] = n->RefersToLocal();
@@ -482,6 +485,54 @@ TEST_F(EngineOptions, TheProblemPageShowsTheEnginesLimitsAndZerosWithoutAProblem
   });
   script.Click(L"Cancel");
   show(kSocp);
+}
+
+// What OK recorded, replayed by the macro runner against the add-in itself on a fresh sheet,
+// leaves the same names as the dialog wrote.
+TEST_F(EngineOptions, TheRecordingReplayedOnAFreshSheetLeavesTheSameNames) {
+  struct Edit {
+    const wchar_t* file;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> typed;  // control, text ("" clicks it)
+  };
+  const Edit edits[] = {
+      {kGrg, {{L"1075", L"\b"}, {L"1081", L"0"}, {L"1077", L"0.1234567890123"}, {L"Central", L""}}},
+      {kLp, {{L"1076", L"250"}, {L"Central", L""}, {L"Integer", nullptr}, {L"1092", L"-3.25"}, {L"Gomory", L""},
+             {L"1112", L"12"}}},
+      {kEvo, {{L"1081", L"17"}, {L"Gradient Local", L""}, {L"Limits", nullptr}, {L"1087", L"45"}}},
+      {kInt, {{L"1095", L"2"}, {L"Linear Enclosure", L""}, {L"1067", L""}}},
+      {kSocp, {{L"Power Class", L""}, {L"1133", L"1e-8"}}},
+  };
+  for (const Edit& e : edits) {
+    DialogScript script;
+    for (const auto& [control, typed] : e.typed) {
+      if (!typed) script.Tab(control);
+      else if (!*typed) script.Click(control);
+      else script.Type(control, typed);
+    }
+    script.Click(L"OK");
+    ASSERT_EQ(show(e.file), IDOK) << Narrow(e.file);
+  }
+  ASSERT_TRUE(boxes.empty()) << Narrow(boxes.front());
+  const std::vector<std::wstring> recorded = Recorded();
+  // The add-in loaded and connected as the spreadsheet starts it; its companion workbook declares
+  // the recorded procedures.
+  std::wstring error;
+  ASSERT_TRUE(sheet::LoadXll(excel.App(), AMBREL32_XLL_PATH, &error)) << Narrow(error);
+  HMODULE addin = GetModuleHandleW(AMBREL32_XLL_PATH);
+  auto reg = reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(addin, "DllRegisterServer")));
+  ASSERT_EQ(reg(), S_OK);
+  ASSERT_EQ(excel.Model().ConnectComAddIn(L"Ambrelite.Addin"), S_OK);
+  excel.App().Activate(excel.Book());
+  excel.Activate(L"Sheet2");
+  for (const std::wstring& line : recorded) {
+    const sheet::MacroResult result = excel.Model().runner().RunLine(excel.App(), line);
+    EXPECT_TRUE(result.ok) << Narrow(line) << ": " << Narrow(result.error);
+  }
+  EXPECT_EQ(Names(L"Sheet2"), Names(L"Sheet1"));
+  EXPECT_EQ(Names(L"Sheet2").at(L"solver_tim"), L"=2147483647");
+  excel.Model().ShutDown();
+  sheet::UnloadXll(excel.App(), AMBREL32_XLL_PATH);
+  CoFreeUnusedLibraries();
 }
 
 }  // namespace
