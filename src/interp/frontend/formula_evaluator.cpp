@@ -13,6 +13,7 @@
 #include "interp/values/hessian_value.h"
 #include "interp/values/interpreter_context.h"
 #include "interp/values/interval_value.h"
+#include "interp/values/linearity_tape.h"
 #include "interp/values/scalar_helpers.h"
 #include "interp/values/value_text.h"
 
@@ -582,6 +583,45 @@ bool FormulaEvaluator::DependencyClassesOf(int32_t index, const std::vector<doub
       const auto& d = result.PayloadAs<DependencyClasses>();
       for (int32_t j = 1; j <= n && j <= d.count(); ++j)
         classes[static_cast<size_t>(j - 1)] = std::max(classes[static_cast<size_t>(j - 1)], d.at(j));
+    } else if (!IsScalarKind(result.kind())) {
+      RecordError(context_, result.kind() == kKindError ? kInterpErrorValueReturned : kInterpResultTypeMismatch, {},
+                  CellOf(root));
+      return false;
+    }
+  }
+  return context_->errorCount == 0;
+}
+
+bool FormulaEvaluator::LinearityClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes) {
+  const int32_t n = variables_->count();
+  classes.assign(static_cast<size_t>(n), 0);
+  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
+  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  if (n == 0) return true;
+  PrepareMode(kModeLinearity, n);
+  context_->currentFunction = index;
+  // The tape grows as the evaluation needs; without a counted size it starts small.
+  if (!context_->linearityTape) {
+    if (context_->measuredOperationCount < 0) context_->measuredOperationCount = 64;
+    if (!LinearityTape::Allocate(context_)) return false;
+  }
+  variables_->SetValues(x);
+  BeginPass();
+  TypedValue result(context_);
+  for (int side = 0; side < 2; ++side) {
+    CellNode* root = side ? f.rightRoot : f.leftRoot;
+    if (!root) continue;
+    context_->tapeLength = 0;
+    if (!EvaluateSide(f, side == 1, result)) return false;
+    if (result.kind() == kKindLinearity) {
+      const auto& entry = result.PayloadAs<LinearityEntry>();
+      if (entry.own < 0 && -entry.own <= n) {
+        // The side is a variable itself.
+        int32_t& c = classes[static_cast<size_t>(-entry.own - 1)];
+        c = std::max(c, 1);
+      } else {
+        LinearityBackwardPass(classes, true, context_);
+      }
     } else if (!IsScalarKind(result.kind())) {
       RecordError(context_, result.kind() == kKindError ? kInterpErrorValueReturned : kInterpResultTypeMismatch, {},
                   CellOf(root));

@@ -22,6 +22,7 @@ enum EvaluationMode : int32_t {
   kModeGradient = 6,
   kModeHessian = 8,
   kModeInterval = 12,
+  kModeLinearity = 15,
   kModeDependency = 16,
 };
 
@@ -62,6 +63,8 @@ class FormulaEvaluator {
                      Interval& out);
   // Per variable the class of its dependence (0 none, 1 linear, 2 quadratic, 3 smooth, 4 non-smooth).
   bool DependencyClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes);
+  // The same classes from the linearity tape: every operation recorded, then one backward pass.
+  bool LinearityClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes);
 
   // The value of function index's own cell at x in the real mode, of whatever kind (a number, text,
   // Boolean or error value, as the worksheet shows it); null when an error was recorded.

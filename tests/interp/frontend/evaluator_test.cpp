@@ -152,15 +152,19 @@ TEST_F(Evaluator, IntervalsEncloseSampledValues) {
   }
 }
 
-TEST_F(Evaluator, DependencyClassesAgreeWithDifferences) {
+TEST_F(Evaluator, DependencyAndLinearityClassesAgreeWithEachOtherAndWithDifferences) {
   const std::vector<std::wstring> formulas = {L"=2*B1+B2-7", L"=B1*B2+B3", L"=EXP(B1)+B2^2", L"=B1^3+B3",
-                                              L"=5+0*B1"};
-  const std::vector<std::vector<int32_t>> expected = {{1, 1, 0}, {2, 2, 1}, {3, 2, 0}, {3, 0, 1}, {0, 0, 0}};
+                                              L"=5+0*B1", L"=B2", L"=(B1+B3)/4"};
+  const std::vector<std::vector<int32_t>> expected = {{1, 1, 0}, {2, 2, 1}, {3, 2, 0}, {3, 0, 1},
+                                                      {0, 0, 0}, {0, 1, 0}, {1, 0, 1}};
   Model(formulas);
   for (int32_t f = 0; f < static_cast<int32_t>(formulas.size()); ++f) {
-    std::vector<int32_t> classes;
+    std::vector<int32_t> classes, linearity;
     ASSERT_TRUE(evaluator->DependencyClassesOf(f, Point(), classes));
     EXPECT_EQ(classes, expected[static_cast<size_t>(f)]) << "function " << f;
+    // The linearity tape gives the same classes by its own road.
+    ASSERT_TRUE(evaluator->LinearityClassesOf(f, Point(), linearity)) << "error " << int(context.firstErrorCode);
+    EXPECT_EQ(linearity, classes) << "function " << f;
     // Class 0: no change; class 1: the same slope at two points; class 2: the same curvature.
     const auto points = RandomPoints(2);
     const auto g0 = CentralGradient(f, points[0]), g1 = CentralGradient(f, points[1]);
