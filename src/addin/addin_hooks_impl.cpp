@@ -50,6 +50,11 @@ class CModelAddinImpl : public CModelAddin {
     for (const auto& engine : g_pAddin->GetEngineList(rebuild)) out.push_back(engine.get());
     return out;
   }
+  int32_t GetBuiltInEngineCount() override {
+    if (g_pAddin == nullptr) return 0;
+    g_pAddin->GetEngineList();
+    return g_pAddin->engines.EngineCount();
+  }
   int FindEngine(const std::wstring& name) override { return g_pAddin ? g_pAddin->FindEngine(name.c_str()) : -1; }
   void ReloadDialogOptions(CEngineInfo& engine) override { engine.ReloadDialogOptions(); }
   void ApplyDialogOptions(CEngineInfo& engine) override { engine.ApplyDialogOptions(); }

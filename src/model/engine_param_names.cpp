@@ -13,9 +13,10 @@ struct PublicNameRow {
 
 const PublicNameRow kPublicNames[] = {
     {0, L"DesiredModel", L"solver_mod"}, {0, L"CheckFor", L"solver_mda"}, {0, L"SolveWith", L"solver_int"},
-    {0, L"SolverEngines", L"solver_sel"}, {0, L"ReqSmooth", L"solver_irs"}, {0, L"FastSetup", L"solver_ifs"},
+    {0, L"SolverEngines", L"solver_sel"}, {0, L"Engines", L"solver_sel"}, {0, L"ReqSmooth", L"solver_irs"}, {0, L"FastSetup", L"solver_ifs"},
     {0, L"Sparse", L"solver_ism"}, {0, L"ActiveOnly", L"solver_iao"}, {0, L"ShowExceptions", L"solver_rdp"},
     {0, L"SolveTransformed", L"solver_ntr"}, {0, L"ShowTransformed", L"solver_rtr"},
+    {0, L"ShowTransformations", L"solver_rtr"},
     {0, L"Interactive", L"solver_vol"}, {0, L"AbsRelStop", L"solver_ars"}, {0, L"Accuracy", L"solver_acc"},
     {0, L"AssumeStationary", L"solver_sta"}, {0, L"BoundsImprovement", L"solver_ibd"},
     {0, L"BypassReports", L"solver_rep"}, {0, L"Convergence", L"solver_cvg"}, {0, L"Derivatives", L"solver_drv"},

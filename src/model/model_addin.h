@@ -22,6 +22,9 @@ class CModelOptionsPanel {
   virtual void LoadFromNames() = 0;   // fields from the active sheet's hidden names
   virtual void ApplyOptions() = 0;    // the model options, written as the macro call SolverModel does
   virtual CString GetModelType() = 0; // the type text of the last model check ("LP Convex", "NLP", ...)
+  // Writes the default model options as SolverModel does; false when the panel leaves that to the
+  // caller (who then writes the defaults of a newly made panel itself).
+  virtual bool ResetOptions() { return false; }
 };
 
 // The Solver Results dialog object a CMainDlg holds (built with the solve command; null until then).
@@ -36,6 +39,9 @@ class CModelAddin {
 
   // CMyAddin::GetEngineList, rebuilt first when asked; entries in list order (index 1 first).
   virtual std::vector<CEngineInfo*> GetEngineList(bool rebuild = false) = 0;
+  // The number of engines built into the solve core; the entries after them come with their own
+  // macro workbook.
+  virtual int32_t GetBuiltInEngineCount() { return static_cast<int32_t>(GetEngineList().size()); }
   // CMyAddin::FindEngine: the 0-based position of the engine of that name (trimmed, any case), or -1.
   virtual int FindEngine(const std::wstring& name) = 0;
   // The engine's options dialog: reload from the hidden names, apply, set one parameter.
