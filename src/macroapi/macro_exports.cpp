@@ -2,9 +2,13 @@
 // body of its family.
 #include "macroapi/macro_exports.h"
 
+#include "macroapi/model_definition.h"
 #include "macroapi/model_edits.h"
+#include "macroapi/model_options.h"
 #include "macroapi/model_queries.h"
 #include "macroapi/option_protocols.h"
+#include "macroapi/result_messages.h"
+#include "macroapi/solve_finish.h"
 
 using namespace Ambrel::Macro;
 
@@ -99,6 +103,52 @@ int32_t WINAPI SolvChange(VARIANT cellRef, VARIANT relation, VARIANT formulaText
 int32_t WINAPI SolvDelete(VARIANT cellRef, VARIANT relation, VARIANT formulaText) {
   const VARIANT arguments[] = {cellRef, relation, formulaText};
   return RunSolvDelete(arguments);
+}
+
+int32_t WINAPI SolvOK(VARIANT setCell, VARIANT maxMinVal, VARIANT valueOf, VARIANT byChange, VARIANT engine, VARIANT engineDesc) {
+  const VARIANT arguments[] = {setCell, maxMinVal, valueOf, byChange, engine, engineDesc};
+  return RunSolvOK(arguments);
+}
+
+int32_t WINAPI SolvOKDialog(VARIANT setCell, VARIANT maxMinVal, VARIANT valueOf, VARIANT byChange, VARIANT engine, VARIANT engineDesc) {
+  const VARIANT arguments[] = {setCell, maxMinVal, valueOf, byChange, engine, engineDesc};
+  return RunSolvOKDialog(arguments);
+}
+
+VARIANT WINAPI SolvSolve(VARIANT userFinish, VARIANT showRef) {
+  const VARIANT arguments[] = {userFinish, showRef};
+  return RunSolvSolve(arguments);
+}
+
+int32_t WINAPI SolvFinish(VARIANT keepFinal, VARIANT reportArray, VARIANT outlineReports, VARIANT reportDesc) {
+  const VARIANT arguments[] = {keepFinal, reportArray, outlineReports, reportDesc};
+  return RunSolvFinish(arguments);
+}
+
+int32_t WINAPI SolvFinishDialog(VARIANT keepFinal, VARIANT reportArray, VARIANT outlineReports, VARIANT reportDesc) {
+  const VARIANT arguments[] = {keepFinal, reportArray, outlineReports, reportDesc};
+  return RunSolvFinishDialog(arguments);
+}
+
+int32_t WINAPI SolvModel(VARIANT checkFor, VARIANT solveTransformed, VARIANT showTransformations, VARIANT showExceptions, VARIANT desiredModel, VARIANT diagnosis, VARIANT engines, VARIANT reqSmooth, VARIANT fastSetup, VARIANT sparse, VARIANT activeOnly, VARIANT interactive, VARIANT interpreter, VARIANT useZymFunctions) {
+  const VARIANT arguments[] = {checkFor, solveTransformed, showTransformations, showExceptions, desiredModel, diagnosis, engines, reqSmooth, fastSetup, sparse, activeOnly, interactive, interpreter, useZymFunctions};
+  return RunSolvModel(arguments);
+}
+
+int32_t WINAPI SolvModelCheck(VARIANT transformed) {
+  const VARIANT arguments[] = {transformed};
+  return RunSolvModelCheck(arguments);
+}
+
+int32_t WINAPI SolvReset() { return RunSolvReset(); }
+
+BSTR WINAPI SolvResultMessage() {
+  try {
+    const CString message = GetSolveResultMessage();
+    return SysAllocStringLen(message.GetString(), static_cast<UINT>(message.GetLength()));
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 }  // extern "C"

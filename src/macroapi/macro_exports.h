@@ -1,6 +1,7 @@
 // The Solv* exports of the macro interface: every argument a VARIANT by value, as the macro
 // language passes Variant arguments to a library; the result a 32-bit integer (setters, editors)
-// or a VARIANT (getters). The bodies are in option_protocols, model_queries and model_edits.
+// or a VARIANT (getters, SolvSolve). The bodies are in option_protocols, model_queries, model_edits,
+// model_definition, solve_finish and model_options.
 #pragma once
 
 #include <ole2.h>
@@ -30,6 +31,17 @@ VARIANT WINAPI SolvSizeGet(VARIANT itemNumber, VARIANT sheetName);
 int32_t WINAPI SolvAdd(VARIANT cellRef, VARIANT relation, VARIANT formulaText, VARIANT comment, VARIANT report);
 int32_t WINAPI SolvChange(VARIANT cellRef, VARIANT relation, VARIANT formulaText, VARIANT comment, VARIANT report);
 int32_t WINAPI SolvDelete(VARIANT cellRef, VARIANT relation, VARIANT formulaText);
+int32_t WINAPI SolvOK(VARIANT setCell, VARIANT maxMinVal, VARIANT valueOf, VARIANT byChange, VARIANT engine, VARIANT engineDesc);
+int32_t WINAPI SolvOKDialog(VARIANT setCell, VARIANT maxMinVal, VARIANT valueOf, VARIANT byChange, VARIANT engine, VARIANT engineDesc);
+VARIANT WINAPI SolvSolve(VARIANT userFinish, VARIANT showRef);
+int32_t WINAPI SolvFinish(VARIANT keepFinal, VARIANT reportArray, VARIANT outlineReports, VARIANT reportDesc);
+int32_t WINAPI SolvFinishDialog(VARIANT keepFinal, VARIANT reportArray, VARIANT outlineReports, VARIANT reportDesc);
+int32_t WINAPI SolvModel(VARIANT checkFor, VARIANT solveTransformed, VARIANT showTransformations, VARIANT showExceptions, VARIANT desiredModel, VARIANT diagnosis, VARIANT engines, VARIANT reqSmooth, VARIANT fastSetup, VARIANT sparse, VARIANT activeOnly, VARIANT interactive, VARIANT interpreter, VARIANT useZymFunctions);
+int32_t WINAPI SolvModelCheck(VARIANT transformed);
+int32_t WINAPI SolvReset();
+// For the host program: the add-in's message for the result of the last solve, as the Solver
+// Results dialog shows it. The caller frees the text with SysFreeString; null after a failure.
+BSTR WINAPI SolvResultMessage();
 }
 
 // The exports for the add-in module's WIN32_EXPORT list.
@@ -55,4 +67,13 @@ int32_t WINAPI SolvDelete(VARIANT cellRef, VARIANT relation, VARIANT formulaText
     {0, "SolvSizeGet", WIN32_PROC(SolvSizeGet)}, \
     {0, "SolvAdd", WIN32_PROC(SolvAdd)}, \
     {0, "SolvChange", WIN32_PROC(SolvChange)}, \
-    {0, "SolvDelete", WIN32_PROC(SolvDelete)}
+    {0, "SolvDelete", WIN32_PROC(SolvDelete)}, \
+    {0, "SolvOK", WIN32_PROC(SolvOK)}, \
+    {0, "SolvOKDialog", WIN32_PROC(SolvOKDialog)}, \
+    {0, "SolvSolve", WIN32_PROC(SolvSolve)}, \
+    {0, "SolvFinish", WIN32_PROC(SolvFinish)}, \
+    {0, "SolvFinishDialog", WIN32_PROC(SolvFinishDialog)}, \
+    {0, "SolvModel", WIN32_PROC(SolvModel)}, \
+    {0, "SolvModelCheck", WIN32_PROC(SolvModelCheck)}, \
+    {0, "SolvReset", WIN32_PROC(SolvReset)}, \
+    {0, "SolvResultMessage", WIN32_PROC(SolvResultMessage)}

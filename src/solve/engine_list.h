@@ -24,8 +24,6 @@ class CEngineOptionsDialog {
   // A parameter's value as the dialog holds it; false when the dialog does not know it.
   virtual bool GetParamValue(const std::wstring& publicName, double& value) = 0;
   virtual bool SetParamValue(const std::wstring& publicName, double value) = 0;
-  // Every option of the engine to its reset default, applied as ApplyOptions applies it.
-  virtual void SetDefaultOptions() = 0;
 };
 
 // The options dialog class an engine's library file name selects (exact comparison).

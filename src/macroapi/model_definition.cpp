@@ -1,0 +1,145 @@
+// SolvOK and SolvOKDialog (see model_definition.h). SolvOK reads nothing of the model back: every
+// accepted argument is queued at once, so a refused argument leaves the writes of the arguments
+// before it in place. The queue is written in one batch when the call ends, on every path.
+#include "macroapi/model_definition.h"
+
+#include <memory>
+#include <optional>
+
+#include "macroapi/engine_selection.h"
+#include "macroapi/macro_args.h"
+#include "model/main_dlg.h"
+#include "model/model_addin.h"
+#include "model/model_format.h"
+
+namespace Ambrel::Macro {
+namespace {
+
+enum Arg { kSetCell, kMaxMinVal, kValueof, kByChange, kEngine, kEngineDesc, kArgCount };
+
+enum Code : int32_t {
+  kDone = 0, kBadSetCell = 1, kBadGoal = 2, kBadTarget = 3, kBadByChange = 4, kBadEngine = 5,
+  kBadEngineDesc = 6,
+};
+
+constexpr double kTargetLimit = 1e30;
+
+// ByChange given as text: "=" and each area's external address, joined by the list separator, in
+// the display form relative to the active sheet.
+CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet& sheet) {
+  Excel::CExcelRange areas = range.GetAreas();
+  const LONG count = areas.GetCount();
+  const CString separator = Excel::g_excelApp.GetListSeparator();
+  CString joined;
+  for (LONG a = 1; a <= count; ++a) {
+    if (a > 1) joined += separator;
+    joined += areas.GetItem(static_cast<int>(a)).GetExternalAddress();
+  }
+  return L"=" + Excel::g_excelApp.FormatReference(joined.GetString(), sheet);
+}
+
+// The steps of SolvOK on an open queue; the code of the first refusal.
+int32_t DefineModel(CArgCopies& args, Excel::CExcelWorksheet& sheet, CExcelNamesUpdater& updater) {
+  if (IsPresent(args[kSetCell])) {
+    try {
+      const std::optional<Excel::CExcelRange> cell = ResolveReference(args[kSetCell]);
+      if (!cell) return kBadSetCell;
+      updater.AddRange(ModelFormat::Name(kOptOpt).c_str(), *cell);
+    } catch (...) {
+      return kBadSetCell;
+    }
+  }
+  if (!SetNameOption(&args[kMaxMinVal], VT_I4, ModelFormat::Name(kOptTyp).c_str(), 3, 1, updater)) return kBadGoal;
+  if (!SetNameOption(&args[kValueof], VT_R8, ModelFormat::Name(kOptVal).c_str(), kTargetLimit, -kTargetLimit,
+                     updater))
+    return kBadTarget;
+
+  const bool newVariables = IsPresent(args[kByChange]);
+  if (newVariables) {
+    try {
+      const bool isObject = (args[kByChange].vt & VT_TYPEMASK) == VT_DISPATCH;
+      std::optional<Excel::CExcelRange> cells = ResolveReference(args[kByChange]);
+      if (!cells) return kBadByChange;
+      if (isObject) updater.AddRange(ModelFormat::Name(kOptAdj).c_str(), *cells);
+      else updater.AddText(ModelFormat::Name(kOptAdj).c_str(), VariableFormula(*cells, sheet).GetString());
+    } catch (...) {
+      return kBadByChange;
+    }
+  }
+
+  CModelAddin& addin = GetModelAddin();
+  if (IsPresent(args[kEngineDesc])) {
+    const std::optional<CString> name = TextForm(args[kEngineDesc]);
+    if (!name) return kBadEngineDesc;
+    const int position = addin.FindEngine(std::wstring(name->GetString()));
+    if (position < 0) return kBadEngineDesc;
+    updater.AddInt(ModelFormat::Name(kOptEng).c_str(), position + 1);
+    updater.AddInt(ModelFormat::Name(kOptLin).c_str(), ModelFormat::LinearFlagForEngine(position + 1));
+  } else if (IsPresent(args[kEngine])) {
+    const double count = static_cast<double>(addin.GetEngineList().size());
+    if (!SetNameOption(&args[kEngine], VT_I4, ModelFormat::Name(kOptEng).c_str(), count, 1, updater))
+      return kBadEngine;
+    // SetNameOption left the argument converted to an integer.
+    VARIANT linear;
+    VariantInit(&linear);
+    linear.vt = VT_I4;
+    linear.lVal = ModelFormat::LinearFlagForEngine(args[kEngine].lVal);
+    if (!SetNameOption(&linear, VT_I4, ModelFormat::Name(kOptLin).c_str(), 2, 1, updater)) return kBadEngine;
+  }
+
+  // The first block's comment belongs to its cells: it is emptied with new variable cells (or when
+  // there is none), and a call that leaves the cells keeps it.
+  Excel::CExcelName existing;
+  const std::wstring comment = ModelFormat::BlockCommentName(0);
+  if (newVariables || !sheet.GetNames().TryGetItem(comment.c_str(), existing))
+    updater.AddText(comment.c_str(), TextConstant(CString()).GetString());
+  updater.AddDouble(ModelFormat::kVersionName, ModelFormat::kFormatVersion);
+  return kDone;
+}
+
+// SolvOK as the engine selection of SolvOptions: only its Engine argument.
+int32_t SelectEngineBySolvOK(int32_t engine) {
+  VARIANT arguments[kArgCount];
+  for (VARIANT& v : arguments) {
+    VariantInit(&v);
+    v.vt = VT_ERROR;
+    v.scode = DISP_E_PARAMNOTFOUND;
+  }
+  arguments[kEngine].vt = VT_I4;
+  arguments[kEngine].lVal = engine;
+  return RunSolvOK(arguments);
+}
+
+struct InstallSelector {
+  InstallSelector() { SetEngineSelector(SelectEngineBySolvOK); }
+} g_installSelector;
+
+}  // namespace
+
+int32_t RunSolvOK(const VARIANT* arguments) {
+  try {
+    CArgCopies args(arguments, kArgCount);
+    Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
+    CExcelNamesUpdater updater(sheet, 0);
+    const int32_t code = DefineModel(args, sheet, updater);
+    if (!Flush(updater)) return code != kDone ? code : kNamesRefused;
+    return code;
+  } catch (...) {
+    // No active sheet, or copies that could not be made: nothing was queued.
+    return kNamesRefused;
+  }
+}
+
+int32_t RunSolvOKDialog(const VARIANT* arguments) {
+  try {
+    const int32_t code = RunSolvOK(arguments);
+    if (code != kDone) return code;
+    auto dialog = std::make_unique<CMainDlg>(nullptr);
+    dialog->DoModal();
+    return kDone;
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // namespace Ambrel::Macro

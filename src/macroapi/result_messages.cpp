@@ -1,0 +1,177 @@
+// Result messages and report lists (see result_messages.h): the facts are read here from the
+// solve context and the engine list; result_text puts the texts together.
+#include "macroapi/result_messages.h"
+
+#include <cmath>
+#include <string>
+
+#include "hostbridge/addin_module.h"
+#include "hostbridge/excel_application.h"
+#include "hostbridge/excel_invoke.h"
+#include "macroapi/macro_args.h"
+#include "macroapi/result_text.h"
+#include "model/model_addin.h"
+#include "model/model_format.h"
+#include "model/model_queries.h"
+#include "model/name_reads.h"
+#include "model/run_in_excel.h"
+#include "solve/engine_list.h"
+#include "solve/interpreter_error_record.h"
+#include "solve/problem_sizes.h"
+#include "solve/result_records.h"
+#include "solve/solve_context.h"
+
+namespace Ambrel::Macro {
+namespace {
+
+constexpr int32_t kEvolutionaryFeature = 0x80;
+constexpr int32_t kTooLarge = 8;
+
+std::wstring AddinText(unsigned id) { return std::wstring(LoadAddinString(id).GetString()); }
+
+// The engine of solver_eng on the active sheet (the automatic choice for 0 or a missing name, the
+// first engine for a number beyond the list).
+CEngineInfo& ModelEngine() { return *GetSelectedEngine(); }
+
+// Whether every row and variable of the end-of-run record lies within its bounds (to the model's
+// precision, relative to the bound); none when the record holds no values to tell.
+std::optional<bool> ConstraintsSatisfied(const ReportRecord& record) {
+  if (!record.hasFirst) return std::nullopt;
+  if ((record.m > 0 && !record.rowValues) || (record.n > 0 && !record.variableValues)) return std::nullopt;
+  const double precision =
+      GetNameNumber(ModelFormat::Name(kOptPre).c_str(), Excel::g_excelApp.GetActiveSheet(), 1e-6);
+  const auto within = [&](double lower, double value, double upper) {
+    if (!std::isfinite(value)) return false;
+    const bool aboveLower = !(value < lower - precision * std::max(1.0, std::fabs(lower)));
+    const bool belowUpper = !(value > upper + precision * std::max(1.0, std::fabs(upper)));
+    return aboveLower && belowUpper;
+  };
+  for (int32_t i = 0; i < record.m; ++i)
+    if (!within(record.rowLower ? record.rowLower[i] : -HUGE_VAL, record.rowValues[i],
+                record.rowUpper ? record.rowUpper[i] : HUGE_VAL))
+      return false;
+  for (int32_t j = 0; j < record.n; ++j)
+    if (!within(record.lower ? record.lower[j] : -HUGE_VAL, record.variableValues[j],
+                record.upper ? record.upper[j] : HUGE_VAL))
+      return false;
+  return true;
+}
+
+// Code 8: which limit of the model's engine the problem exceeds (Solve action 10 counts it).
+unsigned SizeReason() {
+  try {
+    RunInExcel(10);
+    const auto* sizes = static_cast<const ProblemSizeRecord*>(GetSolveBuffer(0));
+    if (!sizes) return 0;
+    const CEngineInfo& engine = ModelEngine();
+    if (sizes->variables > engine.m_maxVariables) return kTooManyVariablesText;
+    if (sizes->constraints > engine.m_maxConstraints) return kTooManyConstraintsText;
+    if (sizes->integers > engine.m_maxIntegers) return kTooManyIntegersText;
+  } catch (...) {
+    // Without counts the general text of code 8 stands.
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool HasOwnWorkbook(const CEngineInfo& engine) {
+  return engine.m_index > GetModelAddin().GetBuiltInEngineCount() && !engine.m_workbookName.empty();
+}
+
+CString EngineMacro(const CEngineInfo& engine, const wchar_t* macro) {
+  CString text;
+  text.Format(L"%s!%s", engine.m_workbookName.c_str(), macro);
+  return text;
+}
+
+void EnsureEngineWorkbookOpen(CEngineInfo& engine) {
+  Excel::CExcelWorkbookCollection books = Excel::g_excelApp.GetWorkbooks();
+  try {
+    books.GetItem(engine.m_workbookName.c_str());
+  } catch (...) {
+    CString path;
+    path.Format(L"%s\\%s", GetModelAddin().GetAddinFolder().GetString(), engine.m_workbookName.c_str());
+    books.Open(path.GetString());
+  }
+  engine.m_workbookOpened = true;
+}
+
+CString GetFormulaErrorMessage(bool withoutAdvice) {
+  const auto* record = static_cast<const InterpreterErrorRecord*>(GetSolveBuffer(3));
+  if (!record) return CString();
+  FormulaErrorFacts facts;
+  facts.error = record->error;
+  facts.diagnostic = record->diagnostic;
+  facts.advice = !withoutAdvice;
+  std::wstring cell(record->cell, wcsnlen(record->cell, std::size(record->cell)));
+  if (!cell.empty() && cell != L"X")
+    facts.cell = Excel::g_excelApp.FormatReference(cell.c_str(), Excel::g_excelApp.GetActiveSheet()).GetString();
+  return CString(ComposeFormulaErrorMessage(facts, AddinText).c_str());
+}
+
+CString GetSolveResultMessage() {
+  const int32_t code = GetModelAddin().GetLastResult();
+  if (code == kUnexpectedResult) return LoadAddinString(kUnexpectedText);
+  CEngineInfo& engine = ModelEngine();
+  if (HasOwnWorkbook(engine)) {
+    try {
+      VARIANT argument = IntResult(code);
+      CString text = Excel::detail::TakeText(
+          Excel::g_excelApp.Run1(Excel::CArg::Text(EngineMacro(engine, L"GetResultMsg").GetString()).Get(), argument));
+      if (!text.IsEmpty()) return text;
+    } catch (...) {
+      // The built-in texts stand in.
+    }
+  }
+  ResultFacts facts;
+  facts.code = code;
+  if (const auto* record = static_cast<const ReportRecord*>(GetSolveBuffer(1))) facts.constraintsSatisfied = ConstraintsSatisfied(*record);
+  facts.countsFeasibleSolutions = (engine.m_features & kEvolutionaryFeature) != 0;
+  if (code == kTooLarge) facts.sizeReason = SizeReason();
+  if (code == 9 || code == 12) facts.formulaError = GetFormulaErrorMessage(false).GetString();
+  return CString(ComposeResultMessage(facts, AddinText).c_str());
+}
+
+void GetEngineReportNames(int32_t result, std::vector<CString>& names) {
+  names.clear();
+  const auto* run = static_cast<const ReportRecord*>(GetSolveBuffer(1));
+  ReportFacts facts;
+  facts.result = result;
+  facts.hasRunRecord = run != nullptr;
+  if (!run) return;
+  facts.reportClass = run->code1;
+  facts.qualifier = run->code2;
+  if (const auto* table = static_cast<const StringTableHeader*>(GetSolveBuffer(2))) facts.stringTableKind = table->word1;
+  if (const auto* sizes = static_cast<const ProblemSizeRecord*>(GetSolveBuffer(0))) facts.scalingCells = sizes->integers != 0;
+  if (const SolutionStore* store = GetSolutionStore()) facts.storedSolutions = store->count;
+  CEngineInfo& engine = ModelEngine();
+  facts.intervalGlobalEngine = engine.m_engineName == L"Standard Interval Global";
+
+  std::vector<std::wstring> workbookTitles;
+  const bool ownWorkbook = HasOwnWorkbook(engine);
+  if (ownWorkbook) {
+    EnsureEngineWorkbookOpen(engine);
+    VARIANT r = IntResult(result), c = IntResult(run->code1), q = IntResult(run->code2);
+    VARIANT ignored = Excel::g_excelApp.Run3(Excel::CArg::Text(EngineMacro(engine, L"GetReports").GetString()).Get(), r, c, q);
+    VariantClear(&ignored);
+    Excel::CExcelWorksheet reports =
+        Excel::g_excelApp.GetWorkbooks().GetItem(engine.m_workbookName.c_str()).GetWorksheets().GetItem(L"Reports");
+    constexpr int kLastRow = 1048576;
+    for (int row = 1; row <= kLastRow; ++row) {
+      CString cell;
+      cell.Format(L"A%d", row);
+      VARIANT value = reports.GetRange(cell.GetString()).GetValue2();
+      const bool empty = value.vt == VT_EMPTY || (value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0);
+      if (empty) {
+        VariantClear(&value);
+        break;
+      }
+      workbookTitles.emplace_back(Excel::detail::TakeText(value).GetString());
+    }
+  }
+  for (const std::wstring& title : ComposeReportNames(facts, ownWorkbook ? &workbookTitles : nullptr))
+    names.emplace_back(title.c_str());
+}
+
+}  // namespace Ambrel::Macro

@@ -1,0 +1,137 @@
+// The result texts (see result_text.h).
+#include "macroapi/result_text.h"
+
+#include <cwctype>
+
+namespace Ambrel::Macro {
+namespace {
+
+bool TakesConstraintSuffix(int32_t code) {
+  return code == 3 || code == 6 || code == 10 || code == 15 || code == 16;
+}
+
+bool NoReports(int32_t result) {
+  return result == 8 || result == 13 || result == 18 || result == 19 || result == 20;
+}
+
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
+// Replaces the first occurrence of `placeholder`; the format stays as it is without one.
+std::wstring ReplaceFirst(std::wstring format, const std::wstring& placeholder, const std::wstring& value) {
+  const size_t at = format.find(placeholder);
+  if (at != std::wstring::npos) format.replace(at, placeholder.size(), value);
+  return format;
+}
+
+}  // namespace
+
+std::wstring FormatNumber(const std::wstring& format, int32_t value) {
+  return ReplaceFirst(format, L"%d", std::to_wstring(value));
+}
+
+std::wstring FormatTwoTexts(const std::wstring& format, const std::wstring& a, const std::wstring& b) {
+  // The first value is put in before the second is looked for, so a "%s" inside it stays text.
+  const size_t first = format.find(L"%s");
+  if (first == std::wstring::npos) return format;
+  const size_t second = format.find(L"%s", first + 2);
+  std::wstring out = format.substr(0, first) + a;
+  if (second == std::wstring::npos) return out + format.substr(first + 2);
+  return out + format.substr(first + 2, second - first - 2) + b + format.substr(second + 2);
+}
+
+std::wstring ComposeResultMessage(const ResultFacts& facts, const StringLookup& text) {
+  int32_t code = facts.code;
+  if (code == kUnexpectedResult) return text(kUnexpectedText);
+  if (code < 0 || code > kLastTabledResult) return FormatNumber(text(kOtherResultFormat), code);
+
+  std::wstring suffix;
+  if (TakesConstraintSuffix(code) && facts.constraintsSatisfied)
+    suffix = text(*facts.constraintsSatisfied ? kAllSatisfiedText : kNotAllSatisfiedText);
+  if ((code == 15 || code == 16) && facts.countsFeasibleSolutions) code += 8;
+
+  std::wstring message;
+  if (code == 8 && facts.sizeReason != 0) message = text(facts.sizeReason);
+  if ((code == 9 || code == 12) && !facts.formulaError.empty()) message = facts.formulaError;
+  // 12 is only a format for the interpreter's error; without one the code itself is named.
+  if (message.empty()) message = code == 12 ? FormatNumber(text(kOtherResultFormat), code) : text(kFirstResultText + code);
+  if (!suffix.empty()) message += L" " + suffix;
+  return message;
+}
+
+std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const StringLookup& text) {
+  std::wstring message;
+  const bool hasCell = !facts.cell.empty();
+  if (facts.error != 0) {
+    const bool tabled = facts.error >= 1 && facts.error <= kLastTabledInterpreterError;
+    message = tabled ? text(kFirstInterpreterErrorText + static_cast<unsigned>(facts.error))
+                     : FormatNumber(text(kOtherInterpreterErrorFormat), facts.error);
+    if (facts.error < 4 || !hasCell) message += L".";
+    else message = FormatTwoTexts(text(kAtCellFormat), message, facts.cell);
+  } else if (facts.diagnostic != 0) {
+    const bool tabled = facts.diagnostic >= 1 && facts.diagnostic <= kLastTabledDiagnostic;
+    message = tabled ? text(kFirstDiagnosticText + static_cast<unsigned>(facts.diagnostic))
+                     : FormatNumber(text(kOtherDiagnosticFormat), facts.diagnostic);
+    if (hasCell) message = FormatTwoTexts(text(kAtCellFormat), message, facts.cell);
+    else message += L".";
+  }
+  const std::wstring userStop = text(kUserStopText);
+  if (facts.advice && (userStop.empty() || message.find(userStop) == std::wstring::npos))
+    message += L"\r\n" + text(kAdviceText);
+  return message;
+}
+
+std::vector<std::wstring> ComposeReportNames(const ReportFacts& facts, const std::vector<std::wstring>* workbookTitles) {
+  std::vector<std::wstring> names;
+  if (!facts.hasRunRecord || NoReports(facts.result)) return names;
+  const int32_t r = facts.result, c = facts.reportClass, q = facts.qualifier;
+  const bool answerable = r <= 7 || r == 10 || r >= 14;
+  bool solutionsAdded = false;
+  if (workbookTitles) {
+    for (const std::wstring& title : *workbookTitles)
+      if (!EqualNoCase(title, L"Solutions")) names.push_back(title);
+  } else {
+    switch (c) {
+      case 0:
+        if (q == 4) names = {L"Feasibility"};
+        else if (q == 5) names = {L"Feasibility", L"Feasibility-Bounds"};
+        else if (q == 6) names = {L"Linearity"};
+        break;
+      case 1:
+        if (facts.intervalGlobalEngine) {
+          names.push_back(L"Answer");
+          if ((r == 0 || r == 1002) && facts.stringTableKind && *facts.stringTableKind == 11) {
+            names.push_back(L"Solutions");
+            solutionsAdded = true;
+          }
+        } else if (answerable) {
+          names.push_back(L"Answer");
+        }
+        break;
+      case 2:
+      case 3:
+        if (r <= 1 || r == 14 || r == 17) names = {L"Answer", L"Sensitivity"};
+        else if (answerable) names = {L"Answer"};
+        break;
+      case 6: names = {L"Linearity"}; break;
+      case 10:
+        if (answerable) names = {L"Answer", L"Population"};
+        break;
+      case 11:
+        names = {L"Answer", L"Solutions"};
+        solutionsAdded = true;
+        break;
+      default: break;
+    }
+    if (q == 1 && r <= 2) names.push_back(L"Limits");
+  }
+  if (facts.scalingCells && (r == 1 || r == 2 || r == 4 || r == 5 || r == 7)) names.push_back(L"Scaling");
+  if (facts.storedSolutions >= 2 && !solutionsAdded) names.push_back(L"Solutions");
+  return names;
+}
+
+}  // namespace Ambrel::Macro

@@ -1,0 +1,18 @@
+// The bodies of SolvSolve, SolvFinish and SolvFinishDialog: solving the active sheet's model by
+// macro under the add-in's begin-of-solve check, then writing reports and keeping the solution,
+// restoring the values from before the solve, or solving again with integer constraints relaxed.
+#pragma once
+
+#include <ole2.h>
+
+#include <cstdint>
+
+namespace Ambrel::Macro {
+
+// UserFinish, ShowRef. VT_INT with the result code; VT_ERROR E_UNEXPECTED after a failure.
+VARIANT RunSolvSolve(const VARIANT* arguments);
+// KeepFinal, ReportArray, OutlineReports, ReportDesc (see the codes in solve_finish.cpp).
+int32_t RunSolvFinish(const VARIANT* arguments);
+int32_t RunSolvFinishDialog(const VARIANT* arguments);
+
+}  // namespace Ambrel::Macro
