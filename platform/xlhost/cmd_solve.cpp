@@ -1,60 +1,43 @@
 // xlhost solve BOOK: solves the model of the active sheet and keeps the solution (or restores the
-// original values with --restore). For now the road is the add-in's own: its export Solve is run
-// through CALL with action 0 and then action 1 (or 2), as the add-in's RunInExcel does it. Prints
-// "Result N", a tab and the add-in's message for N (when its string table has one) on the first
-// line, then the objective and the variable cells as the model's names give them, tab-separated.
+// original values with --restore), on the road a macro takes: the add-in's SolvSolve with
+// UserFinish true, then SolvFinish with KeepFinal 1 (or 2). Prints "Result N", a tab and the
+// add-in's own message for N (SolvResultMessage, read before the finish clears the run's records)
+// on the first line, then the objective and the variable cells as the model's names give them,
+// tab-separated.
 #include <algorithm>
 #include <cwctype>
 #include <iostream>
 
 #include "commands.h"
 #include "host_error.h"
-#include "result_message.h"
-#include "sheet/locale_data.h"
-#include "sheet/xlm.h"
 #include "value_text.h"
 
 namespace xlhost {
 
 namespace {
 
-enum SolveAction : int { kSolve = 0, kKeepSolution = 1, kRestoreOriginal = 2 };
+enum KeepFinal : int { kKeepSolution = 1, kRestoreOriginal = 2 };
 
-// Screen updating off and calculation manual for one call; both come back, screen updating first.
-class MacroCallGuard {
- public:
-  explicit MacroCallGuard(sheet::Application& app)
-      : app_(app), screenUpdating_(app.screenUpdating), calculation_(app.calculation()) {
-    app_.screenUpdating = false;
-    app_.SetCalculation(sheet::CalculationMode::Manual);
-  }
-  ~MacroCallGuard() {
-    app_.screenUpdating = screenUpdating_;
-    app_.SetCalculation(calculation_);
-  }
-  MacroCallGuard(const MacroCallGuard&) = delete;
-  MacroCallGuard& operator=(const MacroCallGuard&) = delete;
+using SolvSolveFn = VARIANT(WINAPI*)(VARIANT userFinish, VARIANT showRef);
+using SolvFinishFn = int32_t(WINAPI*)(VARIANT keepFinal, VARIANT reportArray, VARIANT outlineReports,
+                                      VARIANT reportDesc);
+using SolvResultMessageFn = BSTR(WINAPI*)();
 
- private:
-  sheet::Application& app_;
-  bool screenUpdating_;
-  sheet::CalculationMode calculation_;
-};
+template <class Fn>
+Fn AddinExport(Session& session, const char* name, std::wstring* path) {
+  FARPROC proc = session.addins().FindExport(name, path);
+  if (!proc)
+    throw HostError(std::string("no add-in with the export ") + name +
+                    " is loaded (give it with --addin PATH or register it)");
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+}
 
-// CALL("path","Solve","JE",action) in the user's language and list separator, evaluated in the
-// macro context; the result code of Solve.
-int RunSolve(sheet::Application& app, const std::wstring& addinPath, int action) {
-  MacroCallGuard guard(app);
-  std::wstring call(sheet::LocalFunctionName(app.international.language, L"CALL"));
-  if (call.empty()) call = L"CALL";
-  const wchar_t sep = app.international.listSeparator;
-  const std::wstring text = call + L"(\"" + addinPath + L"\"" + sep + L"\"Solve\"" + sep + L" \"JE\"" + sep + L" " +
-                            std::to_wstring(action) + L")";
-  const sheet::Value result = sheet::ExecuteExcel4Macro(app, text);
-  if (!result.IsNumber())
-    throw HostError("the add-in's Solve could not be run (action " + std::to_string(action) + "): " +
-                    Narrow(ValueText(app, result)));
-  return static_cast<int>(result.number());
+VARIANT Omitted() {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_ERROR;
+  v.scode = DISP_E_PARAMNOTFOUND;
+  return v;
 }
 
 // The cells of a model name on the sheet (sheet scope first, then workbook scope).
@@ -116,16 +99,35 @@ int RunSolveCommand(Session& session, std::span<const std::wstring> args) {
   sheet::Application& app = session.app();
   sheet::Sheet& active = session.activeSheet();
   std::wstring addinPath;
-  if (!session.addins().FindExport("Solve", &addinPath))
-    throw HostError("no add-in with a Solve export is loaded (give it with --addin PATH or register it)");
+  const auto solve = AddinExport<SolvSolveFn>(session, "SolvSolve", &addinPath);
+  const auto finish = AddinExport<SolvFinishFn>(session, "SolvFinish", nullptr);
+  const auto resultMessage = AddinExport<SolvResultMessageFn>(session, "SolvResultMessage", nullptr);
 
-  const int result = RunSolve(app, addinPath, kSolve);
-  RunSolve(app, addinPath, session.options().restore ? kRestoreOriginal : kKeepSolution);
+  VARIANT userFinish;
+  VariantInit(&userFinish);
+  userFinish.vt = VT_BOOL;
+  userFinish.boolVal = VARIANT_TRUE;
+  VARIANT solved = solve(userFinish, Omitted());
+  if (solved.vt != VT_INT && solved.vt != VT_I4) {
+    VariantClear(&solved);
+    throw HostError("the add-in's SolvSolve failed");
+  }
+  const int result = solved.vt == VT_INT ? solved.intVal : static_cast<int>(solved.lVal);
+  std::wstring message;
+  if (BSTR text = resultMessage()) {
+    message.assign(text, SysStringLen(text));
+    SysFreeString(text);
+  }
+  VARIANT keep;
+  VariantInit(&keep);
+  keep.vt = VT_I4;
+  keep.lVal = session.options().restore ? kRestoreOriginal : kKeepSolution;
+  const int32_t finished = finish(keep, Omitted(), Omitted(), Omitted());
+  if (finished < 0) throw HostError("the add-in's SolvFinish failed (" + std::to_string(finished) + ")");
   sheet::ObjectModel::PumpIdle();
   session.FinishStatusLine();
 
   std::cout << "Result " << result;
-  const std::wstring message = ResultMessage(GetModuleHandleW(addinPath.c_str()), result);
   if (!message.empty()) std::cout << '\t' << Narrow(message);
   std::cout << '\n';
   int64_t printed = 0;

@@ -2,7 +2,8 @@
 // answers regsvr32's entries by writing and removing a registry key, takes the Application object
 // through SolveX, and has a Solve export that writes into the model's variable cells through the
 // object model, so that a test sees it ran: 7 in every variable cell for action 0, 0 for action 2
-// (restore). Also exports for CALL from macro text and from a companion macro module. With
+// (restore); and the macro interface's SolvSolve, SolvFinish and SolvResultMessage over the same
+// writes, which xlhost solve calls. Also exports for CALL from macro text and from a companion macro module. With
 // AMBREL_E2E_REPORT_DETACH set it says on stderr when it detaches, with its file, so that a test
 // sees which modules the spreadsheet releases at exit and in which order.
 #include <cstdint>
@@ -72,6 +73,25 @@ __attribute__((visibility("default"))) int32_t Solve(double* action) {
     default: return 0;
   }
 }
+
+// The macro road of xlhost solve: SolvSolve (its arguments unread) solves, SolvFinish keeps or
+// restores (KeepFinal 2), SolvResultMessage gives a text the add-in owns.
+__attribute__((visibility("default"))) VARIANT SolvSolve(VARIANT, VARIANT) {
+  VARIANT result;
+  VariantInit(&result);
+  result.vt = VT_INT;
+  result.intVal = WriteVariables(7) ? 0 : 13;
+  return result;
+}
+
+__attribute__((visibility("default"))) int32_t SolvFinish(VARIANT keepFinal, VARIANT, VARIANT, VARIANT) {
+  VARIANT keep;
+  VariantInit(&keep);
+  if (FAILED(VariantChangeType(&keep, &keepFinal, 0, VT_I4))) return 1;
+  return keep.lVal == 2 && !WriteVariables(0) ? 1 : 0;
+}
+
+__attribute__((visibility("default"))) BSTR SolvResultMessage() { return SysAllocString(L"The test add-in ran."); }
 
 __attribute__((visibility("default"))) int32_t Twice(int32_t x) { return 2 * x; }
 

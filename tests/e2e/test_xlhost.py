@@ -170,7 +170,7 @@ class Failures(unittest.TestCase):
             registry = ["--registry", os.path.join(tmp, "registry.txt")]
             self.expect_failure(["xlm", book("product-mix.xlsx"), "1", "--addin", os.path.join(tmp, "none.so"),
                                  *registry], "none.so")
-            self.expect_failure(["solve", book("product-mix.xlsx"), *registry], "no add-in with a Solve export")
+            self.expect_failure(["solve", book("product-mix.xlsx"), *registry], "no add-in with the export SolvSolve")
             self.expect_failure(["xlm", book("product-mix.xlsx"), "1", "--c-api", "excel5"], "--c-api")
             self.expect_failure(["unregister", os.path.join(tmp, "none.so"), *registry], "neither registered")
 
@@ -279,7 +279,7 @@ class Solve(unittest.TestCase):
             rc, out, err = run("solve", book("product-mix.xlsx"), "--addin", ADDIN, "--save", saved)
             self.assertEqual(rc, 0, err)
             # The test add-in puts 7 in each variable cell: profit 7 * (20 + 25 + 35).
-            self.assertEqual(solve_lines(out), [["Result 0"], ["Objective", "Sheet1!$F$12", "560"],
+            self.assertEqual(solve_lines(out), [["Result 0", "The test add-in ran."], ["Objective", "Sheet1!$F$12", "560"],
                                                 ["Variable", "Sheet1!$B$4", "7"], ["Variable", "Sheet1!$C$4", "7"],
                                                 ["Variable", "Sheet1!$D$4", "7"]])
             rc, out, err = run("show", saved, "F12")
@@ -303,7 +303,7 @@ class Register(unittest.TestCase):
             # Start-up opens it from the OPEN value: CALL and solve reach it without --addin.
             rc, out, err = run("solve", book("knapsack.xlsx"), *registry)
             self.assertEqual(rc, 0, err)
-            self.assertEqual(solve_lines(out)[0], ["Result 0"])
+            self.assertEqual(solve_lines(out)[0], ["Result 0", "The test add-in ran."])
             self.assertEqual(len(solve_lines(out)), 2 + 6)  # the objective and six items
             rc, out, err = run("unregister", ADDIN, *registry)
             self.assertEqual(rc, 0, err)
