@@ -1,0 +1,380 @@
+// Defining, solving, finishing and resetting a model through SolvOK, SolvSolve, SolvFinish,
+// SolvModel and SolvReset, on the product-mix model (profit 20, 25, 35 per unit; wood 4 3 5 <= 200,
+// labour 2 2 3 <= 120, finishing 1 2 1 <= 60; optimum 0, 15, 30 with profit 1425, found by hand
+// from the two binding rows) with Ambrel32.xll's own engines.
+#include <cmath>
+
+#include "macroapi_fixture.h"
+
+using namespace macrotest;
+
+namespace {
+
+// An owned VARIANT array of the values given (lower bound `lower`).
+class Array {
+ public:
+  Array(std::vector<VARIANT> items, LONG lower = 0, VARTYPE type = VT_VARIANT) {
+    VariantInit(&v_);
+    SAFEARRAYBOUND bound{static_cast<ULONG>(items.size()), lower};
+    v_.vt = VT_ARRAY | type;
+    v_.parray = SafeArrayCreate(type, 1, &bound);
+    for (size_t i = 0; i < items.size(); ++i) {
+      LONG index = lower + static_cast<LONG>(i);
+      if (type == VT_VARIANT) SafeArrayPutElement(v_.parray, &index, &items[i]);
+      else if (type == VT_BSTR) SafeArrayPutElement(v_.parray, &index, items[i].bstrVal);
+    }
+  }
+  ~Array() { VariantClear(&v_); }
+  Array(const Array&) = delete;
+  Array& operator=(const Array&) = delete;
+  operator VARIANT() const { return v_; }
+
+ private:
+  VARIANT v_;
+};
+
+class DefineSolve : public MacroApiTest {
+ protected:
+  void SetUp() override {
+    MacroApiTest::SetUp();
+    sheet::Sheet& s = excel.CoreSheet(L"Sheet1");
+    const double profit[3] = {20, 25, 35};
+    const double use[3][3] = {{4, 3, 5}, {2, 2, 3}, {1, 2, 1}};
+    const double available[3] = {200, 120, 60};
+    for (int j = 0; j < 3; ++j) {
+      s.SetValue(3, 1 + j, sheet::Value::Num(10));
+      s.SetValue(4, 1 + j, sheet::Value::Num(profit[j]));
+      for (int i = 0; i < 3; ++i) s.SetValue(7 + i, 1 + j, sheet::Value::Num(use[i][j]));
+    }
+    for (int i = 0; i < 3; ++i) {
+      s.SetFormula(7 + i, 4, L"=SUMPRODUCT($B$4:$D$4,B" + std::to_wstring(8 + i) + L":D" + std::to_wstring(8 + i) + L")");
+      s.SetValue(7 + i, 5, sheet::Value::Num(available[i]));
+    }
+    s.SetFormula(11, 5, L"=SUMPRODUCT($B$4:$D$4,B5:D5)");
+  }
+
+  double Cell(int row, int col) { return excel.CoreSheet(L"Sheet1").GetValue(row, col).number(); }
+  std::vector<double> Quantities() { return {Cell(3, 1), Cell(3, 2), Cell(3, 3)}; }
+
+  int32_t OK(std::map<int, VARIANT> given) { return SetAt("SolvOK", 6, std::move(given)); }
+  int32_t Finish(std::map<int, VARIANT> given) { return SetAt("SolvFinish", 4, std::move(given)); }
+  int32_t FinishDialog(std::map<int, VARIANT> given) { return SetAt("SolvFinishDialog", 4, std::move(given)); }
+  int32_t Model(std::map<int, VARIANT> given) { return SetAt("SolvModel", 14, std::move(given)); }
+  VARIANT Solve(VARIANT userFinish, VARIANT showRef = V()) { return Get("SolvSolve", userFinish, showRef); }
+
+  // The recorder's definition of the product mix.
+  void DefineProductMix() {
+    Text objective(L"$F$12"), variables(L"$B$4:$D$4"), rows(L"$E$8:$E$10"), limits(L"$F$8:$F$10");
+    ASSERT_EQ(Set("SolvReset", 0, {}), 0);
+    ASSERT_EQ(OK({{1, objective}, {2, V(1)}, {4, variables}, {5, V(2)}}), 0);
+    ASSERT_EQ(Set("SolvAdd", 5, {rows, V(1), limits}), 0);
+    ASSERT_EQ(SetAt("SolvOptions", 19, {{12, VBool(true)}}), 0);  // AssumeNonNeg
+  }
+
+  std::wstring Message() {
+    auto fn = reinterpret_cast<BSTR (*)()>(Export("SolvResultMessage"));
+    BSTR text = fn ? fn() : nullptr;
+    std::wstring out = text ? std::wstring(text, SysStringLen(text)) : L"(null)";
+    SysFreeString(text);
+    return out;
+  }
+};
+
+TEST_F(DefineSolve, SolvOKWithEverythingOmittedWritesOnlyCommentAndVersion) {
+  EXPECT_EQ(OK({}), 0);
+  const std::map<std::wstring, std::wstring> expected{{L"solver_var", L"=\"\""}, {L"solver_ver", L"=7"}};
+  EXPECT_EQ(Names(), expected);
+}
+
+TEST_F(DefineSolve, SolvOKChecksEachArgumentAndKeepsWhatCameBefore) {
+  Text f12(L"$F$12"), b4(L"$B$4:$D$4"), empty(L""), nowhere(L"no such cell"), noEngine(L"No Such Engine");
+  Array array({V(1.0)});
+  struct Case {
+    const char* what;
+    std::map<int, VARIANT> args;
+    int32_t code;
+    std::map<std::wstring, std::wstring> written;  // names that must hold these texts
+    std::vector<std::wstring> absent;
+  };
+  const Case cases[] = {
+      {"goal 7 after a valid objective", {{1, f12}, {2, V(7)}}, 2, {{L"solver_opt", L"=Sheet1!$F$12"}}, {L"solver_typ"}},
+      {"goal 0", {{2, V(0)}}, 2, {}, {L"solver_typ"}},
+      {"goal 4", {{2, V(4)}}, 2, {}, {L"solver_typ"}},
+      {"goal as empty text", {{2, empty}}, 2, {}, {L"solver_typ"}},
+      {"goal 1.5 rounds to 2", {{2, V(1.5)}}, 0, {{L"solver_typ", L"=2"}}, {}},
+      {"target 1e31", {{3, V(1e31)}}, 3, {}, {L"solver_val"}},
+      {"target 1e30", {{3, V(1e30)}}, 0, {{L"solver_val", L"=1e+30"}}, {}},
+      {"target -1e30", {{3, V(-1e30)}}, 0, {{L"solver_val", L"=-1e+30"}}, {}},
+      {"objective that names no cell", {{1, nowhere}}, 1, {}, {L"solver_opt", L"solver_ver"}},
+      {"objective as an array", {{1, array}}, 1, {}, {L"solver_opt"}},
+      {"variables as an array", {{4, array}}, 4, {}, {L"solver_adj"}},
+      {"variables that name no cells", {{4, nowhere}}, 4, {}, {L"solver_adj"}},
+      {"engine 2", {{5, V(2)}}, 0, {{L"solver_eng", L"=2"}, {L"solver_lin", L"=1"}}, {}},
+      {"engine 1", {{5, V(1)}}, 0, {{L"solver_eng", L"=1"}, {L"solver_lin", L"=2"}}, {}},
+      {"engine 3", {{5, V(3)}}, 0, {{L"solver_eng", L"=3"}, {L"solver_lin", L"=2"}}, {}},
+      {"engine 0", {{5, V(0)}}, 5, {}, {L"solver_eng"}},
+      {"engine beyond the list", {{5, V(4)}}, 5, {}, {L"solver_eng"}},
+      {"unknown engine name wins over a valid number", {{5, V(1)}, {6, noEngine}}, 6, {}, {L"solver_eng"}},
+      {"engine name as an array", {{6, array}}, 6, {}, {L"solver_eng"}},
+  };
+  for (const Case& c : cases) {
+    ClearNames();
+    EXPECT_EQ(OK(c.args), c.code) << c.what;
+    for (const auto& [name, text] : c.written) EXPECT_EQ(NameText(name), text) << c.what << ": " << Narrow(name);
+    for (const std::wstring& name : c.absent) EXPECT_EQ(NameText(name), L"(none)") << c.what << ": " << Narrow(name);
+  }
+}
+
+TEST_F(DefineSolve, EngineNameWinsOverEngineNumber) {
+  Text lp(L"  standard lp/quadratic "), grg(L"Standard GRG Nonlinear");
+  EXPECT_EQ(OK({{5, V(1)}, {6, lp}}), 0);
+  EXPECT_EQ(NameText(L"solver_eng"), L"=2");
+  EXPECT_EQ(NameText(L"solver_lin"), L"=1");
+  EXPECT_EQ(OK({{5, V(2)}, {6, grg}}), 0);
+  EXPECT_EQ(NameText(L"solver_eng"), L"=1");
+  EXPECT_EQ(NameText(L"solver_lin"), L"=2");
+}
+
+TEST_F(DefineSolve, VariableCellsAsTextBecomeAFormulaAndAsRangeStayARange) {
+  Text twoAreas(L"$B$4:$C$4,$D$4");
+  EXPECT_EQ(OK({{4, twoAreas}}), 0);
+  EXPECT_EQ(NameText(L"solver_adj"), L"=Sheet1!$B$4:$C$4,Sheet1!$D$4");
+  EXPECT_EQ(excel.CoreSheet(L"Sheet1").workbook().ResolveName(L"solver_adj", &excel.CoreSheet(L"Sheet1"))->RefersToRange()->size(), 2u);
+  // A Range object is stored as the cells themselves.
+  IDispatch* range = nullptr;
+  {
+    VARIANT name;
+    VariantInit(&name);
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(L"$B$4:$D$4");
+    DISPPARAMS params{&name, nullptr, 1, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(excel.Application()->Invoke(0xC5, IID_NULL, 0, DISPATCH_PROPERTYGET, &params, &result, nullptr, nullptr), S_OK);
+    VariantClear(&name);
+    range = result.pdispVal;
+  }
+  VARIANT object;
+  VariantInit(&object);
+  object.vt = VT_DISPATCH;
+  object.pdispVal = range;
+  EXPECT_EQ(OK({{4, object}}), 0);
+  EXPECT_EQ(NameText(L"solver_adj"), L"=Sheet1!$B$4:$D$4");
+  range->Release();
+}
+
+TEST_F(DefineSolve, SolvOKKeepsTheFirstBlockCommentUnlessTheCellsChange) {
+  Text cells(L"$B$4:$D$4"), comment(L"quantities");
+  ASSERT_EQ(Set("SolvAdd", 5, {cells, V(), V(), comment}), 0);
+  EXPECT_EQ(OK({{2, V(2)}}), 0);
+  EXPECT_EQ(NameText(L"solver_var"), L"=\"quantities\"");
+  EXPECT_EQ(OK({{4, cells}}), 0);
+  EXPECT_EQ(NameText(L"solver_var"), L"=\"\"");
+}
+
+TEST_F(DefineSolve, SolvOKDialogAnswersTheCodeOfABadArgument) {
+  EXPECT_EQ(SetAt("SolvOKDialog", 6, {{2, V(9)}}), 2);
+  EXPECT_EQ(SetAt("SolvOKDialog", 6, {{5, V(0)}}), 5);
+}
+
+TEST_F(DefineSolve, SolveWithUserFinishThenKeepOrRestore) {
+  DefineProductMix();
+  {
+    Result solved(Solve(VBool(true)));
+    ASSERT_EQ(solved->vt, VT_INT) << Narrow(solved.Describe());
+    EXPECT_EQ(solved->intVal, 0);
+  }
+  EXPECT_EQ(Message(), L"Solver found a solution.  All constraints and optimality conditions are satisfied.");
+  // The final point stands until the finish decides.
+  const std::vector<double> optimum{0, 15, 30};
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(Quantities()[j], optimum[j], 1e-7);
+  EXPECT_EQ(Finish({{1, V(1)}}), 0);
+  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
+
+  Result again(Solve(VBool(true)));
+  EXPECT_EQ(again->intVal, 0);
+  for (int j = 0; j < 3; ++j) excel.CoreSheet(L"Sheet1").SetValue(3, 1 + j, sheet::Value::Num(10));
+  Result third(Solve(VBool(true)));
+  EXPECT_EQ(Finish({{1, V(2)}}), 0);
+  for (double q : Quantities()) EXPECT_EQ(q, 10);
+}
+
+TEST_F(DefineSolve, SolveWithoutUserFinishKeepsAsTheResultsDialogsDefaultButton) {
+  DefineProductMix();
+  Result solved(Solve(V()));
+  ASSERT_EQ(solved->vt, VT_INT);
+  EXPECT_EQ(solved->intVal, 0);
+  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
+  // Finished already: a restore now has nothing to give back.
+  Finish({{1, V(2)}});
+  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
+}
+
+TEST_F(DefineSolve, BadSolveArgumentsAreRefusedBeforeAnySolve) {
+  DefineProductMix();
+  Text notBoolean(L"perhaps");
+  Array array({V(1.0)});
+  for (VARIANT userFinish : {static_cast<VARIANT>(notBoolean), static_cast<VARIANT>(array)}) {
+    Result r(Solve(userFinish));
+    EXPECT_EQ(r->vt, VT_ERROR);
+    EXPECT_EQ(static_cast<uint32_t>(r->scode), 0x8000FFFFu);
+    for (double q : Quantities()) EXPECT_EQ(q, 10);
+  }
+  Result showRef(Solve(VBool(true), array));
+  EXPECT_EQ(showRef->vt, VT_ERROR);
+  for (double q : Quantities()) EXPECT_EQ(q, 10);
+}
+
+TEST_F(DefineSolve, ASolveRestoresCalculationAndScreenUpdating) {
+  DefineProductMix();
+  for (LONG mode : {-4105L, -4135L, 2L}) {
+    excel.SetCalculation(mode);
+    Result r(Solve(VBool(true)));
+    EXPECT_EQ(r->intVal, 0);
+    EXPECT_EQ(excel.Calculation(), mode);
+    EXPECT_EQ(excel.ScreenUpdating(), 1);
+    EXPECT_EQ(Finish({{1, V(2)}}), 0);
+  }
+}
+
+TEST_F(DefineSolve, NoModelAnswers13AfterTheMessage) {
+  ASSERT_EQ(Set("SolvReset", 0, {}), 0);
+  boxes.clear();
+  Result r(Solve(VBool(true)));
+  ASSERT_EQ(r->vt, VT_INT);
+  EXPECT_EQ(r->intVal, 13);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], L"No model defined.");
+}
+
+TEST_F(DefineSolve, FinishArgumentErrorsAndReports) {
+  DefineProductMix();
+  Text answer(L"answer"), limits(L"Limits"), nothing(L"Population");
+  Array twoD({V(1.0)});
+  Array numbers({V(1.0), V(2.0)});
+  Array texts({answer});
+  Array oneBased({nothing}, 1);
+  Text notArray(L"1,2"), maybe(L"maybe");
+  struct Case {
+    const char* what;
+    std::map<int, VARIANT> args;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"ReportArray not an array", {{1, V(1)}, {2, notArray}}, 2},
+      {"ReportDesc not an array", {{1, V(1)}, {4, V(3)}}, 4},
+      {"ReportDesc of numbers", {{1, V(1)}, {4, numbers}}, 0},  // numbers have a text form
+      {"a report the engine does not offer for this result", {{1, V(1)}, {4, oneBased}}, 0},
+      // Offered, but no report writer is installed yet: the solution is kept, the call answers 1.
+      {"Answer in lower case", {{1, V(1)}, {4, texts}}, 1},
+      {"Answer by position", {{1, V(1)}, {2, numbers}}, 1},
+      {"KeepFinal not a number", {{1, maybe}}, 1},
+  };
+  for (const Case& c : cases) {
+    Result solved(Solve(VBool(true)));
+    ASSERT_EQ(solved->intVal, 0) << c.what;
+    EXPECT_EQ(Finish(c.args), c.code) << c.what;
+    EXPECT_NEAR(Cell(11, 5), 1425, 1e-6) << c.what;  // kept in every case
+    for (int j = 0; j < 3; ++j) excel.CoreSheet(L"Sheet1").SetValue(3, 1 + j, sheet::Value::Num(10));
+  }
+  // Reports bypassed: ReportArray is not even looked at.
+  Name(L"solver_rep", L"=1");
+  Result solved(Solve(VBool(true)));
+  EXPECT_EQ(Finish({{1, V(1)}, {2, notArray}}), 0);
+  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
+}
+
+TEST_F(DefineSolve, KeepFinal3SolvesRelaxedAndPutsTheSwitchBack) {
+  DefineProductMix();
+  Text b4(L"$B$4:$D$4");
+  ASSERT_EQ(Set("SolvAdd", 5, {b4, V(4)}), 0);  // integer
+  Result solved(Solve(VBool(true)));
+  ASSERT_EQ(solved->intVal, 0);
+  EXPECT_EQ(Finish({{1, V(3)}}), 0);
+  EXPECT_EQ(NameText(L"solver_rlx"), L"=0");
+  EXPECT_EQ(Finish({{1, V(1)}}), 0);
+  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
+}
+
+TEST_F(DefineSolve, SolvModelChecksRangesAndDerivesTheDiagnosis) {
+  struct Case {
+    const char* what;
+    std::map<int, VARIANT> args;
+    int32_t code;
+    std::map<std::wstring, std::wstring> written;
+    std::vector<std::wstring> absent;
+  };
+  Text empty(L"");
+  const Case cases[] = {
+      {"desired model 6 alone", {{5, V(6)}}, 5, {}, {L"solver_mod", L"solver_dia", L"solver_int"}},
+      {"check level 3 with the add-in's interpreter", {{1, V(3)}, {13, V(1)}}, 0,
+       {{L"solver_mda", L"=3"}, {L"solver_int", L"=1"}, {L"solver_dia", L"=4"}}, {}},
+      {"check level 3 with the spreadsheet's", {{1, V(3)}, {13, V(2)}}, 0, {{L"solver_dia", L"=1"}}, {}},
+      {"argument 6 = 1 alone picks the spreadsheet", {{6, V(1)}}, 0, {{L"solver_int", L"=2"}, {L"solver_dia", L"=1"}}, {}},
+      {"argument 6 = 3 alone picks the interpreter", {{6, V(3)}}, 0, {{L"solver_int", L"=1"}, {L"solver_dia", L"=1"}}, {}},
+      {"argument 13 overrides argument 6", {{6, V(1)}, {13, V(1)}, {1, V(2)}}, 0,
+       {{L"solver_int", L"=1"}, {L"solver_dia", L"=3"}}, {}},
+      {"argument 6 = 9", {{6, V(9)}}, 6, {{L"solver_int", L"=1"}}, {L"solver_dia"}},
+      {"empty text", {{2, empty}}, 2, {}, {L"solver_ntr"}},
+      {"engines 5", {{7, V(5)}}, 7, {}, {L"solver_sel"}},
+      {"model functions 2", {{14, V(2)}}, 14, {}, {L"solver_zym"}},
+      {"switches as Booleans", {{8, VBool(true)}, {12, VBool(false)}}, 0,
+       {{L"solver_irs", L"=1"}, {L"solver_vol", L"=0"}}, {}},
+  };
+  for (const Case& c : cases) {
+    ClearNames();
+    EXPECT_EQ(Model(c.args), c.code) << c.what;
+    for (const auto& [name, text] : c.written) EXPECT_EQ(NameText(name), text) << c.what << ": " << Narrow(name);
+    for (const std::wstring& name : c.absent) EXPECT_EQ(NameText(name), L"(none)") << c.what << ": " << Narrow(name);
+  }
+}
+
+TEST_F(DefineSolve, SolvModelCheckRefusesANonBoolean) {
+  Text maybe(L"maybe");
+  EXPECT_EQ(SetAt("SolvModelCheck", 1, {{1, maybe}}), 1);
+  EXPECT_EQ(NameText(L"solver_mtr"), L"(none)");
+  DefineProductMix();
+  EXPECT_EQ(SetAt("SolvModelCheck", 1, {{1, VBool(true)}}), 0);
+  EXPECT_EQ(NameText(L"solver_mtr"), L"=1");
+}
+
+TEST_F(DefineSolve, ResetLeavesAnEmptyModelOnTheFirstEngine) {
+  DefineProductMix();
+  Name(L"solver_sel", L"=3");
+  ASSERT_EQ(Set("SolvReset", 0, {}), 0);
+  const auto names = Names();
+  for (const wchar_t* gone : {L"solver_opt", L"solver_adj", L"solver_lhs1", L"solver_rel1", L"solver_rhs1"})
+    EXPECT_EQ(names.count(gone), 0u) << Narrow(gone);
+  EXPECT_EQ(names.at(L"solver_eng"), L"=1");
+  EXPECT_EQ(names.at(L"solver_lin"), L"=2");
+  EXPECT_EQ(names.at(L"solver_typ"), L"=1");
+  EXPECT_EQ(names.at(L"solver_num"), L"=0");
+  // The options of a new Solver Model dialog.
+  EXPECT_EQ(names.at(L"solver_sel"), L"=1");
+  EXPECT_EQ(names.at(L"solver_mod"), L"=5");
+  EXPECT_EQ(names.at(L"solver_mda"), L"=1");
+  EXPECT_EQ(names.at(L"solver_int"), L"=1");
+  EXPECT_EQ(names.at(L"solver_dia"), L"=2");
+  EXPECT_EQ(names.at(L"solver_zym"), L"=0");
+}
+
+TEST_F(DefineSolve, NoExportCrashesOnObjectsArraysOrTexts) {
+  Text text(L"text");
+  Array array({text}, 0);
+  VARIANT nothing;
+  VariantInit(&nothing);
+  nothing.vt = VT_DISPATCH;
+  nothing.pdispVal = nullptr;
+  for (VARIANT bad : {static_cast<VARIANT>(text), static_cast<VARIANT>(array), nothing}) {
+    std::map<int, VARIANT> all;
+    for (int i = 1; i <= 14; ++i) all[i] = bad;
+    EXPECT_NE(OK({{1, bad}, {2, bad}}), 0);
+    EXPECT_NE(Model(all), 0);
+    Finish({{1, bad}, {2, bad}, {3, bad}, {4, bad}});
+    FinishDialog({{1, bad}, {2, bad}, {3, bad}, {4, bad}});
+    Result r(Solve(bad, bad));
+    EXPECT_EQ(r->vt, VT_ERROR);
+  }
+}
+
+}  // namespace
