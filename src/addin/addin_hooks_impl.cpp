@@ -8,6 +8,7 @@
 #include "dialogs/ref_edit.h"
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/addin_module.h"
+#include "macroapi/finish_hooks.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
 #include "model/run_in_excel.h"
@@ -95,6 +96,7 @@ class CModelAddinImpl : public CModelAddin {
   void LoadCompanionMacros() override {
     if (g_pAddin) g_pAddin->LoadVbaMacros(true);
   }
+  void ClearShowRefMacro() override { Macro::SetShowRefMacro(CString()); }
 
  private:
   CMainDlg* m_dialog = nullptr;  // before the add-in object exists

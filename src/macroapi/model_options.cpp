@@ -6,6 +6,7 @@
 #include "hostbridge/excel_args.h"
 #include "macroapi/macro_args.h"
 #include "macroapi/result_messages.h"
+#include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
 #include "model/model_format.h"
@@ -43,6 +44,11 @@ bool PassOption(CArgCopies& args, int position, CExcelNamesUpdater& updater) {
   return SetNameOption(&args[static_cast<size_t>(position - 1)], VT_I4, KeyOf(row).c_str(), row.maximum, row.minimum,
                        updater);
 }
+
+// The Solver Parameters dialog's Reset All runs the macro reset.
+struct InstallReset {
+  InstallReset() { GetMainDialogCommands().resetModel = [] { return RunSolvReset(); }; }
+} g_installReset;
 
 VARIANT IntArgument(int32_t value) {
   VARIANT v;
