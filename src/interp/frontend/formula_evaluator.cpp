@@ -5,9 +5,11 @@
 #include <limits>
 #include <unordered_set>
 
+#include "interp/values/adjoint_entry.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/comparison.h"
 #include "interp/values/dependency_classes.h"
+#include "interp/values/derivative_state.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
 #include "interp/values/hessian_value.h"
@@ -424,6 +426,13 @@ bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, dou
   if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
   ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
   if (n == 0) return EvalReal(index, x, value);
+  if (f.automaticDerivatives && preferReverse) {
+    if (ReverseGradient(index, x, value, gradient)) return true;
+    const int32_t code = context_->firstErrorCode;
+    if (code == kInterpErrorValueReturned || code == kInterpFloatOverflow) return false;
+    f.automaticDerivatives = false;
+    gradient.assign(static_cast<size_t>(n), 0.0);
+  }
   if (f.automaticDerivatives) {
     PrepareMode(kModeGradient, n);
     context_->currentFunction = index;
@@ -628,6 +637,56 @@ bool FormulaEvaluator::LinearityClassesOf(int32_t index, const std::vector<doubl
       return false;
     }
   }
+  return context_->errorCount == 0;
+}
+
+bool FormulaEvaluator::ReverseGradient(int32_t index, const std::vector<double>& x, double& value,
+                                       std::vector<double>& gradient) {
+  const int32_t n = variables_->count();
+  gradient.assign(static_cast<size_t>(n), 0.0);
+  value = 0;
+  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
+  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  if (n == 0) return EvalReal(index, x, value);
+  PrepareMode(kModeReverseGradient, n);
+  context_->currentFunction = index;
+  // The flat tape grows as the evaluation needs; without a counted size it starts small.
+  DerivativeState& d = Derivatives(context_);
+  if (d.tapeCapacity < 0) d.tapeCapacity = 64;
+  if (!AllocateAdjointTape(context_)) return false;
+  variables_->SetValues(x);
+  BeginPass();
+  TypedValue result(context_);
+  for (int side = 0; side < 2; ++side) {
+    CellNode* root = side ? f.rightRoot : f.leftRoot;
+    const double sign = side ? -1.0 : 1.0;
+    if (!root) {
+      if (side) value -= f.rightConstant;
+      continue;
+    }
+    context_->tapeLength = 0;
+    if (!EvaluateSide(f, side == 1, result)) return false;
+    if (result.kind() != kKindAdjoint) {
+      double s = 0;
+      if (!ScalarOf(result, s, context_, CellOf(root))) return false;
+      value += sign * s;
+      continue;
+    }
+    const auto& entry = result.PayloadAs<AdjointEntry>();
+    value += sign * entry.value;
+    if (entry.own < 0 && -entry.own <= n) {
+      gradient[static_cast<size_t>(-entry.own - 1)] += sign;
+    } else if (entry.own > 0 && entry.own != context_->tapeLength) {
+      // The sweep starts at the last entry recorded; a result recorded earlier cannot be swept.
+      RecordError(context_, kInterpInvalidOperation, L"result is not the last entry", CellOf(root));
+      return false;
+    } else if (entry.own > 0 && !AdjointSweep(gradient, true, side == 1, context_)) {
+      return false;
+    }
+  }
+  bool finite = CheckFinite(value, context_, CellOf(f.leftRoot));
+  for (double g : gradient) finite = finite && CheckFinite(g, context_, CellOf(f.leftRoot));
+  if (context_->firstErrorCode == kInterpErrorValueReturned) value = kNotANumber;
   return context_->errorCount == 0;
 }
 

@@ -20,6 +20,7 @@ namespace interp {
 enum EvaluationMode : int32_t {
   kModeReal = 4,
   kModeGradient = 6,
+  kModeReverseGradient = 7,
   kModeHessian = 8,
   kModeInterval = 12,
   kModeLinearity = 15,
@@ -55,6 +56,12 @@ class FormulaEvaluator {
   // value and an empty gradient.
   bool Gradient(int32_t index, const std::vector<double>& x, double& value, std::vector<double>& gradient,
                 double step = 1e-8);
+  // Value and gradient by reverse differentiation: every operation recorded on the flat adjoint
+  // tape, then one reverse sweep per side. False, with an error recorded, when it cannot be done.
+  bool ReverseGradient(int32_t index, const std::vector<double>& x, double& value, std::vector<double>& gradient);
+  // Gradient takes the reverse road instead of forward gradients when set.
+  bool preferReverse = false;
+
   // Value, gradient and the dense Hessian (row-major n x n) by forward second-order differentiation.
   bool Hessian(int32_t index, const std::vector<double>& x, double& value, std::vector<double>& gradient,
                std::vector<double>& hessian);

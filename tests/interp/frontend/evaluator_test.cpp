@@ -82,6 +82,33 @@ TEST_F(Evaluator, GradientsAgreeWithCentralDifferences) {
   }
 }
 
+TEST_F(Evaluator, ReverseGradientsAgreeWithForwardGradients) {
+  Model(kSmoothFormulas);
+  Put(L"D1", L"=B3*B3+1");
+  functions.functions[0].rightRange = At(L"D1");
+  ASSERT_TRUE(Build());
+  for (const auto& x : RandomPoints(5)) {
+    for (int32_t f = 0; f < static_cast<int32_t>(kSmoothFormulas.size()); ++f) {
+      double forward = 0, reverse = 0;
+      std::vector<double> gf, gr;
+      ASSERT_TRUE(evaluator->Gradient(f, x, forward, gf));
+      ASSERT_TRUE(evaluator->ReverseGradient(f, x, reverse, gr)) << "function " << f << " error "
+                                                                 << int(context.firstErrorCode);
+      EXPECT_NEAR(reverse, forward, 1e-12 * std::max(1.0, std::fabs(forward)));
+      for (size_t j = 0; j < 3; ++j)
+        EXPECT_NEAR(gr[j], gf[j], 1e-10 * std::max(1.0, std::fabs(gf[j]))) << "function " << f << " variable " << j;
+    }
+  }
+  // The objective through the reverse road of Gradient.
+  evaluator->preferReverse = true;
+  double value = 0;
+  std::vector<double> g;
+  ASSERT_TRUE(evaluator->Gradient(0, {1, 2, 3}, value, g));
+  EXPECT_TRUE(functions.functions[0].automaticDerivatives);
+  const auto fd = CentralGradient(0, {1, 2, 3});
+  for (size_t j = 0; j < 3; ++j) EXPECT_NEAR(g[j], fd[j], 1e-6 * std::max(1.0, std::fabs(fd[j])));
+}
+
 TEST_F(Evaluator, HessiansAgreeWithDifferencesOfGradients) {
   Model(kSmoothFormulas);
   const double h = 1e-6;
