@@ -13,7 +13,7 @@
 
 #include "interp/frontend/cell_formula_parser.h"
 #include "interp/frontend/formula_evaluator.h"
-#include "interp/frontend/library_catalogue.h"
+#include "interp/functions/core/library_catalogue.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 #include "stand_in_converter.h"

@@ -14,6 +14,10 @@ class LibraryCatalogue : public FunctionCatalogue {
   const TypedValue& CallWithTrials(int32_t id, int32_t count, const TypedValue* const* arguments, int32_t callSite,
                                    InterpreterContext* context) override;
   bool IsScalarFunction(int32_t id) const override { return interp::IsScalarFunction(id); }
+  bool IsRandomFunction(int32_t id) const override { return interp::IsRandomFunction(id); }
+  bool IsVolatileFunction(int32_t id) const override { return interp::IsVolatileFunction(id); }
+  bool IsSumProductFamily(int32_t id) const override { return interp::IsSumProductFamily(id); }
+  bool IsIndirectOrOffset(int32_t id) const override { return interp::IsIndirectOrOffset(id); }
   const TypedValue& Power(const TypedValue& base, const TypedValue& exponent, InterpreterContext* context) override;
   bool BuildIndex() override { return library_.externals.BuildIndex(); }
 
