@@ -1,11 +1,13 @@
 // The interval kinds' state in the interpreter context: the convexity flag and the scratch record
-// and tape of the interval-gradient kind, the scratch record of the interval-Hessian kind, and the
-// interval contraction tape with the capacity the counting pass measured for it.
+// and tape of the interval-gradient kind, the scratch record of the interval-Hessian kind, the
+// interval contraction tape with the capacity the counting pass measured for it, and the blocks of
+// the interval adjoint entries.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "interp/values/interpreter_context.h"
+#include "interp/values/interval_adjoint_entry.h"
 #include "interp/values/interval_gradient_value.h"
 #include "interp/values/interval_hessian_value.h"
 #include "interp/values/interval_tape.h"
@@ -27,6 +29,13 @@ struct IntervalState {
   // the difference that joins them; negative until the counting pass has run.
   int32_t tapeCapacity = -1;
   std::vector<IntervalTapeEntry> tape;  // [0..], entry 0 never written; empty until allocated
+
+  // Interval adjoint entries: the whole-formula block, the block appends go to (null: none), the
+  // first reference of the next node block made, and the sweep's adjoints.
+  IntervalAdjointBlock formulaBlock;
+  IntervalAdjointBlock* currentBlock = nullptr;
+  int32_t nextNodeReference = 1;
+  std::vector<Interval> sweepAdjoints;
 };
 
 // The context's interval state, made on first use.

@@ -1,10 +1,11 @@
 // Enclosure of the interval kinds, checked against independent values: for a table of formulas
 // over boxes that are narrow, wide, touching 0, negative, across 0 and with an infinite side, every
 // sampled point's value (mpmath, 50 digits: make_interval_reference.py) lies inside the value of
-// the interval gradient (kind 9), the interval Hessian (kind 11) and the interval tape (kind 13);
-// the point's gradient and Hessian from the exact derivative kind (kind 8) lie inside the interval
-// gradient, the swept interval Hessian of kind 9 and the interval Hessian of kind 11; and the
-// contraction keeps every sampled point that satisfies the constraint.
+// the interval gradient (kind 9), the interval Hessian (kind 11), the interval tape (kind 13) and
+// the interval adjoint entries (kind 10); the point's gradient and Hessian from the exact
+// derivative kind (kind 8) lie inside the interval gradient, the reverse sweep of the interval
+// adjoint entries, the swept interval Hessian of kind 9 and the interval Hessian of kind 11; and
+// the contraction keeps every sampled point that satisfies the constraint.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,12 +129,19 @@ TEST(IntervalEnclosure, ValuesAndDerivativesOfSampledPoints) {
     IntervalTapeTraits tt{&ctx, boxes};
     const IntervalTapeEntry f13 = EvalKind(e, NoPoint(2), tt);
     ASSERT_EQ(ctx.errorCount, 0);
+    ASSERT_TRUE(PrepareIntervalAdjointFormula(&ctx, 2));
+    IntervalAdjointTraits at{&ctx, boxes};
+    const IntervalAdjointEntry f10 = EvalKind(e, NoPoint(2), at);
+    std::vector<Interval> adjointGradient(2, Interval{0, 0});
+    ASSERT_TRUE(IntervalAdjointSweep(adjointGradient, true, false, &ctx));
+    ASSERT_EQ(ctx.errorCount, 0);
 
     for (const Sample& s : g.samples) {
       SCOPED_TRACE(Where(g, s));
       EXPECT_TRUE(f9.value.Contains(s.value)) << f9.value.lower << " " << f9.value.upper << " " << s.value;
       EXPECT_TRUE(f11.value.Contains(s.value));
       EXPECT_TRUE(f13.value.Contains(s.value));
+      EXPECT_TRUE(f10.value.Contains(s.value));
       // The exact derivatives at the point, where the point lies in the smooth domain.
       InterpreterContext pc;
       HessianTraits pt{&pc, 2};
@@ -143,6 +151,7 @@ TEST(IntervalEnclosure, ValuesAndDerivativesOfSampledPoints) {
       for (int32_t i = 1; i <= 2; ++i) {
         EXPECT_TRUE(Encloses(f9.gradient[i], h.gradient[i])) << i;
         EXPECT_TRUE(Encloses(f11.gradient[i], h.gradient[i])) << i;
+        EXPECT_TRUE(Encloses(adjointGradient[static_cast<size_t>(i - 1)], h.gradient[i])) << i;
         for (int32_t j = 1; j <= 2; ++j) {
           EXPECT_TRUE(Encloses(f11.H(i, j), h.H(i, j))) << i << j;
           EXPECT_TRUE(Encloses(rows[i - 1][j - 1], h.H(i, j))) << i << j;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "derivative_expr.h"
+#include "interp/values/interval_adjoint_entry.h"
 #include "interp/values/interval_gradient_value.h"
 #include "interp/values/interval_hessian_value.h"
 #include "interp/values/interval_tape.h"
@@ -50,6 +51,27 @@ struct IntervalTapeTraits {
   V Binary(int32_t op, const V& x, const V& y) { return interp::IntervalTapeBinary(op, x, y); }
   V BinaryReal(int32_t op, const V& x, double c) { return interp::IntervalTapeBinaryReal(op, x, c); }
   V RealBinary(int32_t op, double c, const V& y) { return interp::IntervalTapeRealBinary(op, c, y); }
+  V Negate(const V& x) { return x.Negate(); }
+};
+
+// Interval adjoint entries; with nodes set, every expression node is a cell node of its own.
+struct IntervalAdjointTraits {
+  using V = interp::IntervalAdjointEntry;
+  interp::InterpreterContext* ctx;
+  std::vector<interp::Interval> boxes;
+  std::vector<interp::IntervalAdjointNodeStorage>* nodes = nullptr;
+  void BeginNode(int32_t k) {
+    if (nodes) interp::PrepareIntervalAdjointNodeStorage(&(*nodes)[static_cast<size_t>(k)], ctx);
+  }
+  void MakeVariable(V& v, int32_t j, double) {
+    v.Resize(0, ctx);
+    v.SetVariable(j, boxes[static_cast<size_t>(j - 1)]);
+  }
+  void Hold(V& target, const V& r) { target = r; }
+  V Unary(int32_t op, const V& x) { return interp::IntervalAdjointUnary(op, x); }
+  V Binary(int32_t op, const V& x, const V& y) { return interp::IntervalAdjointBinary(op, x, y); }
+  V BinaryReal(int32_t op, const V& x, double c) { return interp::IntervalAdjointBinaryReal(op, x, c); }
+  V RealBinary(int32_t op, double c, const V& y) { return interp::IntervalAdjointRealBinary(op, c, y); }
   V Negate(const V& x) { return x.Negate(); }
 };
 

@@ -1,12 +1,3 @@
-// Interval adjoint entries, the family of kind 10.
-// Not part of this build yet: the accessor answers null, so values of the kind are never made
-// and the value layer reports the kind as not available.
+// Interval adjoint entries (the interval counterpart of the adjoint entries), the family of kind 10.
 #pragma once
-
-namespace interp {
-
-class KindFamily;
-
-inline const KindFamily* IntervalAdjointFamily() { return nullptr; }
-
-}  // namespace interp
+#include "interp/values/interval_adjoint_entry.h"
