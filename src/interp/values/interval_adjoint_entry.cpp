@@ -87,7 +87,9 @@ void IntervalAdjointEntry::SetConstant(double c) {
   partial1 = partial2 = kZero;
 }
 
-IntervalAdjointEntry IntervalAdjointEntry::Negate() const { return IntervalAdjointRealBinary(kOpSubtract, 0.0, *this); }
+IntervalAdjointEntry IntervalAdjointEntry::Negate() const {
+  return IntervalAdjointRealBinary(kOpSubtract, 0.0, *this);
+}
 
 bool PrepareIntervalAdjointNodeStorage(IntervalAdjointNodeStorage* node, InterpreterContext* context) {
   IntervalState& s = Intervals(context);
@@ -170,8 +172,10 @@ bool IntervalAdjointSweep(std::span<Interval> gradient, bool zeroBased, bool sub
           RecordError(context, kInterpInvalidOperation, L"invalid variable reference", nullptr);
           return false;
         }
-        if (subtract) gradient[static_cast<size_t>(slot)].SubInPlace(c);
-        else gradient[static_cast<size_t>(slot)].AddInPlace(c);
+        if (subtract)
+          gradient[static_cast<size_t>(slot)].SubInPlace(c);
+        else
+          gradient[static_cast<size_t>(slot)].AddInPlace(c);
       }
     }
   }
@@ -185,7 +189,9 @@ IntervalAdjointEntry IntervalAdjointUnary(int32_t op, const IntervalAdjointEntry
 
 IntervalAdjointEntry IntervalAdjointBinary(int32_t op, const IntervalAdjointEntry& x, const IntervalAdjointEntry& y) {
   Interval u = x.value, v = y.value;
-  const Operands which = y.own == 0 && x.own != 0 ? Operands::Left : x.own == 0 && y.own != 0 ? Operands::Right : Operands::Both;
+  const Operands which = y.own == 0 && x.own != 0   ? Operands::Left
+                         : x.own == 0 && y.own != 0 ? Operands::Right
+                                                    : Operands::Both;
   return Record(x.own != 0 || y.own == 0 ? x : y, IntervalBinaryPartials(op, u, v, which), x.own, y.own);
 }
 

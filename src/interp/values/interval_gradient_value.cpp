@@ -63,11 +63,13 @@ IntervalGradientResult Combine(InterpreterContext* ctx, int32_t op, const Interv
     SignClass k = SignClass::kZero;
     if (x) {
       k = SignClassAdd(k, SignClassMultiply(SignClass::FromInterval(p.fx), x->curvature));
-      k = SignClassAdd(k, SignClassMultiply(SignClass::FromInterval(p.fxx), GradientSquareSignClass(n, x->gradient.get())));
+      k = SignClassAdd(
+          k, SignClassMultiply(SignClass::FromInterval(p.fxx), GradientSquareSignClass(n, x->gradient.get())));
     }
     if (y) {
       k = SignClassAdd(k, SignClassMultiply(SignClass::FromInterval(p.fy), y->curvature));
-      k = SignClassAdd(k, SignClassMultiply(SignClass::FromInterval(p.fyy), GradientSquareSignClass(n, y->gradient.get())));
+      k = SignClassAdd(
+          k, SignClassMultiply(SignClass::FromInterval(p.fyy), GradientSquareSignClass(n, y->gradient.get())));
     }
     if (x && y) {
       k = SignClassAdd(k, SignClassMultiply(SignClass::FromInterval(p.fxy),
@@ -140,15 +142,18 @@ IntervalGradientResult IntervalGradientUnary(int32_t op, const IntervalGradientV
   return Combine(ContextOf(x), op, IntervalUnaryPartials(op, v), &x, nullptr, kZero);
 }
 
-IntervalGradientResult IntervalGradientBinary(int32_t op, const IntervalGradientValue& x, const IntervalGradientValue& y) {
+IntervalGradientResult IntervalGradientBinary(int32_t op, const IntervalGradientValue& x,
+                                              const IntervalGradientValue& y) {
   InterpreterContext* ctx = ContextOf(x);
   if (x.count != y.count) {
     RecordError(ctx, kInterpInvalidOperation, {}, nullptr);
     return x;
   }
   // An operand that depends on nothing is a constant, as a real operand would be.
-  if (y.tapeReference == 0 && x.tapeReference != 0 && ctx->tapeRecording) return IntervalGradientBinaryInterval(op, x, y.value);
-  if (x.tapeReference == 0 && y.tapeReference != 0 && ctx->tapeRecording) return IntervalGradientIntervalBinary(op, x.value, y);
+  if (y.tapeReference == 0 && x.tapeReference != 0 && ctx->tapeRecording)
+    return IntervalGradientBinaryInterval(op, x, y.value);
+  if (x.tapeReference == 0 && y.tapeReference != 0 && ctx->tapeRecording)
+    return IntervalGradientIntervalBinary(op, x.value, y);
   Interval u = x.value, v = y.value;
   return Combine(ctx, op, IntervalBinaryPartials(op, u, v, Operands::Both), &x, &y, kZero);
 }
@@ -298,7 +303,9 @@ bool IntervalGradientHessianSweep(Interval* const* rows, bool zeroBased, bool su
     }
     IntervalPartials p;
     if (binary) {
-      const Operands which = item.operand1 == 0 ? Operands::Right : item.operand2 == 0 ? Operands::Left : Operands::Both;
+      const Operands which = item.operand1 == 0   ? Operands::Right
+                             : item.operand2 == 0 ? Operands::Left
+                                                  : Operands::Both;
       p = IntervalBinaryPartials(item.opCode, u, v, which);
     } else {
       p = IntervalUnaryPartials(item.opCode, u);
@@ -324,8 +331,10 @@ bool IntervalGradientHessianSweep(Interval* const* rows, bool zeroBased, bool su
       } else {
         Interval* row = rows[-r - b];
         for (int32_t i = 1; i <= n; ++i) {
-          if (subtract) row[i - b].SubInPlace(contribution[static_cast<size_t>(i)]);
-          else row[i - b].AddInPlace(contribution[static_cast<size_t>(i)]);
+          if (subtract)
+            row[i - b].SubInPlace(contribution[static_cast<size_t>(i)]);
+          else
+            row[i - b].AddInPlace(contribution[static_cast<size_t>(i)]);
         }
       }
     };

@@ -59,7 +59,8 @@ using IntervalGradientResult = const IntervalGradientValue&;
 // The one-operand operation of op code op (abs ... tanh); the two-operand ones (subtract ... power)
 // with both operands of the kind, a real on either side, or an interval constant on either side.
 IntervalGradientResult IntervalGradientUnary(int32_t op, const IntervalGradientValue& x);
-IntervalGradientResult IntervalGradientBinary(int32_t op, const IntervalGradientValue& x, const IntervalGradientValue& y);
+IntervalGradientResult IntervalGradientBinary(int32_t op, const IntervalGradientValue& x,
+                                              const IntervalGradientValue& y);
 IntervalGradientResult IntervalGradientBinaryReal(int32_t op, const IntervalGradientValue& x, double c);
 IntervalGradientResult IntervalGradientRealBinary(int32_t op, double c, const IntervalGradientValue& y);
 IntervalGradientResult IntervalGradientBinaryInterval(int32_t op, const IntervalGradientValue& x, const Interval& c);

@@ -51,16 +51,15 @@ IntervalHessianResult Combine(InterpreterContext* ctx, const IntervalPartials& p
     for (int32_t j = 1; j <= n; ++j) {
       Interval h = kZero;
       if (x) {
-        h = IntervalAdd(IntervalMul(p.fx, x->H(i, j)),
-                        IntervalMul(p.fxx, IntervalMul(x->gradient[i], x->gradient[j])));
+        h = IntervalAdd(IntervalMul(p.fx, x->H(i, j)), IntervalMul(p.fxx, IntervalMul(x->gradient[i], x->gradient[j])));
       }
       if (y) {
         h = IntervalAdd(h, IntervalAdd(IntervalMul(p.fy, y->H(i, j)),
                                        IntervalMul(p.fyy, IntervalMul(y->gradient[i], y->gradient[j]))));
       }
       if (x && y) {
-        const Interval cross = IntervalAdd(IntervalMul(x->gradient[i], y->gradient[j]),
-                                           IntervalMul(y->gradient[i], x->gradient[j]));
+        const Interval cross =
+            IntervalAdd(IntervalMul(x->gradient[i], y->gradient[j]), IntervalMul(y->gradient[i], x->gradient[j]));
         h = IntervalAdd(h, IntervalMul(p.fxy, cross));
       }
       r.H(i, j) = h;

@@ -31,7 +31,9 @@ IntervalPartials Unary(const Interval& v, const Interval& d1, const Interval& d2
   return p;
 }
 
-Interval Point(double x) { return Interval{x, x}; }
+Interval Point(double x) {
+  return Interval{x, x};
+}
 
 // An exact 0 lower bound moved to the smallest positive clamp (the upper bound too when below).
 Interval AwayFromZero(Interval v) {
@@ -40,7 +42,9 @@ Interval AwayFromZero(Interval v) {
   return v;
 }
 
-bool MeetsUnit(const Interval& x) { return x.Intersects(Interval{-1, 1}); }
+bool MeetsUnit(const Interval& x) {
+  return x.Intersects(Interval{-1, 1});
+}
 
 // c * x^k for integer k, 0 when c is 0 (so that no negative power of an interval holding 0 is
 // formed for a vanishing coefficient).
@@ -51,7 +55,9 @@ Interval ScaledPowInt(double c, const Interval& x, int32_t k) {
 
 }  // namespace
 
-bool IsIntegralExponent(double x) { return std::isfinite(x) && std::trunc(x) == x && std::fabs(x) <= 2147483647.0; }
+bool IsIntegralExponent(double x) {
+  return std::isfinite(x) && std::trunc(x) == x && std::fabs(x) <= 2147483647.0;
+}
 
 void IntervalMaxMinWeights(bool isMax, const Interval& x, const Interval& y, Interval& wx, Interval& wy) {
   // For the minimum the roles of "above" swap.
@@ -106,7 +112,8 @@ IntervalPartials IntervalUnaryPartials(int32_t op, Interval& x) {
       const Interval v = IntervalLn(x);
       return Unary(v, ScalarDivInterval(1, x), IntervalNegate(ScalarDivInterval(1, IntervalSqr(x))));
     }
-    case kOpSign: return Unary(IntervalSign(x), kZero, kZero);
+    case kOpSign:
+      return Unary(IntervalSign(x), kZero, kZero);
     case kOpSin: {
       const Interval v = IntervalSin(x);
       return Unary(v, IntervalCos(x), IntervalNegate(v));
@@ -115,7 +122,8 @@ IntervalPartials IntervalUnaryPartials(int32_t op, Interval& x) {
       const Interval v = IntervalSinh(x);
       return Unary(v, IntervalCosh(x), v);
     }
-    case kOpSquare: return Unary(IntervalSqr(x), ScalarMulInterval(2, x), Point(2));
+    case kOpSquare:
+      return Unary(IntervalSqr(x), ScalarMulInterval(2, x), Point(2));
     case kOpSqrt: {
       // One rule for every interval derivative kind: a square root whose operand reaches no positive
       // value has no derivative enclosure.
@@ -135,7 +143,8 @@ IntervalPartials IntervalUnaryPartials(int32_t op, Interval& x) {
       const Interval d = ScalarSubInterval(1, IntervalSqr(v));
       return Unary(v, d, IntervalMul(ScalarMulInterval(-2, v), d));
     }
-    default: return Failure(kInterpInvalidOperation, nullptr);
+    default:
+      return Failure(kInterpInvalidOperation, nullptr);
   }
 }
 
@@ -213,7 +222,8 @@ IntervalPartials IntervalBinaryPartials(int32_t op, Interval& x, Interval& y, Op
       p.fyy = IntervalMul(p.fy, l);
       return p;
     }
-    default: return Failure(kInterpInvalidOperation, nullptr);
+    default:
+      return Failure(kInterpInvalidOperation, nullptr);
   }
 }
 

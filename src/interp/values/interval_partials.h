@@ -15,7 +15,7 @@ struct IntervalPartials {
   Interval value;
   Interval fx, fy;  // by operand 1 and by operand 2
   Interval fxx, fxy, fyy;
-  int32_t error = 0;            // 30 or 31 when the operation's domain fails
+  int32_t error = 0;              // 30 or 31 when the operation's domain fails
   const wchar_t* name = nullptr;  // the operation's name for the error record
 };
 

@@ -2,7 +2,12 @@
 
 namespace interp {
 
-IntervalState::IntervalState(InterpreterContext* context) : gradientScratch(context), hessianScratch(context), hessianSpare(context) {}
+IntervalState::IntervalState(InterpreterContext* context)
+    : gradientScratch(context),
+      hessianScratch(context),
+      hessianSpare(context),
+      affineScratch(context),
+      affineSpare(context) {}
 
 IntervalState& Intervals(InterpreterContext* context) {
   if (!context->intervals) context->intervals = std::make_unique<IntervalState>(context);

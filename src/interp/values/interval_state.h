@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "interp/values/affine_form.h"
 #include "interp/values/interpreter_context.h"
 #include "interp/values/interval_adjoint_entry.h"
 #include "interp/values/interval_gradient_value.h"
@@ -36,6 +37,13 @@ struct IntervalState {
   IntervalAdjointBlock* currentBlock = nullptr;
   int32_t nextNodeReference = 1;
   std::vector<Interval> sweepAdjoints;
+
+  // Affine forms: the noise radius of each decision variable ([1..n]), the switch that keeps the
+  // interval bound beside each form (on from the start), and the two scratch forms.
+  std::vector<double> noiseRadii;
+  int32_t boundSwitch = 1;
+  AffineForm affineScratch;
+  AffineForm affineSpare;
 };
 
 // The context's interval state, made on first use.

@@ -57,22 +57,39 @@ Interval UnaryValue(int32_t op, Interval x, int32_t& error, const wchar_t*& name
   };
   const Interval unit{-1, 1};
   switch (op) {
-    case kOpAbs: return IntervalAbs(x);
-    case kOpAcos: return x.Intersects(unit) ? IntervalAcos(x) : fail(L"IACOS");
-    case kOpAsin: return x.Intersects(unit) ? IntervalAsin(x) : fail(L"IASIN");
-    case kOpAtan: return IntervalAtan(x);
-    case kOpCos: return IntervalCos(x);
-    case kOpCosh: return IntervalCosh(x);
-    case kOpExp: return IntervalExp(x);
-    case kOpLn: return x.upper > 0 ? IntervalLn(x) : fail(L"ILN");
-    case kOpSign: return IntervalSign(x);
-    case kOpSin: return IntervalSin(x);
-    case kOpSinh: return IntervalSinh(x);
-    case kOpSquare: return IntervalSqr(x);
-    case kOpSqrt: return x.upper >= 0 ? IntervalSqrt(x) : fail(L"ISQRT");
-    case kOpTan: return IntervalTan(x);
-    case kOpTanh: return IntervalTanh(x);
-    default: error = kInterpInvalidOperation; return NaNInterval();
+    case kOpAbs:
+      return IntervalAbs(x);
+    case kOpAcos:
+      return x.Intersects(unit) ? IntervalAcos(x) : fail(L"IACOS");
+    case kOpAsin:
+      return x.Intersects(unit) ? IntervalAsin(x) : fail(L"IASIN");
+    case kOpAtan:
+      return IntervalAtan(x);
+    case kOpCos:
+      return IntervalCos(x);
+    case kOpCosh:
+      return IntervalCosh(x);
+    case kOpExp:
+      return IntervalExp(x);
+    case kOpLn:
+      return x.upper > 0 ? IntervalLn(x) : fail(L"ILN");
+    case kOpSign:
+      return IntervalSign(x);
+    case kOpSin:
+      return IntervalSin(x);
+    case kOpSinh:
+      return IntervalSinh(x);
+    case kOpSquare:
+      return IntervalSqr(x);
+    case kOpSqrt:
+      return x.upper >= 0 ? IntervalSqrt(x) : fail(L"ISQRT");
+    case kOpTan:
+      return IntervalTan(x);
+    case kOpTanh:
+      return IntervalTanh(x);
+    default:
+      error = kInterpInvalidOperation;
+      return NaNInterval();
   }
 }
 
@@ -121,8 +138,10 @@ Interval IntegerRootInverse(Interval z, int32_t n, const Interval& prev) {
     if (z.lower < 0) {
       Interval negative{std::fmax(-z.upper, 0.0), -z.lower};
       const Interval nr = IntervalNegate(IntervalPowInterval(negative, e));
-      if (std::isnan(r.lower)) r = nr;
-      else r.Hull(nr);
+      if (std::isnan(r.lower))
+        r = nr;
+      else
+        r.Hull(nr);
     }
     return r;
   }
@@ -151,8 +170,10 @@ Interval PeriodicInverse(const Interval& prev, const Interval& a, const Interval
       Interval copy = IntervalAdd(*branch, shift);
       if (!copy.Intersects(prev)) continue;
       copy.Intersect(prev);
-      if (std::isnan(hull.lower)) hull = copy;
-      else hull.Hull(copy);
+      if (std::isnan(hull.lower))
+        hull = copy;
+      else
+        hull.Hull(copy);
     }
   }
   return hull;
@@ -165,11 +186,16 @@ Interval Project(int32_t op, int32_t which, Interval z, Interval c, const Interv
   const Interval line = WholeLine();
   const Interval& o = other ? *other : c;
   switch (op) {
-    case kOpSubtract: return which == 1 ? IntervalAdd(z, o) : IntervalSub(o, z);
-    case kOpAdd: return IntervalSub(z, o);
-    case kOpMultiply: return IntervalDiv(z, o);
-    case kOpDivide: return which == 1 ? IntervalMul(z, o) : IntervalDiv(o, z);
-    default: break;
+    case kOpSubtract:
+      return which == 1 ? IntervalAdd(z, o) : IntervalSub(o, z);
+    case kOpAdd:
+      return IntervalSub(z, o);
+    case kOpMultiply:
+      return IntervalDiv(z, o);
+    case kOpDivide:
+      return which == 1 ? IntervalMul(z, o) : IntervalDiv(o, z);
+    default:
+      break;
   }
   if (op == kOpPower) {
     if (which == 1) {
@@ -189,17 +215,23 @@ Interval Project(int32_t op, int32_t which, Interval z, Interval c, const Interv
   if (which != 1 || other) return line;
   Interval prev = self;
   switch (op) {
-    case kOpAbs: return IntervalAbsInverse(z, &prev);
-    case kOpAcos: return IntervalCos(z);
-    case kOpAsin: return IntervalSin(z);
-    case kOpAtan: return IntervalTan(z);
+    case kOpAbs:
+      return IntervalAbsInverse(z, &prev);
+    case kOpAcos:
+      return IntervalCos(z);
+    case kOpAsin:
+      return IntervalSin(z);
+    case kOpAtan:
+      return IntervalTan(z);
     case kOpCos: {
       // cos x = w at x = +-acos w + 2 k pi.
       const Interval a = IntervalAcos(z), b = IntervalNegate(a);
       return PeriodicInverse(self, a, &b, 2);
     }
-    case kOpExp: return z.upper > 0 ? IntervalLn(z) : line;
-    case kOpLn: return IntervalExp(z);
+    case kOpExp:
+      return z.upper > 0 ? IntervalLn(z) : line;
+    case kOpLn:
+      return IntervalExp(z);
     case kOpSin: {
       // sin x = w at x = asin w + 2 k pi and pi - asin w + 2 k pi.
       const Interval a = IntervalAsin(z);
@@ -207,10 +239,14 @@ Interval Project(int32_t op, int32_t which, Interval z, Interval c, const Interv
       const Interval b = IntervalSub(Interval{pi, std::nextafter(pi, 4.0)}, a);
       return PeriodicInverse(self, a, &b, 2);
     }
-    case kOpSquare: return IntervalSqrt(z, &prev);
-    case kOpSqrt: return IntervalSqr(z);
-    case kOpTan: return PeriodicInverse(self, IntervalAtan(z), nullptr, 1);
-    default: return line;
+    case kOpSquare:
+      return IntervalSqrt(z, &prev);
+    case kOpSqrt:
+      return IntervalSqr(z);
+    case kOpTan:
+      return PeriodicInverse(self, IntervalAtan(z), nullptr, 1);
+    default:
+      return line;
   }
 }
 
@@ -230,7 +266,9 @@ void IntervalTapeEntry::SetVariable(int32_t j, const Interval& interval) {
   own = -j;
 }
 
-IntervalTapeEntry IntervalTapeEntry::Negate() const { return IntervalTapeRealBinary(kOpSubtract, 0.0, *this); }
+IntervalTapeEntry IntervalTapeEntry::Negate() const {
+  return IntervalTapeRealBinary(kOpSubtract, 0.0, *this);
+}
 
 bool AllocateIntervalTape(InterpreterContext* context) {
   IntervalState& s = Intervals(context);
@@ -281,8 +319,10 @@ void IntervalTapeBackwardContract(Interval* boxes, bool zeroBased, bool inequali
   const int32_t b = zeroBased ? 1 : 0;
   Interval& last = s.tape[static_cast<size_t>(length)].value;
   if (last.Contains(0)) {
-    if (inequality) last.upper = 0;
-    else last = kZero;
+    if (inequality)
+      last.upper = 0;
+    else
+      last = kZero;
   }
   // The interval an operand reference designates; null for none or a reference outside the recording.
   auto designated = [&](int32_t r, int32_t k) -> Interval* {

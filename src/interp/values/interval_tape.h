@@ -21,7 +21,7 @@ class KindFamily;
 
 struct IntervalTapeEntry : ValuePayload {
   Interval value;
-  Interval constant;  // the real operand of a mixed operation, [0, 0] otherwise
+  Interval constant;   // the real operand of a mixed operation, [0, 0] otherwise
   int32_t opCode = 0;  // 0 for a leaf, a constant or an entry whose operation failed
   int32_t operand1 = 0;
   int32_t operand2 = 0;

@@ -65,9 +65,9 @@ TEST_F(IntervalAdjoints, DomainFailuresStillAppend) {
     double lo, hi, exponent;
     int32_t code;  // 0: succeeds
   } cases[] = {
-      {kOpAcos, 2, 3, 0, kInterpUnfeasibleArgument}, {kOpAcos, 0.5, 3, 0, 0},
-      {kOpAsin, -4, -2, 0, kInterpUnfeasibleArgument}, {kOpLn, -1, 0, 0, kInterpUnfeasibleArgument},
-      {kOpPower, -1, 1, -1, kInterpDivisionByZero}, {kOpPower, -1, 1, 0.5, 0},
+      {kOpAcos, 2, 3, 0, kInterpUnfeasibleArgument},      {kOpAcos, 0.5, 3, 0, 0},
+      {kOpAsin, -4, -2, 0, kInterpUnfeasibleArgument},    {kOpLn, -1, 0, 0, kInterpUnfeasibleArgument},
+      {kOpPower, -1, 1, -1, kInterpDivisionByZero},       {kOpPower, -1, 1, 0.5, 0},
       {kOpPower, -2, -1, 0.5, kInterpUnfeasibleArgument},
   };
   for (const Case& c : cases) {

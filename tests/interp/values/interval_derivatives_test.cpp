@@ -9,9 +9,9 @@
 
 #include "interp/values/arithmetic.h"
 #include "interp/values/derivative_state.h"
-#include "interp/values/kind_family.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interval_state.h"
+#include "interp/values/kind_family.h"
 #include "interp/values/op_codes.h"
 #include "interval_expr.h"
 
@@ -25,7 +25,9 @@ void ExpectInterval(const Interval& v, double lower, double upper) {
   EXPECT_EQ(v.upper, upper);
 }
 
-bool IsNaNInterval(const Interval& v) { return std::isnan(v.lower) && std::isnan(v.upper); }
+bool IsNaNInterval(const Interval& v) {
+  return std::isnan(v.lower) && std::isnan(v.upper);
+}
 
 class IntervalDerivatives : public ::testing::Test {
  protected:
@@ -147,10 +149,10 @@ TEST_F(IntervalDerivatives, DomainFailuresRecordCodeAndNameAndGoOn) {
     double exponent;  // power cases: a constant exponent
     int32_t code;
   } cases[] = {
-      {kOpAcos, 2, 3, 0, kInterpUnfeasibleArgument},   {kOpAsin, -3, -1.5, 0, kInterpUnfeasibleArgument},
-      {kOpLn, -1, 0, 0, kInterpUnfeasibleArgument},    {kOpSqrt, -1, 0, 0, kInterpUnfeasibleArgument},
+      {kOpAcos, 2, 3, 0, kInterpUnfeasibleArgument},     {kOpAsin, -3, -1.5, 0, kInterpUnfeasibleArgument},
+      {kOpLn, -1, 0, 0, kInterpUnfeasibleArgument},      {kOpSqrt, -1, 0, 0, kInterpUnfeasibleArgument},
       {kOpSqrt, -2, -0.5, 0, kInterpUnfeasibleArgument}, {kOpPower, -1, 1, -1, kInterpDivisionByZero},
-      {kOpPower, -1, 1, -2, kInterpDivisionByZero},    {kOpPower, -3, -1, 0.5, kInterpUnfeasibleArgument},
+      {kOpPower, -1, 1, -2, kInterpDivisionByZero},      {kOpPower, -3, -1, 0.5, kInterpUnfeasibleArgument},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op * 100 + c.lo);
@@ -352,17 +354,16 @@ TEST_F(Contraction, SquaresPowersAndExp) {
     bool power, inequality;
     double wantLo, wantHi;
   } cases[] = {
-      {-3, 3, false, false, -2, 2},  // square: both roots
-      {1, 3, false, false, 2, 2},
-      {-3, 3, true, false, -2, 2},   // power 2: both roots as well (no feasible point lost)
-      {-3, 3, true, true, -2, 2},
-      {1, 3, true, false, 2, 2},
-      {-3, -1, true, false, -2, -2},
+      {-3, 3, false, false, -2, 2},                               // square: both roots
+      {1, 3, false, false, 2, 2},   {-3, 3, true, false, -2, 2},  // power 2: both roots as well (no feasible point
+                                                                  // lost)
+      {-3, 3, true, true, -2, 2},   {1, 3, true, false, 2, 2},   {-3, -1, true, false, -2, -2},
   };
   for (const Case& c : cases) {
     boxes = {{c.lo, c.hi}};
     ctx.tapeLength = 0;
-    const IntervalTapeEntry sq = c.power ? IntervalTapeBinaryReal(kOpPower, Var(1), 2) : IntervalTapeUnary(kOpSquare, Var(1));
+    const IntervalTapeEntry sq =
+        c.power ? IntervalTapeBinaryReal(kOpPower, Var(1), 2) : IntervalTapeUnary(kOpSquare, Var(1));
     IntervalTapeBinaryReal(kOpSubtract, sq, 4);
     IntervalTapeBackwardContract(boxes.data(), true, c.inequality, &ctx);
     EXPECT_NEAR(boxes[0].lower, c.wantLo, 1e-15) << c.lo << " " << c.power;

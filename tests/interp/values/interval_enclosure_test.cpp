@@ -2,7 +2,8 @@
 // over boxes that are narrow, wide, touching 0, negative, across 0 and with an infinite side, every
 // sampled point's value (mpmath, 50 digits: make_interval_reference.py) lies inside the value of
 // the interval gradient (kind 9), the interval Hessian (kind 11), the interval tape (kind 13) and
-// the interval adjoint entries (kind 10); the point's gradient and Hessian from the exact
+// the interval adjoint entries (kind 10), and inside the affine form's enclosure (kind 14) with
+// and without its bound; the point's gradient and Hessian from the exact
 // derivative kind (kind 8) lie inside the interval gradient, the reverse sweep of the interval
 // adjoint entries, the swept interval Hessian of kind 9 and the interval Hessian of kind 11; and
 // the contraction keeps every sampled point that satisfies the constraint.
@@ -48,8 +49,8 @@ std::vector<Group> ReadReference() {
       std::getline(row, field, '\t');
       v = std::stod(field);
     }
-    if (groups.empty() || groups.back().formula != name || groups.back().box[0] != f[0] || groups.back().box[1] != f[1] ||
-        groups.back().box[2] != f[2] || groups.back().box[3] != f[3]) {
+    if (groups.empty() || groups.back().formula != name || groups.back().box[0] != f[0] ||
+        groups.back().box[1] != f[1] || groups.back().box[2] != f[2] || groups.back().box[3] != f[3]) {
       groups.push_back(Group{name, {f[0], f[1], f[2], f[3]}, {}});
     }
     groups.back().samples.push_back(Sample{f[4], f[5], f[6]});
@@ -136,8 +137,30 @@ TEST(IntervalEnclosure, ValuesAndDerivativesOfSampledPoints) {
     ASSERT_TRUE(IntervalAdjointSweep(adjointGradient, true, false, &ctx));
     ASSERT_EQ(ctx.errorCount, 0);
 
+    // Affine forms in a context of their own: a domain failure there (an enclosure reaching past
+    // the domain of ASIN, say) fails only that evaluation.
+    InterpreterContext actx;
+    ASSERT_TRUE(PrepareAffineForms(&actx, boxes));
+    AffineTraits aft{&actx, 2, boxes};
+    const AffineForm f14 = [&] {
+      AffineForm v;
+      v.CopyFrom(EvalKind(e, NoPoint(2), aft));
+      return v;
+    }();
+    const bool affineFailed = actx.errorCount != 0;
+    const Interval affine = f14.Enclosure(false), affineBounded = f14.Enclosure(true);
+    if (!affineFailed) {
+      // Never wider than the plain interval bound kept beside it.
+      EXPECT_GE(affineBounded.lower, f14.bound.lower);
+      EXPECT_LE(affineBounded.upper, f14.bound.upper);
+    }
+
     for (const Sample& s : g.samples) {
       SCOPED_TRACE(Where(g, s));
+      if (!affineFailed) {
+        EXPECT_TRUE(affine.Contains(s.value)) << affine.lower << " " << affine.upper << " " << s.value;
+        EXPECT_TRUE(affineBounded.Contains(s.value));
+      }
       EXPECT_TRUE(f9.value.Contains(s.value)) << f9.value.lower << " " << f9.value.upper << " " << s.value;
       EXPECT_TRUE(f11.value.Contains(s.value));
       EXPECT_TRUE(f13.value.Contains(s.value));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "derivative_expr.h"
+#include "interp/values/affine_form.h"
 #include "interp/values/interval_adjoint_entry.h"
 #include "interp/values/interval_gradient_value.h"
 #include "interp/values/interval_hessian_value.h"
@@ -36,6 +37,9 @@ using IntervalGradientTraits =
 using IntervalHessianTraits =
     IntervalForwardTraits<interp::IntervalHessianValue, interp::IntervalHessianUnary, interp::IntervalHessianBinary,
                           interp::IntervalHessianBinaryReal, interp::IntervalHessianRealBinary>;
+
+using AffineTraits = IntervalForwardTraits<interp::AffineForm, interp::AffineUnary, interp::AffineBinary,
+                                           interp::AffineBinaryReal, interp::AffineRealBinary>;
 
 struct IntervalTapeTraits {
   using V = interp::IntervalTapeEntry;
@@ -76,6 +80,8 @@ struct IntervalAdjointTraits {
 };
 
 // Dummy point for EvalKind: the interval kinds read their variables from the boxes.
-inline std::vector<double> NoPoint(size_t n) { return std::vector<double>(n, 0.0); }
+inline std::vector<double> NoPoint(size_t n) {
+  return std::vector<double>(n, 0.0);
+}
 
 }  // namespace interp_test

@@ -1,12 +1,3 @@
-// Affine forms, the family of kind 14.
-// Not part of this build yet: the accessor answers null, so values of the kind are never made
-// and the value layer reports the kind as not available.
+// Affine forms (first-order dependence on each variable beside an interval bound), the family of kind 14.
 #pragma once
-
-namespace interp {
-
-class KindFamily;
-
-inline const KindFamily* AffineFormFamily() { return nullptr; }
-
-}  // namespace interp
+#include "interp/values/affine_form.h"
