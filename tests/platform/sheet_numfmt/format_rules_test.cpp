@@ -277,3 +277,55 @@ TEST(FormatRules, ALoneConditionalSectionLeavesOtherValuesGeneral) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fractions with literals between their parts, as the spreadsheet computed them in a saved
+// workbook: literals may stand around the bar ("=/=", "_#" spacing before it); the literals
+// between whole number and numerator go with the fraction part when the value is whole, and
+// with the whole number when it is zero; "?" anywhere leaves spaces where a part is hidden; a
+// "0" numerator shows "0/1"; a "0" denominator pads with leading zeros.
+TEST(FormatRules, FractionsWithLiteralsBetweenTheirParts) {
+  struct Row {
+    double value;
+    const wchar_t* code;
+    const wchar_t* expected;
+  } rows[] = {
+      {23.75, L"|#\\:#/#|", L"|23:3/4|"},
+      {0.75, L"|#\\:#/#|", L"|3/4|"},
+      {-0.75, L"|#\\:#/#|", L"-|3/4|"},
+      {0, L"|#\\:#/#|", L"|0|"},
+      {-1, L"|#\\:#/#|", L"-|1|"},
+      {0.75, L"|#-#-#\\:#/#|", L"|--3/4|"},
+      {0, L"|#-#-#\\:#/#|", L"|--0|"},
+      {23.75, L"|#\\:#=/=#|", L"|23:3=/=4|"},
+      {0, L"|#\\:#=/=?|", L"|0      |"},
+      {1, L"|#\\:#=/=0|", L"|1|"},
+      {23.75, L"|#\\:? ?=/=#|", L"|2:3 3=/=4|"},
+      {0, L"|#\\:? ?=/=#|", L"|:0      |"},
+      {23.75, L"|#\\:? ?0#/000", L"|2:3  03/004"},
+      {0, L"|#\\:? ?0#/000", L"|:0  00/001"},
+      {0.75, L"|?\\:?0=/=#|", L"|   3=/=4|"},
+      {3.75, L"|#_#/#|", L"|15 /4|"},
+      {0, L"|#_#/#|", L"|0 /1|"},
+      {-3.75, L"|#_#=/=?|", L"-|15 =/=4|"},
+      {0, L"|#\\:0=/=#|", L"|0=/=1|"},
+      {0, L"|?\\:0=/=#|", L"|0:0=/=1|"},
+      {0, L"|0\\:?=/=0|", L"|0      |"},
+      {1, L"|#\\:0=/=?|", L"|1:0=/=1|"},
+      {0.75, L"|#\\:?=/=#|", L"| 3=/=4|"},
+      {0.75, L"|?\\:#=/=#|", L"|  3=/=4|"},
+      {0.75, L"|0\\:#=/=0|", L"|0:3=/=4|"},
+      {0.75, L"|#\\:0=/=0|", L"|3=/=4|"},
+      {-1, L"|?\\:?=/=#|", L"-|1      |"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FormatNumber(row.value, row.code), row.expected) << row.value << " " << row.code;
+  }
+  // The classic codes keep their padding.
+  EXPECT_EQ(FormatNumber(1, L"# ?/?"), L"1    ");
+  EXPECT_EQ(FormatNumber(0.5, L"# ??/??"), L"  1/2 ");
+  EXPECT_EQ(FormatNumber(2, L"# ?/8"), L"2    ");
+}
+
+}  // namespace

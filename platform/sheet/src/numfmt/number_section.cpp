@@ -2,6 +2,7 @@
 // percent, scientific exponents, fractions, and General standing among literals.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "numfmt/decimal_digits.h"
@@ -246,103 +247,173 @@ std::string IntegerDigits(double value) {
   return digits.empty() ? "0" : digits;
 }
 
-std::wstring RenderFraction(const std::vector<Token>& tokens, size_t slash, double magnitude, bool minus,
-                            const FormatSymbols& symbols) {
-  // Numerator: the placeholders right before the bar; whole part: placeholders before those.
-  std::vector<size_t> numeratorSlots;
-  size_t i = slash;
-  while (i > 0 && IsDigitToken(tokens[i - 1].kind)) numeratorSlots.insert(numeratorSlots.begin(), --i);
-  std::vector<size_t> integerSlots;
-  for (size_t j = 0; j < i; ++j) {
-    if (IsDigitToken(tokens[j].kind)) integerSlots.push_back(j);
-  }
-  std::vector<size_t> denominatorSlots;
-  int64_t fixedDenominator = 0;
-  size_t afterDenominator = slash + 1;
-  if (afterDenominator < tokens.size() && IsDigitLiteral(tokens[afterDenominator])) {
-    while (afterDenominator < tokens.size() &&
-           (IsDigitLiteral(tokens[afterDenominator]) || tokens[afterDenominator].kind == TokenKind::Zero) &&
-           fixedDenominator < 100000) {
-      const wchar_t ch = tokens[afterDenominator].kind == TokenKind::Zero ? L'0' : tokens[afterDenominator].text[0];
-      fixedDenominator = fixedDenominator * 10 + (ch - L'0');
-      ++afterDenominator;
-    }
-  } else {
-    while (afterDenominator < tokens.size() && IsDigitToken(tokens[afterDenominator].kind)) {
-      denominatorSlots.push_back(afterDenominator++);
-    }
-  }
+bool IsPlainLiteral(const Token& token) { return token.kind == TokenKind::Literal && !IsDigitLiteral(token); }
 
+// The parts of a fraction code, as token ranges: [0, separator) the whole-number part with the
+// literals before it, [separator, numerator) the literals between whole number and numerator,
+// [numerator, end) the numerator, the bar with the literals around it ("=/=", " /") and the
+// denominator, then the literals after it.
+struct FractionLayout {
+  std::vector<size_t> whole;
+  std::vector<size_t> numeratorSlots;
+  std::vector<size_t> denominatorSlots;  // empty for a fixed denominator
+  size_t separator = 0;
+  size_t numerator = 0;
+  size_t denominator = 0;               // first token of the denominator
+  size_t end = 0;
+  int64_t fixedDenominator = 0;
+};
+
+// A "/" with digit placeholders before it and placeholders or fixed digits after it, plain
+// literals allowed in between, makes the section a fraction.
+std::optional<FractionLayout> FindFraction(const std::vector<Token>& tokens) {
+  for (size_t bar = 1; bar + 1 < tokens.size(); ++bar) {
+    if (tokens[bar].kind != TokenKind::Slash) continue;
+    size_t before = bar;
+    while (before > 0 && IsPlainLiteral(tokens[before - 1])) --before;
+    size_t after = bar + 1;
+    while (after < tokens.size() && IsPlainLiteral(tokens[after])) ++after;
+    if (before == 0 || !IsDigitToken(tokens[before - 1].kind) || after == tokens.size()) continue;
+    if (!IsDigitToken(tokens[after].kind) && !IsDigitLiteral(tokens[after])) continue;
+
+    FractionLayout layout;
+    size_t i = before;
+    while (i > 0 && IsDigitToken(tokens[i - 1].kind)) layout.numeratorSlots.insert(layout.numeratorSlots.begin(), --i);
+    layout.numerator = i;
+    for (size_t j = 0; j < i; ++j) {
+      if (IsDigitToken(tokens[j].kind)) layout.whole.push_back(j);
+    }
+    layout.separator = layout.whole.empty() ? layout.numerator : layout.whole.back() + 1;
+    layout.denominator = after;
+    if (IsDigitLiteral(tokens[after])) {
+      while (after < tokens.size() && (IsDigitLiteral(tokens[after]) || tokens[after].kind == TokenKind::Zero) &&
+             layout.fixedDenominator < 100000) {
+        const wchar_t ch = tokens[after].kind == TokenKind::Zero ? L'0' : tokens[after].text[0];
+        layout.fixedDenominator = layout.fixedDenominator * 10 + (ch - L'0');
+        ++after;
+      }
+    } else {
+      while (after < tokens.size() && IsDigitToken(tokens[after].kind)) layout.denominatorSlots.push_back(after++);
+    }
+    layout.end = after;
+    return layout;
+  }
+  return std::nullopt;
+}
+
+bool AnyOf(const std::vector<Token>& tokens, const std::vector<size_t>& slots, TokenKind kind) {
+  for (size_t slot : slots) {
+    if (tokens[slot].kind == kind) return true;
+  }
+  return false;
+}
+
+// A fraction. Where the whole number and the fraction part meet, the spreadsheet's rules are:
+// - an integer hides the fraction part (the literals before the numerator included) unless the
+//   numerator has a "0" placeholder, which shows "0/1"; with a "?" anywhere the hidden part
+//   leaves spaces of its width;
+// - a zero whole number before a fraction shows its placeholders' padding, and the literals
+//   before the numerator show when the whole part has a "0", turn to spaces when the whole
+//   part or numerator has a "?", and vanish otherwise;
+// - zero itself shows "0" in the whole part (or "0/1" under a "0" numerator, the whole part
+//   then showing only when it is not all "#").
+std::wstring RenderFraction(const std::vector<Token>& tokens, const FractionLayout& layout, double magnitude,
+                            bool minus, const FormatSymbols& symbols) {
   double whole = 0;
   double fractional = magnitude;
-  if (!integerSlots.empty()) {
+  if (!layout.whole.empty()) {
     whole = std::floor(magnitude);
     fractional = magnitude - whole;
   }
   double numerator = 0;
   int64_t denominator = 1;
-  if (fixedDenominator > 0) {
-    denominator = fixedDenominator;
+  if (layout.fixedDenominator > 0) {
+    denominator = layout.fixedDenominator;
     numerator = std::floor(fractional * static_cast<double>(denominator) + 0.5);
   } else {
     int64_t maxDenominator = 1;
-    for (size_t k = 0; k < denominatorSlots.size() && k < 4; ++k) maxDenominator *= 10;
+    for (size_t k = 0; k < layout.denominatorSlots.size() && k < 4; ++k) maxDenominator *= 10;
     BestFraction(fractional, maxDenominator - 1, numerator, denominator);
   }
-  if (!integerSlots.empty() && numerator == static_cast<double>(denominator)) {
+  if (!layout.whole.empty() && numerator == static_cast<double>(denominator)) {
     whole += 1;
     numerator = 0;
   }
+  if (!layout.whole.empty() && numerator == 0) denominator = 1;
+
+  enum class Show { Text, Spaces, Nothing };
+  Show separatorShow = Show::Text;
+  Show fractionShow = Show::Text;
+  std::string wholeText = RoundFixed(ToDecimal15(whole), 0, 0).integer;  // "" for zero
+  if (!layout.whole.empty()) {
+    const bool anyQuestion = AnyOf(tokens, layout.whole, TokenKind::Question) ||
+                             AnyOf(tokens, layout.numeratorSlots, TokenKind::Question) ||
+                             AnyOf(tokens, layout.denominatorSlots, TokenKind::Question);
+    const bool onlyHashes = !AnyOf(tokens, layout.whole, TokenKind::Zero) &&
+                            !AnyOf(tokens, layout.whole, TokenKind::Question);
+    if (numerator == 0 && !AnyOf(tokens, layout.numeratorSlots, TokenKind::Zero)) {
+      fractionShow = separatorShow = anyQuestion ? Show::Spaces : Show::Nothing;
+      if (wholeText.empty()) wholeText = "0";
+    } else if (wholeText.empty() && numerator == 0) {
+      if (onlyHashes) separatorShow = Show::Nothing;
+      else wholeText = "0";
+    } else if (wholeText.empty()) {
+      if (onlyHashes) {
+        const bool questions = AnyOf(tokens, layout.whole, TokenKind::Question) ||
+                               AnyOf(tokens, layout.numeratorSlots, TokenKind::Question);
+        separatorShow = questions ? Show::Spaces : Show::Nothing;
+      } else if (!AnyOf(tokens, layout.whole, TokenKind::Zero)) {
+        separatorShow = Show::Spaces;  // "?" in the whole part
+      }
+    }
+  }
 
   std::vector<std::wstring> out(tokens.size());
-  const FixedDigits wholeDigits = RoundFixed(ToDecimal15(whole), 0, 0);
-  const bool showFraction = numerator != 0 || integerSlots.empty();
-  std::string wholeText = wholeDigits.integer;
-  if (wholeText.empty() && !showFraction) wholeText = "0";  // zero still shows a digit
-  if (!integerSlots.empty()) PlaceIntegerDigits(tokens, integerSlots, wholeText, false, symbols.thousands, out);
-
-  const std::string numeratorText = IntegerDigits(numerator);
-  const std::string denominatorText = std::to_string(denominator);
-  PlaceIntegerDigits(tokens, numeratorSlots, numeratorText, false, symbols.thousands, out);
-  for (size_t k = 0; k < denominatorSlots.size(); ++k) {
-    std::wstring& target = out[denominatorSlots[k]];
-    if (k < denominatorText.size()) {
-      target += static_cast<wchar_t>(denominatorText[k]);
-      if (k + 1 == denominatorSlots.size()) {
-        for (size_t rest = k + 1; rest < denominatorText.size(); ++rest) target += static_cast<wchar_t>(denominatorText[rest]);
-      }
-    } else if (const wchar_t pad = PadFor(tokens[denominatorSlots[k]].kind)) {
-      target += pad;
+  if (!layout.whole.empty()) PlaceIntegerDigits(tokens, layout.whole, wholeText, false, symbols.thousands, out);
+  PlaceIntegerDigits(tokens, layout.numeratorSlots, IntegerDigits(numerator), false, symbols.thousands, out);
+  if (!layout.denominatorSlots.empty()) {
+    // Digits from the left; the placeholders left over pad: "0" with leading zeros, "?" with
+    // trailing spaces.
+    const std::string digits = std::to_string(denominator);
+    std::wstring zeros, spaces;
+    for (size_t k = digits.size(); k < layout.denominatorSlots.size(); ++k) {
+      const TokenKind kind = tokens[layout.denominatorSlots[k]].kind;
+      if (kind == TokenKind::Zero) zeros += L'0';
+      else if (kind == TokenKind::Question) spaces += L' ';
     }
+    out[layout.denominatorSlots.front()] = zeros + std::wstring(digits.begin(), digits.end()) + spaces;
   }
 
   std::wstring text;
   if (minus) text += L'-';
-  const size_t fractionStart = numeratorSlots.empty() ? slash : numeratorSlots.front();
   for (size_t k = 0; k < tokens.size(); ++k) {
-    std::wstring shown;
     const Token& token = tokens[k];
-    if (k == slash) shown = L"/";
-    else if (k > slash && k < afterDenominator && fixedDenominator > 0) shown = k == slash + 1 ? std::to_wstring(fixedDenominator) : L"";
-    else if (token.kind == TokenKind::Literal) shown = token.text;
-    else if (token.kind == TokenKind::Point) shown = symbols.decimal;
-    else if (token.kind == TokenKind::Percent) shown = L"%";
-    else if (token.kind == TokenKind::Comma) shown = L",";
-    else shown = out[k];
-    const bool inFraction = k >= fractionStart && k < afterDenominator;
-    if (inFraction && !showFraction) shown.assign(shown.size(), L' ');  // a whole number keeps the width
+    std::wstring shown;
+    const bool fixedDigit = layout.fixedDenominator > 0 && k >= layout.denominator && k < layout.end;
+    if (fixedDigit) {
+      shown = k == layout.denominator ? std::to_wstring(layout.fixedDenominator) : L"";
+    } else if (token.kind == TokenKind::Literal) {
+      shown = token.text;
+    } else if (token.kind == TokenKind::Slash) {
+      shown = L"/";
+    } else if (token.kind == TokenKind::Point) {
+      shown = symbols.decimal;
+    } else if (token.kind == TokenKind::Percent) {
+      shown = L"%";
+    } else if (token.kind == TokenKind::Comma) {
+      shown = L",";
+    } else {
+      shown = out[k];
+    }
+    const Show show = k >= layout.separator && k < layout.numerator ? separatorShow
+                      : k >= layout.numerator && k < layout.end     ? fractionShow
+                                                                    : Show::Text;
+    if (show == Show::Nothing) continue;
+    // Hidden placeholders keep one character each, whatever they would have shown.
+    if (show == Show::Spaces) shown.assign(IsDigitToken(token.kind) && !fixedDigit ? 1 : shown.size(), L' ');
     text += shown;
   }
   return text;
-}
-
-size_t FindFractionBar(const std::vector<Token>& tokens) {
-  for (size_t i = 1; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].kind != TokenKind::Slash) continue;
-    if (!IsDigitToken(tokens[i - 1].kind)) continue;
-    if (IsDigitToken(tokens[i + 1].kind) || IsDigitLiteral(tokens[i + 1])) return i;
-  }
-  return SIZE_MAX;
 }
 
 }  // namespace
@@ -368,9 +439,7 @@ std::wstring RenderNumberSection(const Section& section, double value, bool minu
     }
     return text;
   }
-  if (const size_t bar = FindFractionBar(tokens); bar != SIZE_MAX) {
-    return RenderFraction(tokens, bar, magnitude, minus, symbols);
-  }
+  if (const auto fraction = FindFraction(tokens)) return RenderFraction(tokens, *fraction, magnitude, minus, symbols);
   for (const Token& token : tokens) {
     if (token.kind == TokenKind::Exponent) {
       const Layout layout = Analyse(tokens);
