@@ -183,6 +183,32 @@ class TablesAndLinks(unittest.TestCase):
             "formula cells 14, compared 14, agree 12, disagree 2, saved without a value 0"])
 
 
+class HiddenRows(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.book = os.path.join(self.tmp, "hidden.xlsx")
+        make_fixtures.write_zip(self.book, make_fixtures.hidden_rows_parts())
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def test_subtotals_skip_the_rows_the_file_hides_as_the_spreadsheet_computed(self):
+        rc, out, err = run("check-recalc", self.book, "--registry", "")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, "formula cells 16, compared 16, agree 16, disagree 0, saved without a value 0\n")
+        for formula, value in (("=SUBTOTAL(109,B2:B10)", "125"), ("=SUBTOTAL(9,B2:B10)", "253"),
+                               ("=AGGREGATE(4,7,B2:B10)", "64"), ("=SUBTOTAL(102,B1:B10)", "6")):
+            rc, out, err = run("eval", self.book, formula, "--registry", "")
+            self.assertEqual((rc, out.strip()), (0, value), formula + err)
+
+    def test_eval_prints_what_a_cell_holding_the_formula_shows(self):
+        for formula, value in (("={21}", "21"), ("=MMULT({3},{7})", "21"), ('="2020-01-02"+0', "43832"),
+                               ('=ADDRESS(2,3,3,TRUE,"[Book1]Sheet1")', "[Book1]Sheet1!$C2"),
+                               ('=DATEDIF(DATE(2020,1,31),DATE(2020,3,1),"MD")', "-1")):
+            rc, out, err = run("eval", self.book, formula, "--registry", "")
+            self.assertEqual((rc, out.strip()), (0, value), formula + err)
+
+
 if __name__ == "__main__":
     XLHOST, EXAMPLES, ADDIN = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     unittest.main(argv=sys.argv[:1], verbosity=2)

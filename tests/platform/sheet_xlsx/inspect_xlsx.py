@@ -8,6 +8,7 @@ fields separated by tabs, for the .xlsx tests to compare:
   value   SHEET  CELL  TYPE  VALUE   (cached values; TYPE is n, s, b, e)
   format  SHEET  CELL  CODE          (number formats other than General)
   comment SHEET  CELL  TEXT
+  hidden  SHEET  row|column  NUMBER|LETTERS
   part    NAME  SHA1
 
 With "--xml PART" it prints that part's text instead.
@@ -59,6 +60,13 @@ def main(path):
                     out.append(("format", ws.title, c.coordinate, c.number_format))
                 if c.comment is not None:
                     out.append(("comment", ws.title, c.coordinate, c.comment.text))
+        for number, dim in sorted(ws.row_dimensions.items()):
+            if dim.hidden:
+                out.append(("hidden", ws.title, "row", number))
+        for letters, dim in sorted(ws.column_dimensions.items()):
+            if dim.hidden:
+                for index in range(dim.min or 1, (dim.max or dim.min or 1) + 1):
+                    out.append(("hidden", ws.title, "column", openpyxl.utils.get_column_letter(index)))
     for ws in values.worksheets:
         for row in ws.iter_rows():
             for c in row:

@@ -11,6 +11,8 @@ handmade.xlsx        written part by part: absolute and "../" targets, inline an
 tables_links.xlsx   written part by part: a table with header and totals rows and formulas that
                      name its parts, a link to another workbook whose cells and names the file
                      keeps (cached values as the writer computed them), and a what-if data table.
+hidden_rows.xlsx    written part by part: rows hidden by an autofilter and by hand, a hidden column,
+                     and SUBTOTAL and AGGREGATE over them, with the values the spreadsheet computes.
 not_a_zip.xlsx, no_content_types.xlsx, missing_sheet.xlsx, malformed_sheet.xlsx: bad files.
 """
 import os
@@ -236,6 +238,65 @@ def tables_links_parts():
     }
 
 
+def hidden_rows_parts():
+    """Data!A1:C7 has an autofilter that hides row 3; row 10 is hidden by hand and column D too.
+    B2:B10 hold 1, 2, 4 ... 128 (no B8); C2:C5 hold 1, #DIV/0!, "x", #N/A; B11 and B12 hold a
+    nested SUBTOTAL and AGGREGATE. Column F computes over them (values by hand: a filtered row
+    is left out by every SUBTOTAL, a hidden one by 101-111 and AGGREGATE's odd options)."""
+    def cell(ref, v, f=None, t=None):
+        ft = f"<f>{f}</f>" if f else ""
+        ta = f' t="{t}"' if t else ""
+        vt = f"<v>{v}</v>" if v is not None else ""
+        return f'<c r="{ref}"{ta}>{ft}{vt}</c>'
+    formulas = [
+        (255, "SUM(B2:B10)"), (253, "SUBTOTAL(9,B2:B10)"), (125, "SUBTOTAL(109,B2:B10)"),
+        (253, "SUBTOTAL(9,B2:B12)"), (1, "SUBTOTAL(102,C2:C5)"), (3, "SUBTOTAL(3,C2:C5)"),
+        ("#N/A", "SUBTOTAL(9,C2:C5)"), (125, "_xlfn.AGGREGATE(9,5,B2:B10)"), (255, "_xlfn.AGGREGATE(9,4,B2:B10)"),
+        (125, "_xlfn.AGGREGATE(9,3,B2:B12)"), (7, "SUBTOTAL(109,B14:D14)"), (64, "SUBTOTAL(104,B2:B10)"),
+        (1, "SUBTOTAL(2,C2:C5)"), (3, "SUBTOTAL(103,C2:C5)"),
+    ]
+    cells = {r: [] for r in range(1, 15)}
+    cells[1] += [cell("A1", "Item", t="str"), cell("B1", "Qty", t="str"), cell("C1", "Mixed", t="str"), cell("D1", "Hid", t="str")]
+    for r, v in zip((2, 3, 4, 5, 6, 7, 9, 10), (1, 2, 4, 8, 16, 32, 64, 128)):
+        cells[r].append(cell(f"B{r}", v))
+    cells[2].append(cell("C2", 1))
+    cells[3].append(cell("C3", "#DIV/0!", t="e"))
+    cells[4].append(cell("C4", "x", t="str"))
+    cells[5].append(cell("C5", "#N/A", t="e"))
+    cells[11].append(cell("B11", 1, "SUBTOTAL(9,B2:B3)"))
+    cells[12].append(cell("B12", 1, "_xlfn.AGGREGATE(9,4,B2)"))
+    cells[14] += [cell("B14", 1), cell("C14", 2), cell("D14", 4)]
+    for r, (v, f) in enumerate(formulas, start=1):
+        cells[r].append(cell(f"F{r}", v, f, "e" if v == "#N/A" else None))
+    hidden = {3, 10}
+    sheet = "".join('<row r="%d"%s>%s</row>' % (r, ' hidden="1"' if r in hidden else "", "".join(cs))
+                    for r, cs in cells.items() if cs)
+    return {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            f'<Override PartName="/xl/workbook.xml" ContentType="{SML}sheet.main+xml"/>'
+            f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{SML}worksheet+xml"/>'
+            '</Types>',
+        "_rels/.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/_rels/workbook.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+        "xl/workbook.xml":
+            f'<workbook {MAIN} {RELS}><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets>'
+            '<definedNames><definedName name="_xlnm._FilterDatabase" localSheetId="0" hidden="1">Data!$A$1:$C$7</definedName>'
+            '</definedNames><calcPr calcId="191029"/></workbook>',
+        "xl/worksheets/sheet1.xml":
+            f'<worksheet {MAIN} {RELS}><cols><col min="4" max="4" width="3" customWidth="1" hidden="1"/></cols>'
+            f'<sheetData>{sheet}</sheetData><autoFilter ref="A1:C7"><filterColumn colId="1">'
+            '<filters><filter val="1"/><filter val="4"/><filter val="8"/><filter val="16"/><filter val="32"/></filters>'
+            '</filterColumn></autoFilter></worksheet>',
+    }
+
+
 def write_zip(path, parts):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in parts.items():
@@ -247,6 +308,7 @@ def main(folder):
     openpyxl_model(os.path.join(folder, "openpyxl_model.xlsx"))
     write_zip(os.path.join(folder, "handmade.xlsx"), handmade_parts())
     write_zip(os.path.join(folder, "tables_links.xlsx"), tables_links_parts())
+    write_zip(os.path.join(folder, "hidden_rows.xlsx"), hidden_rows_parts())
     with open(os.path.join(folder, "not_a_zip.xlsx"), "w") as f:
         f.write("this is a text file, not a workbook\n")
     parts = handmade_parts()

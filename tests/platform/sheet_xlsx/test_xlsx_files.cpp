@@ -262,3 +262,83 @@ TEST_F(XlsxFiles, TablesAndExternalLinksComputeAndSurviveASave) {
   EXPECT_EQ(s2.GetValue(7, 3).number(), 2);    // D8
   EXPECT_EQ(s2.GetFormula(1, 3), L"=Sales[[#This Row],[Jan]]*2");
 }
+
+// Hidden rows and columns: read, used by SUBTOTAL and AGGREGATE (an autofilter's rows left out by
+// every SUBTOTAL, rows hidden by hand by 101-111 and AGGREGATE's odd options), changed and saved.
+TEST_F(XlsxFiles, HiddenRowsAndColumnsAreReadUsedBySubtotalsAndSaved) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Fixture("hidden_rows.xlsx"));
+  ASSERT_TRUE(r) << N(r.error);
+  Workbook& book = *r.book;
+  Sheet& s = book.sheet(0);
+  EXPECT_TRUE(s.RowHidden(2) && s.RowFiltered(2));     // row 3, under the autofilter
+  EXPECT_TRUE(s.RowHidden(9) && !s.RowFiltered(9));    // row 10, by hand
+  EXPECT_FALSE(s.RowHidden(1) || s.RowHidden(10));
+  EXPECT_TRUE(s.ColumnHidden(3));
+  EXPECT_FALSE(s.ColumnHidden(2) || s.ColumnHidden(4));
+
+  // Column F holds what the spreadsheet computes for each formula.
+  app.CalculateFull();
+  const wchar_t* expected[] = {L"255", L"253", L"125", L"253", L"1", L"3", L"#N/A",
+                               L"125", L"255", L"125", L"7", L"64", L"1", L"3"};
+  for (int32_t row = 0; row < 14; ++row)
+    EXPECT_EQ(ValueToText(s.GetValue(row, 5)), expected[row]) << "F" << row + 1 << " " << N(s.GetFormula(row, 5));
+
+  // Showing row 10 and hiding row 5 by hand.
+  s.SetRowHidden(9, false);
+  s.SetRowHidden(4, true);
+  app.CalculateFull();
+  EXPECT_EQ(s.GetValue(2, 5).number(), 255 - 2 - 8);  // SUBTOTAL(109,B2:B10)
+  EXPECT_EQ(s.GetValue(1, 5).number(), 253);          // SUBTOTAL(9,B2:B10): filtered rows only
+  EXPECT_EQ(s.GetValue(7, 5).number(), 255 - 2 - 8);  // AGGREGATE(9,5,B2:B10)
+
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(book, out.wstring()));
+  const std::string xml = PartText(out, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<row r=\"3\" hidden=\"1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<row r=\"5\" hidden=\"1\""), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<row r=\"10\" hidden"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<autoFilter ref=\"A1:C7\">"), std::string::npos) << xml;
+  // openpyxl reads the rows and the column as hidden.
+  auto facts = Inspect(out);
+  EXPECT_EQ(Select(facts, {"value", "Data", "F3", "n", "245.0"}).size(), 1u);
+  EXPECT_EQ(Select(facts, {"hidden"}), (std::vector<Fact>{{"hidden", "Data", "row", "3"},
+                                                          {"hidden", "Data", "row", "5"},
+                                                          {"hidden", "Data", "column", "D"}}));
+
+  Application again;
+  xlsx::LoadResult r2 = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(r2) << N(r2.error);
+  Sheet& s2 = r2.book->sheet(0);
+  EXPECT_TRUE(s2.RowFiltered(2) && s2.RowFiltered(4) && !s2.RowHidden(9) && s2.ColumnHidden(3));
+  again.CalculateFull();
+  EXPECT_EQ(s2.GetValue(2, 5).number(), 245);
+}
+
+// Columns hidden and shown after loading are written as runs of column records, in order, and
+// read back alike.
+TEST_F(XlsxFiles, HiddenColumnsSplitAndAddColumnRecords) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Fixture("hidden_rows.xlsx"));
+  ASSERT_TRUE(r) << N(r.error);
+  Sheet& s = r.book->sheet(0);
+  s.SetColumnHidden(1, true);   // B: no record yet
+  s.SetColumnHidden(3, false);  // D: its record stays, shown
+  s.SetColumnHidden(7, true);   // H and I: one new record
+  s.SetColumnHidden(8, true);
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  const std::string xml = PartText(out, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(xml.find("<cols><col min=\"2\" max=\"2\" hidden=\"1\"/><col min=\"4\" max=\"4\" width=\"3\" "
+                     "customWidth=\"1\"/><col min=\"8\" max=\"9\" hidden=\"1\"/></cols>"),
+            std::string::npos)
+      << xml;
+  Application again;
+  xlsx::LoadResult r2 = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(r2) << N(r2.error);
+  Sheet& s2 = r2.book->sheet(0);
+  for (int32_t col = 0; col < 10; ++col)
+    EXPECT_EQ(s2.ColumnHidden(col), col == 1 || col == 7 || col == 8) << col;
+}

@@ -4,9 +4,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -231,6 +233,18 @@ class Sheet {
   bool DeleteScenario(std::wstring_view name);
   EditResult ShowScenario(std::wstring_view name);  // writes its values into the changing cells
 
+  // Rows and columns hidden from view. A row hidden by an autofilter is also "filtered":
+  // SUBTOTAL's functions 1-11 leave out filtered rows only, 101-111 and AGGREGATE's odd options
+  // every hidden row. Formulas see a change at their next calculation.
+  bool RowHidden(int32_t row) const { return !hiddenRows_.empty() && hiddenRows_.count(row) != 0; }
+  bool RowFiltered(int32_t row) const;
+  void SetRowHidden(int32_t row, bool hidden, bool byFilter = false);
+  bool ColumnHidden(int32_t col) const { return !hiddenColumns_.empty() && hiddenColumns_.count(col) != 0; }
+  void SetColumnHidden(int32_t col, bool hidden);
+  // The hidden rows (row -> hidden by a filter) and columns, in order.
+  const std::map<int32_t, bool>& hiddenRows() const { return hiddenRows_; }
+  const std::set<int32_t>& hiddenColumns() const { return hiddenColumns_; }
+
   // For the engine and other parts of the library.
   CellStore& store() { return *store_; }
   const CellStore& store() const { return *store_; }
@@ -249,6 +263,8 @@ class Sheet {
   CellPos activeCell_;
   std::vector<Area> selection_{Area::Cell(0, 0)};
   std::vector<Scenario> scenarios_;
+  std::map<int32_t, bool> hiddenRows_;
+  std::set<int32_t> hiddenColumns_;
 };
 
 class Workbook {

@@ -293,19 +293,26 @@ struct Collected {
   std::optional<ErrorCode> error;
 };
 
+// Which hidden rows an aggregate leaves out.
+enum class SkipRows { None, Filtered, Hidden };
+
 // Reads the references among the arguments [from, to); cells holding one of `nested` are left
-// out, and error cells too when `skipErrors`. False when an argument is no reference.
+// out, error cells too when `skipErrors`, and the rows `skipRows` says. False when an argument is
+// no reference.
 bool CollectReferenced(CallContext& c, size_t from, size_t to, std::span<const FunctionRegistry::Id> nested,
-                       bool skipErrors, Collected& out) {
+                       bool skipErrors, SkipRows skipRows, Collected& out) {
   std::vector<std::pair<CellPos, double>> found;
   for (size_t i = from; i < to; ++i) {
     const Operand& o = c.Raw(i);
     if (!o.IsRef()) return false;
     for (size_t k = 0; k < o.AreaCount(); ++k) {
       const RangeRef& r = o.area(k);
-      const CellStore& store = r.sheet->store();
+      const Sheet& sheet = *r.sheet;
+      const CellStore& store = sheet.store();
+      const bool rowsHidden = skipRows != SkipRows::None && !sheet.hiddenRows().empty();
       found.clear();
       store.ForEachStored(r.area, [&](int32_t row, int32_t col) {
+        if (rowsHidden && (skipRows == SkipRows::Hidden ? sheet.RowHidden(row) : sheet.RowFiltered(row))) return;
         if (HoldsSubtotal(store, row, col, nested)) return;
         const CellKind kind = store.Kind(row, col);
         if (kind == CellKind::Error) {
@@ -329,35 +336,46 @@ constexpr AggregateKind kSubtotalKinds[] = {AggregateKind::Average, AggregateKin
                                             AggregateKind::StDev,   AggregateKind::StDevP, AggregateKind::Sum,
                                             AggregateKind::Var,     AggregateKind::VarP};
 
+// The result of functions 1-11 over what was collected: COUNT and COUNTA count past errors, the
+// others give the first one.
+Operand SubtotalOf(int fn, const Collected& got) {
+  const AggregateKind kind = kSubtotalKinds[fn - 1];
+  if (got.error && kind != AggregateKind::Count && kind != AggregateKind::CountA) return Err(*got.error);
+  return Aggregate(kind, got.numbers, got.filled);
+}
+
+// SUBTOTAL(function, ref, ...): 1-11 leave out rows an autofilter hides, 101-111 every hidden row;
+// cells holding SUBTOTAL or AGGREGATE are left out so that nested subtotals are not counted twice.
 Operand Subtotal(CallContext& c) {
-  const int fn = int(std::trunc(c.Number(0)));
-  const int base = fn > 100 ? fn - 100 : fn;
-  if (base < 1 || base > 11) return Err(ErrorCode::Value);
-  const FunctionRegistry::Id nested[] = {c.app().functions().Lookup(L"SUBTOTAL")};
+  const double fnumber = std::trunc(c.Number(0));
+  if (!((fnumber >= 1 && fnumber <= 11) || (fnumber >= 101 && fnumber <= 111))) return Err(ErrorCode::Value);
+  const int fn = int(fnumber);
+  const FunctionRegistry::Id nested[] = {c.app().functions().Lookup(L"SUBTOTAL"), c.app().functions().Lookup(L"AGGREGATE")};
   Collected got;
-  if (!CollectReferenced(c, 1, c.ArgCount(), nested, false, got)) return Err(ErrorCode::Value);
-  if (got.error) return Err(*got.error);
-  return Aggregate(kSubtotalKinds[base - 1], got.numbers, got.filled);
+  if (!CollectReferenced(c, 1, c.ArgCount(), nested, false, fn > 100 ? SkipRows::Hidden : SkipRows::Filtered, got))
+    return Err(ErrorCode::Value);
+  return SubtotalOf(fn > 100 ? fn - 100 : fn, got);
 }
 
 // AGGREGATE(function, options, ref, ...) or AGGREGATE(function, options, array, k). Functions 1-11
 // are SUBTOTAL's, 12 MEDIAN, 13 MODE.SNGL, over references only; 14-19 (LARGE, SMALL,
 // PERCENTILE.INC, QUARTILE.INC, PERCENTILE.EXC, QUARTILE.EXC) take a reference or an array and k.
 // Options 0-3 leave out nested SUBTOTAL and AGGREGATE cells, 2, 3, 6 and 7 error values; the odd
-// options leave out hidden rows, which the stand-in's sheets do not have. COUNT and COUNTA, which
-// never fail on an error, count as their functions do.
+// options leave out hidden rows. COUNT and COUNTA, which never fail on an error, count as their
+// functions do.
 Operand AggregateFn(CallContext& c) {
   const double fnumber = std::trunc(c.Number(0));
   const double options = c.IsMissing(1) ? 0 : std::trunc(c.Number(1));
   if (fnumber < 1 || fnumber > 19 || options < 0 || options > 7) return Err(ErrorCode::Value);
   const int fn = int(fnumber), option = int(options);
   const bool skipErrors = option == 2 || option == 3 || option == 6 || option == 7;
+  const SkipRows skipRows = option % 2 == 1 ? SkipRows::Hidden : SkipRows::None;
   std::vector<FunctionRegistry::Id> nested;
   if (option <= 3) nested = {c.app().functions().Lookup(L"SUBTOTAL"), c.app().functions().Lookup(L"AGGREGATE")};
   Collected got;
   double k = 0;
   if (fn <= 13) {
-    if (!CollectReferenced(c, 2, c.ArgCount(), nested, skipErrors, got)) return Err(ErrorCode::Value);
+    if (!CollectReferenced(c, 2, c.ArgCount(), nested, skipErrors, skipRows, got)) return Err(ErrorCode::Value);
   } else {
     if (c.ArgCount() != 4 || c.IsMissing(3)) return Err(ErrorCode::Value);
     // k: a value or a single cell.
@@ -372,7 +390,7 @@ Operand AggregateFn(CallContext& c) {
     if (kValue.IsArray() || !CoerceToNumber(kValue, k, e)) return Err(kValue.IsArray() ? ErrorCode::Value : e);
     const Operand& data = c.Raw(2);
     if (data.IsRef()) {
-      CollectReferenced(c, 2, 3, nested, skipErrors, got);
+      CollectReferenced(c, 2, 3, nested, skipErrors, skipRows, got);
     } else {
       auto visit = [&](const Value& v) {
         if (v.IsError()) {
@@ -384,11 +402,7 @@ Operand AggregateFn(CallContext& c) {
       else visit(data.value);
     }
   }
-  if (fn <= 11) {
-    const AggregateKind kind = kSubtotalKinds[fn - 1];
-    if (got.error && kind != AggregateKind::Count && kind != AggregateKind::CountA) return Err(*got.error);
-    return Aggregate(kind, got.numbers, got.filled);
-  }
+  if (fn <= 11) return SubtotalOf(fn, got);
   if (got.error) return Err(*got.error);
   static constexpr stats::OrderKind kOrders[] = {
       stats::OrderKind::Median,        stats::OrderKind::Mode,        stats::OrderKind::Large,

@@ -37,6 +37,24 @@ Sheet::Sheet(Workbook& book, std::wstring name, SheetType type)
 
 Sheet::~Sheet() = default;
 
+bool Sheet::RowFiltered(int32_t row) const {
+  if (hiddenRows_.empty()) return false;
+  auto it = hiddenRows_.find(row);
+  return it != hiddenRows_.end() && it->second;
+}
+
+void Sheet::SetRowHidden(int32_t row, bool hidden, bool byFilter) {
+  if (row < 0 || row >= kMaxRows) return;
+  if (hidden) hiddenRows_[row] = byFilter;
+  else hiddenRows_.erase(row);
+}
+
+void Sheet::SetColumnHidden(int32_t col, bool hidden) {
+  if (col < 0 || col >= kMaxCols) return;
+  if (hidden) hiddenColumns_.insert(col);
+  else hiddenColumns_.erase(col);
+}
+
 Application& Sheet::app() const { return book_->app(); }
 
 int Sheet::index() const {

@@ -40,6 +40,8 @@ struct SheetData {
   std::vector<CellData> cells;
   std::vector<std::pair<CellPos, std::wstring>> comments;
   std::vector<TableData> tables;
+  std::vector<std::pair<int32_t, bool>> hiddenRows;  // row, hidden by the sheet's autofilter
+  std::vector<int32_t> hiddenColumns;
   SheetFileState kept;       // its `sheet` is set once the sheet exists
 };
 

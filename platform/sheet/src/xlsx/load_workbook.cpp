@@ -299,6 +299,8 @@ class BookBuilder {
     for (SheetData& s : data_.sheets) {
       Sheet& sheet = book.AddSheet(s.name, s.type);
       sheet.visible = s.visible;
+      for (const auto& [row, byFilter] : s.hiddenRows) sheet.SetRowHidden(row, true, byFilter);
+      for (int32_t col : s.hiddenColumns) sheet.SetColumnHidden(col, true);
       s.kept.sheet = &sheet;
     }
     for (size_t i = 0; i < data_.sheets.size(); ++i) AddTables(book.sheet(i), data_.sheets[i]);

@@ -79,6 +79,21 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
     return false;
   }
   std::unordered_map<std::string, SharedGroup> shared;
+  // Hidden columns, and the rows an autofilter covers (below its header row): hidden rows there
+  // are filtered out.
+  if (pugi::xml_node cols = Child(root, "cols")) {
+    for (pugi::xml_node col = cols.first_child(); col; col = col.next_sibling()) {
+      if (col.type() != pugi::node_element || LocalName(col) != "col" || !col.attribute("hidden").as_bool()) continue;
+      auto first = ParseInteger(col.attribute("min").value()), last = ParseInteger(col.attribute("max").value());
+      if (!first || !last || *first < 1 || *last < *first || *last > kMaxCols) continue;  // nothing to hide
+      for (int64_t c = *first; c <= *last; ++c) sheet.hiddenColumns.push_back(int32_t(c - 1));
+    }
+  }
+  std::optional<Area> filtered;
+  if (pugi::xml_node filter = Child(root, "autoFilter")) {
+    if (auto area = ParseAreaName(filter.attribute("ref").value()); area && area->row2 > area->row1)
+      filtered = Area{area->row1 + 1, area->col1, area->row2, area->col2};
+  }
   pugi::xml_node data = Child(root, "sheetData");
   int32_t nextRow = 0;
   for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
@@ -100,6 +115,8 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
       if (std::string_view(a.name()) != "r" && std::string_view(a.name()) != "spans") attrs.emplace_back(a.name(), a.value());
     if (!attrs.empty()) sheet.kept.rowAttributes[r] = std::move(attrs);
+    if (row.attribute("hidden").as_bool())
+      sheet.hiddenRows.emplace_back(r, filtered && r >= filtered->row1 && r <= filtered->row2);
 
     int32_t nextCol = 0;
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {

@@ -112,6 +112,55 @@ std::vector<std::pair<CellPos, std::wstring>> CollectComments(const Sheet& sheet
   return out;
 }
 
+// Writes the sheet's hidden columns into the template's column records: a record whose columns
+// differ in being hidden is split, hidden columns without a record get one. Records stay in order.
+void WriteHiddenColumns(const Sheet& sheet, pugi::xml_node root, const std::string& prefix) {
+  pugi::xml_node cols = Child(root, "cols");
+  if (!cols && sheet.hiddenColumns().empty()) return;
+  if (!cols) cols = EnsureChildInOrder(root, "cols", kWorksheetOrder);
+  std::vector<std::pair<int32_t, pugi::xml_node>> records;  // first column, record
+  std::vector<bool> covered(size_t(kMaxCols), false);
+  for (pugi::xml_node col = cols.first_child(); col;) {
+    pugi::xml_node next = col.next_sibling();
+    const int first = col.attribute("min").as_int(), last = col.attribute("max").as_int();
+    if (col.type() != pugi::node_element || LocalName(col) != "col" || first < 1 || last < first || last > kMaxCols) {
+      col = next;
+      continue;
+    }
+    // One record per run of columns alike in being hidden.
+    for (int start = first; start <= last;) {
+      const bool hidden = sheet.ColumnHidden(start - 1);
+      int end = start;
+      while (end < last && sheet.ColumnHidden(end) == hidden) ++end;
+      pugi::xml_node record = start == first ? col : cols.insert_copy_before(col, col);
+      record.attribute("min") = start;
+      record.attribute("max") = end;
+      record.remove_attribute("hidden");
+      if (hidden) record.append_attribute("hidden") = 1;
+      records.emplace_back(start, record);
+      start = end + 1;
+    }
+    for (int c = first; c <= last; ++c) covered[size_t(c - 1)] = true;
+    col = next;
+  }
+  for (auto it = sheet.hiddenColumns().begin(); it != sheet.hiddenColumns().end();) {
+    if (covered[size_t(*it)]) {
+      ++it;
+      continue;
+    }
+    int32_t first = *it, last = *it;
+    for (++it; it != sheet.hiddenColumns().end() && *it == last + 1 && !covered[size_t(*it)]; ++it) last = *it;
+    pugi::xml_node record = cols.append_child((prefix + "col").c_str());
+    record.append_attribute("min") = first + 1;
+    record.append_attribute("max") = last + 1;
+    record.append_attribute("hidden") = 1;
+    records.emplace_back(first + 1, record);
+  }
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [first, record] : records) cols.append_move(record);
+  if (!cols.first_child()) root.remove_child(cols);
+}
+
 std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedStringTable& strings,
                            StyleTable& styles, bool active, const std::string& drawingRelId) {
   // Every cell to write, row by row.
@@ -122,6 +171,7 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
     for (const auto& [key, xf] : kept->cellStyles) rows[int32_t(key >> 32)].cols.push_back(int32_t(key & 0xFFFFFFFF));
     for (const auto& [r, attrs] : kept->rowAttributes) rows[r];
   }
+  for (const auto& [r, byFilter] : sheet.hiddenRows()) rows[r];
 
   std::string cells;
   std::optional<Area> used;
@@ -179,10 +229,13 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
     const std::vector<std::pair<std::string, std::string>>* attrs = nullptr;
     if (kept)
       if (auto it = kept->rowAttributes.find(r); it != kept->rowAttributes.end()) attrs = &it->second;
-    if (rowXml.empty() && !attrs) continue;
+    const bool hidden = sheet.RowHidden(r);
+    if (rowXml.empty() && !attrs && !hidden) continue;
     cells += "<row r=\"" + std::to_string(r + 1) + "\"";
     if (attrs)
-      for (const auto& [name, val] : *attrs) cells += " " + name + "=\"" + EscapeXml(val, true) + "\"";
+      for (const auto& [name, val] : *attrs)
+        if (name != "hidden") cells += " " + name + "=\"" + EscapeXml(val, true) + "\"";
+    if (hidden) cells += " hidden=\"1\"";
     cells += rowXml.empty() ? "/>" : ">" + rowXml + "</row>";
   }
 
@@ -203,6 +256,7 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
       if (active) view.append_attribute("tabSelected") = 1;
     }
 
+  WriteHiddenColumns(sheet, root, prefix);
   pugi::xml_node data = EnsureChildInOrder(root, "sheetData", kWorksheetOrder);
   while (data.first_child()) data.remove_child(data.first_child());
 
