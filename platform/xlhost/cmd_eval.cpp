@@ -28,6 +28,8 @@ int RunEval(Session& session, std::span<const std::wstring> args) {
                                 : sheet::Value::Arr(std::make_shared<sheet::ValueArray>(ref.sheet->GetValues(ref.area)));
     }
   }
+  // A one-element array shows its element, as a cell holding the formula does.
+  if (value.IsArray() && value.array().items.size() == 1) value = sheet::Value(value.array().items.front());
   std::cout << Narrow(ValueText(app, value)) << '\n';
   session.SaveIfAsked();
   return kExitOk;

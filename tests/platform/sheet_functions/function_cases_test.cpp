@@ -172,4 +172,12 @@ TEST_F(FunctionCases, Statistical) { CheckFamily("statistical"); }
 TEST_F(FunctionCases, Distributions) { CheckFamily("distribution"); }
 TEST_F(FunctionCases, Regression) { CheckFamily("regression"); }
 
+// The function families' tables together name each function once: a second entry would silently
+// replace the first when the registry is filled.
+TEST(FunctionTables, NameEachFunctionOnce) {
+  std::map<std::wstring, int> seen;
+  for (const sheet::FunctionSpec& spec : sheet::BuiltinFunctions()) ++seen[spec.name];
+  for (const auto& [name, times] : seen) EXPECT_EQ(times, 1) << std::string(name.begin(), name.end());
+}
+
 }  // namespace

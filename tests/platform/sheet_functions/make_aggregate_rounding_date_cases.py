@@ -30,6 +30,11 @@ CASES = {
         "DATEDIF(DATE(2020,3,1),DATE(2021,2,28),\"YD\")", "DATEDIF(DATE(2020,2,29),DATE(2021,2,28),\"Y\")",
         "DATEDIF(DATE(2002,1,1),DATE(2001,1,1),\"D\")",
         "DATEDIF(Data!N1,Data!O2,\"D\")",
+        # "md" across month ends: the day count borrowed from the month before the end's month,
+        # negative when the start's day is past that month's last day (documented behaviour).
+        "DATEDIF(DATE(2020,1,31),DATE(2020,3,1),\"md\")", "DATEDIF(DATE(2019,1,31),DATE(2019,3,1),\"md\")",
+        "DATEDIF(DATE(2020,1,30),DATE(2020,3,1),\"md\")", "DATEDIF(DATE(2020,3,31),DATE(2020,5,1),\"md\")",
+        "DATEDIF(DATE(2019,12,31),DATE(2020,1,30),\"md\")", "DATEDIF(DATE(2020,1,31),DATE(2020,2,1),\"md\")",
     ],
 }
 

@@ -139,6 +139,7 @@ CASES = {
         "ADDRESS(2,3)", "ADDRESS(2,3,2)", "ADDRESS(2,3,3)", "ADDRESS(2,3,4)", "ADDRESS(2,3,1,FALSE)",
         "ADDRESS(2,3,4,FALSE)", "ADDRESS(2,3,1,TRUE,\"My Sheet\")", "ADDRESS(2,3,1,TRUE,\"Data\")",
         "ADDRESS(0,1)", "ADDRESS(1,16385)", "ADDRESS(1048576,16384)",
+        "ADDRESS(2,3,1,TRUE,\"[My Book]Sheet1\")", "ADDRESS(2,3,1,TRUE,\"[Book1]My Sheet\")",
         "AREAS(Data!A1:B2)", "AREAS((Data!A1,Data!C3))",
         "INDIRECT(\"Data!C2\")", "SUM(INDIRECT(\"Data!C2:C4\"))", "INDIRECT(\"Data!R2C3\",FALSE)",
         "INDIRECT(\"NoSheet!A1\")", "INDIRECT(\"not a ref\")",
@@ -209,6 +210,10 @@ HAND = [
     ("database", "DSUM(Data!A1:D7,\"Nope\",Data!F1:F2)", "#VALUE!", "a field that names no column is #VALUE!"),
     ("database", "DSUM(Data!A1:D7,9,Data!F1:F2)", "#VALUE!", "a field number past the columns is #VALUE!"),
     ("database", "DSTDEV(Data!A1:D7,\"Qty\",Data!J1:J2)", "#DIV/0!", "a sample deviation of one record divides by 0"),
+    ("lookup", "ADDRESS(2,3,3,TRUE,\"[Book1]Sheet1\")", "\"[Book1]Sheet1!$C2\"",
+     "ADDRESS quotes a sheet of another book only when the book or sheet name needs it (Gnumeric always quotes)"),
+    ("lookup", "ADDRESS(2,3,1,FALSE,\"[Book1]Sheet1\")", "\"[Book1]Sheet1!R2C3\"",
+     "ADDRESS quotes a sheet of another book only when the book or sheet name needs it (Gnumeric always quotes)"),
 ]
 
 
