@@ -22,7 +22,7 @@ using namespace sheet;
 
 namespace {
 
-void BuildDense(Sheet& s, int n) {
+void FillDense(Sheet& s, int n) {
   const std::wstring lastCol = ColumnName(n);
   for (int j = 0; j < n; ++j) s.SetValue(0, 1 + j, Value::Num(1));
   for (int i = 0; i < n; ++i) {
@@ -39,7 +39,7 @@ void BuildChain(Sheet& s, int n) {
 
 // The interpreter's model of a workbook: given variable cells and function cells (0-based).
 struct Model {
-  explicit Model(Workbook& book) : reader(book) { library.reader = &reader; }
+  explicit Model(Workbook& workbook) : book(workbook), reader(workbook) { library.reader = &reader; }
   bool Build(const std::vector<std::pair<int, int>>& variableCells, const std::vector<std::pair<int, int>>& cells) {
     for (auto [r, c] : variableCells)
       variables.Add(interp::CellRef{0, 1, r + 1, static_cast<int16_t>(c + 1)}, 1.0);
@@ -53,6 +53,15 @@ struct Model {
     evaluator = std::make_unique<interp::FormulaEvaluator>(&context, parser.get(), &functions, &variables);
     return true;
   }
+  // The dense model: variables in row 1, one function per SUMPRODUCT row.
+  bool BuildDense(int n) {
+    FillDense(book.sheet(0), n);
+    std::vector<std::pair<int, int>> vars, cells;
+    for (int j = 0; j < n; ++j) vars.push_back({0, 1 + j});
+    for (int i = 0; i < n; ++i) cells.push_back({1 + i, n + 1});
+    return Build(vars, cells);
+  }
+  Workbook& book;
   interp::InterpreterContext context;
   testsupport::StandInReader reader;
   interp::FunctionLibrary library{&context};
@@ -74,7 +83,7 @@ void DenseRecalculation(benchmark::State& state) {
   Application app;
   app.SetCalculation(CalculationMode::Manual);
   Sheet& s = app.AddWorkbook().sheet(0);
-  BuildDense(s, n);
+  FillDense(s, n);
   app.Calculate();
   ValueArray x(1, n);
   double t = 0;
@@ -92,12 +101,8 @@ void DenseInterpreter(benchmark::State& state) {
   const int n = int(state.range(0));
   Application app;
   Workbook& book = app.AddWorkbook();
-  BuildDense(book.sheet(0), n);
   Model model(book);
-  std::vector<std::pair<int, int>> vars, cells;
-  for (int j = 0; j < n; ++j) vars.push_back({0, 1 + j});
-  for (int i = 0; i < n; ++i) cells.push_back({1 + i, n + 1});
-  if (!model.Build(vars, cells)) {
+  if (!model.BuildDense(n)) {
     state.SkipWithError("model not built");
     return;
   }
@@ -119,12 +124,8 @@ void DenseInterpreterGradient(benchmark::State& state) {
   const int n = int(state.range(0));
   Application app;
   Workbook& book = app.AddWorkbook();
-  BuildDense(book.sheet(0), n);
   Model model(book);
-  std::vector<std::pair<int, int>> vars, cells;
-  for (int j = 0; j < n; ++j) vars.push_back({0, 1 + j});
-  for (int i = 0; i < n; ++i) cells.push_back({1 + i, n + 1});
-  if (!model.Build(vars, cells)) {
+  if (!model.BuildDense(n)) {
     state.SkipWithError("model not built");
     return;
   }

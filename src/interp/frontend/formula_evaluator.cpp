@@ -364,6 +364,18 @@ bool FormulaEvaluator::PrepareMode(int32_t mode, int32_t n) {
   return true;
 }
 
+ProblemFunction* FormulaEvaluator::FunctionAt(int32_t index) const {
+  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return nullptr;
+  return &functions_->functions[static_cast<size_t>(index)];
+}
+
+void FormulaEvaluator::StartPass(int32_t index, int32_t mode, const std::vector<double>& x) {
+  PrepareMode(mode, variables_->count());
+  context_->currentFunction = index;
+  variables_->SetValues(x);
+  BeginPass();
+}
+
 namespace {
 
 // The real of a result that should be a scalar: an error value records 40, another non-scalar 32.
@@ -388,12 +400,10 @@ const CellRef* CellOf(const CellNode* node) { return node ? node->Cell() : nullp
 
 bool FormulaEvaluator::EvalReal(int32_t index, const std::vector<double>& x, double& value, bool subtractRight) {
   value = 0;
-  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
-  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
-  PrepareMode(kModeReal, variables_->count());
-  context_->currentFunction = index;
-  variables_->SetValues(x);
-  BeginPass();
+  const ProblemFunction* function = FunctionAt(index);
+  if (!function) return false;
+  const ProblemFunction& f = *function;
+  StartPass(index, kModeReal, x);
   TypedValue result(context_);
   double left = 0, right = 0;
   bool ok = true;
@@ -409,22 +419,20 @@ bool FormulaEvaluator::EvalReal(int32_t index, const std::vector<double>& x, dou
 }
 
 const TypedValue* FormulaEvaluator::EvaluateCell(int32_t index, const std::vector<double>& x) {
-  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return nullptr;
-  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
-  PrepareMode(kModeReal, variables_->count());
-  context_->currentFunction = index;
-  variables_->SetValues(x);
-  BeginPass();
-  if (!f.leftRoot || !EvaluateTree(f.leftOrder)) return nullptr;
-  return &f.leftRoot->value;
+  const ProblemFunction* f = FunctionAt(index);
+  if (!f) return nullptr;
+  StartPass(index, kModeReal, x);
+  if (!f->leftRoot || !EvaluateTree(f->leftOrder)) return nullptr;
+  return &f->leftRoot->value;
 }
 
 bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, double& value,
                                 std::vector<double>& gradient, double step) {
   const int32_t n = variables_->count();
   gradient.assign(static_cast<size_t>(n), 0.0);
-  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
-  ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  ProblemFunction* function = FunctionAt(index);
+  if (!function) return false;
+  ProblemFunction& f = *function;
   if (n == 0) return EvalReal(index, x, value);
   if (f.automaticDerivatives && preferReverse) {
     if (ReverseGradient(index, x, value, gradient)) return true;
@@ -434,10 +442,7 @@ bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, dou
     gradient.assign(static_cast<size_t>(n), 0.0);
   }
   if (f.automaticDerivatives) {
-    PrepareMode(kModeGradient, n);
-    context_->currentFunction = index;
-    variables_->SetValues(x);
-  BeginPass();
+    StartPass(index, kModeGradient, x);
     TypedValue result(context_);
     value = 0;
     bool ok = true;
@@ -504,13 +509,11 @@ bool FormulaEvaluator::Hessian(int32_t index, const std::vector<double>& x, doub
   const int32_t n = variables_->count();
   gradient.assign(static_cast<size_t>(n), 0.0);
   hessian.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
-  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
-  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  const ProblemFunction* function = FunctionAt(index);
+  if (!function) return false;
+  const ProblemFunction& f = *function;
   if (n == 0) return EvalReal(index, x, value);
-  PrepareMode(kModeHessian, n);
-  context_->currentFunction = index;
-  variables_->SetValues(x);
-  BeginPass();
+  StartPass(index, kModeHessian, x);
   TypedValue result(context_);
   value = 0;
   for (int side = 0; side < 2; ++side) {
@@ -547,8 +550,9 @@ bool FormulaEvaluator::Hessian(int32_t index, const std::vector<double>& x, doub
 bool FormulaEvaluator::IntervalValue(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
                                      Interval& out) {
   out = Interval{};
-  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
-  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  const ProblemFunction* function = FunctionAt(index);
+  if (!function) return false;
+  const ProblemFunction& f = *function;
   PrepareMode(kModeInterval, variables_->count());
   context_->currentFunction = index;
   variables_->SetIntervals(lower, upper);
@@ -574,55 +578,37 @@ bool FormulaEvaluator::IntervalValue(int32_t index, const std::vector<double>& l
 }
 
 bool FormulaEvaluator::DependencyClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes) {
+  return StructureClasses(index, kModeDependency, x, classes);
+}
+
+bool FormulaEvaluator::LinearityClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes) {
+  return StructureClasses(index, kModeLinearity, x, classes);
+}
+
+bool FormulaEvaluator::StructureClasses(int32_t index, int32_t mode, const std::vector<double>& x,
+                                        std::vector<int32_t>& classes) {
   const int32_t n = variables_->count();
   classes.assign(static_cast<size_t>(n), 0);
-  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
-  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  const ProblemFunction* f = FunctionAt(index);
+  if (!f) return false;
   if (n == 0) return true;
-  PrepareMode(kModeDependency, n);
-  context_->currentFunction = index;
-  variables_->SetValues(x);
-  BeginPass();
+  StartPass(index, mode, x);
+  // The linearity tape grows as the evaluation needs; without a counted size it starts small.
+  if (mode == kModeLinearity && !context_->linearityTape) {
+    if (context_->measuredOperationCount < 0) context_->measuredOperationCount = 64;
+    if (!LinearityTape::Allocate(context_)) return false;
+  }
   TypedValue result(context_);
   for (int side = 0; side < 2; ++side) {
-    CellNode* root = side ? f.rightRoot : f.leftRoot;
+    CellNode* root = side ? f->rightRoot : f->leftRoot;
     if (!root) continue;
-    if (!EvaluateSide(f, side == 1, result)) return false;
+    context_->tapeLength = 0;
+    if (!EvaluateSide(*f, side == 1, result)) return false;
     if (result.kind() == kKindDependency) {
       const auto& d = result.PayloadAs<DependencyClasses>();
       for (int32_t j = 1; j <= n && j <= d.count(); ++j)
         classes[static_cast<size_t>(j - 1)] = std::max(classes[static_cast<size_t>(j - 1)], d.at(j));
-    } else if (!IsScalarKind(result.kind())) {
-      RecordError(context_, result.kind() == kKindError ? kInterpErrorValueReturned : kInterpResultTypeMismatch, {},
-                  CellOf(root));
-      return false;
-    }
-  }
-  return context_->errorCount == 0;
-}
-
-bool FormulaEvaluator::LinearityClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes) {
-  const int32_t n = variables_->count();
-  classes.assign(static_cast<size_t>(n), 0);
-  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
-  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
-  if (n == 0) return true;
-  PrepareMode(kModeLinearity, n);
-  context_->currentFunction = index;
-  // The tape grows as the evaluation needs; without a counted size it starts small.
-  if (!context_->linearityTape) {
-    if (context_->measuredOperationCount < 0) context_->measuredOperationCount = 64;
-    if (!LinearityTape::Allocate(context_)) return false;
-  }
-  variables_->SetValues(x);
-  BeginPass();
-  TypedValue result(context_);
-  for (int side = 0; side < 2; ++side) {
-    CellNode* root = side ? f.rightRoot : f.leftRoot;
-    if (!root) continue;
-    context_->tapeLength = 0;
-    if (!EvaluateSide(f, side == 1, result)) return false;
-    if (result.kind() == kKindLinearity) {
+    } else if (result.kind() == kKindLinearity) {
       const auto& entry = result.PayloadAs<LinearityEntry>();
       if (entry.own < 0 && -entry.own <= n) {
         // The side is a variable itself.
@@ -631,9 +617,7 @@ bool FormulaEvaluator::LinearityClassesOf(int32_t index, const std::vector<doubl
       } else {
         LinearityBackwardPass(classes, true, context_);
       }
-    } else if (!IsScalarKind(result.kind())) {
-      RecordError(context_, result.kind() == kKindError ? kInterpErrorValueReturned : kInterpResultTypeMismatch, {},
-                  CellOf(root));
+    } else if (double s = 0; !ScalarOf(result, s, context_, CellOf(root))) {
       return false;
     }
   }
@@ -645,17 +629,15 @@ bool FormulaEvaluator::ReverseGradient(int32_t index, const std::vector<double>&
   const int32_t n = variables_->count();
   gradient.assign(static_cast<size_t>(n), 0.0);
   value = 0;
-  if (index < 0 || index >= static_cast<int32_t>(functions_->functions.size())) return false;
-  const ProblemFunction& f = functions_->functions[static_cast<size_t>(index)];
+  const ProblemFunction* function = FunctionAt(index);
+  if (!function) return false;
+  const ProblemFunction& f = *function;
   if (n == 0) return EvalReal(index, x, value);
-  PrepareMode(kModeReverseGradient, n);
-  context_->currentFunction = index;
+  StartPass(index, kModeReverseGradient, x);
   // The flat tape grows as the evaluation needs; without a counted size it starts small.
   DerivativeState& d = Derivatives(context_);
   if (d.tapeCapacity < 0) d.tapeCapacity = 64;
   if (!AllocateAdjointTape(context_)) return false;
-  variables_->SetValues(x);
-  BeginPass();
   TypedValue result(context_);
   for (int side = 0; side < 2; ++side) {
     CellNode* root = side ? f.rightRoot : f.leftRoot;

@@ -90,6 +90,10 @@ class FormulaEvaluator {
  private:
   bool EvaluateSide(const ProblemFunction& f, bool right, TypedValue& out);
   bool PrepareMode(int32_t mode, int32_t n);
+  ProblemFunction* FunctionAt(int32_t index) const;
+  // Sets the mode and the variables at x for function index, and starts the pass.
+  void StartPass(int32_t index, int32_t mode, const std::vector<double>& x);
+  bool StructureClasses(int32_t index, int32_t mode, const std::vector<double>& x, std::vector<int32_t>& classes);
   // Starts a pass once the variables are set: a new mode or new variable values make the nodes
   // bound to the model convert again.
   void BeginPass();

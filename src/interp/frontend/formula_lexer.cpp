@@ -127,6 +127,11 @@ FormulaLexer::FormulaLexer(InterpreterContext* context, FunctionCatalogue* catal
 
 void FormulaLexer::Record(int32_t code) { RecordError(context_, code, {}, context_ ? context_->currentCell : nullptr); }
 
+void FormulaLexer::Invalid(int32_t code) {
+  token_.kind = kTokenInvalid;
+  Record(code);
+}
+
 bool FormulaLexer::SetText(std::wstring_view text) {
   if (text.size() > static_cast<size_t>(kMaxFormulaLength)) {
     RecordError(context_, kInterpExpressionTooLong, L" max 8192 chars", context_ ? context_->currentCell : nullptr);
@@ -227,8 +232,7 @@ void FormulaLexer::ScanIdentifier() {
     if (!goesOn) break;
   }
   if (tooLong) {
-    token_.kind = kTokenInvalid;
-    Record(kInterpInvalidToken);
+    Invalid(kInterpInvalidToken);
     return;
   }
   while (!token_.lexeme.empty() && GetCharClass(token_.lexeme.back()) == 5) token_.lexeme.pop_back();
@@ -328,8 +332,7 @@ void FormulaLexer::ScanString(bool convert, TypedValue* element) {
   for (;;) {
     const wchar_t c = Current();
     if (c == 0) {
-      token_.kind = kTokenInvalid;
-      Record(kInterpUnexpectedEnd);
+      Invalid(kInterpUnexpectedEnd);
       return;
     }
     Advance();
@@ -341,8 +344,7 @@ void FormulaLexer::ScanString(bool convert, TypedValue* element) {
   }
   SkipBlanks();
   if (tooLong) {
-    token_.kind = kTokenInvalid;
-    Record(kInterpInvalidToken);
+    Invalid(kInterpInvalidToken);
     return;
   }
   token_.kind = kTokenString;
@@ -369,8 +371,7 @@ void FormulaLexer::ScanArray() {
   for (;;) {
     const wchar_t c = Current();
     if (c == 0) {
-      token_.kind = kTokenInvalid;
-      Record(kInterpUnexpectedEnd);
+      Invalid(kInterpUnexpectedEnd);
       return;
     }
     if (c == L'"') {  // a separator inside a string is text
@@ -401,8 +402,7 @@ void FormulaLexer::ScanArray() {
   if (rows == 0 || ragged) {
     Advance();
     SkipBlanks();
-    token_.kind = kTokenInvalid;
-    Record(kInterpInvalidArray);
+    Invalid(kInterpInvalidArray);
     return;
   }
   TypedValue array(context_);
@@ -417,8 +417,7 @@ void FormulaLexer::ScanArray() {
     Advance();
     SkipBlanks();
     if (i >= rows || j >= columns) {
-      token_.kind = kTokenInvalid;
-      Record(kInterpInvalidArray);
+      Invalid(kInterpInvalidArray);
       return;
     }
     TypedValue& element = array.Element(i, j);
@@ -427,8 +426,7 @@ void FormulaLexer::ScanArray() {
     if (IsDigit(Current()) || Current() == L'-') ScanNumber(true, element);
     else if (Current() == L'"') ScanString(true, &element);
     else {
-      token_.kind = kTokenInvalid;
-      Record(kInterpInvalidArray);
+      Invalid(kInterpInvalidArray);
       return;
     }
     if (token_.kind == kTokenInvalid) return;
@@ -438,8 +436,7 @@ void FormulaLexer::ScanArray() {
     else if (c == L';') ++i, j = 0;
     else if (c == L'}') break;
     else {
-      token_.kind = kTokenInvalid;
-      Record(kInterpInvalidArray);
+      Invalid(kInterpInvalidArray);
       return;
     }
   }
@@ -447,8 +444,7 @@ void FormulaLexer::ScanArray() {
   token_.lexeme = std::move(lexeme);
   if (token_.lexeme.size() > kMaxLexemeLength) {
     token_.lexeme.resize(kMaxLexemeLength);
-    token_.kind = kTokenInvalid;
-    Record(kInterpInvalidToken);
+    Invalid(kInterpInvalidToken);
     return;
   }
   token_.kind = kTokenArray;

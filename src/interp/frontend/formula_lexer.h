@@ -78,6 +78,8 @@ class FormulaLexer {
   void ScanArray();
   void ScanOperator();
   void Record(int32_t code);
+  // The token is invalid, with the code recorded.
+  void Invalid(int32_t code);
   bool AppendLexeme(wchar_t c);
 
   InterpreterContext* context_;

@@ -231,10 +231,7 @@ TEST_F(Evaluator, AFailedAutomaticDerivativeSwitchesToDifferencesForGood) {
   AddVariable(L"B2");
   Put(L"C1", L"=ABS(B1)*B2");
   AddFunction(At(L"C1"));
-  parser = std::make_unique<CellFormulaParser>(&context, &reader, &refusing);
-  ASSERT_TRUE(parser->PrepareModel(&functions, &variables, 0, kBridgeParserFlags));
-  ASSERT_TRUE(parser->ParseAll());
-  evaluator = std::make_unique<FormulaEvaluator>(&context, parser.get(), &functions, &variables);
+  ASSERT_TRUE(Build(kBridgeParserFlags, &refusing));
   double value = 0;
   std::vector<double> g;
   ASSERT_TRUE(evaluator->Gradient(0, {2, 3}, value, g));
@@ -351,10 +348,7 @@ TEST_F(Evaluator, APendingValueIsEvaluatedAgainOnce) {
   AddVariable(L"B1");
   Put(L"C1", L"=ABS(B1)+1");
   AddFunction(At(L"C1"));
-  parser = std::make_unique<CellFormulaParser>(&context, &reader, &catalogueWithPending);
-  ASSERT_TRUE(parser->PrepareModel(&functions, &variables, 0, kBridgeParserFlags));
-  ASSERT_TRUE(parser->ParseAll());
-  evaluator = std::make_unique<FormulaEvaluator>(&context, parser.get(), &functions, &variables);
+  ASSERT_TRUE(Build(kBridgeParserFlags, &catalogueWithPending));
   catalogueWithPending.pending = 1;
   double value = 0;
   ASSERT_TRUE(evaluator->EvalReal(0, {-3}, value));

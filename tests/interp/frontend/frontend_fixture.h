@@ -61,9 +61,10 @@ class FrontendFixture : public ::testing::Test {
     const sheet::Value v = Sheet(i).GetValue(a.row1, a.col1);
     variables.Add(interp::CellRef{0, r.sheet, r.firstRow, r.firstColumn}, v.IsNumber() ? v.number() : 0, lower, upper);
   }
-  // Parses the model with the given flags; the evaluator is made when it succeeds.
-  bool Build(int32_t flags = interp::kBridgeParserFlags) {
-    parser = std::make_unique<interp::CellFormulaParser>(&context, &reader, &catalogue);
+  // Parses the model with the given flags (and another catalogue when given); the evaluator is made
+  // when it succeeds.
+  bool Build(int32_t flags = interp::kBridgeParserFlags, interp::FunctionCatalogue* other = nullptr) {
+    parser = std::make_unique<interp::CellFormulaParser>(&context, &reader, other ? other : &catalogue);
     if (!parser->PrepareModel(&functions, &variables, 0, flags)) return false;
     if (!parser->ParseAll()) return false;
     evaluator = std::make_unique<interp::FormulaEvaluator>(&context, parser.get(), &functions, &variables);
