@@ -282,3 +282,37 @@ TEST_F(Parser, ByteCodeBuffer) {
 
 }  // namespace
 }  // namespace frontend_test
+
+namespace frontend_test {
+namespace {
+
+TEST_F(Parser, CellsReadAtRunTime) {
+  // What INDIRECT and OFFSET do when they meet a cell the model has not read.
+  Put(L"B1", L"4");
+  Put(L"A1", L"=B1*2");
+  Put(L"D5", L"=B1+C5");
+  Put(L"C5", L"10");
+  AddVariable(L"B1");
+  AddFunction(At(L"A1"));
+  ASSERT_TRUE(Build());
+  CellNode* a1 = parser->nodes().Find(L"s1!a1");
+  bool compiled = true;
+  CellNode* d5 = parser->GetCellNode(At(L"D5"), a1, compiled);
+  ASSERT_NE(d5, nullptr);
+  EXPECT_FALSE(compiled);
+  EXPECT_TRUE(a1->precedents.Contains(d5));
+  ASSERT_TRUE(parser->ParseCellAtRunTime(d5, true));
+  ASSERT_NE(d5->Code(), nullptr);
+  EXPECT_EQ(parser->nodes().ById(d5->id()), d5);
+  // Asked again, the node is there with its code.
+  EXPECT_EQ(parser->GetCellNode(At(L"D5"), a1, compiled), d5);
+  EXPECT_TRUE(compiled);
+  evaluator->EvalReal(0, {7}, value);
+  context.currentCell = d5->Cell();
+  const TypedValue* result = evaluator->RunByteCode(d5);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->real(), 17);
+}
+
+}  // namespace
+}  // namespace frontend_test
