@@ -13,6 +13,7 @@
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
 #include "interp/values/hessian_value.h"
+#include "interp/values/interval_gradient_value.h"
 #include "interp/values/interpreter_context.h"
 #include "interp/values/interval_value.h"
 #include "interp/values/linearity_tape.h"
@@ -369,6 +370,14 @@ ProblemFunction* FormulaEvaluator::FunctionAt(int32_t index) const {
   return &functions_->functions[static_cast<size_t>(index)];
 }
 
+void FormulaEvaluator::StartBoxPass(int32_t index, int32_t mode, const std::vector<double>& lower,
+                                    const std::vector<double>& upper) {
+  PrepareMode(mode, variables_->count());
+  context_->currentFunction = index;
+  variables_->SetIntervals(lower, upper);
+  BeginPass();
+}
+
 void FormulaEvaluator::StartPass(int32_t index, int32_t mode, const std::vector<double>& x) {
   PrepareMode(mode, variables_->count());
   context_->currentFunction = index;
@@ -553,10 +562,7 @@ bool FormulaEvaluator::IntervalValue(int32_t index, const std::vector<double>& l
   const ProblemFunction* function = FunctionAt(index);
   if (!function) return false;
   const ProblemFunction& f = *function;
-  PrepareMode(kModeInterval, variables_->count());
-  context_->currentFunction = index;
-  variables_->SetIntervals(lower, upper);
-  BeginPass();
+  StartBoxPass(index, kModeInterval, lower, upper);
   TypedValue result(context_);
   Interval sides[2] = {Interval{}, Interval{f.rightConstant, f.rightConstant}};
   for (int side = 0; side < 2; ++side) {
@@ -574,6 +580,44 @@ bool FormulaEvaluator::IntervalValue(int32_t index, const std::vector<double>& l
   out = IntervalSub(sides[0], sides[1]);
   if (!std::isfinite(out.lower) || !std::isfinite(out.upper))
     RecordError(context_, kInterpFloatOverflow, {}, CellOf(f.leftRoot));
+  return context_->errorCount == 0;
+}
+
+bool FormulaEvaluator::IntervalGradient(int32_t index, const std::vector<double>& lower,
+                                        const std::vector<double>& upper, Interval& value,
+                                        std::vector<Interval>& gradient) {
+  const int32_t n = variables_->count();
+  value = Interval{};
+  gradient.assign(static_cast<size_t>(n), Interval{});
+  const ProblemFunction* f = FunctionAt(index);
+  if (!f) return false;
+  if (n == 0) return IntervalValue(index, lower, upper, value);
+  StartBoxPass(index, kModeIntervalGradient, lower, upper);
+  TypedValue result(context_);
+  Interval sides[2] = {Interval{}, Interval{f->rightConstant, f->rightConstant}};
+  std::vector<Interval> right(static_cast<size_t>(n), Interval{});
+  for (int side = 0; side < 2; ++side) {
+    CellNode* root = side ? f->rightRoot : f->leftRoot;
+    if (!root) continue;
+    if (!EvaluateSide(*f, side == 1, result)) return false;
+    std::vector<Interval>& target = side ? right : gradient;
+    if (result.kind() == kKindIntervalGradient) {
+      const auto& g = result.PayloadAs<IntervalGradientValue>();
+      sides[side] = g.value;
+      for (int32_t j = 1; j <= n && j <= g.count; ++j) target[static_cast<size_t>(j - 1)] = g.gradient[j];
+    } else {
+      double s = 0;
+      if (!ScalarOf(result, s, context_, CellOf(root))) return false;
+      sides[side] = Interval{s, s};
+    }
+  }
+  value = IntervalSub(sides[0], sides[1]);
+  bool finite = std::isfinite(value.lower) && std::isfinite(value.upper);
+  for (size_t j = 0; j < gradient.size(); ++j) {
+    gradient[j] = IntervalSub(gradient[j], right[j]);
+    finite = finite && std::isfinite(gradient[j].lower) && std::isfinite(gradient[j].upper);
+  }
+  if (!finite) RecordError(context_, kInterpFloatOverflow, {}, CellOf(f->leftRoot));
   return context_->errorCount == 0;
 }
 

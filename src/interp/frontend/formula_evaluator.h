@@ -20,6 +20,7 @@ namespace interp {
 enum EvaluationMode : int32_t {
   kModeReal = 4,
   kModeGradient = 6,
+  kModeIntervalGradient = 9,
   kModeReverseGradient = 7,
   kModeHessian = 8,
   kModeInterval = 12,
@@ -68,6 +69,9 @@ class FormulaEvaluator {
   // The enclosure of the function over a box of the variables.
   bool IntervalValue(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
                      Interval& out);
+  // The enclosure of the function and of each partial derivative (gradient[j - 1]) over a box.
+  bool IntervalGradient(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
+                        Interval& value, std::vector<Interval>& gradient);
   // Per variable the class of its dependence (0 none, 1 linear, 2 quadratic, 3 smooth, 4 non-smooth).
   bool DependencyClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes);
   // The same classes from the linearity tape: every operation recorded, then one backward pass.
@@ -93,6 +97,7 @@ class FormulaEvaluator {
   ProblemFunction* FunctionAt(int32_t index) const;
   // Sets the mode and the variables at x for function index, and starts the pass.
   void StartPass(int32_t index, int32_t mode, const std::vector<double>& x);
+  void StartBoxPass(int32_t index, int32_t mode, const std::vector<double>& lower, const std::vector<double>& upper);
   bool StructureClasses(int32_t index, int32_t mode, const std::vector<double>& x, std::vector<int32_t>& classes);
   // Starts a pass once the variables are set: a new mode or new variable values make the nodes
   // bound to the model convert again.

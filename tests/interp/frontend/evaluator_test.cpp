@@ -179,6 +179,35 @@ TEST_F(Evaluator, IntervalsEncloseSampledValues) {
   }
 }
 
+TEST_F(Evaluator, IntervalGradientsEnclosePointGradients) {
+  // Operators and SUMPRODUCT: the library's elementary functions and powers do not take this kind yet.
+  const std::vector<std::wstring> formulas = {L"=(B1+B2)*(B3-B1)/(B2*B2+1)", L"=SUMPRODUCT(B1:B3,B1:B3)*B1",
+                                              L"=B1*B2*B3+B2/4", L"=2*B1+3*B2-B3%", L"=B1*B1-B3*B2*B2"};
+  Model(formulas);
+  std::mt19937_64 random(13);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& x : RandomPoints(4)) {
+    std::vector<double> lower = x, upper = x;
+    for (size_t j = 0; j < x.size(); ++j) upper[j] += 0.25;
+    for (int32_t f = 0; f < static_cast<int32_t>(formulas.size()); ++f) {
+      Interval value;
+      std::vector<Interval> g;
+      ASSERT_TRUE(evaluator->IntervalGradient(f, lower, upper, value, g))
+          << "function " << f << " error " << int(context.firstErrorCode);
+      for (int s = 0; s < 20; ++s) {
+        std::vector<double> p(x.size());
+        for (size_t j = 0; j < x.size(); ++j) p[j] = lower[j] + 0.25 * u(random);
+        double v = 0;
+        std::vector<double> point;
+        ASSERT_TRUE(evaluator->Gradient(f, p, v, point));
+        EXPECT_TRUE(value.lower <= v && v <= value.upper) << "function " << f;
+        for (size_t j = 0; j < x.size(); ++j)
+          EXPECT_TRUE(g[j].lower <= point[j] && point[j] <= g[j].upper) << "function " << f << " variable " << j;
+      }
+    }
+  }
+}
+
 TEST_F(Evaluator, DependencyAndLinearityClassesAgreeWithEachOtherAndWithDifferences) {
   const std::vector<std::wstring> formulas = {L"=2*B1+B2-7", L"=B1*B2+B3", L"=EXP(B1)+B2^2", L"=B1^3+B3",
                                               L"=5+0*B1", L"=B2", L"=(B1+B3)/4"};
