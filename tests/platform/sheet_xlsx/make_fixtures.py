@@ -94,16 +94,26 @@ MAIN = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
 RELS = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
 SML = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+# The start of [Content_Types].xml: the workbook and its first worksheet.
+TYPES_HEAD = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+              '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+              '<Default Extension="xml" ContentType="application/xml"/>'
+              f'<Override PartName="/xl/workbook.xml" ContentType="{SML}sheet.main+xml"/>'
+              f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{SML}worksheet+xml"/>')
+
+
+def cell(ref, v, f=None, t=None):
+    """A worksheet cell element: value, formula and type as given."""
+    ft = f"<f>{f}</f>" if f else ""
+    ta = f' t="{t}"' if t else ""
+    vt = f"<v>{v}</v>" if v is not None else ""
+    return f'<c r="{ref}"{ta}>{ft}{vt}</c>'
 
 
 def handmade_parts():
     return {
         "[Content_Types].xml":
-            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-            '<Default Extension="xml" ContentType="application/xml"/>'
-            f'<Override PartName="/xl/workbook.xml" ContentType="{SML}sheet.main+xml"/>'
-            f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{SML}worksheet+xml"/>'
+            TYPES_HEAD +
             f'<Override PartName="/xl/chartsheets/sheet1.xml" ContentType="{SML}chartsheet+xml"/>'
             f'<Override PartName="/xl/sharedStrings.xml" ContentType="{SML}sharedStrings+xml"/>'
             f'<Override PartName="/xl/styles.xml" ContentType="{SML}styles+xml"/>'
@@ -169,11 +179,6 @@ def handmade_parts():
 def tables_links_parts():
     """Data!A1:C5 is the table Sales (Region, Jan, Feb; totals row 5); [1] is Prices.xlsx with
     Rates!A1:B2 = (Base, 2; "Top", TRUE) and the names Scale (=Rates!$B$1) and Rates!Local."""
-    def cell(ref, v, f=None, t=None):
-        ft = f"<f>{f}</f>" if f else ""
-        ta = f' t="{t}"' if t else ""
-        vt = f"<v>{v}</v>" if v is not None else ""
-        return f'<c r="{ref}"{ta}>{ft}{vt}</c>'
     rows = [
         [cell("A1", "Region", t="str"), cell("B1", "Jan", t="str"), cell("C1", "Feb", t="str"),
          cell("D1", "Double", t="str")],
@@ -192,11 +197,7 @@ def tables_links_parts():
     sheet = "".join(f'<row r="{r}">{"".join(cs)}</row>' for r, cs in zip((1, 2, 3, 4, 5, 7, 8), rows))
     return {
         "[Content_Types].xml":
-            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-            '<Default Extension="xml" ContentType="application/xml"/>'
-            f'<Override PartName="/xl/workbook.xml" ContentType="{SML}sheet.main+xml"/>'
-            f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{SML}worksheet+xml"/>'
+            TYPES_HEAD +
             f'<Override PartName="/xl/tables/table1.xml" ContentType="{SML}table+xml"/>'
             f'<Override PartName="/xl/externalLinks/externalLink1.xml" ContentType="{SML}externalLink+xml"/>'
             '</Types>',
@@ -243,11 +244,6 @@ def hidden_rows_parts():
     B2:B10 hold 1, 2, 4 ... 128 (no B8); C2:C5 hold 1, #DIV/0!, "x", #N/A; B11 and B12 hold a
     nested SUBTOTAL and AGGREGATE. Column F computes over them (values by hand: a filtered row
     is left out by every SUBTOTAL, a hidden one by 101-111 and AGGREGATE's odd options)."""
-    def cell(ref, v, f=None, t=None):
-        ft = f"<f>{f}</f>" if f else ""
-        ta = f' t="{t}"' if t else ""
-        vt = f"<v>{v}</v>" if v is not None else ""
-        return f'<c r="{ref}"{ta}>{ft}{vt}</c>'
     formulas = [
         (255, "SUM(B2:B10)"), (253, "SUBTOTAL(9,B2:B10)"), (125, "SUBTOTAL(109,B2:B10)"),
         (253, "SUBTOTAL(9,B2:B12)"), (1, "SUBTOTAL(102,C2:C5)"), (3, "SUBTOTAL(3,C2:C5)"),
@@ -273,11 +269,7 @@ def hidden_rows_parts():
                     for r, cs in cells.items() if cs)
     return {
         "[Content_Types].xml":
-            '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-            '<Default Extension="xml" ContentType="application/xml"/>'
-            f'<Override PartName="/xl/workbook.xml" ContentType="{SML}sheet.main+xml"/>'
-            f'<Override PartName="/xl/worksheets/sheet1.xml" ContentType="{SML}worksheet+xml"/>'
+            TYPES_HEAD +
             '</Types>',
         "_rels/.rels":
             '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
