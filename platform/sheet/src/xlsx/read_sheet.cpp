@@ -82,12 +82,15 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
   // Hidden columns, and the rows an autofilter covers (below its header row): hidden rows there
   // are filtered out.
   if (pugi::xml_node cols = Child(root, "cols")) {
+    std::vector<bool> hidden(size_t(kMaxCols), false);  // records may overlap: each column once
     for (pugi::xml_node col = cols.first_child(); col; col = col.next_sibling()) {
       if (col.type() != pugi::node_element || LocalName(col) != "col" || !col.attribute("hidden").as_bool()) continue;
       auto first = ParseInteger(col.attribute("min").value()), last = ParseInteger(col.attribute("max").value());
       if (!first || !last || *first < 1 || *last < *first || *last > kMaxCols) continue;  // nothing to hide
-      for (int64_t c = *first; c <= *last; ++c) sheet.hiddenColumns.push_back(int32_t(c - 1));
+      for (int64_t c = *first; c <= *last; ++c) hidden[size_t(c - 1)] = true;
     }
+    for (int32_t c = 0; c < kMaxCols; ++c)
+      if (hidden[size_t(c)]) sheet.hiddenColumns.push_back(c);
   }
   std::optional<Area> filtered;
   if (pugi::xml_node filter = Child(root, "autoFilter")) {
