@@ -1,5 +1,5 @@
 // Argument flattening: the modes over ranges and direct arguments, per-argument arrays, pairs,
-// per-trial data, matrices and the custom table, with the Part's edge cases.
+// per-trial data, matrices and the custom table, with the documented edge cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,14 +28,20 @@ class Flattening : public ::testing::Test {
     for (int32_t k = 0; k < rows * columns; ++k) {
       TypedValue& e = v.Element(k / columns, k % columns);
       const std::string& c = cells[static_cast<size_t>(k)];
-      if (c == "t") e.SetString(L"text");
-      else if (c == "T") e.SetBool(1);
-      else if (c == "#") e.SetError(kSheetErrorNA);
-      else if (!c.empty()) e.SetReal(std::stod(c));
+      if (c == "t")
+        e.SetString(L"text");
+      else if (c == "T")
+        e.SetBool(1);
+      else if (c == "#")
+        e.SetError(kSheetErrorNA);
+      else if (!c.empty())
+        e.SetReal(std::stod(c));
     }
     return v;
   }
-  static std::vector<double> Items(const NumberArray& a) { return a.size() > 1 ? NumberArray(a.begin() + 1, a.end()) : NumberArray{}; }
+  static std::vector<double> Items(const NumberArray& a) {
+    return a.size() > 1 ? NumberArray(a.begin() + 1, a.end()) : NumberArray{};
+  }
   double Status(const TypedValue& s) { return s.kind() == kKindBoolean ? 1.0 : s.real(); }
 
   InterpreterContext context;
@@ -49,18 +55,12 @@ TEST_F(Flattening, ModesOverRangesAndDirectArguments) {
     double status;  // 1 for success, else the error real
     std::vector<double> items;
   } cases[] = {
-      {{"1", "t", "", "3"}, 0, 1, {1, 3}},
-      {{"t"}, 0, kErrorValue, {}},
-      {{"1", "", "3"}, 1, 1, {1, 0, 3}},
-      {{""}, 1, 1, {}},
-      {{"1", "T", "3"}, 1, kErrorValue, {}},
-      {{"1", "T", "", "3"}, 2, 1, {1, 3}},
-      {{"1", "", "3"}, 3, 1, {1, 0, 3}},
-      {{"1", "", "3"}, 4, 1, {1, 3}},
-      {{"1", "t"}, 4, kErrorValue, {}},
-      {{"1", "t"}, 5, kErrorNum, {}},
-      {{"1", "#", "t"}, 0, kErrorNA, {}},
-      {{"t", "1", "#"}, 1, kErrorValue, {}},
+      {{"1", "t", "", "3"}, 0, 1, {1, 3}},   {{"t"}, 0, kErrorValue, {}},
+      {{"1", "", "3"}, 1, 1, {1, 0, 3}},     {{""}, 1, 1, {}},
+      {{"1", "T", "3"}, 1, kErrorValue, {}}, {{"1", "T", "", "3"}, 2, 1, {1, 3}},
+      {{"1", "", "3"}, 3, 1, {1, 0, 3}},     {{"1", "", "3"}, 4, 1, {1, 3}},
+      {{"1", "t"}, 4, kErrorValue, {}},      {{"1", "t"}, 5, kErrorNum, {}},
+      {{"1", "#", "t"}, 0, kErrorNA, {}},    {{"t", "1", "#"}, 1, kErrorValue, {}},
   };
   for (const Case& c : cases) {
     NumberArray out;
@@ -123,7 +123,8 @@ TEST_F(Flattening, Pairs) {
   EXPECT_EQ(Status(FlattenNumberPairs(Range(3, 1, {"1", "t", "3"}), Range(3, 1, {"1", "2", "3"}), 0, xs, ys, &context)),
             1);
   EXPECT_EQ(Items(ys), (std::vector<double>{1, 3}));
-  EXPECT_EQ(FlattenNumberPairs(Range(2, 1, {"1", "t"}), Range(2, 1, {"1", "2"}), 5, xs, ys, &context).real(), kErrorNum);
+  EXPECT_EQ(FlattenNumberPairs(Range(2, 1, {"1", "t"}), Range(2, 1, {"1", "2"}), 5, xs, ys, &context).real(),
+            kErrorNum);
   EXPECT_EQ(FlattenNumberPairs(Range(2, 1, {"1", "#"}), Range(2, 1, {"1", "2"}), 0, xs, ys, &context).real(), kErrorNA);
   EXPECT_EQ(Status(FlattenNumberPairs(Make().SetReal(2), Make().SetReal(3), 0, xs, ys, &context)), 1);
   EXPECT_EQ(FlattenNumberPairs(Make().SetString(L"2"), Make().SetReal(3), 0, xs, ys, &context).real(), kErrorValue);

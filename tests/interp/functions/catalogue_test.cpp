@@ -40,11 +40,16 @@ TEST(Catalogue, SpreadsheetNamesAndTheirRecords) {
     const wchar_t* canonical;
     int16_t count, optional;
   } cases[] = {
-      {L"sum", 51, L"sum", -1, 0},          {L"error.type", 603, L"errortype", 1, 0},
-      {L"log", 24, L"log", 2, 1},           {L"false", 702, L"false", 0, 0},
-      {L"true", 706, L"true", 0, 0},        {L"table", 818, L"table", -1, 0},
-      {L"cubevalue", 0, L"cubevalue", -1, 0}, {L"offset", 812, L"offset", 5, 2},
-      {L"zymcon", 1401, L"zym_con", -1, 0}, {L"poly3", 83, L"poly3", 5, 0},
+      {L"sum", 51, L"sum", -1, 0},
+      {L"error.type", 603, L"errortype", 1, 0},
+      {L"log", 24, L"log", 2, 1},
+      {L"false", 702, L"false", 0, 0},
+      {L"true", 706, L"true", 0, 0},
+      {L"table", 818, L"table", -1, 0},
+      {L"cubevalue", 0, L"cubevalue", -1, 0},
+      {L"offset", 812, L"offset", 5, 2},
+      {L"zymcon", 1401, L"zym_con", -1, 0},
+      {L"poly3", 83, L"poly3", 5, 0},
       {L"accrint", 501, L"accrint", 7, 1},
   };
   for (const Case& c : cases) {
@@ -75,8 +80,10 @@ TEST(Catalogue, FamilyBlocksNeedTheirBit) {
     int16_t id;
     const wchar_t* canonical;
   } cases[] = {
-      {L"cb.normal", kFamilyCb, 1220, L"cb_normal"},     {L"cbnormal", kFamilyCb, 1220, L"cb_normal"},
-      {L"riskbeta", kFamilyRisk, 1301, L"risk_beta"},    {L"zymbeta", kFamilyOwnSimulation, 1301, L"risk_beta"},
+      {L"cb.normal", kFamilyCb, 1220, L"cb_normal"},
+      {L"cbnormal", kFamilyCb, 1220, L"cb_normal"},
+      {L"riskbeta", kFamilyRisk, 1301, L"risk_beta"},
+      {L"zymbeta", kFamilyOwnSimulation, 1301, L"risk_beta"},
       {L"zymextvalue", kFamilyOwnSimulation, 0, L"risk_extvalue"},
       {L"riskextvalue", kFamilyRisk, 1312, L"risk_extvalue"},
       {L"zymmaxextreme", kFamilyOwnSimulation, 1385, L"risk_extvalue"},
@@ -181,8 +188,7 @@ TEST(Catalogue, IdPredicates) {
   EXPECT_FALSE(IsSumProductFamily(54));
   for (int32_t id : {1, 16, 34, 41, 301, 999, 1023}) EXPECT_TRUE(IsScalarFunction(id)) << id;
   for (int32_t id : {0, -1, 20, 28, 51, 61, 71, 208, 802, 982, 1301, 1387}) EXPECT_FALSE(IsScalarFunction(id)) << id;
-  for (int32_t id : {-1, 7, 41, 61, 150, 499, 501, 605, 801, 904, 1001, 1204})
-    EXPECT_TRUE(MustRunPerTrial(id)) << id;
+  for (int32_t id : {-1, 7, 41, 61, 150, 499, 501, 605, 801, 904, 1001, 1204}) EXPECT_TRUE(MustRunPerTrial(id)) << id;
   for (int32_t id : {0, 1, 16, 21, 34, 51, 521, 606, 701, 808, 902, 1301, 1401})
     EXPECT_FALSE(MustRunPerTrial(id)) << id;
 }

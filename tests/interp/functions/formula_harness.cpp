@@ -80,16 +80,22 @@ bool StandInHost::CallWorksheetFunction(std::wstring_view name, std::span<const 
   for (size_t i = 0; i < arguments.size(); ++i) {
     if (i) formula += L",";
     const SheetArgument& a = arguments[i];
-    if (a.type == SheetArgument::Type::Boolean) formula += a.number != 0 ? L"TRUE" : L"FALSE";
-    else if (a.type == SheetArgument::Type::Number) formula += std::to_wstring(a.number);
+    if (a.type == SheetArgument::Type::Boolean)
+      formula += a.number != 0 ? L"TRUE" : L"FALSE";
+    else if (a.type == SheetArgument::Type::Number)
+      formula += std::to_wstring(a.number);
   }
   formula += L")";
   if (!scratch_ || !scratch_->SetFormula(9, 9, formula).ok) return false;
   const sheet::Value v = scratch_->GetValue(9, 9);
-  if (v.IsText()) result.SetString(v.text());
-  else if (v.IsNumber()) result.SetReal(v.number());
-  else if (v.IsError()) result.SetError(static_cast<int32_t>(v.error()));
-  else return false;
+  if (v.IsText())
+    result.SetString(v.text());
+  else if (v.IsNumber())
+    result.SetReal(v.number());
+  else if (v.IsError())
+    result.SetError(static_cast<int32_t>(v.error()));
+  else
+    return false;
   return true;
 }
 
@@ -131,11 +137,21 @@ void FormulaHarness::Reference(std::wstring_view text, TypedValue& out) {
   auto cellValue = [&](int32_t r, int32_t c, TypedValue& v) {
     const sheet::Value s = data->GetValue(r, c);
     switch (s.type()) {
-      case sheet::Value::Type::Number: v.SetReal(s.number()); break;
-      case sheet::Value::Type::Boolean: v.SetBool(s.boolean()); break;
-      case sheet::Value::Type::Text: v.SetString(s.text()); break;
-      case sheet::Value::Type::Error: v.SetError(static_cast<int32_t>(s.error())); break;
-      default: v.Destroy(); break;
+      case sheet::Value::Type::Number:
+        v.SetReal(s.number());
+        break;
+      case sheet::Value::Type::Boolean:
+        v.SetBool(s.boolean());
+        break;
+      case sheet::Value::Type::Text:
+        v.SetString(s.text());
+        break;
+      case sheet::Value::Type::Error:
+        v.SetError(static_cast<int32_t>(s.error()));
+        break;
+      default:
+        v.Destroy();
+        break;
     }
   };
   CellRange range;
@@ -240,12 +256,16 @@ bool SameValue(const TypedValue& got, const sheet::Value& want, double tolerance
       if (std::isinf(want.number())) return g.real() == want.number();
       return std::fabs(g.real() - want.number()) <= tolerance * std::max(1.0, std::fabs(want.number()));
     }
-    case sheet::Value::Type::Boolean: return g.kind() == kKindBoolean && g.real() == (want.boolean() ? 1.0 : 0.0);
-    case sheet::Value::Type::Text: return g.kind() == kKindString && g.text() == want.text();
+    case sheet::Value::Type::Boolean:
+      return g.kind() == kKindBoolean && g.real() == (want.boolean() ? 1.0 : 0.0);
+    case sheet::Value::Type::Text:
+      return g.kind() == kKindString && g.text() == want.text();
     case sheet::Value::Type::Error:
       return g.kind() == kKindError && g.real() == ErrorValueReal(static_cast<int32_t>(want.error()));
-    case sheet::Value::Type::Blank: return g.kind() == kKindEmpty;
-    default: return false;
+    case sheet::Value::Type::Blank:
+      return g.kind() == kKindEmpty;
+    default:
+      return false;
   }
 }
 

@@ -65,8 +65,12 @@ class FormulaHarness : public ::testing::Test {
   void Call(std::wstring_view name, const std::vector<std::wstring_view>& arguments, interp::TypedValue& out);
 };
 
-inline std::wstring Wide(const std::string& s) { return win32::Utf8ToWide(s); }
-inline std::string Narrow(const std::wstring& s) { return win32::WideToUtf8(s); }
+inline std::wstring Wide(const std::string& s) {
+  return win32::Utf8ToWide(s);
+}
+inline std::string Narrow(const std::wstring& s) {
+  return win32::WideToUtf8(s);
+}
 
 // A literal of the case tables: a number, "text", TRUE/FALSE or an error.
 sheet::Value Literal(const std::wstring& text);

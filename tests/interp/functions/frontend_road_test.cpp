@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,9 @@ namespace {
 
 using namespace interp;
 
-std::string Narrow(const std::wstring& s) { return win32::WideToUtf8(s); }
+std::string Narrow(const std::wstring& s) {
+  return win32::WideToUtf8(s);
+}
 
 // Variables B1:B3 (0.3, 0.7, 1.4); one formula in column D per case.
 class FrontendRoad : public ::testing::Test {
@@ -173,7 +175,8 @@ TEST_F(FrontendRoad, EnclosuresHoldSampledValues) {
       std::uniform_real_distribution<double> unit(0.0, 1.0);
       for (int s = 0; s < 40; ++s) {
         std::vector<double> x(3);
-        for (int j = 0; j < 3; ++j) x[j] = s < 8 ? ((s >> j) & 1 ? upper[j] : lower[j]) : lower[j] + unit(random) * (upper[j] - lower[j]);
+        for (int j = 0; j < 3; ++j)
+          x[j] = s < 8 ? ((s >> j) & 1 ? upper[j] : lower[j]) : lower[j] + unit(random) * (upper[j] - lower[j]);
         const double v = Value(index, x);
         const double slack = 1e-13 * std::max(1.0, std::fabs(v));
         EXPECT_LE(enclosure.lower, v + slack) << Narrow(formulas[i]) << " radius " << radius;
@@ -216,7 +219,8 @@ TEST_F(FrontendRoad, EnclosuresHoldTheMpmathValuesOfTheBox) {
   ASSERT_FALSE(rows.empty());
   Build(formulas);
   for (const Row& row : rows) {
-    const auto index = static_cast<int32_t>(std::find(formulas.begin(), formulas.end(), row.formula) - formulas.begin());
+    const auto index =
+        static_cast<int32_t>(std::find(formulas.begin(), formulas.end(), row.formula) - formulas.begin());
     Interval enclosure;
     ASSERT_TRUE(evaluator->IntervalValue(index, row.lower, row.upper, enclosure)) << Narrow(row.formula);
     const std::string box = Narrow(row.formula) + " over a box of width " + std::to_string(row.upper[0] - row.lower[0]);

@@ -50,8 +50,8 @@ TEST_F(MathCases, EveryRowMatchesGnumericAndTheStandIn) {
     ResetFirstError(&context);
     Evaluate(Wide(r.formula), got);
     const sheet::Value expected = Literal(Wide(r.expected));
-    EXPECT_TRUE(SameValue(got, expected)) << where << ": the library gives " << ShowValue(got) << ", Gnumeric "
-                                          << ShowValue(expected);
+    EXPECT_TRUE(SameValue(got, expected))
+        << where << ": the library gives " << ShowValue(got) << ", Gnumeric " << ShowValue(expected);
     if (r.formula.starts_with("COUNTIF") || r.formula.starts_with("INDEX")) {
       // The harness computes COUNTIF and INDEX; the stand-in's own are checked by its tests.
     }

@@ -1,4 +1,4 @@
-// The math functions on the value kinds one by one: the Parts' edge cases of kinds (Booleans and
+// The math functions on the value kinds one by one: the edge cases of kinds (Booleans and
 // Integers kept, intervals refused or restricted, derivative values with hand derivatives), the
 // nonsmooth tolerance, random numbers, SUBTOTAL's marks, the criteria matcher, the model
 // functions' shapes, and every implemented id called with every argument kind.
@@ -164,40 +164,48 @@ TEST_F(ValueKinds, ForwardReverseAndSecondOrderGradientsAgree) {
     return r;
   };
   const std::vector<std::pair<std::string, Formula>> formulas = {
-      {"EXP(x)*LN(y)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+      {"EXP(x)*LN(y)",
+       [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
          TypedValue& e = t.Make();
          e.Assign(t.Call(L"exp", {&x}));
          return MulValueValue(e, t.Call(L"ln", {&y}));
        }},
-      {"POWER(x,y)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+      {"POWER(x,y)",
+       [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
          return t.Call(L"power", {&x, &y});
        }},
-      {"ATAN2(x,y)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+      {"ATAN2(x,y)",
+       [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
          return t.Call(L"atan2", {&x, &y});
        }},
-      {"LOG(y,x+2)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+      {"LOG(y,x+2)",
+       [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
          TypedValue& b = t.Make();
          b.Assign(AddValueReal(x, 2));
          return t.Call(L"log", {&y, &b});
        }},
-      {"ACOSH(y)+ASINH(x)+ATANH(x)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+      {"ACOSH(y)+ASINH(x)+ATANH(x)",
+       [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
          TypedValue& a = t.Make();
          a.Assign(t.Call(L"acosh", {&y}));
          a.Assign(AddValueValue(a, t.Call(L"asinh", {&x})));
          return AddValueValue(a, t.Call(L"atanh", {&x}));
        }},
-      {"SUMPRODUCT({x;y},{y;x})+SUMSQ(x,y)", [&](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+      {"SUMPRODUCT({x;y},{y;x})+SUMSQ(x,y)",
+       [&](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
          TypedValue& a = t.Make();
          a.Assign(t.Call(L"sumproduct", {&range(t, {&x, &y}), &range(t, {&y, &x})}));
          return AddValueValue(a, t.Call(L"sumsq", {&x, &y}));
        }},
-      {"GEXP(x,2,1,3)*LX(x)+POLY3(y,1,-2,0.5,0.25)", [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+      {"GEXP(x,2,1,3)*LX(x)+POLY3(y,1,-2,0.5,0.25)",
+       [](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
          TypedValue& a = t.Make();
          a.Assign(t.Call(L"gexp", {&x, &t.Real(2), &t.Real(1), &t.Real(3)}));
          a.Assign(MulValueValue(a, t.Call(L"lx", {&x})));
          return AddValueValue(a, t.Call(L"poly3", {&y, &t.Real(1), &t.Real(-2), &t.Real(0.5), &t.Real(0.25)}));
        }},
-      {"QUADPRODUCT({x;y},{1;2},{2,1;1,3})", [&](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
+      {"QUADPRODUCT({x;y},{1;2},{2,1;1,3})",
+       [&](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
          TypedValue& q = t.Make();
          EXPECT_TRUE(q.ResizeRange(2, 2));
          q.Element(0, 0).SetReal(2), q.Element(0, 1).SetReal(1), q.Element(1, 0).SetReal(1), q.Element(1, 1).SetReal(3);
@@ -374,23 +382,34 @@ TEST_F(ValueKinds, SubtotalLeavesOutNestedSubtotals) {
   EXPECT_EQ(out.real(), kErrorValue);
 }
 
-TEST_F(ValueKinds, CriteriaOfTheParts) {
+TEST_F(ValueKinds, CriteriaEdgeCases) {
   struct Case {
     TypedValue* value;
     const wchar_t* criterion;
     bool meets;
   } cases[] = {
-      {&Make().SetString(L"Apple"), L"ap*", true},   {&Make().SetString(L"Apple"), L"a?ple", true},
-      {&Make().SetString(L"Apple"), L"*le", true},   {&Make().SetString(L"Apple"), L"*", true},
-      {&Make().SetString(L"Apple"), L"apple*", true}, {&Make().SetString(L"Apple"), L"banana", false},
-      {&Real(5), L">4", true},                        {&Real(5), L">=5", true},
-      {&Real(5), L"<>abc", true},                     {&Real(5), L"=5.0", true},
-      {&Real(5), L"<5", false},                       {&Real(5), L"<>5", false},
-      {&Real(5), L"5x", false},                       {&Make().SetString(L"b"), L"<c", true},
-      {&Make().SetString(L"B"), L"=b", true},         {&Make(), L"", true},
-      {&Make().SetString(L"x"), L"0", false},         {&Make().SetError(kSheetErrorNA), L"=1", false},
-      {&Make().SetString(L"a*c"), L"a~*c", true},     {&Make().SetString(L"abc"), L"a~*c", false},
-      {&Make().SetBool(1), L"TRUE", true},            {&Make().SetBool(1), L"1", false},
+      {&Make().SetString(L"Apple"), L"ap*", true},
+      {&Make().SetString(L"Apple"), L"a?ple", true},
+      {&Make().SetString(L"Apple"), L"*le", true},
+      {&Make().SetString(L"Apple"), L"*", true},
+      {&Make().SetString(L"Apple"), L"apple*", true},
+      {&Make().SetString(L"Apple"), L"banana", false},
+      {&Real(5), L">4", true},
+      {&Real(5), L">=5", true},
+      {&Real(5), L"<>abc", true},
+      {&Real(5), L"=5.0", true},
+      {&Real(5), L"<5", false},
+      {&Real(5), L"<>5", false},
+      {&Real(5), L"5x", false},
+      {&Make().SetString(L"b"), L"<c", true},
+      {&Make().SetString(L"B"), L"=b", true},
+      {&Make(), L"", true},
+      {&Make().SetString(L"x"), L"0", false},
+      {&Make().SetError(kSheetErrorNA), L"=1", false},
+      {&Make().SetString(L"a*c"), L"a~*c", true},
+      {&Make().SetString(L"abc"), L"a~*c", false},
+      {&Make().SetBool(1), L"TRUE", true},
+      {&Make().SetBool(1), L"1", false},
   };
   for (const Case& c : cases) {
     TypedValue& criterion = Make().SetString(c.criterion);
@@ -475,10 +494,18 @@ TEST_F(ValueKinds, ModelFunctionShapes) {
 TEST_F(ValueKinds, EveryIdTakesEveryArgumentKind) {
   // Each implemented id, with 0 to its most arguments (and one more) of each kind: a value or an
   // error value comes back, never a crash (the sanitizers watch the rest).
-  std::vector<TypedValue*> kinds = {&Make(), &Make().SetScalar(kKindOmitted, 0), &Make().SetBool(1), &Int(3),
-                                    &Real(-2.5), &Real(kNotANumber), &Real(kPlusInfinity), &Real(-kPlusInfinity),
-                                    &Make().SetString(L"abc"), &Make().SetString(L"4"),
-                                    &Make().SetError(kSheetErrorNA), &IntervalOf(-1, 2)};
+  std::vector<TypedValue*> kinds = {&Make(),
+                                    &Make().SetScalar(kKindOmitted, 0),
+                                    &Make().SetBool(1),
+                                    &Int(3),
+                                    &Real(-2.5),
+                                    &Real(kNotANumber),
+                                    &Real(kPlusInfinity),
+                                    &Real(-kPlusInfinity),
+                                    &Make().SetString(L"abc"),
+                                    &Make().SetString(L"4"),
+                                    &Make().SetError(kSheetErrorNA),
+                                    &IntervalOf(-1, 2)};
   for (auto [rows, columns] : {std::pair{1, 1}, {1, 3}, {3, 1}, {2, 2}, {0, 0}}) {
     TypedValue& range = Make();
     ASSERT_TRUE(range.ResizeRange(rows, columns));

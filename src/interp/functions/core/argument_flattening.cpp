@@ -11,12 +11,22 @@ namespace interp {
 
 namespace {
 
-const TypedValue& Ok(InterpreterContext* context) { return context->Result().SetBool(1); }
-const TypedValue& Fail(InterpreterContext* context, int32_t error) { return context->Result().SetError(error); }
-const TypedValue& Propagate(InterpreterContext* context, const TypedValue& e) { return context->Result().Assign(e); }
+const TypedValue& Ok(InterpreterContext* context) {
+  return context->Result().SetBool(1);
+}
+const TypedValue& Fail(InterpreterContext* context, int32_t error) {
+  return context->Result().SetError(error);
+}
+const TypedValue& Propagate(InterpreterContext* context, const TypedValue& e) {
+  return context->Result().Assign(e);
+}
 
-bool IsTextLike(int32_t kind) { return kind == kKindBoolean || kind == kKindString; }
-int32_t TextError(int32_t mode) { return mode == kFlattenTextIsNum ? kSheetErrorNum : kSheetErrorValue; }
+bool IsTextLike(int32_t kind) {
+  return kind == kKindBoolean || kind == kKindString;
+}
+int32_t TextError(int32_t mode) {
+  return mode == kFlattenTextIsNum ? kSheetErrorNum : kSheetErrorValue;
+}
 
 // What to do with one cell of a range: take it (as 0 when zero is set), skip it, or fail.
 enum class Cell { Take, Zero, Skip, Fail };
@@ -47,8 +57,11 @@ const TypedValue& WalkRange(const TypedValue& a, int32_t mode, InterpreterContex
       const TypedValue& e = a.Element(r, c);
       int32_t error = kSheetErrorValue;
       switch (RangeCellRule(e, mode, several, error)) {
-        case Cell::Skip: continue;
-        case Cell::Zero: push(e, true); continue;
+        case Cell::Skip:
+          continue;
+        case Cell::Zero:
+          push(e, true);
+          continue;
         case Cell::Fail:
           clear();
           return e.kind() == kKindError ? Propagate(context, e) : Fail(context, error);
@@ -67,8 +80,9 @@ int64_t ItemCount(const TypedValue& v) {
   return v.kind() == kKindRange ? static_cast<int64_t>(v.Rows()) * v.Columns() : 1;
 }
 const TypedValue& Item(const TypedValue& v, int64_t k) {
-  return v.kind() == kKindRange ? v.Element(static_cast<int32_t>(k / v.Columns()), static_cast<int32_t>(k % v.Columns()))
-                                : v;
+  return v.kind() == kKindRange
+             ? v.Element(static_cast<int32_t>(k / v.Columns()), static_cast<int32_t>(k % v.Columns()))
+             : v;
 }
 
 }  // namespace
@@ -195,8 +209,10 @@ namespace {
 
 std::unique_ptr<TypedValue> Copy(const TypedValue& v, InterpreterContext* context) {
   auto out = std::make_unique<TypedValue>(context);
-  if (v.kind() <= kKindOmitted) out->SetReal(0.0);
-  else out->Assign(v);
+  if (v.kind() <= kKindOmitted)
+    out->SetReal(0.0);
+  else
+    out->Assign(v);
   return out;
 }
 
@@ -207,7 +223,9 @@ ValueArray StartArray(InterpreterContext* context) {
   return a;
 }
 
-bool IsValueItem(int32_t k) { return k >= kKindInteger && k <= kKindDependency; }
+bool IsValueItem(int32_t k) {
+  return k >= kKindInteger && k <= kKindDependency;
+}
 
 }  // namespace
 

@@ -33,11 +33,11 @@ enum FlattenMode : int32_t {
   kFlattenTextIsNum = 5,
 };
 
-using NumberArray = std::vector<double>;  // [0] unused
+using NumberArray = std::vector<double>;                      // [0] unused
 using ValueArray = std::vector<std::unique_ptr<TypedValue>>;  // [0] the Real 0
 
-const TypedValue& FlattenNumbers(const TypedValue& argument, int32_t mode, NumberArray& out, InterpreterContext* context,
-                                 bool trialsAsData);
+const TypedValue& FlattenNumbers(const TypedValue& argument, int32_t mode, NumberArray& out,
+                                 InterpreterContext* context, bool trialsAsData);
 // Per argument i (1..count) its own array; arrays[0] stays empty.
 const TypedValue& FlattenNumberArguments(int32_t count, const TypedValue* const* arguments, int32_t mode,
                                          std::vector<NumberArray>& arrays, InterpreterContext* context);

@@ -75,8 +75,8 @@ bool ReadNumber(std::wstring_view text, InterpreterContext* context, double& out
 }
 
 int32_t ErrorNumberOfText(std::wstring_view text) {
-  for (int32_t n : {kSheetErrorNull, kSheetErrorDiv0, kSheetErrorValue, kSheetErrorRef, kSheetErrorName,
-                    kSheetErrorNum, kSheetErrorNA})
+  for (int32_t n : {kSheetErrorNull, kSheetErrorDiv0, kSheetErrorValue, kSheetErrorRef, kSheetErrorName, kSheetErrorNum,
+                    kSheetErrorNA})
     if (CompareTextNoCase(text, ErrorValueText(ErrorValueReal(n))) == 0) return n;
   return -1;
 }
@@ -112,17 +112,25 @@ Parsed ParseCriterion(std::wstring_view t, InterpreterContext* context, double& 
 
 bool Compare(Op op, int order) {
   switch (op) {
-    case Op::Eq: return order == 0;
-    case Op::Ne: return order != 0;
-    case Op::Lt: return order < 0;
-    case Op::Le: return order <= 0;
-    case Op::Gt: return order > 0;
-    case Op::Ge: return order >= 0;
+    case Op::Eq:
+      return order == 0;
+    case Op::Ne:
+      return order != 0;
+    case Op::Lt:
+      return order < 0;
+    case Op::Le:
+      return order <= 0;
+    case Op::Gt:
+      return order > 0;
+    case Op::Ge:
+      return order >= 0;
   }
   return false;
 }
 
-int Order(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int Order(double a, double b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 }  // namespace
 
@@ -136,14 +144,28 @@ bool MatchCriterion(const TypedValue& value, const TypedValue& criterion) {
   Parsed c;
   double errorReal = 0;
   switch (criterion.kind()) {
-    case kKindBoolean: c.want = Want::Boolean; c.number = criterion.real(); break;
+    case kKindBoolean:
+      c.want = Want::Boolean;
+      c.number = criterion.real();
+      break;
     case kKindInteger:
-    case kKindReal: c.want = Want::Number; c.number = criterion.real(); break;
-    case kKindError: c.want = Want::Error; errorReal = criterion.real(); break;
+    case kKindReal:
+      c.want = Want::Number;
+      c.number = criterion.real();
+      break;
+    case kKindError:
+      c.want = Want::Error;
+      errorReal = criterion.real();
+      break;
     case kKindEmpty:
-    case kKindOmitted: c.want = Want::Blank; break;
-    case kKindString: c = ParseCriterion(criterion.text(), criterion.context(), errorReal); break;
-    default: return false;
+    case kKindOmitted:
+      c.want = Want::Blank;
+      break;
+    case kKindString:
+      c = ParseCriterion(criterion.text(), criterion.context(), errorReal);
+      break;
+    default:
+      return false;
   }
   const bool ne = c.op == Op::Ne;
   const int32_t k = value.kind();

@@ -100,7 +100,8 @@ std::pair<int16_t, int16_t> ArgumentCountRange(int16_t id) {
       auto [it, inserted] = map.try_emplace(row.id, least, row.maxArguments);
       if (inserted) continue;
       it->second.first = std::min(it->second.first, least);
-      if (it->second.second >= 0) it->second.second = row.maxArguments < 0 ? -1 : std::max(it->second.second, row.maxArguments);
+      if (it->second.second >= 0)
+        it->second.second = row.maxArguments < 0 ? -1 : std::max(it->second.second, row.maxArguments);
     }
     return map;
   }();
@@ -133,26 +134,27 @@ bool InRanges(int32_t id, const IdRange (&ranges)[N]) {
 
 // Ids that take ranges whole rather than one value per argument.
 constexpr IdRange kWholeRangeIds[] = {
-    {20, 20},     {22, 22},     {26, 28},     {31, 31},     {35, 35},     {44, 44},     {50, 57},
-    {61, 61},     {71, 73},     {201, 212},   {310, 310},   {318, 318},   {431, 431},   {436, 436},
-    {521, 521},   {524, 524},   {526, 526},   {529, 529},   {548, 549},   {553, 553},   {602, 602},
-    {608, 608},   {613, 613},   {701, 701},   {703, 703},   {705, 705},   {802, 806},   {808, 808},
-    {810, 816},   {901, 903},   {909, 909},   {911, 914},   {916, 916},   {922, 924},   {928, 930},
-    {932, 936},   {939, 944},   {950, 952},   {955, 961},   {963, 967},   {970, 976},   {978, 982},
-    {1103, 1103}, {1114, 1117}, {1150, 1150}, {1204, 1205}, {1251, 1254}, {1301, 1352}, {1364, 1364},
-    {1366, 1367}, {1370, 1380}, {1387, 1387},
+    {20, 20},     {22, 22},     {26, 28},     {31, 31},     {35, 35},     {44, 44},     {50, 57},     {61, 61},
+    {71, 73},     {201, 212},   {310, 310},   {318, 318},   {431, 431},   {436, 436},   {521, 521},   {524, 524},
+    {526, 526},   {529, 529},   {548, 549},   {553, 553},   {602, 602},   {608, 608},   {613, 613},   {701, 701},
+    {703, 703},   {705, 705},   {802, 806},   {808, 808},   {810, 816},   {901, 903},   {909, 909},   {911, 914},
+    {916, 916},   {922, 924},   {928, 930},   {932, 936},   {939, 944},   {950, 952},   {955, 961},   {963, 967},
+    {970, 976},   {978, 982},   {1103, 1103}, {1114, 1117}, {1150, 1150}, {1204, 1205}, {1251, 1254}, {1301, 1352},
+    {1364, 1364}, {1366, 1367}, {1370, 1380}, {1387, 1387},
 };
 
 // Math and statistical ids that cannot take per-trial vectors.
-constexpr IdRange kPerTrialMathIds[] = {{7, 7},   {9, 10}, {15, 15}, {17, 20}, {22, 22}, {26, 27}, {29, 32},
-                                        {36, 36}, {40, 43}, {52, 52}, {60, 61}};
-constexpr IdRange kPerTrialStatisticalIds[] = {
-    {904, 911}, {914, 915}, {918, 919}, {922, 926}, {929, 929}, {931, 932}, {934, 936}, {938, 938}, {940, 941},
-    {943, 944}, {946, 953}, {960, 961}, {967, 972}, {978, 982}};
+constexpr IdRange kPerTrialMathIds[] = {{7, 7},   {9, 10},  {15, 15}, {17, 20}, {22, 22}, {26, 27},
+                                        {29, 32}, {36, 36}, {40, 43}, {52, 52}, {60, 61}};
+constexpr IdRange kPerTrialStatisticalIds[] = {{904, 911}, {914, 915}, {918, 919}, {922, 926}, {929, 929},
+                                               {931, 932}, {934, 936}, {938, 938}, {940, 941}, {943, 944},
+                                               {946, 953}, {960, 961}, {967, 972}, {978, 982}};
 
 }  // namespace
 
-bool IsScalarFunction(int32_t id) { return static_cast<int16_t>(id) > 0 && !InRanges(id, kWholeRangeIds); }
+bool IsScalarFunction(int32_t id) {
+  return static_cast<int16_t>(id) > 0 && !InRanges(id, kWholeRangeIds);
+}
 
 bool MustRunPerTrial(int32_t id) {
   if (IsExternalId(id)) return true;

@@ -22,19 +22,87 @@ class WorkbookReader;
 // first use); 0 a known name that is refused when called.
 enum FunctionId : int16_t {
   kFnUnsupported = 0,
-  kFnAbs = 1, kFnAcos = 2, kFnAcosh = 3, kFnAsin = 4, kFnAsinh = 5, kFnAtan = 6, kFnAtan2 = 7, kFnAtanh = 8,
-  kFnCeiling = 9, kFnCombin = 10, kFnCos = 11, kFnCosh = 12, kFnDegrees = 14, kFnEven = 15, kFnExp = 16,
-  kFnFact = 17, kFnFactDouble = 18, kFnFloor = 19, kFnGcd = 20, kFnInt = 21, kFnLcm = 22, kFnLn = 23,
-  kFnLog = 24, kFnLog10 = 25, kFnMDeterm = 26, kFnMInverse = 27, kFnMMult = 28, kFnMod = 29, kFnMRound = 30,
-  kFnMultinomial = 31, kFnOdd = 32, kFnPi = 33, kFnPower = 34, kFnProduct = 35, kFnQuotient = 36,
-  kFnRadians = 37, kFnRand = 38, kFnRandBetween = 39, kFnRoman = 40, kFnRound = 41, kFnRoundDown = 42,
-  kFnRoundUp = 43, kFnSeriesSum = 44, kFnSign = 45, kFnSin = 46, kFnSinh = 47, kFnSqrt = 48, kFnSqrtPi = 49,
-  kFnSubtotal = 50, kFnSum = 51, kFnSumIf = 52, kFnSumProduct = 53, kFnSumSq = 54, kFnSumX2MY2 = 55,
-  kFnSumX2PY2 = 56, kFnSumXMY2 = 57, kFnTan = 58, kFnTanh = 59, kFnTrunc = 60, kFnSumIfs = 61,
-  kFnDotProduct = 71, kFnQuadProduct = 72, kFnQuadTerm = 73, kFnGexp = 81, kFnLx = 82, kFnPoly3 = 83,
-  kFnFalse = 702, kFnIf = 703, kFnTrue = 706, kFnIndirect = 809, kFnOffset = 812, kFnTable = 818,
-  kFnAverage = 902, kFnCount = 912, kFnCountA = 913, kFnMax = 939, kFnMin = 942, kFnStdev = 963,
-  kFnStdevP = 965, kFnVar = 973, kFnVarP = 975,
+  kFnAbs = 1,
+  kFnAcos = 2,
+  kFnAcosh = 3,
+  kFnAsin = 4,
+  kFnAsinh = 5,
+  kFnAtan = 6,
+  kFnAtan2 = 7,
+  kFnAtanh = 8,
+  kFnCeiling = 9,
+  kFnCombin = 10,
+  kFnCos = 11,
+  kFnCosh = 12,
+  kFnDegrees = 14,
+  kFnEven = 15,
+  kFnExp = 16,
+  kFnFact = 17,
+  kFnFactDouble = 18,
+  kFnFloor = 19,
+  kFnGcd = 20,
+  kFnInt = 21,
+  kFnLcm = 22,
+  kFnLn = 23,
+  kFnLog = 24,
+  kFnLog10 = 25,
+  kFnMDeterm = 26,
+  kFnMInverse = 27,
+  kFnMMult = 28,
+  kFnMod = 29,
+  kFnMRound = 30,
+  kFnMultinomial = 31,
+  kFnOdd = 32,
+  kFnPi = 33,
+  kFnPower = 34,
+  kFnProduct = 35,
+  kFnQuotient = 36,
+  kFnRadians = 37,
+  kFnRand = 38,
+  kFnRandBetween = 39,
+  kFnRoman = 40,
+  kFnRound = 41,
+  kFnRoundDown = 42,
+  kFnRoundUp = 43,
+  kFnSeriesSum = 44,
+  kFnSign = 45,
+  kFnSin = 46,
+  kFnSinh = 47,
+  kFnSqrt = 48,
+  kFnSqrtPi = 49,
+  kFnSubtotal = 50,
+  kFnSum = 51,
+  kFnSumIf = 52,
+  kFnSumProduct = 53,
+  kFnSumSq = 54,
+  kFnSumX2MY2 = 55,
+  kFnSumX2PY2 = 56,
+  kFnSumXMY2 = 57,
+  kFnTan = 58,
+  kFnTanh = 59,
+  kFnTrunc = 60,
+  kFnSumIfs = 61,
+  kFnDotProduct = 71,
+  kFnQuadProduct = 72,
+  kFnQuadTerm = 73,
+  kFnGexp = 81,
+  kFnLx = 82,
+  kFnPoly3 = 83,
+  kFnFalse = 702,
+  kFnIf = 703,
+  kFnTrue = 706,
+  kFnIndirect = 809,
+  kFnOffset = 812,
+  kFnTable = 818,
+  kFnAverage = 902,
+  kFnCount = 912,
+  kFnCountA = 913,
+  kFnMax = 939,
+  kFnMin = 942,
+  kFnStdev = 963,
+  kFnStdevP = 965,
+  kFnVar = 973,
+  kFnVarP = 975,
 };
 
 // The rows that every mask makes known; the others need their bit of the model-conventions mask.
@@ -99,7 +167,7 @@ bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& ex
 
 // One row of the catalogue table.
 struct CatalogueRow {
-  const wchar_t* name;       // as compared, lower case
+  const wchar_t* name;  // as compared, lower case
   int16_t id;
   const wchar_t* canonical;  // null: the name itself
   int16_t minArguments;
@@ -115,18 +183,40 @@ const std::vector<CatalogueRow>& CatalogueTable();
 std::pair<int16_t, int16_t> ArgumentCountRange(int16_t id);
 
 // Predicates over ids (taken as signed 16-bit numbers).
-constexpr bool IsExternalId(int32_t id) { return static_cast<int16_t>(id) < 0; }
-constexpr bool IsId101To199(int32_t id) { return id >= 101 && id <= 199; }
-constexpr bool IsDatabaseId(int32_t id) { return id >= 201 && id <= 299; }
-constexpr bool IsDateId(int32_t id) { return id >= 301 && id <= 399; }
-constexpr bool IsEngineeringId(int32_t id) { return id >= 401 && id <= 499; }
-constexpr bool IsFinancialId(int32_t id) { return id >= 501 && id <= 599; }
-constexpr bool IsInformationId(int32_t id) { return id >= 601 && id <= 699; }
-constexpr bool IsLookupId(int32_t id) { return id >= 801 && id <= 899; }
-constexpr bool IsTextId(int32_t id) { return id >= 1001 && id <= 1099; }
-constexpr bool IsSimulationId(int32_t id) { return id >= 1101 && id <= 1399; }
+constexpr bool IsExternalId(int32_t id) {
+  return static_cast<int16_t>(id) < 0;
+}
+constexpr bool IsId101To199(int32_t id) {
+  return id >= 101 && id <= 199;
+}
+constexpr bool IsDatabaseId(int32_t id) {
+  return id >= 201 && id <= 299;
+}
+constexpr bool IsDateId(int32_t id) {
+  return id >= 301 && id <= 399;
+}
+constexpr bool IsEngineeringId(int32_t id) {
+  return id >= 401 && id <= 499;
+}
+constexpr bool IsFinancialId(int32_t id) {
+  return id >= 501 && id <= 599;
+}
+constexpr bool IsInformationId(int32_t id) {
+  return id >= 601 && id <= 699;
+}
+constexpr bool IsLookupId(int32_t id) {
+  return id >= 801 && id <= 899;
+}
+constexpr bool IsTextId(int32_t id) {
+  return id >= 1001 && id <= 1099;
+}
+constexpr bool IsSimulationId(int32_t id) {
+  return id >= 1101 && id <= 1399;
+}
 bool IsRandomFunction(int32_t id);
-constexpr bool IsIndirectOrOffset(int32_t id) { return id == kFnIndirect || id == kFnOffset; }
+constexpr bool IsIndirectOrOffset(int32_t id) {
+  return id == kFnIndirect || id == kFnOffset;
+}
 bool IsVolatileFunction(int32_t id);
 constexpr bool IsSumProductFamily(int32_t id) {
   return id == kFnSumProduct || id == kFnSumX2MY2 || id == kFnSumX2PY2 || id == kFnSumXMY2;

@@ -21,7 +21,9 @@ const TypedValue& Number(InterpreterContext* context, double v) {
   if (!std::isfinite(v)) return context->Result().SetError(kSheetErrorNum);
   return context->Result().SetReal(v);
 }
-const TypedValue& Fail(InterpreterContext* context, int32_t error) { return context->Result().SetError(error); }
+const TypedValue& Fail(InterpreterContext* context, int32_t error) {
+  return context->Result().SetError(error);
+}
 
 // n! for a whole n >= 0, infinity beyond what a double holds.
 double FactorialOf(double n) {
@@ -102,7 +104,8 @@ namespace {
 
 // GCD and LCM: the whole parts of the numbers folded with combine from start. Empty cells, and
 // texts and Booleans inside ranges, are passed over; a negative number or one beyond 2^53 is #NUM!.
-const TypedValue& FoldWholeNumbers(const FunctionCall& call, double start, double (*combine)(const double*, const double*)) {
+const TypedValue& FoldWholeNumbers(const FunctionCall& call, double start,
+                                   double (*combine)(const double*, const double*)) {
   InterpreterContext* context = call.context;
   if (StructurePass(call)) return context->Result();
   if (call.count == 0) return Fail(context, kSheetErrorNA);
@@ -124,8 +127,12 @@ const TypedValue& FoldWholeNumbers(const FunctionCall& call, double start, doubl
 
 }  // namespace
 
-const TypedValue& EvalGcd(const FunctionCall& call) { return FoldWholeNumbers(call, 0.0, GcdReal); }
-const TypedValue& EvalLcm(const FunctionCall& call) { return FoldWholeNumbers(call, 1.0, LcmReal); }
+const TypedValue& EvalGcd(const FunctionCall& call) {
+  return FoldWholeNumbers(call, 0.0, GcdReal);
+}
+const TypedValue& EvalLcm(const FunctionCall& call) {
+  return FoldWholeNumbers(call, 1.0, LcmReal);
+}
 
 const TypedValue& EvalMultinomial(const FunctionCall& call) {
   InterpreterContext* context = call.context;

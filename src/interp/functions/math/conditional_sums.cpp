@@ -35,8 +35,12 @@ namespace {
 const TypedValue& At(const TypedValue& v, int32_t r, int32_t c) {
   return v.kind() == kKindRange ? v.Element(r, c) : v;
 }
-int32_t RowsOf(const TypedValue& v) { return v.kind() == kKindRange ? v.Rows() : 1; }
-int32_t ColumnsOf(const TypedValue& v) { return v.kind() == kKindRange ? v.Columns() : 1; }
+int32_t RowsOf(const TypedValue& v) {
+  return v.kind() == kKindRange ? v.Rows() : 1;
+}
+int32_t ColumnsOf(const TypedValue& v) {
+  return v.kind() == kKindRange ? v.Columns() : 1;
+}
 
 // Adds an element that the spreadsheet sums: numbers, payload kinds and errors.
 void AddSummed(TypedValue& acc, const TypedValue& e) {

@@ -69,9 +69,15 @@ const DomainBounds kAtanhDomain{-1.0, true, 1.0, true};
 
 }  // namespace
 
-const TypedValue& EvalDegrees(const TypedValue& x) { return MulValueReal(x, 180.0 / kPi); }
-const TypedValue& EvalRadians(const TypedValue& x) { return MulValueReal(x, kPi / 180.0); }
-const TypedValue& EvalPi(InterpreterContext* context) { return context->Result().SetReal(kPi); }
+const TypedValue& EvalDegrees(const TypedValue& x) {
+  return MulValueReal(x, 180.0 / kPi);
+}
+const TypedValue& EvalRadians(const TypedValue& x) {
+  return MulValueReal(x, kPi / 180.0);
+}
+const TypedValue& EvalPi(InterpreterContext* context) {
+  return context->Result().SetReal(kPi);
+}
 
 const TypedValue& EvalLog10(const TypedValue& x) {
   InterpreterContext* context = OperandContext(x);
@@ -155,7 +161,8 @@ const TypedValue& EvalAtan2(const TypedValue& xin, const TypedValue& yin) {
   }
   const TypedValue& x = *px;
   const TypedValue& y = *py;
-  if (x.kind() >= kKindIntervalGradient && x.kind() <= kKindAffineForm && CompareWithReal(x, 0.0, kCompareEqualOrContains)) {
+  if (x.kind() >= kKindIntervalGradient && x.kind() <= kKindAffineForm &&
+      CompareWithReal(x, 0.0, kCompareEqualOrContains)) {
     RecordError(context, kInterpDivisionByZero, L"", context->currentCell);
     return Copy(slot, x);
   }

@@ -26,42 +26,72 @@ namespace {
 
 TrialVectorResult TrialVectorOp(int32_t op, const TrialVector& v) {
   switch (op) {
-    case kOpAbs: return TrialVectorAbs(v);
-    case kOpAcos: return TrialVectorAcos(v);
-    case kOpAsin: return TrialVectorAsin(v);
-    case kOpAtan: return TrialVectorAtan(v);
-    case kOpCos: return TrialVectorCos(v);
-    case kOpCosh: return TrialVectorCosh(v);
-    case kOpExp: return TrialVectorExp(v);
-    case kOpLn: return TrialVectorLn(v);
-    case kOpSign: return TrialVectorSign(v);
-    case kOpSin: return TrialVectorSin(v);
-    case kOpSinh: return TrialVectorSinh(v);
-    case kOpSquare: return TrialVectorSquare(v);
-    case kOpSqrt: return TrialVectorSqrt(v);
-    case kOpTan: return TrialVectorTan(v);
-    case kOpTanh: return TrialVectorTanh(v);
+    case kOpAbs:
+      return TrialVectorAbs(v);
+    case kOpAcos:
+      return TrialVectorAcos(v);
+    case kOpAsin:
+      return TrialVectorAsin(v);
+    case kOpAtan:
+      return TrialVectorAtan(v);
+    case kOpCos:
+      return TrialVectorCos(v);
+    case kOpCosh:
+      return TrialVectorCosh(v);
+    case kOpExp:
+      return TrialVectorExp(v);
+    case kOpLn:
+      return TrialVectorLn(v);
+    case kOpSign:
+      return TrialVectorSign(v);
+    case kOpSin:
+      return TrialVectorSin(v);
+    case kOpSinh:
+      return TrialVectorSinh(v);
+    case kOpSquare:
+      return TrialVectorSquare(v);
+    case kOpSqrt:
+      return TrialVectorSqrt(v);
+    case kOpTan:
+      return TrialVectorTan(v);
+    case kOpTanh:
+      return TrialVectorTanh(v);
   }
   return nullptr;
 }
 
 Interval IntervalOp(int32_t op, Interval i) {
   switch (op) {
-    case kOpAbs: return IntervalAbs(i);
-    case kOpAcos: return IntervalAcos(i);
-    case kOpAsin: return IntervalAsin(i);
-    case kOpAtan: return IntervalAtan(i);
-    case kOpCos: return IntervalCos(i);
-    case kOpCosh: return IntervalCosh(i);
-    case kOpExp: return IntervalExp(i);
-    case kOpLn: return IntervalLn(i);
-    case kOpSign: return IntervalSign(i);
-    case kOpSin: return IntervalSin(i);
-    case kOpSinh: return IntervalSinh(i);
-    case kOpSquare: return IntervalSqr(i);
-    case kOpSqrt: return IntervalSqrt(i);
-    case kOpTan: return IntervalTan(i);
-    case kOpTanh: return IntervalTanh(i);
+    case kOpAbs:
+      return IntervalAbs(i);
+    case kOpAcos:
+      return IntervalAcos(i);
+    case kOpAsin:
+      return IntervalAsin(i);
+    case kOpAtan:
+      return IntervalAtan(i);
+    case kOpCos:
+      return IntervalCos(i);
+    case kOpCosh:
+      return IntervalCosh(i);
+    case kOpExp:
+      return IntervalExp(i);
+    case kOpLn:
+      return IntervalLn(i);
+    case kOpSign:
+      return IntervalSign(i);
+    case kOpSin:
+      return IntervalSin(i);
+    case kOpSinh:
+      return IntervalSinh(i);
+    case kOpSquare:
+      return IntervalSqr(i);
+    case kOpSqrt:
+      return IntervalSqrt(i);
+    case kOpTan:
+      return IntervalTan(i);
+    case kOpTanh:
+      return IntervalTanh(i);
   }
   return NaNInterval();
 }
@@ -74,9 +104,12 @@ const DomainBounds* DomainOf(int32_t op) {
   static const DomainBounds kSqrt{0.0, false, kPlusInfinity, false};
   switch (op) {
     case kOpAcos:
-    case kOpAsin: return &kUnit;
-    case kOpLn: return &kLn;
-    case kOpSqrt: return &kSqrt;
+    case kOpAsin:
+      return &kUnit;
+    case kOpLn:
+      return &kLn;
+    case kOpSqrt:
+      return &kSqrt;
   }
   return nullptr;
 }
@@ -116,19 +149,32 @@ const TypedValue& ApplyToPayload(int32_t op, const TypedValue& x, TypedValue& sl
 
 double ScalarOp(int32_t op, double x) {
   switch (op) {
-    case kOpAcos: return std::acos(x);
-    case kOpAsin: return std::asin(x);
-    case kOpAtan: return std::atan(x);
-    case kOpCos: return std::cos(x);
-    case kOpCosh: return std::cosh(x);
-    case kOpExp: return std::exp(x);
-    case kOpLn: return std::log(x);
-    case kOpSin: return std::sin(x);
-    case kOpSinh: return std::sinh(x);
-    case kOpSquare: return x * x;
-    case kOpSqrt: return std::sqrt(x);
-    case kOpTan: return std::tan(x);
-    case kOpTanh: return std::tanh(x);
+    case kOpAcos:
+      return std::acos(x);
+    case kOpAsin:
+      return std::asin(x);
+    case kOpAtan:
+      return std::atan(x);
+    case kOpCos:
+      return std::cos(x);
+    case kOpCosh:
+      return std::cosh(x);
+    case kOpExp:
+      return std::exp(x);
+    case kOpLn:
+      return std::log(x);
+    case kOpSin:
+      return std::sin(x);
+    case kOpSinh:
+      return std::sinh(x);
+    case kOpSquare:
+      return x * x;
+    case kOpSqrt:
+      return std::sqrt(x);
+    case kOpTan:
+      return std::tan(x);
+    case kOpTanh:
+      return std::tanh(x);
   }
   return UnaryPartials(op, x).value;
 }
@@ -191,19 +237,47 @@ const TypedValue& EvalElementary(int32_t op, const TypedValue& x) {
   return slot.SetError(kSheetErrorValue);
 }
 
-const TypedValue& EvalAbs(const TypedValue& x) { return EvalElementary(kOpAbs, x); }
-const TypedValue& EvalAcos(const TypedValue& x) { return EvalElementary(kOpAcos, x); }
-const TypedValue& EvalAsin(const TypedValue& x) { return EvalElementary(kOpAsin, x); }
-const TypedValue& EvalAtan(const TypedValue& x) { return EvalElementary(kOpAtan, x); }
-const TypedValue& EvalCos(const TypedValue& x) { return EvalElementary(kOpCos, x); }
-const TypedValue& EvalCosh(const TypedValue& x) { return EvalElementary(kOpCosh, x); }
-const TypedValue& EvalExp(const TypedValue& x) { return EvalElementary(kOpExp, x); }
-const TypedValue& EvalLn(const TypedValue& x) { return EvalElementary(kOpLn, x); }
-const TypedValue& EvalSign(const TypedValue& x) { return EvalElementary(kOpSign, x); }
-const TypedValue& EvalSin(const TypedValue& x) { return EvalElementary(kOpSin, x); }
-const TypedValue& EvalSinh(const TypedValue& x) { return EvalElementary(kOpSinh, x); }
-const TypedValue& EvalSqrt(const TypedValue& x) { return EvalElementary(kOpSqrt, x); }
-const TypedValue& EvalTan(const TypedValue& x) { return EvalElementary(kOpTan, x); }
-const TypedValue& EvalTanh(const TypedValue& x) { return EvalElementary(kOpTanh, x); }
+const TypedValue& EvalAbs(const TypedValue& x) {
+  return EvalElementary(kOpAbs, x);
+}
+const TypedValue& EvalAcos(const TypedValue& x) {
+  return EvalElementary(kOpAcos, x);
+}
+const TypedValue& EvalAsin(const TypedValue& x) {
+  return EvalElementary(kOpAsin, x);
+}
+const TypedValue& EvalAtan(const TypedValue& x) {
+  return EvalElementary(kOpAtan, x);
+}
+const TypedValue& EvalCos(const TypedValue& x) {
+  return EvalElementary(kOpCos, x);
+}
+const TypedValue& EvalCosh(const TypedValue& x) {
+  return EvalElementary(kOpCosh, x);
+}
+const TypedValue& EvalExp(const TypedValue& x) {
+  return EvalElementary(kOpExp, x);
+}
+const TypedValue& EvalLn(const TypedValue& x) {
+  return EvalElementary(kOpLn, x);
+}
+const TypedValue& EvalSign(const TypedValue& x) {
+  return EvalElementary(kOpSign, x);
+}
+const TypedValue& EvalSin(const TypedValue& x) {
+  return EvalElementary(kOpSin, x);
+}
+const TypedValue& EvalSinh(const TypedValue& x) {
+  return EvalElementary(kOpSinh, x);
+}
+const TypedValue& EvalSqrt(const TypedValue& x) {
+  return EvalElementary(kOpSqrt, x);
+}
+const TypedValue& EvalTan(const TypedValue& x) {
+  return EvalElementary(kOpTan, x);
+}
+const TypedValue& EvalTanh(const TypedValue& x) {
+  return EvalElementary(kOpTanh, x);
+}
 
 }  // namespace interp

@@ -34,9 +34,9 @@ inline const TypedValue& InResultSlot(InterpreterContext* context, const TypedVa
 // A domain test made before a function runs: for plain and derivative values the value fails,
 // for an interval every point fails. Kinds that are not tested never fail.
 struct DomainBounds {
-  double below;        // x < below fails (or x <= below when belowClosed)
+  double below;  // x < below fails (or x <= below when belowClosed)
   bool belowClosed;
-  double above;        // x > above fails (or x >= above when aboveClosed)
+  double above;  // x > above fails (or x >= above when aboveClosed)
   bool aboveClosed;
 };
 // Applies the test; on failure the result slot holds #NUM! (plain and derivative kinds) or, with

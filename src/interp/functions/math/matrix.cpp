@@ -50,7 +50,9 @@ const TypedValue* FirstError(const TypedValue& v) {
   return nullptr;
 }
 
-bool IsSquareRange(const TypedValue& v) { return v.kind() == kKindRange && v.Rows() == v.Columns() && v.Rows() > 0; }
+bool IsSquareRange(const TypedValue& v) {
+  return v.kind() == kKindRange && v.Rows() == v.Columns() && v.Rows() > 0;
+}
 
 }  // namespace
 
@@ -157,8 +159,8 @@ const TypedValue& EvalMMult(const TypedValue& a, const TypedValue& b) {
       for (int32_t k = 0; k < inner; ++k) {
         const TypedValue& x = a.Element(i, k);
         const TypedValue& y = b.Element(k, j);
-        if (x.kind() == kKindEmpty || y.kind() == kKindEmpty || x.kind() == kKindString ||
-            y.kind() == kKindString || x.kind() == kKindBoolean || y.kind() == kKindBoolean) {
+        if (x.kind() == kKindEmpty || y.kind() == kKindEmpty || x.kind() == kKindString || y.kind() == kKindString ||
+            x.kind() == kKindBoolean || y.kind() == kKindBoolean) {
           sum.SetError(kSheetErrorValue);
           break;
         }

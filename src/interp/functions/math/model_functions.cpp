@@ -42,7 +42,9 @@ void AddTriple(TypedValue& acc, const TypedValue& x, const TypedValue& y, const 
   acc.Assign(AddValueValue(acc, term));
 }
 
-const TypedValue& Refuse(InterpreterContext* context) { return context->Result().SetError(kSheetErrorValue); }
+const TypedValue& Refuse(InterpreterContext* context) {
+  return context->Result().SetError(kSheetErrorValue);
+}
 
 }  // namespace
 
@@ -128,8 +130,12 @@ const TypedValue& QuadraticForm(const FunctionCall& call, bool bilinear) {
 
 }  // namespace
 
-const TypedValue& EvalQuadProduct(const FunctionCall& call) { return QuadraticForm(call, false); }
-const TypedValue& EvalQuadTerm(const FunctionCall& call) { return QuadraticForm(call, true); }
+const TypedValue& EvalQuadProduct(const FunctionCall& call) {
+  return QuadraticForm(call, false);
+}
+const TypedValue& EvalQuadTerm(const FunctionCall& call) {
+  return QuadraticForm(call, true);
+}
 
 const TypedValue& EvalGexp(const TypedValue& x, const TypedValue& a, const TypedValue& b, const TypedValue& c) {
   InterpreterContext* context = OperandContext(x);

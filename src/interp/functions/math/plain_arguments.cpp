@@ -22,7 +22,9 @@ bool PlainNumberOf(const TypedValue& value, double& out) {
   return true;
 }
 
-bool WholeInt(double x, int32_t& out) { return TruncateToInt32(x, out); }
+bool WholeInt(double x, int32_t& out) {
+  return TruncateToInt32(x, out);
+}
 
 bool ReadPlainArguments(std::initializer_list<const TypedValue*> arguments, double* out, InterpreterContext* context) {
   TypedValue& slot = context->Result();
@@ -38,13 +40,19 @@ bool ReadPlainArguments(std::initializer_list<const TypedValue*> arguments, doub
     if (!any) continue;
     const int32_t n = static_cast<int32_t>(list.size());
     if (structure == kKindLinearity) {
-      if (n == 1) LinearityNonsmoothUnary(*list[0], false);
-      else if (n == 2) LinearityNonsmoothBinary(*list[0], *list[1], false);
-      else MergeLinearityArgsNonsmooth(n, list.data());
+      if (n == 1)
+        LinearityNonsmoothUnary(*list[0], false);
+      else if (n == 2)
+        LinearityNonsmoothBinary(*list[0], *list[1], false);
+      else
+        MergeLinearityArgsNonsmooth(n, list.data());
     } else {
-      if (n == 1) DependencyNonsmoothUnary(*list[0], false);
-      else if (n == 2) DependencyNonsmoothBinary(*list[0], *list[1], false);
-      else MergeDependencyArgsNonsmooth(n, list.data());
+      if (n == 1)
+        DependencyNonsmoothUnary(*list[0], false);
+      else if (n == 2)
+        DependencyNonsmoothBinary(*list[0], *list[1], false);
+      else
+        MergeDependencyArgsNonsmooth(n, list.data());
     }
     return false;
   }

@@ -29,7 +29,9 @@ const TypedValue& Copy(TypedValue& slot, const TypedValue& x) {
   return slot;
 }
 
-const TypedValue& Refuse(TypedValue& slot) { return slot.SetError(kSheetErrorValue); }
+const TypedValue& Refuse(TypedValue& slot) {
+  return slot.SetError(kSheetErrorValue);
+}
 
 const TypedValue& InstallLinearity(TypedValue& slot, LinearityResult entry) {
   if (!entry || !slot.SetLinearityEntry(*entry)) return Refuse(slot);
@@ -56,12 +58,14 @@ const TypedValue& InstallInterval(TypedValue& slot, const Interval& i) {
 // Both operands of one payload kind.
 const TypedValue& SameKindPower(const TypedValue& x, const TypedValue& y, TypedValue& slot) {
   switch (x.kind()) {
-    case kKindTrialVector: return InstallTrials(slot, TrialVectorPow(x.PayloadAs<TrialVector>(), y.PayloadAs<TrialVector>()));
+    case kKindTrialVector:
+      return InstallTrials(slot, TrialVectorPow(x.PayloadAs<TrialVector>(), y.PayloadAs<TrialVector>()));
     case kKindGradient:
       return Install(slot, kKindGradient,
                      GradientBinary(kOpPower, x.PayloadAs<GradientValue>(), y.PayloadAs<GradientValue>()));
     case kKindAdjoint:
-      return Install(slot, kKindAdjoint, AdjointBinary(kOpPower, x.PayloadAs<AdjointEntry>(), y.PayloadAs<AdjointEntry>()));
+      return Install(slot, kKindAdjoint,
+                     AdjointBinary(kOpPower, x.PayloadAs<AdjointEntry>(), y.PayloadAs<AdjointEntry>()));
     case kKindHessian:
       return Install(slot, kKindHessian,
                      HessianBinary(kOpPower, x.PayloadAs<HessianValue>(), y.PayloadAs<HessianValue>()));
@@ -79,13 +83,18 @@ const TypedValue& SameKindPower(const TypedValue& x, const TypedValue& y, TypedV
 // A plain base to a payload exponent.
 const TypedValue& RealBasePower(double c, const TypedValue& y, TypedValue& slot) {
   switch (y.kind()) {
-    case kKindTrialVector: return InstallTrials(slot, TrialVectorRealPow(c, y.PayloadAs<TrialVector>()));
+    case kKindTrialVector:
+      return InstallTrials(slot, TrialVectorRealPow(c, y.PayloadAs<TrialVector>()));
     case kKindGradient:
       return Install(slot, kKindGradient, GradientRealBinary(kOpPower, c, y.PayloadAs<GradientValue>()));
-    case kKindAdjoint: return Install(slot, kKindAdjoint, AdjointRealBinary(kOpPower, c, y.PayloadAs<AdjointEntry>()));
-    case kKindHessian: return Install(slot, kKindHessian, HessianRealBinary(kOpPower, c, y.PayloadAs<HessianValue>()));
-    case kKindInterval: return InstallInterval(slot, ScalarPowInterval(c, y.PayloadAs<IntervalValue>().value));
-    case kKindLinearity: return InstallLinearity(slot, LinearityRealPow(c, y.PayloadAs<LinearityEntry>()));
+    case kKindAdjoint:
+      return Install(slot, kKindAdjoint, AdjointRealBinary(kOpPower, c, y.PayloadAs<AdjointEntry>()));
+    case kKindHessian:
+      return Install(slot, kKindHessian, HessianRealBinary(kOpPower, c, y.PayloadAs<HessianValue>()));
+    case kKindInterval:
+      return InstallInterval(slot, ScalarPowInterval(c, y.PayloadAs<IntervalValue>().value));
+    case kKindLinearity:
+      return InstallLinearity(slot, LinearityRealPow(c, y.PayloadAs<LinearityEntry>()));
   }
   ReportFamilyUnavailable(slot.context(), y.kind());
   return Refuse(slot);
@@ -95,24 +104,30 @@ const TypedValue& RealBasePower(double c, const TypedValue& y, TypedValue& slot)
 // rule (n is then the exponent truncated).
 const TypedValue& PayloadBasePower(const TypedValue& x, double p, bool integer, TypedValue& slot) {
   switch (x.kind()) {
-    case kKindTrialVector: return InstallTrials(slot, TrialVectorPowReal(x.PayloadAs<TrialVector>(), p));
+    case kKindTrialVector:
+      return InstallTrials(slot, TrialVectorPowReal(x.PayloadAs<TrialVector>(), p));
     case kKindGradient:
       return Install(slot, kKindGradient, GradientBinaryReal(kOpPower, x.PayloadAs<GradientValue>(), p));
-    case kKindAdjoint: return Install(slot, kKindAdjoint, AdjointBinaryReal(kOpPower, x.PayloadAs<AdjointEntry>(), p));
-    case kKindHessian: return Install(slot, kKindHessian, HessianBinaryReal(kOpPower, x.PayloadAs<HessianValue>(), p));
+    case kKindAdjoint:
+      return Install(slot, kKindAdjoint, AdjointBinaryReal(kOpPower, x.PayloadAs<AdjointEntry>(), p));
+    case kKindHessian:
+      return Install(slot, kKindHessian, HessianBinaryReal(kOpPower, x.PayloadAs<HessianValue>(), p));
     case kKindInterval: {
       Interval base = x.PayloadAs<IntervalValue>().value;
       int32_t n = 0;
       if (integer && TruncateToInt32(p, n)) return InstallInterval(slot, IntervalPowInt(base, n));
       return InstallInterval(slot, IntervalPowReal(base, p));
     }
-    case kKindLinearity: return InstallLinearity(slot, LinearityPowReal(x.PayloadAs<LinearityEntry>(), p));
+    case kKindLinearity:
+      return InstallLinearity(slot, LinearityPowReal(x.PayloadAs<LinearityEntry>(), p));
   }
   ReportFamilyUnavailable(slot.context(), x.kind());
   return Refuse(slot);
 }
 
-bool IsPowerFamilyKind(int32_t k) { return k >= kKindTrialVector && k <= kKindLinearity; }
+bool IsPowerFamilyKind(int32_t k) {
+  return k >= kKindTrialVector && k <= kKindLinearity;
+}
 
 }  // namespace
 
@@ -147,8 +162,7 @@ const TypedValue& EvalPower(const TypedValue& base, const TypedValue& exponent) 
   }
   if (bk == ek) return IsPowerFamilyKind(bk) ? SameKindPower(base, exponent, slot) : Refuse(slot);
   if (IsScalarKind(bk) && IsPowerFamilyKind(ek)) return RealBasePower(base.real(), exponent, slot);
-  if (IsPowerFamilyKind(bk) && IsScalarKind(ek))
-    return PayloadBasePower(base, exponent.real(), ek != kKindReal, slot);
+  if (IsPowerFamilyKind(bk) && IsScalarKind(ek)) return PayloadBasePower(base, exponent.real(), ek != kKindReal, slot);
   return Refuse(slot);
 }
 
@@ -178,23 +192,34 @@ const TypedValue& FixedPower(const TypedValue& value, double p, bool integer) {
 
 }  // namespace
 
-const TypedValue& PowerReal(const TypedValue& value, double p) { return FixedPower(value, p, false); }
-const TypedValue& PowerInt(const TypedValue& value, int32_t n) { return FixedPower(value, n, true); }
+const TypedValue& PowerReal(const TypedValue& value, double p) {
+  return FixedPower(value, p, false);
+}
+const TypedValue& PowerInt(const TypedValue& value, int32_t n) {
+  return FixedPower(value, n, true);
+}
 
 const TypedValue& Square(const TypedValue& value) {
   InterpreterContext* context = OperandContext(value);
   TypedValue& slot = context->Result();
   const int32_t k = value.kind();
   switch (k) {
-    case kKindError: return Copy(slot, value);
-    case kKindLinearity: return InstallLinearity(slot, LinearitySquare(value.PayloadAs<LinearityEntry>()));
-    case kKindDependency: return DependencyQuadraticUnary(value);
-    case kKindTrialVector: return InstallTrials(slot, TrialVectorSquare(value.PayloadAs<TrialVector>()));
+    case kKindError:
+      return Copy(slot, value);
+    case kKindLinearity:
+      return InstallLinearity(slot, LinearitySquare(value.PayloadAs<LinearityEntry>()));
+    case kKindDependency:
+      return DependencyQuadraticUnary(value);
+    case kKindTrialVector:
+      return InstallTrials(slot, TrialVectorSquare(value.PayloadAs<TrialVector>()));
     case kKindGradient:
       return Install(slot, kKindGradient, GradientUnary(kOpSquare, value.PayloadAs<GradientValue>()));
-    case kKindAdjoint: return Install(slot, kKindAdjoint, AdjointUnary(kOpSquare, value.PayloadAs<AdjointEntry>()));
-    case kKindHessian: return Install(slot, kKindHessian, HessianUnary(kOpSquare, value.PayloadAs<HessianValue>()));
-    case kKindInterval: return InstallInterval(slot, IntervalSqr(value.PayloadAs<IntervalValue>().value));
+    case kKindAdjoint:
+      return Install(slot, kKindAdjoint, AdjointUnary(kOpSquare, value.PayloadAs<AdjointEntry>()));
+    case kKindHessian:
+      return Install(slot, kKindHessian, HessianUnary(kOpSquare, value.PayloadAs<HessianValue>()));
+    case kKindInterval:
+      return InstallInterval(slot, IntervalSqr(value.PayloadAs<IntervalValue>().value));
     case kKindString: {
       TypedValue number(context);
       if (!ConvertText(value, number)) return Refuse(slot);

@@ -56,7 +56,9 @@ const TypedValue& EvalRand(const FunctionCall& call) {
   if (RegisterCallSite(call, kEntryRand, false)) return slot;
   DistributionSampler& sampler = call.library.Sampler();
   const int32_t n = std::max(context->trialCount, 1);
-  if (n == 1) return slot.SetReal(sampler.UniformBetween(0, 1, false, StoredUniform(call, std::max(context->currentTrial, 1)), call.callSite));
+  if (n == 1)
+    return slot.SetReal(
+        sampler.UniformBetween(0, 1, false, StoredUniform(call, std::max(context->currentTrial, 1)), call.callSite));
   if (!slot.ChangeKind(kKindTrialVector) || !slot.PayloadAs<TrialVector>().Resize(n, context))
     return slot.SetError(kSheetErrorValue);
   TrialVector& v = slot.PayloadAs<TrialVector>();
@@ -117,7 +119,8 @@ const TypedValue& EvalRoman(const FunctionCall& call) {
   double x = 0, form = 0;
   if (!PlainNumberOf(number, x) || !(x >= 0 && x <= 3999)) return slot.SetError(kSheetErrorValue);
   const bool booleanForm = hasForm && call.arg(1).kind() == kKindBoolean;
-  if (hasForm && (!PlainNumberOf(call.arg(1), form) || !(form >= 0 && form <= 4))) return slot.SetError(kSheetErrorValue);
+  if (hasForm && (!PlainNumberOf(call.arg(1), form) || !(form >= 0 && form <= 4)))
+    return slot.SetError(kSheetErrorValue);
   std::vector<SheetArgument> arguments;
   arguments.push_back({SheetArgument::Type::Number, x, {}});
   if (hasForm)

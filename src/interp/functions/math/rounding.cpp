@@ -31,7 +31,9 @@ const TypedValue& Number(InterpreterContext* context, double v) {
   if (!std::isfinite(v)) return context->Result().SetError(kSheetErrorNum);
   return context->Result().SetReal(v == 0 ? 0.0 : v);
 }
-const TypedValue& Fail(InterpreterContext* context, int32_t error) { return context->Result().SetError(error); }
+const TypedValue& Fail(InterpreterContext* context, int32_t error) {
+  return context->Result().SetError(error);
+}
 
 enum class RoundMode { Nearest, Up, Down };
 
@@ -44,9 +46,15 @@ const TypedValue& RoundTo(InterpreterContext* context, double x, double digits, 
   const double v = d >= 0 ? CleanDigits(x * p) : CleanDigits(x / p);
   double r;
   switch (mode) {
-    case RoundMode::Nearest: r = std::round(v); break;
-    case RoundMode::Up: r = v < 0 ? std::floor(v) : std::ceil(v); break;
-    default: r = std::trunc(v); break;
+    case RoundMode::Nearest:
+      r = std::round(v);
+      break;
+    case RoundMode::Up:
+      r = v < 0 ? std::floor(v) : std::ceil(v);
+      break;
+    default:
+      r = std::trunc(v);
+      break;
   }
   return Number(context, d >= 0 ? r / p : r * p);
 }
@@ -60,8 +68,12 @@ const TypedValue& RoundFunction(const TypedValue& x, const TypedValue& digits, R
 
 }  // namespace
 
-const TypedValue& EvalRound(const TypedValue& x, const TypedValue& d) { return RoundFunction(x, d, RoundMode::Nearest); }
-const TypedValue& EvalRoundUp(const TypedValue& x, const TypedValue& d) { return RoundFunction(x, d, RoundMode::Up); }
+const TypedValue& EvalRound(const TypedValue& x, const TypedValue& d) {
+  return RoundFunction(x, d, RoundMode::Nearest);
+}
+const TypedValue& EvalRoundUp(const TypedValue& x, const TypedValue& d) {
+  return RoundFunction(x, d, RoundMode::Up);
+}
 const TypedValue& EvalRoundDown(const TypedValue& x, const TypedValue& d) {
   return RoundFunction(x, d, RoundMode::Down);
 }

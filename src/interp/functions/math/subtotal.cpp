@@ -63,8 +63,10 @@ const TypedValue& EvalSubtotal(const FunctionCall& call) {
   const FunctionCall rest{static_cast<int16_t>(call.count - 1), call.arguments + 1, call.callSite, call.library,
                           context};
   switch (n > 100 ? n - 100 : n) {
-    case 6: return EvalProduct(rest, true);
-    case 9: return EvalSum(rest, true);
+    case 6:
+      return EvalProduct(rest, true);
+    case 9:
+      return EvalSum(rest, true);
   }
   return slot.SetError(kSheetErrorValue);
 }

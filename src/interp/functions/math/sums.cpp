@@ -65,11 +65,15 @@ const TypedValue& Accumulate(const FunctionCall& call, Fold fold, bool skipMarke
 
 }  // namespace
 
-const TypedValue& EvalSum(const FunctionCall& call, bool skipMarked) { return Accumulate(call, Fold::Sum, skipMarked); }
+const TypedValue& EvalSum(const FunctionCall& call, bool skipMarked) {
+  return Accumulate(call, Fold::Sum, skipMarked);
+}
 const TypedValue& EvalProduct(const FunctionCall& call, bool skipMarked) {
   return Accumulate(call, Fold::Product, skipMarked);
 }
-const TypedValue& EvalSumSq(const FunctionCall& call) { return Accumulate(call, Fold::SumSquares, false); }
+const TypedValue& EvalSumSq(const FunctionCall& call) {
+  return Accumulate(call, Fold::SumSquares, false);
+}
 
 const TypedValue& EvalSumProduct(const FunctionCall& call) {
   InterpreterContext* context = call.context;
@@ -165,9 +169,15 @@ const TypedValue& PairSum(PairForm form, const TypedValue& x, const TypedValue& 
 
 }  // namespace
 
-const TypedValue& EvalSumX2MY2(const TypedValue& x, const TypedValue& y) { return PairSum(PairForm::X2MY2, x, y); }
-const TypedValue& EvalSumX2PY2(const TypedValue& x, const TypedValue& y) { return PairSum(PairForm::X2PY2, x, y); }
-const TypedValue& EvalSumXMY2(const TypedValue& x, const TypedValue& y) { return PairSum(PairForm::XMY2, x, y); }
+const TypedValue& EvalSumX2MY2(const TypedValue& x, const TypedValue& y) {
+  return PairSum(PairForm::X2MY2, x, y);
+}
+const TypedValue& EvalSumX2PY2(const TypedValue& x, const TypedValue& y) {
+  return PairSum(PairForm::X2PY2, x, y);
+}
+const TypedValue& EvalSumXMY2(const TypedValue& x, const TypedValue& y) {
+  return PairSum(PairForm::XMY2, x, y);
+}
 
 const TypedValue& EvalSeriesSum(const TypedValue& x, const TypedValue& n, const TypedValue& m,
                                 const TypedValue& coefficients) {

@@ -19,7 +19,9 @@ const TypedValue& EvalSeriesSum(const TypedValue& x, const TypedValue& n, const 
 
 // Kinds 3 to 18 (Integer, Real, every payload kind, Error): the elements that sums take from
 // ranges.
-constexpr bool IsNumericElement(int32_t kind) { return kind >= 3 && kind <= 18; }
+constexpr bool IsNumericElement(int32_t kind) {
+  return kind >= 3 && kind <= 18;
+}
 
 // Whether SUBTOTAL marked element (r, c) of a range argument, or the cell of a single argument.
 bool IsMarkedCell(const FunctionLibrary& library, const TypedValue& argument, int32_t r, int32_t c);
