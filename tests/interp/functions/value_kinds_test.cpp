@@ -16,6 +16,7 @@
 #include "interp/uncertainty/distribution_sampler.h"
 #include "interp/uncertainty/uncertainty_model.h"
 #include "interp/values/adjoint_entry.h"
+#include "interp/values/affine_form.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/derivative_state.h"
@@ -114,6 +115,66 @@ TEST_F(ValueKinds, IntervalDomainsAndPowers) {
   Clear();
   EvalAtan2(IntervalOf(-1, 1), Real(1));
   EXPECT_EQ(context.firstErrorCode, kInterpDivisionByZero) << "x holding 0";
+}
+
+TEST_F(ValueKinds, AffineFormsTakeTheirOwnOperations) {
+  const std::vector<Interval> boxes = {Interval{0.2, 0.4}};
+  ASSERT_TRUE(PrepareAffineForms(&context, boxes));
+  AffineForm form(&context);
+  ASSERT_TRUE(form.Resize(1, &context));
+  form.SetVariable(1, boxes[0]);
+  TypedValue& x = Make();
+  ASSERT_TRUE(x.SetPayload(kKindAffineForm, form));
+  struct Case {
+    const char* name;
+    std::function<const TypedValue&()> call;
+    std::function<double(double)> f;
+  } cases[] = {
+      {"EXP", [&]() -> const TypedValue& { return Call(L"exp", {&x}); }, [](double t) { return std::exp(t); }},
+      {"SQRT", [&]() -> const TypedValue& { return Call(L"sqrt", {&x}); }, [](double t) { return std::sqrt(t); }},
+      {"POWER(x,3)",
+       [&]() -> const TypedValue& {
+         return Call(L"power", {&x, &Int(3)});
+       },
+       [](double t) { return t * t * t; }},
+      {"POWER(x,0.5)",
+       [&]() -> const TypedValue& {
+         return Call(L"power", {&x, &Real(0.5)});
+       },
+       [](double t) { return std::sqrt(t); }},
+      {"SUMSQ(x)", [&]() -> const TypedValue& { return Call(L"sumsq", {&x}); }, [](double t) { return t * t; }},
+      {"GEXP(x,2,1,3)",
+       [&]() -> const TypedValue& {
+         return Call(L"gexp", {&x, &Int(2), &Int(1), &Int(3)});
+       },
+       [](double t) { return (std::exp(2 * t) + 1) * 3; }},
+      {"LX(x)", [&]() -> const TypedValue& { return Call(L"lx", {&x}); },
+       [](double t) { return std::log(t / (1 - t)); }},
+      {"POLY3(x,1,-2,0.5,4)",
+       [&]() -> const TypedValue& {
+         return Call(L"poly3", {&x, &Int(1), &Int(-2), &Real(0.5), &Int(4)});
+       },
+       [](double t) { return 1 - 2 * t + 0.5 * t * t + 4 * t * t * t; }},
+  };
+  for (const Case& c : cases) {
+    const TypedValue& r = c.call();
+    ASSERT_EQ(r.kind(), kKindAffineForm) << c.name << " " << interp_test::ShowValue(r) << " error "
+                                         << int(context.firstErrorCode);
+    const Interval enclosure = r.PayloadAs<AffineForm>().Enclosure(true);
+    for (int k = 0; k <= 20; ++k) {
+      const double t = 0.2 + 0.01 * k, v = c.f(t);
+      EXPECT_LE(enclosure.lower, v + 1e-14 * std::fabs(v)) << c.name << " at " << t;
+      EXPECT_GE(enclosure.upper, v - 1e-14 * std::fabs(v)) << c.name << " at " << t;
+    }
+  }
+  Clear();
+  AffineForm negative(&context);
+  ASSERT_TRUE(negative.Resize(1, &context));
+  negative.SetInterval(Interval{-3, -2});
+  TypedValue& below = Make();
+  ASSERT_TRUE(below.SetPayload(kKindAffineForm, negative));
+  EvalLn(below);
+  EXPECT_EQ(context.firstErrorCode, kInterpUnfeasibleArgument) << "every point outside the domain";
 }
 
 TEST_F(ValueKinds, Atan2AtZeroCarriesItsDerivatives) {

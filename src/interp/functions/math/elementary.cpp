@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "interp/values/adjoint_entry.h"
+#include "interp/values/affine_form.h"
 #include "interp/values/comparison.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/derivative_rules.h"
@@ -141,6 +142,10 @@ const TypedValue& ApplyToPayload(int32_t op, const TypedValue& x, TypedValue& sl
       if (!slot.SetPayload(kKindInterval, v)) return slot.SetError(kSheetErrorValue);
       return slot;
     }
+    case kKindAffineForm:
+      if (!slot.SetPayload(kKindAffineForm, AffineUnary(op, x.PayloadAs<AffineForm>())))
+        return slot.SetError(kSheetErrorValue);
+      return slot;
   }
   // Kinds whose family is not in this build never exist as values; refuse them all the same.
   ReportFamilyUnavailable(slot.context(), x.kind());

@@ -1,9 +1,11 @@
 #include "interp/functions/math/model_functions.h"
 
+#include <initializer_list>
 #include <vector>
 
 #include "interp/functions/math/elementary.h"
 #include "interp/functions/math/sums.h"
+#include "interp/values/affine_form.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/operand_rules.h"
@@ -137,8 +139,29 @@ const TypedValue& EvalQuadTerm(const FunctionCall& call) {
   return QuadraticForm(call, true);
 }
 
+namespace {
+
+// An affine-form argument whose other arguments are plain numbers takes the enclosure made for
+// the whole function, tighter than composing its operations.
+bool AffineWithPlain(const TypedValue& x, std::initializer_list<const TypedValue*> parameters) {
+  if (x.kind() != kKindAffineForm) return false;
+  for (const TypedValue* p : parameters)
+    if (!IsScalarKind(p->kind())) return false;
+  return true;
+}
+
+const TypedValue& InstallAffine(InterpreterContext* context, const AffineForm& form) {
+  TypedValue& slot = context->Result();
+  if (!slot.SetPayload(kKindAffineForm, form)) return slot.SetError(kSheetErrorValue);
+  return slot;
+}
+
+}  // namespace
+
 const TypedValue& EvalGexp(const TypedValue& x, const TypedValue& a, const TypedValue& b, const TypedValue& c) {
   InterpreterContext* context = OperandContext(x);
+  if (AffineWithPlain(x, {&a, &b, &c}))
+    return InstallAffine(context, AffineGexp(x.PayloadAs<AffineForm>(), a.real(), b.real(), c.real()));
   TypedValue t(context);
   t.Assign(MulValueValue(a, x));
   t.Assign(EvalExp(t));
@@ -148,6 +171,7 @@ const TypedValue& EvalGexp(const TypedValue& x, const TypedValue& a, const Typed
 
 const TypedValue& EvalLx(const TypedValue& x) {
   InterpreterContext* context = OperandContext(x);
+  if (AffineWithPlain(x, {})) return InstallAffine(context, AffineLx(x.PayloadAs<AffineForm>()));
   TypedValue t(context);
   t.Assign(SubRealValue(1.0, x));
   t.Assign(DivValueValue(x, t));
@@ -157,6 +181,8 @@ const TypedValue& EvalLx(const TypedValue& x) {
 const TypedValue& EvalPoly3(const TypedValue& x, const TypedValue& c0, const TypedValue& c1, const TypedValue& c2,
                             const TypedValue& c3) {
   InterpreterContext* context = OperandContext(x);
+  if (AffineWithPlain(x, {&c0, &c1, &c2, &c3}))
+    return InstallAffine(context, AffinePoly3(x.PayloadAs<AffineForm>(), c0.real(), c1.real(), c2.real(), c3.real()));
   TypedValue r(context);
   r.Assign(MulValueValue(c3, x));
   r.Assign(AddValueValue(r, c2));

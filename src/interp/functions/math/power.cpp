@@ -7,6 +7,7 @@
 
 #include "interp/functions/math/elementary.h"
 #include "interp/values/adjoint_entry.h"
+#include "interp/values/affine_form.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
@@ -75,6 +76,9 @@ const TypedValue& SameKindPower(const TypedValue& x, const TypedValue& y, TypedV
     }
     case kKindLinearity:
       return InstallLinearity(slot, LinearityPowBoth(x.PayloadAs<LinearityEntry>(), y.PayloadAs<LinearityEntry>()));
+    case kKindAffineForm:
+      return Install(slot, kKindAffineForm,
+                     AffineBinary(kOpPower, x.PayloadAs<AffineForm>(), y.PayloadAs<AffineForm>()));
   }
   ReportFamilyUnavailable(slot.context(), x.kind());
   return Refuse(slot);
@@ -95,6 +99,8 @@ const TypedValue& RealBasePower(double c, const TypedValue& y, TypedValue& slot)
       return InstallInterval(slot, ScalarPowInterval(c, y.PayloadAs<IntervalValue>().value));
     case kKindLinearity:
       return InstallLinearity(slot, LinearityRealPow(c, y.PayloadAs<LinearityEntry>()));
+    case kKindAffineForm:
+      return Install(slot, kKindAffineForm, AffineRealBinary(kOpPower, c, y.PayloadAs<AffineForm>()));
   }
   ReportFamilyUnavailable(slot.context(), y.kind());
   return Refuse(slot);
@@ -120,6 +126,12 @@ const TypedValue& PayloadBasePower(const TypedValue& x, double p, bool integer, 
     }
     case kKindLinearity:
       return InstallLinearity(slot, LinearityPowReal(x.PayloadAs<LinearityEntry>(), p));
+    case kKindAffineForm: {
+      int32_t n = 0;
+      if (integer && TruncateToInt32(p, n))
+        return Install(slot, kKindAffineForm, AffinePowInt(x.PayloadAs<AffineForm>(), n));
+      return Install(slot, kKindAffineForm, AffineBinaryReal(kOpPower, x.PayloadAs<AffineForm>(), p));
+    }
   }
   ReportFamilyUnavailable(slot.context(), x.kind());
   return Refuse(slot);
@@ -220,6 +232,8 @@ const TypedValue& Square(const TypedValue& value) {
       return Install(slot, kKindHessian, HessianUnary(kOpSquare, value.PayloadAs<HessianValue>()));
     case kKindInterval:
       return InstallInterval(slot, IntervalSqr(value.PayloadAs<IntervalValue>().value));
+    case kKindAffineForm:
+      return Install(slot, kKindAffineForm, AffineUnary(kOpSquare, value.PayloadAs<AffineForm>()));
     case kKindString: {
       TypedValue number(context);
       if (!ConvertText(value, number)) return Refuse(slot);
