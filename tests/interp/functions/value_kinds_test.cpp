@@ -23,6 +23,8 @@
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
 #include "interp/values/hessian_value.h"
+#include "interp/values/interval_gradient_value.h"
+#include "interp/values/interval_hessian_value.h"
 #include "interp/values/interval_value.h"
 #include "interp/values/scalar_helpers.h"
 #include "interp/values/trial_vector.h"
@@ -175,6 +177,45 @@ TEST_F(ValueKinds, AffineFormsTakeTheirOwnOperations) {
   ASSERT_TRUE(below.SetPayload(kKindAffineForm, negative));
   EvalLn(below);
   EXPECT_EQ(context.firstErrorCode, kInterpUnfeasibleArgument) << "every point outside the domain";
+}
+
+TEST_F(ValueKinds, IntervalDerivativeKindsEncloseValuesAndPartials) {
+  // f = EXP(x) + POWER(y,2) + SQRT(x) + ATAN2(x,y) over x in [1, 2], y in [3, 4], in the interval
+  // gradient and interval Hessian kinds: the value and the partials enclose sampled ones.
+  context.derivativeLength = 2;
+  auto f = [](double x, double y) { return std::exp(x) + y * y + std::sqrt(x) + std::atan2(y, x); };
+  auto fx = [](double x, double y) { return std::exp(x) + 0.5 / std::sqrt(x) - y / (x * x + y * y); };
+  auto fy = [](double x, double y) { return 2 * y + x / (x * x + y * y); };
+  for (int32_t mode : {kKindIntervalGradient, kKindIntervalHessian}) {
+    context.mode = mode;
+    TypedValue& x = Make();
+    TypedValue& y = Make();
+    ASSERT_TRUE(x.SetVariable(1, 1.5, 1, 2));
+    ASSERT_TRUE(y.SetVariable(2, 3.5, 3, 4));
+    TypedValue& r = Make();
+    r.Assign(Call(L"exp", {&x}));
+    r.Assign(AddValueValue(r, Call(L"power", {&y, &Int(2)})));
+    r.Assign(AddValueValue(r, Call(L"sqrt", {&x})));
+    r.Assign(AddValueValue(r, Call(L"atan2", {&x, &y})));
+    ASSERT_EQ(r.kind(), mode) << interp_test::ShowValue(r);
+    Interval value, dx, dy;
+    if (mode == kKindIntervalGradient) {
+      const auto& g = r.PayloadAs<IntervalGradientValue>();
+      value = g.value, dx = g.gradient[1], dy = g.gradient[2];
+    } else {
+      const auto& h = r.PayloadAs<IntervalHessianValue>();
+      value = h.value, dx = h.gradient[1], dy = h.gradient[2];
+    }
+    for (double a : {1.0, 1.25, 1.5, 2.0})
+      for (double b : {3.0, 3.5, 4.0}) {
+        EXPECT_LE(value.lower, f(a, b) + 1e-12) << mode;
+        EXPECT_GE(value.upper, f(a, b) - 1e-12) << mode;
+        EXPECT_LE(dx.lower, fx(a, b) + 1e-12) << mode;
+        EXPECT_GE(dx.upper, fx(a, b) - 1e-12) << mode;
+        EXPECT_LE(dy.lower, fy(a, b) + 1e-12) << mode;
+        EXPECT_GE(dy.upper, fy(a, b) - 1e-12) << mode;
+      }
+  }
 }
 
 TEST_F(ValueKinds, Atan2AtZeroCarriesItsDerivatives) {

@@ -13,6 +13,10 @@
 #include "interp/values/gradient_value.h"
 #include "interp/values/hessian_value.h"
 #include "interp/values/interpreter_context.h"
+#include "interp/values/interval_adjoint_entry.h"
+#include "interp/values/interval_gradient_value.h"
+#include "interp/values/interval_hessian_value.h"
+#include "interp/values/interval_tape.h"
 #include "interp/values/interval_value.h"
 #include "interp/values/kind_family.h"
 #include "interp/values/linearity_tape.h"
@@ -144,6 +148,22 @@ const TypedValue& ApplyToPayload(int32_t op, const TypedValue& x, TypedValue& sl
     }
     case kKindAffineForm:
       if (!slot.SetPayload(kKindAffineForm, AffineUnary(op, x.PayloadAs<AffineForm>())))
+        return slot.SetError(kSheetErrorValue);
+      return slot;
+    case kKindIntervalGradient:
+      if (!slot.SetPayload(kKindIntervalGradient, IntervalGradientUnary(op, x.PayloadAs<IntervalGradientValue>())))
+        return slot.SetError(kSheetErrorValue);
+      return slot;
+    case kKindIntervalAdjoint:
+      if (!slot.SetPayload(kKindIntervalAdjoint, IntervalAdjointUnary(op, x.PayloadAs<IntervalAdjointEntry>())))
+        return slot.SetError(kSheetErrorValue);
+      return slot;
+    case kKindIntervalHessian:
+      if (!slot.SetPayload(kKindIntervalHessian, IntervalHessianUnary(op, x.PayloadAs<IntervalHessianValue>())))
+        return slot.SetError(kSheetErrorValue);
+      return slot;
+    case kKindIntervalTape:
+      if (!slot.SetPayload(kKindIntervalTape, IntervalTapeUnary(op, x.PayloadAs<IntervalTapeEntry>())))
         return slot.SetError(kSheetErrorValue);
       return slot;
   }

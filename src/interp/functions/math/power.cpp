@@ -13,6 +13,10 @@
 #include "interp/values/gradient_value.h"
 #include "interp/values/hessian_value.h"
 #include "interp/values/interpreter_context.h"
+#include "interp/values/interval_adjoint_entry.h"
+#include "interp/values/interval_gradient_value.h"
+#include "interp/values/interval_hessian_value.h"
+#include "interp/values/interval_tape.h"
 #include "interp/values/interval_value.h"
 #include "interp/values/kind_family.h"
 #include "interp/values/linearity_tape.h"
@@ -79,6 +83,21 @@ const TypedValue& SameKindPower(const TypedValue& x, const TypedValue& y, TypedV
     case kKindAffineForm:
       return Install(slot, kKindAffineForm,
                      AffineBinary(kOpPower, x.PayloadAs<AffineForm>(), y.PayloadAs<AffineForm>()));
+    case kKindIntervalGradient:
+      return Install(
+          slot, kKindIntervalGradient,
+          IntervalGradientBinary(kOpPower, x.PayloadAs<IntervalGradientValue>(), y.PayloadAs<IntervalGradientValue>()));
+    case kKindIntervalAdjoint:
+      return Install(
+          slot, kKindIntervalAdjoint,
+          IntervalAdjointBinary(kOpPower, x.PayloadAs<IntervalAdjointEntry>(), y.PayloadAs<IntervalAdjointEntry>()));
+    case kKindIntervalHessian:
+      return Install(
+          slot, kKindIntervalHessian,
+          IntervalHessianBinary(kOpPower, x.PayloadAs<IntervalHessianValue>(), y.PayloadAs<IntervalHessianValue>()));
+    case kKindIntervalTape:
+      return Install(slot, kKindIntervalTape,
+                     IntervalTapeBinary(kOpPower, x.PayloadAs<IntervalTapeEntry>(), y.PayloadAs<IntervalTapeEntry>()));
   }
   ReportFamilyUnavailable(slot.context(), x.kind());
   return Refuse(slot);
@@ -101,6 +120,17 @@ const TypedValue& RealBasePower(double c, const TypedValue& y, TypedValue& slot)
       return InstallLinearity(slot, LinearityRealPow(c, y.PayloadAs<LinearityEntry>()));
     case kKindAffineForm:
       return Install(slot, kKindAffineForm, AffineRealBinary(kOpPower, c, y.PayloadAs<AffineForm>()));
+    case kKindIntervalGradient:
+      return Install(slot, kKindIntervalGradient,
+                     IntervalGradientRealBinary(kOpPower, c, y.PayloadAs<IntervalGradientValue>()));
+    case kKindIntervalAdjoint:
+      return Install(slot, kKindIntervalAdjoint,
+                     IntervalAdjointRealBinary(kOpPower, c, y.PayloadAs<IntervalAdjointEntry>()));
+    case kKindIntervalHessian:
+      return Install(slot, kKindIntervalHessian,
+                     IntervalHessianRealBinary(kOpPower, c, y.PayloadAs<IntervalHessianValue>()));
+    case kKindIntervalTape:
+      return Install(slot, kKindIntervalTape, IntervalTapeRealBinary(kOpPower, c, y.PayloadAs<IntervalTapeEntry>()));
   }
   ReportFamilyUnavailable(slot.context(), y.kind());
   return Refuse(slot);
@@ -132,6 +162,18 @@ const TypedValue& PayloadBasePower(const TypedValue& x, double p, bool integer, 
         return Install(slot, kKindAffineForm, AffinePowInt(x.PayloadAs<AffineForm>(), n));
       return Install(slot, kKindAffineForm, AffineBinaryReal(kOpPower, x.PayloadAs<AffineForm>(), p));
     }
+    // The interval derivative kinds take a whole exponent by their integer rule themselves.
+    case kKindIntervalGradient:
+      return Install(slot, kKindIntervalGradient,
+                     IntervalGradientBinaryReal(kOpPower, x.PayloadAs<IntervalGradientValue>(), p));
+    case kKindIntervalAdjoint:
+      return Install(slot, kKindIntervalAdjoint,
+                     IntervalAdjointBinaryReal(kOpPower, x.PayloadAs<IntervalAdjointEntry>(), p));
+    case kKindIntervalHessian:
+      return Install(slot, kKindIntervalHessian,
+                     IntervalHessianBinaryReal(kOpPower, x.PayloadAs<IntervalHessianValue>(), p));
+    case kKindIntervalTape:
+      return Install(slot, kKindIntervalTape, IntervalTapeBinaryReal(kOpPower, x.PayloadAs<IntervalTapeEntry>(), p));
   }
   ReportFamilyUnavailable(slot.context(), x.kind());
   return Refuse(slot);
@@ -234,6 +276,17 @@ const TypedValue& Square(const TypedValue& value) {
       return InstallInterval(slot, IntervalSqr(value.PayloadAs<IntervalValue>().value));
     case kKindAffineForm:
       return Install(slot, kKindAffineForm, AffineUnary(kOpSquare, value.PayloadAs<AffineForm>()));
+    case kKindIntervalGradient:
+      return Install(slot, kKindIntervalGradient,
+                     IntervalGradientUnary(kOpSquare, value.PayloadAs<IntervalGradientValue>()));
+    case kKindIntervalAdjoint:
+      return Install(slot, kKindIntervalAdjoint,
+                     IntervalAdjointUnary(kOpSquare, value.PayloadAs<IntervalAdjointEntry>()));
+    case kKindIntervalHessian:
+      return Install(slot, kKindIntervalHessian,
+                     IntervalHessianUnary(kOpSquare, value.PayloadAs<IntervalHessianValue>()));
+    case kKindIntervalTape:
+      return Install(slot, kKindIntervalTape, IntervalTapeUnary(kOpSquare, value.PayloadAs<IntervalTapeEntry>()));
     case kKindString: {
       TypedValue number(context);
       if (!ConvertText(value, number)) return Refuse(slot);
