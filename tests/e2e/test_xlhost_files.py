@@ -201,6 +201,22 @@ class HiddenRows(unittest.TestCase):
             rc, out, err = run("eval", self.book, formula, "--registry", "")
             self.assertEqual((rc, out.strip()), (0, value), formula + err)
 
+    def test_a_tables_autofilter_with_a_filter_set_filters_its_hidden_rows(self):
+        parts = make_fixtures.tables_links_parts()
+        parts["xl/worksheets/sheet1.xml"] = parts["xl/worksheets/sheet1.xml"].replace('<row r="3">', '<row r="3" hidden="1">')
+        by_hand = os.path.join(self.tmp, "by_hand.xlsx")
+        make_fixtures.write_zip(by_hand, parts)
+        parts["xl/tables/table1.xml"] = parts["xl/tables/table1.xml"].replace(
+            '<autoFilter ref="A1:C4"/>', '<autoFilter ref="A1:C4"><filterColumn colId="0"><filters><filter val="North"/>'
+            '<filter val="East"/></filters></filterColumn></autoFilter>')
+        filtered = os.path.join(self.tmp, "filtered.xlsx")
+        make_fixtures.write_zip(filtered, parts)
+        for book, formula, value in ((filtered, "=SUBTOTAL(9,Sales[Jan])", "5"), (filtered, "=SUBTOTAL(3,Sales[Region])", "2"),
+                                     (filtered, "=SUM(Sales[Jan])", "7"), (by_hand, "=SUBTOTAL(9,Sales[Jan])", "7"),
+                                     (by_hand, "=SUBTOTAL(109,Sales[Jan])", "5")):
+            rc, out, err = run("eval", book, formula, "--registry", "")
+            self.assertEqual((rc, out.strip()), (0, value), book + formula + err)
+
     def test_eval_prints_what_a_cell_holding_the_formula_shows(self):
         for formula, value in (("={21}", "21"), ("=MMULT({3},{7})", "21"), ('="2020-01-02"+0', "43832"),
                                ('=ADDRESS(2,3,3,TRUE,"[Book1]Sheet1")', "[Book1]Sheet1!$C2"),

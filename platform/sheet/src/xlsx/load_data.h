@@ -30,6 +30,7 @@ struct TableData {
   int32_t headerRows = 1;
   int32_t totalsRows = 0;
   std::vector<std::wstring> columns;
+  bool autoFilter = false;   // a filter is set: its hidden data rows are filtered out
   std::string part;          // where it was read from, for messages
 };
 

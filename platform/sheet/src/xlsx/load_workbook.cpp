@@ -299,7 +299,12 @@ class BookBuilder {
     for (SheetData& s : data_.sheets) {
       Sheet& sheet = book.AddSheet(s.name, s.type);
       sheet.visible = s.visible;
-      for (const auto& [row, byFilter] : s.hiddenRows) sheet.SetRowHidden(row, true, byFilter);
+      for (auto [row, byFilter] : s.hiddenRows) {
+        // A table's autofilter hides its data rows as the sheet's does.
+        for (const TableData& t : s.tables)
+          byFilter = byFilter || (t.autoFilter && row >= t.area.row1 + t.headerRows && row <= t.area.row2 - t.totalsRows);
+        sheet.SetRowHidden(row, true, byFilter);
+      }
       for (int32_t col : s.hiddenColumns) sheet.SetColumnHidden(col, true);
       s.kept.sheet = &sheet;
     }

@@ -79,8 +79,8 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
     return false;
   }
   std::unordered_map<std::string, SharedGroup> shared;
-  // Hidden columns, and the rows an autofilter covers (below its header row): hidden rows there
-  // are filtered out.
+  // Hidden columns, and the rows an autofilter with a filter set covers (below its header row):
+  // hidden rows there are filtered out, others were hidden by hand.
   if (pugi::xml_node cols = Child(root, "cols")) {
     std::vector<bool> hidden(size_t(kMaxCols), false);  // records may overlap: each column once
     for (pugi::xml_node col = cols.first_child(); col; col = col.next_sibling()) {
@@ -93,7 +93,7 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
       if (hidden[size_t(c)]) sheet.hiddenColumns.push_back(c);
   }
   std::optional<Area> filtered;
-  if (pugi::xml_node filter = Child(root, "autoFilter")) {
+  if (pugi::xml_node filter = Child(root, "autoFilter"); Child(filter, "filterColumn")) {
     if (auto area = ParseAreaName(filter.attribute("ref").value()); area && area->row2 > area->row1)
       filtered = Area{area->row1 + 1, area->col1, area->row2, area->col2};
   }

@@ -24,6 +24,7 @@ bool ReadTable(const std::string& xml, TableData& out, std::string& error) {
   out.area = *area;
   out.headerRows = root.attribute("headerRowCount").as_int(1);
   out.totalsRows = root.attribute("totalsRowCount").as_int(0);
+  out.autoFilter = bool(Child(Child(root, "autoFilter"), "filterColumn"));
   for (pugi::xml_node c : Child(root, "tableColumns").children())
     if (LocalName(c) == "tableColumn") out.columns.push_back(DecodeEscapes(FromUtf8(c.attribute("name").value())));
   return true;
