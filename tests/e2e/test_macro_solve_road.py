@@ -167,6 +167,43 @@ class MacroSolveRoad(RoadCase):
                                "SolverFinish\t4", "SolverModel\t5", "SolverModelCheck\t1"])
         self.assertEqual(self.show(saved, "B4:D4"), start)
 
+    def test_the_dialogs_recording_replayed_leaves_the_same_names(self):
+        """The Solver Parameters dialog resets the model and defines a new one; the macro text it
+        records, run on a fresh copy, leaves the names the dialog left. Two spellings differ and are
+        read alike: the dialog stores an empty comment as one blank, writes report flags of 1 that a
+        macro leaves out (1 is what a missing flag reads as), and keeps the keyword of an integer
+        constraint as its right-hand side, which no reader uses."""
+        self.register()
+        script = os.path.join(self.folder.name, "ui.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(["menu Ambre&lite...", "answer OK", "click 1018", "type 1008 $F$12", "click 1010",
+                               "type 1031 $B$4:$D$4", "click &Add", "type 1029 $E$8:$E$10", "select 1026 <=",
+                               "type 1030 $F$8:$F$10", "click &Add", "type 1029 $B$4", "select 1026 int",
+                               "click OK", "click Close"]) + "\n")
+        by_dialog = os.path.join(self.folder.name, "dialog.xlsx")
+        rc, out, err = self.run_xlhost("ui", self.fresh_copy("product-mix.xlsx"), script, "--save", by_dialog)
+        self.assertEqual(rc, 0, err)
+        recorded = [line[len("record "):] for line in out.splitlines() if line.startswith("record ")]
+        self.assertEqual(recorded[0], "SolverReset")
+        self.assertEqual(len(recorded), 4, recorded)
+        replayed_out, by_macro = self.run_lines(self.fresh_copy("product-mix.xlsx"), recorded)
+        self.assertTrue(all(line.endswith("\t0") for line in replayed_out), replayed_out)
+
+        def normalised(book):
+            rc, shown, err = self.run_xlhost("show", book)
+            names = {k: ('=""' if v == '=" "' else v) for k, v in names_of(shown).items()}
+            keyword_rows = {k[len("solver_rel"):] for k, v in names.items() if k.startswith("solver_rel") and v in ("=4", "=5", "=6")}
+            return {k: v for k, v in names.items()
+                    if not ((k == "solver_vir" or k.startswith("solver_cir")) and v == "=1")
+                    and not (k.startswith("solver_rhs") and k[len("solver_rhs"):] in keyword_rows)}
+        self.maxDiff = None
+        self.assertEqual(sorted(normalised(by_macro).items()), sorted(normalised(by_dialog).items()))
+
+        # And both solve alike: without non-negativity the least profit does not converge (4).
+        results = [self.run_xlhost("solve", book)[1].splitlines()[0] for book in (by_macro, by_dialog)]
+        self.assertEqual(results[0], results[1])
+        self.assertTrue(results[0].startswith("Result 4\t"), results[0])
+
 
 if __name__ == "__main__":
     RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
