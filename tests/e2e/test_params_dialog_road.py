@@ -195,6 +195,16 @@ class ParamsDialog(RoadCase):
         self.assertEqual(self.records(out),
                          ['SolverOK SetCell:="$F$12", MaxMinVal:=3, Valueof:=2.5, ByChange:="$B$4:$D$4", Engine:=2'])
 
+    def test_model_writes_the_model_and_records_while_solve_and_options_say_they_are_not_there_yet(self):
+        saved = os.path.join(self.folder.name, "model.xlsx")
+        out = self.ok([MENU, "type 1008 $F$11", "click Model", "click Solve", "click Options", "click Close"], None,
+                      "--save", saved)
+        self.assertEqual(self.records(out), [PRODUCT_MIX_OK.replace("$F$12", "$F$11")] * 2)
+        self.assertEqual(self.boxes(out), [
+            'message box "Ambrel V7.0": Solving from this dialog is not available yet. -> OK',
+            'message box "Ambrel V7.0": The engine options are not available from this dialog yet. -> OK'])
+        self.assertEqual(self.names(saved)["solver_opt"], "=Sheet1!$F$11")
+
     # ----- Reset All -----
 
     def test_cancel_to_the_reset_question_changes_and_records_nothing(self):
@@ -205,9 +215,15 @@ class ParamsDialog(RoadCase):
         self.assertEqual(self.records(out), [PRODUCT_MIX_OK])
         self.assertEqual(self.names(saved), self.names(os.path.join(EXAMPLES, "product-mix.xlsx")))
 
-    def test_ok_to_the_reset_question_records_the_reset(self):
-        out = self.ok([MENU, "answer OK", "click 1018", "click Close"])
-        self.assertEqual(self.records(out)[0], "SolverReset")
+    def test_ok_to_the_reset_question_resets_the_model_and_records_the_reset_only(self):
+        saved = os.path.join(self.folder.name, "reset.xlsx")
+        out = self.ok([MENU, "answer OK", "click 1018", "click Close"], None, "--save", saved)
+        # The reset's own macro calls are not recorded; recording is back for Close.
+        self.assertEqual(self.records(out), ["SolverReset", 'SolverOK ByChange:="", Engine:=1'])
+        names = self.names(saved)
+        self.assertNotIn("solver_opt", names)
+        self.assertNotIn("solver_adj", names)
+        self.assertEqual(names["solver_num"], "=0")
 
     # ----- references typed into the dialog -----
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "addin_resources.inc"
+#include "hostbridge/addin_module.h"
 #include "hostbridge/excel_application.h"
 #include "model/formula_parser.h"
+#include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
 #include "model/model_queries.h"
@@ -130,6 +132,8 @@ std::wstring Controls(CMainDlg& d) {
 
 CTestAddin g_addin;
 std::unique_ptr<CMainDlg> g_dialog;
+int g_resets = 0;                   // runs of the stand-in model reset
+bool g_resetSawSuppressed = false;  // whether recording was suppressed while it ran
 std::vector<std::unique_ptr<CMainDlg>> g_more;  // further dialogs, for the open-dialog pointer
 IDispatch* g_application = nullptr;             // from SolveX, not owned
 
@@ -193,6 +197,41 @@ int32_t Command(const std::wstring& line, std::wstring& out) {
       if (g_addin.open == g_more[i].get()) return static_cast<int32_t>(i + 1);
     return -2;
   }
+  if (verb == L"dialog103") {  // the dialog from the add-in's template 103, as the menu item opens it (modeless)
+    g_dialog.reset();
+    g_dialog = std::make_unique<CMainDlg>();
+    AfxSetResourceHandle(Ambrel::GetAddinModule());  // this module carries the add-in's resources
+    return g_dialog->Create(CMainDlg::kTemplateId) && g_dialog->HasWindow() ? 1 : 0;
+  }
+  if (verb == L"resethook") {  // Reset All's model reset: none, ok or throw; it notes the recording flag
+    const std::wstring how = Rest(in);
+    if (how == L"none") {
+      GetMainDialogCommands().resetModel = nullptr;
+    } else {
+      GetMainDialogCommands().resetModel = [how]() -> int32_t {
+        g_resetSawSuppressed = GetModelAddin().GetSuppressRecording();
+        ++g_resets;
+        if (how == L"throw") AfxThrowInvalidArgException();
+        return 0;
+      };
+    }
+    return 1;
+  }
+  if (verb == L"resets") {  // how often the reset ran; out: whether recording was suppressed meanwhile
+    out = g_resetSawSuppressed ? L"suppressed" : L"recording";
+    return g_resets;
+  }
+  if (verb == L"suppress") {  // the add-in's suppress-recording flag: set with 0/1, read without
+    int on = -1;
+    in >> on;
+    if (on >= 0) GetModelAddin().SetSuppressRecording(on != 0);
+    return GetModelAddin().GetSuppressRecording() ? 1 : 0;
+  }
+  if (verb == L"minsize") {
+    const SIZE s = CMainDlg::GetMinimumTrackingSize();
+    out = std::to_wstring(s.cx) + L" " + std::to_wstring(s.cy);
+    return 1;
+  }
   if (verb == L"window") {  // a dialog with its window
     g_dialog.reset();
     g_dialog = std::make_unique<CMainDlg>();
@@ -202,6 +241,40 @@ int32_t Command(const std::wstring& line, std::wstring& out) {
   CMainDlg& d = *g_dialog;
   if (verb == L"controls") {
     out = Controls(d);
+    return 1;
+  }
+  if (verb == L"command") {  // a button clicked
+    int id = 0;
+    in >> id;
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(d.m_hWnd, id)));
+    return 1;
+  }
+  if (verb == L"resize") {  // the window dragged to a size: out the client area's width and height
+    int width = 0, height = 0;
+    in >> width >> height;
+    RECT r;
+    d.GetWindowRect(&r);
+    d.MoveWindow(r.left, r.top, width, height, TRUE);
+    d.GetClientRect(&r);
+    out = std::to_wstring(r.right - r.left) + L" " + std::to_wstring(r.bottom - r.top);
+    return 1;
+  }
+  if (verb == L"rect") {  // a control's left, top, width and height in the client area
+    int id = 0;
+    in >> id;
+    HWND control = ::GetDlgItem(d.m_hWnd, id);
+    if (!control) return 0;
+    RECT r;
+    ::GetWindowRect(control, &r);
+    d.ScreenToClient(&r);
+    out = std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) + L" " +
+          std::to_wstring(r.bottom - r.top);
+    return 1;
+  }
+  if (verb == L"tracking") {  // the minimum tracking size the window answers
+    MINMAXINFO info{};
+    d.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    out = std::to_wstring(info.ptMinTrackSize.x) + L" " + std::to_wstring(info.ptMinTrackSize.y);
     return 1;
   }
   if (verb == L"settext") {  // settext ID TEXT
@@ -351,6 +424,10 @@ extern "C" void Memory_Reset() {
   g_addin.engines.clear();
   g_addin.log.clear();
   g_addin.open = nullptr;
+  g_addin.SetSuppressRecording(false);
+  GetMainDialogCommands() = CMainDialogCommands();
+  g_resets = 0;
+  g_resetSawSuppressed = false;
   Excel::g_excelApp.AttachDispatch(nullptr, FALSE);
 }
 
