@@ -7,6 +7,7 @@
 #include "interp/values/derivative_family.h"
 #include "interp/values/derivative_rules.h"
 #include "interp/values/derivative_state.h"
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 
@@ -14,11 +15,7 @@ namespace interp {
 
 namespace {
 
-InterpreterContext* ContextOf(const AdjointEntry& x) {
-  if (x.context) return x.context;
-  static InterpreterContext orphans;
-  return &orphans;
-}
+InterpreterContext* ContextOf(const AdjointEntry& x) { return PayloadContext(x); }
 
 // Counts the next entry of the current block (a node's, or the flat tape) and answers it. The
 // flat tape grows past the measured capacity; a node block holds what the counting pass measured

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/derivative_family.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interval_partials.h"
@@ -21,11 +22,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTiny = DBL_TRUE_MIN;
 const double kPi = std::acos(-1.0);
 
-InterpreterContext* ContextOf(const AffineForm& x) {
-  if (x.context) return x.context;
-  static InterpreterContext orphans;
-  return &orphans;
-}
+InterpreterContext* ContextOf(const AffineForm& x) { return PayloadContext(x); }
 
 double Rho(const InterpreterContext* ctx, int32_t i) {
   if (!ctx || !ctx->intervals) return 0;
@@ -530,18 +527,7 @@ AffineResult Power(const AffineForm& x, const AffineForm& y) {
 
 bool AffineForm::Resize(int32_t n, InterpreterContext* ctx) {
   context = ctx;
-  if (n < 0) n = 0;
-  if (capacity < n || !coefficients) {
-    coefficients.reset(new (std::nothrow) double[static_cast<size_t>(n) + 1]());
-    if (!coefficients) {
-      count = capacity = 0;
-      RecordError(ctx, kInterpNoMemory, {}, nullptr);
-      return false;
-    }
-    capacity = n;
-  }
-  count = n;
-  return true;
+  return ResizeDerivativeArrays<double>(coefficients, nullptr, count, capacity, n, ctx);
 }
 
 Interval AffineForm::Enclosure(bool withBound) const {

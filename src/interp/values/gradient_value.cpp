@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/derivative_family.h"
 #include "interp/values/derivative_rules.h"
 #include "interp/values/derivative_state.h"
@@ -13,11 +14,7 @@ namespace interp {
 
 namespace {
 
-InterpreterContext* ContextOf(const GradientValue& x) {
-  if (x.context) return x.context;
-  static InterpreterContext orphans;
-  return &orphans;
-}
+InterpreterContext* ContextOf(const GradientValue& x) { return PayloadContext(x); }
 
 // Op codes that keep their constant operand in the tape item.
 bool KeepsConstant(int32_t op) { return op != kOpSubtract && op != kOpAdd; }
@@ -50,17 +47,7 @@ bool GradientValue::Resize(int32_t n, InterpreterContext* ctx) {
   context = ctx;
   if (n < 0) n = 0;
   if (ctx && InTextMode(ctx)) return ResizeTexts(*this, n);
-  if (capacity < n || !gradient) {
-    gradient.reset(new (std::nothrow) double[static_cast<size_t>(n) + 1]());
-    if (!gradient) {
-      count = capacity = 0;
-      RecordError(ctx, kInterpNoMemory, {}, nullptr);
-      return false;
-    }
-    capacity = n;
-  }
-  count = n;
-  return true;
+  return ResizeDerivativeArrays<double>(gradient, nullptr, count, capacity, n, ctx);
 }
 
 void GradientValue::SetVariable(int32_t j, double x) {

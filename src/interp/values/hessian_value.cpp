@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/derivative_family.h"
 #include "interp/values/derivative_rules.h"
 #include "interp/values/derivative_state.h"
@@ -12,11 +13,7 @@ namespace interp {
 
 namespace {
 
-InterpreterContext* ContextOf(const HessianValue& x) {
-  if (x.context) return x.context;
-  static InterpreterContext orphans;
-  return &orphans;
-}
+InterpreterContext* ContextOf(const HessianValue& x) { return PayloadContext(x); }
 
 const HessianValue& Fail(InterpreterContext* ctx, int32_t error, const HessianValue& named) {
   RecordError(ctx, error, {}, ctx->currentCell);
@@ -71,21 +68,7 @@ LocalPartials RightOnly(LocalPartials p) {
 
 bool HessianValue::Resize(int32_t n, InterpreterContext* ctx) {
   context = ctx;
-  if (n < 0) n = 0;
-  if (capacity < n || !gradient || !hessian) {
-    const size_t side = static_cast<size_t>(n) + 1;
-    gradient.reset(new (std::nothrow) double[side]());
-    hessian.reset(gradient ? new (std::nothrow) double[side * side]() : nullptr);
-    if (!hessian) {
-      gradient.reset();
-      count = capacity = 0;
-      RecordError(ctx, kInterpNoMemory, {}, nullptr);
-      return false;
-    }
-    capacity = n;
-  }
-  count = n;
-  return true;
+  return ResizeDerivativeArrays<double>(gradient, &hessian, count, capacity, n, ctx);
 }
 
 void HessianValue::SetConstant(double c) {
@@ -105,11 +88,7 @@ void HessianValue::SetVariable(int32_t j, double x) {
 bool HessianValue::CopyFrom(const HessianValue& source) {
   if (&source == this) return true;
   if (!Resize(source.count, source.context)) return false;
-  value = source.value;
-  for (int32_t i = 1; i <= count; ++i) {
-    gradient[i] = source.gradient[i];
-    for (int32_t j = 1; j <= count; ++j) H(i, j) = source.H(i, j);
-  }
+  CopyDenseEntries(*this, source);
   return true;
 }
 

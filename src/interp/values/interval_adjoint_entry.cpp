@@ -4,6 +4,7 @@
 #include <new>
 
 #include "interp/values/derivative_family.h"
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interval_partials.h"
 #include "interp/values/interval_state.h"
@@ -15,11 +16,7 @@ namespace {
 
 const Interval kZero{0, 0};
 
-InterpreterContext* ContextOf(const IntervalAdjointEntry& x) {
-  if (x.context) return x.context;
-  static InterpreterContext orphans;
-  return &orphans;
-}
+InterpreterContext* ContextOf(const IntervalAdjointEntry& x) { return PayloadContext(x); }
 
 bool InitialiseEntries(IntervalAdjointBlock& block, size_t from, InterpreterContext* context) {
   for (size_t i = from; i < block.entries.size(); ++i) {

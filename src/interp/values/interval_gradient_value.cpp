@@ -5,6 +5,7 @@
 
 #include "interp/values/derivative_family.h"
 #include "interp/values/derivative_state.h"
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interval_partials.h"
 #include "interp/values/interval_state.h"
@@ -15,16 +16,7 @@ namespace {
 
 const Interval kZero{0, 0};
 
-InterpreterContext* ContextOf(const IntervalGradientValue& x) {
-  if (x.context) return x.context;
-  static InterpreterContext orphans;
-  return &orphans;
-}
-
-bool Fill(std::unique_ptr<Interval[]>& a, int32_t n) {
-  a.reset(new (std::nothrow) Interval[static_cast<size_t>(n) + 1]());
-  return a != nullptr;
-}
+InterpreterContext* ContextOf(const IntervalGradientValue& x) { return PayloadContext(x); }
 
 // The record an operation computes into: the next tape item while recording, else the scratch
 // record; null when neither can be sized for n variables (the error is recorded).
@@ -90,17 +82,7 @@ IntervalGradientResult Combine(InterpreterContext* ctx, int32_t op, const Interv
 
 bool IntervalGradientValue::Resize(int32_t n, InterpreterContext* ctx) {
   context = ctx;
-  if (n < 0) n = 0;
-  if (capacity < n || !gradient) {
-    if (!Fill(gradient, n)) {
-      count = capacity = 0;
-      RecordError(ctx, kInterpNoMemory, {}, nullptr);
-      return false;
-    }
-    capacity = n;
-  }
-  count = n;
-  return true;
+  return ResizeDerivativeArrays<Interval>(gradient, nullptr, count, capacity, n, ctx);
 }
 
 void IntervalGradientValue::SetVariable(int32_t j, const Interval& interval) {
@@ -176,39 +158,6 @@ IntervalGradientResult IntervalGradientRealBinary(int32_t op, double c, const In
   return IntervalGradientIntervalBinary(op, Interval{c, c}, y);
 }
 
-bool IntervalGradientTape::AddItems(int32_t count, int32_t n, InterpreterContext* context) {
-  try {
-    items.reserve(items.size() + static_cast<size_t>(count));
-    for (int32_t k = 0; k < count; ++k) {
-      auto item = std::make_unique<IntervalGradientTapeItem>();
-      const int32_t own = static_cast<int32_t>(items.size());
-      item->forward.tapeReference = item->adjoint.tapeReference = own;
-      if (own > 0 && (!item->forward.Resize(n, context) || !item->adjoint.Resize(n, context))) return false;
-      items.push_back(std::move(item));
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
-IntervalGradientTapeItem* IntervalGradientTape::Append(InterpreterContext* context, int32_t n) {
-  const int32_t next = context->tapeLength + 1;
-  if (!Allocated() || next < 1) {
-    RecordError(context, kInterpMissingCountingPass, L"no interval-gradient tape", nullptr);
-    return nullptr;
-  }
-  // The counting pass measured an upper bound; a recording that goes past it grows the tape.
-  if (next > Capacity() && !AddItems(next > 1024 ? next / 2 : next, variableCount, context)) {
-    RecordError(context, kInterpMissingCountingPass, L"interval-gradient tape full", nullptr);
-    return nullptr;
-  }
-  IntervalGradientTapeItem* item = items[static_cast<size_t>(next)].get();
-  if (item->forward.count != n && !item->forward.Resize(n, context)) return nullptr;
-  context->tapeLength = next;
-  return item;
-}
-
 bool AllocateIntervalGradientTape(InterpreterContext* context, int32_t n) {
   IntervalState& s = Intervals(context);
   IntervalGradientTape& tape = s.gradientTape;
@@ -223,21 +172,7 @@ bool AllocateIntervalGradientTape(InterpreterContext* context, int32_t n) {
     RecordError(context, kInterpNoMemory, {}, nullptr);
     return false;
   }
-  tape.variableCount = n;
-  if (!tape.Allocated() && !tape.AddItems(capacity + 1, n, context)) {
-    tape.items.clear();
-    RecordError(context, kInterpNoMemory, {}, nullptr);
-    return false;
-  }
-  for (size_t k = 1; k < tape.items.size(); ++k) {
-    IntervalGradientTapeItem& item = *tape.items[k];
-    item.opCode = kOpNone;
-    item.constant = kZero;
-    item.operand1 = item.operand2 = 0;
-    item.forward.tapeReference = item.adjoint.tapeReference = static_cast<int32_t>(k);
-    if (!item.forward.Resize(n, context) || !item.adjoint.Resize(n, context)) return false;
-  }
-  return true;
+  return tape.Prepare(capacity, n, context);
 }
 
 bool IntervalGradientHessianSweep(Interval* const* rows, bool zeroBased, bool subtract, InterpreterContext* context) {
@@ -260,11 +195,7 @@ bool IntervalGradientHessianSweep(Interval* const* rows, bool zeroBased, bool su
     RecordError(context, kInterpNoMemory, {}, nullptr);
     return false;
   }
-  for (int32_t k = length; k >= 1; --k) {
-    IntervalGradientValue& z = tape.items[static_cast<size_t>(k)]->adjoint;
-    if (z.count != n && !z.Resize(n, context)) return false;
-    z.SetConstant(k == length ? 1.0 : 0.0);
-  }
+  if (!tape.ResetAdjoints(length, n, context)) return false;
   for (int32_t k = length; k >= 1; --k) {
     const IntervalGradientTapeItem& item = *tape.items[static_cast<size_t>(k)];
     const IntervalGradientValue& z = item.adjoint;

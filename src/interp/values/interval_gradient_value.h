@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/interval_arithmetic.h"
 #include "interp/values/sign_class.h"
 #include "interp/values/typed_value.h"
@@ -75,21 +76,12 @@ struct IntervalGradientTapeItem {
   int32_t operand2 = 0;
 };
 
-class IntervalGradientTape {
+// The items of the tape (ItemTape: Append grows past the measured capacity; when it cannot, error
+// 37 is recorded and the answer is null).
+class IntervalGradientTape : public ItemTape<IntervalGradientTapeItem> {
  public:
-  // Items 1 .. Capacity(), held one by one so that a result handed out keeps its address when the
-  // tape grows; item 0 is never recorded into.
-  std::vector<std::unique_ptr<IntervalGradientTapeItem>> items;
-  int32_t variableCount = 0;
   // The intervals of the decision variables as the recording set them ([1..variableCount]).
   std::vector<Interval> variableIntervals;
-
-  bool Allocated() const { return !items.empty(); }
-  int32_t Capacity() const { return items.empty() ? 0 : static_cast<int32_t>(items.size()) - 1; }
-  // Counts the next item and answers it, sized for n variables. Past the capacity the tape grows;
-  // when it cannot (no tape allocated, no memory) error 37 is recorded and the answer is null.
-  IntervalGradientTapeItem* Append(InterpreterContext* context, int32_t n);
-  bool AddItems(int32_t count, int32_t n, InterpreterContext* context);
 };
 
 // Prepares the interval-gradient tape for n variables from the one-side operation count that the

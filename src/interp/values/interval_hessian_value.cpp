@@ -3,6 +3,7 @@
 #include <limits>
 #include <new>
 
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/derivative_family.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interval_partials.h"
@@ -14,11 +15,7 @@ namespace {
 
 const Interval kZero{0, 0};
 
-InterpreterContext* ContextOf(const IntervalHessianValue& x) {
-  if (x.context) return x.context;
-  static InterpreterContext orphans;
-  return &orphans;
-}
+InterpreterContext* ContextOf(const IntervalHessianValue& x) { return PayloadContext(x); }
 
 // Second-order chain rule over one or two kind-11 operands (null for a constant operand). An
 // operand that is the scratch record itself is copied first, since the Hessian reads entries the
@@ -72,21 +69,7 @@ IntervalHessianResult Combine(InterpreterContext* ctx, const IntervalPartials& p
 
 bool IntervalHessianValue::Resize(int32_t n, InterpreterContext* ctx) {
   context = ctx;
-  if (n < 0) n = 0;
-  if (capacity < n || !gradient || !hessian) {
-    const size_t side = static_cast<size_t>(n) + 1;
-    gradient.reset(new (std::nothrow) Interval[side]());
-    hessian.reset(gradient ? new (std::nothrow) Interval[side * side]() : nullptr);
-    if (!hessian) {
-      gradient.reset();
-      count = capacity = 0;
-      RecordError(ctx, kInterpNoMemory, {}, nullptr);
-      return false;
-    }
-    capacity = n;
-  }
-  count = n;
-  return true;
+  return ResizeDerivativeArrays<Interval>(gradient, &hessian, count, capacity, n, ctx);
 }
 
 void IntervalHessianValue::SetVariable(int32_t j, const Interval& interval) {
@@ -107,11 +90,7 @@ void IntervalHessianValue::SetConstant(double c) {
 bool IntervalHessianValue::CopyFrom(const IntervalHessianValue& source) {
   if (&source == this) return true;
   if (!Resize(source.count, source.context)) return false;
-  value = source.value;
-  for (int32_t i = 1; i <= count; ++i) {
-    gradient[i] = source.gradient[i];
-    for (int32_t j = 1; j <= count; ++j) H(i, j) = source.H(i, j);
-  }
+  CopyDenseEntries(*this, source);
   return true;
 }
 

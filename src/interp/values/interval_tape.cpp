@@ -5,6 +5,7 @@
 #include <new>
 
 #include "interp/values/derivative_family.h"
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interval_partials.h"
 #include "interp/values/interval_state.h"
@@ -16,11 +17,7 @@ namespace {
 
 const Interval kZero{0, 0};
 
-InterpreterContext* ContextOf(const IntervalTapeEntry& x) {
-  if (x.context) return x.context;
-  static InterpreterContext orphans;
-  return &orphans;
-}
+InterpreterContext* ContextOf(const IntervalTapeEntry& x) { return PayloadContext(x); }
 
 // The next entry of the tape, counted; past the measured capacity the tape grows. Null when no
 // tape was allocated or memory runs out (error 37 recorded).

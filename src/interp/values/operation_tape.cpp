@@ -9,39 +9,6 @@
 
 namespace interp {
 
-bool OperationTape::AddItems(int32_t count, int32_t n, InterpreterContext* context) {
-  try {
-    items.reserve(items.size() + static_cast<size_t>(count));
-    for (int32_t k = 0; k < count; ++k) {
-      auto item = std::make_unique<TapeItem>();
-      const int32_t own = static_cast<int32_t>(items.size());
-      item->forward.tapeReference = item->adjoint.tapeReference = own;
-      if (own > 0 && (!item->forward.Resize(n, context) || !item->adjoint.Resize(n, context))) return false;
-      items.push_back(std::move(item));
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
-TapeItem* OperationTape::Append(InterpreterContext* context, int32_t n) {
-  const int32_t next = context->tapeLength + 1;
-  if (!Allocated() || next < 1) {
-    RecordError(context, kInterpMissingCountingPass, L"no operation tape", context->currentCell);
-    return nullptr;
-  }
-  // The counting pass measured an upper bound; a recording that goes past it grows the tape.
-  if (next > Capacity() && !AddItems(next > 1024 ? next / 2 : next, variableCount, context)) {
-    RecordError(context, kInterpMissingCountingPass, L"operation tape full", context->currentCell);
-    return nullptr;
-  }
-  TapeItem* item = items[static_cast<size_t>(next)].get();
-  if (item->forward.count != n && !item->forward.Resize(n, context)) return nullptr;
-  context->tapeLength = next;
-  return item;
-}
-
 bool AllocateOperationTape(InterpreterContext* context, int32_t n) {
   DerivativeState& d = Derivatives(context);
   OperationTape& tape = d.tape;
@@ -56,21 +23,7 @@ bool AllocateOperationTape(InterpreterContext* context, int32_t n) {
     RecordError(context, kInterpMissingCountingPass, L"tape capacity not measured", nullptr);
     return false;
   }
-  tape.variableCount = n;
-  if (!tape.Allocated() && !tape.AddItems(d.tapeCapacity + 1, n, context)) {
-    tape.items.clear();
-    RecordError(context, kInterpNoMemory, {}, nullptr);
-    return false;
-  }
-  for (size_t k = 1; k < tape.items.size(); ++k) {
-    TapeItem& item = *tape.items[k];
-    item.opCode = kOpNone;
-    item.constant = 0.0;
-    item.operand1 = item.operand2 = 0;
-    item.forward.tapeReference = item.adjoint.tapeReference = static_cast<int32_t>(k);
-    if (!item.forward.Resize(n, context) || !item.adjoint.Resize(n, context)) return false;
-  }
-  return true;
+  return tape.Prepare(d.tapeCapacity, n, context);
 }
 
 namespace {
@@ -99,11 +52,7 @@ bool TapeHessianSweep(double* const* hessian, bool zeroBased, bool subtract, Int
   const int32_t n = tape.variableCount;
   const int32_t b = zeroBased ? 1 : 0;
   const double sign = subtract ? -1.0 : 1.0;
-  for (int32_t k = length; k >= 1; --k) {
-    GradientValue& z = tape.items[static_cast<size_t>(k)]->adjoint;
-    if (z.count != n && !z.Resize(n, context)) return false;
-    z.SetConstant(k == length ? 1.0 : 0.0);
-  }
+  if (!tape.ResetAdjoints(length, n, context)) return false;
   for (int32_t k = length; k >= 1; --k) {
     const TapeItem& item = *tape.items[static_cast<size_t>(k)];
     const GradientValue& z = item.adjoint;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "interp/values/derivative_arrays.h"
 #include "interp/values/gradient_value.h"
 
 namespace interp {
@@ -25,26 +26,16 @@ struct TapeItem {
   int32_t operand2 = 0;
 };
 
-class OperationTape {
+// The items of the tape (ItemTape: Append grows past the measured capacity; when it cannot, error
+// 37 is recorded and the answer is null, so that the evaluator falls back to finite differences).
+class OperationTape : public ItemTape<TapeItem> {
  public:
-  // Items 1 .. Capacity(); item 0 is never recorded into. Items are held one by one, so that a
-  // result handed out keeps its address when the tape grows.
-  std::vector<std::unique_ptr<TapeItem>> items;
-  int32_t variableCount = 0;
   // The values of the decision variables as the recording set them ([1..variableCount]).
   std::vector<double> variableValues;
-
-  bool Allocated() const { return !items.empty(); }
-  int32_t Capacity() const { return items.empty() ? 0 : static_cast<int32_t>(items.size()) - 1; }
-  // Counts the next item and answers it, sized for n variables. Past the capacity the tape grows;
-  // when it cannot (no tape allocated, no memory), error 37 is recorded and the answer is null, so
-  // that the evaluator falls back to finite differences for the function.
-  TapeItem* Append(InterpreterContext* context, int32_t n);
 
  private:
   friend bool AllocateOperationTape(InterpreterContext* context, int32_t n);
   friend bool TapeHessianSweep(double* const* hessian, bool zeroBased, bool subtract, InterpreterContext* context);
-  bool AddItems(int32_t count, int32_t n, InterpreterContext* context);
   // Sweep scratch: the gradients of operand 1 and 2 and of their contributions.
   std::vector<double> u_, v_, m_, w_;
 };

@@ -146,8 +146,12 @@ TEST_F(AffineForms, ShortcutsAndDomainFailures) {
     AffineForm& v = Var(1);
     const AffineForm& r = c.op == kOpPower ? AffineBinaryReal(kOpPower, v, c.p) : AffineUnary(c.op, v);
     EXPECT_EQ(ctx.firstErrorCode, c.code);
-    if (c.code && c.nanPoint) EXPECT_TRUE(std::isnan(r.center));
-    if (c.code && !c.nanPoint) EXPECT_EQ(r.center, v.center);  // a copy of x
+    if (c.code && c.nanPoint) {
+      EXPECT_TRUE(std::isnan(r.center));
+    }
+    if (c.code && !c.nanPoint) {
+      EXPECT_EQ(r.center, v.center);  // a copy of x
+    }
     if (!c.code) {
       // The value at the ends lies inside.
       for (double t : {c.lo, c.hi}) {

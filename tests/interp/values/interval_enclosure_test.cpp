@@ -121,7 +121,9 @@ TEST(IntervalEnclosure, ValuesAndDerivativesOfSampledPoints) {
     }
     std::vector<Interval> matrix(4, Interval{0, 0});
     Interval* rows[2] = {&matrix[0], &matrix[2]};
-    if (f9.tapeReference >= 0) ASSERT_TRUE(IntervalGradientHessianSweep(rows, true, false, &ctx));
+    if (f9.tapeReference >= 0) {
+      ASSERT_TRUE(IntervalGradientHessianSweep(rows, true, false, &ctx));
+    }
     IntervalHessianTraits ht{&ctx, 2, boxes};
     const IntervalHessianValue f11 = EvalKind(e, NoPoint(2), ht);
     Intervals(&ctx).tapeCapacity = 2;
