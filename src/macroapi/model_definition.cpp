@@ -80,10 +80,7 @@ int32_t DefineModel(CArgCopies& args, Excel::CExcelWorksheet& sheet, CExcelNames
     if (!SetNameOption(&args[kEngine], VT_I4, ModelFormat::Name(kOptEng).c_str(), count, 1, updater))
       return kBadEngine;
     // SetNameOption left the argument converted to an integer.
-    VARIANT linear;
-    VariantInit(&linear);
-    linear.vt = VT_I4;
-    linear.lVal = ModelFormat::LinearFlagForEngine(args[kEngine].lVal);
+    VARIANT linear = I4Result(ModelFormat::LinearFlagForEngine(args[kEngine].lVal));
     if (!SetNameOption(&linear, VT_I4, ModelFormat::Name(kOptLin).c_str(), 2, 1, updater)) return kBadEngine;
   }
 
@@ -105,8 +102,7 @@ int32_t SelectEngineBySolvOK(int32_t engine) {
     v.vt = VT_ERROR;
     v.scode = DISP_E_PARAMNOTFOUND;
   }
-  arguments[kEngine].vt = VT_I4;
-  arguments[kEngine].lVal = engine;
+  arguments[kEngine] = I4Result(engine);
   return RunSolvOK(arguments);
 }
 

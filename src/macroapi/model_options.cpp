@@ -50,14 +50,6 @@ struct InstallReset {
   InstallReset() { GetMainDialogCommands().resetModel = [] { return RunSolvReset(); }; }
 } g_installReset;
 
-VARIANT IntArgument(int32_t value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
-}
-
 }  // namespace
 
 int32_t RunSolvModel(const VARIANT* arguments) {
@@ -127,7 +119,7 @@ int32_t WriteDefaultModelOptions() {
   // argument 5, Engines 1, the five switches off, the add-in's interpreter, no model functions.
   constexpr int32_t kDefaults[kModelArgCount] = {1, 0, 0, 0, 5, 5, 1, 0, 0, 0, 0, 0, 1, 0};
   VARIANT arguments[kModelArgCount];
-  for (int i = 0; i < kModelArgCount; ++i) arguments[i] = IntArgument(kDefaults[i]);
+  for (int i = 0; i < kModelArgCount; ++i) arguments[i] = I4Result(kDefaults[i]);
   return RunSolvModel(arguments);
 }
 
