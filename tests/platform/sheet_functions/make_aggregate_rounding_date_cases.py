@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes aggregate_rounding_date_cases.tsv: AGGREGATE, the rounding functions FLOOR.MATH,
-CEILING.MATH, FLOOR.PRECISE, CEILING.PRECISE and ISO.CEILING, DATEDIF and the workday functions
+CEILING.MATH, FLOOR.PRECISE, CEILING.PRECISE and ISO.CEILING, DATEDIF, XOR, ERF.PRECISE,
+ERFC.PRECISE and the workday functions
 with a weekend argument, checked by test_sheet_functions against Gnumeric (see
 make_function_cases.py). Gnumeric 1.12 knows DATEDIF only: the other functions' cases are
 computed by hand from the documented behaviour and examples, as are the rows where Gnumeric
@@ -36,6 +37,11 @@ CASES = {
         "DATEDIF(DATE(2020,1,30),DATE(2020,3,1),\"md\")", "DATEDIF(DATE(2020,3,31),DATE(2020,5,1),\"md\")",
         "DATEDIF(DATE(2019,12,31),DATE(2020,1,30),\"md\")", "DATEDIF(DATE(2020,1,31),DATE(2020,2,1),\"md\")",
     ],
+    "logical": [
+        "XOR(TRUE,FALSE)", "XOR(TRUE,TRUE)", "XOR(TRUE,TRUE,TRUE)", "XOR(1,0,0)", "XOR(\"a\")",
+        "XOR({TRUE,FALSE,TRUE})", "XOR(1/0,TRUE)",
+    ],
+    "engineering": ["ERF.PRECISE(0.5)", "ERF.PRECISE(-1)", "ERFC.PRECISE(0.5)", "ERFC.PRECISE(-1)"],
 }
 
 HAND = [
@@ -134,7 +140,7 @@ HAND = [
 ]
 
 # Functions that files store with the "_xlfn." prefix.
-PREFIXED = re.compile(r"\b(?<![._])(AGGREGATE)\(")
+PREFIXED = re.compile(r"\b(?<![._])(AGGREGATE|XOR|ERF\.PRECISE|ERFC\.PRECISE)\(")
 # Gnumeric reads DATEDIF's units in lower case only; the spreadsheet takes either.
 DATEDIF_UNIT = re.compile(r'(DATEDIF\(.*,)"([A-Za-z]+)"\)')
 

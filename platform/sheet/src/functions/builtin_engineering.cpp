@@ -152,6 +152,8 @@ std::span<const FunctionSpec> EngineeringFunctions() {
       {L"DELTA", 1, 2, {K::Number}, false, Delta},
       {L"ERF", 1, 2, {K::Number}, false, ErfFn},
       {L"ERFC", 1, 1, {K::Number}, false, ErfcFn},
+      {L"ERF.PRECISE", 1, 1, {K::Number}, false, ErfFn},
+      {L"ERFC.PRECISE", 1, 1, {K::Number}, false, ErfcFn},
       {L"GESTEP", 1, 2, {K::Number}, false, GeStep},
       {L"HEX2BIN", 1, 2, {K::Scalar, K::Number}, false, BaseToBase<16, 2>},
       {L"HEX2DEC", 1, 1, {K::Scalar}, false, BaseToBase<16, 10>},

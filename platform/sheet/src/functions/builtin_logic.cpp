@@ -7,13 +7,16 @@ namespace sheet::builtin {
 
 namespace {
 
-// AND/OR over their arguments: booleans and numbers from references and arrays (texts ignored),
-// scalars coerced; errors propagate; no logical value at all is #VALUE!.
-Operand Logical(CallContext& c, bool isAnd) {
-  bool any = false, acc = isAnd;
+enum class Combine { And, Or, Xor };
+
+// AND/OR/XOR over their arguments: booleans and numbers from references and arrays (texts
+// ignored), scalars coerced; errors propagate; no logical value at all is #VALUE!. XOR is TRUE
+// when an odd number of values are TRUE.
+Operand Logical(CallContext& c, Combine how) {
+  bool any = false, acc = how == Combine::And;
   auto take = [&](bool b) {
     any = true;
-    acc = isAnd ? (acc && b) : (acc || b);
+    acc = how == Combine::And ? (acc && b) : how == Combine::Or ? (acc || b) : (acc != b);
   };
   for (size_t i = 0; i < c.ArgCount(); ++i) {
     const Operand& o = c.Raw(i);
@@ -54,8 +57,9 @@ Operand If(CallContext& c) {
   return c.IsMissing(2) ? Value::Num(0) : c.Scalar(2);
 }
 Operand IfError(CallContext& c) { return c.Scalar(0).IsError() ? c.Scalar(1) : c.Scalar(0); }
-Operand And(CallContext& c) { return Logical(c, true); }
-Operand Or(CallContext& c) { return Logical(c, false); }
+Operand And(CallContext& c) { return Logical(c, Combine::And); }
+Operand Or(CallContext& c) { return Logical(c, Combine::Or); }
+Operand Xor(CallContext& c) { return Logical(c, Combine::Xor); }
 Operand Not(CallContext& c) { return Value::Bool(!c.Boolean(0)); }
 Operand True(CallContext&) { return Value::Bool(true); }
 Operand False(CallContext&) { return Value::Bool(false); }

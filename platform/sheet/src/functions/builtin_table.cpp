@@ -78,6 +78,7 @@ const std::vector<FunctionSpec>& Table() {
       {L"IFERROR", 2, 2, {K::Scalar}, false, IfError},
       {L"AND", 1, 255, {K::Raw}, false, And},
       {L"OR", 1, 255, {K::Raw}, false, Or},
+      {L"XOR", 1, 254, {K::Raw}, false, Xor},
       {L"NOT", 1, 1, {K::Boolean}, false, Not},
       {L"TRUE", 0, 0, {}, false, True},
       {L"FALSE", 0, 0, {}, false, False},
