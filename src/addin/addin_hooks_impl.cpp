@@ -5,10 +5,12 @@
 
 #include "addin/companion_workbook.h"
 #include "addin/my_addin.h"
+#include "dialogs/options/model_dialog.h"
 #include "dialogs/ref_edit.h"
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/addin_module.h"
 #include "macroapi/finish_hooks.h"
+#include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
 #include "model/run_in_excel.h"
@@ -41,8 +43,8 @@ class CAddinHooksImpl : public CAddinHooks {
   HWND m_sibling = nullptr;  // the window that agreed to hold, until the end notice
 };
 
-// What the in-memory model needs of the add-in object. The Solver Model and Solver Results dialogs
-// are not built yet: a model holds none.
+// What the in-memory model needs of the add-in object; its Solver Model dialog comes from the
+// dialogs layer (the Solver Results dialog is not built yet: a model holds none).
 class CModelAddinImpl : public CModelAddin {
  public:
   std::vector<CEngineInfo*> GetEngineList(bool rebuild) override {
@@ -91,7 +93,7 @@ class CModelAddinImpl : public CModelAddin {
     ::ShowHelpTopic(owner, file, topic);
     return false;
   }
-  std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
+  std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg& owner) override { return ::MakeModelDialog(owner); }
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
   void LoadCompanionMacros() override {
     if (g_pAddin) g_pAddin->LoadVbaMacros(true);
@@ -121,8 +123,10 @@ void InstallAddinHooks() {
       return Excel::CExcelWorksheet();
     }
   });
+  GetMainDialogCommands().showModelDialog = ShowModelDialog;
 }
 void RemoveAddinHooks() {
+  GetMainDialogCommands().showModelDialog = nullptr;
   CRefEdit::SetModelWorksheetProvider(nullptr);
   if (&GetModelAddin() == &g_modelAddin) SetModelAddin(g_previousModelAddin);
   if (GetAddinHooks() == &g_hooks) SetAddinHooks(g_previousHooks);

@@ -234,19 +234,28 @@ VARIANT RunSolvOKGet(const VARIANT& itemNumber, const VARIANT& sheetName) {
   return RunModelGetter(kSolvOKGet, itemNumber, sheetName, IntResult(2));
 }
 
-const wchar_t* ModelTypeText(const int32_t* d, bool conic) {
+const wchar_t* ModelTypeText(const int32_t* d, bool conic, int* button) {
   const int32_t convexity = d[17];
   const auto byConvexity = [convexity](const wchar_t* convex, const wchar_t* nonConvex, const wchar_t* plain) {
     return convexity == 1 ? convex : convexity == 2 ? nonConvex : plain;
   };
+  // The Desired Model button of the type: Linear, Quadratic, Conic, Nonlinear, Nonsmooth.
+  int shown = 4;
+  const wchar_t* text = L"UNK";
   switch (d[15]) {
-    case 1: return conic ? L"SOCP Convex" : L"LP Convex";
-    case 2: return conic ? byConvexity(L"NLP Convex", L"NLP NonCvx", L"NLP") : byConvexity(L"QP Convex", L"QP NonCvx", L"QP");
-    case 3: return conic ? byConvexity(L"NLP Convex", L"NLP NonCvx", L"NLP") : byConvexity(L"QCP Convex", L"QCP NonCvx", L"QCP");
-    case 4: return byConvexity(L"NLP Convex", L"NLP NonCvx", L"NLP");
-    case 5: return L"NSP";
-    default: return L"UNK";
+    case 1: text = conic ? L"SOCP Convex" : L"LP Convex", shown = 0; break;
+    case 2:
+    case 3:
+      if (conic) text = byConvexity(L"NLP Convex", L"NLP NonCvx", L"NLP"), shown = 3;
+      else if (d[15] == 2) text = byConvexity(L"QP Convex", L"QP NonCvx", L"QP"), shown = 1;
+      else text = byConvexity(L"QCP Convex", L"QCP NonCvx", L"QCP"), shown = 2;
+      break;
+    case 4: text = byConvexity(L"NLP Convex", L"NLP NonCvx", L"NLP"), shown = 3; break;
+    case 5: text = L"NSP"; break;
+    default: break;
   }
+  if (button) *button = shown;
+  return text;
 }
 
 VARIANT RunSolvModelGet(const VARIANT& itemNumber, const VARIANT& sheetName) {

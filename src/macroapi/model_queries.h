@@ -15,7 +15,8 @@ VARIANT RunSolvModelGet(const VARIANT& itemNumber, const VARIANT& sheetName);
 VARIANT RunSolvSizeGet(const VARIANT& itemNumber, const VARIANT& sheetName);
 
 // The model-type text of a diagnosis record (words 15 and 17); `conic`: the model has cone
-// constraints.
-const wchar_t* ModelTypeText(const int32_t* diagnosis, bool conic);
+// constraints. `button`, when given, receives the Solver Model dialog's Desired Model button of
+// that type (0 Linear ... 4 Nonsmooth), the one the dialog shows in bold.
+const wchar_t* ModelTypeText(const int32_t* diagnosis, bool conic, int* button = nullptr);
 
 }  // namespace Ambrel::Macro

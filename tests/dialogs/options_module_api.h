@@ -9,6 +9,7 @@
 #include <string>
 
 class CEngineOptionsDialog;
+class CModelOptionsPanel;
 
 namespace optdlg {
 
@@ -21,5 +22,14 @@ using VisitProc = int32_t (*)(const wchar_t* file, int32_t operation, int32_t* p
                               double* value);
 // The text of a field's member (kinds held as text) or its number; -1 when there is no such field.
 using MemberProc = int32_t (*)(const wchar_t* file, int32_t field, wchar_t* out, int32_t size);
+
+// The Solver Model dialog of a windowless Solver Parameters dialog over the active sheet.
+using ModelPanelProc = CModelOptionsPanel* (*)();
+using ModelShowProc = int32_t (*)();
+using SetCheckProc = void (*)(int32_t result, const int32_t* diagnosis, const int32_t* sizes);
+// 0: the changed options "name=value;"; 1: the reports written; 2: the model type; 3: Use ZYM Functions.
+using ModelTextProc = int32_t (*)(int32_t what, wchar_t* out, int32_t size);
+using ModelVisitProc = int32_t (*)(int32_t operation, const wchar_t* name, double* value);
+using ModelFormulaOptionProc = void (*)(const wchar_t* name, double value);
 
 }  // namespace optdlg

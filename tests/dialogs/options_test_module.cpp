@@ -7,9 +7,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addin_resources.inc"
 #include "dialogs/options/engine_dialog.h"
+#include "dialogs/options/model_dialog.h"
+#include "model/main_dlg.h"
 #include "dialogs/options/option_text.h"
 #include "hostbridge/excel_application.h"
 #include "model/model_addin.h"
@@ -96,12 +99,38 @@ class CTestAddin final : public CModelAddin {
   void SetLastResult(int32_t) override {}
   int32_t GetLastResult() override { return 0; }
   void SetObjectiveValue(double) override {}
-  std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
+  std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg& owner) override { return ::MakeModelDialog(owner); }
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
 };
 
 std::unique_ptr<CTestAddin> g_addin;
 CModelAddin* g_previous = nullptr;
+
+// The Solver Model dialog's main dialog, and what its model check sees: a diagnosis made for the
+// test and a recording report writer.
+std::unique_ptr<CMainDlg> g_main;
+std::vector<int32_t> g_diagnosis, g_sizes;
+int32_t g_checkResult = -3;
+std::wstring g_reports;
+ModelCheckServices g_savedServices;
+
+void InstallCheckServices() {
+  ModelCheckServices& s = GetModelCheckServices();
+  g_savedServices = s;
+  s.run = [](int32_t action) -> int32_t {
+    if (action == 7) return g_checkResult;
+    if (action == 10) return g_sizes.empty() ? -1 : 0;
+    return -1;
+  };
+  s.buffer = [](int index) -> const int32_t* {
+    const std::vector<int32_t>& b = index == 1 ? g_diagnosis : g_sizes;
+    return index > 1 || b.empty() ? nullptr : b.data();
+  };
+  s.structureReport = [](const CString& type, bool convexity) {
+    g_reports += L"structure " + std::wstring(type.GetString()) + (convexity ? L" convexity\n" : L"\n");
+  };
+  s.transformationReport = [] { g_reports += L"transformation\n"; };
+}
 
 CEngineDialog* Find(const wchar_t* file) {
   if (!g_addin || !file) return nullptr;
@@ -131,10 +160,17 @@ int32_t OptDlg_Attach(IDispatch* application) {
   if (SolveContext* context = GetSolveContext()) context->application = application;
   g_addin = std::make_unique<CTestAddin>();
   g_previous = SetModelAddin(g_addin.get());
+  InstallCheckServices();
+  g_diagnosis.clear();
+  g_sizes.clear();
+  g_checkResult = -3;
+  g_reports.clear();
   return static_cast<int32_t>(g_addin->list.Get(true).size());
 }
 
 void OptDlg_Detach() {
+  g_main.reset();
+  GetModelCheckServices() = g_savedServices;
   SetModelAddin(g_previous);
   g_addin.reset();
   Excel::g_excelApp.AttachDispatch(nullptr, FALSE);
@@ -176,6 +212,61 @@ int32_t OptDlg_Member(const wchar_t* file, int32_t field, wchar_t* out, int32_t 
   return 1;
 }
 
+// A Solver Parameters dialog without a window over the active sheet, holding its Solver Model dialog.
+CModelOptionsPanel* OptDlg_ModelPanel() {
+  if (!g_main) g_main = std::make_unique<CMainDlg>();
+  return g_main->modelDialog.get();
+}
+
+// Shows the Solver Model dialog as the Model command does; DoModal's answer.
+int32_t OptDlg_ModelShow() {
+  OptDlg_ModelPanel();
+  auto* dialog = dynamic_cast<CModelDialog*>(g_main->modelDialog.get());
+  return dialog ? static_cast<int32_t>(dialog->DoModal()) : -1;
+}
+
+// The model check's answer (action 7), its diagnosis record (18 words) and the size record (4).
+void OptDlg_SetCheck(int32_t result, const int32_t* diagnosis, const int32_t* sizes) {
+  g_checkResult = result;
+  g_diagnosis.assign(diagnosis, diagnosis + (diagnosis ? 18 : 0));
+  g_sizes.assign(sizes, sizes + (sizes ? 4 : 0));
+}
+
+// "name=value;" for each changed model option (CollectChangedParams), or the reports written.
+int32_t OptDlg_ModelText(int32_t what, wchar_t* out, int32_t size) {
+  std::wstring text;
+  if (what == 0) {
+    auto* dialog = dynamic_cast<CModelDialog*>(OptDlg_ModelPanel());
+    std::vector<CEngineParam> changed;
+    dialog->CollectChangedParams(changed);
+    for (const CEngineParam& p : changed) text += p.m_name + L"=" + std::to_wstring(static_cast<int>(p.m_value)) + L";";
+  } else if (what == 1) {
+    text = g_reports;
+  } else if (what == 2) {
+    text = OptDlg_ModelPanel()->GetModelType().GetString();
+  } else if (what == 3) {
+    text = std::to_wstring(OptDlg_ModelPanel() && g_main->formulaMode);
+  }
+  if (size <= 0) return 0;
+  wcsncpy(out, text.c_str(), static_cast<size_t>(size - 1));
+  out[size - 1] = 0;
+  return static_cast<int32_t>(text.size());
+}
+
+int32_t OptDlg_ModelVisit(int32_t operation, const wchar_t* name, double* value) {
+  auto* dialog = dynamic_cast<CModelDialog*>(OptDlg_ModelPanel());
+  return dialog && dialog->VisitParameter(operation, nullptr, name, value) ? 1 : 0;
+}
+
+// A pending model option from a model formula, as the main dialog's scan leaves it.
+void OptDlg_ModelFormulaOption(const wchar_t* name, double value) {
+  OptDlg_ModelPanel();
+  CMainDlg::CEngineOption option;
+  option.name = name;
+  option.value = value;
+  g_main->modelOptions.push_back(option);
+}
+
 }  // extern "C"
 
 namespace {
@@ -194,6 +285,12 @@ const WIN32_EXPORT kExports[] = {
     {0, "OptDlg_Suppress", WIN32_PROC(OptDlg_Suppress)},
     {0, "OptDlg_Visit", WIN32_PROC(OptDlg_Visit)},
     {0, "OptDlg_Member", WIN32_PROC(OptDlg_Member)},
+    {0, "OptDlg_ModelPanel", WIN32_PROC(OptDlg_ModelPanel)},
+    {0, "OptDlg_ModelShow", WIN32_PROC(OptDlg_ModelShow)},
+    {0, "OptDlg_SetCheck", WIN32_PROC(OptDlg_SetCheck)},
+    {0, "OptDlg_ModelText", WIN32_PROC(OptDlg_ModelText)},
+    {0, "OptDlg_ModelVisit", WIN32_PROC(OptDlg_ModelVisit)},
+    {0, "OptDlg_ModelFormulaOption", WIN32_PROC(OptDlg_ModelFormulaOption)},
 };
 const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES};
 }  // namespace

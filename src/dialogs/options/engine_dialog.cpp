@@ -25,9 +25,9 @@ bool IsWholeKind(OptionKind kind) { return kind == OptionKind::kInt || kind == O
 
 // ---- COptionsPage ------------------------------------------------------------------------------
 
-COptionsPage::COptionsPage(UINT templateId, CEngineDialog& owner, int page)
+COptionsPage::COptionsPage(UINT templateId, COptionsOwner& owner, int page)
     : CTabPage(templateId), m_owner(owner), m_page(page) {
-  for (const OptionField& f : owner.Spec().fields) {
+  for (const OptionField& f : owner.Fields()) {
     if (f.page != page) continue;
     if (f.kind == OptionKind::kDouble || f.kind == OptionKind::kDoubleText) {
       m_numEdits.push_back(std::make_unique<CNumEdit>());
@@ -43,7 +43,7 @@ void COptionsPage::DoDataExchange(CDataExchange* dx) {
   CTabPage::DoDataExchange(dx);
   m_failedField = -1;
   size_t num = 0, whole = 0;
-  const auto& fields = m_owner.Spec().fields;
+  const auto& fields = m_owner.Fields();
   for (size_t i = 0; i < fields.size(); ++i) {
     const OptionField& f = fields[i];
     if (f.page != m_page) continue;
@@ -56,7 +56,7 @@ void COptionsPage::DoDataExchange(CDataExchange* dx) {
 }
 
 void COptionsPage::ExchangeField(CDataExchange* dx, int index) {
-  const OptionField& f = m_owner.Spec().fields[static_cast<size_t>(index)];
+  const OptionField& f = m_owner.Fields()[static_cast<size_t>(index)];
   OptionValue& v = m_owner.Values()[static_cast<size_t>(index)];
   const int id = f.controls[0];
   // A value outside the field's limits is refused with the field's label, as on leaving the field.
@@ -395,17 +395,7 @@ bool CEngineDialog::Apply() {
 }
 
 bool CEngineDialog::VisitParameter(int operation, int32_t* position, const std::wstring& name, double* value) {
-  if (position) *position = 0;
-  if (!value || (operation != 0 && operation != 1)) return false;
-  for (const VisitEntry& entry : m_spec.visits) {
-    if (!SameNameNoCase(entry.name, name)) continue;
-    const CEngineParam* param = m_engine.m_params.FindByName(entry.name);
-    if (!param) continue;
-    const OptionField& f = m_spec.fields[static_cast<size_t>(entry.field)];
-    OptionValue& v = m_values[static_cast<size_t>(entry.field)];
-    return VisitOption(operation == 1, f, v, *param, *value);
-  }
-  return false;
+  return VisitEntries(m_spec.visits, m_spec.fields, m_values, m_engine.m_params, operation, position, name, value);
 }
 
 bool CEngineDialog::GetParamValue(const std::wstring& publicName, double& value) {

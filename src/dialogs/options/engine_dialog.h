@@ -20,18 +20,26 @@
 // The value of one field as the dialog holds it.
 struct OptionValue {
   int32_t check = 0;
-  std::array<int32_t, 4> radio{};  // 1 for the selected button
+  std::array<int32_t, 5> radio{};  // 1 for the selected button
   double number = 0;               // kDouble (as shown)
   int32_t whole = 0;               // kInt
   CString text;                    // the kinds held as text; numbers with "."
 };
 
-class CEngineDialog;
+// What an options page needs of the dialog that holds the values.
+class COptionsOwner {
+ public:
+  virtual ~COptionsOwner() = default;
+  virtual const std::vector<OptionField>& Fields() const = 0;
+  virtual std::vector<OptionValue>& Values() = 0;
+  // The label a user knows a field by: a button's caption, else the text before the edit.
+  virtual CString FieldCaption(int field) = 0;
+};
 
-// A General or Integer/Limits page: exchanges its fields with its controls.
+// A page of option fields: exchanges the fields of its page number with its controls.
 class COptionsPage : public CTabPage {
  public:
-  COptionsPage(UINT templateId, CEngineDialog& owner, int page);
+  COptionsPage(UINT templateId, COptionsOwner& owner, int page);
   // The field whose exchange failed last (-1: none), for the caller's message.
   int FailedField() const { return m_failedField; }
 
@@ -40,14 +48,14 @@ class COptionsPage : public CTabPage {
 
  private:
   void ExchangeField(CDataExchange* dx, int index);
-  CEngineDialog& m_owner;
+  COptionsOwner& m_owner;
   int m_page;
   int m_failedField = -1;
   std::vector<std::unique_ptr<CNumEdit>> m_numEdits;
   std::vector<std::unique_ptr<CIntEdit>> m_intEdits;
 };
 
-class CEngineDialog : public CSolverDialog, public CEngineOptionsDialog {
+class CEngineDialog : public CSolverDialog, public CEngineOptionsDialog, public COptionsOwner {
  public:
   CEngineDialog(const EngineDialogSpec& spec, CEngineInfo& engine);
   ~CEngineDialog() override;
@@ -73,11 +81,11 @@ class CEngineDialog : public CSolverDialog, public CEngineOptionsDialog {
   bool VisitParameter(int operation, int32_t* position, const std::wstring& name, double* value);
 
   // The fields' values (tests and the pages read them).
-  std::vector<OptionValue>& Values() { return m_values; }
+  const std::vector<OptionField>& Fields() const override { return m_spec.fields; }
+  std::vector<OptionValue>& Values() override { return m_values; }
   // The code of a radio field: the first selected of the first n-1 buttons, else n.
   int RadioCode(int field) const;
-  // The label a user knows a field by: a button's caption, else the text before the edit.
-  CString FieldCaption(int field);
+  CString FieldCaption(int field) override;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
@@ -87,7 +95,6 @@ class CEngineDialog : public CSolverDialog, public CEngineOptionsDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  friend class COptionsPage;
   bool ExchangeFromControls();
   void ExchangeToControls();
   CString RecordText(const RecordLine& line);

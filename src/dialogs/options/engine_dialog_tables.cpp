@@ -23,7 +23,7 @@ OptionField Check(int page, int id, const wchar_t* key, bool load, bool reset, i
   return {page, OptionKind::kCheck, {id, 0, 0, 0}, 0, key, load ? 1.0 : 0.0, reset ? 1.0 : 0.0, 0, 1, true,
           EmptyText::kNone, 0, 1, setter, argument};
 }
-OptionField Radio(int page, std::array<int, 4> ids, int buttons, const wchar_t* key, int load, int reset, int setter,
+OptionField Radio(int page, std::array<int, 5> ids, int buttons, const wchar_t* key, int load, int reset, int setter,
                   int argument, int storedOffset = 0) {
   return {page, OptionKind::kRadio, ids, buttons, key, static_cast<double>(load), static_cast<double>(reset), 1,
           static_cast<double>(buttons), true, EmptyText::kNone, storedOffset, 1, setter, argument};
@@ -137,9 +137,9 @@ EngineDialogSpec MakeGrg() {
       Check(0, 1033, L"solver_msl", false, false, 0, 12),                  // 11
       Check(0, 1030, L"solver_tms", false, false, 0, 13),                  // 12
       Check(0, 1070, L"solver_rbv", true, true, 0, 14),                    // 13
-      Radio(0, {1014, 1050, 0, 0}, 2, L"solver_est", 1, 1, 0, 15),         // 14
-      Radio(0, {1108, 1109, 0, 0}, 2, L"solver_drv", 1, 1, 0, 16),         // 15
-      Radio(0, {1018, 1019, 0, 0}, 2, L"solver_nwt", 1, 1, 0, 17),         // 16
+      Radio(0, {1014, 1050, 0, 0, 0}, 2, L"solver_est", 1, 1, 0, 15),         // 14
+      Radio(0, {1108, 1109, 0, 0, 0}, 2, L"solver_drv", 1, 1, 0, 16),         // 15
+      Radio(0, {1018, 1019, 0, 0, 0}, 2, L"solver_nwt", 1, 1, 0, 17),         // 16
   };
   s.visits = {{L"MaxTime", 0},       {L"Iterations", 1},      {L"Precision", 2},      {L"Convergence", 3},
               {L"PopulationSize", 4}, {L"RandomSeed", 5},     {L"ShowIterations", 6}, {L"StepThru", 6},
@@ -179,7 +179,7 @@ EngineDialogSpec MakeLpqp() {
       Check(0, 1068, L"solver_neg", false, false, 0, 8),                   // 6
       Check(0, 1096, L"solver_rep", false, false, 0, 9),                   // 7
       Check(0, 1107, L"coin_presolve1", true, true, 0, 13),                // 8
-      Radio(0, {1108, 1109, 0, 0}, 2, L"solver_drv", 1, 1, 0, 10),         // 9
+      Radio(0, {1108, 1109, 0, 0, 0}, 2, L"solver_drv", 1, 1, 0, 10),         // 9
       Limit(1, 1091, L"solver_nod", 5000, 5000, 1, 1),                     // 10
       Limit(1, 1110, L"solver_mip", 5000, 5000, 1, 2),                     // 11
       Real(1, 1086, L"solver_tol", 0.05, 0, 0, 1, true, 1, 3),             // 12
@@ -255,7 +255,7 @@ EngineDialogSpec MakeEvol() {
       Check(0, 1067, L"solver_scl", false, false, 0, 10),                                 // 9
       Check(0, 1068, L"solver_neg", false, false, 0, 11),                                 // 10
       Check(0, 1069, L"solver_rep", false, false, 0, 12),                                 // 11
-      Radio(0, {1071, 1072, 1073, 1056}, 4, L"solver_loc", 4, 4, 0, 13),                  // 12
+      Radio(0, {1071, 1072, 1073, 1056, 0}, 4, L"solver_loc", 4, 4, 0, 13),                  // 12
       Check(0, 1074, L"solver_fns", false, false, 0, 14),                                 // 13
       Limit(1, 1084, L"solver_nod", 5000, 5000, 1, 1),                                    // 14
       Limit(1, 1085, L"solver_mip", 5000, 5000, 1, 2),                                    // 15
@@ -307,7 +307,7 @@ EngineDialogSpec MakeInt() {
       Check(0, 1096, L"solver_rep", false, false, 0, 8),                       // 7
       Check(0, 1097, L"solver_ars", false, true, 0, 9),                        // 8
       Check(0, 1098, L"solver_sta", false, false, 0, 10),                      // 9
-      Radio(0, {1099, 1100, 0, 0}, 2, L"solver_met", 1, 1, 0, 11),             // 10
+      Radio(0, {1099, 1100, 0, 0, 0}, 2, L"solver_met", 1, 1, 0, 11),             // 10
       Check(0, 1101, L"solver_soc", false, false, 0, 12),                      // 11
       Check(0, 1102, L"solver_lpt", false, false, 0, 13),                      // 12
       Check(0, 1103, L"solver_lpp", false, false, 0, 14),                      // 13
@@ -341,7 +341,7 @@ EngineDialogSpec MakeSocp() {
       Check(0, 1066, L"solver_sho", false, false, 0, 7),                                   // 6
       Check(0, 1068, L"solver_neg", false, false, 0, 8),                                   // 7
       Check(0, 1096, L"solver_rep", false, false, 0, 9),                                   // 8
-      Radio(0, {10000, 1137, 1139, 1140}, 4, L"solver_ipd", 4, 4, 0, 10, -1),              // 9 stored code-1
+      Radio(0, {10000, 1137, 1139, 1140, 0}, 4, L"solver_ipd", 4, 4, 0, 10, -1),              // 9 stored code-1
       Whole(0, 1138, L"solver_ipi", 1, 1, 0, kIntMax, true, 0, 11),                        // 10
   };
   s.visits = {{L"MaxTime", 0},        {L"Iterations", 1},     {L"GapTolerance", 3}, {L"FeasibilityTolerance", 4},

@@ -33,7 +33,7 @@ enum class EmptyText {
 struct OptionField {
   int page;                       // 0 the General page, 1 the second page
   OptionKind kind;
-  std::array<int, 4> controls;    // radio: the buttons in code order; otherwise controls[0]
+  std::array<int, 5> controls;    // radio: the buttons in code order; otherwise controls[0]
   int buttons;                    // radio: how many
   const wchar_t* key;             // the hidden name
   double loadDefault;             // shown when the name is missing (radio: the code)
@@ -51,6 +51,8 @@ struct OptionField {
 struct VisitEntry {
   const wchar_t* name;
   int field;
+  const wchar_t* parameter = nullptr;  // the collection's name for it when `name` is another spelling
+  bool reversed = false;               // a radio group numbered from its last button
 };
 
 // One recorded macro line: a format whose placeholders take, in order, the procedure name, then

@@ -1,6 +1,7 @@
 // Numbers and texts of the options dialogs, and the visitor's step on one option (see option_text.h).
 #include "dialogs/options/option_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -170,6 +171,27 @@ bool VisitOption(bool set, const OptionField& f, OptionValue& v, const CEnginePa
       else v.text = isWhole ? IntegerText(static_cast<int64_t>(x)) : MacroNumber(x);
       return true;
     }
+  }
+  return false;
+}
+
+bool VisitEntries(const std::vector<VisitEntry>& entries, const std::vector<OptionField>& fields,
+                  std::vector<OptionValue>& values, const CEngineParamCollection& params, int operation,
+                  int32_t* position, const std::wstring& name, double* value) {
+  if (position) *position = 0;
+  if (!value || (operation != 0 && operation != 1)) return false;
+  for (const VisitEntry& entry : entries) {
+    if (!SameNameNoCase(entry.name, name)) continue;
+    const CEngineParam* param = params.FindByName(entry.parameter ? entry.parameter : entry.name);
+    if (!param) continue;
+    const OptionField& f = fields[static_cast<size_t>(entry.field)];
+    OptionValue& v = values[static_cast<size_t>(entry.field)];
+    if (!entry.reversed) return VisitOption(operation == 1, f, v, *param, *value);
+    // The same buttons numbered from the last one.
+    std::reverse(v.radio.begin(), v.radio.begin() + f.buttons);
+    const bool answer = VisitOption(operation == 1, f, v, *param, *value);
+    std::reverse(v.radio.begin(), v.radio.begin() + f.buttons);
+    return answer;
   }
   return false;
 }

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogs/options/option_fields.h"
 
 class CEngineParam;
+class CEngineParamCollection;
 struct OptionValue;
 
 // The shortest text that reads back as the same double, with ".".
@@ -41,3 +43,8 @@ CString DefaultFieldCaption(const EngineDialogSpec& spec, int field);
 // One visitor get (set false: `value` := the member's value) or set (the member := `value` when
 // the parameter's range allows it) on one option; see CEngineDialog::VisitParameter.
 bool VisitOption(bool set, const OptionField& field, OptionValue& member, const CEngineParam& param, double& value);
+// The parameter visitor over a list of entries: operation 0 gets, 1 sets. The first entry whose
+// name matches (any case) and whose parameter the collection holds decides; none: false.
+bool VisitEntries(const std::vector<VisitEntry>& entries, const std::vector<OptionField>& fields,
+                  std::vector<OptionValue>& values, const CEngineParamCollection& params, int operation,
+                  int32_t* position, const std::wstring& name, double* value);
