@@ -75,6 +75,8 @@ class ModelDialog : public ::testing::Test {
     excel.SetCellNumber(L"Sheet1", L"B1", 0);
     Name(L"solver_adj", L"=Sheet1!$A$1:$A$10");
     Name(L"solver_opt", L"=Sheet1!$B$1");
+    Name(L"solver_typ", L"=1");
+    Name(L"solver_num", L"=0");
   }
   static std::wstring ControlText(const std::wstring& control) {
     wchar_t t[256] = {};
@@ -207,8 +209,8 @@ TEST_F(ModelDialog, CheckModelFillsTheStatisticsAndBoldsTheButtonOfTheType) {
         {L"1172", L"77"}, {L"1173", L"LP Convex"},
     };
     for (const auto& [control, value] : shown) EXPECT_EQ(ControlText(control), value) << Narrow(control);
-    EXPECT_EQ(Weight(L"Linear"), FW_BOLD);
-    EXPECT_NE(Weight(L"Nonsmooth"), FW_BOLD);
+    EXPECT_EQ(Weight(L"1049"), FW_BOLD);  // Linear
+    EXPECT_EQ(Weight(L"1013"), FW_NORMAL);  // Nonsmooth
   });
   script.Key(L"Escape");
   show();
@@ -252,10 +254,12 @@ TEST_F(ModelDialog, CloseWithBestAndNoQualifyingEngineSaysSoAndWritesNothing) {
   const int32_t diagnosis[18] = {4, 2, 0, 0, 0, 0, 0, 0, 4, 2, 0, 0, 6, 3, 3, 5, 0, 0};  // nonsmooth
   const int32_t sizes[4] = {4, 1, 33, 0};
   setCheck(0, diagnosis, sizes);
+  std::map<std::wstring, std::wstring> before;
   DialogScript script;
-  script.Click(L"Check Model");
+  script.Click(L"Check Model");  // writes the options as they stand, then diagnoses
   script.Tab(L"Options");
   script.Click(L"Best");
+  script.Then([&] { before = Names(); });
   script.Click(L"Close");
   script.Then([&] {
     ASSERT_EQ(boxes.size(), 1u);
@@ -264,9 +268,8 @@ TEST_F(ModelDialog, CloseWithBestAndNoQualifyingEngineSaysSoAndWritesNothing) {
   });
   script.Key(L"Escape");
   EXPECT_EQ(show(), IDCANCEL);
-  const auto names = Names();
-  EXPECT_EQ(names.count(L"solver_sel"), 0u);
-  EXPECT_EQ(names.count(L"solver_mod"), 0u);
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(Names().at(L"solver_sel"), L"=1");
   EXPECT_TRUE(excel.Model().RecordedMacros().empty());
 }
 

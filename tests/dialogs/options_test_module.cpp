@@ -214,7 +214,14 @@ int32_t OptDlg_Member(const wchar_t* file, int32_t field, wchar_t* out, int32_t 
 
 // A Solver Parameters dialog without a window over the active sheet, holding its Solver Model dialog.
 CModelOptionsPanel* OptDlg_ModelPanel() {
-  if (!g_main) g_main = std::make_unique<CMainDlg>();
+  if (!g_main) {
+    g_main = std::make_unique<CMainDlg>();
+    try {
+      g_main->ReadModelNames(Excel::g_excelApp.GetActiveSheet());
+    } catch (...) {
+      // a sheet without a model: the new-model defaults stand
+    }
+  }
   return g_main->modelDialog.get();
 }
 

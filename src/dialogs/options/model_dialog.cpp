@@ -98,22 +98,27 @@ void WriteProfileInt(const wchar_t* entry, int value) {
 }
 
 // The fonts of the Desired Model buttons, made once from the Linear button's font and kept for the
-// life of the add-in.
-CFont g_normalFont, g_boldFont;
+// life of the process (never destroyed: a static destructor would run after the window system's).
+HFONT g_normalFont = nullptr, g_boldFont = nullptr;
 
-void MakeFonts(CWnd& linear) {
-  if (g_boldFont.m_hObject) return;
+void MakeFonts(HWND linear) {
+  if (g_boldFont) return;
   LOGFONTW font{};
-  CFont* current = linear.m_hWnd ? linear.GetFont() : nullptr;
-  if (!current || !current->m_hObject || current->GetLogFont(&font) == 0) {
+  auto current = reinterpret_cast<HGDIOBJ>(::SendMessageW(linear, WM_GETFONT, 0, 0));
+  if (!current || ::GetObjectW(current, sizeof font, &font) == 0) {
     font = LOGFONTW{};
     font.lfHeight = -11;
     font.lfWeight = FW_NORMAL;
     wcscpy(font.lfFaceName, L"MS Sans Serif");
   }
-  g_normalFont.CreateFontIndirect(&font);
+  g_normalFont = ::CreateFontIndirectW(&font);
   font.lfWeight = FW_BOLD;
-  g_boldFont.CreateFontIndirect(&font);
+  g_boldFont = ::CreateFontIndirectW(&font);
+}
+
+void SetButtonFont(HWND page, int id, HFONT font) {
+  if (!page || !font) return;
+  if (HWND button = ::GetDlgItem(page, id)) ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 CString Number(int32_t value) { return IntegerText(value); }
@@ -248,7 +253,7 @@ void CModelDialog::ExchangeToControls() {
 
 BOOL CModelDialog::OnInitDialog() {
   CSolverDialog::OnInitDialog();
-  if (HWND linear = ::GetDlgItem(m_diagnosis.m_hWnd, kLinearButton)) MakeFonts(*CWnd::FromHandle(linear));
+  if (HWND linear = ::GetDlgItem(m_diagnosis.m_hWnd, kLinearButton)) MakeFonts(linear);
   if (m_owner && m_owner->m_hWnd) m_owner->UpdateData(TRUE);
   m_sheet.SetActivePage(m_lastPage);
   // The set-up counts of the current problem on both statistics pages.
@@ -436,10 +441,8 @@ void CModelDialog::OnOK() {
 void CModelDialog::OnHelp() { GetModelAddin().ShowHelpTopic(m_hWnd, L"Ambrel.hlp", kHelpTopic); }
 
 CString CModelDialog::ModelTypeText(const int32_t* diagnosis) {
-  HWND page = m_diagnosis.m_hWnd;
-  for (int b = 0; b < 5 && page && g_normalFont.m_hObject; ++b)
-    if (HWND button = ::GetDlgItem(page, ModelFields()[kDesiredModel].controls[static_cast<size_t>(b)]))
-      CWnd::FromHandle(button)->SetFont(&g_normalFont);
+  const auto& buttons = ModelFields()[kDesiredModel].controls;
+  for (int b = 0; b < 5; ++b) SetButtonFont(m_diagnosis.m_hWnd, buttons[static_cast<size_t>(b)], g_normalFont);
   int bold = 4;
   bool conic = false;
   try {
@@ -448,9 +451,7 @@ CString CModelDialog::ModelTypeText(const int32_t* diagnosis) {
     conic = false;
   }
   const CString text = Ambrel::Macro::ModelTypeText(diagnosis, conic, &bold);
-  if (page && g_boldFont.m_hObject)
-    if (HWND button = ::GetDlgItem(page, ModelFields()[kDesiredModel].controls[static_cast<size_t>(bold)]))
-      CWnd::FromHandle(button)->SetFont(&g_boldFont);
+  SetButtonFont(m_diagnosis.m_hWnd, buttons[static_cast<size_t>(bold)], g_boldFont);
   m_modelType = text;
   return text;
 }
@@ -490,7 +491,7 @@ void CModelDialog::OnCheckModel() {
   } catch (...) {
     result = 13;
   }
-  const UINT message = result == 8 ? kNoModel : result == 11 ? kNoMemory : result == 12 || result == 13 ? kInternalError : 0;
+  const UINT message = result == 8 ? UINT{kNoModel} : result == 11 ? UINT{kNoMemory} : result == 12 || result == 13 ? UINT{kInternalError} : 0u;
   if (message) {
     ::MessageBoxW(m_hWnd, LoadText(message), OptionsCaption(), MB_OK);
     return;

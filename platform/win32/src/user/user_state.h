@@ -62,6 +62,7 @@ struct Window {
   std::shared_ptr<WindowClass> cls;
   WNDPROC proc = nullptr;
   std::wstring title;
+  HFONT font = nullptr;  // WM_SETFONT's font, answered by WM_GETFONT
   DWORD style = 0, exStyle = 0;
   HWND parent = nullptr;  // HWND_MESSAGE for a message-only window
   HMENU menu = nullptr;   // a child's id

@@ -251,6 +251,16 @@ WIN32_API LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         buffer[n] = L'\0';
         return static_cast<LRESULT>(n);
       }
+      case WM_SETFONT:
+      case WM_GETFONT: {
+        // Controls keep the font they are given, as the system's controls do.
+        UserState& s = User();
+        std::lock_guard lock(s.mutex);
+        auto w = s.windows.Find(hwnd);
+        if (!w) return 0;
+        if (msg == WM_SETFONT) w->font = reinterpret_cast<HFONT>(wParam);
+        return msg == WM_GETFONT ? reinterpret_cast<LRESULT>(w->font) : 0;
+      }
       case WM_GETTEXTLENGTH: {
         UserState& s = User();
         std::lock_guard lock(s.mutex);
