@@ -349,12 +349,12 @@ TEST_F(DefineSolve, ResetLeavesAnEmptyModelOnTheFirstEngine) {
   EXPECT_EQ(names.at(L"solver_lin"), L"=2");
   EXPECT_EQ(names.at(L"solver_typ"), L"=1");
   EXPECT_EQ(names.at(L"solver_num"), L"=0");
-  // The options of a new Solver Model dialog.
+  // The options of a new Solver Model dialog: Automatic checking with the add-in's interpreter.
   EXPECT_EQ(names.at(L"solver_sel"), L"=1");
   EXPECT_EQ(names.at(L"solver_mod"), L"=5");
-  EXPECT_EQ(names.at(L"solver_mda"), L"=1");
+  EXPECT_EQ(names.at(L"solver_mda"), L"=4");
   EXPECT_EQ(names.at(L"solver_int"), L"=1");
-  EXPECT_EQ(names.at(L"solver_dia"), L"=2");
+  EXPECT_EQ(names.at(L"solver_dia"), L"=5");
   EXPECT_EQ(names.at(L"solver_zym"), L"=0");
 }
 
