@@ -197,9 +197,13 @@ class ParamsDialog(RoadCase):
 
     def test_model_writes_the_model_and_records_while_solve_and_options_say_they_are_not_there_yet(self):
         saved = os.path.join(self.folder.name, "model.xlsx")
-        out = self.ok([MENU, "type 1008 $F$11", "click Model", "click Solve", "click Options", "click Close"], None,
-                      "--save", saved)
-        self.assertEqual(self.records(out), [PRODUCT_MIX_OK.replace("$F$12", "$F$11")] * 2)
+        # Model shows the Solver Model dialog over the hidden main dialog; its Close records its own lines.
+        out = self.ok([MENU, "type 1008 $F$11", "click Model", "click Close", "click Solve", "click Options",
+                       "click Close"], None, "--save", saved)
+        records = self.records(out)
+        self.assertEqual([r for r in records if not r.startswith("SolverModel ")],
+                         [PRODUCT_MIX_OK.replace("$F$12", "$F$11")] * 2)
+        self.assertEqual(len(records), 4)
         self.assertEqual(self.boxes(out), [
             'message box "Ambrel V7.0": Solving from this dialog is not available yet. -> OK',
             'message box "Ambrel V7.0": The engine options are not available from this dialog yet. -> OK'])
