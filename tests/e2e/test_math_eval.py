@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The math function cases of the interpreter's function library (tests/interp/functions/
-math_cases.tsv) on the spreadsheet's own road: the fixture written as a workbook with openpyxl,
+"""A case table of the interpreter's function library (tests/interp/functions/math_cases.tsv,
+logic_cases.tsv) on the spreadsheet's own road: the fixture written as a workbook with openpyxl,
 every case the stand-in spreadsheet computes evaluated through `xlhost eval`, and the add-in's
 model functions (DOTPRODUCT, QUADPRODUCT, QUADTERM, GEXP, LX, POLY3) through Ambrel32.xll loaded
 with --addin. The interpreter is held to the same table in process (test_interp_functions), so
@@ -9,7 +9,7 @@ both roads compute one value per case.
 Cases are joined into a few formulas: values with "|" between them, error results as
 ERROR.TYPE numbers.
 
-    test_math_eval.py XLHOST MATH_CASES_TSV [AMBREL32_XLL]
+    test_math_eval.py XLHOST CASES_TSV [AMBREL32_XLL]
 """
 import math
 import os
@@ -63,6 +63,8 @@ def same(out, expected):
         out = out[1:-1].split(";")[0].split(",")[0]  # an array result: the value its cell shows
     if expected.startswith('"'):
         return out == expected[1:-1]
+    if out == "" and expected == "0.0":
+        return True  # a formula whose value is an empty cell: its cell shows 0
     if expected in ("TRUE", "FALSE"):
         return out == expected
     try:

@@ -229,6 +229,55 @@ TEST_F(FrontendRoad, EnclosuresHoldTheMpmathValuesOfTheBox) {
   }
 }
 
+// Branching formulas of the variables: the logical functions, alone and composed.
+const std::vector<std::wstring> kLogical = {
+    L"IF(B1>0.5,B2,B3*2)",
+    L"IF(AND(B1<1,B2>0.5),B1+B2,0)",
+    L"IF(OR(B1>1,NOT(B2>1)),SUM(B1:B3),1)",
+    L"IFERROR(LN(B1-1),B2)+IF(B3>1,1)",
+    L"IF(B1<B2,B1,B2)^2+IF(B3,2,3)",
+    L"AND(B1:B3)+OR(B1>1,B2>1)*2+NOT(B3)",
+    L"IF(B1>0,A2,0)*B2+IF(B1>B3,B1)",
+    L"IF(B1>0.5,1)+IFERROR(1/(B1-0.3),-1)",
+};
+
+TEST_F(FrontendRoad, BranchingValuesEqualTheStandInRecalculation) {
+  Build(kLogical);
+  const std::vector<double> x = {0.3, 0.7, 1.4};
+  for (size_t i = 0; i < kLogical.size(); ++i) {
+    const sheet::Value want = sheet().GetValue(static_cast<int32_t>(i), 3);
+    ASSERT_TRUE(want.IsNumber() || want.IsBoolean()) << Narrow(kLogical[i]);
+    EXPECT_NEAR(Value(static_cast<int32_t>(i), x), want.number(), 1e-12 * std::max(1.0, std::fabs(want.number())))
+        << Narrow(kLogical[i]);
+  }
+}
+
+TEST_F(FrontendRoad, BranchesMakeTheirConditionsNonsmooth) {
+  // The variables of a condition decide the branch: nonsmooth, or smooth under the tolerance; the
+  // branches keep their own classes.
+  struct Case {
+    const wchar_t* formula;
+    std::vector<int32_t> strict, tolerant;  // per variable B1, B2, B3
+  } cases[] = {
+      {L"IF(B1>0.5,B2,B3*2)", {4, 1, 1}, {3, 1, 1}},
+      {L"IF(B1>0.5,B2^2,1)", {4, 2, 0}, {3, 2, 0}},
+      {L"IF(A1>0,B2,B3)", {0, 1, 0}, {0, 1, 0}},  // a constant condition: the branch it takes
+      {L"AND(B1>0,B2>0)+B3", {4, 4, 1}, {4, 4, 1}},
+  };
+  std::vector<std::wstring> formulas;
+  for (const Case& c : cases) formulas.push_back(c.formula);
+  Build(formulas);
+  for (int32_t tolerated : {0, 1}) {
+    context.nonsmoothComparisonsAllowed = tolerated;
+    for (size_t i = 0; i < formulas.size(); ++i) {
+      std::vector<int32_t> classes;
+      ASSERT_TRUE(evaluator->DependencyClassesOf(static_cast<int32_t>(i), {0.3, 0.7, 1.4}, classes))
+          << Narrow(formulas[i]) << " error " << int(context.firstErrorCode);
+      EXPECT_EQ(classes, tolerated ? cases[i].tolerant : cases[i].strict) << Narrow(formulas[i]) << " " << tolerated;
+    }
+  }
+}
+
 TEST_F(FrontendRoad, StructureClasses) {
   struct Case {
     const wchar_t* formula;

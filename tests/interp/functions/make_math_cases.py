@@ -174,24 +174,30 @@ STAND_IN_DIFFERS = {
 }
 
 
-def main():
-    cases = [("math", formula) for formula in CASES if formula not in {h[0] for h in HAND}]
-    results = function_cases.recalc(cases, FIXTURE)
+def write_cases(out_path, title, fixture, formulas, hand, stand_in_differs):
+    """Recalculates the formulas (those without a hand row) in Gnumeric and writes the table."""
+    cases = [("case", formula) for formula in formulas if formula not in {h[0] for h in hand}]
+    results = function_cases.recalc(cases, fixture)
     version = function_cases.subprocess.run(["ssconvert", "--version"], capture_output=True,
                                             text=True).stdout.split("\n")[0]
-    with open(OUT, "w", encoding="utf-8", newline="\n") as out:
-        out.write("# Math function cases for test_interp_functions, written by make_math_cases.py.\n")
+    with open(out_path, "w", encoding="utf-8", newline="\n") as out:
+        out.write("# %s cases for test_interp_functions, written by %s.\n"
+                  % (title, os.path.basename(sys.argv[0])))
         out.write("# Lines \"cell<TAB>address<TAB>value\" fill the sheet Data (a value starting with \"=\" is a\n")
         out.write("# formula); the others are formula, expected value (Gnumeric %s, ssconvert --recalc) and,\n"
                   % version.strip().replace("ssconvert version ", ""))
         out.write("# when present, why the stand-in spreadsheet differs.\n")
-        for address, value in FIXTURE:
+        for address, value in fixture:
             out.write("cell\t%s\t%s\n" % (address, function_cases.fixture_literal(value)))
         for (_, formula), value in zip(cases, results):
-            out.write("%s\t%s\t%s\n" % (formula, value, STAND_IN_DIFFERS.get(formula, "")))
-        for formula, expected, why in HAND:
-            out.write("# %s\n%s\t%s\t%s\n" % (why, formula, expected, STAND_IN_DIFFERS.get(formula, "")))
-    print("wrote %d cases to %s" % (len(cases) + len(HAND), OUT))
+            out.write("%s\t%s\t%s\n" % (formula, value, stand_in_differs.get(formula, "")))
+        for formula, expected, why in hand:
+            out.write("# %s\n%s\t%s\t%s\n" % (why, formula, expected, stand_in_differs.get(formula, "")))
+    print("wrote %d cases to %s" % (len(cases) + len(hand), out_path))
+
+
+def main():
+    write_cases(OUT, "Math function", FIXTURE, CASES, HAND, STAND_IN_DIFFERS)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-// Every row of math_cases.tsv: the function library's value equals Gnumeric's and, where the
-// stand-in spreadsheet computes the function, the stand-in's.
+// Every row of each case table (math_cases.tsv, logic_cases.tsv): the function library's value
+// equals Gnumeric's and, where the stand-in spreadsheet computes the function, the stand-in's.
 #include <fstream>
 #include <sstream>
 
@@ -16,11 +16,11 @@ struct Row {
   int line;
 };
 
-class MathCases : public FormulaHarness {
+class CaseTable : public FormulaHarness, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    std::ifstream in(INTERP_MATH_CASES);
-    ASSERT_TRUE(in) << "cannot read " << INTERP_MATH_CASES;
+    std::ifstream in(GetParam());
+    ASSERT_TRUE(in) << "cannot read " << GetParam();
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -43,7 +43,7 @@ class MathCases : public FormulaHarness {
   std::vector<Row> rows;
 };
 
-TEST_F(MathCases, EveryRowMatchesGnumericAndTheStandIn) {
+TEST_P(CaseTable, EveryRowMatchesGnumericAndTheStandIn) {
   for (const Row& r : rows) {
     const std::string where = "line " + std::to_string(r.line) + ": =" + r.formula;
     TypedValue got(&context);
@@ -65,5 +65,10 @@ TEST_F(MathCases, EveryRowMatchesGnumericAndTheStandIn) {
                                          << ShowValue(standIn);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, CaseTable, ::testing::Values(INTERP_MATH_CASES, INTERP_LOGIC_CASES),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Math" : "Logic");
+                         });
 
 }  // namespace

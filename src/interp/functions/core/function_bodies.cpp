@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "interp/functions/core/function_library.h"
+#include "interp/functions/logic/logical.h"
 #include "interp/functions/math/combinatorics.h"
 #include "interp/functions/math/conditional_sums.h"
 #include "interp/functions/math/derived.h"
@@ -111,6 +112,11 @@ const BodyRow kBodies[] = {
     {kFnQuadTerm, Whole<EvalQuadTerm>},
     {kFnGexp, [](C c) -> R { return EvalGexp(c.arg(0), c.arg(1), c.arg(2), c.arg(3)); }},
     {kFnLx, Unary<EvalLx>},
+    {kFnAnd, [](C c) -> R { return EvalAnd(c.count, c.arguments, c.context); }},
+    {kFnOr, [](C c) -> R { return EvalOr(c.count, c.arguments, c.context); }},
+    {kFnNot, Unary<EvalNot>},
+    {kFnIf, [](C c) -> R { return EvalIf(c.count, c.arguments, c.context); }},
+    {kFnIfError, Binary<EvalIfError>},
     {kFnPoly3, [](C c) -> R { return EvalPoly3(c.arg(0), c.arg(1), c.arg(2), c.arg(3), c.arg(4)); }},
 };
 

@@ -91,7 +91,13 @@ void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* 
     return;
   }
   const FunctionCall call{count, arguments, callSite, *this, context};
-  result.Assign(body(call));
+  const TypedValue& value = body(call);
+  result.Assign(value);
+  // IF hands on the reference of the branch it took, so that it can stand where a reference goes.
+  if (id == kFnIf) {
+    result.ResetCellReference();
+    if (const CellRange* reference = value.cellReference()) result.SetCellReference(*reference);
+  }
 }
 
 void FunctionLibrary::CallWithTrials(int16_t id, int16_t count, const TypedValue* const* arguments, int32_t callSite,
