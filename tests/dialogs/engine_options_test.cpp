@@ -16,7 +16,7 @@
 #include <sheet/workbook.h>
 #include <win32/testing.h>
 
-#include "options_module_api.h"
+#include "options_fixture.h"
 #include "solve/engine_list.h"
 #include "support/dialog_script.h"
 #include "support/live_excel.h"
@@ -31,41 +31,18 @@ const wchar_t kEvo[] = L"Tembrow.DLL";
 const wchar_t kInt[] = L"Ospreel.DLL";
 const wchar_t kSocp[] = L"Culvane.DLL";
 
-std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+using optdlg::Narrow;
 
-class EngineOptions : public ::testing::Test {
+class EngineOptions : public optdlg::OptionsModuleTest {
  protected:
   void SetUp() override {
-    win32::UseDrivenClock();
-    previousHook = win32::SetMessageBoxHook([this](const win32::MessageBoxRequest& r) {
-      boxes.push_back(r.text);
-      return IDOK;
-    });
-    excel.Activate(L"Sheet1");
-    host = std::make_unique<sheet::HostWindows>(excel.App());
-    module = LoadLibraryW(AMBREL_OPTIONS_TEST_MODULE);
-    ASSERT_NE(module, nullptr);
-    attach = Proc<optdlg::AttachProc>("OptDlg_Attach");
-    detach = Proc<optdlg::DetachProc>("OptDlg_Detach");
+    optdlg::OptionsModuleTest::SetUp();
+    ASSERT_EQ(engines, 5);
     dialog = Proc<optdlg::DialogProc>("OptDlg_Dialog");
     show = Proc<optdlg::ShowProc>("OptDlg_Show");
     suppress = Proc<optdlg::SuppressProc>("OptDlg_Suppress");
     visit = Proc<optdlg::VisitProc>("OptDlg_Visit");
     member = Proc<optdlg::MemberProc>("OptDlg_Member");
-    ASSERT_EQ(attach(excel.Application()), 5);
-  }
-  void TearDown() override {
-    if (detach) detach();
-    host.reset();
-    if (module) FreeLibrary(module);
-    win32::SetMessageBoxHook(previousHook);
-    win32::UseRealClock();
-  }
-  template <class P>
-  P Proc(const char* name) {
-    auto p = reinterpret_cast<P>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-    EXPECT_NE(p, nullptr) << name;
-    return p;
   }
 
   CEngineOptionsDialog& Dialog(const wchar_t* file) {
@@ -78,40 +55,14 @@ class EngineOptions : public ::testing::Test {
     EXPECT_EQ(member(file, field, out, 128), 1) << field;
     return out;
   }
-  // Every solver_ and coin_ name of Sheet1 with its RefersToLocal text.
-  std::map<std::wstring, std::wstring> Names(const std::wstring& sheetName = L"Sheet1") {
-    std::map<std::wstring, std::wstring> out;
-    sheet::Sheet* scope = &excel.CoreSheet(sheetName);
-    for (sheet::DefinedName* n : excel.Book().Names())
-      if (n->scope() == scope && (n->name().rfind(L"solver_", 0) == 0 || n->name().rfind(L"coin_", 0) == 0))
-        out[n->name()] = n->RefersToLocal();
-    return out;
-  }
-  void Name(const std::wstring& name, const std::wstring& refersTo) { excel.SetName(L"Sheet1", name, refersTo); }
   std::vector<std::wstring> Recorded() { return excel.Model().RecordedMacros(); }
+  static std::wstring Text(const std::wstring& control) { return ControlText(control); }
 
-  // A control of the dialog in front: its text, and whether a button is checked.
-  static std::wstring Text(const std::wstring& control) {
-    wchar_t text[256] = {};
-    ::GetWindowTextW(DialogScript::Find(control), text, 256);
-    return text;
-  }
-  static bool Checked(const std::wstring& control) {
-    return ::SendMessageW(DialogScript::Find(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  }
-
-  testsupport::LiveExcel excel;
-  std::unique_ptr<sheet::HostWindows> host;
-  HMODULE module = nullptr;
-  optdlg::AttachProc attach = nullptr;
-  optdlg::DetachProc detach = nullptr;
   optdlg::DialogProc dialog = nullptr;
   optdlg::ShowProc show = nullptr;
   optdlg::SuppressProc suppress = nullptr;
   optdlg::VisitProc visit = nullptr;
   optdlg::MemberProc member = nullptr;
-  win32::MessageBoxHook previousHook;
-  std::vector<std::wstring> boxes;
 };
 
 // What each dialog shows on a sheet without option names: (engine, control, text or check state).

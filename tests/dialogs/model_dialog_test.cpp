@@ -13,7 +13,7 @@
 #include <win32/testing.h>
 
 #include "model/model_addin.h"
-#include "options_module_api.h"
+#include "options_fixture.h"
 #include "support/dialog_script.h"
 #include "support/live_excel.h"
 
@@ -21,55 +21,25 @@ namespace {
 
 using testsupport::DialogScript;
 
-std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+using optdlg::Narrow;
 
-class ModelDialog : public ::testing::Test {
+class ModelDialog : public optdlg::OptionsModuleTest {
  protected:
   void SetUp() override {
-    win32::UseDrivenClock();
-    previousHook = win32::SetMessageBoxHook([this](const win32::MessageBoxRequest& r) {
-      boxes.push_back(r.text);
-      return IDOK;
-    });
-    excel.Activate(L"Sheet1");
-    host = std::make_unique<sheet::HostWindows>(excel.App());
-    module = LoadLibraryW(AMBREL_OPTIONS_TEST_MODULE);
-    ASSERT_NE(module, nullptr);
-    detach = Proc<optdlg::DetachProc>("OptDlg_Detach");
+    optdlg::OptionsModuleTest::SetUp();
+    ASSERT_GT(engines, 0);
     panel = Proc<optdlg::ModelPanelProc>("OptDlg_ModelPanel");
     show = Proc<optdlg::ModelShowProc>("OptDlg_ModelShow");
     setCheck = Proc<optdlg::SetCheckProc>("OptDlg_SetCheck");
     text = Proc<optdlg::ModelTextProc>("OptDlg_ModelText");
     visit = Proc<optdlg::ModelVisitProc>("OptDlg_ModelVisit");
     formulaOption = Proc<optdlg::ModelFormulaOptionProc>("OptDlg_ModelFormulaOption");
-    ASSERT_GT(Proc<optdlg::AttachProc>("OptDlg_Attach")(excel.Application()), 0);
-  }
-  void TearDown() override {
-    if (detach) detach();
-    host.reset();
-    if (module) FreeLibrary(module);
-    win32::SetMessageBoxHook(previousHook);
-    win32::UseRealClock();
-  }
-  template <class P>
-  P Proc(const char* name) {
-    auto p = reinterpret_cast<P>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-    EXPECT_NE(p, nullptr) << name;
-    return p;
   }
   std::wstring Text(int what) {
     wchar_t out[1024] = {};
     text(what, out, 1024);
     return out;
   }
-  std::map<std::wstring, std::wstring> Names() {
-    std::map<std::wstring, std::wstring> out;
-    sheet::Sheet* scope = &excel.CoreSheet(L"Sheet1");
-    for (sheet::DefinedName* n : excel.Book().Names())
-      if (n->scope() == scope && n->name().rfind(L"solver_", 0) == 0) out[n->name()] = n->RefersToLocal();
-    return out;
-  }
-  void Name(const std::wstring& name, const std::wstring& refersTo) { excel.SetName(L"Sheet1", name, refersTo); }
   // A model for the check to find: variables and an objective.
   void DefineModel() {
     excel.SetCellNumber(L"Sheet1", L"B1", 0);
@@ -78,14 +48,6 @@ class ModelDialog : public ::testing::Test {
     Name(L"solver_typ", L"=1");
     Name(L"solver_num", L"=0");
   }
-  static std::wstring ControlText(const std::wstring& control) {
-    wchar_t t[256] = {};
-    ::GetWindowTextW(DialogScript::Find(control), t, 256);
-    return t;
-  }
-  static bool Checked(const std::wstring& control) {
-    return ::SendMessageW(DialogScript::Find(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  }
   static LONG Weight(const std::wstring& control) {
     LOGFONTW font{};
     auto handle = reinterpret_cast<HGDIOBJ>(::SendMessageW(DialogScript::Find(control), WM_GETFONT, 0, 0));
@@ -93,18 +55,12 @@ class ModelDialog : public ::testing::Test {
     return font.lfWeight;
   }
 
-  testsupport::LiveExcel excel;
-  std::unique_ptr<sheet::HostWindows> host;
-  HMODULE module = nullptr;
-  optdlg::DetachProc detach = nullptr;
   optdlg::ModelPanelProc panel = nullptr;
   optdlg::ModelShowProc show = nullptr;
   optdlg::SetCheckProc setCheck = nullptr;
   optdlg::ModelTextProc text = nullptr;
   optdlg::ModelVisitProc visit = nullptr;
   optdlg::ModelFormulaOptionProc formulaOption = nullptr;
-  win32::MessageBoxHook previousHook;
-  std::vector<std::wstring> boxes;
 };
 
 TEST_F(ModelDialog, OnASheetWithoutOptionNamesExactlyThreeOptionsDifferFromTheTable) {

@@ -195,7 +195,7 @@ int32_t OptDlg_Visit(const wchar_t* file, int32_t operation, int32_t* position, 
 int32_t OptDlg_Member(const wchar_t* file, int32_t field, wchar_t* out, int32_t size) {
   CEngineDialog* dialog = Find(file);
   if (!dialog || field < 0 || field >= static_cast<int32_t>(dialog->Values().size()) || size <= 0) return -1;
-  const OptionField& f = dialog->Spec().fields[static_cast<size_t>(field)];
+  const OptionField& f = dialog->Table().fields[static_cast<size_t>(field)];
   const OptionValue& v = dialog->Values()[static_cast<size_t>(field)];
   CString text;
   switch (f.kind) {

@@ -118,16 +118,16 @@ BEGIN_MESSAGE_MAP(CEngineDialog, CSolverDialog)
   ON_BN_CLICKED(kHelpButton, &CEngineDialog::OnHelp)
 END_MESSAGE_MAP()
 
-CEngineDialog::CEngineDialog(const EngineDialogSpec& spec, CEngineInfo& engine)
-    : CSolverDialog(spec.templateId),
-      m_spec(spec),
+CEngineDialog::CEngineDialog(const EngineDialogTable& table, CEngineInfo& engine)
+    : CSolverDialog(table.templateId),
+      m_table(table),
       m_engine(engine),
-      m_values(spec.fields.size()),
-      m_general(spec.pageTemplates[0], *this, 0),
-      m_second(spec.pageTemplates[1], *this, 1),
+      m_values(table.fields.size()),
+      m_general(table.pageTemplates[0], *this, 0),
+      m_second(table.pageTemplates[1], *this, 1),
       m_problem(engine) {
-  for (size_t i = 0; i < spec.fields.size(); ++i) {
-    const OptionField& f = spec.fields[i];
+  for (size_t i = 0; i < table.fields.size(); ++i) {
+    const OptionField& f = table.fields[i];
     OptionValue& v = m_values[i];
     switch (f.kind) {
       case OptionKind::kCheck: v.check = f.resetDefault == 1 ? 1 : 0; break;
@@ -155,7 +155,7 @@ void CEngineDialog::DoDataExchange(CDataExchange* dx) {
 BOOL CEngineDialog::OnInitDialog() {
   CSolverDialog::OnInitDialog();
   LoadOptions();
-  if (m_spec.secondPageLabelId && m_second.m_hWnd) m_second.SetDlgItemText(m_spec.secondPageLabelId, m_spec.secondPageLabel);
+  if (m_table.secondPageLabelId && m_second.m_hWnd) m_second.SetDlgItemText(m_table.secondPageLabelId, m_table.secondPageLabel);
   return TRUE;
 }
 
@@ -164,7 +164,7 @@ void CEngineDialog::OnOK() {
   CSolverDialog::OnOK();
 }
 
-void CEngineDialog::OnHelp() { GetModelAddin().ShowHelpTopic(m_hWnd, L"Ambrel.hlp", m_spec.helpTopic); }
+void CEngineDialog::OnHelp() { GetModelAddin().ShowHelpTopic(m_hWnd, L"Ambrel.hlp", m_table.helpTopic); }
 
 bool CEngineDialog::ExchangeFromControls() {
   if (!m_hWnd) return true;
@@ -179,7 +179,7 @@ void CEngineDialog::ExchangeToControls() {
 }
 
 int CEngineDialog::RadioCode(int field) const {
-  const OptionField& f = m_spec.fields[static_cast<size_t>(field)];
+  const OptionField& f = m_table.fields[static_cast<size_t>(field)];
   const OptionValue& v = m_values[static_cast<size_t>(field)];
   for (int b = 0; b + 1 < f.buttons; ++b)
     if (v.radio[static_cast<size_t>(b)]) return b + 1;
@@ -187,15 +187,15 @@ int CEngineDialog::RadioCode(int field) const {
 }
 
 void CEngineDialog::SelectCode(int field, int code) {
-  const OptionField& f = m_spec.fields[static_cast<size_t>(field)];
+  const OptionField& f = m_table.fields[static_cast<size_t>(field)];
   OptionValue& v = m_values[static_cast<size_t>(field)];
   v.radio.fill(0);
   if (code >= 1 && code <= f.buttons) v.radio[static_cast<size_t>(code - 1)] = 1;
 }
 
 CString CEngineDialog::FieldCaption(int field) {
-  const OptionField& f = m_spec.fields[static_cast<size_t>(field)];
-  CString label = DefaultFieldCaption(m_spec, field);
+  const OptionField& f = m_table.fields[static_cast<size_t>(field)];
+  CString label = DefaultFieldCaption(m_table, field);
   CWnd& page = f.page == 0 ? static_cast<CWnd&>(m_general) : static_cast<CWnd&>(m_second);
   if (page.m_hWnd) {
     if (HWND control = ::GetDlgItem(page.m_hWnd, f.controls[0])) {
@@ -218,8 +218,8 @@ void CEngineDialog::LoadOptions() {
   } catch (...) {
     sheet.reset();  // no active sheet: every field shows its load default
   }
-  for (size_t i = 0; i < m_spec.fields.size(); ++i) {
-    const OptionField& f = m_spec.fields[i];
+  for (size_t i = 0; i < m_table.fields.size(); ++i) {
+    const OptionField& f = m_table.fields[i];
     OptionValue& v = m_values[i];
     const double storedDefault = f.kind == OptionKind::kRadio ? f.loadDefault + f.storedOffset : f.loadDefault / f.shownScale;
     bool found = false;
@@ -258,8 +258,8 @@ void CEngineDialog::LoadOptions() {
 }
 
 void CEngineDialog::SetDefaultOptions() {
-  for (size_t i = 0; i < m_spec.fields.size(); ++i) {
-    const OptionField& f = m_spec.fields[i];
+  for (size_t i = 0; i < m_table.fields.size(); ++i) {
+    const OptionField& f = m_table.fields[i];
     OptionValue& v = m_values[i];
     switch (f.kind) {
       case OptionKind::kCheck: v.check = f.resetDefault == 1 ? 1 : 0; break;
@@ -275,7 +275,7 @@ void CEngineDialog::SetDefaultOptions() {
 }
 
 CString CEngineDialog::ValueText(wchar_t conversion, int field) {
-  const OptionField& f = m_spec.fields[static_cast<size_t>(field)];
+  const OptionField& f = m_table.fields[static_cast<size_t>(field)];
   const OptionValue& v = m_values[static_cast<size_t>(field)];
   switch (f.kind) {
     case OptionKind::kCheck:
@@ -310,7 +310,7 @@ CString CEngineDialog::RecordText(const RecordLine& line) {
 }
 
 void CEngineDialog::FillArgument(VARIANT& a, int field) {
-  const OptionField& f = m_spec.fields[static_cast<size_t>(field)];
+  const OptionField& f = m_table.fields[static_cast<size_t>(field)];
   const OptionValue& v = m_values[static_cast<size_t>(field)];
   switch (f.kind) {
     case OptionKind::kCheck: a.vt = VT_INT; a.intVal = v.check; break;
@@ -339,11 +339,11 @@ void CEngineDialog::FillArgument(VARIANT& a, int field) {
 
 void CEngineDialog::ReportRefusal(const SetterStep& step, int32_t failure) {
   int field = -1;
-  const size_t stepIndex = static_cast<size_t>(&step - m_spec.steps.data());
+  const size_t stepIndex = static_cast<size_t>(&step - m_table.steps.data());
   for (const Ambrel::Macro::OptionRow& row : step.family().checks) {
     if (row.failure != failure) continue;
-    for (size_t i = 0; i < m_spec.fields.size(); ++i)
-      if (static_cast<size_t>(m_spec.fields[i].setter) == stepIndex && m_spec.fields[i].argument == row.argument)
+    for (size_t i = 0; i < m_table.fields.size(); ++i)
+      if (static_cast<size_t>(m_table.fields[i].setter) == stepIndex && m_table.fields[i].argument == row.argument)
         field = static_cast<int>(i);
     break;
   }
@@ -352,7 +352,7 @@ void CEngineDialog::ReportRefusal(const SetterStep& step, int32_t failure) {
     text.Format(L"The value of %s was not accepted. It and the options after it were not stored.",
                 FieldCaption(field).GetString());
     if (m_hWnd) {
-      const OptionField& f = m_spec.fields[static_cast<size_t>(field)];
+      const OptionField& f = m_table.fields[static_cast<size_t>(field)];
       m_sheet.SetActivePage(f.page);
       CWnd& page = f.page == 0 ? static_cast<CWnd&>(m_general) : static_cast<CWnd&>(m_second);
       if (HWND control = ::GetDlgItem(page.m_hWnd, f.controls[0])) ::SetFocus(control);
@@ -366,7 +366,7 @@ void CEngineDialog::ReportRefusal(const SetterStep& step, int32_t failure) {
 bool CEngineDialog::Apply() {
   if (!ExchangeFromControls()) return false;
   const bool record = !GetModelAddin().GetSuppressRecording();
-  for (const SetterStep& step : m_spec.steps) {
+  for (const SetterStep& step : m_table.steps) {
     if (record) {
       for (const RecordLine& line : step.lines) {
         if (line.onlyWhenEmpty >= 0 && !m_values[static_cast<size_t>(line.onlyWhenEmpty)].text.IsEmpty()) continue;
@@ -380,10 +380,10 @@ bool CEngineDialog::Apply() {
     }
     std::vector<VARIANT> arguments(static_cast<size_t>(step.argumentCount));
     for (VARIANT& a : arguments) VariantInit(&a);
-    const size_t stepIndex = static_cast<size_t>(&step - m_spec.steps.data());
-    for (size_t i = 0; i < m_spec.fields.size(); ++i)
-      if (static_cast<size_t>(m_spec.fields[i].setter) == stepIndex)
-        FillArgument(arguments[static_cast<size_t>(m_spec.fields[i].argument - 1)], static_cast<int>(i));
+    const size_t stepIndex = static_cast<size_t>(&step - m_table.steps.data());
+    for (size_t i = 0; i < m_table.fields.size(); ++i)
+      if (static_cast<size_t>(m_table.fields[i].setter) == stepIndex)
+        FillArgument(arguments[static_cast<size_t>(m_table.fields[i].argument - 1)], static_cast<int>(i));
     const int32_t result = step.call(arguments.data());
     for (VARIANT& a : arguments) VariantClear(&a);
     if (result != 0) {
@@ -395,7 +395,7 @@ bool CEngineDialog::Apply() {
 }
 
 bool CEngineDialog::VisitParameter(int operation, int32_t* position, const std::wstring& name, double* value) {
-  return VisitEntries(m_spec.visits, m_spec.fields, m_values, m_engine.m_params, operation, position, name, value);
+  return VisitEntries(m_table.visits, m_table.fields, m_values, m_engine.m_params, operation, position, name, value);
 }
 
 bool CEngineDialog::GetParamValue(const std::wstring& publicName, double& value) {
@@ -408,11 +408,11 @@ bool CEngineDialog::SetParamValue(const std::wstring& publicName, double value) 
 
 std::unique_ptr<CEngineOptionsDialog> MakeEngineOptionsDialog(EngineDialogKind kind, CEngineInfo& engine) {
   switch (kind) {
-    case EngineDialogKind::Grg: return std::make_unique<CEngineDialog>(GrgDialogSpec(), engine);
-    case EngineDialogKind::Lpqp: return std::make_unique<CEngineDialog>(LpqpDialogSpec(), engine);
-    case EngineDialogKind::Evol: return std::make_unique<CEngineDialog>(EvolDialogSpec(), engine);
-    case EngineDialogKind::Int: return std::make_unique<CEngineDialog>(IntDialogSpec(), engine);
-    case EngineDialogKind::Socp: return std::make_unique<CEngineDialog>(SocpDialogSpec(), engine);
+    case EngineDialogKind::Grg: return std::make_unique<CEngineDialog>(GrgDialogTable(), engine);
+    case EngineDialogKind::Lpqp: return std::make_unique<CEngineDialog>(LpqpDialogTable(), engine);
+    case EngineDialogKind::Evol: return std::make_unique<CEngineDialog>(EvolDialogTable(), engine);
+    case EngineDialogKind::Int: return std::make_unique<CEngineDialog>(IntDialogTable(), engine);
+    case EngineDialogKind::Socp: return std::make_unique<CEngineDialog>(SocpDialogTable(), engine);
     case EngineDialogKind::None: break;
   }
   return nullptr;

@@ -2,7 +2,7 @@
 // option names. It loads the names when shown, records the equivalent macro lines and writes the
 // names through the macro interface's option setters on OK, restores the engine's reset defaults
 // on request, and answers the parameter visitor by public name. One class serves the five engines:
-// each is described by its EngineDialogSpec (option_fields.h). The pages are the engine's General
+// each is described by its EngineDialogTable (option_fields.h). The pages are the engine's General
 // page, its Integer (or Limits) page and the shared Problem page.
 #pragma once
 
@@ -57,11 +57,11 @@ class COptionsPage : public CTabPage {
 
 class CEngineDialog : public CSolverDialog, public CEngineOptionsDialog, public COptionsOwner {
  public:
-  CEngineDialog(const EngineDialogSpec& spec, CEngineInfo& engine);
+  CEngineDialog(const EngineDialogTable& table, CEngineInfo& engine);
   ~CEngineDialog() override;
 
   CEngineParamCollection* GetParamCollection() override;
-  const EngineDialogSpec& Spec() const { return m_spec; }
+  const EngineDialogTable& Table() const { return m_table; }
   CEngineInfo& Engine() { return m_engine; }
 
   // CEngineOptionsDialog.
@@ -81,7 +81,7 @@ class CEngineDialog : public CSolverDialog, public CEngineOptionsDialog, public 
   bool VisitParameter(int operation, int32_t* position, const std::wstring& name, double* value);
 
   // The fields' values (tests and the pages read them).
-  const std::vector<OptionField>& Fields() const override { return m_spec.fields; }
+  const std::vector<OptionField>& Fields() const override { return m_table.fields; }
   std::vector<OptionValue>& Values() override { return m_values; }
   // The code of a radio field: the first selected of the first n-1 buttons, else n.
   int RadioCode(int field) const;
@@ -103,7 +103,7 @@ class CEngineDialog : public CSolverDialog, public CEngineOptionsDialog, public 
   void ReportRefusal(const SetterStep& step, int32_t failure);
   void SelectCode(int field, int code);
 
-  const EngineDialogSpec& m_spec;
+  const EngineDialogTable& m_table;
   CEngineInfo& m_engine;
   std::vector<OptionValue> m_values;
   CTabSheet m_sheet;

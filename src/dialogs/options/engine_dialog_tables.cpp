@@ -95,13 +95,13 @@ enum : UINT {
 
 // The "Integer" page the GRG, interval and SOCP dialogs share (template 122), from field `first`,
 // written by the second setter; its recorded lines and the visitor entries for it.
-void AddGrgIntegerPage(EngineDialogSpec& spec) {
-  const int first = static_cast<int>(spec.fields.size());
-  spec.fields.push_back(Limit(1, 1091, L"solver_nod", 5000, 5000, 1, 1));
-  spec.fields.push_back(Limit(1, 1085, L"solver_mip", 5000, 5000, 1, 2));
-  spec.fields.push_back(Real(1, 1086, L"solver_tol", 0.05, 0.05, 0, 1, true, 1, 3));
-  spec.fields.push_back(Cutoff(1, 1092, 1, 4));
-  spec.fields.push_back(Check(1, 1088, L"solver_rlx", false, false, 1, 5));
+void AddGrgIntegerPage(EngineDialogTable& table) {
+  const int first = static_cast<int>(table.fields.size());
+  table.fields.push_back(Limit(1, 1091, L"solver_nod", 5000, 5000, 1, 1));
+  table.fields.push_back(Limit(1, 1085, L"solver_mip", 5000, 5000, 1, 2));
+  table.fields.push_back(Real(1, 1086, L"solver_tol", 0.05, 0.05, 0, 1, true, 1, 3));
+  table.fields.push_back(Cutoff(1, 1092, 1, 4));
+  table.fields.push_back(Check(1, 1088, L"solver_rlx", false, false, 1, 5));
   const int nod = first, mip = first + 1, tol = first + 2, kiv = first + 3, rlx = first + 4;
   SetterStep step{{}, CallInt, 32, &Ambrel::Macro::IntFamily};
   RecordLine empty{L"%s %s:=%s, %s:=%s, %s:=%g, %s:=%s", kSolverIntOptions,
@@ -112,16 +112,16 @@ void AddGrgIntegerPage(EngineDialogSpec& spec) {
                      {kSolveWithout, rlx}}};
   filled.onlyWhenFilled = kiv;
   step.lines = {empty, filled};
-  spec.steps.push_back(std::move(step));
+  table.steps.push_back(std::move(step));
   for (VisitEntry e : std::initializer_list<VisitEntry>{{L"MaxSubProblems", nod}, {L"MaxIntegerSols", mip},
                                                         {L"IntTolerance", tol},
                                                         {L"IntCutoffLow", kiv}, {L"IntCutoffHigh", kiv},
                                                         {L"IntCutoff", kiv}, {L"SolveWithout", rlx}})
-    spec.visits.push_back(e);
+    table.visits.push_back(e);
 }
 
-EngineDialogSpec MakeGrg() {
-  EngineDialogSpec s{110, 570, {119, 122}, {}, {}, {}};
+EngineDialogTable MakeGrg() {
+  EngineDialogTable s{110, 570, {119, 122}, {}, {}, {}};
   s.fields = {
       Limit(0, 1075, L"solver_tim", 100, 100, 0, 1),                       // 0
       Limit(0, 1076, L"solver_itr", 1000, 1000, 0, 2),                     // 1
@@ -167,8 +167,8 @@ EngineDialogSpec MakeGrg() {
   return s;
 }
 
-EngineDialogSpec MakeLpqp() {
-  EngineDialogSpec s{111, 568, {121, 120}, {}, {}, {}};
+EngineDialogTable MakeLpqp() {
+  EngineDialogTable s{111, 568, {121, 120}, {}, {}, {}};
   s.fields = {
       Limit(0, 1075, L"solver_tim", 1000, 1000, 0, 1),                     // 0
       Limit(0, 1076, L"solver_itr", 1000, 1000, 0, 2),                     // 1
@@ -240,8 +240,8 @@ EngineDialogSpec MakeLpqp() {
   return s;
 }
 
-EngineDialogSpec MakeEvol() {
-  EngineDialogSpec s{112, 573, {123, 118}, {}, {}, {}};
+EngineDialogTable MakeEvol() {
+  EngineDialogTable s{112, 573, {123, 118}, {}, {}, {}};
   s.fields = {
       Limit(0, 1075, L"solver_tim", 100, 100, 0, 1),                                      // 0
       Limit(0, 1076, L"solver_itr", 1000, 1000, 0, 2),                                    // 1
@@ -292,8 +292,8 @@ EngineDialogSpec MakeEvol() {
   return s;
 }
 
-EngineDialogSpec MakeInt() {
-  EngineDialogSpec s{113, 572, {124, 122}, {}, {}, {}};
+EngineDialogTable MakeInt() {
+  EngineDialogTable s{113, 572, {124, 122}, {}, {}, {}};
   s.secondPageLabelId = 1195;
   s.secondPageLabel = L"M&ax Integer solutions:";
   s.fields = {
@@ -329,8 +329,8 @@ EngineDialogSpec MakeInt() {
   return s;
 }
 
-EngineDialogSpec MakeSocp() {
-  EngineDialogSpec s{114, 569, {125, 122}, {}, {}, {}};
+EngineDialogTable MakeSocp() {
+  EngineDialogTable s{114, 569, {125, 122}, {}, {}, {}};
   s.fields = {
       Limit(0, 1075, L"solver_tim", 100, 100, 0, 1),                                       // 0
       Limit(0, 1132, L"solver_itr", 1000, 1000, 0, 2),                                     // 1
@@ -360,25 +360,17 @@ EngineDialogSpec MakeSocp() {
   return s;
 }
 
+// Each table is built once, on first use.
+template <EngineDialogTable (*Make)()>
+const EngineDialogTable& Built() {
+  static const EngineDialogTable table = Make();
+  return table;
+}
+
 }  // namespace
 
-const EngineDialogSpec& GrgDialogSpec() {
-  static const EngineDialogSpec spec = MakeGrg();
-  return spec;
-}
-const EngineDialogSpec& LpqpDialogSpec() {
-  static const EngineDialogSpec spec = MakeLpqp();
-  return spec;
-}
-const EngineDialogSpec& EvolDialogSpec() {
-  static const EngineDialogSpec spec = MakeEvol();
-  return spec;
-}
-const EngineDialogSpec& IntDialogSpec() {
-  static const EngineDialogSpec spec = MakeInt();
-  return spec;
-}
-const EngineDialogSpec& SocpDialogSpec() {
-  static const EngineDialogSpec spec = MakeSocp();
-  return spec;
-}
+const EngineDialogTable& GrgDialogTable() { return Built<MakeGrg>(); }
+const EngineDialogTable& LpqpDialogTable() { return Built<MakeLpqp>(); }
+const EngineDialogTable& EvolDialogTable() { return Built<MakeEvol>(); }
+const EngineDialogTable& IntDialogTable() { return Built<MakeInt>(); }
+const EngineDialogTable& SocpDialogTable() { return Built<MakeSocp>(); }

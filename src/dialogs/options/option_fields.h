@@ -80,7 +80,7 @@ struct SetterStep {
   const Ambrel::Macro::OptionFamily& (*family)();  // the setter's checks, to name a refused value
 };
 
-struct EngineDialogSpec {
+struct EngineDialogTable {
   UINT templateId;
   UINT helpTopic;
   std::array<UINT, 2> pageTemplates;  // General, then Integer or Limits
@@ -91,8 +91,8 @@ struct EngineDialogSpec {
   const wchar_t* secondPageLabel = nullptr;
 };
 
-const EngineDialogSpec& GrgDialogSpec();
-const EngineDialogSpec& LpqpDialogSpec();
-const EngineDialogSpec& EvolDialogSpec();
-const EngineDialogSpec& IntDialogSpec();
-const EngineDialogSpec& SocpDialogSpec();
+const EngineDialogTable& GrgDialogTable();
+const EngineDialogTable& LpqpDialogTable();
+const EngineDialogTable& EvolDialogTable();
+const EngineDialogTable& IntDialogTable();
+const EngineDialogTable& SocpDialogTable();

@@ -115,10 +115,10 @@ bool SameNameNoCase(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
-CString DefaultFieldCaption(const EngineDialogSpec& spec, int field) {
-  for (const VisitEntry& entry : spec.visits)
+CString DefaultFieldCaption(const EngineDialogTable& table, int field) {
+  for (const VisitEntry& entry : table.visits)
     if (entry.field == field) return CString(entry.name);
-  return CString(spec.fields[static_cast<size_t>(field)].key);
+  return CString(table.fields[static_cast<size_t>(field)].key);
 }
 
 bool VisitOption(bool set, const OptionField& f, OptionValue& v, const CEngineParam& param, double& value) {

@@ -1,4 +1,4 @@
-// Small pieces the options dialogs share: numbers as recorded macro text ("." and enough digits
+// Helpers the options dialogs share: numbers as recorded macro text ("." and enough digits
 // to read back the same double) and as typed into fields (the host's decimal separator), the text
 // of an option held as text, strings of the add-in's table, the options' message caption,
 // and one visitor step on one option.
@@ -37,7 +37,7 @@ CString LoadText(UINT id);
 CString OptionsCaption();  // "Ambrel V7.0"
 bool SameNameNoCase(const std::wstring& a, const std::wstring& b);
 // A field's name when no window tells its label: the first public name that reaches it.
-CString DefaultFieldCaption(const EngineDialogSpec& spec, int field);
+CString DefaultFieldCaption(const EngineDialogTable& table, int field);
 
 
 // One visitor get (set false: `value` := the member's value) or set (the member := `value` when
