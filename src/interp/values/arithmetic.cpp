@@ -86,7 +86,7 @@ const TypedValue& ValueValue(ArithOp op, const TypedValue& x, const TypedValue& 
     }
     // An omitted argument counts as empty; the result takes the higher of the two kinds.
     const int32_t kind = std::max(kx == kKindOmitted ? kKindEmpty : kx, ky == kKindOmitted ? kKindEmpty : ky);
-    slot.SetScalar(kind, Compute(op, a, b));
+    slot.SetScalar(NumberKindOf(kind), Compute(op, a, b));
     CheckSignificance(ctx, op, a, b);
     return slot;
   }

@@ -359,7 +359,7 @@ const TypedValue& TypedValue::Negate() const {
   const int32_t k = kind_;
   if (IsScalarKind(k)) {
     // An omitted argument reads as empty.
-    slot.SetScalar(k == kKindOmitted ? kKindEmpty : k, -real_);
+    slot.SetScalar(NumberKindOf(k), -real_);
   } else if (IsFamilyKind(k)) {
     FamilyFor(k)->Negate(*this, slot);
   } else if (k == kKindDependency) {

@@ -33,6 +33,12 @@ constexpr int32_t kKindCount = 21;
 constexpr bool IsValidKind(int32_t k) { return k >= 0 && k < kKindCount; }
 // Empty, omitted, Boolean, Integer and Real: the value is the real.
 constexpr bool IsScalarKind(int32_t k) { return k >= 0 && k <= kKindReal; }
+// The kind of a number computed from an operand of scalar kind k: arithmetic never yields a
+// Boolean (TRUE+TRUE is the number 2, which compares as a number), and an omitted operand reads as
+// empty.
+constexpr int32_t NumberKindOf(int32_t k) {
+  return k == kKindBoolean ? kKindInteger : k == kKindOmitted ? kKindEmpty : k;
+}
 // Kinds whose arithmetic a family computes (trial vectors to linearity entries).
 constexpr bool IsFamilyKind(int32_t k) { return k >= kKindTrialVector && k <= kKindLinearity; }
 // Kinds that own a payload record.

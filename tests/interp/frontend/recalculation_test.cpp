@@ -110,6 +110,10 @@ TEST_F(Recalculation, Operators) {
       L"=B2^2", L"=B2^3", L"=B2^0.5", L"=1/B4", L"=0.1+0.2", L"=B1*0.3",
       L"=123456789012*B3", L"=B1&B2&B3", L"=SQRT(ABS(B2))*EXP(B4)",
       L"=LN(ABS(B1)+1)^B3", L"=SUMPRODUCT(B1:B4,B1:B4)", L"=POWER(B3,B1)", L"=SUM(B1:B4)^2",
+      // Arithmetic on Booleans gives numbers, which compare as numbers.
+      L"=(B1>B2)*(B3>B4)", L"=(B1>B2)*(B3>B4)=1", L"=(B1>B2)+(B3>B4)=2", L"=TRUE+TRUE=2", L"=(B1>0)^2=1",
+      L"=(B1>B2)^(B3>B4)=1", L"=-(B1>B2)=-1", L"=(B1>B2)-(B3<B4)=1", L"=POWER(B1>0,2)=1",
+      L"=ABS(B1>B2)=1", L"=(B1*1E+200)^2", L"=POWER(B1*1E+200,2)",
   };
   for (size_t i = 0; i < formulas.size(); ++i) Put(L"C" + std::to_wstring(i + 1), formulas[i]);
   Run({L"B1", L"B2", L"B3", L"B4"});

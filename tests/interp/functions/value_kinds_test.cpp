@@ -65,8 +65,9 @@ class ValueKinds : public FormulaHarness {
   }
 };
 
-TEST_F(ValueKinds, PlainKindsAreKeptWhereThePartsSaySo) {
-  EXPECT_EQ(EvalAbs(Make().SetBool(1)).kind(), kKindBoolean);
+TEST_F(ValueKinds, PlainKindsAreKeptAndBooleansBecomeNumbers) {
+  // A Boolean operand gives a number (an Integer), which compares as a number, as in the spreadsheet.
+  EXPECT_EQ(EvalAbs(Make().SetBool(1)).kind(), kKindInteger);
   const TypedValue& abs = EvalAbs(Int(-3));
   EXPECT_EQ(abs.kind(), kKindInteger);
   EXPECT_EQ(abs.real(), 3.0);
@@ -77,9 +78,12 @@ TEST_F(ValueKinds, PlainKindsAreKeptWhereThePartsSaySo) {
   EXPECT_EQ(EvalPower(Int(2), Real(0.5)).kind(), kKindReal);
   EXPECT_EQ(Square(Int(7)).kind(), kKindInteger);
   const TypedValue& t = EvalPower(Make().SetBool(1), Make().SetBool(1));
-  EXPECT_EQ(t.kind(), kKindBoolean);
+  EXPECT_EQ(t.kind(), kKindInteger);
   EXPECT_EQ(t.real(), 1.0);
-  EXPECT_EQ(Square(Make().SetBool(1)).kind(), kKindBoolean);
+  EXPECT_EQ(Square(Make().SetBool(1)).kind(), kKindInteger);
+  const TypedValue& overflow = Square(Real(1e200));  // x^2 overflows to #NUM!, as in the spreadsheet
+  EXPECT_EQ(overflow.kind(), kKindError);
+  EXPECT_EQ(overflow.real(), kErrorNum);
   const TypedValue& sqrt0 = EvalSqrt(Real(0));
   EXPECT_EQ(sqrt0.kind(), kKindReal);
   EXPECT_EQ(sqrt0.real(), 0.0);

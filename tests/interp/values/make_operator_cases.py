@@ -12,7 +12,8 @@ alone.
 
 The kind column is the interpreter's result kind by its promotion rules (written out here
 independently of the C++ code): the higher of the operand kinds (Boolean < Integer < Real, an
-empty operand lowest, a number text taking the kind of its number) for + - *, Real for /,
+empty operand lowest, a number text taking the kind of its number; Integer in place of Boolean)
+for + - *, Real for /,
 Boolean for comparisons, String for &, Error for an error result.
 
 Run with Debian's python3 (python3-openpyxl) and gnumeric installed:
@@ -106,7 +107,9 @@ def result_kind(left, op, right, value):
     for operand in (left, right):
         kind, number = operand_info(operand)
         kinds.append(number_kind(operand, kind, number) or "Real")
-    return max(kinds, key=lambda k: KIND_ORDER[k])
+    kind = max(kinds, key=lambda k: KIND_ORDER[k])
+    # Arithmetic never yields a Boolean: TRUE+TRUE is the number 2, which compares as a number.
+    return "Integer" if kind == "Boolean" else kind
 
 
 def recalc(rows):

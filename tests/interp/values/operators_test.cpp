@@ -25,7 +25,8 @@ void ExpectValue(const TypedValue& v, int32_t kind, double real) {
 }
 
 TEST_F(Operators, ResultKinds) {
-  ExpectValue(AddValueValue(Bool(true), Bool(true)), kKindBoolean, 2);
+  // Arithmetic never yields a Boolean: TRUE+TRUE is the number 2, so that (A>B)*(C>D)=1 compares numbers.
+  ExpectValue(AddValueValue(Bool(true), Bool(true)), kKindInteger, 2);
   ExpectValue(MulValueValue(Bool(true), Int(3)), kKindInteger, 3);
   ExpectValue(DivValueValue(Int(7), Int(2)), kKindReal, 3.5);
   ExpectValue(SubValueValue(Int(2), Bool(true)), kKindInteger, 1);

@@ -79,7 +79,7 @@ TEST_F(TypedValues, AGridTooSmallIsDestroyedWithTheValue) {
 
 TEST_F(TypedValues, UnaryMinus) {
   const TypedValue& b = Bool(true).Negate();
-  EXPECT_EQ(b.kind(), kKindBoolean);
+  EXPECT_EQ(b.kind(), kKindInteger);  // -TRUE is the number -1
   EXPECT_EQ(b.real(), -1.0);
   const TypedValue& i = Int(4).Negate();
   EXPECT_EQ(i.kind(), kKindInteger);

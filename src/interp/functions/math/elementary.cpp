@@ -239,7 +239,7 @@ const TypedValue& EvalElementary(int32_t op, const TypedValue& x) {
   if (const DomainBounds* bounds = DomainOf(op); bounds && FailsDomain(x, *bounds)) return slot;
   if (IsScalarKind(k)) {
     const double v = x.real();
-    if (op == kOpAbs) return slot.SetScalar(k <= kKindOmitted ? kKindReal : k, std::fabs(v));
+    if (op == kOpAbs) return slot.SetScalar(k <= kKindOmitted ? kKindReal : NumberKindOf(k), std::fabs(v));
     if (op == kOpSign) return slot.SetInteger(static_cast<int32_t>(SignReal(v)));
     // A result no double holds is #NUM!, as the spreadsheet gives it (EXP(710)).
     const double r = ScalarOp(op, v);

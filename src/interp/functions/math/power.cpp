@@ -205,7 +205,7 @@ const TypedValue& EvalPower(const TypedValue& base, const TypedValue& exponent) 
   if (IsScalarKind(bk) && IsScalarKind(ek)) {
     double out = 0;
     if (const int32_t error = ScalarPowerError(base.real(), exponent.real(), out)) return slot.SetError(error);
-    const int32_t kind = std::max({bk, ek, static_cast<int32_t>(kKindBoolean)});
+    const int32_t kind = std::max({bk, ek, static_cast<int32_t>(kKindInteger)});
     return slot.SetScalar(kind, out);
   }
   if (bk == kKindString || ek == kKindString) {
@@ -295,7 +295,8 @@ const TypedValue& Square(const TypedValue& value) {
   }
   if (IsScalarKind(k)) {
     const double x = value.real();
-    return slot.SetScalar(k <= kKindOmitted ? kKindReal : k, x * x);
+    if (!std::isfinite(x * x)) return slot.SetError(kSheetErrorNum);  // as x^2 overflows in the spreadsheet
+    return slot.SetScalar(k <= kKindOmitted ? kKindReal : NumberKindOf(k), x * x);
   }
   if (IsPayloadKind(k) && k != kKindTextBlock) ReportFamilyUnavailable(context, k);
   return Refuse(slot);
