@@ -27,6 +27,20 @@
 
 namespace {
 
+// Clicks the add-in's menu item; the titles of the dialogs it opened (each ends with nothing to do).
+template <class Host>
+std::vector<std::wstring> DialogsOpenedByTheMenuItem(Host& excel) {
+  std::vector<std::wstring> opened;
+  win32::DialogWatcher previous = win32::SetDialogWatcher([&](HWND dialog, bool opening) {
+    wchar_t title[64] = {};
+    if (opening) GetWindowTextW(dialog, title, 64), opened.push_back(title);
+  });
+  const bool clicked = excel.Model().ClickControl(L"Ambre&lite...");
+  win32::SetDialogWatcher(previous);
+  if (!clicked) opened.push_back(L"(the menu item was not found)");
+  return opened;
+}
+
 const std::wstring kModulePath = [] {
   std::string narrow = AMBREL32_XLL_PATH;
   return std::wstring(narrow.begin(), narrow.end());
@@ -438,15 +452,7 @@ TEST_F(AddinSheet, ConnectionAddsExactlyOneToolsItemAndTheClickChecksTheDocument
   // On a worksheet the click opens the Solver Parameters dialog (which ends with nothing to do).
   excel_.Book().Activate(Sheet1());
   calledFromMacro_ = true;  // the click has Solve run through CALL
-  std::vector<std::wstring> opened;
-  win32::DialogWatcher previous = win32::SetDialogWatcher([&](HWND dialog, bool opening) {
-    wchar_t title[64] = {};
-    if (opening) GetWindowTextW(dialog, title, 64), opened.push_back(title);
-  });
-  const bool clicked = excel_.Model().ClickControl(L"Ambre&lite...");
-  win32::SetDialogWatcher(previous);
-  ASSERT_TRUE(clicked);
-  EXPECT_EQ(opened, std::vector<std::wstring>{L"Solver Parameters V7.0"});
+  EXPECT_EQ(DialogsOpenedByTheMenuItem(excel_), std::vector<std::wstring>{L"Solver Parameters V7.0"});
 
   excel_.Model().ShutDown();
   connected_ = false;
@@ -915,9 +921,9 @@ TEST_F(AddinSolveRoad, AGermanSpreadsheetRunsTheTranslatedCall) {
   excel_.SetListSeparator(L';');
   boxes_.shown.clear();
   calledFromMacro_ = true;
-  ASSERT_TRUE(excel_.Model().ClickControl(L"Ambre&lite..."));
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, L"The Solver Parameters dialog is not available in this build.");
+  // The click runs the add-in's command through CALL: the Solver Parameters dialog opens.
+  EXPECT_EQ(DialogsOpenedByTheMenuItem(excel_), std::vector<std::wstring>{L"Solver Parameters V7.0"});
+  EXPECT_TRUE(boxes_.shown.empty());
   // The automatic re-solve takes the same road.
   Number(0, 4, 6);
   sheet::ObjectModel::PumpIdle();
@@ -957,9 +963,9 @@ TEST_F(QuotedPathSolveRoad, AModulePathWithAQuoteSolves) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   boxes_.shown.clear();
   calledFromMacro_ = true;
-  ASSERT_TRUE(excel_.Model().ClickControl(L"Ambre&lite..."));
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].text, L"The Solver Parameters dialog is not available in this build.");
+  // The click runs the add-in's command through CALL: the Solver Parameters dialog opens.
+  EXPECT_EQ(DialogsOpenedByTheMenuItem(excel_), std::vector<std::wstring>{L"Solver Parameters V7.0"});
+  EXPECT_TRUE(boxes_.shown.empty());
   ExpectOneResolveAfterAnEdit();
 }
 

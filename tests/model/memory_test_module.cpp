@@ -227,7 +227,10 @@ int32_t Command(const std::wstring& line, std::wstring& out) {
     if (on >= 0) GetModelAddin().SetSuppressRecording(on != 0);
     return GetModelAddin().GetSuppressRecording() ? 1 : 0;
   }
-  if (verb == L"minsize") {
+  if (verb == L"minsize") {  // "minsize reset" forgets the size, as a fresh process has it
+    std::wstring what;
+    in >> what;
+    if (what == L"reset") CMainDlg::ResetMinimumTrackingSize();
     const SIZE s = CMainDlg::GetMinimumTrackingSize();
     out = std::to_wstring(s.cx) + L" " + std::to_wstring(s.cy);
     return 1;

@@ -102,7 +102,8 @@ TEST_F(MainDialog, ResizingMovesAndStretchesTheControlsByTheLayoutRules) {
 }
 
 TEST_F(MainDialog, TheMinimumTrackingSizeIsTheFirstDialogsSizeForTheWholeProcess) {
-  EXPECT_EQ(Do(L"minsize").text, L"-1 -1");
+  // Other tests of this process may have opened the dialog already: start as a fresh process.
+  EXPECT_EQ(Do(L"minsize reset").text, L"-1 -1");
   ASSERT_EQ(Do(L"dialog103").result, 1);
   const std::wstring first = Do(L"minsize").text;
   EXPECT_NE(first, L"-1 -1");
