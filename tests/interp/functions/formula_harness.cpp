@@ -206,19 +206,6 @@ void FormulaHarness::Call(std::wstring_view name, const std::vector<std::wstring
   }
   std::wstring lower(name);
   for (wchar_t& ch : lower) ch = static_cast<wchar_t>(std::towlower(ch));
-  if (lower == L"index") {
-    const TypedValue& a = *arguments[0];
-    const int32_t r = static_cast<int32_t>(arguments[1]->real()) - 1;
-    const int32_t c = arguments.size() > 2 ? static_cast<int32_t>(arguments[2]->real()) - 1 : 0;
-    if (a.kind() != kKindRange) {
-      out.Assign(a);
-    } else if (r < 0 || c < 0 || r >= a.Rows() || c >= a.Columns()) {
-      out.SetError(kSheetErrorRef);
-    } else {
-      out.Assign(a.Element(r, c));
-    }
-    return;
-  }
   if (lower == L"countif") {
     const TypedValue& range = *arguments[0];
     int32_t n = 0;

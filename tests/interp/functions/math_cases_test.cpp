@@ -1,4 +1,5 @@
-// Every row of each case table (math_cases.tsv, logic_cases.tsv): the function library's value
+// Every row of each case table (math_cases.tsv, logic_cases.tsv,
+// lookup_cases.tsv): the function library's value
 // equals Gnumeric's and, where the stand-in spreadsheet computes the function, the stand-in's.
 #include <fstream>
 #include <sstream>
@@ -52,8 +53,8 @@ TEST_P(CaseTable, EveryRowMatchesGnumericAndTheStandIn) {
     const sheet::Value expected = Literal(Wide(r.expected));
     EXPECT_TRUE(SameValue(got, expected))
         << where << ": the library gives " << ShowValue(got) << ", Gnumeric " << ShowValue(expected);
-    if (r.formula.starts_with("COUNTIF") || r.formula.starts_with("INDEX")) {
-      // The harness computes COUNTIF and INDEX; the stand-in's own are checked by its tests.
+    if (r.formula.starts_with("COUNTIF")) {
+      // The harness computes COUNTIF; the stand-in's own is checked by its tests.
     }
     const sheet::Value standIn = StandIn(Wide(r.formula));
     if (standIn.IsError() && standIn.error() == sheet::ErrorCode::Name) continue;  // not in the stand-in
@@ -66,9 +67,12 @@ TEST_P(CaseTable, EveryRowMatchesGnumericAndTheStandIn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, CaseTable, ::testing::Values(INTERP_MATH_CASES, INTERP_LOGIC_CASES),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.index == 0 ? "Math" : "Logic");
-                         });
+std::string TableName(const ::testing::TestParamInfo<const char*>& info) {
+  static const char* const kNames[] = {"Math", "Logic", "Lookup"};
+  return kNames[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CaseTable, ::testing::Values(INTERP_MATH_CASES, INTERP_LOGIC_CASES, INTERP_LOOKUP_CASES),
+                         TableName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "interp/functions/core/function_library.h"
 #include "interp/functions/logic/logical.h"
+#include "interp/functions/lookup/lookup.h"
 #include "interp/functions/math/combinatorics.h"
 #include "interp/functions/math/conditional_sums.h"
 #include "interp/functions/math/derived.h"
@@ -117,6 +118,12 @@ const BodyRow kBodies[] = {
     {kFnNot, Unary<EvalNot>},
     {kFnIf, [](C c) -> R { return EvalIf(c.count, c.arguments, c.context); }},
     {kFnIfError, Binary<EvalIfError>},
+    {kFnChoose, Whole<EvalChoose>},
+    {kFnHLookup, Whole<EvalHLookup>},
+    {kFnIndex, Whole<EvalIndex>},
+    {kFnLookup, Whole<EvalLookup>},
+    {kFnMatch, Whole<EvalMatch>},
+    {kFnVLookup, Whole<EvalVLookup>},
     {kFnPoly3, [](C c) -> R { return EvalPoly3(c.arg(0), c.arg(1), c.arg(2), c.arg(3), c.arg(4)); }},
 };
 

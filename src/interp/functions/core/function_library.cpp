@@ -93,8 +93,9 @@ void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* 
   const FunctionCall call{count, arguments, callSite, *this, context};
   const TypedValue& value = body(call);
   result.Assign(value);
-  // IF hands on the reference of the branch it took, so that it can stand where a reference goes.
-  if (id == kFnIf) {
+  // IF hands on the reference of the branch it took, and INDEX that of the cells it picked, so that
+  // they can stand where a reference goes.
+  if (id == kFnIf || id == kFnIndex) {
     result.ResetCellReference();
     if (const CellRange* reference = value.cellReference()) result.SetCellReference(*reference);
   }

@@ -1,0 +1,210 @@
+#include "interp/functions/lookup/lookup_search.h"
+
+#include <cmath>
+
+#include "interp/values/comparison.h"
+#include "interp/values/dependency_classes.h"
+#include "interp/values/error_codes.h"
+#include "interp/values/interpreter_context.h"
+#include "interp/values/linearity_tape.h"
+
+namespace interp {
+
+namespace {
+
+bool IsNumberLike(int32_t k) { return IsScalarKind(k) || k == kKindError; }
+bool IsKey(int32_t k) { return IsScalarKind(k) || k == kKindString; }
+
+const TypedValue& ElementAt(const TypedValue& vector, bool columnWise, int32_t i) {
+  return columnWise ? vector.Element(i, 0) : vector.Element(0, i);
+}
+
+bool MergeAll(int32_t count, const TypedValue* const* arguments) {
+  return MergeLinearityArgsNonsmooth(count, arguments) || MergeDependencyArgsNonsmooth(count, arguments);
+}
+
+// A search row or column that holds values of other kinds (values that depend on decision
+// variables) makes the lookup one nonsmooth function of all its arguments.
+bool MergeOverKeys(int32_t count, const TypedValue* const* arguments, const TypedValue& table, bool columnWise) {
+  const int32_t n = columnWise ? table.Rows() : table.Columns();
+  for (int32_t i = 0; i < n; ++i)
+    if (!IsKey(ElementAt(table, columnWise, i).kind()) && MergeAll(count, arguments)) return true;
+  return false;
+}
+
+// Error values of the scalar arguments pass on; error cells of a searched range do not (they only
+// fail to match), as the spreadsheet finds a key past an error cell.
+bool ScalarError(int32_t count, const TypedValue* const* arguments, InterpreterContext* context) {
+  for (int32_t i = 0; i < count; ++i)
+    if (arguments[i]->kind() == kKindError) {
+      context->Result().Assign(*arguments[i]);
+      return true;
+    }
+  return false;
+}
+
+const TypedValue* AsNullable(int32_t count, const TypedValue* const* arguments, int32_t i) {
+  return i < count ? arguments[i] : nullptr;
+}
+
+bool Refuse(InterpreterContext* context) {
+  context->Result().SetError(kSheetErrorValue);
+  return true;
+}
+
+}  // namespace
+
+void FindInVector(const TypedValue& value, const TypedValue& vector, bool columnWise, int32_t matchType,
+                  int32_t& position, bool approximateAlways) {
+  position = 0;
+  if (vector.kind() != kKindRange) return;
+  const int32_t n = columnWise ? vector.Rows() : vector.Columns();
+  const int32_t vk = value.kind();
+  const bool text = vk == kKindString;
+  if (!text && !IsNumberLike(vk)) return;
+  for (int32_t i = 0; i < n; ++i) {
+    const TypedValue& e = ElementAt(vector, columnWise, i);
+    const bool hit = text ? e.kind() == kKindString && CompareTextNoCase(e.text(), value.text()) == 0
+                          : IsNumberLike(e.kind()) && e.real() == value.real();
+    if (hit) {
+      position = i + 1;
+      break;
+    }
+  }
+  if (matchType == 0 || (!approximateAlways && position > 0)) return;
+  if (matchType != 1 && matchType != -1) {
+    if (position == 0) position = n;
+    return;
+  }
+  int32_t lastLike = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const TypedValue& e = ElementAt(vector, columnWise, i);
+    int order = 0;
+    if (text && e.kind() == kKindString) {
+      order = CompareTextNoCase(e.text(), value.text());
+    } else if (!text && e.kind() >= kKindBoolean && e.kind() <= kKindReal) {
+      if (std::isnan(e.real())) continue;
+      order = e.real() > value.real() ? 1 : (e.real() < value.real() ? -1 : 0);
+    } else {
+      continue;  // another type, an error or an empty cell: passed over
+    }
+    if ((matchType == 1 && order > 0) || (matchType == -1 && order < 0)) break;
+    lastLike = i + 1;
+  }
+  position = lastLike;
+}
+
+bool GetIndexNumber(const CellRef* caller, const TypedValue& argument, int32_t& n) {
+  auto truncated = [&n](double x) {
+    if (!(std::fabs(x) < 2147483647.0)) return false;
+    n = static_cast<int32_t>(std::trunc(x));
+    return n >= 0;
+  };
+  if (IsScalarKind(argument.kind())) return truncated(argument.real());
+  const CellRange* r = argument.cellReference();
+  if (!r || r->sheet == 0 || !caller || caller->sheet != r->sheet || argument.kind() != kKindRange) return false;
+  if (r->firstRow == r->lastRow && r->firstColumn != r->lastColumn) {
+    if (caller->column < r->firstColumn || caller->column > r->lastColumn) return false;
+    const TypedValue& e = argument.Element(0, caller->column - r->firstColumn);
+    return IsScalarKind(e.kind()) && truncated(e.real());
+  }
+  if (r->firstColumn == r->lastColumn && r->firstRow != r->lastRow) {
+    if (caller->row < r->firstRow || caller->row > r->lastRow) return false;
+    const TypedValue& e = argument.Element(caller->row - r->firstRow, 0);
+    return IsScalarKind(e.kind()) && truncated(e.real());
+  }
+  return false;
+}
+
+bool FindFirstErrorArgument(int32_t count, const TypedValue* const* arguments, InterpreterContext* context) {
+  for (int32_t a = 0; a < count; ++a) {
+    const TypedValue& x = *arguments[a];
+    if (x.kind() == kKindError) {
+      context->Result().Assign(x);
+      return true;
+    }
+    if (x.kind() != kKindRange) continue;
+    for (int32_t i = 0; i < x.Rows(); ++i)
+      for (int32_t j = 0; j < x.Columns(); ++j)
+        if (x.Element(i, j).kind() == kKindError) {
+          context->Result().Assign(x.Element(i, j));
+          return true;
+        }
+  }
+  return false;
+}
+
+bool CheckMatchArguments(int32_t count, const TypedValue* const* arguments, InterpreterContext* context) {
+  if (MergeAll(count, arguments)) return true;
+  if (ScalarError(count, arguments, context)) return true;
+  if (!IsKey(arguments[0]->kind())) return Refuse(context);
+  const TypedValue& array = *arguments[1];
+  if (array.kind() == kKindRange) {
+    for (int32_t i = 0; i < array.Rows(); ++i)
+      for (int32_t j = 0; j < array.Columns(); ++j) {
+        const int32_t k = array.Element(i, j).kind();
+        if (!IsKey(k) && k != kKindError) return Refuse(context);
+      }
+  } else if (!IsKey(array.kind())) {
+    return Refuse(context);
+  }
+  if (count >= 3 && arguments[2]->kind() >= kKindTrialVector) return Refuse(context);
+  return false;
+}
+
+bool CheckTableLookupArguments(int32_t count, const TypedValue* const* arguments, bool columnSearch,
+                               InterpreterContext* context) {
+  const TypedValue& value = *arguments[0];
+  const TypedValue& table = *arguments[1];
+  const TypedValue& index = *arguments[2];
+  const TypedValue* rangeLookup = AsNullable(count, arguments, 3);
+  if (IsKey(value.kind()) && table.kind() == kKindRange && IsScalarKind(index.kind())) {
+    if (MergeOverKeys(count, arguments, table, columnSearch)) return true;
+  } else if (MergeAll(count, arguments)) {
+    return true;
+  }
+  if (rangeLookup && rangeLookup->kind() >= kKindTrialVector && rangeLookup->kind() != kKindError &&
+      MergeAll(count, arguments))
+    return true;
+  if (ScalarError(count, arguments, context)) return true;
+  if (!IsKey(value.kind())) return Refuse(context);
+  if (index.kind() >= kKindTrialVector) return Refuse(context);
+  if (rangeLookup && rangeLookup->kind() >= kKindTrialVector) return Refuse(context);
+  return false;
+}
+
+bool CheckLookupArguments(int32_t count, const TypedValue* const* arguments, InterpreterContext* context) {
+  const TypedValue& value = *arguments[0];
+  const TypedValue& vector = *arguments[1];
+  const bool arrayForm = count < 3;
+  const bool searchColumn = !(vector.Columns() > vector.Rows());
+  if (!arrayForm) {
+    if (MergeAll(2, arguments)) return true;
+  } else if (IsKey(value.kind()) && vector.kind() == kKindRange) {
+    if (MergeOverKeys(count, arguments, vector, searchColumn)) return true;
+  } else if (MergeAll(count, arguments)) {
+    return true;
+  }
+  if (ScalarError(count, arguments, context)) return true;
+  if (!IsKey(value.kind())) return Refuse(context);
+  if (vector.kind() == kKindRange) {
+    const int32_t n = arrayForm ? (searchColumn ? vector.Rows() : vector.Columns()) : 0;
+    if (arrayForm) {
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t k = ElementAt(vector, searchColumn, i).kind();
+        if (!IsKey(k) && k != kKindError) return Refuse(context);
+      }
+    } else {
+      for (int32_t i = 0; i < vector.Rows(); ++i)
+        for (int32_t j = 0; j < vector.Columns(); ++j) {
+          const int32_t k = vector.Element(i, j).kind();
+          if (!IsKey(k) && k != kKindError) return Refuse(context);
+        }
+    }
+  } else if (!IsKey(vector.kind())) {
+    return Refuse(context);
+  }
+  return false;
+}
+
+}  // namespace interp
