@@ -64,7 +64,7 @@ const std::filesystem::path& Fixtures() {
 }
 
 std::vector<Fact> Inspect(const std::filesystem::path& file) {
-  std::string text = Run("/usr/bin/python3 " + Quote(kScripts + "/inspect_xlsx.py") + " " + Quote(file.string()));
+  std::string text = Run("/usr/bin/python3 " + Quote(kScripts + "/read_xlsx_with_openpyxl.py") + " " + Quote(file.string()));
   std::vector<Fact> facts;
   std::istringstream in(text);
   std::string line;
@@ -83,7 +83,7 @@ std::vector<Fact> Inspect(const std::filesystem::path& file) {
 }
 
 std::string PartText(const std::filesystem::path& file, const std::string& part) {
-  return Run("/usr/bin/python3 " + Quote(kScripts + "/inspect_xlsx.py") + " " + Quote(file.string()) + " --xml " +
+  return Run("/usr/bin/python3 " + Quote(kScripts + "/read_xlsx_with_openpyxl.py") + " " + Quote(file.string()) + " --xml " +
              Quote(part));
 }
 

@@ -1,5 +1,5 @@
 // Shared pieces of the .xlsx tests: a scratch folder, the fixture files written by
-// make_fixtures.py, and what openpyxl reads from a file (inspect_xlsx.py), as lines of fields.
+// make_fixtures.py, and what openpyxl reads from a file (read_xlsx_with_openpyxl.py), as lines of fields.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -25,7 +25,7 @@ bool HaveOpenpyxl();
 const std::filesystem::path& Fixtures();
 
 using Fact = std::vector<std::string>;
-// inspect_xlsx.py's facts about a file.
+// read_xlsx_with_openpyxl.py's facts about a file.
 std::vector<Fact> Inspect(const std::filesystem::path& file);
 // The text of one part of a file.
 std::string PartText(const std::filesystem::path& file, const std::string& part);

@@ -1,4 +1,4 @@
-// The solve core's pure pieces, in-process: option codes, reference geometry, power-of-two
+// The solve core's pure units, in-process: option codes, reference geometry, power-of-two
 // scaling, the penalty term, value-record copies and the callbacks' failure table.
 #include <gtest/gtest.h>
 
