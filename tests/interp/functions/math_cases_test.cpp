@@ -1,5 +1,5 @@
 // Every row of each case table (math_cases.tsv, logic_cases.tsv,
-// lookup_cases.tsv): the function library's value
+// lookup_cases.tsv, information_cases.tsv): the function library's value
 // equals Gnumeric's and, where the stand-in spreadsheet computes the function, the stand-in's.
 #include <fstream>
 #include <sstream>
@@ -68,11 +68,12 @@ TEST_P(CaseTable, EveryRowMatchesGnumericAndTheStandIn) {
 }
 
 std::string TableName(const ::testing::TestParamInfo<const char*>& info) {
-  static const char* const kNames[] = {"Math", "Logic", "Lookup"};
+  static const char* const kNames[] = {"Math", "Logic", "Lookup", "Information"};
   return kNames[info.index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, CaseTable, ::testing::Values(INTERP_MATH_CASES, INTERP_LOGIC_CASES, INTERP_LOOKUP_CASES),
+INSTANTIATE_TEST_SUITE_P(Tables, CaseTable, ::testing::Values(INTERP_MATH_CASES, INTERP_LOGIC_CASES, INTERP_LOOKUP_CASES,
+                                                                INTERP_INFORMATION_CASES),
                          TableName);
 
 }  // namespace

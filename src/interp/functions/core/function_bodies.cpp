@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "interp/functions/core/function_library.h"
+#include "interp/functions/information/information.h"
 #include "interp/functions/logic/logical.h"
 #include "interp/functions/lookup/lookup.h"
 #include "interp/functions/math/combinatorics.h"
@@ -118,6 +119,22 @@ const BodyRow kBodies[] = {
     {kFnNot, Unary<EvalNot>},
     {kFnIf, [](C c) -> R { return EvalIf(c.count, c.arguments, c.context); }},
     {kFnIfError, Binary<EvalIfError>},
+    {kFnCountBlank, Unary<EvalCountBlank>},
+    {kFnErrorType, Unary<EvalErrorType>},
+    {kFnIsBlank, Unary<EvalIsBlank>},
+    {kFnIsErr, Unary<EvalIsErr>},
+    {kFnIsError, Unary<EvalIsError>},
+    {kFnIsEven, Unary<EvalIsEven>},
+    {kFnIsLogical, Unary<EvalIsLogical>},
+    {kFnIsNA, Unary<EvalIsNA>},
+    {kFnIsNonText, Unary<EvalIsNonText>},
+    {kFnIsNumber, Unary<EvalIsNumber>},
+    {kFnIsOdd, Unary<EvalIsOdd>},
+    {kFnIsRef, Unary<EvalIsRef>},
+    {kFnIsText, Unary<EvalIsText>},
+    {kFnN, Unary<EvalN>},
+    {kFnNA, [](C c) -> R { return EvalNA(c.context); }},
+    {kFnType, Unary<EvalType>},
     {kFnChoose, Whole<EvalChoose>},
     {kFnHLookup, Whole<EvalHLookup>},
     {kFnIndex, Whole<EvalIndex>},
