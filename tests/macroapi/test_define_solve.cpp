@@ -4,6 +4,9 @@
 // from the two binding rows) with Ambrel32.xll's own engines.
 #include <cmath>
 
+#include <sheet/capi/entry_roads.h>
+#include <sheet/object_model.h>
+
 #include "macroapi_fixture.h"
 
 using namespace macrotest;
@@ -235,6 +238,104 @@ TEST_F(DefineSolve, ASolveRestoresCalculationAndScreenUpdating) {
     EXPECT_EQ(excel.ScreenUpdating(), 1);
     EXPECT_EQ(Finish({{1, V(2)}}), 0);
   }
+}
+
+// The spreadsheet refuses one C API call in the middle of a macro's solve (a cell read or write, at
+// several points of the solve). Whatever the solve answers, calculation and screen updating are as
+// the macro left them, the finish exports still answer, and the next solve is sound again (the
+// add-in's begin-of-solve evaluator, put in front for the failed solve, must be gone: a stale one
+// would be used after its end and the sanitizers would stop the run).
+TEST_F(DefineSolve, AFailedCallInsideASolveRestoresTheSpreadsheetsState) {
+  DefineProductMix();
+  struct Case {
+    const char* what;
+    int xlfn;
+    int nth;
+    bool reported;  // a refused write is a failed solve, never a success
+  };
+  const Case cases[] = {
+      {"first cell write", xlSet, 1, true},     {"second cell write", xlSet, 2, true},
+      {"fifth cell write", xlSet, 5, true},     {"first cell read", xlCoerce, 1, false},
+      {"tenth cell read", xlCoerce, 10, false},
+  };
+  for (const Case& c : cases) {
+    for (LONG mode : {-4105L, -4135L}) {
+      for (int j = 0; j < 3; ++j) excel.CoreSheet(L"Sheet1").SetValue(3, 1 + j, sheet::Value::Num(10));
+      excel.SetCalculation(mode);
+      sheet::capi::ArmCallFault({c.xlfn, c.nth, xlretFailed});
+      {
+        Result r(Solve(VBool(true)));
+        sheet::capi::DisarmCallFault();
+        EXPECT_TRUE(sheet::capi::CallFaultFired()) << c.what;
+        EXPECT_TRUE(r->vt == VT_INT || r->vt == VT_ERROR) << c.what << " " << Narrow(r.Describe());
+        if (c.reported) EXPECT_FALSE(r->vt == VT_INT && r->intVal == 0) << c.what;
+      }
+      EXPECT_EQ(excel.Calculation(), mode) << c.what;
+      EXPECT_EQ(excel.ScreenUpdating(), 1) << c.what;
+      // The finish exports answer a code; restoring cannot lose the cells' values.
+      const int32_t finished = Finish({{1, V(2)}});
+      EXPECT_GE(finished, -1) << c.what;
+      EXPECT_LE(finished, 1) << c.what;
+      EXPECT_EQ(excel.Calculation(), mode) << c.what;
+
+      for (int j = 0; j < 3; ++j) excel.CoreSheet(L"Sheet1").SetValue(3, 1 + j, sheet::Value::Num(10));
+      Result again(Solve(VBool(true)));
+      ASSERT_EQ(again->vt, VT_INT) << c.what;
+      EXPECT_EQ(again->intVal, 0) << c.what;
+      EXPECT_EQ(Finish({{1, V(1)}}), 0) << c.what;
+      EXPECT_NEAR(Cell(11, 5), 1425, 1e-6) << c.what;
+      EXPECT_EQ(excel.Calculation(), mode) << c.what;
+    }
+  }
+  excel.SetCalculation(-4105L);
+}
+
+// The spreadsheet refuses the call that runs the solve itself: the macro gets an error, nothing
+// was solved, and calculation and screen updating are as before.
+TEST_F(DefineSolve, ARefusedSolveCallAnswersAnErrorAndRestoresTheSpreadsheetsState) {
+  DefineProductMix();
+  for (LONG mode : {-4105L, -4135L, 2L}) {
+    excel.SetCalculation(mode);
+    sheet::ArmMemberFault({L"ExecuteExcel4Macro", 1, std::nullopt});
+    Result r(Solve(VBool(true)));
+    sheet::DisarmMemberFault();
+    EXPECT_TRUE(sheet::MemberFaultFired());
+    EXPECT_EQ(r->vt, VT_ERROR) << Narrow(r.Describe());
+    EXPECT_EQ(excel.Calculation(), mode);
+    EXPECT_EQ(excel.ScreenUpdating(), 1);
+    for (double q : Quantities()) EXPECT_EQ(q, 10);
+  }
+  excel.SetCalculation(-4105L);
+  Result solved(Solve(VBool(true)));
+  ASSERT_EQ(solved->vt, VT_INT);
+  EXPECT_EQ(solved->intVal, 0);
+  EXPECT_EQ(Finish({{1, V(1)}}), 0);
+  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
+}
+
+// A solve that ends with a negative result (the solve entry answers -3 when a program's evaluator
+// refuses the begin): SolvSolve hands it on and both finish exports answer -1 without touching the
+// cells; the next solve clears it.
+TEST_F(DefineSolve, ANegativeLastResultMakesBothFinishesAnswerMinusOne) {
+  DefineProductMix();
+  for (double negative : {-1.0, -3.0}) {
+    sheet::ArmMemberFault({L"ExecuteExcel4Macro", 1, negative});
+    Result r(Solve(VBool(true)));
+    sheet::DisarmMemberFault();
+    ASSERT_TRUE(sheet::MemberFaultFired());
+    ASSERT_EQ(r->vt, VT_INT) << Narrow(r.Describe());
+    EXPECT_EQ(r->intVal, static_cast<int>(negative));
+    Text answer(L"Answer");
+    EXPECT_EQ(Finish({{1, V(1)}}), -1);
+    EXPECT_EQ(Finish({{1, V(2)}, {4, answer}}), -1);
+    EXPECT_EQ(FinishDialog({{1, V(1)}}), -1);
+    EXPECT_EQ(FinishDialog({}), -1);
+    for (double q : Quantities()) EXPECT_EQ(q, 10);
+  }
+  Result solved(Solve(VBool(true)));
+  ASSERT_EQ(solved->intVal, 0);
+  EXPECT_EQ(FinishDialog({{1, V(1)}}), 0);
+  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
 }
 
 TEST_F(DefineSolve, NoModelAnswers13AfterTheMessage) {

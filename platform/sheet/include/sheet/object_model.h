@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,20 @@ class ApplicationObject;
 
 // The path of an OPEN value of the start-up list: `/R "C:\x\a.xll"` gives C:\x\a.xll.
 std::wstring PathFromOpenValue(const std::wstring& value);
+
+// A test's forced answer of one object-model member, as when the spreadsheet refuses a call: the
+// `nth` call (1-based) of the member named `member` (on any object; names compare without case)
+// fails with the spreadsheet's run-time error, or, with `value` set, answers that number without
+// running. One plan at a time; it fires once and then disarms. Process-wide, for tests only.
+struct MemberFault {
+  std::wstring member;
+  int nth = 1;
+  std::optional<double> value;
+};
+void ArmMemberFault(MemberFault fault);
+void DisarmMemberFault();
+// Whether the armed plan has fired since it was armed.
+bool MemberFaultFired();
 
 class ObjectModel {
  public:

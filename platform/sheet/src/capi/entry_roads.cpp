@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,35 @@ int ReleaseOutcomeCode(ReleaseOutcome outcome) {
                                                                                          : xlretInvXloper;
 }
 
+struct FaultPlan {
+  std::mutex lock;
+  std::atomic<bool> armed{false};  // read without the lock on every call
+  bool fired = false;
+  CallFault fault;
+  int seen = 0;
+};
+FaultPlan& Faults() {
+  static FaultPlan plan;
+  return plan;
+}
+
+// The armed failure's code when this call is the one it names (then disarmed), else nothing.
+std::optional<int> ForcedFailure(int xlfn) {
+  FaultPlan& plan = Faults();
+  if (!plan.armed.load(std::memory_order_relaxed)) return std::nullopt;
+  std::lock_guard<std::mutex> hold(plan.lock);
+  if (!plan.armed || plan.fault.xlfn != xlfn || ++plan.seen < plan.fault.nth) return std::nullopt;
+  plan.armed = false;
+  plan.fired = true;
+  return plan.fault.code;
+}
+
 // The dispatcher's part of a call, shared by every road; the result is left to the caller.
 int Dispatch(int xlfn, int count, XLOPER12* const* args, XLOPER12* result) {
   Dispatcher* dispatcher = InstalledDispatcher();
   if (dispatcher == nullptr) return xlretFailed;
   if (IsCommand(xlfn) && !InMacroContext()) return xlretFailed;
+  if (const std::optional<int> forced = ForcedFailure(xlfn)) return *forced;
   // The result is not touched before the call: callers often pass an argument as the result.
   try {
     return dispatcher->Call12(xlfn, count, args, result);
@@ -150,6 +175,27 @@ int EntryExcel4v(int xlfn, LPXLOPER result, int count, LPXLOPER opers[]) {
   } catch (...) {
     return xlretFailed;
   }
+}
+
+void ArmCallFault(const CallFault& fault) {
+  FaultPlan& plan = Faults();
+  std::lock_guard<std::mutex> hold(plan.lock);
+  plan.fault = fault;
+  plan.fired = false;
+  plan.seen = 0;
+  plan.armed = true;
+}
+
+void DisarmCallFault() {
+  FaultPlan& plan = Faults();
+  std::lock_guard<std::mutex> hold(plan.lock);
+  plan.armed = false;
+}
+
+bool CallFaultFired() {
+  FaultPlan& plan = Faults();
+  std::lock_guard<std::mutex> hold(plan.lock);
+  return plan.fired;
 }
 
 int EntryXLCallVer() { return CApiVersion(CurrentEntryRoad()); }

@@ -1,11 +1,14 @@
 // IDispatch from member tables, with the spreadsheet's calling conventions and error reporting.
 #include "om/dispatch_object.h"
 
+#include <atomic>
 #include <cwctype>
+#include <mutex>
 #include <new>
 #include <string_view>
 
 #include "om/idle.h"
+#include "sheet/object_model.h"
 
 namespace sheet::om {
 namespace {
@@ -30,6 +33,29 @@ int ParamPosition(const wchar_t* list, std::wstring_view name) {
     rest.remove_prefix(comma + 1);
   }
   return -1;
+}
+
+struct MemberFaultPlan {
+  std::mutex lock;
+  std::atomic<bool> armed{false};  // read without the lock on every call
+  bool fired = false;
+  MemberFault fault;
+  int seen = 0;
+};
+MemberFaultPlan& MemberFaults() {
+  static MemberFaultPlan plan;
+  return plan;
+}
+
+// The armed plan when this call of `name` is the one it names (then disarmed), else nothing.
+std::optional<MemberFault> ForcedAnswer(const wchar_t* name) {
+  MemberFaultPlan& plan = MemberFaults();
+  if (!plan.armed.load(std::memory_order_relaxed)) return std::nullopt;
+  std::lock_guard<std::mutex> hold(plan.lock);
+  if (!plan.armed || !name || !SameName(plan.fault.member, name) || ++plan.seen < plan.fault.nth) return std::nullopt;
+  plan.armed = false;
+  plan.fired = true;
+  return plan.fault;
 }
 
 }  // namespace
@@ -120,6 +146,11 @@ HRESULT OmObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* p
   try {
     Call call(params, result, flags);
     if (put && call.Count() == 0) (void)call.PutValue();  // a put needs its value
+    if (const std::optional<MemberFault> forced = ForcedAnswer(member->name)) {
+      if (!forced->value) throw SheetError(std::wstring(member->name) + L": the call was refused.");
+      call.SetDouble(*forced->value);
+      return S_OK;
+    }
     fn(*this, call);
     if (call.refused()) {
       if (result) VariantClear(result);
@@ -149,3 +180,28 @@ HRESULT OmObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* p
 }
 
 }  // namespace sheet::om
+
+namespace sheet {
+
+void ArmMemberFault(MemberFault fault) {
+  om::MemberFaultPlan& plan = om::MemberFaults();
+  std::lock_guard<std::mutex> hold(plan.lock);
+  plan.fault = std::move(fault);
+  plan.fired = false;
+  plan.seen = 0;
+  plan.armed = true;
+}
+
+void DisarmMemberFault() {
+  om::MemberFaultPlan& plan = om::MemberFaults();
+  std::lock_guard<std::mutex> hold(plan.lock);
+  plan.armed = false;
+}
+
+bool MemberFaultFired() {
+  om::MemberFaultPlan& plan = om::MemberFaults();
+  std::lock_guard<std::mutex> hold(plan.lock);
+  return plan.fired;
+}
+
+}  // namespace sheet

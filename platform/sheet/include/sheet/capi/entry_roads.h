@@ -37,6 +37,19 @@ int CApiVersion(EntryRoad road);
 // the installed dispatcher and tracks the host-built result it returns. Never throws.
 int CallEntry12(int xlfn, int count, XLOPER12* const* args, XLOPER12* result);
 
+// A test's forced failure: the `nth` call (1-based) of function number `xlfn` that reaches the
+// dispatcher answers `code` instead, as the spreadsheet does when it refuses a call. One plan at a
+// time; it fires once and then disarms. Process-wide, for tests only.
+struct CallFault {
+  int xlfn = 0;
+  int nth = 1;
+  int code = xlretFailed;
+};
+void ArmCallFault(const CallFault& fault);
+void DisarmCallFault();
+// Whether the armed plan has fired since it was armed.
+bool CallFaultFired();
+
 // The entries as the export tables publish them.
 int EntryMdCallBack12(int xlfn, int count, LPXLOPER12* opers, LPXLOPER12 result);
 int EntryExcel12v(int xlfn, LPXLOPER12 result, int count, LPXLOPER12 opers[]);
