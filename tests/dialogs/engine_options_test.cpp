@@ -78,19 +78,19 @@ TEST_F(EngineOptions, ASheetWithoutOptionNamesShowsTheLoadDefaults) {
   };
   const Case cases[] = {
       {kGrg,
-       {{L"1075", L"100"}, {L"1076", L"1000"}, {L"1077", L"1e-06"}, {L"1078", L"1e-04"}, {L"1079", L"0"},
+       {{L"1075", L"1000"}, {L"1076", L"1000"}, {L"1077", L"1e-08"}, {L"1078", L"1e-05"}, {L"1079", L"0"},
         {L"1081", L""}, {L"1070", nullptr, true}, {L"1014", nullptr, true}, {L"1108", nullptr, true},
-        {L"1018", nullptr, true}, {L"1091", L"5000"}, {L"1085", L"5000"}, {L"1086", L"0.05"}, {L"1092", L""},
+        {L"1018", nullptr, true}, {L"1091", L"8000"}, {L"1085", L"1000"}, {L"1086", L"0"}, {L"1092", L""},
         {L"1088", nullptr, false}}},
       {kLp,
        {{L"1075", L"1000"}, {L"1076", L"1000"}, {L"1105", L"1e-07"}, {L"1106", L"1e-07"}, {L"1107", nullptr, true},
-        {L"1108", nullptr, true}, {L"1091", L"5000"}, {L"1110", L"5000"}, {L"1086", L"0.05"}, {L"1092", L""},
+        {L"1108", nullptr, true}, {L"1091", L"8000"}, {L"1110", L"1000"}, {L"1086", L"0"}, {L"1092", L""},
         {L"1111", L"-1"}, {L"1112", L"10"}, {L"Use Strong Branching", nullptr, false}, {L"Probing", nullptr, false},
         {L"Special Ordered Sets", nullptr, false}}},
       {kEvo,
-       {{L"1075", L"100"}, {L"1076", L"1000"}, {L"1077", L"1e-06"}, {L"1078", L"1e-04"}, {L"1079", L"0"},
+       {{L"1075", L"1000"}, {L"1076", L"1000"}, {L"1077", L"1e-08"}, {L"1078", L"1e-05"}, {L"1079", L"0"},
         {L"1080", L"0.075"}, {L"1081", L""}, {L"1070", nullptr, true}, {L"1056", nullptr, true},
-        {L"1071", nullptr, false}, {L"1084", L"5000"}, {L"1085", L"5000"}, {L"1086", L"0.05"}, {L"1087", L"30"}}},
+        {L"1071", nullptr, false}, {L"1084", L"8000"}, {L"1085", L"1000"}, {L"1086", L"0"}, {L"1087", L"30"}}},
       {kInt,
        {{L"1075", L"100"}, {L"1094", L"0.001"}, {L"1095", L"5"}, {L"1087", L"30"}, {L"1097", nullptr, false},
         {L"1099", nullptr, true}, {L"1195", L"M&ax Integer solutions:"}}},
@@ -136,12 +136,12 @@ TEST_F(EngineOptions, OkRecordsTheMacroLinesAndWritesTheNamesCancelChangesNothin
   script.Click(L"OK");
   EXPECT_EQ(show(kGrg), IDOK);
   const std::vector<std::wstring> expected = {
-      L"SolverGRGOptions MaxTime:=0, Iterations:=1000, Precision:=0.1234567890123, Convergence:=0.0001, "
+      L"SolverGRGOptions MaxTime:=0, Iterations:=1000, Precision:=0.1234567890123, Convergence:=1e-05, "
       L"PopulationSize:=0, StepThru:=FALSE",
       L"SolverGRGOptions RandomSeed:=0, Scaling:=FALSE, AssumeNonNeg:=FALSE, BypassReports:=FALSE, "
       L"RecognizeLinear:=FALSE, MultiStart:=FALSE",
       L"SolverGRGOptions TopoSearch:=FALSE, RequireBounds:=TRUE, Estimates:=2, Derivatives:=2, SearchOption:=1",
-      L"SolverIntOptions MaxSubproblems:=5000, MaxIntegerSols:=5000, IntTolerance:=0.05, IntCutoff:=-2.5, "
+      L"SolverIntOptions MaxSubproblems:=8000, MaxIntegerSols:=1000, IntTolerance:=0, IntCutoff:=-2.5, "
       L"SolveWithout:=FALSE",
   };
   EXPECT_EQ(Recorded(), expected);
@@ -180,7 +180,7 @@ TEST_F(EngineOptions, AnEmptySeedIsLeftOutAndRemovesTheName) {
   ASSERT_EQ(recorded.size(), 3u);
   EXPECT_EQ(recorded[1], L"SolverEVOptions RequireBounds:=TRUE, StepThru:=FALSE, Scaling:=FALSE, AssumeNonNeg:=FALSE,"
                          L"BypassReports:=FALSE,LocalSearch:=4,FixNonSmooth:=FALSE");
-  EXPECT_EQ(recorded[2], L"SolverLimOptions MaxSubproblems:=5000, MaxFeasibleSols:=5000, Tolerance:=0.05, "
+  EXPECT_EQ(recorded[2], L"SolverLimOptions MaxSubproblems:=8000, MaxFeasibleSols:=1000, Tolerance:=0, "
                          L"MaxTimeNoImp:=30,SolveWithout:=FALSE");
   DialogScript again;
   again.Then([&] { EXPECT_EQ(Text(L"1081"), L""); });
@@ -327,7 +327,7 @@ TEST_F(EngineOptions, TheParameterVisitorFollowsTheCollectionsRanges) {
       {"cutoff through IntCutoff", kGrg, 1, L"IntCutoff", 0, true, 0, 20, L"0"},
       {"IntCutoffLow reads the one cutoff field", kGrg, 0, L"IntCutoffLow", 5, true, 0, 20, L"0"},
       {"IntCutoffHigh too", kGrg, 0, L"IntCutoffHigh", 5, true, 0, 20, L"0"},
-      {"MaxFeasibleSols is no name of the GRG dialog", kGrg, 1, L"MaxFeasibleSols", 9, false, 9, 18, L"5000"},
+      {"MaxFeasibleSols is no name of the GRG dialog", kGrg, 1, L"MaxFeasibleSols", 9, false, 9, 18, L"1000"},
       {"unknown name", kGrg, 1, L"NoSuchOption", 1, false, 1, 0, L"60"},
       {"LP derivatives read as the button", kLp, 0, L"Derivatives", nan, true, 1, 9, L"10"},
       {"LP derivatives 3 is within the range: first button", kLp, 1, L"Derivatives", 3, true, 3, 9, L"10"},
@@ -385,7 +385,7 @@ TEST_F(EngineOptions, OutOfRangeFieldsAreRefusedWithTheirLabelAndTheDialogStaysO
     script.Tab(L"Integer");
     script.Type(L"1086", L"2");
     script.Key(L"Tab");
-    script.Then([&] { EXPECT_EQ(Text(L"1086"), L"0.05"); });
+    script.Then([&] { EXPECT_EQ(Text(L"1086"), L"0"); });
     script.Type(L"1111", L"\b-2");
     script.Key(L"Tab");
     script.Then([&] { EXPECT_EQ(Text(L"1111"), L"-1"); });

@@ -30,6 +30,11 @@ using SetCheckProc = void (*)(int32_t result, const int32_t* diagnosis, const in
 // 0: the changed options "name=value;"; 1: the reports written; 2: the model type; 3: Use ZYM Functions.
 using ModelTextProc = int32_t (*)(int32_t what, wchar_t* out, int32_t size);
 using ModelVisitProc = int32_t (*)(int32_t operation, const wchar_t* name, double* value);
+// What an engine receives for an option: kind 0 limit, 1 double, 2 feature bits, 3 integer item.
+using EngineReceivesProc = int32_t (*)(int32_t kind, int32_t code, double* value);
+// A field of a dialog's table: hidden name, OptionKind, EmptyText and shown scale; -1: no such field.
+using FieldInfoProc = int32_t (*)(const wchar_t* file, int32_t field, wchar_t* key, int32_t size, int32_t* kind,
+                                 int32_t* empty, double* scale);
 using ModelFormulaOptionProc = void (*)(const wchar_t* name, double value);
 
 }  // namespace optdlg

@@ -19,6 +19,7 @@
 #include "model/names_updater.h"
 #include "options_module_api.h"
 #include "solve/callback_exports.h"
+#include "solve/engine_callbacks.h"
 #include "solve/engine_list.h"
 #include "solve/engine_table.h"
 #include "solve/solve_context.h"
@@ -274,6 +275,35 @@ void OptDlg_ModelFormulaOption(const wchar_t* name, double value) {
   g_main->modelOptions.push_back(option);
 }
 
+// A field of a dialog's table: its hidden name, kind (OptionKind), empty-text meaning (EmptyText)
+// and shown scale; -1 when there is no such field.
+int32_t OptDlg_FieldInfo(const wchar_t* file, int32_t field, wchar_t* key, int32_t size, int32_t* kind,
+                         int32_t* empty, double* scale) {
+  CEngineDialog* dialog = Find(file);
+  if (!dialog || field < 0 || field >= static_cast<int32_t>(dialog->Table().fields.size()) || size <= 0) return -1;
+  const OptionField& f = dialog->Table().fields[static_cast<size_t>(field)];
+  wcsncpy(key, f.key, static_cast<size_t>(size - 1));
+  key[size - 1] = 0;
+  *kind = static_cast<int32_t>(f.kind);
+  *empty = static_cast<int32_t>(f.empty);
+  *scale = f.shownScale;
+  return 1;
+}
+
+// What an engine receives from the solve core's option callbacks on the active sheet: 0 an integer
+// limit, 1 a double option, 2 the feature bits, 3 an integer item (codes as the engines ask them).
+int32_t OptDlg_EngineReceives(int32_t kind, int32_t code, double* value) {
+  SolveContext* context = GetSolveContext();
+  if (!context || !value) return 0;
+  switch (kind) {
+    case 0: *value = HostGetIntLimit(context, code); return 1;
+    case 1: return HostGetDoubleOption(context, value, code);
+    case 2: *value = HostGetFeatureFlags(context, 0); return 1;
+    case 3: *value = HostGetIntInfo(context, code); return 1;
+    default: return 0;
+  }
+}
+
 }  // extern "C"
 
 namespace {
@@ -298,6 +328,8 @@ const WIN32_EXPORT kExports[] = {
     {0, "OptDlg_ModelText", WIN32_PROC(OptDlg_ModelText)},
     {0, "OptDlg_ModelVisit", WIN32_PROC(OptDlg_ModelVisit)},
     {0, "OptDlg_ModelFormulaOption", WIN32_PROC(OptDlg_ModelFormulaOption)},
+    {0, "OptDlg_EngineReceives", WIN32_PROC(OptDlg_EngineReceives)},
+    {0, "OptDlg_FieldInfo", WIN32_PROC(OptDlg_FieldInfo)},
 };
 const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES};
 }  // namespace
