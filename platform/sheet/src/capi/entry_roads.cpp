@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "sheet/capi/dispatcher.h"
 #include "sheet/capi/ownership.h"
 #include "sheet/capi/records.h"
+#include "forced_answer.h"
 #include "win32/api.h"
 
 namespace sheet::capi {
@@ -39,27 +39,9 @@ int ReleaseOutcomeCode(ReleaseOutcome outcome) {
                                                                                          : xlretInvXloper;
 }
 
-struct FaultPlan {
-  std::mutex lock;
-  std::atomic<bool> armed{false};  // read without the lock on every call
-  bool fired = false;
-  CallFault fault;
-  int seen = 0;
-};
-FaultPlan& Faults() {
-  static FaultPlan plan;
+ForcedAnswerPlan<CallFault>& Faults() {
+  static ForcedAnswerPlan<CallFault> plan;
   return plan;
-}
-
-// The armed failure's code when this call is the one it names (then disarmed), else nothing.
-std::optional<int> ForcedFailure(int xlfn) {
-  FaultPlan& plan = Faults();
-  if (!plan.armed.load(std::memory_order_relaxed)) return std::nullopt;
-  std::lock_guard<std::mutex> hold(plan.lock);
-  if (!plan.armed || plan.fault.xlfn != xlfn || ++plan.seen < plan.fault.nth) return std::nullopt;
-  plan.armed = false;
-  plan.fired = true;
-  return plan.fault.code;
 }
 
 // The dispatcher's part of a call, shared by every road; the result is left to the caller.
@@ -67,7 +49,7 @@ int Dispatch(int xlfn, int count, XLOPER12* const* args, XLOPER12* result) {
   Dispatcher* dispatcher = InstalledDispatcher();
   if (dispatcher == nullptr) return xlretFailed;
   if (IsCommand(xlfn) && !InMacroContext()) return xlretFailed;
-  if (const std::optional<int> forced = ForcedFailure(xlfn)) return *forced;
+  if (const auto forced = Faults().Take([xlfn](const CallFault& f) { return f.xlfn == xlfn; })) return forced->code;
   // The result is not touched before the call: callers often pass an argument as the result.
   try {
     return dispatcher->Call12(xlfn, count, args, result);
@@ -177,26 +159,9 @@ int EntryExcel4v(int xlfn, LPXLOPER result, int count, LPXLOPER opers[]) {
   }
 }
 
-void ArmCallFault(const CallFault& fault) {
-  FaultPlan& plan = Faults();
-  std::lock_guard<std::mutex> hold(plan.lock);
-  plan.fault = fault;
-  plan.fired = false;
-  plan.seen = 0;
-  plan.armed = true;
-}
-
-void DisarmCallFault() {
-  FaultPlan& plan = Faults();
-  std::lock_guard<std::mutex> hold(plan.lock);
-  plan.armed = false;
-}
-
-bool CallFaultFired() {
-  FaultPlan& plan = Faults();
-  std::lock_guard<std::mutex> hold(plan.lock);
-  return plan.fired;
-}
+void ArmCallFault(const CallFault& fault) { Faults().Arm(fault); }
+void DisarmCallFault() { Faults().Disarm(); }
+bool CallFaultFired() { return Faults().Fired(); }
 
 int EntryXLCallVer() { return CApiVersion(CurrentEntryRoad()); }
 

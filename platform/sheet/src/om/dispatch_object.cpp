@@ -1,12 +1,11 @@
 // IDispatch from member tables, with the spreadsheet's calling conventions and error reporting.
 #include "om/dispatch_object.h"
 
-#include <atomic>
 #include <cwctype>
-#include <mutex>
 #include <new>
 #include <string_view>
 
+#include "forced_answer.h"
 #include "om/idle.h"
 #include "sheet/object_model.h"
 
@@ -35,27 +34,9 @@ int ParamPosition(const wchar_t* list, std::wstring_view name) {
   return -1;
 }
 
-struct MemberFaultPlan {
-  std::mutex lock;
-  std::atomic<bool> armed{false};  // read without the lock on every call
-  bool fired = false;
-  MemberFault fault;
-  int seen = 0;
-};
-MemberFaultPlan& MemberFaults() {
-  static MemberFaultPlan plan;
+ForcedAnswerPlan<MemberFault>& MemberFaults() {
+  static ForcedAnswerPlan<MemberFault> plan;
   return plan;
-}
-
-// The armed plan when this call of `name` is the one it names (then disarmed), else nothing.
-std::optional<MemberFault> ForcedAnswer(const wchar_t* name) {
-  MemberFaultPlan& plan = MemberFaults();
-  if (!plan.armed.load(std::memory_order_relaxed)) return std::nullopt;
-  std::lock_guard<std::mutex> hold(plan.lock);
-  if (!plan.armed || !name || !SameName(plan.fault.member, name) || ++plan.seen < plan.fault.nth) return std::nullopt;
-  plan.armed = false;
-  plan.fired = true;
-  return plan.fault;
 }
 
 }  // namespace
@@ -146,7 +127,8 @@ HRESULT OmObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* p
   try {
     Call call(params, result, flags);
     if (put && call.Count() == 0) (void)call.PutValue();  // a put needs its value
-    if (const std::optional<MemberFault> forced = ForcedAnswer(member->name)) {
+    const auto named = [member](const MemberFault& f) { return member->name && SameName(f.member, member->name); };
+    if (const auto forced = MemberFaults().Take(named)) {
       if (!forced->value) throw SheetError(std::wstring(member->name) + L": the call was refused.");
       call.SetDouble(*forced->value);
       return S_OK;
@@ -183,25 +165,8 @@ HRESULT OmObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* p
 
 namespace sheet {
 
-void ArmMemberFault(MemberFault fault) {
-  om::MemberFaultPlan& plan = om::MemberFaults();
-  std::lock_guard<std::mutex> hold(plan.lock);
-  plan.fault = std::move(fault);
-  plan.fired = false;
-  plan.seen = 0;
-  plan.armed = true;
-}
-
-void DisarmMemberFault() {
-  om::MemberFaultPlan& plan = om::MemberFaults();
-  std::lock_guard<std::mutex> hold(plan.lock);
-  plan.armed = false;
-}
-
-bool MemberFaultFired() {
-  om::MemberFaultPlan& plan = om::MemberFaults();
-  std::lock_guard<std::mutex> hold(plan.lock);
-  return plan.fired;
-}
+void ArmMemberFault(MemberFault fault) { om::MemberFaults().Arm(std::move(fault)); }
+void DisarmMemberFault() { om::MemberFaults().Disarm(); }
+bool MemberFaultFired() { return om::MemberFaults().Fired(); }
 
 }  // namespace sheet
