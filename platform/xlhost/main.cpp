@@ -1,5 +1,7 @@
 // xlhost: the command-line front of the stand-in spreadsheet. Reads the command line, sets up the
 // Win32 stand-in (registry file, host module) and runs one command from the command table.
+#include <malloc.h>
+
 #include <iostream>
 
 #include "break_key.h"
@@ -10,6 +12,11 @@
 
 int main(int argc, char** argv) {
   using namespace xlhost;
+  // A command runs once and exits: blocks of any size come from the heap and stay there when freed,
+  // so that a large buffer freed and allocated again (a part read from a file, a tableau) reuses
+  // pages already touched instead of mapping fresh ones, each first touch being a page fault.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   try {
     HostOptions options = ParseCommandLine(std::span<char* const>(argv + 1, size_t(argc > 0 ? argc - 1 : 0)));
     if (options.help) {
