@@ -168,11 +168,16 @@ class FunctionRegistry {
   std::vector<std::wstring> Names() const;
 
  private:
-  std::vector<std::unique_ptr<FunctionSpec>> specs_;
+  // By id: a built-in function's entry of the static table (never copied: the registry is made
+  // with every workbook session, and the table is large), or a registered one in `added_`.
+  std::vector<const FunctionSpec*> specs_;
+  std::vector<std::unique_ptr<FunctionSpec>> added_;
+  void Release(const FunctionSpec* spec);  // frees it when it is an added one
   std::unordered_map<std::wstring, Id> byName_;  // upper-case keys
 };
 
-// The built-in function table (name, arity, kinds, volatility, implementation).
-std::span<const FunctionSpec> BuiltinFunctions();
+// The built-in function table (name, arity, kinds, volatility, implementation), each entry in the
+// static storage of its family.
+std::span<const FunctionSpec* const> BuiltinFunctions();
 
 }  // namespace sheet

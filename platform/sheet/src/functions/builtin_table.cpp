@@ -128,16 +128,13 @@ const std::vector<FunctionSpec>& Table() {
 
 }  // namespace
 
-std::span<const FunctionSpec> BuiltinFunctions() {
-  static const std::vector<FunctionSpec> all = [] {
-    std::vector<FunctionSpec> out(Table().begin(), Table().end());
-    for (auto family : {DateFunctions, MathFunctions, TextFunctions, InfoFunctions, ReferenceFunctions,
-                        DatabaseFunctions,
-                        FinancialFunctions, EngineeringFunctions, ComplexFunctions,
-                        SecuritiesFunctions, StatisticalFunctions}) {
-      auto specs = family();
-      out.insert(out.end(), specs.begin(), specs.end());
-    }
+std::span<const FunctionSpec* const> BuiltinFunctions() {
+  static const std::vector<const FunctionSpec*> all = [] {
+    std::vector<const FunctionSpec*> out;
+    for (auto family : {+[] { return std::span<const FunctionSpec>(Table()); }, DateFunctions, MathFunctions,
+                        TextFunctions, InfoFunctions, ReferenceFunctions, DatabaseFunctions, FinancialFunctions,
+                        EngineeringFunctions, ComplexFunctions, SecuritiesFunctions, StatisticalFunctions})
+      for (const FunctionSpec& s : family()) out.push_back(&s);
     return out;
   }();
   return all;

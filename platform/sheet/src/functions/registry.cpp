@@ -1,33 +1,48 @@
 // The function registry: built-in functions first, then functions added at run time.
 #include "sheet/functions.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace sheet {
 
 FunctionRegistry::FunctionRegistry() {
-  for (const FunctionSpec& s : BuiltinFunctions()) Register(s);
+  const std::span<const FunctionSpec* const> builtins = BuiltinFunctions();
+  specs_.reserve(builtins.size() + 64);
+  byName_.reserve(builtins.size() + 64);
+  for (const FunctionSpec* s : builtins) {
+    // The table's arities are within the limits Register enforces on added functions.
+    auto [it, added] = byName_.emplace(UpperCase(s->name), Id(specs_.size()));
+    if (added) specs_.push_back(s);
+    else specs_[size_t(it->second)] = s;  // a later entry of the same name replaces the earlier
+  }
 }
 
 FunctionRegistry::Id FunctionRegistry::Register(FunctionSpec decl) {
   if (decl.maxArgs > 255) decl.maxArgs = 255;
   if (decl.minArgs < 0) decl.minArgs = 0;
-  std::wstring key = UpperCase(decl.name);
-  auto it = byName_.find(key);
-  if (it != byName_.end()) {
-    specs_[size_t(it->second)] = std::make_unique<FunctionSpec>(std::move(decl));
-    return it->second;
+  added_.push_back(std::make_unique<FunctionSpec>(std::move(decl)));
+  const FunctionSpec* spec = added_.back().get();
+  auto [it, added] = byName_.emplace(UpperCase(spec->name), Id(specs_.size()));
+  if (added) {
+    specs_.push_back(spec);
+  } else {
+    Release(specs_[size_t(it->second)]);
+    specs_[size_t(it->second)] = spec;
   }
-  Id id = Id(specs_.size());
-  specs_.push_back(std::make_unique<FunctionSpec>(std::move(decl)));
-  byName_.emplace(std::move(key), id);
-  return id;
+  return it->second;
+}
+
+void FunctionRegistry::Release(const FunctionSpec* spec) {
+  auto owned = std::find_if(added_.begin(), added_.end(), [&](const auto& p) { return p.get() == spec; });
+  if (owned != added_.end()) added_.erase(owned);
 }
 
 bool FunctionRegistry::Unregister(std::wstring_view name) {
   auto it = byName_.find(UpperCase(name));
   if (it == byName_.end() || !specs_[size_t(it->second)]) return false;
-  specs_[size_t(it->second)].reset();
+  Release(specs_[size_t(it->second)]);
+  specs_[size_t(it->second)] = nullptr;
   return true;
 }
 
@@ -38,7 +53,7 @@ FunctionRegistry::Id FunctionRegistry::Lookup(std::wstring_view name) const {
 
 const FunctionSpec* FunctionRegistry::Get(Id id) const {
   if (id < 0 || size_t(id) >= specs_.size()) return nullptr;
-  return specs_[size_t(id)].get();
+  return specs_[size_t(id)];
 }
 
 std::vector<std::wstring> FunctionRegistry::Names() const {
