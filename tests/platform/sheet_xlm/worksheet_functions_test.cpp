@@ -78,4 +78,69 @@ TEST_F(WorksheetFunctionsByNumber, EachFunctionAnswers) {
   }
 }
 
+// The arguments reach the function as a formula spelling them would hand them over: an omitted
+// argument is omitted, a count the function does not take is #VALUE!, references stay references
+// (on any sheet, several areas as one argument), arrays are constants, and a text is taken whole
+// (quotes and lengths beyond a formula's 255-character literals included).
+TEST_F(WorksheetFunctionsByNumber, ArgumentsArriveAsAFormulaSpellsThem) {
+  // Sheet1!A1:A2 = 1, 2; Sheet2!A1:A2 = 10, 20.
+  sheet1->SetValue(0, 0, Value::Num(1));
+  sheet1->SetValue(1, 0, Value::Num(2));
+  sheet2->SetValue(0, 0, Value::Num(10));
+  sheet2->SetValue(1, 0, Value::Num(20));
+  const IDSHEET one = Id(*sheet1), two = Id(*sheet2);
+  auto matrix = [] {
+    sheet::capi::Record12 m(sheet::capi::MakeMulti(2, 2));
+    auto e = sheet::capi::Elements(m.get());
+    e[0] = sheet::capi::MakeNum(1);
+    e[1] = sheet::capi::MakeNum(-2);
+    e[2] = sheet::capi::MakeNum(3);
+    e[3] = sheet::capi::MakeBool(true);
+    return m.Release();
+  };
+  auto twoAreas = [one] {
+    const XLREF12 areas[] = {{0, 1, 0, 0}, {0, 0, 0, 0}};  // A1:A2 and A1
+    return sheet::capi::MakeRef(one, areas);
+  };
+  const std::wstring longText(300, L'x');
+  const Case cases[] = {
+      {"ROUND with digits omitted", xlfRound, [] { return std::move(Args().num(2.5).missing()); }, xltypeNum, 3, nullptr},
+      {"ROUND with one argument", xlfRound, [] { return std::move(Args().num(2.5)); }, xltypeErr, xlerrValue, nullptr},
+      {"ABS of nothing", xlfAbs, [] { return std::move(Args().missing()); }, xltypeErr, xlerrValue, nullptr},
+      {"PI without arguments", xlfPi, [] { return Args(); }, xltypeNum, 3.14159265358979323846, nullptr},
+      {"ABS of a negative number", xlfAbs, [] { return std::move(Args().num(-2.5)); }, xltypeNum, 2.5, nullptr},
+      {"SUM on another sheet", xlfSum, [two] { return std::move(Args().ref(two, 0, 0, 1, 0).num(1)); }, xltypeNum, 31,
+       nullptr},
+      {"SUM of two areas as one argument", xlfSum, [&] { return std::move(Args().record(twoAreas())); }, xltypeNum, 4,
+       nullptr},
+      {"SUM of an array constant", xlfSum, [&] { return std::move(Args().record(matrix())); }, xltypeNum, 2, nullptr},
+      {"ROWS of an array constant", xlfRows, [&] { return std::move(Args().record(matrix())); }, xltypeNum, 2, nullptr},
+      {"ISERROR of an error", xlfIserror, [] { return std::move(Args().record(sheet::capi::MakeErr(xlerrNA))); },
+       xltypeBool, 1, nullptr},
+      {"SUM of an error", xlfSum, [] { return std::move(Args().num(1).record(sheet::capi::MakeErr(xlerrDiv0))); },
+       xltypeErr, xlerrDiv0, nullptr},
+      {"LEN of a text with quotes", xlfLen, [] { return std::move(Args().str(L"say \"hi\"")); }, xltypeNum, 8, nullptr},
+      {"LEN of a long text", xlfLen, [&] { return std::move(Args().str(longText)); }, xltypeNum, 300, nullptr},
+      {"TEXT of a number", xlfText, [] { return std::move(Args().num(-1234.5).str(L"#,##0.00")); }, xltypeStr, 0,
+       L"-1,234.50"},
+      {"MATCH in a reference", xlfMatch, [one] { return std::move(Args().num(2).ref(one, 0, 0, 1, 0).num(0)); }, xltypeNum,
+       2, nullptr},
+  };
+  for (const Case& c : cases) {
+    Args args = c.args();
+    Answer a = Excel(c.xlfn, args);
+    ASSERT_EQ(a.code, xlretSuccess) << c.what;
+    ASSERT_EQ(a.type() & ~(xlbitXLFree | xlbitDLLFree), c.type) << c.what;
+    if (c.type == xltypeStr) {
+      EXPECT_EQ(a.text(), c.text) << c.what;
+    } else if (c.type == xltypeNum) {
+      EXPECT_DOUBLE_EQ(a.num(), c.number) << c.what;
+    } else if (c.type == xltypeBool) {
+      EXPECT_EQ(a.record.val.xbool != 0, c.number != 0) << c.what;
+    } else if (c.type == xltypeErr) {
+      EXPECT_EQ(a.record.val.err, int(c.number)) << c.what;
+    }
+  }
+}
+
 }  // namespace

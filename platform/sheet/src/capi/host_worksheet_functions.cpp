@@ -1,10 +1,9 @@
-// Worksheet functions called through the C API by number: the arguments are written as literals
-// of a formula (references as external R1C1 references) and the spreadsheet's own function
-// computes it, so that a function behaves the same in a cell and through the C API.
-#include <cstdio>
-#include <iterator>
-
+// Worksheet functions called through the C API by number: the spreadsheet's own function computes
+// the arguments as a formula spelling them would hand them over (references as references, values
+// as constants), so that a function behaves the same in a cell and through the C API, without
+// writing and compiling formula text for every call.
 #include "capi/host_call.h"
+#include "formula/evaluator.h"
 #include "sheet/capi/records.h"
 
 namespace sheet::capi::host {
@@ -38,58 +37,29 @@ constexpr NumberedFunction kFunctions[] = {
     {xlfSumif, L"SUMIF"},     {xlfCountif, L"COUNTIF"},
 };
 
-std::wstring Quoted(std::wstring_view text) {
-  std::wstring out = L"\"";
-  for (wchar_t ch : text) out += ch == L'"' ? std::wstring(L"\"\"") : std::wstring(1, ch);
-  return out + L"\"";
-}
-
-std::wstring NumberLiteral(double n) {
-  wchar_t buffer[40];
-  std::swprintf(buffer, std::size(buffer), L"%.17g", n);
-  std::wstring text = buffer;
-  // A negative number is an operator and a number; parenthesised it stays one operand.
-  return n < 0 ? L"(" + text + L")" : text;
-}
-
-std::optional<std::wstring> ScalarLiteral(const Value& v) {
-  switch (v.type()) {
-    case Value::Type::Number: return NumberLiteral(v.number());
-    case Value::Type::Text: return Quoted(v.text());
-    case Value::Type::Boolean: return std::wstring(v.boolean() ? L"TRUE" : L"FALSE");
-    case Value::Type::Error: return std::wstring(ErrorText(v.error()));
-    case Value::Type::Blank: return std::wstring();
-    case Value::Type::Array: return std::nullopt;
+// An argument as the function receives it from a formula that spells it: references stay
+// references, values are constants and a missing or nil argument is an omitted one. Nothing for a
+// reference to a sheet that is gone or a record no formula could spell.
+std::optional<Operand> ArgumentOf(Application& app, const XLOPER12& record) {
+  const DWORD type = BaseType(record.xltype);
+  switch (type) {
+    case xltypeRef:
+    case xltypeSRef:
+    case xltypeNum:
+    case xltypeInt:
+    case xltypeStr:
+    case xltypeBool:
+    case xltypeErr:
+    case xltypeMulti:
+    case xltypeNil:
+    case xltypeMissing: break;
+    default: return std::nullopt;
   }
-  return std::nullopt;
-}
-
-std::optional<std::wstring> Literal(Application& app, const XLOPER12& record) {
-  if (auto areas = AreasOf(app, record)) {
-    std::wstring text;
-    for (std::size_t i = 0; i < areas->size(); ++i) {
-      const RangeRef& r = (*areas)[i];
-      if (i > 0) text += L',';
-      text += SheetPrefix(r.sheet->workbook().name(), r.sheet->name()) +
-              FormatArea(RefArea::Absolute(r.area), RefStyle::R1C1);
-    }
-    return areas->size() > 1 ? L"(" + text + L")" : text;
-  }
-  std::optional<Value> v = ValueOf(record);
-  if (!v) return std::nullopt;
-  if (!v->IsArray()) return ScalarLiteral(*v);
-  const ValueArray& a = v->array();
-  std::wstring text = L"{";
-  for (int32_t r = 0; r < a.rows; ++r) {
-    if (r > 0) text += L';';
-    for (int32_t k = 0; k < a.cols; ++k) {
-      if (k > 0) text += L',';
-      const Value& item = a.at(r, k);
-      if (item.IsNumber() && item.number() < 0) text += L"-" + NumberLiteral(-item.number());
-      else text += ScalarLiteral(item).value_or(L"0");
-    }
-  }
-  return text + L"}";
+  Operand o = OperandOf(app, record);
+  if (o.IsRef()) return o;
+  if (type == xltypeRef || type == xltypeSRef) return std::nullopt;
+  o.missing = o.missing || o.value.IsBlank();
+  return o;
 }
 
 int Compute(Call& c) {
@@ -97,16 +67,32 @@ int Compute(Call& c) {
   for (const NumberedFunction& f : kFunctions)
     if (f.xlfn == c.xlfn) name = f.name;
   if (name == nullptr) return xlretInvXlfn;
-  std::wstring formula = L"=" + std::wstring(name) + L"(";
-  for (std::size_t i = 0; i < c.args.size(); ++i) {
-    if (i > 0) formula += L',';
-    auto literal = Literal(c.app, *c.args[i]);
-    if (!literal) return xlretInvXloper;
-    formula += *literal;
+  std::vector<Operand> args;
+  args.reserve(c.args.size());
+  for (XLOPER12* record : c.args) {
+    std::optional<Operand> a = ArgumentOf(c.app, *record);
+    if (!a) return xlretInvXloper;
+    args.push_back(std::move(*a));
   }
-  formula += L")";
+  // One omitted argument is a call without arguments, as "NAME()" reads.
+  if (args.size() == 1 && args[0].missing) args.clear();
   Sheet* sheet = CurrentSheet(c.app);
-  const Operand result = c.app.Evaluate(formula, sheet, {}, RefStyle::R1C1);
+  if (sheet == nullptr) sheet = c.app.activeSheet();
+  const FunctionSpec* spec = c.app.functions().Find(name);
+  Operand result;
+  if (sheet == nullptr) {
+    result = Value::Err(ErrorCode::Ref);
+  } else if (spec == nullptr) {
+    result = Value::Err(ErrorCode::Name);
+  } else if (int(args.size()) < spec->minArgs || int(args.size()) > spec->maxArgs) {
+    result = Value::Err(ErrorCode::Value);  // what a formula with the wrong count computes
+  } else {
+    EvalState st;
+    st.app = &c.app;
+    st.book = &sheet->workbook();
+    st.sheet = sheet;
+    result = Evaluator::CallFunction(*spec, args, st);
+  }
   return c.Return(RecordOf(result));
 }
 

@@ -374,6 +374,10 @@ Value Evaluator::ToCellValue(const Operand& o, const EvalState& st) {
   return v;
 }
 
+Operand Evaluator::CallFunction(const FunctionSpec& decl, std::span<const Operand> args, EvalState& st) {
+  return Call(decl, args, st);
+}
+
 Operand Evaluator::Run(const Formula& f, EvalState& st) {
   CellPos savedDelta = st.delta;
   st.delta = {st.cell.row - f.base.row, st.cell.col - f.base.col};
