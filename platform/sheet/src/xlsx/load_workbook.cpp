@@ -3,7 +3,6 @@
 // nothing. Formulas the engine cannot read are kept as unparsed markers and reported.
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "sheet/xlsx.h"
 #include "win32/testing.h"
@@ -201,9 +200,7 @@ class BookReader {
       auto engineText = FormulaFromFile(text);
       name.readable = engineText.has_value();
       name.refersTo = engineText ? *engineText : text;
-      std::ostringstream xml;
-      n.print(xml, "", pugi::format_raw);
-      name.xml = xml.str();
+      name.xml = ElementXml(n);
       out.names.push_back(std::move(name));
     }
 

@@ -143,12 +143,12 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
       std::string_view type = c.attribute("t").value();
       pugi::xml_node v = Child(c, "v");
       std::string vtext = v.text().get();
-      std::string where = " in cell " + CellName(cell.pos);
+      auto where = [&] { return " in cell " + CellName(cell.pos); };  // for a refusal only
       if (type == "s") {
         if (v && !vtext.empty()) {  // an empty <v/> is an empty cell, as other readers take it
           auto idx = ParseInteger(vtext);
           if (!idx || *idx < 0 || size_t(*idx) >= sharedStrings.size()) {
-            error = "shared string \"" + vtext + "\"" + where + " does not exist";
+            error = "shared string \"" + vtext + "\"" + where() + " does not exist";
             return false;
           }
           cell.value = Value::Str(sharedStrings[size_t(*idx)]);
@@ -165,13 +165,13 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
         if (v && !vtext.empty()) {
           auto d = ParseDouble(vtext);
           if (!d) {
-            error = "number \"" + vtext + "\"" + where + " cannot be read";
+            error = "number \"" + vtext + "\"" + where() + " cannot be read";
             return false;
           }
           cell.value = Value::Num(*d);
         }
       } else {
-        error = "cell type \"" + std::string(type) + "\"" + where + " is unknown";
+        error = "cell type \"" + std::string(type) + "\"" + where() + " is unknown";
         return false;
       }
       // openpyxl and others write an empty <v/> for formulas they did not compute.

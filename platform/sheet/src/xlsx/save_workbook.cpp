@@ -6,7 +6,6 @@
 #include <array>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "sheet/xlsx.h"
 #include "win32/files.h"
@@ -238,9 +237,7 @@ class BookWriter {
         pugi::xml_node n = one.document_element();
         n.remove_attribute("localSheetId");
         if (raw.scope) n.append_attribute("localSheetId") = raw.scope->index();
-        std::ostringstream out;
-        n.print(out, "", pugi::format_raw);
-        names.push_back(out.str());
+        names.push_back(ElementXml(n));
       }
     pugi::xml_node definedNames = names.empty() ? pugi::xml_node() : EnsureChildInOrder(root, "definedNames", kWorkbookOrder);
 

@@ -2,7 +2,6 @@
 #include "xlsx/xml_util.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace sheet::xlsx {
 
@@ -73,10 +72,27 @@ bool ParseXml(pugi::xml_document& doc, const std::string& text, std::string& err
   return true;
 }
 
+namespace {
+// Appends what pugixml writes to a string, without a stream's set-up for each element.
+struct StringWriter : pugi::xml_writer {
+  std::string& out;
+  explicit StringWriter(std::string& text) : out(text) {}
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+}  // namespace
+
 std::string SaveXml(const pugi::xml_document& doc) {
-  std::ostringstream out;
-  doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + out.str();
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  StringWriter writer(out);
+  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out;
+}
+
+std::string ElementXml(const pugi::xml_node& node) {
+  std::string out;
+  StringWriter writer(out);
+  node.print(writer, "", pugi::format_raw);
+  return out;
 }
 
 std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, const std::string& content) {

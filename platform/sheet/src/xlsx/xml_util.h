@@ -27,6 +27,8 @@ void RemoveChildren(pugi::xml_node parent, std::string_view localName);
 // Parses XML; false with pugixml's description and the byte offset.
 bool ParseXml(pugi::xml_document& doc, const std::string& text, std::string& error);
 std::string SaveXml(const pugi::xml_document& doc);
+// One element as raw text (no indentation), as a part keeps an element it does not understand.
+std::string ElementXml(const pugi::xml_node& node);
 // The document as text with `content` (XML text, cells or names written directly rather than as
 // nodes) as the last content of `parent`.
 std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, const std::string& content);
