@@ -1,7 +1,6 @@
 // CLOCKSTEP on the stand-in's driven clock.
 #include "solve_support/clock_step.h"
 
-#include <type_traits>
 #include <utility>
 
 #include "sheet/functions.h"
@@ -17,9 +16,7 @@ struct ClockStep::State {
 
 ClockStep::ClockStep(SolveWorkbook& wb, unsigned long long startTickMs) : state_(std::make_shared<State>()) {
   win32::UseDrivenClock(startTickMs);
-  // The registry's declaration record, as the built-in functions have it.
-  using Declaration = std::remove_const_t<decltype(sheet::BuiltinFunctions())::element_type>;
-  Declaration clock;
+  sheet::FunctionSpec clock;
   clock.name = L"CLOCKSTEP";
   clock.isVolatile = true;
   clock.maxArgs = 1;
