@@ -45,6 +45,10 @@ std::span<const HandlerEntry> WorkspaceHandlers();
 std::span<const HandlerEntry> RegistrationHandlers();
 std::span<const HandlerEntry> WorksheetFunctionHandlers();
 
+// Whether texts of the dialect read as the English ones of its reference style do (English names,
+// separators, decimal and R/C letters), so that they need no translation.
+bool IsEnglishForm(const FormulaDialect& d);
+
 // Shared by the families: a record's areas or xlretInvXloper.
 int RequireAreas(Call& call, std::size_t index, std::vector<RangeRef>& areas);
 // "[Book1]Sheet1", as sheet names are handed out.

@@ -26,6 +26,7 @@ std::wstring FormulaIn(const CellRef& cell, const FormulaDialect& d) {
   const std::wstring english = cell.sheet->GetFormula(cell.pos.row, cell.pos.col, d.style);
   if (english.empty()) return english;
   if (english.front() == L'=') {
+    if (IsEnglishForm(d)) return english;
     std::wstring local;
     if (TranslateFormula(english, FormulaDialect::English(d.style), d, cell.pos, local)) return local;
     return english;

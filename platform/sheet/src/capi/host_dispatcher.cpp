@@ -69,6 +69,13 @@ FormulaDialect Call::Dialect(RefStyle style) const {
   return intl ? FormulaDialect::English(style) : app.international.LocalDialect(style);
 }
 
+bool IsEnglishForm(const FormulaDialect& d) {
+  const FormulaDialect english = FormulaDialect::English(d.style);
+  return d.listSeparator == english.listSeparator && d.decimal == english.decimal &&
+         d.arrayColSeparator == english.arrayColSeparator && d.arrayRowSeparator == english.arrayRowSeparator &&
+         d.letters.row == english.letters.row && d.letters.col == english.letters.col && d.IsEnglishNames();
+}
+
 int RequireAreas(Call& call, std::size_t index, std::vector<RangeRef>& areas) {
   auto found = AreasOf(call.app, call.Arg(index));
   if (!found) return xlretInvXloper;

@@ -76,13 +76,19 @@ int Evaluate(Call& c) {
   // "!name" and "!A1" belong to the active sheet.
   if (!text.empty() && text.front() == L'!') text = SheetPrefix(L"", sheet->name()) + text.substr(1);
   const RefStyle style = c.app.international.referenceStyle;
-  std::wstring english;
-  if (!TranslateFormula(text, c.Dialect(style), FormulaDialect::English(style), sheet->activeCell(), english))
-    return c.Return(MakeErr(xlerrValue));
+  const FormulaDialect from = c.Dialect(style);
+  // Text already in English form (the international call, or an English spreadsheet) is compiled
+  // as it stands; its compilation refuses what a translation would.
+  if (!IsEnglishForm(from)) {
+    std::wstring translated;
+    if (!TranslateFormula(text, from, FormulaDialect::English(style), sheet->activeCell(), translated))
+      return c.Return(MakeErr(xlerrValue));
+    text = std::move(translated);
+  }
   // Inside a macro the text may use the macro-sheet functions.
   std::optional<MacroTextScope> macroText;
   if (InMacroContext()) macroText.emplace();
-  const Operand result = c.app.Evaluate(english, sheet, sheet->activeCell(), style);
+  const Operand result = c.app.Evaluate(text, sheet, sheet->activeCell(), style);
   return c.Return(RecordOf(result));
 }
 
