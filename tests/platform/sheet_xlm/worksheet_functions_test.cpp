@@ -1,6 +1,7 @@
 // Worksheet functions called by number through the C API reach the spreadsheet's own functions:
 // one call per function, with hand-computed results.
 #include <functional>
+#include <span>
 
 #include "capi_client.h"
 
@@ -19,6 +20,24 @@ struct Case {
 };
 
 class WorksheetFunctionsByNumber : public HostTest {};
+
+void ExpectAnswers(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    Args args = c.args();
+    Answer a = Excel(c.xlfn, args);
+    ASSERT_EQ(a.code, xlretSuccess) << c.what;
+    ASSERT_EQ(a.type() & ~(xlbitXLFree | xlbitDLLFree), c.type) << c.what;
+    if (c.type == xltypeStr) {
+      EXPECT_EQ(a.text(), c.text) << c.what;
+    } else if (c.type == xltypeNum) {
+      EXPECT_DOUBLE_EQ(a.num(), c.number) << c.what;
+    } else if (c.type == xltypeBool) {
+      EXPECT_EQ(a.record.val.xbool != 0, c.number != 0) << c.what;
+    } else if (c.type == xltypeErr) {
+      EXPECT_EQ(a.record.val.err, int(c.number)) << c.what;
+    }
+  }
+}
 
 TEST_F(WorksheetFunctionsByNumber, EachFunctionAnswers) {
   // Sheet1!A1:A3 = 1, "pear", 5; B1:B3 = 2, 4, 6.
@@ -63,19 +82,7 @@ TEST_F(WorksheetFunctionsByNumber, EachFunctionAnswers) {
        xltypeNum, 8, nullptr},
       {"AVERAGEIF", xlfAverageif, [&] { return std::move(range(1)().str(L">3")); }, xltypeNum, 5, nullptr},
   };
-  for (const Case& c : cases) {
-    Args args = c.args();
-    Answer a = Excel(c.xlfn, args);
-    ASSERT_EQ(a.code, xlretSuccess) << c.what;
-    ASSERT_EQ(a.type() & ~(xlbitXLFree | xlbitDLLFree), c.type) << c.what;
-    if (c.type == xltypeStr) {
-      EXPECT_EQ(a.text(), c.text) << c.what;
-    } else if (c.type == xltypeNum) {
-      EXPECT_DOUBLE_EQ(a.num(), c.number) << c.what;
-    } else if (c.type == xltypeBool) {
-      EXPECT_EQ(a.record.val.xbool != 0, c.number != 0) << c.what;
-    }
-  }
+  ExpectAnswers(cases);
 }
 
 // The arguments reach the function as a formula spelling them would hand them over: an omitted
@@ -126,21 +133,7 @@ TEST_F(WorksheetFunctionsByNumber, ArgumentsArriveAsAFormulaSpellsThem) {
       {"MATCH in a reference", xlfMatch, [one] { return std::move(Args().num(2).ref(one, 0, 0, 1, 0).num(0)); }, xltypeNum,
        2, nullptr},
   };
-  for (const Case& c : cases) {
-    Args args = c.args();
-    Answer a = Excel(c.xlfn, args);
-    ASSERT_EQ(a.code, xlretSuccess) << c.what;
-    ASSERT_EQ(a.type() & ~(xlbitXLFree | xlbitDLLFree), c.type) << c.what;
-    if (c.type == xltypeStr) {
-      EXPECT_EQ(a.text(), c.text) << c.what;
-    } else if (c.type == xltypeNum) {
-      EXPECT_DOUBLE_EQ(a.num(), c.number) << c.what;
-    } else if (c.type == xltypeBool) {
-      EXPECT_EQ(a.record.val.xbool != 0, c.number != 0) << c.what;
-    } else if (c.type == xltypeErr) {
-      EXPECT_EQ(a.record.val.err, int(c.number)) << c.what;
-    }
-  }
+  ExpectAnswers(cases);
 }
 
 }  // namespace
