@@ -162,3 +162,57 @@ TEST_F(LookupSearch, VariableKeysMakeTheLookupNonsmooth) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace interp;
+
+TEST_F(LookupSearch, RowAndColumnOfTheCallingCellAndInArrayFormulas) {
+  FunctionInfo row, column, transpose;
+  ASSERT_TRUE(library.Lookup(L"row", row));
+  ASSERT_TRUE(library.Lookup(L"column", column));
+  ASSERT_TRUE(library.Lookup(L"transpose", transpose));
+  TypedValue out(&context);
+  // No calling cell: #VALUE!, never a null dereference.
+  context.currentCell = nullptr;
+  library.CallWithTrials(row.id, 0, nullptr, 0, out);
+  EXPECT_EQ(out.real(), kErrorValue);
+  const CellRef cell{0, 1, 5, 3};
+  context.currentCell = &cell;
+  library.CallWithTrials(row.id, 0, nullptr, 0, out);
+  EXPECT_EQ(out.real(), 5.0);
+  library.CallWithTrials(column.id, 0, nullptr, 0, out);
+  EXPECT_EQ(out.real(), 3.0);
+
+  // In an array formula ROW over three rows is a column of three numbers, COLUMN over two columns
+  // a row of two; TRANSPOSE turns the grid.
+  TypedValue& block = Make();
+  ASSERT_TRUE(block.ResizeRange(3, 2));
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 2; ++j) block.Element(i, j).SetReal(10 * i + j);
+  block.SetCellReference(CellRange{0, 1, 2, 4, 4, 5});  // D2:E4
+  const TypedValue* arguments[] = {&block};
+  library.cell.arrayFormula = true;
+  library.CallWithTrials(row.id, 1, arguments, 0, out);
+  ASSERT_EQ(out.kind(), kKindRange);
+  ASSERT_EQ(out.Rows(), 3);
+  ASSERT_EQ(out.Columns(), 1);
+  EXPECT_EQ(out.Element(2, 0).real(), 4.0);
+  library.CallWithTrials(column.id, 1, arguments, 0, out);
+  ASSERT_EQ(out.Rows(), 1);
+  ASSERT_EQ(out.Columns(), 2);
+  EXPECT_EQ(out.Element(0, 1).real(), 5.0);
+  library.CallWithTrials(transpose.id, 1, arguments, 0, out);
+  ASSERT_EQ(out.Rows(), 2);
+  ASSERT_EQ(out.Columns(), 3);
+  EXPECT_EQ(out.Element(1, 2).real(), 21.0);
+  // Outside an array formula: the first row, and TRANSPOSE refused.
+  library.cell.arrayFormula = false;
+  library.CallWithTrials(row.id, 1, arguments, 0, out);
+  EXPECT_EQ(out.real(), 2.0);
+  library.CallWithTrials(transpose.id, 1, arguments, 0, out);
+  EXPECT_EQ(out.real(), kErrorValue);
+  context.currentCell = nullptr;
+}
+
+}  // namespace

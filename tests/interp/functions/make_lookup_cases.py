@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Writes lookup_cases.tsv, the table of lookup function cases (MATCH, VLOOKUP, HLOOKUP, LOOKUP,
-CHOOSE, INDEX) that test_interp_functions checks the interpreter's function library against, as
-make_math_cases.py does for the math functions: Gnumeric's ssconvert recalculates a generated
+"""Writes lookup_cases.tsv, the table of lookup and reference function cases (MATCH, VLOOKUP,
+HLOOKUP, LOOKUP, CHOOSE, INDEX, ROW, COLUMN, ROWS, COLUMNS, AREAS) that test_interp_functions
+checks the interpreter's function library against, as make_math_cases.py does for the math functions: Gnumeric's ssconvert recalculates a generated
 workbook once, and the test also computes each case in the stand-in spreadsheet in process.
 
 Run with Debian's python3 (python3-openpyxl) and gnumeric installed:
@@ -56,6 +56,9 @@ CASES = [
     "SUM(INDEX(Data!J4:K6,2,0))", "INDEX(Data!C1:C4,2)", "INDEX(Data!J4:K6,-1,1)", "INDEX(Data!J1:L1,1,3)",
     "INDEX(Data!J4:K6,2.7,1.2)", "INDEX(Data!J4:K6,#N/A,1)", "INDEX(Data!J1:L1,4)",
     "INDEX(Data!T1:V5,MATCH(5,Data!T1:T5,0),2)", "VLOOKUP(INDEX(Data!X1:X3,2),Data!J4:K6,2)",
+    # The reference functions.
+    "ROWS(Data!A1:B4)", "COLUMNS(Data!J1:L2)", "ROW(Data!C7)", "COLUMN(Data!C7)", "ROW(Data!A2:A4)",
+    "COLUMN(Data!J1:L1)", "ROWS({1,2;3,4})", "COLUMNS({1,2,3})", "AREAS(Data!A1:B2)", "ROWS(Data!C7)",
 ]
 
 # (formula, expected, why): Gnumeric differs from the common spreadsheet here.

@@ -6,6 +6,7 @@
 #include "interp/functions/information/information.h"
 #include "interp/functions/logic/logical.h"
 #include "interp/functions/lookup/lookup.h"
+#include "interp/functions/lookup/reference.h"
 #include "interp/functions/math/combinatorics.h"
 #include "interp/functions/math/conditional_sums.h"
 #include "interp/functions/math/derived.h"
@@ -135,6 +136,12 @@ const BodyRow kBodies[] = {
     {kFnN, Unary<EvalN>},
     {kFnNA, [](C c) -> R { return EvalNA(c.context); }},
     {kFnType, Unary<EvalType>},
+    {kFnAreas, Whole<EvalAreas>},
+    {kFnColumn, Whole<EvalColumn>},
+    {kFnColumns, Whole<EvalColumns>},
+    {kFnRow, Whole<EvalRow>},
+    {kFnRows, Whole<EvalRows>},
+    {kFnTranspose, Whole<EvalTranspose>},
     {kFnChoose, Whole<EvalChoose>},
     {kFnHLookup, Whole<EvalHLookup>},
     {kFnIndex, Whole<EvalIndex>},

@@ -1,0 +1,66 @@
+#include "interp/functions/lookup/reference.h"
+
+#include "interp/values/error_codes.h"
+#include "interp/values/interpreter_context.h"
+
+namespace interp {
+
+namespace {
+
+const CellRange* ReferenceOf(const TypedValue& x) {
+  const CellRange* r = x.cellReference();
+  return r && r->firstRow > 0 && r->firstColumn > 0 ? r : nullptr;
+}
+
+// ROW (rows) or COLUMN: the calling cell's, the first of a reference, or in an array formula one
+// per row (a column of numbers) or per column (a row of numbers) of the reference.
+const TypedValue& Position(const FunctionCall& call, bool rows) {
+  TypedValue& slot = call.context->Result();
+  if (call.count == 0) {
+    const CellRef* cell = call.context->currentCell;
+    if (!cell || cell->row <= 0) return slot.SetError(kSheetErrorValue);
+    return slot.SetInteger(rows ? cell->row : cell->column);
+  }
+  const CellRange* r = ReferenceOf(call.arg(0));
+  if (!r) return call.arg(0).kind() == kKindError ? slot.Assign(call.arg(0)) : slot.SetInteger(0);
+  const int32_t first = rows ? r->firstRow : r->firstColumn;
+  const int32_t last = rows ? r->lastRow : r->lastColumn;
+  if (last <= first || !call.library.cell.arrayFormula) return slot.SetInteger(first);
+  TypedValue out(call.context);
+  const int32_t n = last - first + 1;
+  if (!(rows ? out.ResizeRange(n, 1) : out.ResizeRange(1, n))) return slot.SetError(kSheetErrorValue);
+  for (int32_t i = 0; i < n; ++i) (rows ? out.Element(i, 0) : out.Element(0, i)).SetInteger(first + i);
+  return slot.Assign(out);
+}
+
+const TypedValue& Extent(const FunctionCall& call, bool rows) {
+  TypedValue& slot = call.context->Result();
+  const TypedValue& x = call.arg(0);
+  if (const CellRange* r = ReferenceOf(x))
+    return slot.SetInteger(rows ? r->lastRow - r->firstRow + 1 : r->lastColumn - r->firstColumn + 1);
+  if (x.kind() == kKindRange) return slot.SetInteger(rows ? x.Rows() : x.Columns());
+  if (x.kind() == kKindError) return slot.Assign(x);
+  return slot.SetError(kSheetErrorValue);
+}
+
+}  // namespace
+
+const TypedValue& EvalRow(const FunctionCall& call) { return Position(call, true); }
+const TypedValue& EvalColumn(const FunctionCall& call) { return Position(call, false); }
+const TypedValue& EvalRows(const FunctionCall& call) { return Extent(call, true); }
+const TypedValue& EvalColumns(const FunctionCall& call) { return Extent(call, false); }
+const TypedValue& EvalAreas(const FunctionCall& call) { return call.context->Result().SetInteger(1); }
+
+const TypedValue& EvalTranspose(const FunctionCall& call) {
+  TypedValue& slot = call.context->Result();
+  const TypedValue& x = call.arg(0);
+  if (x.kind() != kKindRange) return slot.Assign(x);
+  if (!call.library.cell.arrayFormula || !call.context->currentCell) return slot.SetError(kSheetErrorValue);
+  TypedValue out(call.context);
+  if (!out.ResizeRange(x.Columns(), x.Rows())) return slot.SetError(kSheetErrorValue);
+  for (int32_t i = 0; i < x.Rows(); ++i)
+    for (int32_t j = 0; j < x.Columns(); ++j) out.Element(j, i).Assign(x.Element(i, j));
+  return slot.Assign(out);
+}
+
+}  // namespace interp
