@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes lookup_cases.tsv, the table of lookup and reference function cases (MATCH, VLOOKUP,
 HLOOKUP, LOOKUP, CHOOSE, INDEX, ROW, COLUMN, ROWS, COLUMNS, AREAS) that test_interp_functions
-checks the interpreter's function library against, as make_math_cases.py does for the math functions: Gnumeric's ssconvert recalculates a generated
-workbook once, and the test also computes each case in the stand-in spreadsheet in process.
+checks the interpreter's function library against, as make_math_cases.py does for the math
+functions: Gnumeric's ssconvert recalculates a generated workbook once, and the test also
+computes each case in the stand-in spreadsheet in process.
 
 Run with Debian's python3 (python3-openpyxl) and gnumeric installed:
     /usr/bin/python3 make_lookup_cases.py
