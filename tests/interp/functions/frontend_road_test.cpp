@@ -69,6 +69,20 @@ class FrontendRoad : public ::testing::Test {
     return v;
   }
 
+  // Each formula's value at the variables' values equals the stand-in's recalculated cell (a
+  // Boolean by its number); functions the stand-in lacks are skipped.
+  void ExpectRecalculatedValues(const std::vector<std::wstring>& formulas) {
+    Build(formulas);
+    const std::vector<double> x = {0.3, 0.7, 1.4};
+    for (size_t i = 0; i < formulas.size(); ++i) {
+      const sheet::Value want = sheet().GetValue(static_cast<int32_t>(i), 3);
+      if (want.IsError() && want.error() == sheet::ErrorCode::Name) continue;  // not a stand-in function
+      ASSERT_TRUE(want.IsNumber() || want.IsBoolean()) << Narrow(formulas[i]);
+      EXPECT_NEAR(Value(static_cast<int32_t>(i), x), want.number(), 1e-12 * std::max(1.0, std::fabs(want.number())))
+          << Narrow(formulas[i]);
+    }
+  }
+
   sheet::Application app;
   sheet::Workbook& book;
   InterpreterContext context;
@@ -109,15 +123,7 @@ const std::vector<std::wstring> kSmooth = {
 };
 
 TEST_F(FrontendRoad, ValuesEqualTheStandInRecalculation) {
-  Build(kSmooth);
-  const std::vector<double> x = {0.3, 0.7, 1.4};
-  for (size_t i = 0; i < kSmooth.size(); ++i) {
-    const sheet::Value want = sheet().GetValue(static_cast<int32_t>(i), 3);
-    if (want.IsError() && want.error() == sheet::ErrorCode::Name) continue;  // not a stand-in function
-    ASSERT_TRUE(want.IsNumber()) << Narrow(kSmooth[i]);
-    EXPECT_NEAR(Value(static_cast<int32_t>(i), x), want.number(), 1e-12 * std::max(1.0, std::fabs(want.number())))
-        << Narrow(kSmooth[i]);
-  }
+  ExpectRecalculatedValues(kSmooth);
 }
 
 TEST_F(FrontendRoad, GradientsAndHessiansEqualCentralDifferences) {
@@ -242,14 +248,7 @@ const std::vector<std::wstring> kLogical = {
 };
 
 TEST_F(FrontendRoad, BranchingValuesEqualTheStandInRecalculation) {
-  Build(kLogical);
-  const std::vector<double> x = {0.3, 0.7, 1.4};
-  for (size_t i = 0; i < kLogical.size(); ++i) {
-    const sheet::Value want = sheet().GetValue(static_cast<int32_t>(i), 3);
-    ASSERT_TRUE(want.IsNumber() || want.IsBoolean()) << Narrow(kLogical[i]);
-    EXPECT_NEAR(Value(static_cast<int32_t>(i), x), want.number(), 1e-12 * std::max(1.0, std::fabs(want.number())))
-        << Narrow(kLogical[i]);
-  }
+  ExpectRecalculatedValues(kLogical);
 }
 
 TEST_F(FrontendRoad, BranchesMakeTheirConditionsNonsmooth) {
