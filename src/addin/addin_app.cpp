@@ -8,6 +8,7 @@
 #include "hostbridge/event_listener.h"
 #include "addin/splash_window.h"
 #include "hostbridge/addin_module.h"
+#include "interp/frontend/interpreter_bridge.h"
 #include "solve/solve_context.h"
 
 CExcelAddInApp theApp;
@@ -23,6 +24,8 @@ BOOL CExcelAddInApp::InitInstance() {
   // The dialogs read and show numbers with the separator the menu click took from the host.
   CSolverDialog::SetDecimalSeparatorSource([] { return g_pAddin ? g_pAddin->decimalSeparator : L'\0'; });
   m_attached = SetupSolveContext(m_module, 1) != 0;
+  if (SolveContext* context = GetSolveContext(); context && !context->ownInterpreter)
+    interp::InstallInterpreterBridge(*context);
   return m_attached;
 }
 

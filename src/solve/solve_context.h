@@ -160,6 +160,8 @@ struct SolveContext {
   std::unique_ptr<FormulaStructure> ownStructure;
   // The core's own store of result records, installed as `reports` at attach.
   std::unique_ptr<ReportStore> ownReports;
+  // The interpreter bridge, installed as `interpreter` and `modelBuilder` by the add-in.
+  std::unique_ptr<InterpreterService> ownInterpreter;
 };
 
 // Attach (reason 1) creates the context in its thread-local slot and records the module's folder;

@@ -52,8 +52,8 @@ int32_t IntInfo(SolveContext& c, int32_t code) { return HostGetIntInfo(&c, code)
 void FlagsFromOptions(SolveContext& c, RoadFlags& f, int32_t engine) {
   f.transform = IntInfo(c, 23) != 0;
   f.sparse = IntInfo(c, 29) != 0;
-  const int32_t dia = IntInfo(c, 24);
-  const int32_t level = dia >= 2 && dia <= 5 ? dia - 1 : 0;
+  // Item 24 is already the level: solver_dia 2 to 5 answer 1 to 4.
+  const int32_t level = IntInfo(c, 24);
   if (level >= 1) f.interpreter = true;
   if (level == 2 || level == 3) f.diagnose = true;
   if (level == 3) f.deep = true;

@@ -1,0 +1,251 @@
+#include "interp/frontend/host_reader.h"
+
+#include <cwctype>
+
+#include "interp/frontend/cell_node.h"
+#include "interp/values/error_codes.h"
+#include "solve/xl_value.h"
+
+namespace interp {
+
+namespace {
+
+void ToTypedValue(const XLOPER12& value, TypedValue& out) {
+  switch (XlBaseType(value)) {
+    case xltypeNum: out.SetReal(value.val.num); break;
+    case xltypeInt: out.SetReal(value.val.w); break;
+    case xltypeStr: out.SetString(std::wstring(XlText(value))); break;
+    case xltypeBool: out.SetBool(value.val.xbool ? 1 : 0); break;
+    case xltypeErr: out.SetError(value.val.err); break;
+    default: out.SetScalar(kKindEmpty, 0); break;
+  }
+}
+
+std::wstring Key(uint8_t sheetNumber, const std::wstring& address) { return L"s" + std::to_wstring(sheetNumber) + L"!" + address; }
+
+XlValuePtr CellRefOf(IDSHEET sheet, int32_t row, int32_t column) {
+  const XLREF12 cell{row, row, column, column};
+  return NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
+}
+
+// The cell's formula in English A1 form, or empty for a constant; false when it cannot be read.
+bool FormulaOf(const XLOPER12& cell, std::wstring& formula) {
+  formula.clear();
+  ExcelAnswer r1c1;
+  if (!r1c1(xlfGetFormula | xlIntl, const_cast<XLOPER12*>(&cell)) || r1c1.type() != xltypeStr) return false;
+  const std::wstring_view text = XlText(r1c1.value());
+  if (text.empty() || text.front() != L'=') return true;
+  XlValuePtr given = NewXlText(text), no = NewXlBool(false), yes = NewXlBool(true), missing = NewXlMissing();
+  ExcelAnswer a1;
+  if (!given || !a1(xlfFormulaConvert | xlIntl, given.get(), no.get(), yes.get(), missing.get(),
+                   const_cast<XLOPER12*>(&cell)) ||
+      a1.type() != xltypeStr)
+    return false;
+  formula = XlText(a1.value());
+  return true;
+}
+
+}  // namespace
+
+std::wstring QuotedSheetPrefix(std::wstring_view sheetName) {
+  std::wstring out = L"'";
+  for (wchar_t ch : sheetName) {
+    out += ch;
+    if (ch == L'\'') out += L'\'';
+  }
+  return out + L"'!";
+}
+
+uint8_t HostWorkbookReader::SheetNumber(IDSHEET sheet) {
+  for (size_t i = 0; i < sheets_.size(); ++i)
+    if (sheets_[i] == sheet) return static_cast<uint8_t>(i + 1);
+  if (sheets_.size() >= 255) return 0;
+  sheets_.push_back(sheet);
+  return static_cast<uint8_t>(sheets_.size());
+}
+
+IDSHEET HostWorkbookReader::SheetOf(uint8_t number) const {
+  return number >= 1 && number <= sheets_.size() ? sheets_[number - 1u] : 0;
+}
+
+std::wstring HostWorkbookReader::QualifiedText(uint8_t sheetNumber, std::wstring_view text) const {
+  if (text.find(L'!') != std::wstring_view::npos) return std::wstring(text);
+  const IDSHEET sheet = SheetOf(sheetNumber);
+  if (sheet == 0) return std::wstring(text);
+  XlValuePtr ref = CellRefOf(sheet, 0, 0);
+  ExcelAnswer name;
+  if (!ref || !name(xlSheetNm, ref.get()) || name.type() != xltypeStr) return std::wstring(text);
+  return QuotedSheetPrefix(XlText(name.value())) + std::wstring(text);
+}
+
+bool HostWorkbookReader::IsExternalReference(std::wstring_view text) {
+  const size_t bang = text.find(L'!');
+  if (bang == std::wstring_view::npos) return false;
+  const size_t open = text.find(L'[');
+  if (open != std::wstring_view::npos && open < bang && text.find(L']', open) != std::wstring_view::npos) {
+    RecordDiagnostic(context_, kDiagExternalWorkbook, {}, context_ ? context_->currentCell : nullptr);
+    return true;
+  }
+  const std::wstring_view head = text.substr(0, bang);
+  return head.find(L".xls") != std::wstring_view::npos || head.find(L".xla") != std::wstring_view::npos;
+}
+
+CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t column) {
+  const uint8_t number = SheetNumber(sheet);
+  if (number == 0) return nullptr;
+  const CellRange range{0, number, row + 1, static_cast<int16_t>(column + 1), row + 1, static_cast<int16_t>(column + 1)};
+  const std::wstring key = Key(number, FormatRangeText(range));
+  if (CellNode* node = nodes_->Find(key)) return node;
+  XlValuePtr ref = CellRefOf(sheet, row, column);
+  const CellRef at{0, number, row + 1, static_cast<int16_t>(column + 1)};
+  if (!ref) return nullptr;
+  XlValuePtr code = NewXlInt(49);
+  ExcelAnswer array;
+  if (array(xlfGetCell, code.get(), ref.get()) && array.IsTrue()) {
+    // Array formulas are not read: their cells would otherwise pass for constants.
+    RecordError(context_, kInterpRangeFailure, L"array formula", &at);
+    return nullptr;
+  }
+  std::wstring formula;
+  ExcelAnswer value;
+  if (!FormulaOf(*ref, formula) || !value(xlCoerce, ref.get())) {
+    RecordError(context_, kInterpOleError, L"Range", &at);
+    return nullptr;
+  }
+  CellNode* node = nodes_->FindOrAdd(key);
+  if (!node) return nullptr;
+  node->SetCellReference(range);
+  ToTypedValue(value.value(), node->value);
+  if (!formula.empty()) node->SetFormulaText(formula);
+  nodes_->cellList.push_back(node);
+  return node;
+}
+
+CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
+  if (row1 == row2 && col1 == col2) return ReadCell(sheet, row1, col1);
+  const uint8_t number = SheetNumber(sheet);
+  if (number == 0) return nullptr;
+  const int32_t rows = row2 - row1 + 1, columns = col2 - col1 + 1;
+  const CellRange range{0, number, row1 + 1, static_cast<int16_t>(col1 + 1), row2 + 1, static_cast<int16_t>(col2 + 1)};
+  const std::wstring key = Key(number, FormatRangeText(range));
+  if (CellNode* node = nodes_->Find(key)) return node;
+  const CellRef at{0, number, row1 + 1, static_cast<int16_t>(col1 + 1)};
+  if (static_cast<int64_t>(rows) * columns > 1'000'000) {
+    RecordError(context_, kInterpRangeFailure, L"range too large", &at);
+    return nullptr;
+  }
+  const XLREF12 area{row1, row2, col1, col2};
+  XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&area, 1));
+  ExcelAnswer values;
+  if (!ref || !values(xlCoerce, ref.get()) || values.type() != xltypeMulti) {
+    RecordError(context_, kInterpOleError, L"Range", &at);
+    return nullptr;
+  }
+  CellNode* node = nodes_->FindOrAdd(key);
+  if (!node) return nullptr;
+  node->SetCellReference(range);
+  if (!node->value.ResizeRange(rows, columns)) return nullptr;
+  std::span<XLOPER12> elements = XlElements(values.value());
+  if (elements.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns)) return nullptr;
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < columns; ++j) {
+      TypedValue& element = node->value.Element(i, j);
+      element.SetContext(context_);
+      ToTypedValue(elements[static_cast<size_t>(i) * columns + j], element);
+    }
+  // Formula cells get nodes of their own, precedents of the block, column by column.
+  XlValuePtr code = NewXlInt(48);
+  for (int32_t j = 0; j < columns; ++j)
+    for (int32_t i = 0; i < rows; ++i) {
+      XlValuePtr cell = CellRefOf(sheet, row1 + i, col1 + j);
+      ExcelAnswer hasFormula;
+      if (!cell || !hasFormula(xlfGetCell, code.get(), cell.get())) return nullptr;
+      if (!hasFormula.IsTrue()) continue;
+      CellNode* member = ReadCell(sheet, row1 + i, col1 + j);
+      if (!member) return nullptr;
+      node->precedents.AddUnique(member);
+    }
+  return node;
+}
+
+CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) {
+  if (!nodes_ || (context_ && context_->errorCount != 0)) return nullptr;
+  const CellRef* at = context_ ? context_->currentCell : nullptr;
+  if (bookNumber != 0 || sheetIndex < 0 || sheetIndex > 255) {
+    RecordError(context_, kInterpOleError, L"Workbook Index !", at);
+    return nullptr;
+  }
+  if (IsExternalReference(text)) {
+    // Other workbooks are neither open nor opened here.
+    RecordError(context_, kInterpExternalWorkbook, text, at);
+    return nullptr;
+  }
+  const std::wstring qualified = QualifiedText(static_cast<uint8_t>(sheetIndex), text);
+  XlValuePtr given = NewXlText(qualified), a1 = NewXlBool(true);
+  ExcelAnswer ref;
+  if (given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef) {
+    const std::span<const XLREF12> areas = XlAreas(ref.value());
+    if (areas.size() != 1) {
+      RecordError(context_, kInterpMultiArea, {}, at);
+      return nullptr;
+    }
+    const XLREF12& a = areas.front();
+    return ReadArea(ref.value().val.mref.idSheet, a.rwFirst, a.colFirst, a.rwLast, a.colLast);
+  }
+  // A defined name: its refers-to formula, read in A1 form, and its value.
+  const std::wstring key = L"s0!" + std::wstring(text);
+  if (CellNode* node = nodes_->Find(key)) return node;
+  XlValuePtr name = NewXlText(text);
+  ExcelAnswer refersTo;
+  if (name && refersTo(xlfGetName | xlIntl, name.get()) && refersTo.type() == xltypeStr) {
+    std::wstring_view definition = XlText(refersTo.value());
+    std::wstring formula(definition);
+    if (!definition.empty() && definition.front() == L'=') {
+      XlValuePtr r1c1 = NewXlText(definition), no = NewXlBool(false), yes = NewXlBool(true);
+      ExcelAnswer converted;
+      if (!r1c1 || !converted(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get()) ||
+          converted.type() != xltypeStr) {
+        RecordError(context_, kInterpOleError, text, at);
+        return nullptr;
+      }
+      formula = XlText(converted.value());
+    }
+    ExcelAnswer value;
+    if (!value(xlfEvaluate | xlIntl, name.get())) {
+      RecordError(context_, kInterpOleError, text, at);
+      return nullptr;
+    }
+    CellNode* node = nodes_->FindOrAdd(key);
+    if (!node) return nullptr;
+    node->SetFormulaText(formula);
+    if (value.type() == xltypeRef || value.type() == xltypeSRef) {
+      ExcelAnswer coerced;
+      if (coerced(xlCoerce, const_cast<XLOPER12*>(&value.value()))) ToTypedValue(coerced.value(), node->value);
+    } else {
+      ToTypedValue(value.value(), node->value);
+    }
+    return node;
+  }
+  RecordError(context_, kInterpUndefinedIdentifier, text, at);
+  return nullptr;
+}
+
+CellNode* HostWorkbookReader::ReadRangeNode(const CellRange& range) {
+  const IDSHEET sheet = SheetOf(range.sheet);
+  if (!nodes_ || range.book != 0 || sheet == 0) return nullptr;
+  return ReadArea(sheet, range.firstRow - 1, range.firstColumn - 1, range.lastRow - 1, range.lastColumn - 1);
+}
+
+bool HostTextConverter::CoerceText(int32_t mode, std::wstring_view text, TypedValue& out, const CellRef*) {
+  if (mode == kCoerceZero) {
+    out.SetReal(0);
+    return true;
+  }
+  XlValuePtr given = NewXlText(text);
+  ExcelAnswer number;
+  if (!given || !number(xlfValue, given.get()) || number.type() != xltypeNum) return false;
+  out.SetReal(number.value().val.num);
+  return true;
+}
+
+}  // namespace interp

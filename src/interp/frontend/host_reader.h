@@ -1,0 +1,46 @@
+// The workbook reader of the add-in: reads the cells, ranges and defined names the model's formulas
+// name through the spreadsheet's C API (references by TEXTREF, values by coercion, formulas by
+// GET.FORMULA converted to A1 form), and numbers the sheets it meets in the order it meets them.
+#pragma once
+#include <xlcall.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interp/frontend/workbook_reader.h"
+#include "interp/values/interpreter_context.h"
+
+namespace interp {
+
+class HostWorkbookReader : public WorkbookReader {
+ public:
+  // The sheet number (1-based, at most 255) the reader gives a sheet, or 0 when no more fit.
+  uint8_t SheetNumber(IDSHEET sheet);
+  IDSHEET SheetOf(uint8_t number) const;
+
+  CellNode* ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) override;
+  CellNode* ReadRangeNode(const CellRange& range) override;
+  bool IsExternalReference(std::wstring_view text) override;
+
+  // Reads a block of a sheet (0-based rows and columns) into its node.
+  CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+
+ private:
+  CellNode* ReadCell(IDSHEET sheet, int32_t row, int32_t column);
+  std::wstring QualifiedText(uint8_t sheetNumber, std::wstring_view text) const;
+
+  std::vector<IDSHEET> sheets_;
+};
+
+// Numbers read from texts as the spreadsheet reads them (VALUE through the C API).
+class HostTextConverter : public TextConverter {
+ public:
+  bool CoerceText(int32_t mode, std::wstring_view text, TypedValue& out, const CellRef* cell) override;
+  bool IsTransitionEvalSheet(uint8_t, uint8_t) override { return false; }
+};
+
+// A sheet name quoted for a reference text, apostrophes doubled: "'[Book1]O''Hara'!".
+std::wstring QuotedSheetPrefix(std::wstring_view sheetName);
+
+}  // namespace interp
