@@ -33,6 +33,7 @@ struct InterpreterBridge::Model {
   std::unique_ptr<FormulaEvaluator> evaluator;
   std::vector<double> factors;  // per row: 1, or the objective row's sign and weight
   std::vector<double> point;
+  SolveContext* solve = nullptr;
   bool built = false;
 };
 
@@ -103,6 +104,7 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t, int
   if (!IsPlainStructure(c) || c.slack.mode != 0) return 0;
   model_ = std::make_unique<Model>();
   Model& model = *model_;
+  model.solve = context;
   HostWorkbookReader& reader = model.reader;
   const std::wstring activeBook = BookPart(SheetNameOf(ActiveSheet()));
 
@@ -263,7 +265,28 @@ int32_t InterpreterBridge::EvalTwoVariables(double* f, int32_t i, double a, int3
 }
 
 int32_t InterpreterBridge::EvalObjectiveGradient(const double*, double*, double*) { return 0; }
-int32_t InterpreterBridge::Jacobian(void*, void*, intptr_t, const double*, int32_t) { return 0; }
+// Every row's gradient by automatic differentiation (differences where a row's formulas allow no
+// other), each entry passed to the engine's entry callback; the objective row in the row's sense.
+int32_t InterpreterBridge::Jacobian(void* user, void* callback, intptr_t, const double* x, int32_t) {
+  if (!Built() || !callback || !x) return 0;
+  Model& model = *model_;
+  const auto entry = reinterpret_cast<EngineJacobianEntry>(callback);
+  const int32_t n = model.variables.count(), m = static_cast<int32_t>(model.functions.functions.size());
+  model.point.assign(x, x + n);
+  std::vector<double> gradient;
+  for (int32_t i = 0; i < m; ++i) {
+    double value = 0;
+    if (!model.evaluator->Gradient(i, model.point, value, gradient)) return 0;
+    const double factor = model.factors[static_cast<size_t>(i)];
+    for (int32_t j = 0; j < n; ++j) {
+      const double d = gradient[static_cast<size_t>(j)] * factor;
+      if (d == 0) continue;
+      double difference = 0;
+      if (entry(model.solve, user, i, j, d, &difference) == 0) return 0;
+    }
+  }
+  return 1;
+}
 int32_t InterpreterBridge::Hessian(void*, void*, intptr_t, const double*, int32_t, intptr_t) { return 0; }
 int32_t InterpreterBridge::EnumerateDependencies(void*, void*, void*, intptr_t) { return 0; }
 int32_t InterpreterBridge::ModelInfo(int32_t) { return 0; }

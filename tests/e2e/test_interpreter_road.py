@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Solving on the interpreter road (solver_int 1, solver_mda 1, solver_dia 2) through xlhost: the
+examples and models written here reach the same result, objective and variable values as on the
+recalculation road (solver_int 2, solver_dia 1), and a model the interpreter cannot build gives its
+result and message naming the cell, with every cell left as it was.
+
+    test_interpreter_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
+"""
+import os
+import re
+import sys
+import unittest
+import zipfile
+
+from xlhost_road import RoadCase, write_book
+
+XLHOST = EXAMPLES = ADDIN = None
+
+INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "2")]
+RECALCULATION = [("solver_int", "2"), ("solver_mda", "1"), ("solver_dia", "1")]
+
+# Blocks on two sheets; max A1 + 2 C1 + 3 Sheet2!A1 + 4 Sheet2!B1 with the four at most 10: 40.
+LP = (
+    [("Sheet1", {"A1": 1, "C1": 4, "D1": "=A1+2*C1+3*Sheet2!A1+4*Sheet2!B1", "D2": "=A1+C1+Sheet2!A1+Sheet2!B1"}),
+     ("Sheet2", {"A1": 2, "B1": 3})],
+    [("solver_adj", "Sheet1!$A$1"), ("solver_adj1", "Sheet2!$A$1:$B$1"), ("solver_adj2", "Sheet1!$C$1"),
+     ("solver_opt", "Sheet1!$D$1"), ("solver_typ", "1"), ("solver_eng", "2"), ("solver_lin", "1"),
+     ("solver_neg", "1"), ("solver_num", "1"), ("solver_lhs1", "Sheet1!$D$2"), ("solver_rel1", "1"),
+     ("solver_rhs1", "10")])
+
+# min (x - 1)^2 + (y - 2)^2 + EXP(x*y/10) with x + y >= B3 (a cell) and x <= y through a
+# right-hand side on the variables; smooth, through GRG.
+NLP = (
+    [("Sheet1", {"A1": 0.5, "A2": 0.5, "B1": "=(A1-1)^2+(A2-2)^2+EXP(A1*A2/10)", "B2": "=A1+A2", "B3": 2,
+                 "C1": "=SQRT(A1*A1+1)"})],
+    [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"), ("solver_eng", "1"),
+     ("solver_neg", "2"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$B$2"), ("solver_rel1", "3"),
+     ("solver_rhs1", "Sheet1!$B$3"), ("solver_lhs2", "Sheet1!$C$1"), ("solver_rel2", "1"),
+     ("solver_rhs2", "Sheet1!$A$2")])
+
+# A non-smooth model for the evolutionary engine with a fixed seed: min |x - 3| + |y + 1|.
+NONSMOOTH = (
+    [("Sheet1", {"A1": 0, "A2": 0, "B1": "=ABS(A1-3)+ABS(A2+1)"})],
+    [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"), ("solver_eng", "3"),
+     ("solver_neg", "2"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$A$1:$A$2"), ("solver_rel1", "1"),
+     ("solver_rhs1", "5"), ("solver_lhs2", "Sheet1!$A$1:$A$2"), ("solver_rel2", "3"), ("solver_rhs2", "-5"),
+     ("solver_rsd", "7"), ("solver_tim", "20")])
+
+
+def with_options(path, out, options):
+    """A copy of a workbook with hidden names of its first sheet set (added or replaced)."""
+    with zipfile.ZipFile(path) as z:
+        parts = {n: z.read(n) for n in z.namelist()}
+    xml = parts["xl/workbook.xml"].decode("utf-8")
+    for name, value in options:
+        xml = re.sub(f'<definedName name="{name}" localSheetId="0"[^>]*>[^<]*</definedName>', "", xml)
+        entry = f'<definedName name="{name}" localSheetId="0" hidden="1">{value}</definedName>'
+        xml = xml.replace("</definedNames>", entry + "</definedNames>", 1)
+    parts["xl/workbook.xml"] = xml.encode("utf-8")
+    with zipfile.ZipFile(out, "w") as z:
+        for n, data in parts.items():
+            z.writestr(n, data)
+    return out
+
+
+class InterpreterRoad(RoadCase):
+    def setUp(self):
+        super().setUp()
+        self.register()
+
+    def written(self, model, name="model.xlsx"):
+        sheets, names = model
+        path = os.path.join(self.folder.name, name)
+        write_book(path, sheets, [(n, 0, v) for n, v in names])
+        return path
+
+    def solve(self, book, options):
+        road = with_options(book, os.path.join(self.folder.name, "road.xlsx"), options)
+        rc, out, err = self.run_xlhost("solve", road, "--quiet")
+        self.assertEqual(rc, 0, err)
+        lines = out.splitlines()
+        result = int(lines[0].split("\t")[0].split()[1])
+        values = {}
+        for line in lines[1:]:
+            parts = line.split("\t")
+            if parts[0] in ("Objective", "Variable") and len(parts) == 3:
+                values[parts[1]] = float(parts[2])
+        return result, values, out
+
+    def assertSameSolution(self, book, places=6, results=None):
+        """results: the (interpreter, recalculation) result codes when they may differ."""
+        cells_result, cells, cells_out = self.solve(book, RECALCULATION)
+        interp_result, interp, interp_out = self.solve(book, INTERPRETER)
+        if results:
+            self.assertIn((interp_result, cells_result), results, interp_out + cells_out)
+        else:
+            self.assertEqual(interp_result, cells_result, interp_out + cells_out)
+        self.assertEqual(sorted(interp), sorted(cells))
+        for cell, value in cells.items():
+            self.assertAlmostEqual(interp[cell], value, places=places, msg=f"{cell}\n{interp_out}\n{cells_out}")
+        return cells_result, cells
+
+    def test_examples_reach_the_same_optimum(self):
+        for name in ("product-mix", "blending", "knapsack"):
+            with self.subTest(name):
+                result, _ = self.assertSameSolution(os.path.join(EXAMPLES, name + ".xlsx"), places=4)
+                self.assertEqual(result, 0)
+
+    def test_written_models_reach_the_same_optimum(self):
+        # GRG with exact derivatives meets the optimality conditions (0) where differences through
+        # the cells stop one step short of them (2).
+        for model, places, results in ((LP, 6, None), (NLP, 5, {(0, 0), (0, 2)}), (NONSMOOTH, 6, None)):
+            with self.subTest(model[0][0][1].get("B1", "lp")):
+                self.assertSameSolution(self.written(model), places, results)
+
+    def test_array_formula_is_refused_with_its_cell(self):
+        # The portfolio example's covariance products are an array formula, which the interpreter
+        # does not read: the build fails naming it, and the cells keep their values.
+        result, values, out = self.solve(os.path.join(EXAMPLES, "portfolio.xlsx"), INTERPRETER)
+        self.assertEqual(result, 12, out)
+        self.assertIn("Range failure at cell $I$4", out)
+        self.assertEqual(values["Sheet1!$B$4"], 0.4)
+
+    def test_linear_model_optimum(self):
+        result, values, out = self.solve(self.written(LP), INTERPRETER)
+        self.assertEqual(result, 0, out)
+        self.assertEqual(values["Sheet1!$D$1"], 40)
+        self.assertEqual(values["Sheet2!$B$1"], 10)
+
+    def test_models_the_interpreter_cannot_build(self):
+        sheets, names = LP
+        formula_variable = dict(sheets[0][1], C1="=1+3")
+        error_cell = dict(sheets[0][1], D2="=A1+C1+Sheet2!A1+Sheet2!B1+E5", E5="=1/0")
+        cases = [(formula_variable, "Decision variable with formula at cell $C$1"),
+                 (error_cell, "Excel error value returned at cell $D$2")]
+        for cells, message in cases:
+            with self.subTest(message):
+                book = self.written(([("Sheet1", cells), sheets[1]], names))
+                result, values, out = self.solve(book, INTERPRETER)
+                self.assertEqual(result, 12, out)
+                self.assertIn(message, out)
+                # Nothing was written: the variable cells hold their values, the objective its value.
+                self.assertEqual(values["Sheet1!$A$1"], 1)
+                self.assertEqual(values["Sheet2!$B$1"], 3)
+                self.assertEqual(values["Sheet1!$D$1"], 27)
+
+
+if __name__ == "__main__":
+    XLHOST, EXAMPLES, ADDIN = sys.argv[1:4]
+    RoadCase.xlhost, RoadCase.addin = XLHOST, ADDIN
+    del sys.argv[1:4]
+    unittest.main()
