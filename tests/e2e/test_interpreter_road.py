@@ -101,7 +101,9 @@ class InterpreterRoad(RoadCase):
         return cells_result, cells
 
     def test_examples_reach_the_same_optimum(self):
-        for name in ("product-mix", "blending", "knapsack"):
+        # The portfolio's covariance products are an array formula, which the interpreter leaves to
+        # the cells: that model, too, reaches its optimum.
+        for name in ("product-mix", "blending", "knapsack", "portfolio"):
             with self.subTest(name):
                 result, _ = self.assertSameSolution(os.path.join(EXAMPLES, name + ".xlsx"), places=4)
                 self.assertEqual(result, 0)
@@ -112,14 +114,6 @@ class InterpreterRoad(RoadCase):
         for model, places, results in ((LP, 6, None), (NLP, 5, {(0, 0), (0, 2)}), (NONSMOOTH, 6, None)):
             with self.subTest(model[0][0][1].get("B1", "lp")):
                 self.assertSameSolution(self.written(model), places, results)
-
-    def test_array_formula_is_refused_with_its_cell(self):
-        # The portfolio example's covariance products are an array formula, which the interpreter
-        # does not read: the build fails naming it, and the cells keep their values.
-        result, values, out = self.solve(os.path.join(EXAMPLES, "portfolio.xlsx"), INTERPRETER)
-        self.assertEqual(result, 12, out)
-        self.assertIn("Range failure at cell $I$4", out)
-        self.assertEqual(values["Sheet1!$B$4"], 0.4)
 
     def test_linear_model_optimum(self):
         result, values, out = self.solve(self.written(LP), INTERPRETER)

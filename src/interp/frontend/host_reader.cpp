@@ -103,6 +103,7 @@ CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t colum
   ExcelAnswer array;
   if (array(xlfGetCell, code.get(), ref.get()) && array.IsTrue()) {
     // Array formulas are not read: their cells would otherwise pass for constants.
+    arrayFormulaMet = true;
     RecordError(context_, kInterpRangeFailure, L"array formula", &at);
     return nullptr;
   }

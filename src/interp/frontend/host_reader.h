@@ -26,6 +26,9 @@ class HostWorkbookReader : public WorkbookReader {
   // Reads a block of a sheet (0-based rows and columns) into its node.
   CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2);
 
+  // Set when a cell of an array formula was refused (the interpreter does not read them yet).
+  bool arrayFormulaMet = false;
+
  private:
   CellNode* ReadCell(IDSHEET sheet, int32_t row, int32_t column);
   std::wstring QualifiedText(uint8_t sheetNumber, std::wstring_view text) const;

@@ -200,6 +200,10 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t, int
     return 13;
   }
   if (!model.parser->ParseAll()) {
+    if (reader.arrayFormulaMet) {
+      model_.reset();  // array formulas are evaluated by the cells
+      return 0;
+    }
     StoreFirstError(c, model.context, reader);
     return 12;
   }

@@ -1,8 +1,8 @@
 // The interpreter bridge: builds the interpreter model of the solve's problem from the workbook
 // (the variable cells, then one problem function per function row in the order of the rows) and
 // serves the engines' evaluation callbacks from it, so that no trial point recalculates the sheet.
-// A model whose objective row the interpreter cannot form (scenarios, penalty rows) is left unbuilt,
-// and the callbacks then evaluate through the cells.
+// A model whose objective row the interpreter cannot form (scenarios, penalty rows) or whose
+// formulas include an array formula is left unbuilt, and the callbacks then evaluate through the cells.
 #pragma once
 #include <memory>
 #include <vector>
