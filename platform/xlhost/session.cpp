@@ -3,11 +3,13 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "break_key.h"
 #include "host_error.h"
 #include "sheet/capi/host.h"
 #include "sheet/locale_data.h"
+#include "sheet/ui_driver.h"
 #include "sheet/xlsx.h"
 #include "ole2.h"
 #include "win32/testing.h"
@@ -56,6 +58,25 @@ sheet::Workbook* OpenWorkbookFile(sheet::Application& app, const std::wstring& p
   return OpenWorkbookFileWith(app, path, error, {});
 }
 
+// With no script driving it, a dialog in front is printed on stderr and answered by its default
+// button, as message boxes are. A dialog that stays open after a few such clicks (its default
+// button refuses) is left to the modal loop, which then cancels it.
+bool AnswerDialogByDefault() {
+  constexpr int kMaxClicks = 3;
+  static std::map<HWND, int> clicks;
+  HWND dialog = sheet::UiDriver::ActiveDialog();
+  for (auto it = clicks.begin(); it != clicks.end();) it = ::IsWindow(it->first) ? std::next(it) : clicks.erase(it);
+  if (!dialog || !::IsWindowVisible(dialog) || !::IsWindowEnabled(dialog) || clicks[dialog] >= kMaxClicks) return false;
+  const LRESULT defaultId = ::SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  const int id = HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : IDOK;
+  HWND button = ::GetDlgItem(dialog, id);
+  if (!button) return false;
+  ++clicks[dialog];
+  std::cerr << Narrow(sheet::UiDriver::Render(dialog)) << "-> default button " << id << "\n";
+  std::wstring error;
+  return sheet::UiDriver().Click(button, &error);
+}
+
 }  // namespace
 
 std::wstring ProgramPath() {
@@ -72,9 +93,11 @@ Session::Session(const HostOptions& options) : options_(options), app_(std::make
   model_ = std::make_unique<sheet::ObjectModel>(*app_);
   model_->SetWorkbookOpener(&OpenWorkbookFile);
   addins_ = std::make_unique<AddInModules>(*app_, *model_);
+  previousInput_ = win32::SetInputHook(&AnswerDialogByDefault);
 }
 
 Session::~Session() {
+  win32::SetInputHook(previousInput_);
   status_->Finish();
   // The spreadsheet's exit: COM add-ins disconnected and XLLs closed while everything is whole.
   model_->ShutDown();

@@ -10,6 +10,7 @@
 #include "sheet/object_model.h"
 #include "sheet/workbook.h"
 #include "status_line.h"
+#include "win32/testing.h"
 
 namespace xlhost {
 
@@ -51,6 +52,7 @@ class Session {
   sheet::Workbook* book_ = nullptr;
   std::wstring input_;  // the workbook file opened
   bool startedUp_ = false;
+  win32::InputHook previousInput_;  // put back when the session ends
 };
 
 // The program's own file, for the C API's entry roads and GetModuleHandle(NULL).

@@ -10,9 +10,16 @@
 #include "hostbridge/addin_module.h"
 #include "interp/frontend/interpreter_bridge.h"
 #include "solve/solve_context.h"
+#include "macroapi/dialog_solve.h"
+#include "macroapi/trial_display.h"
 
 CExcelAddInApp theApp;
 
+
+namespace {
+// The solve context's pause: the Show Trial Solution dialog or the caller's ShowRef macro.
+Ambrel::Macro::TrialSolutionDisplay g_trialDisplay;
+}  // namespace
 
 CExcelAddInApp::CExcelAddInApp() : CWinApp(L"Ambrel") {}
 
@@ -26,6 +33,8 @@ BOOL CExcelAddInApp::InitInstance() {
   m_attached = SetupSolveContext(m_module, 1) != 0;
   if (SolveContext* context = GetSolveContext(); context && !context->ownInterpreter)
     interp::InstallInterpreterBridge(*context);
+  if (SolveContext* context = GetSolveContext()) context->pause = &g_trialDisplay;
+  Ambrel::Macro::InstallDialogSolve();
   return m_attached;
 }
 
@@ -34,6 +43,8 @@ int CExcelAddInApp::ExitInstance() {
   HideSplashWindow();
   if (!m_attached) return CWinApp::ExitInstance();
   m_attached = false;
+  Ambrel::Macro::RemoveDialogSolve();
+  if (SolveContext* context = GetSolveContext()) context->pause = nullptr;
   SetupSolveContext(m_module, 0);
   Ambrel::RemoveAddinHooks();
   CSolverDialog::SetDecimalSeparatorSource(nullptr);

@@ -33,6 +33,9 @@ CExcelScenario CExcelScenarios::Add(const wchar_t* name, const CExcelRange& chan
   return GetObject<CExcelScenario>(*this, 0xB5, kMethod, Nothing::refused, CArg::Text(name),
                                    CArg::Range(changingCells));
 }
+bool CExcelScenarios::TryGetItem(const wchar_t* name, CExcelScenario& item) {
+  return TryGetObject(*this, 0xAA, kGet, item, CArg::Text(name));
+}
 CString CExcelStyle::GetName() { return detail::GetText(*this, 0x6E, kGet); }
 void CExcelWindow::PutDisplayGridlines(BOOL show) { Do(*this, 0x285, kPut, CArg::Bool(show)); }
 CString CExcelWindow::GetCaption() { return detail::GetText(*this, 0x8B, kGet); }

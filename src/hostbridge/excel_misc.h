@@ -66,6 +66,8 @@ class CExcelScenarios : public CDispatchDriver {
  public:
   EXCEL_WRAPPER_BASICS(CExcelScenarios, CDispatchDriver)
   CExcelScenario Add(const wchar_t* name, const CExcelRange& changingCells);
+  // Scenarios.Item(name): false when the sheet has no scenario of that name.
+  bool TryGetItem(const wchar_t* name, CExcelScenario& item);
 };
 
 class CExcelStyle : public CDispatchDriver {

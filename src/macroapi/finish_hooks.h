@@ -15,7 +15,7 @@
 namespace Ambrel::Macro {
 
 // ----- the ShowRef macro -----
-// Emptied at the start of every macro solve, then set from its ShowRef argument; kept afterwards.
+// Set from a macro solve's ShowRef argument for that solve only; emptied when the call returns.
 void SetShowRefMacro(const CString& name);
 CString GetShowRefMacro();
 

@@ -55,13 +55,6 @@ class CalculationRestorer {
   LONG m_mode;
 };
 
-// solver_rlx set to `value` on the active sheet at once.
-void SetRelaxed(int32_t value) {
-  CExcelNamesUpdater updater(Excel::g_excelApp.GetActiveSheet(), 0);
-  updater.AddInt(ModelFormat::Name(kOptRlx).c_str(), value);
-  if (!Flush(updater)) throw Excel::CComException(E_FAIL);
-}
-
 // A solve with integer constraints relaxed; solver_rlx is back at 0 afterwards, as after the
 // dialog's relaxed solve.
 int32_t SolveRelaxed() {
@@ -239,6 +232,24 @@ int32_t FinishChosen(const ResultsDialogAnswer& answer, int32_t lastResult) {
 
 }  // namespace
 
+void SetRelaxed(int32_t value) {
+  CExcelNamesUpdater updater(Excel::g_excelApp.GetActiveSheet(), 0);
+  updater.AddInt(ModelFormat::Name(kOptRlx).c_str(), value);
+  if (!Flush(updater)) throw Excel::CComException(E_FAIL);
+}
+
+int32_t SolveUnderBeginCheck() {
+  CModelAddin& addin = GetModelAddin();
+  CalculationRestorer calculation;
+  Excel::g_excelApp.PutCalculation(kCalculationManual);
+  Excel::CExcelDisableScreenUpdating screen(&Excel::g_excelApp);
+  addin.GetEngineList();
+  CSolveEvaluator evaluator;
+  const int32_t code = RunInExcel(kSolve);
+  addin.SetLastResult(evaluator.Status() != 0 ? evaluator.Status() : code);
+  return addin.GetLastResult();
+}
+
 VARIANT RunSolvSolve(const VARIANT* arguments) {
   try {
     CArgCopies args(arguments, 2);
@@ -270,19 +281,13 @@ VARIANT RunSolvSolve(const VARIANT* arguments) {
     SetShowRefMacro(CString());
     addin.GetEngineList();
     if (showRef) SetShowRefMacro(*showRef);
+    // The ShowRef macro serves this call only: never a later solve or another workbook's.
+    struct ForgetShowRef {
+      ~ForgetShowRef() { SetShowRefMacro(CString()); }
+    } forgetShowRef;
     if (!CheckModelDefined()) return IntResult(kResultNoModel);
 
-    {
-      CalculationRestorer calculation;
-      Excel::g_excelApp.PutCalculation(kCalculationManual);
-      Excel::CExcelDisableScreenUpdating screen(&Excel::g_excelApp);
-      addin.GetEngineList();
-      CSolveEvaluator evaluator;
-      const int32_t code = RunInExcel(kSolve);
-      addin.SetLastResult(evaluator.Status() != 0 ? evaluator.Status() : code);
-    }
-
-    const int32_t lastResult = addin.GetLastResult();
+    const int32_t lastResult = SolveUnderBeginCheck();
     if (!userFinish) {
       ResultsDialogRequest request;
       request.lastResult = lastResult;

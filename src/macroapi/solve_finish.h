@@ -15,4 +15,10 @@ VARIANT RunSolvSolve(const VARIANT* arguments);
 int32_t RunSolvFinish(const VARIANT* arguments);
 int32_t RunSolvFinishDialog(const VARIANT* arguments);
 
+// Solve action 0 under the begin-of-solve check, screen updating off and calculation manual (both
+// put back); stores and returns the last result (the check's status when it set one).
+int32_t SolveUnderBeginCheck();
+// Writes solver_rlx on the active sheet at once.
+void SetRelaxed(int32_t value);
+
 }  // namespace Ambrel::Macro

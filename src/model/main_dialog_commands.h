@@ -20,6 +20,10 @@ struct CMainDialogCommands {
   // "Reset All": the macro interface's model reset (SolvReset) on the active sheet; its result code.
   // Not installed: nothing is reset.
   std::function<int32_t()> resetModel;
+  // The Save Model and Load Model dialogs an engine's ShowOptions macro asks for; Load answers
+  // whether a model was loaded. Not installed: nothing is shown (Load: none loaded).
+  std::function<void(CMainDlg&)> showSaveModel;
+  std::function<bool(CMainDlg&)> showLoadModel;
 };
 
 // The process-wide hooks (empty until installed).

@@ -94,6 +94,8 @@ class CMainDlg : public CSolverDialog {
   // add-in suppresses recording). A Value Of text that is no number is refused with a message and
   // nothing recorded: false. Failures of the spreadsheet pass to the caller.
   bool RecordSolverOK();
+  // Closes the dialog as its OK does: its position remembered, ended with IDOK.
+  void CloseAsOk() { CSolverDialog::OnOK(); }
   // The new-model defaults: goal Max, the first engine, the active cell as the objective.
   void SetDefaultModel();
   // The process-wide minimum tracking size: the window size of the first dialog initialised in the

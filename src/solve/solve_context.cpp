@@ -86,6 +86,7 @@ void* WriteResultBuffer(SolveContext& context, int index, size_t bytes) {
   if (index < 0 || index >= kResultBufferCount) return nullptr;
   FreeIfNotNull(context.buffers[static_cast<size_t>(index)]);
   context.buffers[static_cast<size_t>(index)] = CallocOrNull(bytes);
+  context.bufferSizes[static_cast<size_t>(index)] = context.buffers[static_cast<size_t>(index)] ? bytes : 0;
   return context.buffers[static_cast<size_t>(index)];
 }
 
@@ -94,6 +95,13 @@ void FreeResultBuffers(SolveContext& context) {
     FreeIfNotNull(b);
     b = nullptr;
   }
+  context.bufferSizes.fill(0);
+}
+
+size_t GetSolveBufferSize(int index) {
+  SolveContext* c = GetSolveContext();
+  if (!c || index < 0 || index >= kResultBufferCount || !c->buffers[static_cast<size_t>(index)]) return 0;
+  return c->bufferSizes[static_cast<size_t>(index)];
 }
 
 extern "C" {

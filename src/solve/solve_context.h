@@ -122,6 +122,7 @@ struct SolveContext {
   bool hasSavedValues = false;
 
   std::array<void*, kResultBufferCount> buffers{};
+  std::array<size_t, kResultBufferCount> bufferSizes{};  // bytes of each buffer (0: none)
 
   CKestova* sibling = nullptr;
   std::vector<SiblingAreaEntry> siblingAreas;
@@ -186,6 +187,8 @@ double ScaleByPowerOfTwo(double x, int n);
 // Accessors for other subsystems (each takes the context from the slot).
 extern "C" {
 void* GetSolveBuffer(int index);
+// The size in bytes of result buffer `index` (0 when there is none).
+size_t GetSolveBufferSize(int index);
 int StoreProblemSizes(SolveContext* context);
 void GetSolveStatistics(DWORD* milliseconds, int32_t* iterations, int32_t* subproblems, int32_t* localSolutions,
                         int32_t* functionEvals, int32_t* jacobianEvals, int32_t* hessianEvals);

@@ -346,6 +346,27 @@ WIN32_API int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT forma
     if (!rect) return Fail<int>(ERROR_INVALID_PARAMETER, 0);
     std::wstring t = text ? std::wstring(text, length < 0 ? std::wcslen(text) : static_cast<size_t>(length)) : L"";
     SIZE size = MeasureText(FontHeight(d, c), t);
+    const LONG width = rect->right - rect->left;
+    if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE) && width > 0 && size.cx > width) {
+      // Lines broken between words, as many whole words a line as fit; a longer word stands alone.
+      const LONG charWidth = t.empty() ? 1 : std::max<LONG>(1, size.cx / static_cast<LONG>(t.size()));
+      const size_t perLine = static_cast<size_t>(std::max<LONG>(1, width / charWidth));
+      size_t lines = 0, used = 0, widest = 0;
+      for (size_t i = 0; i < t.size();) {
+        size_t end = t.find(L' ', i);
+        if (end == std::wstring::npos) end = t.size();
+        const size_t word = end - i;
+        if (used > 0 && used + 1 + word > perLine) {
+          widest = std::max(widest, used);
+          ++lines;
+          used = 0;
+        }
+        used += (used > 0 ? 1 : 0) + word;
+        i = end + 1;
+      }
+      widest = std::max(widest, used);
+      size = {static_cast<LONG>(std::min(widest, perLine)) * charWidth, static_cast<LONG>(lines + 1) * size.cy};
+    }
     if (format & DT_CALCRECT) {
       rect->right = rect->left + size.cx;
       rect->bottom = rect->top + size.cy;

@@ -1,0 +1,13 @@
+// Solving from the Solver Parameters dialog: its Solve and Options commands, the Solver Results
+// dialog shown by those solves and by the macro solve, the model's changing cells for Save
+// Scenario, and the Show Trial Solution pause. The add-in installs them when it attaches.
+#pragma once
+
+namespace Ambrel::Macro {
+
+// Installs the Solve and Options commands, the Solver Results dialog of the macro solve and the
+// Save Scenario cells; RemoveDialogSolve takes them away again.
+void InstallDialogSolve();
+void RemoveDialogSolve();
+
+}  // namespace Ambrel::Macro

@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""Solving from the Solver Parameters dialog on the road a user takes: Ambrel32.xll registered, its
+menu item clicked by xlhost ui, Solve pressed and the Solver Results dialog answered. Checked: the
+result message, the values kept or restored in the saved workbook (the optima of examples/README.md),
+the recorder's lines and their replay through xlhost run, the solve without integer constraints and
+the name solver_rlx, and Save Scenario's messages.
+
+  test_solve_dialog_road.py XLHOST EXAMPLES ADDIN"""
+import os
+import shutil
+import sys
+import unittest
+
+from xlhost_road import RoadCase
+
+EXAMPLES = None
+MENU = "menu Ambre&lite..."
+FOUND = "Solver found a solution.  All constraints and optimality conditions are satisfied."
+INFEASIBLE = "Solver could not find a feasible solution."
+
+
+def cell_values(show_output):
+    values = {}
+    for line in show_output.splitlines():
+        parts = line.split("\t")
+        if len(parts) >= 2 and "!" in parts[0]:
+            values[parts[0].split("!")[1]] = parts[1]
+    return values
+
+
+class SolveDialogRoad(RoadCase):
+    def setUp(self):
+        super().setUp()
+        self.register()
+
+    def ui(self, lines, book="product-mix.xlsx"):
+        source = os.path.join(self.folder.name, book)
+        shutil.copy(os.path.join(EXAMPLES, book), source)
+        script = os.path.join(self.folder.name, "script.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        saved = os.path.join(self.folder.name, "saved.xlsx")
+        rc, out, err = self.run_xlhost("ui", source, script, "--save", saved)
+        self.assertEqual(rc, 0, err + out)
+        return out, saved
+
+    def show(self, book, area):
+        rc, out, err = self.run_xlhost("show", book, area)
+        self.assertEqual(rc, 0, err)
+        return cell_values(out)
+
+    def names(self, book):
+        rc, out, err = self.run_xlhost("show", book)
+        self.assertEqual(rc, 0, err)
+        return {p[0]: p[1] for p in (line.split("\t") for line in out.splitlines()) if len(p) == 2}
+
+    @staticmethod
+    def records(out):
+        return [line[len("record "):] for line in out.splitlines() if line.startswith("record ")]
+
+    @staticmethod
+    def boxes(out):
+        return [line for line in out.splitlines() if line.startswith("message box ")]
+
+    @staticmethod
+    def renderings(out, title):
+        found, lines = [], out.splitlines()
+        for i, line in enumerate(lines):
+            if line == f'dialog "{title}"':
+                body = []
+                for next_line in lines[i + 1:]:
+                    if not next_line.startswith("  "):
+                        break
+                    body.append(next_line.strip())
+                found.append(body)
+        return found
+
+    # ----- the main road -----
+
+    def test_keep_gives_the_optimum_and_the_recording_replays_to_the_same_values(self):
+        out, saved = self.ui([MENU, "click Solve", "click OK"])
+        results = self.renderings(out, "Solver Results")[0]
+        self.assertIn(f'static 1154 "{FOUND}"', results)
+        self.assertAlmostEqual(float(self.show(saved, "F12")["F12"]), 1425, places=6)
+        records = self.records(out)
+        self.assertTrue(records[0].startswith("SolverOK "), records)
+        self.assertTrue(records[1].startswith("SolverLPOptions "), records)
+        self.assertEqual(records[-2:], ["SolverSolve", "SolverFinish KeepFinal:=1"])
+
+        # The recording, run as a macro on a fresh copy, reaches the same values.
+        source = os.path.join(self.folder.name, "replay-source.xlsx")
+        shutil.copy(os.path.join(EXAMPLES, "product-mix.xlsx"), source)
+        macro = os.path.join(self.folder.name, "recorded.bas")
+        with open(macro, "w", encoding="utf-8") as f:
+            f.write("Sub Recorded()\n" + "".join("    " + r + "\n" for r in records) + "End Sub\n")
+        replayed = os.path.join(self.folder.name, "replayed.xlsx")
+        rc, _, err = self.run_xlhost("run", source, macro, "--save", replayed)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(self.show(replayed, "B4:F12"), self.show(saved, "B4:F12"))
+
+    def test_restore_and_cancel_give_back_the_starting_values(self):
+        start = self.show(os.path.join(EXAMPLES, "product-mix.xlsx"), "B4:D4")
+        cases = [
+            ("restore", ["click 1002", "click OK"], "SolverFinish KeepFinal:=2"),
+            ("cancel closes both dialogs", ["click Cancel"], "SolverSolve"),
+        ]
+        for name, answer, last_record in cases:
+            with self.subTest(name):
+                out, saved = self.ui([MENU, "click Solve"] + answer)
+                self.assertEqual(self.show(saved, "B4:D4"), start)
+                self.assertEqual(self.records(out)[-1], last_record)
+
+    def test_the_return_box_keeps_the_parameters_dialog_open(self):
+        out, saved = self.ui([MENU, "click Solve", "click 1128", "click OK", "click Solve", "click OK"])
+        # The box carries to the second solve; the script's last click leaves the dialog open, so
+        # it is closed now.
+        self.assertEqual(len(self.renderings(out, "Solver Results")), 4)
+        second_open = self.renderings(out, "Solver Results")[2]
+        self.assertIn('check 1128 "R&eturn to Solver Parameters Dialog" checked', second_open)
+
+    # ----- solving without the integer constraints -----
+
+    INTEGER_INFEASIBLE = [MENU, "click &Add", "type 1029 $B$11", "select 1026 =", "type 1030 14.5", "click OK"]
+
+    def test_an_infeasible_integer_model_offers_the_relaxed_solve_once(self):
+        out, saved = self.ui(self.INTEGER_INFEASIBLE + ["click Solve", "click 1003", "click OK", "click OK"],
+                             "knapsack.xlsx")
+        first, second = self.renderings(out, "Solver Results")[0], self.renderings(out, "Solver Results")[2]
+        self.assertIn(f'static 1154 "{INFEASIBLE}"', first)
+        self.assertIn('radio 1003 "Solve &Without Integer Constraints"', first)
+        self.assertIn('radio 1003 "Solve &Without Integer Constraints" hidden', second)
+        self.assertIn(f'static 1154 "{FOUND}"', second)
+        self.assertEqual(self.names(saved).get("solver_rlx"), "=0")
+        self.assertAlmostEqual(float(self.show(saved, "B11")["B11"]), 14.5, places=6)
+
+    def test_cancel_after_the_relaxed_solve_still_puts_solver_rlx_back(self):
+        out, saved = self.ui(self.INTEGER_INFEASIBLE + ["click Solve", "click 1003", "click OK", "click Cancel"],
+                             "knapsack.xlsx")
+        self.assertEqual(self.names(saved).get("solver_rlx"), "=0")
+
+    # ----- Save Scenario -----
+
+    def test_save_scenario_messages(self):
+        out, _ = self.ui([MENU, "click Solve", "click 1130", "click OK", "type 1184 best", "click OK",
+                          "click 1130", "type 1184 best", "click OK", "click Cancel", "click OK"])
+        self.assertEqual(self.boxes(out), [
+            'message box "Ambrel V7.0": Scenario Name cannot be empty. -> OK',
+            'message box "Ambrel V7.0": Scenario Name must be unique. -> OK',
+        ])
+
+
+if __name__ == "__main__":
+    RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], sys.argv[3]
+    del sys.argv[1:4]
+    unittest.main()
