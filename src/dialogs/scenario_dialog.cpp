@@ -65,6 +65,12 @@ void CDlgScenario::OnOK() {
     }
     Excel::CExcelWorksheet sheet = cells->sheet;
     scenarios = sheet.GetScenarios();
+    // A scenario of that name is never replaced.
+    Excel::CExcelScenario existing;
+    if (scenarios.TryGetItem(name.GetString(), existing)) {
+      ShowError(LoadAddinString(kIdsNameNotUnique));
+      return;
+    }
     scenarios.Add(name.GetString(), changing);
   } catch (Excel::CComException& failure) {
     // A name in use is the common failure; any other shows the spreadsheet's own text.

@@ -111,9 +111,8 @@ class SolveDialogRoad(RoadCase):
                 self.assertEqual(self.records(out)[-1], last_record)
 
     def test_the_return_box_keeps_the_parameters_dialog_open(self):
-        out, saved = self.ui([MENU, "click Solve", "click 1128", "click OK", "click Solve", "click OK"])
-        # The box carries to the second solve; the script's last click leaves the dialog open, so
-        # it is closed now.
+        out, saved = self.ui([MENU, "click Solve", "click 1128", "click OK", "click Solve", "click OK", "click Close"])
+        # The box carries to the second solve, which leaves the dialog open too (closed by Close).
         self.assertEqual(len(self.renderings(out, "Solver Results")), 4)
         second_open = self.renderings(out, "Solver Results")[2]
         self.assertIn('check 1128 "R&eturn to Solver Parameters Dialog" checked', second_open)
