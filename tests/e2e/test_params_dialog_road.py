@@ -195,18 +195,15 @@ class ParamsDialog(RoadCase):
         self.assertEqual(self.records(out),
                          ['SolverOK SetCell:="$F$12", MaxMinVal:=3, Valueof:=2.5, ByChange:="$B$4:$D$4", Engine:=2'])
 
-    def test_model_writes_the_model_and_records_while_solve_and_options_say_they_are_not_there_yet(self):
+    def test_model_writes_the_model_and_records(self):
         saved = os.path.join(self.folder.name, "model.xlsx")
         # Model shows the Solver Model dialog over the hidden main dialog; its Close records its own lines.
-        out = self.ok([MENU, "type 1008 $F$11", "click Model", "click Close", "click Solve", "click Options",
-                       "click Close"], None, "--save", saved)
+        out = self.ok([MENU, "type 1008 $F$11", "click Model", "click Close", "click Close"], None, "--save", saved)
         records = self.records(out)
         self.assertEqual([r for r in records if not r.startswith("SolverModel ")],
                          [PRODUCT_MIX_OK.replace("$F$12", "$F$11")] * 2)
         self.assertEqual(len(records), 4)
-        self.assertEqual(self.boxes(out), [
-            'message box "Ambrel V7.0": Solving from this dialog is not available yet. -> OK',
-            'message box "Ambrel V7.0": The engine options are not available from this dialog yet. -> OK'])
+        self.assertEqual(self.boxes(out), [])
         self.assertEqual(self.names(saved)["solver_opt"], "=Sheet1!$F$11")
 
     # ----- Reset All -----
