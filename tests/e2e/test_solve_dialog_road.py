@@ -11,21 +11,13 @@ import shutil
 import sys
 import unittest
 
+from test_macro_solve_road import cell_values
 from xlhost_road import RoadCase
 
 EXAMPLES = None
 MENU = "menu Ambre&lite..."
 FOUND = "Solver found a solution.  All constraints and optimality conditions are satisfied."
 INFEASIBLE = "Solver could not find a feasible solution."
-
-
-def cell_values(show_output):
-    values = {}
-    for line in show_output.splitlines():
-        parts = line.split("\t")
-        if len(parts) >= 2 and "!" in parts[0]:
-            values[parts[0].split("!")[1]] = parts[1]
-    return values
 
 
 class SolveDialogRoad(RoadCase):
