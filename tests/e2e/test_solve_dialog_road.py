@@ -21,6 +21,7 @@ INFEASIBLE = "Solver could not find a feasible solution."
 
 
 class SolveDialogRoad(RoadCase):
+    maxDiff = None
     def setUp(self):
         super().setUp()
         self.register()
@@ -139,6 +140,51 @@ class SolveDialogRoad(RoadCase):
             'message box "Ambrel V7.0": Scenario Name must be unique. -> OK',
         ])
 
+
+    # ----- the Options command -----
+
+    def test_options_shows_each_engines_dialog_and_what_ok_records_replays_to_the_same_names(self):
+        engines = [("Standard GRG Nonlinear", "GRG Nonlinear Solver Options", "SolverGRGOptions "),
+                   ("Standard LP/Quadratic", "LP/Quadratic Solver Options", "SolverLPOptions "),
+                   ("Standard Evolutionary", "Evolutionary Solver Options", "SolverEVOptions ")]
+        for engine, title, recorded in engines:
+            with self.subTest(engine):
+                out, saved = self.ui([MENU, f"select 1013 {engine}", "click Options", "type 1075 50",
+                                      "type 1076 250", "click OK", "click Close"])
+                self.assertTrue(self.renderings(out, title), out)
+                names = self.names(saved)
+                self.assertEqual((names["solver_tim"], names["solver_itr"]), ("=50", "=250"))
+                options = [r for r in self.records(out) if r.startswith(recorded)]
+                self.assertTrue(options and "MaxTime:=50, Iterations:=250" in options[0], self.records(out))
+
+                # The recording replayed on a fresh copy leaves the same option names.
+                source = os.path.join(self.folder.name, "replay-source.xlsx")
+                shutil.copy(os.path.join(EXAMPLES, "product-mix.xlsx"), source)
+                macro = os.path.join(self.folder.name, "recorded.bas")
+                with open(macro, "w", encoding="utf-8") as f:
+                    f.write("Sub Recorded()\n" + "".join("    " + r + "\n" for r in self.records(out)) + "End Sub\n")
+                replayed = os.path.join(self.folder.name, "replayed.xlsx")
+                rc, _, err = self.run_xlhost("run", source, macro, "--save", replayed)
+                self.assertEqual(rc, 0, err)
+                again = self.names(replayed)
+                model = ("solver_adj", "solver_lhs", "solver_rhs", "solver_rel", "solver_num", "solver_opt",
+                         "solver_typ", "solver_val", "solver_ver", "solver_var", "solver_con", "solver_cir")
+                options = lambda found: {k: v for k, v in found.items()
+                                         if k.startswith("solver_") and not k.startswith(model)}
+                # (The dialog also writes the model-level names of a new model, which the replay leaves out.)
+                replayed_options = options(again)
+                self.assertIn("solver_tim", replayed_options)
+                self.assertEqual(replayed_options, {k: names.get(k) for k in replayed_options})
+
+                # Reopened, the dialog shows what is stored; Cancel changes nothing.
+                script = os.path.join(self.folder.name, "reopen.txt")
+                with open(script, "w", encoding="utf-8") as f:
+                    f.write("\n".join([MENU, "click Options", "click Cancel", "click Close"]) + "\n")
+                resaved = os.path.join(self.folder.name, "resaved.xlsx")
+                rc, out, err = self.run_xlhost("ui", saved, script, "--save", resaved)
+                self.assertEqual(rc, 0, err + out)
+                self.assertIn('edit 1075 "50"', self.renderings(out, title)[0])
+                self.assertEqual(self.names(resaved)["solver_tim"], "=50")
 
 if __name__ == "__main__":
     RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], sys.argv[3]
