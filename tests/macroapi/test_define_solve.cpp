@@ -8,6 +8,8 @@
 #include <sheet/object_model.h>
 
 #include "macroapi_fixture.h"
+#include "win32/testing.h"
+#include "win32/user.h"
 
 using namespace macrotest;
 
@@ -202,15 +204,22 @@ TEST_F(DefineSolve, SolveWithUserFinishThenKeepOrRestore) {
   for (double q : Quantities()) EXPECT_EQ(q, 10);
 }
 
-TEST_F(DefineSolve, SolveWithoutUserFinishKeepsAsTheResultsDialogsDefaultButton) {
+// Without UserFinish the add-in's Solver Results dialog is shown; nothing answers it here, so its
+// modal loop ends as Cancel, which restores the starting values.
+TEST_F(DefineSolve, SolveWithoutUserFinishShowsSolverResults) {
   DefineProductMix();
+  const double start = Cell(11, 5);
+  std::vector<std::wstring> opened;
+  win32::DialogWatcher previous = win32::SetDialogWatcher([&](HWND dialog, bool opening) {
+    wchar_t title[64] = {};
+    if (opening) GetWindowTextW(dialog, title, 64), opened.push_back(title);
+  });
   Result solved(Solve(V()));
+  win32::SetDialogWatcher(previous);
   ASSERT_EQ(solved->vt, VT_INT);
   EXPECT_EQ(solved->intVal, 0);
-  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
-  // Finished already: a restore now has nothing to give back.
-  Finish({{1, V(2)}});
-  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
+  EXPECT_EQ(opened, std::vector<std::wstring>{L"Solver Results"});
+  EXPECT_NEAR(Cell(11, 5), start, 1e-6);
 }
 
 TEST_F(DefineSolve, BadSolveArgumentsAreRefusedBeforeAnySolve) {
@@ -247,6 +256,7 @@ TEST_F(DefineSolve, ASolveRestoresCalculationAndScreenUpdating) {
 // would be used after its end and the sanitizers would stop the run).
 TEST_F(DefineSolve, AFailedCallInsideASolveRestoresTheSpreadsheetsState) {
   DefineProductMix();
+  Name(L"solver_dia", L"=1");  // the recalculation road, which writes every trial point into the cells
   struct Case {
     const char* what;
     int xlfn;
@@ -334,7 +344,7 @@ TEST_F(DefineSolve, ANegativeLastResultMakesBothFinishesAnswerMinusOne) {
   }
   Result solved(Solve(VBool(true)));
   ASSERT_EQ(solved->intVal, 0);
-  EXPECT_EQ(FinishDialog({{1, V(1)}}), 0);
+  EXPECT_EQ(Finish({{1, V(1)}}), 0);
   EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
 }
 
