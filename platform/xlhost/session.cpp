@@ -59,7 +59,7 @@ sheet::Workbook* OpenWorkbookFile(sheet::Application& app, const std::wstring& p
 }
 
 // With no script driving it, a dialog in front is printed on stderr and answered by its default
-// button, as message boxes are. A dialog that stays open after a few such clicks (its default
+// button, as message boxes are (a paused solve's dialog by its Stop button). A dialog that stays open after a few such clicks (its default
 // button refuses) is left to the modal loop, which then cancels it.
 bool AnswerDialogByDefault() {
   constexpr int kMaxClicks = 3;
@@ -68,8 +68,21 @@ bool AnswerDialogByDefault() {
   for (auto it = clicks.begin(); it != clicks.end();) it = ::IsWindow(it->first) ? std::next(it) : clicks.erase(it);
   if (!dialog || !::IsWindowVisible(dialog) || !::IsWindowEnabled(dialog) || clicks[dialog] >= kMaxClicks) return false;
   const LRESULT defaultId = ::SendMessageW(dialog, DM_GETDEFID, 0, 0);
-  const int id = HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : IDOK;
-  HWND button = ::GetDlgItem(dialog, id);
+  int id = HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : IDOK;
+  // An unattended run never continues a paused solve: a dialog offering Stop is answered Stop.
+  HWND stop = nullptr;
+  ::EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM found) -> BOOL {
+        wchar_t text[16] = {};
+        ::GetWindowTextW(child, text, 16);
+        if (std::wstring(text) != L"&Stop") return TRUE;
+        *reinterpret_cast<HWND*>(found) = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&stop));
+  if (stop) id = ::GetDlgCtrlID(stop);
+  HWND button = stop ? stop : ::GetDlgItem(dialog, id);
   if (!button) return false;
   ++clicks[dialog];
   std::cerr << Narrow(sheet::UiDriver::Render(dialog)) << "-> default button " << id << "\n";

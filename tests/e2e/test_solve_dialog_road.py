@@ -186,6 +186,21 @@ class SolveDialogRoad(RoadCase):
                 self.assertIn('edit 1075 "50"', self.renderings(out, title)[0])
                 self.assertEqual(self.names(resaved)["solver_tim"], "=50")
 
+    # ----- unattended runs -----
+
+    def test_an_unattended_trial_pause_answers_stop(self):
+        source = os.path.join(self.folder.name, "portfolio.xlsx")
+        shutil.copy(os.path.join(EXAMPLES, "portfolio.xlsx"), source)
+        macro = os.path.join(self.folder.name, "step.bas")
+        with open(macro, "w", encoding="utf-8") as f:
+            f.write("Sub Step()\n    SolverOptions StepThru:=True\n    SolverSolve UserFinish:=True\n"
+                    "    SolverFinish KeepFinal:=1\nEnd Sub\n")
+        rc, out, err = self.run_xlhost("run", source, macro)
+        self.assertEqual(rc, 0, err)
+        self.assertIn('dialog "Show Trial Solution"', err)
+        self.assertIn("-> default button 1142", err)  # Stop, not Continue
+        self.assertEqual(err.count('dialog "Show Trial Solution"'), 1, err)
+
 if __name__ == "__main__":
     RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], sys.argv[3]
     del sys.argv[1:4]
