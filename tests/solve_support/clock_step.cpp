@@ -16,7 +16,7 @@ struct ClockStep::State {
 
 ClockStep::ClockStep(SolveWorkbook& wb, unsigned long long startTickMs) : state_(std::make_shared<State>()) {
   win32::UseDrivenClock(startTickMs);
-  sheet::FunctionSpec clock;
+  sheet::FunctionDef clock;
   clock.name = L"CLOCKSTEP";
   clock.isVolatile = true;
   clock.maxArgs = 1;

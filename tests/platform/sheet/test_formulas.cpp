@@ -302,7 +302,7 @@ TEST_F(Formulas, FunctionNamesAreNormalised) {
     EXPECT_EQ(s1->GetFormula(19, 9), c.shown) << c.typed;
   }
   // A registered function keeps its registered spelling.
-  FunctionSpec decl;
+  FunctionDef decl;
   decl.name = L"ZymTwice";
   decl.minArgs = decl.maxArgs = 1;
   decl.args = {ArgKind::Number};

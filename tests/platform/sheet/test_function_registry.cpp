@@ -11,8 +11,8 @@ using namespace sheet;
 
 namespace {
 
-FunctionSpec Constant(const wchar_t* name, double value) {
-  FunctionSpec decl;
+FunctionDef Constant(const wchar_t* name, double value) {
+  FunctionDef decl;
   decl.name = name;
   decl.minArgs = 0;
   decl.maxArgs = 255;

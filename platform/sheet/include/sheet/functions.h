@@ -131,7 +131,7 @@ using FunctionImpl = std::function<Operand(CallContext&)>;
 
 // A worksheet function's declaration. `args` gives the kind of each argument; when a call has more
 // arguments than kinds, the last `repeat` kinds repeat as a group (SUMIFS: range, criterion, ...).
-struct FunctionSpec {
+struct FunctionDef {
   std::wstring name;        // the canonical spelling formulas show
   int minArgs = 0;
   int maxArgs = 0;          // at most 255
@@ -160,24 +160,24 @@ class FunctionRegistry {
   static constexpr Id kNone = -1;
 
   FunctionRegistry();  // with the built-in functions
-  Id Register(FunctionSpec decl);  // replaces a function of the same name
+  Id Register(FunctionDef decl);  // replaces a function of the same name
   bool Unregister(std::wstring_view name);
   Id Lookup(std::wstring_view name) const;
-  const FunctionSpec* Get(Id id) const;
-  const FunctionSpec* Find(std::wstring_view name) const { return Get(Lookup(name)); }
+  const FunctionDef* Get(Id id) const;
+  const FunctionDef* Find(std::wstring_view name) const { return Get(Lookup(name)); }
   std::vector<std::wstring> Names() const;
 
  private:
   // By id: a built-in function's entry of the static table (never copied: the registry is made
   // with every workbook session, and the table is large), or a registered one in `added_`.
-  std::vector<const FunctionSpec*> specs_;
-  std::vector<std::unique_ptr<FunctionSpec>> added_;
-  void Release(const FunctionSpec* spec);  // frees it when it is an added one
+  std::vector<const FunctionDef*> definitions_;
+  std::vector<std::unique_ptr<FunctionDef>> added_;
+  void Release(const FunctionDef* definition);  // frees it when it is an added one
   std::unordered_map<std::wstring, Id> byName_;  // upper-case keys
 };
 
 // The built-in function table (name, arity, kinds, volatility, implementation), each entry in the
 // static storage of its family.
-std::span<const FunctionSpec* const> BuiltinFunctions();
+std::span<const FunctionDef* const> BuiltinFunctions();
 
 }  // namespace sheet

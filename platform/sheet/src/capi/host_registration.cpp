@@ -111,7 +111,7 @@ int Register(Call& c) {
   }
   reg.id = state.nextRegisterId++;
   if (worksheetFunction) {
-    FunctionSpec decl;
+    FunctionDef decl;
     decl.name = reg.functionText;
     decl.minArgs = 0;
     decl.maxArgs = static_cast<int>(reg.type.arguments.size());

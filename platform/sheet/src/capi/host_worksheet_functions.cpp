@@ -78,20 +78,20 @@ int Compute(Call& c) {
   if (args.size() == 1 && args[0].missing) args.clear();
   Sheet* sheet = CurrentSheet(c.app);
   if (sheet == nullptr) sheet = c.app.activeSheet();
-  const FunctionSpec* spec = c.app.functions().Find(name);
+  const FunctionDef* definition = c.app.functions().Find(name);
   Operand result;
   if (sheet == nullptr) {
     result = Value::Err(ErrorCode::Ref);
-  } else if (spec == nullptr) {
+  } else if (definition == nullptr) {
     result = Value::Err(ErrorCode::Name);
-  } else if (int(args.size()) < spec->minArgs || int(args.size()) > spec->maxArgs) {
+  } else if (int(args.size()) < definition->minArgs || int(args.size()) > definition->maxArgs) {
     result = Value::Err(ErrorCode::Value);  // what a formula with the wrong count computes
   } else {
     EvalState st;
     st.app = &c.app;
     st.book = &sheet->workbook();
     st.sheet = sheet;
-    result = Evaluator::CallFunction(*spec, args, st);
+    result = Evaluator::CallFunction(*definition, args, st);
   }
   return c.Return(RecordOf(result));
 }

@@ -313,7 +313,7 @@ class Parser {
 
   // An argument; one that the function takes as an array is computed in array context when it is
   // more than a plain operand.
-  bool ParseArgument(const FunctionSpec* decl, size_t index) {
+  bool ParseArgument(const FunctionDef* decl, size_t index) {
     const size_t start = f_.code.size();
     if (!ParseExpr()) return false;
     if (!decl || decl->args.empty() || f_.code.size() - start < 2) return true;
@@ -331,7 +331,7 @@ class Parser {
     FunctionRegistry& reg = book_.app().functions();
     CompiledCall call;
     call.id = reg.Lookup(t.text);
-    const FunctionSpec* decl = reg.Get(call.id);
+    const FunctionDef* decl = reg.Get(call.id);
     // Normalise the spelling shown by the formula.
     toks_[at].text = decl ? decl->name : t.text;
     call.name = decl ? decl->name : UpperCase(t.text);

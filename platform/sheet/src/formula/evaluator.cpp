@@ -34,7 +34,7 @@ bool IsScalarKind(ArgKind k) {
   return k == ArgKind::Number || k == ArgKind::Text || k == ArgKind::Boolean || k == ArgKind::Scalar;
 }
 
-ArgKind KindOf(const FunctionSpec& decl, size_t i) { return decl.KindOf(i); }
+ArgKind KindOf(const FunctionDef& decl, size_t i) { return decl.KindOf(i); }
 
 Value CellValue(const RangeRef& r, int32_t row, int32_t col) { return r.sheet->store().Get(row, col); }
 
@@ -168,7 +168,7 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
   return true;
 }
 
-Operand CallDirect(const FunctionSpec& decl, std::span<const Operand> args, EvalState& st) {
+Operand CallDirect(const FunctionDef& decl, std::span<const Operand> args, EvalState& st) {
   size_t level = tCallDepth++;
   struct Guard { ~Guard() { --tCallDepth; } } guard;
   if (tSlotLevels.size() <= level) tSlotLevels.resize(level + 1);
@@ -197,7 +197,7 @@ Operand CallDirect(const FunctionSpec& decl, std::span<const Operand> args, Eval
   return result;
 }
 
-Operand Call(const FunctionSpec& decl, std::span<const Operand> args, EvalState& st) {
+Operand Call(const FunctionDef& decl, std::span<const Operand> args, EvalState& st) {
   int32_t rows = 0, cols = 0;
   bool lift = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -374,7 +374,7 @@ Value Evaluator::ToCellValue(const Operand& o, const EvalState& st) {
   return v;
 }
 
-Operand Evaluator::CallFunction(const FunctionSpec& decl, std::span<const Operand> args, EvalState& st) {
+Operand Evaluator::CallFunction(const FunctionDef& decl, std::span<const Operand> args, EvalState& st) {
   return Call(decl, args, st);
 }
 
@@ -451,7 +451,7 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
       }
       case Op::Call: {
         const CompiledCall& c = f.calls[in.index];
-        const FunctionSpec* decl = reg.Get(c.id);
+        const FunctionDef* decl = reg.Get(c.id);
         if (!decl) {
           // Registered after the formula was entered, or removed since.
           decl = reg.Find(c.name);

@@ -29,7 +29,7 @@ class Evaluator {
   static Operand Run(const Formula& f, EvalState& st);
   // Calls a function on computed arguments as a formula's call of it does (scalar arguments given
   // arrays compute element by element); the caller has checked the argument count.
-  static Operand CallFunction(const FunctionSpec& decl, std::span<const Operand> args, EvalState& st);
+  static Operand CallFunction(const FunctionDef& decl, std::span<const Operand> args, EvalState& st);
   // The area of a compiled reference as computed in `st` (relative parts shifted).
   static RangeRef Resolve(const CompiledRef& r, const EvalState& st);
   // The areas of a compiled reference on each sheet it spans (one unless it is a 3-D reference).

@@ -202,8 +202,8 @@ Operand ImProduct(CallContext& c) { return Fold(c, true); }
 
 }  // namespace
 
-std::span<const FunctionSpec> ComplexFunctions() {
-  static const std::vector<FunctionSpec> table = {
+std::span<const FunctionDef> ComplexFunctions() {
+  static const std::vector<FunctionDef> table = {
       {L"COMPLEX", 2, 3, {K::Number, K::Number, K::Text}, false, ComplexFn},
       {L"IMABS", 1, 1, {K::Scalar}, false, ImAbs},
       {L"IMAGINARY", 1, 1, {K::Scalar}, false, ImAginary},

@@ -136,8 +136,8 @@ Operand Convert(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionSpec> EngineeringFunctions() {
-  static const std::vector<FunctionSpec> table = {
+std::span<const FunctionDef> EngineeringFunctions() {
+  static const std::vector<FunctionDef> table = {
       {L"BESSELI", 2, 2, {K::Number}, false, Bessel<'I'>},
       {L"BESSELJ", 2, 2, {K::Number}, false, Bessel<'J'>},
       {L"BESSELK", 2, 2, {K::Number}, false, Bessel<'K'>},

@@ -381,8 +381,8 @@ Operand DollarFr(CallContext& c) { return DollarConvert(c, false); }
 
 }  // namespace
 
-std::span<const FunctionSpec> FinancialFunctions() {
-  static const std::vector<FunctionSpec> table = {
+std::span<const FunctionDef> FinancialFunctions() {
+  static const std::vector<FunctionDef> table = {
       {L"CUMIPMT", 6, 6, {K::Number}, false, CumIpmt},
       {L"CUMPRINC", 6, 6, {K::Number}, false, CumPrinc},
       {L"DB", 4, 5, {K::Number}, false, Db},

@@ -52,8 +52,8 @@ Operand TypeFn(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionSpec> InfoFunctions() {
-  static const std::vector<FunctionSpec> table = {
+std::span<const FunctionDef> InfoFunctions() {
+  static const std::vector<FunctionDef> table = {
       {L"ERROR.TYPE", 1, 1, {K::Scalar}, false, ErrorType},
       {L"ISEVEN", 1, 1, {K::Number}, false, IsEven},
       {L"ISODD", 1, 1, {K::Number}, false, IsOdd},

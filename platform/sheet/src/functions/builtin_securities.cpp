@@ -547,8 +547,8 @@ Operand AmorDegrc(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionSpec> SecuritiesFunctions() {
-  static const std::vector<FunctionSpec> table = {
+std::span<const FunctionDef> SecuritiesFunctions() {
+  static const std::vector<FunctionDef> table = {
       {L"ACCRINT", 6, 8, {K::Number}, false, AccrInt},
       {L"AMORDEGRC", 6, 7, {K::Number}, false, AmorDegrc},
       {L"AMORLINC", 6, 7, {K::Number}, false, AmorLinc},

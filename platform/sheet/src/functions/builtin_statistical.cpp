@@ -517,8 +517,8 @@ Operand MinIfs(CallContext& c) {
   return FromValue(Aggregate(AggregateKind::Min, x, 0));
 }
 
-const std::vector<FunctionSpec>& Table() {
-  static const std::vector<FunctionSpec> table = {
+const std::vector<FunctionDef>& Table() {
+  static const std::vector<FunctionDef> table = {
       {L"AVEDEV", 1, 255, {K::Numbers}, false, AveDev},
       {L"AVERAGEA", 1, 255, {K::Raw}, false, AverageA},
       {L"AVERAGEIFS", 3, 255, {K::Reference, K::Reference, K::Scalar}, false, AverageIfs, 2},
@@ -588,12 +588,12 @@ const std::vector<FunctionSpec>& Table() {
 
 }  // namespace
 
-std::span<const FunctionSpec> StatisticalFunctions() {
-  static const std::vector<FunctionSpec> all = [] {
-    std::vector<FunctionSpec> out(Table().begin(), Table().end());
+std::span<const FunctionDef> StatisticalFunctions() {
+  static const std::vector<FunctionDef> all = [] {
+    std::vector<FunctionDef> out(Table().begin(), Table().end());
     for (auto family : {stats::DistributionFunctions, stats::RegressionFunctions}) {
-      auto specs = family();
-      out.insert(out.end(), specs.begin(), specs.end());
+      auto definitions = family();
+      out.insert(out.end(), definitions.begin(), definitions.end());
     }
     return out;
   }();

@@ -9,8 +9,8 @@ namespace {
 using K = ArgKind;
 using namespace builtin;
 
-const std::vector<FunctionSpec>& Table() {
-  static const std::vector<FunctionSpec> table = {
+const std::vector<FunctionDef>& Table() {
+  static const std::vector<FunctionDef> table = {
       // operators
       {L"+", 2, 2, {K::Number}, false, Add},
       {L"-", 2, 2, {K::Number}, false, Sub},
@@ -128,13 +128,13 @@ const std::vector<FunctionSpec>& Table() {
 
 }  // namespace
 
-std::span<const FunctionSpec* const> BuiltinFunctions() {
-  static const std::vector<const FunctionSpec*> all = [] {
-    std::vector<const FunctionSpec*> out;
-    for (auto family : {+[] { return std::span<const FunctionSpec>(Table()); }, DateFunctions, MathFunctions,
+std::span<const FunctionDef* const> BuiltinFunctions() {
+  static const std::vector<const FunctionDef*> all = [] {
+    std::vector<const FunctionDef*> out;
+    for (auto family : {+[] { return std::span<const FunctionDef>(Table()); }, DateFunctions, MathFunctions,
                         TextFunctions, InfoFunctions, ReferenceFunctions, DatabaseFunctions, FinancialFunctions,
                         EngineeringFunctions, ComplexFunctions, SecuritiesFunctions, StatisticalFunctions})
-      for (const FunctionSpec& s : family()) out.push_back(&s);
+      for (const FunctionDef& s : family()) out.push_back(&s);
     return out;
   }();
   return all;

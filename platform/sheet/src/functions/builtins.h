@@ -71,16 +71,16 @@ SHEET_BUILTIN(Substitute)
 
 // The tables of the function families kept beside their implementations, one file each; the
 // registry takes them after the core table above.
-std::span<const FunctionSpec> DateFunctions();
-std::span<const FunctionSpec> MathFunctions();
-std::span<const FunctionSpec> TextFunctions();
-std::span<const FunctionSpec> InfoFunctions();
-std::span<const FunctionSpec> ReferenceFunctions();
-std::span<const FunctionSpec> DatabaseFunctions();
-std::span<const FunctionSpec> FinancialFunctions();
-std::span<const FunctionSpec> SecuritiesFunctions();
-std::span<const FunctionSpec> EngineeringFunctions();
-std::span<const FunctionSpec> ComplexFunctions();
-std::span<const FunctionSpec> StatisticalFunctions();
+std::span<const FunctionDef> DateFunctions();
+std::span<const FunctionDef> MathFunctions();
+std::span<const FunctionDef> TextFunctions();
+std::span<const FunctionDef> InfoFunctions();
+std::span<const FunctionDef> ReferenceFunctions();
+std::span<const FunctionDef> DatabaseFunctions();
+std::span<const FunctionDef> FinancialFunctions();
+std::span<const FunctionDef> SecuritiesFunctions();
+std::span<const FunctionDef> EngineeringFunctions();
+std::span<const FunctionDef> ComplexFunctions();
+std::span<const FunctionDef> StatisticalFunctions();
 
 }  // namespace sheet::builtin

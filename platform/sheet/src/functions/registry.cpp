@@ -7,42 +7,42 @@
 namespace sheet {
 
 FunctionRegistry::FunctionRegistry() {
-  const std::span<const FunctionSpec* const> builtins = BuiltinFunctions();
-  specs_.reserve(builtins.size() + 64);
+  const std::span<const FunctionDef* const> builtins = BuiltinFunctions();
+  definitions_.reserve(builtins.size() + 64);
   byName_.reserve(builtins.size() + 64);
-  for (const FunctionSpec* s : builtins) {
+  for (const FunctionDef* s : builtins) {
     // The table's arities are within the limits Register enforces on added functions.
-    auto [it, added] = byName_.emplace(UpperCase(s->name), Id(specs_.size()));
-    if (added) specs_.push_back(s);
-    else specs_[size_t(it->second)] = s;  // a later entry of the same name replaces the earlier
+    auto [it, added] = byName_.emplace(UpperCase(s->name), Id(definitions_.size()));
+    if (added) definitions_.push_back(s);
+    else definitions_[size_t(it->second)] = s;  // a later entry of the same name replaces the earlier
   }
 }
 
-FunctionRegistry::Id FunctionRegistry::Register(FunctionSpec decl) {
+FunctionRegistry::Id FunctionRegistry::Register(FunctionDef decl) {
   if (decl.maxArgs > 255) decl.maxArgs = 255;
   if (decl.minArgs < 0) decl.minArgs = 0;
-  added_.push_back(std::make_unique<FunctionSpec>(std::move(decl)));
-  const FunctionSpec* spec = added_.back().get();
-  auto [it, added] = byName_.emplace(UpperCase(spec->name), Id(specs_.size()));
+  added_.push_back(std::make_unique<FunctionDef>(std::move(decl)));
+  const FunctionDef* definition = added_.back().get();
+  auto [it, added] = byName_.emplace(UpperCase(definition->name), Id(definitions_.size()));
   if (added) {
-    specs_.push_back(spec);
+    definitions_.push_back(definition);
   } else {
-    Release(specs_[size_t(it->second)]);
-    specs_[size_t(it->second)] = spec;
+    Release(definitions_[size_t(it->second)]);
+    definitions_[size_t(it->second)] = definition;
   }
   return it->second;
 }
 
-void FunctionRegistry::Release(const FunctionSpec* spec) {
-  auto owned = std::find_if(added_.begin(), added_.end(), [&](const auto& p) { return p.get() == spec; });
+void FunctionRegistry::Release(const FunctionDef* definition) {
+  auto owned = std::find_if(added_.begin(), added_.end(), [&](const auto& p) { return p.get() == definition; });
   if (owned != added_.end()) added_.erase(owned);
 }
 
 bool FunctionRegistry::Unregister(std::wstring_view name) {
   auto it = byName_.find(UpperCase(name));
-  if (it == byName_.end() || !specs_[size_t(it->second)]) return false;
-  Release(specs_[size_t(it->second)]);
-  specs_[size_t(it->second)] = nullptr;
+  if (it == byName_.end() || !definitions_[size_t(it->second)]) return false;
+  Release(definitions_[size_t(it->second)]);
+  definitions_[size_t(it->second)] = nullptr;
   return true;
 }
 
@@ -51,14 +51,14 @@ FunctionRegistry::Id FunctionRegistry::Lookup(std::wstring_view name) const {
   return it == byName_.end() ? kNone : it->second;
 }
 
-const FunctionSpec* FunctionRegistry::Get(Id id) const {
-  if (id < 0 || size_t(id) >= specs_.size()) return nullptr;
-  return specs_[size_t(id)];
+const FunctionDef* FunctionRegistry::Get(Id id) const {
+  if (id < 0 || size_t(id) >= definitions_.size()) return nullptr;
+  return definitions_[size_t(id)];
 }
 
 std::vector<std::wstring> FunctionRegistry::Names() const {
   std::vector<std::wstring> out;
-  for (const auto& s : specs_)
+  for (const auto& s : definitions_)
     if (s && !s->name.empty() && std::iswalpha(s->name[0])) out.push_back(s->name);
   return out;
 }

@@ -80,7 +80,7 @@ HRESULT WorksheetFunctionObject::Invoke(DISPID id, REFIID riid, LCID lcid, WORD 
   if (id < kFunctionBase) return OmObject::Invoke(id, riid, lcid, flags, params, result, excepInfo, argErr);
   if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (app_->detached()) return ReportSheetError(excepInfo, L"The application has been closed.");
-  const FunctionSpec* decl = S().app.functions().Get(id - kFunctionBase);
+  const FunctionDef* decl = S().app.functions().Get(id - kFunctionBase);
   if (!decl) return DISP_E_MEMBERNOTFOUND;
   CComPtr<OmObject> keep(this);
   CallScope scope;

@@ -66,7 +66,7 @@ void RegisterMacroSheetFunctions(Application& app) {
   FunctionRegistry& registry = app.functions();
   for (const MacroFunction& f : kMacroFunctions) {
     if (registry.Find(f.name) != nullptr) continue;  // never replace what the spreadsheet has
-    FunctionSpec decl;
+    FunctionDef decl;
     decl.name = f.name;
     decl.minArgs = f.minArgs;
     decl.maxArgs = f.maxArgs;
