@@ -212,14 +212,6 @@ VARIANT IntArray(const std::array<int32_t, 4>& values, CSafeArray& storage) {
   return v;
 }
 
-VARIANT IntArgument(int32_t value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_INT;
-  v.intVal = value;
-  return v;
-}
-
 // The options round of an engine with its own macro workbook: its ShowOptions macro until it
 // answers neither Save_model nor Load_model. True when a model was loaded (a new round follows).
 bool ShowWorkbookEngineOptions(CMainDlg& dialog, CEngineInfo& engine) {
@@ -242,7 +234,7 @@ bool ShowWorkbookEngineOptions(CMainDlg& dialog, CEngineInfo& engine) {
     while (true) {
       Excel::g_excelApp.PutScreenUpdating(TRUE);
       VARIANT answer = Excel::g_excelApp.Run4(Excel::CArg::Text(EngineMacro(engine, L"ShowOptions").GetString()).Get(),
-                                              IntArgument(engine.m_word6), IntArgument(engine.m_word7), limits, sizes);
+                                              IntResult(engine.m_word6), IntResult(engine.m_word7), limits, sizes);
       Excel::g_excelApp.PutScreenUpdating(TRUE);
       const CString text = answer.vt == VT_BSTR && answer.bstrVal ? CString(answer.bstrVal) : CString();
       VariantClear(&answer);

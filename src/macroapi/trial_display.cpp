@@ -53,11 +53,7 @@ int32_t ShowTrialSolution(int32_t reason) {
     }
     const CString workbook = Excel::g_excelApp.GetActiveWorkbook().GetName();
     const CString text = L"'" + QuotedWorkbook(workbook) + L"'!" + macro;
-    VARIANT argument;
-    VariantInit(&argument);
-    argument.vt = VT_INT;
-    argument.intVal = reason;
-    VARIANT result = Excel::g_excelApp.Run1(Excel::CArg::Text(text.GetString()).Get(), argument);
+    VARIANT result = Excel::g_excelApp.Run1(Excel::CArg::Text(text.GetString()).Get(), IntResult(reason));
     const std::optional<int32_t> answer = IntegerForm(result);
     VariantClear(&result);
     return answer ? *answer : 0;

@@ -35,29 +35,6 @@ class ParamsDialog(RoadCase):
         return out
 
     @staticmethod
-    def records(out):
-        return [line[len("record "):] for line in out.splitlines() if line.startswith("record ")]
-
-    @staticmethod
-    def boxes(out):
-        return [line for line in out.splitlines() if line.startswith("message box ")]
-
-    @staticmethod
-    def renderings(out, title):
-        """Each rendering of the dialog titled so, in order: (open or close, [control lines])."""
-        found, current, lines = [], None, out.splitlines()
-        for i, line in enumerate(lines):
-            if line == f'dialog "{title}"':
-                event = "close" if i > 0 and lines[i - 1].startswith("close") else "open"
-                current = (event, [])
-                found.append(current)
-            elif current is not None and line.startswith("  "):
-                current[1].append(line.strip())
-            else:
-                current = None
-        return found
-
-    @staticmethod
     def control(rendering, prefix):
         for line in rendering[1]:
             if line.startswith(prefix):

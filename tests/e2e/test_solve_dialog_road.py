@@ -47,32 +47,11 @@ class SolveDialogRoad(RoadCase):
         self.assertEqual(rc, 0, err)
         return {p[0]: p[1] for p in (line.split("\t") for line in out.splitlines()) if len(p) == 2}
 
-    @staticmethod
-    def records(out):
-        return [line[len("record "):] for line in out.splitlines() if line.startswith("record ")]
-
-    @staticmethod
-    def boxes(out):
-        return [line for line in out.splitlines() if line.startswith("message box ")]
-
-    @staticmethod
-    def renderings(out, title):
-        found, lines = [], out.splitlines()
-        for i, line in enumerate(lines):
-            if line == f'dialog "{title}"':
-                body = []
-                for next_line in lines[i + 1:]:
-                    if not next_line.startswith("  "):
-                        break
-                    body.append(next_line.strip())
-                found.append(body)
-        return found
-
     # ----- the main road -----
 
     def test_keep_gives_the_optimum_and_the_recording_replays_to_the_same_values(self):
         out, saved = self.ui([MENU, "click Solve", "click OK"])
-        results = self.renderings(out, "Solver Results")[0]
+        results = self.renderings(out, "Solver Results")[0][1]
         self.assertIn(f'static 1154 "{FOUND}"', results)
         self.assertAlmostEqual(float(self.show(saved, "F12")["F12"]), 1425, places=6)
         records = self.records(out)
@@ -107,7 +86,7 @@ class SolveDialogRoad(RoadCase):
         out, saved = self.ui([MENU, "click Solve", "click 1128", "click OK", "click Solve", "click OK", "click Close"])
         # The box carries to the second solve, which leaves the dialog open too (closed by Close).
         self.assertEqual(len(self.renderings(out, "Solver Results")), 4)
-        second_open = self.renderings(out, "Solver Results")[2]
+        second_open = self.renderings(out, "Solver Results")[2][1]
         self.assertIn('check 1128 "R&eturn to Solver Parameters Dialog" checked', second_open)
 
     # ----- solving without the integer constraints -----
@@ -117,7 +96,7 @@ class SolveDialogRoad(RoadCase):
     def test_an_infeasible_integer_model_offers_the_relaxed_solve_once(self):
         out, saved = self.ui(self.INTEGER_INFEASIBLE + ["click Solve", "click 1003", "click OK", "click OK"],
                              "knapsack.xlsx")
-        first, second = self.renderings(out, "Solver Results")[0], self.renderings(out, "Solver Results")[2]
+        first, second = self.renderings(out, "Solver Results")[0][1], self.renderings(out, "Solver Results")[2][1]
         self.assertIn(f'static 1154 "{INFEASIBLE}"', first)
         self.assertIn('radio 1003 "Solve &Without Integer Constraints"', first)
         self.assertIn('radio 1003 "Solve &Without Integer Constraints" hidden', second)
@@ -183,7 +162,7 @@ class SolveDialogRoad(RoadCase):
                 resaved = os.path.join(self.folder.name, "resaved.xlsx")
                 rc, out, err = self.run_xlhost("ui", saved, script, "--save", resaved)
                 self.assertEqual(rc, 0, err + out)
-                self.assertIn('edit 1075 "50"', self.renderings(out, title)[0])
+                self.assertIn('edit 1075 "50"', self.renderings(out, title)[0][1])
                 self.assertEqual(self.names(resaved)["solver_tim"], "=50")
 
     # ----- unattended runs -----

@@ -27,6 +27,30 @@ class RoadCase(unittest.TestCase):
                            timeout=self.timeout)
         return p.returncode, p.stdout, p.stderr
 
+    @staticmethod
+    def records(out):
+        """The macro recorder's texts xlhost ui printed, in order."""
+        return [line[len("record "):] for line in out.splitlines() if line.startswith("record ")]
+
+    @staticmethod
+    def boxes(out):
+        return [line for line in out.splitlines() if line.startswith("message box ")]
+
+    @staticmethod
+    def renderings(out, title):
+        """Each rendering of the dialog titled so, in order: (open or close, [control lines])."""
+        found, current, lines = [], None, out.splitlines()
+        for i, line in enumerate(lines):
+            if line == f'dialog "{title}"':
+                event = "close" if i > 0 and lines[i - 1].startswith("close") else "open"
+                current = (event, [])
+                found.append(current)
+            elif current is not None and line.startswith("  "):
+                current[1].append(line.strip())
+            else:
+                current = None
+        return found
+
     def register(self):
         rc, out, err = self.run_xlhost("register", self.addin)
         self.assertEqual(rc, 0, err)
