@@ -8,7 +8,7 @@ namespace xlhost {
 
 namespace {
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandDef kCommands[] = {
     {"show", "BOOK [RANGE...]",
      "recalculate and print cells (address, value, formula): the RANGEs (a range of more than 65536 cells "
      "prints only the cells that hold something), or the filled cells of the active sheet; then the active "
@@ -53,7 +53,7 @@ constexpr CommandSpec kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> Commands() { return kCommands; }
+std::span<const CommandDef> Commands() { return kCommands; }
 
 std::string HelpText() {
   std::ostringstream out;
@@ -66,9 +66,9 @@ std::string HelpText() {
          "a progress line on a terminal (plain lines otherwise). Ctrl+C is the spreadsheet's break key; a\n"
          "second Ctrl+C ends the program.\n\n"
          "commands:\n";
-  for (const CommandSpec& c : Commands()) out << "  " << c.name << " " << c.arguments << "\n      " << c.summary << "\n";
+  for (const CommandDef& c : Commands()) out << "  " << c.name << " " << c.arguments << "\n      " << c.summary << "\n";
   out << "\noptions:\n";
-  for (const OptionSpec& o : CommonOptions()) {
+  for (const OptionDef& o : CommonOptions()) {
     std::string head = std::string(o.name) + (o.argument ? std::string(" ") + o.argument : std::string());
     out << "  " << head << "\n      " << o.help << "\n";
   }

@@ -9,7 +9,7 @@
 
 namespace xlhost {
 
-struct CommandSpec {
+struct CommandDef {
   const char* name;
   const char* arguments;  // as --help shows them: "BOOK [RANGE...]"
   const char* summary;
@@ -18,7 +18,7 @@ struct CommandSpec {
   int (*run)(Session& session, std::span<const std::wstring> args);
 };
 
-std::span<const CommandSpec> Commands();
+std::span<const CommandDef> Commands();
 
 int RunShow(Session& session, std::span<const std::wstring> args);
 int RunEval(Session& session, std::span<const std::wstring> args);

@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
       return kExitOk;
     }
     if (options.command.empty()) throw UsageError("no command given");
-    const CommandSpec* command = nullptr;
-    for (const CommandSpec& c : Commands())
+    const CommandDef* command = nullptr;
+    for (const CommandDef& c : Commands())
       if (Widen(c.name) == options.command) command = &c;
     if (!command) throw UsageError("unknown command \"" + Narrow(options.command) + "\"");
     if (options.args.size() < command->minArgs || options.args.size() > command->maxArgs)

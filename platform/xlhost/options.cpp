@@ -57,7 +57,7 @@ std::wstring SavePath(std::string_view value) {
   return path;
 }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {"--sheet", "NAME", "make sheet NAME the active sheet",
      [](HostOptions& o, std::string_view v) { o.sheet = Widen(v); }},
     {"--save", "OUT.xlsx",
@@ -94,7 +94,7 @@ constexpr OptionSpec kOptions[] = {
 
 }  // namespace
 
-std::span<const OptionSpec> CommonOptions() { return kOptions; }
+std::span<const OptionDef> CommonOptions() { return kOptions; }
 
 HostOptions ParseCommandLine(std::span<char* const> argv) {
   HostOptions out;
@@ -114,8 +114,8 @@ HostOptions ParseCommandLine(std::span<char* const> argv) {
         value = arg.substr(eq + 1);
         inlineValue = true;
       }
-      const OptionSpec* decl = nullptr;
-      for (const OptionSpec& o : kOptions)
+      const OptionDef* decl = nullptr;
+      for (const OptionDef& o : kOptions)
         if (name == o.name) decl = &o;
       if (!decl) throw UsageError("unknown option " + std::string(name));
       if (decl->argument && !inlineValue) {

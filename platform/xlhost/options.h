@@ -29,7 +29,7 @@ struct HostOptions {
   std::vector<std::wstring> args;          // the command's arguments
 };
 
-struct OptionSpec {
+struct OptionDef {
   const char* name;      // "--sheet"
   const char* argument;  // "NAME"; nullptr for a flag
   const char* help;
@@ -37,7 +37,7 @@ struct OptionSpec {
   void (*apply)(HostOptions& options, std::string_view value);
 };
 
-std::span<const OptionSpec> CommonOptions();
+std::span<const OptionDef> CommonOptions();
 
 // Options may come before or after the command. Throws UsageError.
 HostOptions ParseCommandLine(std::span<char* const> argv);

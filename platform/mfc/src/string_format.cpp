@@ -324,7 +324,7 @@ void Pad(std::wstring& out, std::wstring_view body, const Directive& directive) 
   if (left) out.append(fill, L' ');
 }
 
-std::wstring RuntimeSpec(const Directive& directive, std::wstring_view lengthText, wchar_t conversion) {
+std::wstring RuntimeConversion(const Directive& directive, std::wstring_view lengthText, wchar_t conversion) {
   std::wstring s = L"%" + directive.flags;
   if (directive.width >= 0) s += std::to_wstring(directive.width);
   if (directive.precision >= 0) s += L"." + std::to_wstring(directive.precision);
@@ -349,19 +349,19 @@ bool Convert(std::wstring& out, const Directive& directive, const FormatArg& arg
     case Need::Signed: {
       long long v;
       if (!AsInteger(arg, v)) return false;
-      return RuntimeFormat(out, RuntimeSpec(directive, L"ll", directive.conversion), room, Truncated(v, directive.length, true));
+      return RuntimeFormat(out, RuntimeConversion(directive, L"ll", directive.conversion), room, Truncated(v, directive.length, true));
     }
     case Need::Unsigned: {
       long long v;
       if (!AsInteger(arg, v)) return false;
       const auto u = static_cast<unsigned long long>(Truncated(v, directive.length, false));
-      return RuntimeFormat(out, RuntimeSpec(directive, L"ll", directive.conversion), room, u);
+      return RuntimeFormat(out, RuntimeConversion(directive, L"ll", directive.conversion), room, u);
     }
     case Need::Real: {
       double v;
       if (!AsReal(arg, v)) return false;
       // Fixed notation of the largest doubles needs 309 digits before the point.
-      return RuntimeFormat(out, RuntimeSpec(directive, L"", directive.conversion), room + 320, v);
+      return RuntimeFormat(out, RuntimeConversion(directive, L"", directive.conversion), room + 320, v);
     }
     case Need::Char: {
       long long v;
