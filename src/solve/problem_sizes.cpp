@@ -43,7 +43,7 @@ int32_t WriteSizeRecord(SolveContext& context) {
   if (!bounds || !integers) return 13;
   ProblemSizeRecord record{GetVariableCount(context),
                            GetRowCount(context) - (HasObjectiveRow(context) ? 1 : 0), *bounds, *integers};
-  void* buffer = WriteResultBuffer(context, 0, sizeof record);
+  void* buffer = WriteResultBuffer(context, 0, sizeof record, ResultBufferKind::ProblemSizes);
   if (!buffer) return 11;
   *static_cast<ProblemSizeRecord*>(buffer) = record;
   return 0;

@@ -72,7 +72,7 @@ int32_t ResultRecordStore::StoreReportData(int32_t code1, int32_t code2, void* r
 
 bool ResultRecordStore::Store(int32_t code1, int32_t code2, void* record, void* second) {
   SolveContext& c = m_context;
-  auto* r = static_cast<ReportRecord*>(WriteResultBuffer(c, 1, sizeof(ReportRecord)));
+  auto* r = static_cast<ReportRecord*>(WriteResultBuffer(c, 1, sizeof(ReportRecord), ResultBufferKind::ReportRecord));
   if (!r) return 0;
   r->code1 = code1;
   r->code2 = code2;
@@ -222,7 +222,7 @@ int32_t ResultRecordStore::PutStringTable(intptr_t a, intptr_t b, intptr_t rows,
   }
   size_t chars = 0;
   for (int64_t i = 0; i < count; ++i) chars += (strings[i] ? std::strlen(strings[i]) : 0) + 1;
-  auto* header = static_cast<StringTableHeader*>(WriteResultBuffer(c, 2, sizeof(StringTableHeader)));
+  auto* header = static_cast<StringTableHeader*>(WriteResultBuffer(c, 2, sizeof(StringTableHeader), ResultBufferKind::StringTable));
   auto* block = static_cast<unsigned char*>(
       WriteResultBuffer(c, 22, static_cast<size_t>(count) * sizeof(char*) + std::max<size_t>(chars, 1)));
   if (!header || !block) {

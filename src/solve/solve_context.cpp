@@ -82,12 +82,21 @@ SolveContext* GetSolveContext() {
   return static_cast<SolveContext*>(TlsGetValue(g_slot));
 }
 
-void* WriteResultBuffer(SolveContext& context, int index, size_t bytes) {
+void* WriteResultBuffer(SolveContext& context, int index, size_t bytes, ResultBufferKind kind) {
   if (index < 0 || index >= kResultBufferCount) return nullptr;
-  FreeIfNotNull(context.buffers[static_cast<size_t>(index)]);
-  context.buffers[static_cast<size_t>(index)] = CallocOrNull(bytes);
-  context.bufferSizes[static_cast<size_t>(index)] = context.buffers[static_cast<size_t>(index)] ? bytes : 0;
-  return context.buffers[static_cast<size_t>(index)];
+  const auto i = static_cast<size_t>(index);
+  FreeIfNotNull(context.buffers[i]);
+  context.buffers[i] = CallocOrNull(bytes);
+  context.bufferSizes[i] = context.buffers[i] ? bytes : 0;
+  context.bufferKinds[i] = context.buffers[i] ? kind : ResultBufferKind::Raw;
+  return context.buffers[i];
+}
+
+ResultBufferKind GetSolveBufferKind(int index) {
+  SolveContext* c = GetSolveContext();
+  if (!c || index < 0 || index >= kResultBufferCount || !c->buffers[static_cast<size_t>(index)])
+    return ResultBufferKind::Raw;
+  return c->bufferKinds[static_cast<size_t>(index)];
 }
 
 void FreeResultBuffers(SolveContext& context) {
@@ -96,6 +105,7 @@ void FreeResultBuffers(SolveContext& context) {
     b = nullptr;
   }
   context.bufferSizes.fill(0);
+  context.bufferKinds.fill(ResultBufferKind::Raw);
 }
 
 size_t GetSolveBufferSize(int index) {

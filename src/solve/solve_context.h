@@ -21,6 +21,20 @@
 class CKestova;
 
 inline constexpr int kResultBufferCount = 100;
+
+// What a result buffer holds, so that a reader can tell the records that share a slot apart (slot 0
+// holds the problem sizes or a scaling list, slot 1 a solve's report record or a model diagnosis,
+// slot 2 an engine's text table or a transformation list). Arrays and texts behind a record are Raw.
+enum class ResultBufferKind : int32_t {
+  Raw = 0,
+  ProblemSizes,
+  ReportRecord,
+  StringTable,
+  InterpreterError,
+  ModelDiagnosis,
+  ScalingResults,
+  TransformationList,
+};
 inline constexpr int kEngineSlotCount = 20;
 inline constexpr int kEngineEntryCount = 6;
 
@@ -123,6 +137,7 @@ struct SolveContext {
 
   std::array<void*, kResultBufferCount> buffers{};
   std::array<size_t, kResultBufferCount> bufferSizes{};  // bytes of each buffer (0: none)
+  std::array<ResultBufferKind, kResultBufferCount> bufferKinds{};
 
   CKestova* sibling = nullptr;
   std::vector<SiblingAreaEntry> siblingAreas;
@@ -172,7 +187,9 @@ int SetupSolveContext(HMODULE module, DWORD reason);
 SolveContext* GetSolveContext();
 
 // Result buffers: writing frees what the slot held; null for a size of 0 or a failed allocation.
-void* WriteResultBuffer(SolveContext& context, int index, size_t bytes);
+void* WriteResultBuffer(SolveContext& context, int index, size_t bytes, ResultBufferKind kind = ResultBufferKind::Raw);
+// The kind of what result buffer `index` of the slot's context holds (Raw also when it holds nothing).
+ResultBufferKind GetSolveBufferKind(int index);
 void FreeResultBuffers(SolveContext& context);
 
 // The engine interface's allocation pair.

@@ -63,7 +63,7 @@ CellRange CellOf(uint8_t sheet, int32_t row, int32_t column) {
 
 // The first error the interpreter recorded, with its cell as "[Book]Sheet!$A$1", for the result texts.
 void StoreFirstError(SolveContext& c, const InterpreterContext& context, const HostWorkbookReader& reader) {
-  auto* record = static_cast<InterpreterErrorRecord*>(WriteResultBuffer(c, 3, sizeof(InterpreterErrorRecord)));
+  auto* record = static_cast<InterpreterErrorRecord*>(WriteResultBuffer(c, 3, sizeof(InterpreterErrorRecord), ResultBufferKind::InterpreterError));
   if (!record) return;
   record->error = context.firstErrorCode;
   record->diagnostic = 0;
