@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "interp/frontend/evaluator_support.h"
 #include "interp/values/adjoint_entry.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/comparison.h"
@@ -362,6 +363,8 @@ bool FormulaEvaluator::PrepareMode(int32_t mode, int32_t n) {
   context_->mode = mode;
   context_->derivativeLength = n;
   context_->sparseDerivatives = 0;
+  context_->nodeValueCaching = 1;
+  context_->tapeRecording = 0;
   return true;
 }
 
@@ -385,27 +388,41 @@ void FormulaEvaluator::StartPass(int32_t index, int32_t mode, const std::vector<
   BeginPass();
 }
 
-namespace {
-
-// The real of a result that should be a scalar: an error value records 40, another non-scalar 32.
-bool ScalarOf(const TypedValue& v, double& out, InterpreterContext* context, const CellRef* cell) {
-  if (IsScalarKind(v.kind())) {
-    out = v.real();
-    return true;
-  }
-  RecordError(context, v.kind() == kKindError ? kInterpErrorValueReturned : kInterpResultTypeMismatch, {}, cell);
-  return false;
+void FormulaEvaluator::StartSparseBoxPass(int32_t index, int32_t mode, const std::vector<double>& lower,
+                                          const std::vector<double>& upper) {
+  const int32_t n = DerivativeCount(index);
+  const bool sparse = context_->sparseDerivatives != 0;
+  StartBoxPass(index, mode, lower, upper);
+  if (!sparse) return;
+  context_->sparseDerivatives = 1;
+  context_->derivativeLength = n;
+  context_->nodeValueCaching = 0;
+  ++pass_;
 }
 
-bool CheckFinite(double x, InterpreterContext* context, const CellRef* cell) {
-  if (std::isfinite(x)) return true;
-  RecordError(context, kInterpFloatOverflow, {}, cell);
-  return false;
+void FormulaEvaluator::StartSparsePass(int32_t index, int32_t mode, const std::vector<double>& x) {
+  const int32_t n = DerivativeCount(index);
+  const bool sparse = context_->sparseDerivatives != 0;
+  StartPass(index, mode, x);
+  if (!sparse) return;
+  // The derivative payloads hold the function's own variables only; node values made for another
+  // function's list must not be reused.
+  context_->sparseDerivatives = 1;
+  context_->derivativeLength = n;
+  context_->nodeValueCaching = 0;
+  ++pass_;
 }
 
-const CellRef* CellOf(const CellNode* node) { return node ? node->Cell() : nullptr; }
-
-}  // namespace
+int32_t FormulaEvaluator::DerivativeCount(int32_t index) {
+  context_->sparseDerivatives = 0;
+  context_->sparseIndexList.clear();
+  if (!sparse_) return variables_->count();
+  const std::vector<int32_t>* list = DependencyList(index);
+  if (!list) return variables_->count();
+  context_->sparseIndexList = *list;
+  context_->sparseDerivatives = 1;
+  return static_cast<int32_t>(list->size());
+}
 
 bool FormulaEvaluator::EvalReal(int32_t index, const std::vector<double>& x, double& value, bool subtractRight) {
   value = 0;
@@ -437,13 +454,18 @@ const TypedValue* FormulaEvaluator::EvaluateCell(int32_t index, const std::vecto
 
 bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, double& value,
                                 std::vector<double>& gradient, double step) {
-  const int32_t n = variables_->count();
-  gradient.assign(static_cast<size_t>(n), 0.0);
+  gradient.clear();
   ProblemFunction* function = FunctionAt(index);
   if (!function) return false;
   ProblemFunction& f = *function;
+  const int32_t n = DerivativeCount(index);
+  gradient.assign(static_cast<size_t>(n), 0.0);
   if (n == 0) return EvalReal(index, x, value);
-  if (f.automaticDerivatives && preferReverse) {
+  const bool reverse =
+      preferReverse || (switches.planned && switches.reverseGradient && f.tapeAllowed);
+  if (f.automaticDerivatives && !reverse && switches.planned && !switches.forwardGradient)
+    f.automaticDerivatives = false;  // no automatic road fits in memory
+  if (f.automaticDerivatives && reverse) {
     if (ReverseGradient(index, x, value, gradient)) return true;
     const int32_t code = context_->firstErrorCode;
     if (code == kInterpErrorValueReturned || code == kInterpFloatOverflow) return false;
@@ -451,7 +473,7 @@ bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, dou
     gradient.assign(static_cast<size_t>(n), 0.0);
   }
   if (f.automaticDerivatives) {
-    StartPass(index, kModeGradient, x);
+    StartSparsePass(index, kModeGradient, x);
     TypedValue result(context_);
     value = 0;
     bool ok = true;
@@ -497,7 +519,10 @@ bool FormulaEvaluator::FiniteDifferences(int32_t index, const std::vector<double
   if (step == 0) return false;
   std::vector<double> point = x;
   point.resize(static_cast<size_t>(variables_->count()), 0.0);
-  for (int32_t j = 1; j <= variables_->count(); ++j) {
+  const std::vector<int32_t>* list = sparse_ ? DependencyList(index) : nullptr;
+  const int32_t n = list ? static_cast<int32_t>(list->size()) : variables_->count();
+  for (int32_t position = 1; position <= n; ++position) {
+    const int32_t j = list ? (*list)[static_cast<size_t>(position - 1)] : position;
     const size_t k = static_cast<size_t>(j - 1);
     const double xj = point[k];
     double h = (std::fabs(xj) + 1) * step;
@@ -507,7 +532,7 @@ bool FormulaEvaluator::FiniteDifferences(int32_t index, const std::vector<double
     const bool ok = EvalReal(index, point, shifted);
     point[k] = xj;
     if (!ok) return false;
-    gradient[k] = (shifted - value) / h;
+    gradient[static_cast<size_t>(position - 1)] = (shifted - value) / h;
   }
   variables_->SetValues(point);
   return true;
@@ -515,14 +540,28 @@ bool FormulaEvaluator::FiniteDifferences(int32_t index, const std::vector<double
 
 bool FormulaEvaluator::Hessian(int32_t index, const std::vector<double>& x, double& value,
                                std::vector<double>& gradient, std::vector<double>& hessian) {
-  const int32_t n = variables_->count();
-  gradient.assign(static_cast<size_t>(n), 0.0);
-  hessian.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
+  const ProblemFunction* f = FunctionAt(index);
+  if (!f) return false;
+  if (switches.planned && switches.reverseHessian && f->tapeAllowed)
+    return ReverseHessian(index, x, value, gradient, hessian);
+  if (switches.planned && !switches.forwardHessian) {
+    gradient.clear();
+    hessian.clear();
+    return false;  // neither road fits in memory
+  }
+  return ForwardHessian(index, x, value, gradient, hessian);
+}
+
+bool FormulaEvaluator::ForwardHessian(int32_t index, const std::vector<double>& x, double& value,
+                                      std::vector<double>& gradient, std::vector<double>& hessian) {
   const ProblemFunction* function = FunctionAt(index);
   if (!function) return false;
   const ProblemFunction& f = *function;
+  const int32_t n = DerivativeCount(index);
+  gradient.assign(static_cast<size_t>(n), 0.0);
+  hessian.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
   if (n == 0) return EvalReal(index, x, value);
-  StartPass(index, kModeHessian, x);
+  StartSparsePass(index, kModeHessian, x);
   TypedValue result(context_);
   value = 0;
   for (int side = 0; side < 2; ++side) {
@@ -670,14 +709,15 @@ bool FormulaEvaluator::StructureClasses(int32_t index, int32_t mode, const std::
 
 bool FormulaEvaluator::ReverseGradient(int32_t index, const std::vector<double>& x, double& value,
                                        std::vector<double>& gradient) {
-  const int32_t n = variables_->count();
-  gradient.assign(static_cast<size_t>(n), 0.0);
   value = 0;
+  gradient.clear();
   const ProblemFunction* function = FunctionAt(index);
   if (!function) return false;
   const ProblemFunction& f = *function;
+  const int32_t n = DerivativeCount(index);
+  gradient.assign(static_cast<size_t>(n), 0.0);
   if (n == 0) return EvalReal(index, x, value);
-  StartPass(index, kModeReverseGradient, x);
+  StartSparsePass(index, kModeReverseGradient, x);
   // The flat tape grows as the evaluation needs; without a counted size it starts small.
   DerivativeState& d = Derivatives(context_);
   if (d.tapeCapacity < 0) d.tapeCapacity = 64;
@@ -702,12 +742,9 @@ bool FormulaEvaluator::ReverseGradient(int32_t index, const std::vector<double>&
     value += sign * entry.value;
     if (entry.own < 0 && -entry.own <= n) {
       gradient[static_cast<size_t>(-entry.own - 1)] += sign;
-    } else if (entry.own > 0 && entry.own != context_->tapeLength) {
-      // The sweep starts at the last entry recorded; a result recorded earlier cannot be swept.
-      RecordError(context_, kInterpInvalidOperation, L"result is not the last entry", CellOf(root));
-      return false;
-    } else if (entry.own > 0 && !AdjointSweep(gradient, true, side == 1, context_)) {
-      return false;
+    } else if (entry.own > 0) {
+      SealRecording(result);
+      if (!AdjointSweep(gradient, true, side == 1, context_)) return false;
     }
   }
   bool finite = CheckFinite(value, context_, CellOf(f.leftRoot));

@@ -20,12 +20,43 @@ namespace interp {
 enum EvaluationMode : int32_t {
   kModeReal = 4,
   kModeGradient = 6,
-  kModeIntervalGradient = 9,
   kModeReverseGradient = 7,
   kModeHessian = 8,
+  kModeIntervalGradient = 9,
+  kModeIntervalAdjoint = 10,
+  kModeIntervalHessian = 11,
   kModeInterval = 12,
+  kModeContraction = 13,
+  kModeAffine = 14,
   kModeLinearity = 15,
   kModeDependency = 16,
+};
+
+// Which derivative strategies fit in memory, as the planning found them. Until a plan is made the
+// evaluator takes the forward modes, whose memory needs no measured tape size.
+struct DerivativeSwitches {
+  bool planned = false;
+  bool forwardGradient = false;
+  bool reverseGradient = true;  // fits and is cheaper than forward
+  bool forwardHessian = false;
+  bool reverseHessian = true;   // fits and is cheaper than forward
+  bool trialVectors = true;
+  // The same four tests with twice the memory (the interval derivatives).
+  bool forwardGradient2 = true;
+  bool reverseGradient2 = true;
+  bool forwardHessian2 = true;
+  bool reverseHessian2 = true;
+};
+
+// The numbers the memory planning reports, in KB: the free physical memory (plus 1) and the
+// estimates of each strategy.
+struct MemoryReport {
+  int64_t available = 0;
+  int64_t forwardGradient = 0;
+  int64_t forwardHessian = 0;
+  int64_t reverseGradient = 0;
+  int64_t reverseHessian = 0;
+  int64_t trialVectors = 0;
 };
 
 // The memory a derivative strategy needs, in KB, from the counts of the planning pass; every
@@ -63,9 +94,56 @@ class FormulaEvaluator {
   // Gradient takes the reverse road instead of forward gradients when set.
   bool preferReverse = false;
 
-  // Value, gradient and the dense Hessian (row-major n x n) by forward second-order differentiation.
+  // Value, gradient and the dense Hessian (row-major n x n): by the reverse sweep of the operation
+  // tape when the plan finds it cheaper and the function allows the tape, else by forward
+  // second-order differentiation.
   bool Hessian(int32_t index, const std::vector<double>& x, double& value, std::vector<double>& gradient,
                std::vector<double>& hessian);
+  // The same by the tape road: each side recorded in the gradient mode, then swept backwards.
+  bool ReverseHessian(int32_t index, const std::vector<double>& x, double& value, std::vector<double>& gradient,
+                      std::vector<double>& hessian);
+  bool ForwardHessian(int32_t index, const std::vector<double>& x, double& value, std::vector<double>& gradient,
+                      std::vector<double>& hessian);
+  // Enclosures of the function, its gradient and its Hessian (row-major) over a box: through the
+  // interval-gradient tape when the plan finds it cheaper, else by the forward interval Hessian.
+  bool IntervalHessian(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
+                       Interval& value, std::vector<Interval>& gradient, std::vector<Interval>& hessian);
+  bool TapeIntervalHessian(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
+                           Interval& value, std::vector<Interval>& gradient, std::vector<Interval>& hessian);
+  bool ForwardIntervalHessian(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
+                              Interval& value, std::vector<Interval>& gradient, std::vector<Interval>& hessian);
+  // The enclosure of the gradient over a box by one reverse sweep of interval adjoints.
+  bool IntervalAdjointGradient(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
+                               Interval& value, std::vector<Interval>& gradient);
+  // The enclosure of the function over a box by affine forms (tighter where terms cancel).
+  bool AffineValue(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper, Interval& out);
+  // The interval of the constraint function g (g <= 0, or g = 0 for an equality; a >= row is
+  // turned round) over the box, and the box narrowed to the points where the constraint can hold.
+  bool Contraction(int32_t index, std::vector<double>& lower, std::vector<double>& upper, Interval& g,
+                   bool subtractRight = true);
+
+  // Derivatives over each function's dependency list instead of every variable: gradients and
+  // Hessians then have one entry per listed variable, in the list's order.
+  void SetSparse(bool on) { sparse_ = on; }
+  bool sparse() const { return sparse_; }
+  // The variables (1-based) function index depends on; built by the planning or on first use.
+  const std::vector<int32_t>* DependencyList(int32_t index);
+
+  // Memory planning: counts each function's dependencies, tape size and peak number of live values
+  // in the dependency mode, and sets the switches from the estimates. report gets the numbers.
+  bool PlanMemory(MemoryReport* report = nullptr, int32_t trials = 0);
+  // Once per model after parsing: seeds the evaluator's generator, marks the functions the tape
+  // cannot carry, plans memory and, unless quick, runs the big-M pass.
+  bool FirstEvaluation(uint64_t seed = 0, MemoryReport* report = nullptr, bool quick = false);
+  // For the functions with a big-M record: M from the function's interval with the marked variables
+  // at [0, 0] and the others over their bounds; marked variables get their value interval widened
+  // by one as bounds. True when some M is positive.
+  bool BigMPass();
+  DerivativeSwitches switches;
+  // Free physical memory in KB for the planning; tests set it.
+  int64_t availableMemoryOverride = -1;
+  // Largest tape a side recorded in the counting pass, peak live values, largest dependency count.
+  int32_t countedTapeSize() const { return countedTape_; }
   // The enclosure of the function over a box of the variables.
   bool IntervalValue(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
                      Interval& out);
@@ -93,6 +171,26 @@ class FormulaEvaluator {
 
  private:
   bool EvaluateSide(const ProblemFunction& f, bool right, TypedValue& out);
+  // The derivative count of the current pass: the function's dependency list when sparse, else
+  // every variable; also points the context at that list.
+  int32_t DerivativeCount(int32_t index);
+  void StartSparsePass(int32_t index, int32_t mode, const std::vector<double>& x);
+  // Makes a recorded result the last entry of its recording (a multiply by one), so that a sweep
+  // that starts at the last entry starts at the result.
+  void SealRecording(TypedValue& result);
+  bool CountFunction(ProblemFunction& f, int32_t& size, int32_t& bothSides);
+  void StartSparseBoxPass(int32_t index, int32_t mode, const std::vector<double>& lower,
+                          const std::vector<double>& upper);
+  // One side of a function in the current mode: no tree (the constant), failed, a result of the
+  // mode's kind (in result), or a scalar (in scalar).
+  enum class SideOutcome { kConstant, kFailed, kPayload, kScalar };
+  SideOutcome RunSide(const ProblemFunction& f, int side, int32_t kind, TypedValue& result, double& scalar);
+  // Subtracts the right side's interval derivatives and checks every bound; the value in lastInterval_.
+  bool FinishIntervalDerivatives(const ProblemFunction& f, const Interval (&sides)[2], std::vector<Interval>& gradient,
+                                 const std::vector<Interval>& right, std::vector<Interval>& hessian);
+  Interval lastInterval_;
+  bool sparse_ = false;
+  int32_t countedTape_ = -1;
   bool PrepareMode(int32_t mode, int32_t n);
   ProblemFunction* FunctionAt(int32_t index) const;
   // Sets the mode and the variables at x for function index, and starts the pass.

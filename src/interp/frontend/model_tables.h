@@ -21,6 +21,9 @@ struct VariableRecord : ValueBinding {
   CellRef cell;
   double lower = -1e30;
   double upper = 1e30;
+  // Set by the transformation on a continuous variable that a big-M constraint switches; the
+  // big-M pass then gives it the bounds of its value interval.
+  bool transformMarker = false;
 };
 
 class VariableTable {
@@ -54,7 +57,17 @@ struct ProblemFunction {
   double rightConstant = 0;        // a constant right-hand side
   int32_t kind = kFunctionObjective;
   bool automaticDerivatives = true;  // cleared for good after a failed automatic derivative
+  bool tapeAllowed = true;           // may take the reverse (tape) roads
+  bool structural = false;           // holds a construct no tape can carry (set by the first evaluation)
   bool circular = false;
+  // The variables (1-based slots) the function depends on, in increasing order; filled by the
+  // memory planning when sparse derivatives are on or wantsDependencies is set.
+  std::vector<int32_t> dependencies;
+  bool wantsDependencies = false;
+  bool dependenciesKnown = false;
+  // A big-M record of the transformation: the function's M, computed by the big-M pass.
+  bool hasBigM = false;
+  double bigM = 0;
   CellNode* leftRoot = nullptr;
   CellNode* rightRoot = nullptr;
   NodeSet leftOrder;   // every node after its precedents, the root last

@@ -9,52 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend_fixture.h"
+#include "evaluator_fixture.h"
 #include "interp/values/interval_arithmetic.h"
 
 using namespace interp;
 
 namespace frontend_test {
 namespace {
-
-class Evaluator : public FrontendFixture {
- protected:
-  // Variables B1:B3 and one function per formula, put in column C from row 1.
-  void Model(const std::vector<std::wstring>& formulas, std::vector<double> start = {1.3, 0.7, -0.4}) {
-    for (size_t j = 0; j < start.size(); ++j) Put(L"B" + std::to_wstring(j + 1), std::to_wstring(start[j]));
-    for (size_t j = 0; j < start.size(); ++j) AddVariable(L"B" + std::to_wstring(j + 1), -10, 10);
-    for (size_t i = 0; i < formulas.size(); ++i) {
-      Put(L"C" + std::to_wstring(i + 1), formulas[i]);
-      AddFunction(At(L"C" + std::to_wstring(i + 1)));
-    }
-    ASSERT_TRUE(Build()) << "error " << int(context.firstErrorCode);
-  }
-  double Value(int32_t f, const std::vector<double>& x) {
-    double v = 0;
-    EXPECT_TRUE(evaluator->EvalReal(f, x, v));
-    return v;
-  }
-  std::vector<double> CentralGradient(int32_t f, std::vector<double> x, double h = 1e-6) {
-    std::vector<double> g(x.size());
-    for (size_t j = 0; j < x.size(); ++j) {
-      const double xj = x[j];
-      x[j] = xj + h;
-      const double up = Value(f, x);
-      x[j] = xj - h;
-      const double down = Value(f, x);
-      x[j] = xj;
-      g[j] = (up - down) / (2 * h);
-    }
-    return g;
-  }
-  std::vector<std::vector<double>> RandomPoints(int count, double low = -2, double high = 2) {
-    std::mt19937_64 random(7);
-    std::uniform_real_distribution<double> u(low, high);
-    std::vector<std::vector<double>> points;
-    for (int i = 0; i < count; ++i) points.push_back({u(random), u(random) + 3, u(random)});
-    return points;
-  }
-};
 
 const std::vector<std::wstring> kSmoothFormulas = {
     L"=B1^2*B2+EXP(B3)*B1-LN(B2^2+1)",
@@ -180,7 +141,7 @@ TEST_F(Evaluator, IntervalsEncloseSampledValues) {
 }
 
 TEST_F(Evaluator, IntervalGradientsEnclosePointGradients) {
-  // Operators and SUMPRODUCT: the library's elementary functions and powers do not take this kind yet.
+  // Operators and SUMPRODUCT here; the elementary functions and powers in tape_modes_test.
   const std::vector<std::wstring> formulas = {L"=(B1+B2)*(B3-B1)/(B2*B2+1)", L"=SUMPRODUCT(B1:B3,B1:B3)*B1",
                                               L"=B1*B2*B3+B2/4", L"=2*B1+3*B2-B3%", L"=B1*B1-B3*B2*B2"};
   Model(formulas);
