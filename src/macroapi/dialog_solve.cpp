@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "dialogs/results_dialog.h"
 #include "dialogs/scenario_dialog.h"
@@ -64,6 +65,22 @@ void ShowFailure(HWND owner, const CString& text) {
   MessageBoxW(owner, text.GetString(), ModelCaption().GetString(), MB_OK | MB_ICONERROR);
 }
 
+// A one-dimensional VT_I4 array of the values (lower bound 0) in `storage`, as a VARIANT that
+// borrows it; empty when it cannot be made.
+VARIANT IntVector(const std::vector<int32_t>& values, CSafeArray& storage) {
+  VARIANT v;
+  VariantInit(&v);
+  const LONG bounds[2] = {0, static_cast<LONG>(values.size())};  // lower bound, element count
+  if (values.empty() || FAILED(storage.Create(1, VT_I4, bounds))) return v;
+  for (LONG i = 0; i < bounds[1]; ++i) {
+    LONG value = values[static_cast<size_t>(i)];
+    if (FAILED(SafeArrayPutElement(storage.GetArray(), &i, &value))) return v;
+  }
+  v.vt = VT_ARRAY | VT_I4;
+  v.parray = storage.GetArray();
+  return v;
+}
+
 // OK of Solver Results: SolvFinish with the keep-final value, and the chosen reports when there are
 // any. A failing finish is told: the values have been kept or restored all the same.
 void FinishFromDialog(HWND owner, const CResults::Finish& chosen) {
@@ -71,19 +88,9 @@ void FinishFromDialog(HWND owner, const CResults::Finish& chosen) {
   for (VARIANT& v : arguments) VariantInit(&v);
   arguments[0] = IntResult(chosen.keepFinal);
   CSafeArray reports;
-  if (!chosen.reports.empty()) {
-    const LONG bounds[2] = {0, static_cast<LONG>(chosen.reports.size()) - 1};
-    if (SUCCEEDED(reports.Create(1, VT_I4, bounds))) {
-      for (LONG i = 0; i <= bounds[1]; ++i) {
-        LONG value = chosen.reports[static_cast<size_t>(i)];
-        SafeArrayPutElement(reports.GetArray(), &i, &value);
-      }
-      arguments[1].vt = VT_ARRAY | VT_I4;
-      arguments[1].parray = reports.GetArray();
-      arguments[2] = IntResult(chosen.outline ? 1 : 0);
-    }
-  }
-  if (RunSolvFinish(arguments) != 0) ShowFailure(owner, kReportsNotWritten);
+  arguments[1] = IntVector(chosen.reports, reports);
+  if (arguments[1].vt != VT_EMPTY) arguments[2] = IntResult(chosen.outline ? 1 : 0);
+  if (RunSolvFinish(arguments) != 0) ShowFinishFailure(owner);
 }
 
 // solver_rlx put back to 0 however the command leaves its solve loop, once this command set it.
@@ -162,9 +169,7 @@ void SolveCommand(CMainDlg& dialog) {
     if (!CheckModelDefined()) return;
 
     CResults& results = ResultsOf(dialog);
-    HWND owner = dialog.GetSafeHwnd();
-    results.finish = [owner](const CResults::Finish& chosen) { FinishFromDialog(owner, chosen); };
-    results.restore = [] { RunInExcel(kActionRestore); };
+    SetDialogFinish(results, dialog.GetSafeHwnd());
     RelaxedScope relaxed;
     while (true) {
       Excel::g_excelApp.RecordMacro(LoadAddinString(kIdsSolveRecorded).GetString());
@@ -198,20 +203,6 @@ std::array<int32_t, 4> ProblemSizes() {
   return sizes;
 }
 
-VARIANT IntArray(const std::array<int32_t, 4>& values, CSafeArray& storage) {
-  VARIANT v;
-  VariantInit(&v);
-  const LONG bounds[2] = {0, 3};
-  if (FAILED(storage.Create(1, VT_I4, bounds))) return v;
-  for (LONG i = 0; i < 4; ++i) {
-    LONG value = values[static_cast<size_t>(i)];
-    SafeArrayPutElement(storage.GetArray(), &i, &value);
-  }
-  v.vt = VT_ARRAY | VT_I4;
-  v.parray = storage.GetArray();
-  return v;
-}
-
 // The options round of an engine with its own macro workbook: its ShowOptions macro until it
 // answers neither Save_model nor Load_model. True when a model was loaded (a new round follows).
 bool ShowWorkbookEngineOptions(CMainDlg& dialog, CEngineInfo& engine) {
@@ -227,10 +218,11 @@ bool ShowWorkbookEngineOptions(CMainDlg& dialog, CEngineInfo& engine) {
   engine.m_workbookOpened = true;
   try {
     CSafeArray limitStorage, sizeStorage;
-    const VARIANT limits = IntArray({engine.m_maxVariables, engine.m_maxConstraints, engine.m_thirdLimit,
-                                     engine.m_maxIntegers}, limitStorage);
+    const VARIANT limits = IntVector({engine.m_maxVariables, engine.m_maxConstraints, engine.m_thirdLimit,
+                                      engine.m_maxIntegers}, limitStorage);
     RunInExcel(kActionProblemSizes);
-    const VARIANT sizes = IntArray(ProblemSizes(), sizeStorage);
+    const std::array<int32_t, 4> problem = ProblemSizes();
+    const VARIANT sizes = IntVector({problem.begin(), problem.end()}, sizeStorage);
     while (true) {
       Excel::g_excelApp.PutScreenUpdating(TRUE);
       VARIANT answer = Excel::g_excelApp.Run4(Excel::CArg::Text(EngineMacro(engine, L"ShowOptions").GetString()).Get(),
@@ -320,6 +312,13 @@ std::optional<ScenarioCells> ModelChangingCells() {
 }
 
 }  // namespace
+
+void ShowFinishFailure(HWND owner) { ShowFailure(owner, kReportsNotWritten); }
+
+void SetDialogFinish(CResults& results, HWND owner) {
+  results.finish = [owner](const CResults::Finish& chosen) { FinishFromDialog(owner, chosen); };
+  results.restore = [] { RunInExcel(kActionRestore); };
+}
 
 void InstallDialogSolve() {
   CMainDialogCommands& commands = GetMainDialogCommands();

@@ -13,6 +13,7 @@
 #include "hostbridge/excel_invoke.h"
 #include "hostbridge/safe_array.h"
 #include "hostbridge/scope_guards.h"
+#include "macroapi/dialog_solve.h"
 #include "macroapi/finish_hooks.h"
 #include "macroapi/macro_args.h"
 #include "macroapi/result_messages.h"
@@ -227,6 +228,7 @@ int32_t FinishChosen(const ResultsDialogAnswer& answer, int32_t lastResult) {
     reportsOk = false;
   }
   RunInExcel(answer.choice == kRestoreValues ? kRestore : kKeep);
+  if (!reportsOk) ShowFinishFailure(nullptr);
   return reportsOk ? 0 : 1;
 }
 

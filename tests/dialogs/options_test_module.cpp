@@ -18,6 +18,7 @@
 #include "model/model_addin.h"
 #include "model/names_updater.h"
 #include "options_module_api.h"
+#include "solve_dialogs_api.h"
 #include "solve/callback_exports.h"
 #include "solve/engine_callbacks.h"
 #include "solve/engine_list.h"
@@ -330,6 +331,7 @@ const WIN32_EXPORT kExports[] = {
     {0, "OptDlg_ModelFormulaOption", WIN32_PROC(OptDlg_ModelFormulaOption)},
     {0, "OptDlg_EngineReceives", WIN32_PROC(OptDlg_EngineReceives)},
     {0, "OptDlg_FieldInfo", WIN32_PROC(OptDlg_FieldInfo)},
+    SOLVE_DIALOGS_EXPORTS,
 };
 const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES};
 }  // namespace
