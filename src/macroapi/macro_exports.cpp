@@ -4,8 +4,10 @@
 
 #include "macroapi/model_definition.h"
 #include "macroapi/model_edits.h"
+#include "macroapi/model_load.h"
 #include "macroapi/model_options.h"
 #include "macroapi/model_queries.h"
+#include "macroapi/model_save.h"
 #include "macroapi/option_protocols.h"
 #include "macroapi/result_messages.h"
 #include "macroapi/solve_finish.h"
@@ -141,6 +143,16 @@ int32_t WINAPI SolvModelCheck(VARIANT transformed) {
 }
 
 int32_t WINAPI SolvReset() { return RunSolvReset(); }
+
+int32_t WINAPI SolvSave(VARIANT saveArea, VARIANT format, VARIANT modelName) {
+  const VARIANT arguments[] = {saveArea, format, modelName};
+  return RunSolvSave(arguments);
+}
+
+int32_t WINAPI SolvLoad(VARIANT loadArea, VARIANT merge, VARIANT format, VARIANT modelName) {
+  const VARIANT arguments[] = {loadArea, merge, format, modelName};
+  return RunSolvLoad(arguments);
+}
 
 BSTR WINAPI SolvResultMessage() {
   try {

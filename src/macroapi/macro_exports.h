@@ -1,7 +1,7 @@
 // The Solv* exports of the macro interface: every argument a VARIANT by value, as the macro
 // language passes Variant arguments to a library; the result a 32-bit integer (setters, editors)
 // or a VARIANT (getters, SolvSolve). The bodies are in option_protocols, model_queries, model_edits,
-// model_definition, solve_finish and model_options.
+// model_definition, solve_finish, model_options, model_save and model_load.
 #pragma once
 
 #include <ole2.h>
@@ -39,6 +39,8 @@ int32_t WINAPI SolvFinishDialog(VARIANT keepFinal, VARIANT reportArray, VARIANT 
 int32_t WINAPI SolvModel(VARIANT checkFor, VARIANT solveTransformed, VARIANT showTransformations, VARIANT showExceptions, VARIANT desiredModel, VARIANT diagnosis, VARIANT engines, VARIANT reqSmooth, VARIANT fastSetup, VARIANT sparse, VARIANT activeOnly, VARIANT interactive, VARIANT interpreter, VARIANT useZymFunctions);
 int32_t WINAPI SolvModelCheck(VARIANT transformed);
 int32_t WINAPI SolvReset();
+int32_t WINAPI SolvSave(VARIANT saveArea, VARIANT format, VARIANT modelName);
+int32_t WINAPI SolvLoad(VARIANT loadArea, VARIANT merge, VARIANT format, VARIANT modelName);
 // For the host program: the add-in's message for the result of the last solve, as the Solver
 // Results dialog shows it. The caller frees the text with SysFreeString; null after a failure.
 BSTR WINAPI SolvResultMessage();
@@ -76,4 +78,6 @@ BSTR WINAPI SolvResultMessage();
     {0, "SolvModel", WIN32_PROC(SolvModel)}, \
     {0, "SolvModelCheck", WIN32_PROC(SolvModelCheck)}, \
     {0, "SolvReset", WIN32_PROC(SolvReset)}, \
+    {0, "SolvSave", WIN32_PROC(SolvSave)}, \
+    {0, "SolvLoad", WIN32_PROC(SolvLoad)}, \
     {0, "SolvResultMessage", WIN32_PROC(SolvResultMessage)}

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "model/engine_params.h"
+
 class CEngineInfo;
 class CMainDlg;
 
@@ -25,6 +27,9 @@ class CModelOptionsPanel {
   // Writes the default model options as SolverModel does; false when the panel leaves that to the
   // caller (who then writes the defaults of a newly made panel itself).
   virtual bool ResetOptions() { return false; }
+  // The model options whose values differ from the model parameter table's defaults, in table
+  // order (a saved model in the function form writes them).
+  virtual void CollectChangedParams(std::vector<CEngineParam>& list) { list.clear(); }
 };
 
 // The Solver Results dialog object a CMainDlg holds (built with the solve command; null until then).

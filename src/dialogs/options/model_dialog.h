@@ -64,7 +64,7 @@ class CModelDialog : public CSolverDialog, public CModelOptionsPanel, public COp
   bool ResetOptions() override;
 
   // The model options that differ from the model parameter table's defaults.
-  void CollectChangedParams(std::vector<CEngineParam>& list);
+  void CollectChangedParams(std::vector<CEngineParam>& list) override;
   // Hands the main dialog's options from model formulas to the visitor (set) or reads them (get).
   void ApplyFormulaOptions(bool set);
   bool VisitParameter(int operation, int32_t* position, const std::wstring& name, double* value);
