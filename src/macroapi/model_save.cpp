@@ -350,6 +350,7 @@ int32_t RunSolvSave(const VARIANT* arguments) {
       own = std::make_unique<CMainDlg>(nullptr);
       model = own.get();
       model->ReadModelNames(sheet);
+      if (model->modelDialog) model->modelDialog->LoadFromNames();
     }
     int32_t engineNumber = 0;
     CEngineInfo* engine = SelectedEngine(sheet, engineNumber);

@@ -139,11 +139,20 @@ bool ConeConstraint(const CString& formula, SavedEntry& entry) {
   left.Replace(L'*', L':');
   Excel::CExcelRange first = Excel::g_excelApp.GetRange(left.GetString());
   Excel::CExcelRange others = Excel::g_excelApp.GetRange(rest.GetString());
+  // Cells that continue one another (the saved form of a one-row or one-column left-hand side)
+  // become that one range again; others stay the union of the two.
+  const LONG count = first.GetCount() + others.GetCount();
+  Excel::CExcelWorksheet cellsSheet(first.GetWorksheet(), TRUE);
+  Excel::CExcelRange whole = cellsSheet.GetRangeFromCells(first.GetItem(1), others.GetItem(static_cast<int>(others.GetCount())));
+  if (first.GetAreas().GetCount() == 1 && others.GetAreas().GetCount() == 1 && whole.GetCount() == count) {
+    entry.reference = whole.GetExternalAddress();
+    return true;
+  }
   Excel::CExcelRange all = Excel::g_excelApp.Union(first, others);
   Excel::CExcelRange areas = all.GetAreas();
-  const LONG count = areas.GetCount();
+  const LONG areaCount = areas.GetCount();
   CString joined;
-  for (LONG a = 1; a <= count; ++a) {
+  for (LONG a = 1; a <= areaCount; ++a) {
     if (a > 1) joined += L",";
     joined += areas.GetItem(static_cast<int>(a)).GetExternalAddress();
   }

@@ -2,6 +2,8 @@
 // function form, on the product-mix model (optimum 0, 15, 30 with profit 1425, found by hand from
 // the two binding rows; see test_define_solve.cpp).
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 #include <sheet/object_model.h>
 
@@ -120,3 +122,169 @@ TEST_F(SaveLoad, FunctionRoundTripGivesTheSameNamesAndOptimum) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model as the hidden names hold it: the model's own names exactly (a missing report flag reads
+// as 1, an absent comment as empty), and the option names given.
+using NameMap = std::map<std::wstring, std::wstring>;
+
+bool IsModelName(const std::wstring& key) {
+  static const wchar_t* kPrefixes[] = {L"solver_opt", L"solver_typ", L"solver_val", L"solver_adj", L"solver_var",
+                                       L"solver_num", L"solver_lhs", L"solver_rel", L"solver_rhs", L"solver_con",
+                                       L"solver_eng", L"solver_lin"};
+  for (const wchar_t* p : kPrefixes)
+    if (key.rfind(p, 0) == 0) return true;
+  return false;
+}
+
+NameMap ModelNames(const NameMap& all) {
+  NameMap out;
+  for (const auto& [key, value] : all) {
+    if (!IsModelName(key)) continue;
+    if ((key.rfind(L"solver_var", 0) == 0 || key.rfind(L"solver_con", 0) == 0) && (value == L"=\" \"" || value == L"=\"\""))
+      continue;
+    out[key] = value;
+  }
+  return out;
+}
+
+// Two definitions alike: the same text, or the same number.
+bool SameValue(const std::wstring& a, const std::wstring& b) {
+  if (a == b) return true;
+  try {
+    size_t ia = 0, ib = 0;
+    const double x = std::stod(a.substr(1), &ia), y = std::stod(b.substr(1), &ib);
+    return ia + 1 == a.size() && ib + 1 == b.size() && x == y;
+  } catch (...) {
+    return false;
+  }
+}
+
+class SaveLoadRoundTrip : public SaveLoad, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+ public:
+  int32_t Call(const char* name, int count, std::map<int, VARIANT> given) { return SetAt(name, count, std::move(given)); }
+  void Add(const wchar_t* cells, int relation, const wchar_t* rhs = nullptr, const wchar_t* comment = nullptr) {
+    Text c(cells), r(rhs ? rhs : L""), k(comment ? comment : L"");
+    std::map<int, VARIANT> given{{1, c}, {2, V(relation)}};
+    if (rhs) given[3] = r;
+    if (comment) given[4] = k;
+    ASSERT_EQ(SetAt("SolvAdd", 5, given), 0) << Narrow(cells);
+  }
+  void Setter(const char* name, int count, std::map<int, VARIANT> given) {
+    ASSERT_EQ(SetAt(name, count, std::move(given)), 0) << name;
+  }
+  void Engine(int number) { ASSERT_EQ(OK({{5, V(number)}}), 0); }
+  void NameIs(const wchar_t* name, const wchar_t* refersTo) { Name(name, refersTo); }
+};
+
+
+struct RoundTripCase {
+  const char* label;
+  // Changes made after the product mix is defined (the fixture is passed in).
+  std::function<void(SaveLoadRoundTrip&)> define;
+  double optimum;  // NaN: not solved
+};
+
+const double kNoSolve = std::nan("");
+
+const RoundTripCase kRoundTrips[] = {
+    {"product mix on the LP engine", [](SaveLoadRoundTrip&) {}, 1425},
+    {"minimise with a comment holding quotes and commas",
+     [](SaveLoadRoundTrip& t) {
+       Text objective(L"$F$12");
+       ASSERT_EQ(t.Call("SolvOK", 6, {{1, objective}, {2, V(2)}}), 0);
+       t.NameIs(L"solver_var", L"=\"block \"\"one\"\", with, commas\"");
+       t.Add(L"$B$4", 3, L"1", L"at least \"one\", please");
+     },
+     20 + 0 * 25},
+    {"value of with a target of many digits",
+     [](SaveLoadRoundTrip& t) {
+       Text objective(L"$F$12");
+       ASSERT_EQ(t.Call("SolvOK", 6, {{1, objective}, {2, V(3)}, {3, V(1000.123456789)}}), 0);
+     },
+     kNoSolve},
+    {"relations 1 to 8 and a second block",
+     [](SaveLoadRoundTrip& t) {
+       t.NameIs(L"solver_adj1", L"=Sheet1!$H$20:$H$31");
+       t.NameIs(L"solver_var1", L"=\"extra\"");
+       t.Add(L"$B$4", 3, L"0");
+       t.Add(L"$H$20", 2, L"=$F$8/2");
+       t.Add(L"$B$4:$D$4", 4);
+       t.Add(L"$H$21", 5);
+       t.Add(L"$H$22:$H$24", 6);
+       t.Add(L"$H$25:$H$27", 7);
+       t.Add(L"$H$28:$H$31", 8);
+     },
+     kNoSolve},
+    {"a block of two areas",
+     [](SaveLoadRoundTrip& t) {
+       Text cells(L"$B$4:$C$4,$D$4");
+       ASSERT_EQ(t.Call("SolvOK", 6, {{4, cells}}), 0);
+     },
+     1425},
+    {"GRG engine with changed options",
+     [](SaveLoadRoundTrip& t) {
+       t.Engine(1);
+       t.Setter("SolvGRGOptions", 17,
+                {{1, V(77)}, {3, V(1.23456789e-7)}, {4, V(0.000123456789)}, {6, V(12345)}, {11, VBool(true)},
+                 {15, V(2)}, {17, V(2)}});
+       t.Setter("SolvIntOptions", 32, {{1, V(7777)}, {3, V(0.0123456789)}, {4, V(12.5)}});
+     },
+     kNoSolve},
+    {"evolutionary engine with changed options",
+     [](SaveLoadRoundTrip& t) {
+       t.Engine(3);
+       t.Setter("SolvEVOptions", 14, {{5, V(33)}, {6, V(0.123456789)}, {7, V(4242)}, {13, V(2)}});
+       t.Setter("SolvLimOptions", 5, {{4, V(17)}});
+     },
+     kNoSolve},
+    {"LP engine with changed options and model options",
+     [](SaveLoadRoundTrip& t) {
+       t.Setter("SolvLPOptions", 13, {{1, V(55)}, {2, V(321)}, {11, V(1.5e-9)}, {13, V(0)}});
+       t.Setter("SolvIntOptions", 32, {{16, V(3)}, {22, V(1)}});
+       t.Setter("SolvModel", 14, {{5, V(2)}, {10, V(1)}, {13, V(2)}});
+     },
+     1425},
+};
+
+}  // namespace
+
+TEST_P(SaveLoadRoundTrip, SaveResetLoadGivesTheSameModelAndOptimum) {
+  const RoundTripCase& c = kRoundTrips[std::get<0>(GetParam())];
+  const bool functionForm = std::get<1>(GetParam());
+  SCOPED_TRACE(c.label);
+  DefineProductMix();
+  c.define(*this);
+  if (HasFatalFailure()) return;
+  const NameMap before = Names();
+
+  Text area(L"$K$1"), name(L"Plan");
+  std::map<int, VARIANT> save{{1, area}};
+  if (functionForm) save = {{1, area}, {2, V(2)}, {3, name}};
+  ASSERT_EQ(Save(save), 0);
+  ASSERT_EQ(Set("SolvReset", 0, {}), 0);
+  Text loadArea(L"$K$1:$K$40");
+  ASSERT_EQ(functionForm ? Load({{3, V(2)}, {4, name}}) : Load({{1, loadArea}}), 0);
+  const NameMap after = Names();
+
+  EXPECT_EQ(ModelNames(after), ModelNames(before));
+  for (const auto& [key, value] : before) {
+    if (IsModelName(key) || key == L"solver_ver" || key.rfind(L"solver_vir", 0) == 0 || key.rfind(L"solver_cir", 0) == 0)
+      continue;
+    // The engines' parameter tables hold no coin_ options: the function form carries none.
+    if (functionForm && key.rfind(L"coin_", 0) == 0) continue;
+    const auto it = after.find(key);
+    EXPECT_TRUE(it != after.end() && SameValue(it->second, value))
+        << Narrow(key) << " was " << Narrow(value) << ", is " << (it == after.end() ? "missing" : Narrow(it->second));
+  }
+  if (!std::isnan(c.optimum)) EXPECT_NEAR(SolveAndKeep(), c.optimum, 1e-6) << Narrow(boxes.empty() ? L"" : boxes.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SaveLoadRoundTrip,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kRoundTrips))),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<1>(info.param) ? "Function" : "Classic") +
+                                  std::to_string(std::get<0>(info.param));
+                         });
