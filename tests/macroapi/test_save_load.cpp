@@ -288,3 +288,356 @@ INSTANTIATE_TEST_SUITE_P(Models, SaveLoadRoundTrip,
                            return std::string(std::get<1>(info.param) ? "Function" : "Classic") +
                                   std::to_string(std::get<0>(info.param));
                          });
+
+namespace {
+
+// ----- the cells a save writes -----
+
+TEST_F(SaveLoad, OneBlockWithoutConstraintsTakesFourCells) {
+  DefineProductMix();
+  ASSERT_EQ(Set("SolvDelete", 3, {Text(L"$E$8:$E$10"), V(1), Text(L"$F$8:$F$10")}), 0);
+  Text area(L"$H$1");
+  ASSERT_EQ(Save({{1, area}}), 0);
+  EXPECT_EQ(FormulaAt(L"H1"), L"=MAX(Sheet1!$F$12)");
+  EXPECT_EQ(FormulaAt(L"H2"), L"=COUNT(Sheet1!$B$4:$D$4)");
+  EXPECT_EQ(FormulaAt(L"H3").substr(0, 2), L"={");
+  EXPECT_EQ(FormulaAt(L"H4").substr(0, 4), L"={4,");
+  EXPECT_EQ(FormulaAt(L"H5"), L"");
+}
+
+TEST_F(SaveLoad, AnAreaOfTwoColumnsIsFilledRowByRow) {
+  DefineProductMix();
+  Text area(L"$H$1:$I$4");
+  ASSERT_EQ(Save({{1, area}}), 0);
+  EXPECT_EQ(FormulaAt(L"H1"), L"=MAX(Sheet1!$F$12)");
+  EXPECT_EQ(FormulaAt(L"I1"), L"=COUNT(Sheet1!$B$4:$D$4)");
+  EXPECT_EQ(FormulaAt(L"H2"), L"=Sheet1!$E$8:$E$10<=Sheet1!$F$8:$F$10");
+  EXPECT_EQ(FormulaAt(L"I2").substr(0, 2), L"={");
+  EXPECT_EQ(FormulaAt(L"H3").substr(0, 2), L"={");
+  EXPECT_EQ(FormulaAt(L"H4"), L"");
+}
+
+// Each relation's test formula, and which are array formulas (a left-hand side of several cells).
+TEST_F(SaveLoad, ConstraintCellsByRelation) {
+  struct Case {
+    const wchar_t* cells;
+    int relation;
+    const wchar_t* rhs;
+    const wchar_t* formula;
+    bool array;
+  };
+  const Case cases[] = {
+      {L"$B$4", 1, L"10", L"=Sheet1!$B$4<=10", false},
+      {L"$B$4:$D$4", 2, L"$B$5:$D$5", L"=Sheet1!$B$4:$D$4=Sheet1!$B$5:$D$5", true},
+      {L"$C$4", 3, L"=$F$8/2", L"=Sheet1!$C$4>=Sheet1!$F$8/2", false},
+      {L"$C$2", 4, nullptr, L"=Sheet1!$C$2=INT(Sheet1!$C$2)", false},
+      {L"$C$3", 5, nullptr, L"=(Sheet1!$C$3=0)+(Sheet1!$C$3=1)=1", false},
+      {L"$G$1:$G$3", 6, nullptr, L"=Sheet1!$G$1:$G$3=COUNT(Sheet1!$G$1:$G$3)", true},
+      {L"$D$1:$D$4", 7, nullptr, L"=Sheet1!$D$1>=SQRT(SUMSQ(Sheet1!$D$2:$D$4))", true},
+      {L"$A$1:$A$5", 8, nullptr, L"=Sheet1!$A$1*Sheet1!$A$2>=SQRT(SUMSQ(Sheet1!$A$3:$A$5))", true},
+  };
+  ASSERT_EQ(Set("SolvReset", 0, {}), 0);
+  Text objective(L"$F$12"), variables(L"$B$4:$D$4");
+  ASSERT_EQ(OK({{1, objective}, {4, variables}}), 0);
+  for (const Case& c : cases) {
+    Text cells(c.cells), rhs(c.rhs ? c.rhs : L"");
+    std::map<int, VARIANT> given{{1, cells}, {2, V(c.relation)}};
+    if (c.rhs) given[3] = rhs;
+    ASSERT_EQ(SetAt("SolvAdd", 5, given), 0) << Narrow(c.cells);
+  }
+  Text area(L"$K$1");
+  ASSERT_EQ(Save({{1, area}}), 0);
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const int row = 2 + static_cast<int>(k);  // K3 onwards
+    SCOPED_TRACE(k + 1);
+    EXPECT_EQ(Core().GetFormula(row, 10), cases[k].formula);
+    EXPECT_EQ(Core().ArrayArea(row, 10).has_value(), cases[k].array);
+  }
+}
+
+// The option values as the lists write them: a flag is TRUE only for exactly 1, a choice 1 only for
+// exactly 1, the cutoff's presence and value, a missing name as the engine uses it, reals with the
+// digits that read back the same double.
+TEST_F(SaveLoad, EngineListValuesAsWritten) {
+  DefineProductMix();
+  ASSERT_EQ(OK({{5, V(1)}}), 0);  // GRG
+  ClearNames();
+  DefineProductMix();
+  ASSERT_EQ(OK({{5, V(1)}}), 0);
+  for (const wchar_t* gone : {L"solver_tim", L"solver_itr", L"solver_pre", L"solver_cvg", L"solver_nod", L"solver_mip",
+                              L"solver_tol", L"solver_rbv", L"solver_kiv", L"solver_est"})
+    excel.Book().DeleteName(gone, &Core());
+  Name(L"solver_sho", L"=2");  // a flag stored as 2
+  Name(L"solver_drv", L"=0");  // choices stored as 0 and 2
+  Name(L"solver_nwt", L"=2");
+  Name(L"solver_ssz", L"=12.9");  // integers truncated
+  Name(L"solver_rsd", L"=-7.5");
+  Name(L"solver_cvg", L"=0.000123456789012");
+  Text area(L"$H$1");
+  ASSERT_EQ(Save({{1, area}}), 0);
+  EXPECT_EQ(FormulaAt(L"H4"),
+            L"={\"Standard GRG Nonlinear\", 1000, 1000, 1e-08, 0.000123456789012, 12, -7, FALSE, FALSE, TRUE, FALSE, "
+            L"FALSE, FALSE, FALSE, TRUE, 1, 2, 2, 8000, 1000, 0, FALSE, 0, FALSE}");
+
+  Name(L"solver_kiv", L"=12.5");
+  ASSERT_EQ(Save({{1, area}}), 0);
+  EXPECT_NE(FormulaAt(L"H4").find(L", TRUE, 12.5, FALSE}"), std::wstring::npos) << Narrow(FormulaAt(L"H4"));
+}
+
+TEST_F(SaveLoad, FormatOneAndOmittedAgreeAndOtherNumbersGiveTheFunctionForm) {
+  DefineProductMix();
+  Text h(L"$H$1"), i(L"$I$1"), j(L"$J$1");
+  ASSERT_EQ(Save({{1, h}}), 0);
+  ASSERT_EQ(Save({{1, i}, {2, V(1)}}), 0);
+  ASSERT_EQ(Save({{1, j}, {2, V(0)}}), 0);
+  for (const wchar_t* row : {L"1", L"2", L"3", L"4", L"5"})
+    EXPECT_EQ(FormulaAt(std::wstring(L"H") + row), FormulaAt(std::wstring(L"I") + row));
+  // Function form without a name, every option at its table default apart from what the model sets:
+  // objective, block, constraint, engine, then one cell per changed parameter.
+  EXPECT_EQ(FormulaAt(L"J1"), L"=ZymObj(Sheet1!$F$12, \"Max\",0, \"\", \"\")");
+  EXPECT_EQ(FormulaAt(L"J2"), L"=ZymVar(Sheet1!$B$4:$D$4, \"\", \"\")");
+  EXPECT_EQ(FormulaAt(L"J3"), L"=ZymCon(Sheet1!$E$8:$E$10, \"<=\", Sheet1!$F$8:$F$10, \"\", \"\")");
+  EXPECT_EQ(FormulaAt(L"J4"), L"=ZymEngine(\"Standard LP/Quadratic\", \"\")");
+}
+
+TEST_F(SaveLoad, FunctionFormQuotesNamesCommentsAndSeveralAreas) {
+  DefineProductMix();
+  Text cells(L"$B$4:$C$4,$D$4");
+  ASSERT_EQ(OK({{4, cells}}), 0);
+  Name(L"solver_var", L"=\"a \"\"quoted\"\", comment\"");
+  Text area(L"$H$1"), name(L"My \"best\" plan");
+  ASSERT_EQ(Save({{1, area}, {2, V(2)}, {3, name}}), 0);
+  EXPECT_EQ(FormulaAt(L"H2"),
+            L"=ZymVar((Sheet1!$B$4:$C$4,Sheet1!$D$4), \"a \"\"quoted\"\", comment\", \"My \"\"best\"\" plan\")");
+  ASSERT_EQ(Save({{1, Text(L"$I$1")}}), 0);
+  EXPECT_EQ(FormulaAt(L"I2"), L"=COUNT(Sheet1!$B$4:$C$4,Sheet1!$D$4)");
+  EXPECT_EQ(CommentAt(L"I2"), L"a \"quoted\", comment");
+}
+
+TEST_F(SaveLoad, AModelWithoutObjectiveStartsWithItsBlock) {
+  DefineProductMix();
+  excel.Book().DeleteName(L"solver_opt", &Core());
+  Text area(L"$H$1");
+  ASSERT_EQ(Save({{1, area}}), 0);
+  EXPECT_EQ(FormulaAt(L"H1"), L"=COUNT(Sheet1!$B$4:$D$4)");
+}
+
+// Refused saves answer -1 and leave every cell as it was.
+TEST_F(SaveLoad, RefusedSavesWriteNothing) {
+  DefineProductMix();
+  Core().SetValue(0, 7, sheet::Value::Num(5));
+  Core().SetComment(1, 7, L"keep me");
+  struct Case {
+    const char* label;
+    std::function<void()> prepare;
+    std::wstring area;
+  };
+  const Case cases[] = {
+      {"an area no reference", [] {}, L"not a place"},
+      {"solver_eng 0", [this] { Name(L"solver_eng", L"=0"); }, L"$H$1"},
+      {"a block without its cells", [this] { excel.Book().DeleteName(L"solver_adj", &Core()); }, L"$H$1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DefineProductMix();
+    c.prepare();
+    Text area(c.area.c_str());
+    EXPECT_EQ(Save({{1, area}}), -1);
+    EXPECT_EQ(FormulaAt(L"H1"), L"5");
+    EXPECT_EQ(FormulaAt(L"H2"), L"");
+    EXPECT_EQ(CommentAt(L"H2"), L"keep me");
+  }
+}
+
+// A cell the spreadsheet refuses part way (inside an array formula): the cells written before it
+// are put back, comments included.
+TEST_F(SaveLoad, ASaveThatFailsPartWayPutsBackWhatItWrote) {
+  DefineProductMix();
+  Core().SetValue(0, 7, sheet::Value::Num(5));
+  Core().SetComment(1, 7, L"keep me");
+  Core().SetArrayFormula(sheet::Area{2, 7, 3, 7}, L"=B4:B5");  // H3:H4
+  const std::wstring third = FormulaAt(L"H3");
+  Text area(L"$H$1");
+  EXPECT_EQ(Save({{1, area}}), -1);
+  EXPECT_EQ(FormulaAt(L"H1"), L"5");
+  EXPECT_EQ(FormulaAt(L"H2"), L"");
+  EXPECT_EQ(CommentAt(L"H2"), L"keep me");
+  EXPECT_EQ(FormulaAt(L"H3"), third);
+}
+
+TEST_F(SaveLoad, AnEngineNumberAboveTheListSavesTheFirstEngine) {
+  DefineProductMix();
+  Name(L"solver_eng", L"=9");
+  Text area(L"$H$1");
+  ASSERT_EQ(Save({{1, area}}), 0);
+  EXPECT_EQ(FormulaAt(L"H4").substr(0, 27), L"={\"Standard GRG Nonlinear\",");
+}
+
+// ----- the saved-model range reader -----
+
+struct ReadCase {
+  const char* label;
+  std::vector<std::wstring> formulas;  // from K1 down; "#comment" after a formula's text: its cell comment
+  bool merge;
+  int32_t result;
+  std::vector<std::pair<std::wstring, std::wstring>> names;  // expected; "(none)" for a missing name
+};
+
+const std::wstring kGrgList =
+    L"={\"Standard GRG Nonlinear\", 100, 1000, 1e-06, 0.0001, 0, -1, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE, "
+    L"FALSE, TRUE, 1, 1, 1, 5000, 5000, 0.05, FALSE, 0, FALSE}";
+const std::wstring kModelList = L"={1, FALSE, FALSE, FALSE, 5, 5, 1, FALSE, FALSE, FALSE, FALSE, FALSE, TRUE, FALSE}";
+
+const ReadCase kReadCases[] = {
+    {"objective, block and a constraint",
+     {L"=MAX(Sheet1!$B$5)", L"=COUNT(Sheet1!$C$2:$D$2)", L"=Sheet1!$C$2<=10"}, false, 0,
+     {{L"solver_opt", L"=Sheet1!$B$5"}, {L"solver_typ", L"=1"}, {L"solver_adj", L"=Sheet1!$C$2:$D$2"},
+      {L"solver_num", L"=1"}, {L"solver_lhs1", L"=Sheet1!$C$2"}, {L"solver_rel1", L"=1"}, {L"solver_rhs1", L"=10"}}},
+    {"no objective: the first block makes a model without one; = is then a constraint",
+     {L"=COUNT($C$2)", L"=$B$5=3"}, false, 0,
+     {{L"solver_opt", L"(none)"}, {L"solver_adj", L"=Sheet1!$C$2"}, {L"solver_lhs1", L"=Sheet1!$B$5"},
+      {L"solver_rel1", L"=2"}, {L"solver_rhs1", L"=3"}}},
+    {"a relation before the objective is a constraint, never a value-of objective",
+     {L"=$C$2<=10", L"=MIN($B$5)", L"=COUNT($C$2)"}, false, 0,
+     {{L"solver_opt", L"=Sheet1!$B$5"}, {L"solver_typ", L"=2"}, {L"solver_lhs1", L"=Sheet1!$C$2"},
+      {L"solver_rel1", L"=1"}, {L"solver_rhs1", L"=10"}}},
+    {"a value-of objective", {L"=Sheet1!$B$5=100.25", L"=COUNT($C$2)"}, false, 0,
+     {{L"solver_opt", L"=Sheet1!$B$5"}, {L"solver_typ", L"=3"}, {L"solver_val", L"=100.25"}}},
+    {"equal and greater-equal after the objective", {L"=MAX($B$5)", L"=COUNT($C$2)", L"=A1=B1", L"=A1>=B1"}, false, 0,
+     {{L"solver_rel1", L"=2"}, {L"solver_lhs1", L"=Sheet1!$A$1"}, {L"solver_rhs1", L"=Sheet1!$B$1"},
+      {L"solver_rel2", L"=3"}}},
+    {"sides keep balanced parentheses",
+     {L"=MAX($B$5)", L"=COUNT($C$2)", L"=$A$1<=(B1+1)", L"=$A$1<=SUM(B1:B3)", L"=$A$1<=INT($B$1)"}, false, 0,
+     {{L"solver_rel1", L"=1"}, {L"solver_rhs1", L"=Sheet1!B1+1"}, {L"solver_rhs2", L"=SUM(Sheet1!B1:B3)"},
+      {L"solver_rel3", L"=1"}, {L"solver_rhs3", L"=INT(Sheet1!$B$1)"}}},
+    {"integer, binary, alldifferent in the shapes a save writes",
+     {L"=MAX($B$5)", L"=COUNT($C$2)", L"=$C$2=INT($C$2)", L"=($C$3=0)+($C$3=1)=1", L"=$G$1:$G$3=COUNT($G$1:$G$3)"},
+     false, 0,
+     {{L"solver_rel1", L"=4"}, {L"solver_lhs1", L"=Sheet1!$C$2"}, {L"solver_rel2", L"=5"},
+      {L"solver_lhs2", L"=Sheet1!$C$3"}, {L"solver_rel3", L"=6"}, {L"solver_lhs3", L"=Sheet1!$G$1:$G$3"}}},
+    {"the sum form", {L"=MAX($B$5)", L"=COUNT($C$2)", L"=SUM($A$1:$A$3)<=SUM($B$1:$B$3)"}, false, 0,
+     {{L"solver_rel1", L"=1"}, {L"solver_lhs1", L"=Sheet1!$A$1:$A$3"}, {L"solver_rhs1", L"=Sheet1!$B$1:$B$3"}}},
+    {"cones", {L"=MAX($B$5)", L"=COUNT($C$2)", L"=Sheet1!$A$1*Sheet1!$A$2>=SQRT(SUMSQ(Sheet1!$A$3:$A$5))",
+               L"=Sheet1!$D$1>=SQRT(SUMSQ(Sheet1!$E$2:$E$3))"}, false, 0,
+     {{L"solver_rel1", L"=8"}, {L"solver_lhs1", L"=Sheet1!$A$1:$A$5"}, {L"solver_rel2", L"=7"},
+      {L"solver_lhs2", L"=Sheet1!$D$1,Sheet1!$E$2:$E$3"}}},
+    {"comments lose quotes and blanks at their ends",
+     {L"=MAX($B$5)", L"=COUNT($C$2)#\"  say \"hi\", ok  \"", L"=$C$2<=10#  plain  "}, false, 0,
+     {{L"solver_var", L"=\"say \"\"hi\"\", ok\""}, {L"solver_con1", L"=\"plain\""}}},
+    {"the current engine list and model list", {L"=MAX($B$5)", L"=COUNT($C$2)", kGrgList, kModelList}, true, 0,
+     {{L"solver_eng", L"=1"}, {L"solver_tim", L"=100"}, {L"solver_rbv", L"=1"}, {L"solver_kiv", L"=7"},
+      {L"solver_mda", L"=1"}, {L"solver_int", L"=1"}}},
+    {"an engine name in other letter case",
+     {L"=MAX($B$5)", L"=COUNT($C$2)", L"={\"STANDARD grg nonlinear\"" + kGrgList.substr(26)}, false, 0,
+     {{L"solver_eng", L"=1"}, {L"solver_tim", L"=100"}}},
+    {"the classic twelve values end the reading",
+     {L"=MAX($B$5)", L"=COUNT($C$2)", L"={100, 100, 0.000001, 0.05, FALSE, FALSE, TRUE, 1, 1, 1, 0.0001, FALSE}",
+      L"=$C$2<=10"},
+     false, 0, {{L"solver_num", L"=0"}, {L"solver_eng", L"=1"}, {L"solver_tim", L"=100"}, {L"solver_scl", L"=1"}}},
+    {"an unknown engine name makes a list without a name",
+     {L"=MAX($B$5)", L"=COUNT($C$2)", L"={\"No Such Engine\", 100, 0.000001, 0.05, 1, FALSE, TRUE, 1, 1, 1, 0.0001, FALSE}"},
+     false, 0, {{L"solver_tim", L"=2147483647"}, {L"solver_eng", L"=2"}}},
+};
+
+// Loads that fail change nothing: the model before, its names, stay.
+const ReadCase kFailedReads[] = {
+    {"a list shorter than its layout", {L"=MAX($B$5)", L"=COUNT($C$2)", L"={\"Standard GRG Nonlinear\", 100, 1000}"},
+     false, 1, {}},
+    {"a model list of 13 after the engine list",
+     {L"=MAX($B$5)", L"=COUNT($C$2)", kGrgList, L"={1, FALSE, FALSE, FALSE, 5, 5, 1, FALSE, FALSE, FALSE, FALSE, FALSE, TRUE}"},
+     false, 1, {}},
+    {"a block that names no cells", {L"=MAX($B$5)", L"=COUNT(nowhere)"}, false, 1, {}},
+    {"a merge with a short list", {L"=COUNT($C$2)", L"={\"Standard GRG Nonlinear\", 1}"}, true, 1, {}},
+};
+
+class SavedRangeReader : public SaveLoad {
+ protected:
+  int32_t LoadCells(const ReadCase& c) {
+    for (size_t k = 0; k < c.formulas.size(); ++k) {
+      std::wstring text = c.formulas[k];
+      const size_t hash = text.find(L'#');
+      if (hash != std::wstring::npos) {
+        Core().SetComment(static_cast<int>(k), 10, text.substr(hash + 1));
+        text = text.substr(0, hash);
+      }
+      Core().SetFormula(static_cast<int>(k), 10, text);
+    }
+    Text area(L"$K$1:$K$20");
+    return Load({{1, area}, {2, VBool(c.merge)}});
+  }
+};
+
+TEST_F(SavedRangeReader, EachShapeReadsAsItsEntry) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.label);
+    DefineProductMix();
+    ASSERT_EQ(OK({{5, V(2)}}), 0);
+    Name(L"solver_kiv", L"=7");
+    for (int row = 0; row < 20; ++row) Core().SetValue(row, 10, sheet::Value());
+    EXPECT_EQ(LoadCells(c), c.result);
+    for (const auto& [name, value] : c.names) EXPECT_EQ(NameText(name), value) << Narrow(name);
+  }
+}
+
+TEST_F(SavedRangeReader, AFailedLoadLeavesTheModelAsItWas) {
+  for (const ReadCase& c : kFailedReads) {
+    SCOPED_TRACE(c.label);
+    DefineProductMix();
+    for (int row = 0; row < 20; ++row) Core().SetValue(row, 10, sheet::Value());
+    const auto before = Names();
+    EXPECT_EQ(LoadCells(c), 1);
+    EXPECT_EQ(Names(), before);
+  }
+}
+
+TEST_F(SaveLoad, MergingAppendsBlocksAndConstraints) {
+  DefineProductMix();
+  Text area(L"$H$1");
+  ASSERT_EQ(Save({{1, area}}), 0);
+  Text loadArea(L"$H$1:$H$6");
+  ASSERT_EQ(Load({{1, loadArea}, {2, VBool(true)}}), 0);
+  EXPECT_EQ(NameText(L"solver_adj1"), L"=Sheet1!$B$4:$D$4");
+  EXPECT_EQ(NameText(L"solver_num"), L"=2");
+  EXPECT_EQ(NameText(L"solver_lhs2"), L"=Sheet1!$E$8:$E$10");
+  ASSERT_EQ(Save({{1, Text(L"$I$1")}, {2, V(2)}, {3, Text(L"Two")}}), 0);
+  ASSERT_EQ(Load({{2, VBool(true)}, {3, V(2)}, {4, Text(L"two")}}), 0);
+  EXPECT_EQ(NameText(L"solver_adj3"), L"=Sheet1!$B$4:$D$4");
+  EXPECT_EQ(NameText(L"solver_num"), L"=4");
+  EXPECT_EQ(NameText(L"solver_lhs4"), L"=Sheet1!$E$8:$E$10");
+}
+
+TEST_F(SaveLoad, LoadArgumentsRefused) {
+  DefineProductMix();
+  const auto before = Names();
+  EXPECT_EQ(Load({}), 1);
+  EXPECT_EQ(Load({{1, Text(L"nowhere at all")}}), 1);
+  EXPECT_EQ(Load({{1, Text(L"$H$1")}, {3, V(2)}}), 3);  // function form without a name, area given
+  EXPECT_EQ(Load({{3, V(2)}, {4, Text(L"   ")}}), 3);
+  EXPECT_EQ(Names(), before);
+}
+
+TEST_F(SaveLoad, FunctionFormulasOfTheModelOnEverySheetAreLoaded) {
+  DefineProductMix();
+  ASSERT_EQ(Set("SolvReset", 0, {}), 0);
+  sheet::Sheet& other = excel.CoreSheet(L"Sheet2");
+  // A block whose model name is empty belongs to the model named like its sheet; an option before
+  // the engine formula applies to the engine it names.
+  Core().SetFormula(0, 10, L"=ZymObj(Sheet1!$F$12, \"Max\",0, \"\", \" sheet1 \")");
+  Core().SetFormula(1, 10, L"=ZymVar(Sheet1!$B$4:$D$4, \"\", \"\")");
+  other.SetFormula(0, 0, L"=ZymOption(\"MaxTime\", 42, \"Sheet1\")");
+  other.SetFormula(1, 0, L"=ZymCon(Sheet1!$E$8:$E$10, \"<=\", Sheet1!$F$8:$F$10, \"\", \"SHEET1\")");
+  other.SetFormula(2, 0, L"=ZymCon(Sheet1!$B$4, \">=\", 10, \"\", \"Sheet1\")");
+  other.SetFormula(3, 0, L"=ZymEngine(\"Standard LP/Quadratic\", \"Sheet1\")");
+  other.SetFormula(4, 0, L"=ZymVar(Sheet1!$A$1, \"\", \"another\")");
+  ASSERT_EQ(Load({{3, V(2)}, {4, Text(L"Sheet1")}}), 0);
+  EXPECT_EQ(NameText(L"solver_opt"), L"=Sheet1!$F$12");
+  EXPECT_EQ(NameText(L"solver_adj"), L"=Sheet1!$B$4:$D$4");
+  EXPECT_EQ(NameText(L"solver_adj1"), L"(none)");
+  EXPECT_EQ(NameText(L"solver_num"), L"=2");
+  EXPECT_EQ(NameText(L"solver_lhs1"), L"=Sheet1!$E$8:$E$10");  // the last sheet is searched first
+  EXPECT_EQ(NameText(L"solver_rhs2"), L"=10");
+  EXPECT_EQ(NameText(L"solver_eng"), L"=2");
+  EXPECT_EQ(NameText(L"solver_tim"), L"=42");
+}
+
+}  // namespace
