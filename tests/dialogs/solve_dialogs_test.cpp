@@ -552,4 +552,20 @@ TEST_F(SaveScenario, FromTheTrialDialogWhichComesBackAfterwards) {
   EXPECT_EQ(saved->values[0].number() + saved->values[1].number(), 101 + 102);
 }
 
+TEST_F(SaveScenario, FromTheResultsOfAMacroSolveTheCellsComeFromTheActiveSheetsNames) {
+  Name(L"solver_adj", L"=Sheet1!$A$4:$A$5");
+  DialogScript script;
+  script.Click(L"1130");
+  script.Type(L"1184", L"by macro");
+  script.Click(L"OK");
+  script.Click(L"OK");
+  EXPECT_EQ(finishDialog(L""), 0);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(boxes.empty());
+  const sheet::Scenario* saved = Find(L"by macro");
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->values.size(), 2u);
+  EXPECT_EQ(saved->values[0].number() + saved->values[1].number(), 4 + 5);
+}
+
 }  // namespace

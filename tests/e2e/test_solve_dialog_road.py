@@ -12,7 +12,7 @@ import sys
 import unittest
 
 from test_macro_solve_road import cell_values
-from xlhost_road import RoadCase
+from xlhost_road import RoadCase, write_book
 
 EXAMPLES = None
 MENU = "menu Ambre&lite..."
@@ -29,12 +29,15 @@ class SolveDialogRoad(RoadCase):
     def ui(self, lines, book="product-mix.xlsx"):
         source = os.path.join(self.folder.name, book)
         shutil.copy(os.path.join(EXAMPLES, book), source)
+        return self.ui_on(lines, source)
+
+    def ui_on(self, lines, source, expect_rc=0):
         script = os.path.join(self.folder.name, "script.txt")
         with open(script, "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
         saved = os.path.join(self.folder.name, "saved.xlsx")
         rc, out, err = self.run_xlhost("ui", source, script, "--save", saved)
-        self.assertEqual(rc, 0, err + out)
+        self.assertEqual(rc, expect_rc, err + out)
         return out, saved
 
     def show(self, book, area):
@@ -119,6 +122,142 @@ class SolveDialogRoad(RoadCase):
             'message box "Ambrel V7.0": Scenario Name must be unique. -> OK',
         ])
 
+
+    def test_a_model_beyond_the_engines_limits_shows_the_begin_of_solve_status(self):
+        """225 variables for the LP engine (200 at most): Solver Results tells the status 8 text and
+        every variable cell keeps its value."""
+        cells = {f"{chr(ord('A') + k % 15)}{1 + k // 15}": 1 for k in range(225)}
+        cells.update({"Q1": "=SUM(A1:O15)", "Q2": 100})
+        book = os.path.join(self.folder.name, "large.xlsx")
+        write_book(book, [("Sheet1", cells)], [
+            ("solver_opt", 0, "Sheet1!$Q$1"), ("solver_typ", 0, "1"), ("solver_adj", 0, "Sheet1!$A$1:$O$15"),
+            ("solver_num", 0, "1"), ("solver_lhs1", 0, "Sheet1!$Q$1"), ("solver_rel1", 0, "1"),
+            ("solver_rhs1", 0, "Sheet1!$Q$2"), ("solver_eng", 0, "2"), ("solver_neg", 0, "1")])
+        out, saved = self.ui_on([MENU, "click Solve", "click OK"], book)
+        self.assertIn('static 1154 "Too many adjustable cells."', self.renderings(out, "Solver Results")[0][1])
+        values = self.show(saved, "A1:O15")
+        self.assertEqual(len(values), 225)
+        self.assertTrue(all(v == "1" for v in values.values()), values)
+
+    def test_with_solver_rlx_already_one_the_choice_is_not_offered_and_the_name_stays(self):
+        # "Solve Without Integer Constraints" of the LP options writes solver_rlx = 1; the model is
+        # infeasible also without its integer constraints.
+        out, saved = self.ui([MENU, "click Options", "tab Integer", "click 1088", "click OK", "click &Add",
+                              "type 1029 $B$11", "select 1026 >=", "type 1030 100", "click OK",
+                              "click Solve", "click OK"], "knapsack.xlsx")
+        results = self.renderings(out, "Solver Results")
+        self.assertEqual(len(results), 2, out)  # shown once, opened and closed
+        self.assertIn(f'static 1154 "{INFEASIBLE}"', results[0][1])
+        self.assertIn('radio 1003 "Solve &Without Integer Constraints" hidden', results[0][1])
+        self.assertEqual(self.names(saved).get("solver_rlx"), "=1")
+
+    def test_solver_rep_one_disables_the_report_list(self):
+        # "Bypass Solver Reports" of the LP options writes solver_rep = 1.
+        out, saved = self.ui([MENU, "click Options", "click 1096", "click OK", "click Solve", "click OK"])
+        self.assertEqual(self.names(saved).get("solver_rep"), "=1")
+        shown = self.renderings(out, "Solver Results")[0][1]
+        listed = [line for line in shown if line.startswith("list 1044")]
+        self.assertEqual(len(listed), 1, shown)
+        self.assertTrue(listed[0].endswith(" disabled"), listed)
+        self.assertEqual(self.boxes(out), [])
+        self.assertEqual(self.records(out)[-1], "SolverFinish KeepFinal:=1")
+        # Without it the engine's reports are offered.
+        out, _ = self.ui([MENU, "click Solve", "click OK"])
+        listed = [line for line in self.renderings(out, "Solver Results")[0][1] if line.startswith("list 1044")]
+        self.assertEqual(listed, ['list 1044 items "Answer" "Sensitivity" "Limits"'])
+
+    # ----- Show Trial Solution -----
+
+    SHOW_ITERATIONS = [MENU, "click Options", "click 1066", "click OK", "click Solve"]
+    PAUSED = "Solver paused, current solution values displayed on worksheet."
+
+    def pauses(self, out):
+        return [r for r in self.renderings(out, "Show Trial Solution") if r[0] == "open"]
+
+    def continue_to_the_end(self, first):
+        """Runs the portfolio with iteration results shown, `first` answering the first pause and
+        Continue every later one; the script's lines and how many pauses there were."""
+        continues = ["click Continue", "wait 100"] * 12
+        source = os.path.join(self.folder.name, "portfolio.xlsx")
+        shutil.copy(os.path.join(EXAMPLES, "portfolio.xlsx"), source)
+        # Once the run ends the next Continue finds Solver Results in front and the script stops there.
+        out, _ = self.ui_on(self.SHOW_ITERATIONS + first + continues, source, expect_rc=2)
+        return len(self.pauses(out))
+
+    def test_continue_reaches_the_optimum_and_each_pause_shows_the_pause_text(self):
+        n = self.continue_to_the_end(["key Escape", "click Continue", "wait 100"])
+        self.assertGreaterEqual(n, 2)
+        # Escape leaves the dialog open; Continue at every pause reaches the optimum.
+        out, saved = self.ui(self.SHOW_ITERATIONS + ["key Escape"] + ["click Continue", "wait 100"] * n +
+                             ["click OK"], "portfolio.xlsx")
+        pauses = self.pauses(out)
+        self.assertEqual(len(pauses), n)
+        for _, controls in pauses:
+            self.assertIn(f'static 1141 "{self.PAUSED}"', controls)
+        self.assertIn(f'static 1154 "{FOUND}"', self.renderings(out, "Solver Results")[0][1])
+        self.assertAlmostEqual(float(self.show(saved, "B11")["B11"]), 0.0097, places=4)
+
+    def test_stop_ends_with_result_6_and_restart_runs_again(self):
+        start = self.show(os.path.join(EXAMPLES, "portfolio.xlsx"), "B4:B6")
+        out, saved = self.ui(self.SHOW_ITERATIONS + ["click Stop", "wait 100", "click 1002", "click OK"],
+                             "portfolio.xlsx")
+        self.assertEqual(len(self.pauses(out)), 1)
+        self.assertIn('static 1154 "Solver stopped at user\'s request. All constraints are satisfied."',
+                      self.renderings(out, "Solver Results")[0][1])
+        self.assertEqual(self.show(saved, "B4:B6"), start)
+        # A restart at the first pause runs the whole search again: as many pauses after it as a run
+        # that never restarts has in all.
+        plain = self.continue_to_the_end(["click Continue", "wait 100"])
+        restarted = self.continue_to_the_end(["click Restart", "wait 100"])
+        self.assertEqual(restarted, plain + 1)
+
+    def test_the_iteration_limit_asks_to_continue(self):
+        out, _ = self.ui([MENU, "click Options", "type 1076 1", "click OK", "click Solve", "click Stop", "wait 100",
+                          "click OK"], "portfolio.xlsx")
+        pauses = self.pauses(out)
+        self.assertEqual(len(pauses), 1)
+        self.assertIn('static 1141 "The maximum iteration limit was reached; continue anyway?"', pauses[0][1])
+        self.assertIn('static 1154 "Stop chosen when the maximum iteration limit was reached. All constraints are '
+                      'satisfied."', self.renderings(out, "Solver Results")[0][1])
+
+    def test_save_scenario_from_the_trial_dialog(self):
+        out, _ = self.ui(self.SHOW_ITERATIONS + ["click 1130", "type 1184 trial", "click OK",
+                                                 "click Stop", "wait 100",
+                                                 # The name is now in use.
+                                                 "click 1130", "type 1184 trial", "click OK", "click Cancel",
+                                                 "click OK"], "portfolio.xlsx")
+        self.assertEqual(self.boxes(out), ['message box "Ambrel V7.0": Scenario Name must be unique. -> OK'])
+        # The trial dialog came back after the scenario was saved, and its Stop was answered.
+        self.assertEqual(len(self.pauses(out)), 1)
+        self.assertIn('static 1154 "Solver stopped at user\'s request. All constraints are satisfied."',
+                      self.renderings(out, "Solver Results")[0][1])
+
+    def test_a_scenario_holds_at_most_32_changing_cells(self):
+        def book(name, blocks):
+            cells = {f"A{r}": 1 for r in range(1, 41)}
+            cells.update({f"B{r}": 1 for r in range(1, 41)})
+            cells.update({"D1": "=SUM(A1:B40)", "D2": 5})
+            path = os.path.join(self.folder.name, name)
+            write_book(path, [("Sheet1", cells)], [
+                ("solver_opt", 0, "Sheet1!$D$1"), ("solver_typ", 0, "1"), ("solver_adj", 0, blocks),
+                ("solver_num", 0, "1"), ("solver_lhs1", 0, "Sheet1!$D$1"), ("solver_rel1", 0, "1"),
+                ("solver_rhs1", 0, "Sheet1!$D$2"), ("solver_eng", 0, "2"), ("solver_neg", 0, "1")])
+            return path
+        save = ["click 1130", "type 1184 mine", "click OK"]
+        too_many = 'message box "Ambrel V7.0": Too many adjustable cells. A scenario can have no more than 32 ' \
+                   'adjustable cells. -> OK'
+        unique = 'message box "Ambrel V7.0": Scenario Name must be unique. -> OK'
+        cases = [("33 cells", "Sheet1!$A$1:$A$33", save + ["click Cancel", "click OK"], [too_many]),
+                 ("33 in two blocks", "Sheet1!$A$1:$A$20,Sheet1!$B$1:$B$13", save + ["click Cancel", "click OK"],
+                  [too_many]),
+                 # Saved: the same name a second time is refused.
+                 ("32 cells", "Sheet1!$A$1:$A$32", save + save + ["click Cancel", "click OK"], [unique]),
+                 ("32 in two blocks", "Sheet1!$A$1:$A$20,Sheet1!$B$1:$B$12", save + save + ["click Cancel", "click OK"],
+                  [unique])]
+        for name, blocks, steps, told in cases:
+            with self.subTest(name):
+                out, _ = self.ui_on([MENU, "click Solve"] + steps, book(name.replace(" ", "-") + ".xlsx", blocks))
+                self.assertEqual(self.boxes(out), told)
 
     # ----- the Options command -----
 
