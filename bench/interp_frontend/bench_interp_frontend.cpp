@@ -4,6 +4,12 @@
 // the same sizes; "evals_per_s" counts whole-model evaluations (every row, or the chain's end),
 // "ns_per_term" / "ns_per_cell" show how the cost grows with the model. The interpreter's forward
 // gradient of the dense model is reported beside them.
+//
+// The node-value cache: m functions that all read the end of a shared chain of 1,000 cells (the
+// rows of a Jacobian over common intermediate cells), every function at each new point, with the
+// cache (cached = 1) and with it cleared before each function (cached = 0), in the real mode and
+// by reverse gradients (per-node adjoint entries against the flat tape); the ratio of the two
+// times is the gain.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -174,8 +180,58 @@ void ChainInterpreter(benchmark::State& state) {
   SetCounters(state, n, "ns_per_cell");
 }
 
+// Variables in row 1 (columns B..), a chain of 1,000 cells in column A from row 3 that starts at
+// B1, and m functions in column C, each the chain's end times its own variable.
+bool BuildShared(Workbook& book, Model& model, int m) {
+  Sheet& s = book.sheet(0);
+  constexpr int kChain = 1000;
+  for (int j = 0; j < m; ++j) s.SetValue(0, 1 + j, Value::Num(1));
+  s.SetFormula(2, 0, L"=B1*1.000001+1");
+  for (int i = 3; i < 2 + kChain; ++i) s.SetFormula(i, 0, L"=A" + std::to_wstring(i) + L"*1.000001+B1");
+  std::vector<std::pair<int, int>> vars, cells;
+  for (int j = 0; j < m; ++j) {
+    vars.push_back({0, 1 + j});
+    s.SetFormula(2 + j, 2, L"=$A$" + std::to_wstring(1 + kChain) + L"*" + ColumnName(2 + j) + L"1");
+    cells.push_back({2 + j, 2});
+  }
+  return model.Build(vars, cells);
+}
+
+void SharedChain(benchmark::State& state, bool reverse) {
+  const int m = int(state.range(0));
+  const bool cached = state.range(1) != 0;
+  Application app;
+  Workbook& book = app.AddWorkbook();
+  Model model(book);
+  if (!BuildShared(book, model, m)) {
+    state.SkipWithError("model not built");
+    return;
+  }
+  std::vector<double> x(size_t(m), 1.0), g;
+  double t = 0, value = 0;
+  for (auto _ : state) {
+    t += 0.001;
+    x[0] = 1 + t;
+    for (int i = 0; i < m; ++i) {
+      if (!cached) model.evaluator->ClearCache();
+      if (reverse) model.evaluator->ReverseGradient(i, x, value, g, cached);
+      else model.evaluator->EvalReal(i, x, value);
+    }
+    benchmark::DoNotOptimize(value);
+  }
+  SetCounters(state, m, "ns_per_function");
+}
+
+void SharedChainValues(benchmark::State& state) { SharedChain(state, false); }
+void SharedChainReverseGradients(benchmark::State& state) { SharedChain(state, true); }
+
 }  // namespace
 
+BENCHMARK(SharedChainValues)->ArgsProduct({{10, 100}, {0, 1}})->ArgNames({"m", "cached"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(SharedChainReverseGradients)
+    ->ArgsProduct({{10, 100}, {0, 1}})
+    ->ArgNames({"m", "cached"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(DenseRecalculation)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DenseInterpreter)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DenseInterpreterGradient)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);

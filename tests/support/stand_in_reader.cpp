@@ -46,6 +46,25 @@ bool StandInReader::IsExternalReference(std::wstring_view text) {
   return head.find(L".xls") != std::wstring_view::npos || head.find(L".xla") != std::wstring_view::npos;
 }
 
+CellNode* StandInReader::ArrayNode(sheet::Sheet& sheet, const sheet::Area& area) {
+  const int32_t sheetIndex = sheet.index() + 1;
+  const CellRange range = RangeOf(sheetIndex, area);
+  const std::wstring key = Key(sheetIndex, L"{" + FormatRangeText(range) + L"}");
+  if (CellNode* node = nodes_->Find(key)) return node;
+  CellNode* node = nodes_->FindOrAdd(key);
+  if (!node) return nullptr;
+  node->arrayArea = range;
+  node->SetFormulaText(sheet.GetFormula(area.row1, area.col1));
+  node->formula->arrayFormula = true;
+  if (!node->value.ResizeRange(area.Rows(), area.Cols())) return nullptr;
+  for (int32_t i = 0; i < area.Rows(); ++i)
+    for (int32_t j = 0; j < area.Cols(); ++j) {
+      node->value.Element(i, j).SetContext(context_);
+      ToTypedValue(sheet.GetValue(area.row1 + i, area.col1 + j), node->value.Element(i, j));
+    }
+  return node;
+}
+
 CellNode* StandInReader::CellNodeAt(sheet::Sheet& sheet, int32_t row, int32_t column) {
   const int32_t sheetIndex = sheet.index() + 1;
   const CellRange range = RangeOf(sheetIndex, sheet::Area::Cell(row, column));
@@ -55,21 +74,23 @@ CellNode* StandInReader::CellNodeAt(sheet::Sheet& sheet, int32_t row, int32_t co
   if (!node) return nullptr;
   node->SetCellReference(range);
   ToTypedValue(sheet.GetValue(row, column), node->value);
-  if (sheet.HasFormula(row, column)) node->SetFormulaText(sheet.GetFormula(row, column));
+  if (const auto area = sheet.ArrayArea(row, column)) {
+    // A cell of an array formula shows its element of the formula's result.
+    CellNode* source = ArrayNode(sheet, *area);
+    if (!source) return nullptr;
+    node->arraySource = source;
+    node->arrayRow = row - area->row1;
+    node->arrayColumn = column - area->col1;
+    node->precedents.AddUnique(source);
+  } else if (sheet.HasFormula(row, column)) {
+    node->SetFormulaText(sheet.GetFormula(row, column));
+  }
   nodes_->cellList.push_back(node);
   return node;
 }
 
 CellNode* StandInReader::ReadArea(sheet::Sheet& sheet, const sheet::Area& area) {
   ++reads;
-  for (int32_t r = area.row1; r <= area.row2 && area.Count() <= 1'000'000; ++r)
-    for (int32_t c = area.col1; c <= area.col2; ++c)
-      if (sheet.ArrayArea(r, c)) {
-        // Array formulas are not read: their cells would otherwise pass for constants.
-        const interp::CellRef cell{0, static_cast<uint8_t>(sheet.index() + 1), r + 1, static_cast<int16_t>(c + 1)};
-        interp::RecordError(context_, interp::kInterpRangeFailure, L"array formula", &cell);
-        return nullptr;
-      }
   if (area.IsCell()) return CellNodeAt(sheet, area.row1, area.col1);
   const int32_t sheetIndex = sheet.index() + 1;
   const CellRange range = RangeOf(sheetIndex, area);

@@ -28,6 +28,8 @@ class StandInReader : public interp::WorkbookReader {
  private:
   interp::CellNode* ReadArea(sheet::Sheet& sheet, const sheet::Area& area);
   interp::CellNode* CellNodeAt(sheet::Sheet& sheet, int32_t row, int32_t column);
+  // The node of the array formula over area: its formula and array flag; its value a block of the area.
+  interp::CellNode* ArrayNode(sheet::Sheet& sheet, const sheet::Area& area);
   sheet::Workbook& book_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interp/frontend/byte_code.h"
+#include "interp/values/adjoint_entry.h"
 #include "interp/values/typed_value.h"
 
 namespace interp {
@@ -66,6 +67,20 @@ class CellNode {
   // A node bound to the model, in the kind of the evaluation mode, and the pass it was made for.
   TypedValue converted;
   uint64_t convertedPass = 0;
+  // Node-value cache: the pass whose value the node holds (0: none), and for a node whose value
+  // cannot change during a solve, the cache generation it was computed in.
+  uint64_t evaluatedPass = 0;
+  uint64_t cacheEpoch = 0;
+  int8_t varying = -1;  // whether the value can change during a solve; -1 until known
+  // The adjoint entries the node's latest reverse-mode evaluation appended, kept with the node so
+  // that a cached value keeps its entries.
+  NodeReverseStorage reverse;
+  // An array formula is one node over its whole area (arrayArea, with the formula's array flag);
+  // each cell of the area is a node of its own that shows its element of that node's result.
+  CellRange arrayArea;
+  CellNode* arraySource = nullptr;
+  int32_t arrayRow = 0;
+  int32_t arrayColumn = 0;
   NodeSet precedents;
   std::unique_ptr<CellFormula> formula;
 

@@ -1,6 +1,7 @@
 #include "interp/frontend/formula_evaluator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -16,6 +17,7 @@
 #include "interp/values/hessian_value.h"
 #include "interp/values/interval_gradient_value.h"
 #include "interp/values/interpreter_context.h"
+#include "interp/values/interval_state.h"
 #include "interp/values/interval_value.h"
 #include "interp/values/linearity_tape.h"
 #include "interp/values/scalar_helpers.h"
@@ -261,6 +263,20 @@ const TypedValue* FormulaEvaluator::RunByteCode(CellNode* node) {
 
 void FormulaEvaluator::EvaluateNode(CellNode* node) {
   context_->currentCell = node->Cell();
+  if (node->arraySource) {
+    // A cell of an array formula: its element of the formula's result. A single row or column
+    // spreads over the area; a cell beyond the result's size shows #N/A.
+    const TypedValue& all = node->arraySource->value;
+    TypedValue scratch(context_);
+    const TypedValue* element = &all;
+    if (all.kind() == kKindRange) {
+      const int32_t i = all.Rows() == 1 ? 0 : node->arrayRow, j = all.Columns() == 1 ? 0 : node->arrayColumn;
+      element = i < all.Rows() && j < all.Columns() ? &all.Element(i, j) : &scratch.SetError(kSheetErrorNA);
+    }
+    if (element->kind() == kKindEmpty || element->kind() == kKindOmitted) element = &scratch.SetInteger(0);
+    node->value.Assign(*element);
+    return;
+  }
   if (node->Code()) {
     const TypedValue* result = RunByteCode(node);
     TypedValue scratch(context_);
@@ -279,7 +295,8 @@ void FormulaEvaluator::EvaluateNode(CellNode* node) {
   // A block takes the current values of its formula cells.
   for (CellNode* member : node->precedents) {
     const CellRef* c = member->Cell();
-    if (!c || !member->Code() || !RangeContainsCell(*r, c->sheet, c->row, c->column, c->book)) continue;
+    if (!c || (!member->Code() && !member->arraySource) || !RangeContainsCell(*r, c->sheet, c->row, c->column, c->book))
+      continue;
     const int32_t i = c->row - r->firstRow, j = c->column - r->firstColumn;
     if (i < v.Rows() && j < v.Columns()) v.Element(i, j).Assign(member->value);
   }
@@ -318,15 +335,80 @@ void FormulaEvaluator::EvaluateWithPrecedents(CellNode* node, bool strict) {
   }
 }
 
+int32_t FormulaEvaluator::CacheClass(CellNode* node) {
+  if (node->varying >= 0) return node->varying;
+  // Depth first over the precedents not yet known; a cycle counts as varying and volatile.
+  struct Frame {
+    CellNode* node;
+    size_t next;
+  };
+  auto own = [](const CellNode* n) {
+    int32_t c = 0;
+    if (n->value.binding() != nullptr || n->hasBoundElements ||
+        (n->formula && (n->formula->runTimeReferences || n->formula->arrayFormula)))
+      c |= kVaries;
+    if (n->formula && n->formula->isVolatile) c |= kVaries | kVolatile;
+    return c;
+  };
+  std::vector<Frame> stack{{node, 0}};
+  node->varying = -2;  // on the stack
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    CellNode* n = frame.node;
+    if (frame.next < n->precedents.size()) {
+      CellNode* p = n->precedents[frame.next++];
+      if (p->varying == -1) {
+        p->varying = -2;
+        stack.push_back({p, 0});
+      }
+      continue;
+    }
+    int32_t c = own(n);
+    for (const CellNode* p : n->precedents) c |= p->varying == -2 ? (kVaries | kVolatile) : p->varying;
+    n->varying = static_cast<int8_t>(c);
+    stack.pop_back();
+  }
+  return node->varying;
+}
+
+bool FormulaEvaluator::CachingOn() const {
+  // The recording modes keep references into one recording: their nodes are evaluated afresh.
+  const int32_t mode = context_->mode;
+  return context_->nodeValueCaching != 0 && context_->tapeRecording == 0 && context_->dependencyCounting == 0 &&
+         mode != kModeIntervalAdjoint && mode != kModeContraction && mode != kModeLinearity &&
+         (mode != kModeReverseGradient || nodeStorage_);
+}
+
+void FormulaEvaluator::ClearCache() {
+  ++epoch_;
+  ++pass_;
+}
+
 bool FormulaEvaluator::EvaluateTree(const NodeSet& order) {
+  const bool caching = CachingOn();
+  const bool measuring = context_->mode == kModeReverseGradient && !nodeStorage_;
   for (CellNode* node : order) {
     if (context_->errorCount != 0) break;
+    if (caching) {
+      // A volatile node runs at every evaluation; a node that cannot change once per mode; any
+      // other once per point.
+      const int32_t c = CacheClass(node);
+      if (!(c & kVolatile) && (node->evaluatedPass == pass_ || (node->cacheEpoch == epoch_ && !(c & kVaries))))
+        continue;
+    }
+    const int32_t before = context_->tapeLength;
+    if (nodeStorage_ && !PrepareAdjointNodeStorage(&node->reverse, context_)) break;
     EvaluateNode(node);
     if (IsPending(node->value)) {
       // Another evaluation must supply the value first: once more after its precedents, then #REF!.
       EvaluateWithPrecedents(node, (parser_->flags() & kParserTolerateCircular) == 0);
       if (IsPending(node->value)) node->value.SetError(kSheetErrorRef);
     }
+    if (nodeStorage_) EndAdjointNodeEvaluation(context_);
+    // The flat recording measures what each node appends, for the blocks of per-node storage.
+    if (measuring) node->reverse.itemCount = std::max(node->reverse.itemCount, context_->tapeLength - before);
+    node->evaluatedPass = caching ? pass_ : 0;
+    node->cacheEpoch = caching ? epoch_ : 0;
   }
   return context_->errorCount == 0;
 }
@@ -348,8 +430,18 @@ void FormulaEvaluator::BeginPass() {
     same = passPoint_[static_cast<size_t>(2 * j - 2)] == v.currentLower &&
            passPoint_[static_cast<size_t>(2 * j - 1)] == v.currentUpper;
   }
+  // Switches that change what an operation yields make every cached value stale.
+  const std::array<int64_t, 5> settings = {context_->nonsmoothComparisonsAllowed, context_->checkEvaluation,
+                                           context_->trialCount, context_->derivatives && InTextMode(context_),
+                                           context_->intervals ? context_->intervals->convexity : 0};
+  if (settings != passSettings_) {
+    passSettings_ = settings;
+    ++epoch_;
+    same = false;
+  }
   if (same) return;
   ++pass_;
+  if (passMode_ != context_->mode) ++epoch_;  // a new mode: no cached value is of its kind
   passMode_ = context_->mode;
   passPoint_.resize(static_cast<size_t>(2 * n));
   for (int32_t j = 1; j <= n; ++j) {
@@ -708,21 +800,40 @@ bool FormulaEvaluator::StructureClasses(int32_t index, int32_t mode, const std::
 }
 
 bool FormulaEvaluator::ReverseGradient(int32_t index, const std::vector<double>& x, double& value,
-                                       std::vector<double>& gradient) {
+                                       std::vector<double>& gradient, bool caching) {
+  ProblemFunction* f = FunctionAt(index);
+  if (!f) return false;
+  // Per-node storage once the flat road has measured every node's entries: cached node values keep
+  // their entries, so that shared and unchanged nodes are not evaluated again.
+  if (caching && !sparse_ && f->reverseMeasured) {
+    nodeStorage_ = true;
+    const bool ok = ReverseSweeps(index, x, value, gradient);
+    nodeStorage_ = false;
+    if (ok || context_->firstErrorCode != kInterpMissingCountingPass) return ok;
+  }
+  const bool ok = ReverseSweeps(index, x, value, gradient);
+  if (ok) f->reverseMeasured = true;
+  return ok;
+}
+
+bool FormulaEvaluator::ReverseSweeps(int32_t index, const std::vector<double>& x, double& value,
+                                     std::vector<double>& gradient) {
   value = 0;
   gradient.clear();
-  const ProblemFunction* function = FunctionAt(index);
-  if (!function) return false;
-  const ProblemFunction& f = *function;
+  const ProblemFunction& f = *FunctionAt(index);
   const int32_t n = DerivativeCount(index);
   gradient.assign(static_cast<size_t>(n), 0.0);
   if (n == 0) return EvalReal(index, x, value);
   StartSparsePass(index, kModeReverseGradient, x);
-  // The flat tape grows as the evaluation needs; without a counted size it starts small.
-  DerivativeState& d = Derivatives(context_);
-  if (d.tapeCapacity < 0) d.tapeCapacity = 64;
-  if (!AllocateAdjointTape(context_)) return false;
+  if (!nodeStorage_) {
+    // The flat tape grows as the evaluation needs; without a counted size it starts small.
+    DerivativeState& d = Derivatives(context_);
+    if (d.tapeCapacity < 0) d.tapeCapacity = 64;
+    if (!AllocateAdjointTape(context_)) return false;
+    ++pass_;  // nothing of a flat recording is kept
+  }
   TypedValue result(context_);
+  std::vector<NodeReverseStorage*> blocks;
   for (int side = 0; side < 2; ++side) {
     CellNode* root = side ? f.rightRoot : f.leftRoot;
     const double sign = side ? -1.0 : 1.0;
@@ -738,13 +849,27 @@ bool FormulaEvaluator::ReverseGradient(int32_t index, const std::vector<double>&
       value += sign * s;
       continue;
     }
-    const auto& entry = result.PayloadAs<AdjointEntry>();
-    value += sign * entry.value;
-    if (entry.own < 0 && -entry.own <= n) {
-      gradient[static_cast<size_t>(-entry.own - 1)] += sign;
-    } else if (entry.own > 0) {
+    const int32_t own = result.PayloadAs<AdjointEntry>().own;
+    value += sign * result.PayloadAs<AdjointEntry>().value;
+    if (own < 0 && -own <= n) {
+      gradient[static_cast<size_t>(-own - 1)] += sign;
+    } else if (own > 0 && !nodeStorage_) {
       SealRecording(result);
       if (!AdjointSweep(gradient, true, side == 1, context_)) return false;
+    } else if (own > 0) {
+      // The node sweep starts at the last entry of the last node that appended one.
+      blocks.clear();
+      const AdjointBlock* last = nullptr;
+      for (CellNode* node : side ? f.rightOrder : f.leftOrder) {
+        blocks.push_back(&node->reverse);
+        if (node->reverse.payload && node->reverse.payloadKind == kKindAdjoint && node->reverse.payload->length > 0)
+          last = node->reverse.payload.get();
+      }
+      if (!last || own != last->firstReference + last->length - 1) {
+        RecordError(context_, kInterpMissingCountingPass, L"result is not the last entry", CellOf(root));
+        return false;
+      }
+      if (!AdjointNodeSweep(blocks, gradient, true, side == 1, context_)) return false;
     }
   }
   bool finite = CheckFinite(value, context_, CellOf(f.leftRoot));

@@ -4,6 +4,7 @@
 // value stack, and turns the result into the caller's numbers. Gradients fall back to forward
 // differences, for good, once an automatic derivative of a function has failed.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -90,7 +91,10 @@ class FormulaEvaluator {
                 double step = 1e-8);
   // Value and gradient by reverse differentiation: every operation recorded on the flat adjoint
   // tape, then one reverse sweep per side. False, with an error recorded, when it cannot be done.
-  bool ReverseGradient(int32_t index, const std::vector<double>& x, double& value, std::vector<double>& gradient);
+  // With caching, once a flat recording has measured the entries of every node, each node keeps its
+  // own entries and cached node values are swept where they stand.
+  bool ReverseGradient(int32_t index, const std::vector<double>& x, double& value, std::vector<double>& gradient,
+                       bool caching = true);
   // Gradient takes the reverse road instead of forward gradients when set.
   bool preferReverse = false;
 
@@ -163,6 +167,8 @@ class FormulaEvaluator {
   const TypedValue* RunByteCode(CellNode* node);
   // Evaluates the nodes of an order list in turn; false when an error was recorded.
   bool EvaluateTree(const NodeSet& order);
+  // Forgets every cached node value (the next evaluation of each node runs its code).
+  void ClearCache();
   // Evaluates a node after its precedents, depth first (pending values, nodes made at run time).
   void EvaluateWithPrecedents(CellNode* node, bool strict);
 
@@ -189,6 +195,16 @@ class FormulaEvaluator {
   bool FinishIntervalDerivatives(const ProblemFunction& f, const Interval (&sides)[2], std::vector<Interval>& gradient,
                                  const std::vector<Interval>& right, std::vector<Interval>& hessian);
   Interval lastInterval_;
+  // Whether a node's value can change during a solve (bound to a variable, references made at run
+  // time, an array formula, or a precedent that can) and whether it is volatile (itself or a
+  // precedent); cached on the node.
+  static constexpr int32_t kVaries = 1, kVolatile = 2;
+  int32_t CacheClass(CellNode* node);
+  bool CachingOn() const;
+  bool ReverseSweeps(int32_t index, const std::vector<double>& x, double& value, std::vector<double>& gradient);
+  uint64_t epoch_ = 1;
+  std::array<int64_t, 5> passSettings_{};
+  bool nodeStorage_ = false;  // reverse-mode nodes append to their own blocks
   bool sparse_ = false;
   int32_t countedTape_ = -1;
   bool PrepareMode(int32_t mode, int32_t n);

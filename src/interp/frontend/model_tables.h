@@ -65,6 +65,7 @@ struct ProblemFunction {
   std::vector<int32_t> dependencies;
   bool wantsDependencies = false;
   bool dependenciesKnown = false;
+  bool reverseMeasured = false;  // every node's adjoint entry count is known (per-node storage)
   // A big-M record of the transformation: the function's M, computed by the big-M pass.
   bool hasBigM = false;
   double bigM = 0;

@@ -283,5 +283,34 @@ TEST_F(TapeModes, SparseDerivativesHoldTheListedVariablesOnly) {
   EXPECT_NEAR(g[1], -1, 1e-6);   // 2 B1 B3
 }
 
+TEST_F(TapeModes, ArrayFormulasCarryDerivatives) {
+  Put(L"B1", L"1.5");
+  Put(L"B2", L"0.5");
+  Put(L"B3", L"-2");
+  for (const wchar_t* v : {L"B1", L"B2", L"B3"}) AddVariable(v, -10, 10);
+  ASSERT_TRUE(Sheet().SetArrayFormula(app.ResolveReference(L"D1:D3", &Sheet())->front().area, L"=B1:B3^2*B2").ok);
+  Put(L"E1", L"=SUM(D1:D3)");
+  Put(L"E2", L"=D2*B3");
+  AddFunction(At(L"E1"));
+  AddFunction(At(L"E2"));
+  ASSERT_TRUE(Build());
+  for (const auto& x : RandomPoints(3)) {
+    for (int32_t f = 0; f < 2; ++f) {
+      double value = 0;
+      std::vector<double> g, h;
+      ASSERT_TRUE(evaluator->ForwardHessian(f, x, value, g, h)) << int(context.firstErrorCode);
+      EXPECT_NEAR(value, Value(f, x), 1e-13 * std::max(1.0, std::fabs(value)));
+      const auto fd = CentralGradient(f, x);
+      for (size_t j = 0; j < 3; ++j) EXPECT_NEAR(g[j], fd[j], 1e-6 * std::max(1.0, std::fabs(fd[j]))) << f << " " << j;
+    }
+    // E1 = B2 (B1^2 + B2^2 + B3^2): d2/dB1 dB2 = 2 B1.
+    double value = 0;
+    std::vector<double> g, h;
+    ASSERT_TRUE(evaluator->ForwardHessian(0, x, value, g, h));
+    EXPECT_NEAR(h[1], 2 * x[0], 1e-12);
+    EXPECT_NEAR(h[4], 6 * x[1], 1e-12);
+  }
+}
+
 }  // namespace
 }  // namespace frontend_test
