@@ -1,6 +1,7 @@
 #include "interp/values/arithmetic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
@@ -22,6 +23,12 @@ double Compute(ArithOp op, double a, double b) {
 }
 
 const TypedValue& Error(TypedValue& slot, int32_t n) { return slot.SetError(n); }
+
+// A number result that overflowed (or came from operands that were not finite) is #NUM!, as the
+// spreadsheet shows it.
+const TypedValue& FiniteOrNum(TypedValue& slot) {
+  return std::isfinite(slot.real()) ? slot : slot.SetError(kSheetErrorNum);
+}
 
 // The significance check of the diagnosis after a scalar - or +.
 void CheckSignificance(InterpreterContext* ctx, ArithOp op, double a, double b) {
@@ -82,11 +89,11 @@ const TypedValue& ValueValue(ArithOp op, const TypedValue& x, const TypedValue& 
     const double a = x.real(), b = y.real();
     if (op == ArithOp::Div) {
       if (b == 0.0) return Error(slot, kSheetErrorDiv0);
-      return slot.SetReal(a / b);
+      return FiniteOrNum(slot.SetReal(a / b));
     }
     // An omitted argument counts as empty; the result takes the higher of the two kinds.
     const int32_t kind = std::max(kx == kKindOmitted ? kKindEmpty : kx, ky == kKindOmitted ? kKindEmpty : ky);
-    slot.SetScalar(NumberKindOf(kind), Compute(op, a, b));
+    if (FiniteOrNum(slot.SetScalar(NumberKindOf(kind), Compute(op, a, b))).kind() == kKindError) return slot;
     CheckSignificance(ctx, op, a, b);
     return slot;
   }
@@ -123,7 +130,7 @@ const TypedValue& Mixed(ArithOp op, const TypedValue& v, double r, bool valueLef
   if (IsScalarKind(k)) {
     const double a = valueLeft ? v.real() : r, b = valueLeft ? r : v.real();
     if (op == ArithOp::Div && b == 0.0) return Error(slot, kSheetErrorDiv0);
-    slot.SetReal(Compute(op, a, b));
+    if (FiniteOrNum(slot.SetReal(Compute(op, a, b))).kind() == kKindError) return slot;
     CheckSignificance(ctx, op, a, b);
     return slot;
   }

@@ -276,8 +276,12 @@ TEST_F(Evaluator, ErrorValuesAndOverflow) {
   EXPECT_FALSE(evaluator->EvalReal(1, Point(), value));
   EXPECT_TRUE(std::isnan(value));
   EXPECT_EQ(context.firstErrorCode, kInterpErrorValueReturned);
+  // A real product that overflows is the spreadsheet's #NUM!; in the gradient mode the value
+  // overflows to infinity (error 26).
   EXPECT_FALSE(evaluator->EvalReal(2, Point(), value));
-  EXPECT_EQ(context.firstErrorCode, kInterpFloatOverflow);
+  EXPECT_EQ(context.firstErrorCode, kInterpErrorValueReturned);
+  EXPECT_TRUE(std::isnan(value));
+  EXPECT_EQ(functions.functions[2].leftRoot->value.real(), kErrorNum);
   std::vector<double> g;
   EXPECT_FALSE(evaluator->Gradient(1, Point(), value, g));
   EXPECT_TRUE(std::isnan(value));
@@ -344,8 +348,9 @@ TEST_F(Evaluator, APendingValueIsEvaluatedAgainOnce) {
   ASSERT_TRUE(evaluator->EvalReal(0, {-3}, value));
   EXPECT_EQ(value, 4);
   EXPECT_EQ(catalogueWithPending.pending, 0);
-  // Pending twice: #REF!, never a third evaluation.
+  // Pending twice: #REF!, never a third evaluation (at the same point only once the cache is cleared).
   catalogueWithPending.pending = 3;
+  evaluator->ClearCache();
   EXPECT_FALSE(evaluator->EvalReal(0, {-3}, value));
   EXPECT_EQ(context.firstErrorCode, kInterpErrorValueReturned);
   EXPECT_EQ(functions.functions[0].leftRoot->value.real(), kErrorRef);

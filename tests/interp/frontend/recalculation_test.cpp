@@ -134,6 +134,41 @@ TEST_F(Recalculation, ErrorsBooleansAndTexts) {
   Run({L"B1"});
 }
 
+TEST_F(Recalculation, OverflowGivesNumError) {
+  Put(L"B1", L"3");
+  const std::vector<std::wstring> formulas = {
+      L"=B1*1E+308",         L"=1E+308+B1*1E+308",  L"=-1E+308-B1*1E+308", L"=1E+300/(B1*1E-20)",
+      L"=1/(B1*1E+308*10)",  L"=-(B1*1E+308)",      L"=(B1*1E+308)%",      L"=(B1*1E+308)>0",
+      L"=B1*1E+307",         L"=(B1*1E+200)^2",     L"=B1*1E-200*1E-200",  L"=(B1*1E+308)&\"\"",
+  };
+  for (size_t i = 0; i < formulas.size(); ++i) Put(L"C" + std::to_wstring(i + 1), formulas[i]);
+  Run({L"B1"});
+}
+
+TEST_F(Recalculation, ArrayFormulas) {
+  Put(L"B1", L"3");
+  Put(L"B2", L"-2");
+  Put(L"B3", L"0.5");
+  struct ArrayCase {
+    const wchar_t* area;
+    const wchar_t* formula;
+  };
+  const std::vector<ArrayCase> arrays = {
+      {L"C1:C3", L"=B1:B3*2"},          {L"D1:D3", L"=B1:B3*B1:B3+1"},    {L"E1", L"=SUM(B1:B3*B1:B3)"},
+      {L"F1:F4", L"=B1:B3^2"},          {L"G1:H1", L"=B1*2"},             {L"I1:I3", L"=SQRT(ABS(B1:B3))"},
+      {L"J1:J3", L"=-B1:B3%"},          {L"K1:K3", L"=B1:B3>0"},          {L"L1:L2", L"=SUMPRODUCT(B1:B3,B1:B3)"},
+  };
+  for (const ArrayCase& a : arrays) {
+    const auto area = app.ResolveReference(a.area, &Sheet())->front().area;
+    ASSERT_TRUE(Sheet().SetArrayFormula(area, a.formula).ok) << Narrow(a.formula);
+  }
+  // Ordinary formulas over array cells.
+  Put(L"C5", L"=C2+SUM(D1:D3)");
+  Put(L"D5", L"=F4");
+  Put(L"E5", L"=SUM(I1:I3)*E1");
+  Run({L"B1", L"B2", L"B3"});
+}
+
 TEST_F(Recalculation, ReferencesNamesArraysAndRanges) {
   Sheet(1).Rename(L"Data");
   Sheet(2).Rename(L"My Sheet");
