@@ -97,6 +97,29 @@ __attribute__((visibility("default"))) int32_t Twice(int32_t x) { return 2 * x; 
 
 __attribute__((visibility("default"))) double AddUp(double a, double b) { return a + b; }
 
+// ShowRef procedures for a paused solve, each call told on stderr ("showref REASON -> ANSWER"):
+// RestartOnce answers 2 (restart) at its first call in the process and 1 (go on) after that;
+// AnswerText answers a text that is no number.
+__attribute__((visibility("default"))) int32_t RestartOnce(int32_t reason) {
+  static bool restarted = false;
+  const int32_t answer = restarted ? 1 : 2;
+  restarted = true;
+  std::fprintf(stderr, "showref %d -> %d\n", static_cast<int>(reason), static_cast<int>(answer));
+  return answer;
+}
+
+__attribute__((visibility("default"))) VARIANT AnswerText(VARIANT reason) {
+  VARIANT number;
+  VariantInit(&number);
+  VariantChangeType(&number, &reason, 0, VT_I4);
+  std::fprintf(stderr, "showref %d -> text\n", static_cast<int>(number.lVal));
+  VARIANT result;
+  VariantInit(&result);
+  result.vt = VT_BSTR;
+  result.bstrVal = SysAllocString(L"enough");
+  return result;
+}
+
 __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)

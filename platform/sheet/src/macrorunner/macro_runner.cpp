@@ -53,7 +53,15 @@ std::wstring BookOf(std::wstring_view qualified, std::wstring_view& procedure) {
   if (!bang) return L"";
   std::wstring book(qualified.substr(0, *bang));
   procedure = qualified.substr(*bang + 1);
-  if (book.size() >= 2 && book.front() == L'\'' && book.back() == L'\'') book = book.substr(1, book.size() - 2);
+  if (book.size() >= 2 && book.front() == L'\'' && book.back() == L'\'') {
+    // Quoted: an apostrophe of the name is written twice.
+    std::wstring inner;
+    for (size_t i = 1; i + 1 < book.size(); ++i) {
+      inner += book[i];
+      if (book[i] == L'\'' && i + 2 < book.size() && book[i + 1] == L'\'') ++i;
+    }
+    book = inner;
+  }
   return book;
 }
 
