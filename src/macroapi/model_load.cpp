@@ -27,6 +27,7 @@
 #include "model/model_queries.h"
 #include "model/name_reads.h"
 #include "model/names_updater.h"
+#include "model/number_text.h"
 #include "solve/engine_list.h"
 
 namespace Ambrel::Macro {
@@ -121,10 +122,15 @@ void RunPlan(std::vector<PlannedOption>& plan) {
 // ----- the classic form -----
 
 // A read entry's texts in the user's notation, as the in-memory model holds them.
+// Throws when the model writer would refuse the entry: cells that name no range, a relation 1 to
+// 3 without a right-hand side.
 std::unique_ptr<VarConInfo> LocalEntry(Excel::CExcelWorksheet& sheet, const SavedEntry& read) {
   auto entry = std::make_unique<VarConInfo>();
   entry->reference = LocalFormula(sheet, L"=" + read.reference).Mid(1);
-  sheet.GetRange(entry->reference.GetString());  // throws when it names no cells
+  sheet.GetRange(entry->reference.GetString());
+  if (read.relation >= ModelFormat::kLessEqual && read.relation <= ModelFormat::kGreaterEqual &&
+      CString(read.rhs).Trim().IsEmpty())
+    throw Excel::CComException(E_INVALIDARG);
   if (!read.rhs.IsEmpty()) entry->rhs = LocalFormula(sheet, L"=" + read.rhs).Mid(1);
   entry->relation = read.relation;
   entry->comment = read.comment;
@@ -150,7 +156,12 @@ int32_t LoadClassic(Excel::CExcelRange& area, bool merge) {
       local.objective = LocalFormula(sheet, L"=" + read.objective).Mid(1);
       sheet.GetRange(local.objective.GetString());
     }
-    if (read.goal == ModelFormat::kValueOf) local.target = LocalFormula(sheet, L"=" + read.target).Mid(1);
+    if (read.goal == ModelFormat::kValueOf) {
+      // The target must be a number, as the model writer takes it.
+      local.target = LocalFormula(sheet, L"=" + read.target).Mid(1);
+      double target = 0;
+      if (!ReadLocalNumber(local.target, target)) return 1;
+    }
     for (const SavedEntry& b : read.blocks) local.blocks.push_back(LocalEntry(sheet, b));
     for (const SavedEntry& c : read.constraints) local.constraints.push_back(LocalEntry(sheet, c));
   } catch (...) {

@@ -548,6 +548,7 @@ const ReadCase kFailedReads[] = {
      false, 1, {}},
     {"a block that names no cells", {L"=MAX($B$5)", L"=COUNT(nowhere)"}, false, 1, {}},
     {"a merge with a short list", {L"=COUNT($C$2)", L"={\"Standard GRG Nonlinear\", 1}"}, true, 1, {}},
+    {"a value-of target that is no number", {L"=$B$5=C1", L"=COUNT($C$2)"}, false, 1, {}},
 };
 
 class SavedRangeReader : public SaveLoad {
@@ -638,6 +639,48 @@ TEST_F(SaveLoad, FunctionFormulasOfTheModelOnEverySheetAreLoaded) {
   EXPECT_EQ(NameText(L"solver_rhs2"), L"=10");
   EXPECT_EQ(NameText(L"solver_eng"), L"=2");
   EXPECT_EQ(NameText(L"solver_tim"), L"=42");
+}
+
+// The lists older versions wrote: a list without a name chooses its layout by its length, then a
+// second list, a third list and a model list of eleven follow; a VAR cell of twelve.
+TEST_F(SavedRangeReader, OlderOptionListsInTheirOrder) {
+  const ReadCase cases[] = {
+      {"ten values of the LP engine, then the second, third and model lists",
+       {L"=MAX($B$5)", L"=COUNT($C$2)", L"={100, 200, 0.000001, 0.05, 1, FALSE, TRUE, 1, 2, 2}",
+        L"={TRUE, TRUE, 0, 0.000002, 0.00003}",
+        L"={TRUE, 11, 12, TRUE, TRUE, FALSE, TRUE, FALSE, TRUE, FALSE, 0, 3, 21, 22, 23, 24, 99}",
+        L"={TRUE, FALSE, 3, 5, 1, FALSE, FALSE, TRUE, FALSE, FALSE, 2}"},
+       false, 0,
+       {{L"solver_eng", L"=2"}, {L"solver_tim", L"=100"}, {L"solver_itr", L"=200"}, {L"solver_tol", L"=0.05"},
+        {L"solver_scl", L"=1"}, {L"solver_drv", L"=2"},
+        {L"solver_rep", L"=1"}, {L"solver_neg", L"=1"}, {L"solver_piv", L"=0.000002"}, {L"solver_red", L"=0.00003"},
+        {L"solver_nod", L"=11"}, {L"solver_mip", L"=12"}, {L"solver_rlx", L"=1"}, {L"solver_pro", L"=1"},
+        {L"solver_gct", L"=21"}, {L"solver_cgt", L"=24"}, {L"solver_lva", L"=1"}, {L"solver_ssz", L"=3"},
+        {L"solver_rsd", L"=99"}, {L"solver_dua", L"=1"},
+        {L"solver_rdp", L"=1"}, {L"solver_mod", L"=3"}, {L"solver_ism", L"=1"}, {L"solver_mda", L"=2"},
+        {L"solver_int", L"=1"}}},
+      {"ten values of the evolutionary engine keep the second list's last value for the third",
+       {L"=MAX($B$5)", L"=COUNT($C$2)", L"={100, 200, 0.000001, 0.05, 2, FALSE, TRUE, 50, 0.2, TRUE}",
+        L"={FALSE, TRUE, 0.001, 2, TRUE, 45}", L"={0, 11, 12, TRUE, 0, 0, 0, 0, FALSE, 0, 0, 7, 0, 0, 0, 0}"},
+       false, 0,
+       {{L"solver_eng", L"=3"}, {L"solver_mrt", L"=0.2"}, {L"solver_loc", L"=2"},
+        {L"solver_fns", L"=1"}, {L"solver_nod", L"=11"}, {L"solver_mni", L"=45"}, {L"solver_ssz", L"=7"}}},
+      {"a VAR cell of twelve values ends the reading",
+       {L"=MAX($B$5)", L"=COUNT($C$2)", L"=VAR(100,100,0.000001,2,1,1,1,1,0.05,0,0.0001,1)", L"=$C$2<=10"}, false, 0,
+       {{L"solver_num", L"=0"}, {L"solver_eng", L"=2"}, {L"solver_sho", L"=1"}, {L"solver_neg", L"=1"}}},
+      {"thirteen values: the SOCP options", {L"=MAX($B$5)", L"=COUNT($C$2)",
+       L"={100, 200, 0.00001, 0.00002, 0.9, FALSE, TRUE, 0.04, FALSE, 2, 3, TRUE, 0}"}, false, 0,
+       {{L"solver_gap", L"=0.00001"}, {L"solver_ips", L"=0.9"}, {L"solver_ipd", L"=1"}, {L"solver_ipi", L"=3"}}},
+      {"an empty first list is skipped", {L"=MAX($B$5)", L"={}", L"=COUNT($C$2)", L"=$C$2<=10"}, false, 0,
+       {{L"solver_num", L"=1"}}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    DefineProductMix();
+    for (int row = 0; row < 20; ++row) Core().SetValue(row, 10, sheet::Value());
+    EXPECT_EQ(LoadCells(c), c.result);
+    for (const auto& [name, value] : c.names) EXPECT_EQ(NameText(name), value) << Narrow(name);
+  }
 }
 
 }  // namespace
