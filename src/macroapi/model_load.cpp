@@ -255,7 +255,9 @@ FormulaModel FindModelFormulas(const CString& modelName) {
                 if (parser.GetVariable(a, b, c)) found.blocks.push_back({a, b});
                 break;
               case CFormulaParser::kEngine:
-                if (parser.GetEngine(a, b)) found.engine = GetModelAddin().FindEngine(std::wstring(a.Trim().GetString())) + 1;
+                // An engine the list does not hold gives engine number 0, which refuses the load.
+                if (!parser.GetEngine(a, b)) a = CFormulaParser::Unquoted(parser.GetArg(0));
+                found.engine = GetModelAddin().FindEngine(std::wstring(a.Trim().GetString())) + 1;
                 break;
               case CFormulaParser::kOption:
                 if (parser.GetOption(a, value, b)) found.options.push_back({a, value});

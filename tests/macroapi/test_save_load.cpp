@@ -436,6 +436,7 @@ TEST_F(SaveLoad, RefusedSavesWriteNothing) {
       {"an area no reference", [] {}, L"not a place"},
       {"solver_eng 0", [this] { Name(L"solver_eng", L"=0"); }, L"$H$1"},
       {"a block without its cells", [this] { excel.Book().DeleteName(L"solver_adj", &Core()); }, L"$H$1"},
+      {"a sheet without a model", [this] { ClearNames(); }, L"$H$1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -447,6 +448,10 @@ TEST_F(SaveLoad, RefusedSavesWriteNothing) {
     EXPECT_EQ(FormulaAt(L"H2"), L"");
     EXPECT_EQ(CommentAt(L"H2"), L"keep me");
   }
+  DefineProductMix();
+  Text area(L"$H$1"), notNumber(L"two");
+  EXPECT_EQ(Save({{1, area}, {2, notNumber}}), -1);
+  EXPECT_EQ(FormulaAt(L"H1"), L"5");
 }
 
 // A cell the spreadsheet refuses part way (inside an array formula): the cells written before it
@@ -639,6 +644,12 @@ TEST_F(SaveLoad, FunctionFormulasOfTheModelOnEverySheetAreLoaded) {
   EXPECT_EQ(NameText(L"solver_rhs2"), L"=10");
   EXPECT_EQ(NameText(L"solver_eng"), L"=2");
   EXPECT_EQ(NameText(L"solver_tim"), L"=42");
+
+  // An engine formula naming no engine of the list refuses the load before anything changes.
+  other.SetFormula(3, 0, L"=ZymEngine(\"No Such Engine\", \"Sheet1\")");
+  const auto before = Names();
+  EXPECT_EQ(Load({{3, V(2)}, {4, Text(L"Sheet1")}}), 1);
+  EXPECT_EQ(Names(), before);
 }
 
 // The lists older versions wrote: a list without a name chooses its layout by its length, then a
