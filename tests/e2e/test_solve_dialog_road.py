@@ -220,6 +220,29 @@ class SolveDialogRoad(RoadCase):
         self.assertIn('static 1154 "Stop chosen when the maximum iteration limit was reached. All constraints are '
                       'satisfied."', self.renderings(out, "Solver Results")[0][1])
 
+    def test_the_integer_search_limits_read_by_the_engine(self):
+        """The evolutionary engine asks about subproblems and feasible solutions, the others about
+        integer subproblems; Stop ends the run with the limit's result."""
+        evolutionary = ["select 1013 Standard Evolutionary", "click Options", "tab Limits"]
+        cases = [("LP, Max Subproblems 1", ["click Options", "tab Integer", "type 1091 1"],
+                  "The maximum number of integer subproblems was reached; continue anyway?",
+                  "Stop chosen when the maximum number of integer subproblems was reached."),
+                 ("evolutionary, Max Subproblems 1", evolutionary + ["type 1084 1"],
+                  "The maximum number of subproblems was reached; continue anyway?",
+                  "Stop chosen when the maximum number of subproblems was reached."),
+                 ("evolutionary, Max Feasible Sols 1", evolutionary + ["type 1085 1"],
+                  "The maximum number of feasible solutions was reached; continue anyway?",
+                  "Stop chosen when the maximum number of feasible solutions was reached.")]
+        for name, options, asked, stopped in cases:
+            with self.subTest(name):
+                out, _ = self.ui([MENU] + options + ["click OK", "click Solve", "click Stop", "wait 100", "click OK"],
+                                 "knapsack.xlsx")
+                pauses = self.pauses(out)
+                self.assertEqual(len(pauses), 1, out)
+                self.assertIn(f'static 1141 "{asked}"', pauses[0][1])
+                message = [c for c in self.renderings(out, "Solver Results")[0][1] if c.startswith("static 1154")]
+                self.assertTrue(message and message[0].startswith(f'static 1154 "{stopped}'), message)
+
     def test_save_scenario_from_the_trial_dialog(self):
         out, _ = self.ui(self.SHOW_ITERATIONS + ["click 1130", "type 1184 trial", "click OK",
                                                  "click Stop", "wait 100",
