@@ -15,6 +15,7 @@
 #include "model/main_dlg.h"
 #include "dialogs/options/option_text.h"
 #include "hostbridge/excel_application.h"
+#include "macroapi/macro_exports.h"
 #include "model/model_addin.h"
 #include "model/names_updater.h"
 #include "options_module_api.h"
@@ -331,6 +332,9 @@ const WIN32_EXPORT kExports[] = {
     {0, "OptDlg_ModelFormulaOption", WIN32_PROC(OptDlg_ModelFormulaOption)},
     {0, "OptDlg_EngineReceives", WIN32_PROC(OptDlg_EngineReceives)},
     {0, "OptDlg_FieldInfo", WIN32_PROC(OptDlg_FieldInfo)},
+    // Saving and loading a model, with the two test engines in the list.
+    {0, "SolvSave", WIN32_PROC(SolvSave)},
+    {0, "SolvLoad", WIN32_PROC(SolvLoad)},
     SOLVE_DIALOGS_EXPORTS,
 };
 const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES};
