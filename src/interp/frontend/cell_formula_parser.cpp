@@ -39,7 +39,14 @@ bool CellFormulaParser::PrepareModel(FunctionTable* functions, VariableTable* va
   randomCalls_ = 0;
   // No reader of another add-in's conventions is part of this system: a mask selecting one is
   // refused rather than ignored.
-  return (conventionsMask & 0x3F) == 0;
+  if ((conventionsMask & 0x3F) != 0) return false;
+  nonsmooth_.reset();
+  if (flags & kParserNonsmoothTransform) {
+    nonsmooth_ = makeNonsmoothTransform ? makeNonsmoothTransform() : std::make_unique<NonsmoothTransform>();
+    if (!nonsmooth_ || !nonsmooth_->Initialize(*functions, *variables)) return false;
+  }
+  lookup_ = makeLookupRewriter ? makeLookupRewriter() : std::make_unique<LookupRewriter>();
+  return lookup_ != nullptr;
 }
 
 std::wstring CellFormulaParser::ReferenceKey(std::wstring_view text) const {
@@ -88,13 +95,14 @@ CellNode* CellFormulaParser::ConstantNode(std::wstring_view key, int32_t kind, d
 
 // expression := concat [comparison concat]
 int32_t CellFormulaParser::ParseExpression() {
+  const int32_t leftStart = code_->Position();
   const int32_t left = ParseConcat();
   int32_t cls = left;
   if (IsComparison(Kind())) {
     const int32_t op = Kind();
     Advance();
     const int32_t right = ParseConcat();
-    code_->EmitOpcode(op);
+    if (!nonsmooth_ || !nonsmooth_->TakeComparison(*this, op, leftStart)) code_->EmitOpcode(op);
     cls = (left == kClassFailed || right == kClassFailed) ? kClassFailed : kKindBoolean;
   }
   if (Kind() == kTokenEnd) code_->EmitOpcode(kOpEnd);
@@ -321,6 +329,7 @@ int32_t CellFormulaParser::ParseCall() {
     return kClassFailed;
   }
   Advance();
+  ParsedCall call{record.id, 0, record.name, code_->Position(), {}};
   std::vector<int32_t> classes;
   bool failed = false, tooMany = false;
   const bool savedOffset = offsetArgument_;
@@ -328,6 +337,7 @@ int32_t CellFormulaParser::ParseCall() {
     for (;;) {
       if (classes.size() >= static_cast<size_t>(kMaxCallArguments)) tooMany = true;
       offsetArgument_ = record.id == kFunctionOffset && !classes.empty();
+      if (!tooMany) call.argumentStarts.push_back(code_->Position());
       const int32_t cls = (Kind() == kTokenComma || Kind() == kTokenClose) ? ParseMissingArgument() : ParseExpression();
       if (!tooMany) classes.push_back(cls);
       failed |= cls == kClassFailed;
@@ -353,6 +363,24 @@ int32_t CellFormulaParser::ParseCall() {
     }
   }
   if (context_->errorCount != 0) return kClassFailed;
+  // The rewriters, in this order: the nonsmooth transform, the data table's expansion, lookups.
+  call.argumentCount = count;
+  if (nonsmooth_ && nonsmooth_->TakeCall(*this, call)) {
+    Advance();
+    return failed ? kClassFailed : record.resultType;
+  }
+  if (record.id == kFunctionTable) {
+    if (!lookup_ || !lookup_->ExpandTable(*this, call)) {
+      Fail(kInterpTypeMismatch, L"TABLE");
+      return kClassFailed;
+    }
+    Advance();
+    return failed ? kClassFailed : record.resultType;
+  }
+  if ((flags_ & kParserLookupRewriting) && lookup_ && lookup_->TakeCall(*this, call)) {
+    Advance();
+    return failed ? kClassFailed : record.resultType;
+  }
   CellNode* node = MakeCallNode(record, count);
   if (!node) return kClassFailed;
   if (!current_->formula) current_->formula = std::make_unique<CellFormula>();
@@ -413,6 +441,10 @@ bool CellFormulaParser::CompileNode(CellNode* node) {
 // dependent cells is compiled without deep recursion.
 bool CellFormulaParser::ParseNode(CellNode* node, NodeSet* order, bool strict) {
   if (!node || context_->errorCount != 0) return false;
+  if (BuildInterrupted(buildHost)) {
+    RecordError(context_, kInterpInterrupt, {}, node->Cell());
+    return false;
+  }
   struct Frame {
     CellNode* node;
     size_t next;
@@ -514,6 +546,7 @@ bool CellFormulaParser::ParseAll() {
     currentFunction_ = &f;
     context_->currentFunction = static_cast<int32_t>(i);
     ResetFirstError(context_);
+    ShowBuildProgress(buildHost, kBuildParsing, static_cast<int32_t>(i));
     if (f.cell.sheet > 0 && f.cell.firstRow > 0 && f.cell.firstColumn > 0) {
       root_ = f.leftRoot = GetRangeNode(f.cell);
       if (!root_) return false;
@@ -535,6 +568,7 @@ bool CellFormulaParser::ParseAll() {
   root_ = nullptr;
   nodes_.BuildIndex();
   nodes_.ClearVisited();
+  if (nonsmooth_ && !nonsmooth_->Finish(*functions_, *variables_)) return false;
   if (!catalogue_->BuildIndex()) return false;
   return nodes_.CheckVariableFormulas() && context_->errorCount == 0;
 }

@@ -13,15 +13,18 @@
 //   primary    := number | string | constant | array | reference | call | "(" expression ")"
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "interp/frontend/build_host.h"
 #include "interp/frontend/byte_code.h"
 #include "interp/frontend/cell_node.h"
 #include "interp/frontend/formula_lexer.h"
 #include "interp/frontend/function_catalogue.h"
 #include "interp/frontend/model_tables.h"
+#include "interp/frontend/parse_rewriters.h"
 #include "interp/frontend/workbook_reader.h"
 
 namespace interp {
@@ -62,6 +65,19 @@ class CellFormulaParser {
   CellNode* GetCellNode(const CellRange& range, CellNode* dependent, bool& alreadyCompiled);
   CellNode* GetRangeNode(const CellRange& range);
   CellNode* GetRhsTextNode(int32_t index, std::wstring_view text);
+
+  // The rewriters PrepareModel makes: the nonsmooth transform with parser flag 0x08, the lookup
+  // rewriter always (its call hook on with flag 0x04). A factory left empty makes the base class,
+  // which rewrites nothing.
+  std::function<std::unique_ptr<NonsmoothTransform>()> makeNonsmoothTransform;
+  // The host polled for a user break and shown the build's progress; none by default.
+  BuildHost* buildHost = nullptr;
+  std::function<std::unique_ptr<LookupRewriter>()> makeLookupRewriter;
+  NonsmoothTransform* nonsmoothTransform() const { return nonsmooth_.get(); }
+  LookupRewriter* lookupRewriter() const { return lookup_.get(); }
+  // For the hooks: the code being written and the node it belongs to.
+  ByteCodeBuffer* code() const { return code_.get(); }
+  CellNode* currentNode() const { return current_; }
 
   NodeTable& nodes() { return nodes_; }
   uint32_t conventionsMask() const { return mask_; }
@@ -112,6 +128,8 @@ class CellFormulaParser {
   ProblemFunction* currentFunction_ = nullptr;
   uint32_t mask_ = 0;
   int32_t flags_ = 0;
+  std::unique_ptr<NonsmoothTransform> nonsmooth_;
+  std::unique_ptr<LookupRewriter> lookup_;
 };
 
 }  // namespace interp

@@ -145,6 +145,69 @@ bool NodeTable::CheckVariableFormulas() {
   return true;
 }
 
+namespace {
+
+// The number of cells in the union of rectangles (rows and columns inclusive): over each band of
+// columns between two consecutive edges, the merged length of the row spans that cover it.
+int64_t UnionArea(std::vector<CellRange>& areas) {
+  std::vector<int32_t> edges;
+  for (const CellRange& a : areas) {
+    edges.push_back(a.firstColumn);
+    edges.push_back(a.lastColumn + 1);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::sort(areas.begin(), areas.end(), [](const CellRange& a, const CellRange& b) { return a.firstRow < b.firstRow; });
+  int64_t total = 0;
+  for (size_t e = 0; e + 1 < edges.size(); ++e) {
+    const int32_t left = edges[e], width = edges[e + 1] - edges[e];
+    int64_t covered = 0;
+    int32_t runStart = 0, runEnd = -1;  // the current merged span of rows
+    for (const CellRange& a : areas) {
+      if (a.firstColumn > left || a.lastColumn < left) continue;
+      if (a.firstRow > runEnd + 1 || runEnd < runStart) {
+        if (runEnd >= runStart) covered += runEnd - runStart + 1;
+        runStart = a.firstRow;
+        runEnd = a.lastRow;
+      } else {
+        runEnd = std::max(runEnd, a.lastRow);
+      }
+    }
+    if (runEnd >= runStart) covered += runEnd - runStart + 1;
+    total += covered * width;
+  }
+  return total;
+}
+
+}  // namespace
+
+bool NodeTable::CountModelCells(int64_t& formulaCells, int64_t& coveredCells, BuildHost* host) {
+  formulaCells = coveredCells = 0;
+  std::map<std::pair<int32_t, int32_t>, std::vector<CellRange>> bySheet;  // (book, sheet) -> ranges
+  const size_t count = index_.size() > 1 ? index_.size() - 1 : 0;
+  for (size_t id = 1; id < index_.size(); ++id) {
+    const CellNode* node = index_[id];
+    if (!node) continue;
+    if (BuildInterrupted(host)) {
+      RecordError(context_, kInterpInterrupt, {}, node->Cell());
+      return false;
+    }
+    const bool array = node->formula && node->formula->arrayFormula;
+    const CellRange* range = array ? &node->arrayArea : node->value.cellReference();
+    if (node->Code()) {
+      formulaCells += array && range ? int64_t{range->lastRow - range->firstRow + 1} *
+                                           (range->lastColumn - range->firstColumn + 1)
+                                     : 1;
+    }
+    if (range && range->sheet > 0 && range->firstRow > 0 && range->firstColumn > 0 && range->lastRow >= range->firstRow &&
+        range->lastColumn >= range->firstColumn)
+      bySheet[{range->book, range->sheet}].push_back(*range);
+    ShowBuildProgress(host, kBuildCountCells, static_cast<int32_t>(100 * id / count));
+  }
+  for (auto& [sheet, ranges] : bySheet) coveredCells += UnionArea(ranges);
+  return context_->errorCount == 0;
+}
+
 std::wstring NumberLiteralKey(int32_t kind, double value) {
   wchar_t buffer[48];
   std::swprintf(buffer, 48, L"#n%d:%016llx", kind, static_cast<unsigned long long>(std::bit_cast<uint64_t>(value)));

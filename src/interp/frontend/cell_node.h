@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/frontend/build_host.h"
 #include "interp/frontend/byte_code.h"
 #include "interp/values/adjoint_entry.h"
 #include "interp/values/typed_value.h"
@@ -119,6 +120,10 @@ class NodeTable {
   void MarkVariableNodes();
   // Refuses a decision-variable cell that holds a formula (error 35).
   bool CheckVariableFormulas();
+  // Formula cells (1 per compiled node, the area of an array formula) and the distinct worksheet
+  // cells the nodes' ranges cover; shows the share of nodes done and polls for a user break
+  // (error 1). False when an error was recorded.
+  bool CountModelCells(int64_t& formulaCells, int64_t& coveredCells, BuildHost* host = nullptr);
 
   CellNode* ById(int32_t id) const {
     return id >= 1 && id < static_cast<int32_t>(index_.size()) ? index_[static_cast<size_t>(id)] : nullptr;

@@ -12,6 +12,7 @@
 #include "interp/values/comparison.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/derivative_state.h"
+#include "interp/values/derivative_text.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
 #include "interp/values/hessian_value.h"
@@ -214,6 +215,18 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
   stack_.PushValue(result);
 }
 
+void FormulaEvaluator::WrapDerivativeText() {
+  // The formula's own parentheses kept in the derivative text of the group's value.
+  const TypedValue* x = stack_.Pop();
+  TypedValue wrapped(context_);
+  wrapped.Assign(*x);
+  if (wrapped.kind() == kKindGradient) {
+    std::wstring& text = wrapped.PayloadAs<GradientValue>().valueText;
+    if (text.size() > 1 && text.size() + 3 < kTextLimit) text = L"0(" + text.substr(1) + L")";
+  }
+  stack_.PushValue(wrapped);
+}
+
 const TypedValue* FormulaEvaluator::RunByteCode(CellNode* node) {
   stack_.Reset();
   arrayArguments_ = 0;
@@ -248,7 +261,9 @@ const TypedValue* FormulaEvaluator::RunByteCode(CellNode* node) {
         break;
       case kOpString: stack_.PushString(on->value.text()); break;
       case kOpArray: stack_.PushReference(on->value); break;
-      case kOpCloseParen: break;
+      case kOpCloseParen:
+        if (InTextMode(context_)) WrapDerivativeText();
+        break;
       case kOpNegate:
       case kOpPercent: UnaryOperator(opcode); break;
       case kOpArrayArgument: ++arrayArguments_; break;

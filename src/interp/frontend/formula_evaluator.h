@@ -221,6 +221,7 @@ class FormulaEvaluator {
   void EvaluateNode(CellNode* node);
   void CallFunction(CellNode* callNode);
   void UnaryOperator(int32_t opcode);
+  void WrapDerivativeText();
   void BinaryOperator(int32_t opcode);
   bool ArrayMode() const;
   // A range reduced to one element by the current cell (implicit intersection).

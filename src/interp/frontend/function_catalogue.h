@@ -31,6 +31,7 @@ struct CatalogueRecord {
 // Function ids the front end tests.
 enum FrontendFunctionId : int16_t {
   kFunctionOffset = 812,
+  kFunctionTable = 818,
 };
 
 class FunctionCatalogue {
