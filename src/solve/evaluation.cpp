@@ -95,7 +95,10 @@ bool WriteVariables(SolveContext& context, const double* point) {
     for (int32_t p = 0; p < v.cellCount; ++p) context.cellOrder[static_cast<size_t>(p)] = point[v.cellMap[static_cast<size_t>(p)]];
     cells = context.cellOrder.data();
   }
-  if (!WriteCells(context, cells)) return false;
+  if (!WriteCells(context, cells)) {
+    context.cellWriteRefused = true;
+    return false;
+  }
   const int32_t k = GetScenarioVariableCount(context);
   if (k > 0) {
     const int32_t common = GetCommonVariableCount(context);

@@ -138,10 +138,14 @@ int32_t RunEngineOnce(const EngineEntry* entry) {
     return 13;
   }
   int32_t result = -2;
+  if (run->context) run->context->cellWriteRefused = false;
   if (entry->setup(run) != 0) result = StrategyOf(*run)(entry->solve, run);
   entry->finish(run);
   if (result != -2) run->status = result;
-  const int32_t answer = MapStopToResult(run, run->status);
+  int32_t answer = MapStopToResult(run, run->status);
+  // A result that reports a point (a solution, or a limit reached) is not true of the cells when
+  // a write of the variable cells was refused: the run failed in the model (9) instead.
+  if (run->context && run->context->cellWriteRefused && answer >= 0 && answer <= 10) answer = 9;
   FreeRunRecord(run);
   return answer;
 }

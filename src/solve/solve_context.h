@@ -130,6 +130,9 @@ struct SolveContext {
 
   bool interpreterBuilt = false;
   bool diagnosisDone = false;
+  // Set when the spreadsheet refused a write of variable cells during an engine's run: the cells do
+  // not show the point the engine reports, so its run cannot answer success.
+  bool cellWriteRefused = false;
   int32_t engineCount = 3;
 
   std::vector<double> savedValues;

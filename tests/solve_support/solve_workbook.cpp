@@ -28,14 +28,14 @@ sheet::CellPos Parse(const wchar_t* cell) {
 
 }  // namespace
 
-SolveWorkbook::SolveWorkbook() {
+SolveWorkbook::SolveWorkbook(const wchar_t* modulePath) {
   book_ = &app_.AddWorkbook(L"Book1", 1);
   sheet_ = &book_->sheet(0);
   sheet_->Rename(L"Model");
   objects_ = std::make_unique<sheet::ObjectModel>(app_);
   sheet::capi::OfferCApi(app_, sheet::capi::EntryRoad::host, ProgramPath());
   macro_ = std::make_unique<sheet::capi::MacroContextScope>();
-  harness_ = std::make_unique<solvesupport::EngineHarness>();
+  harness_ = std::make_unique<solvesupport::EngineHarness>(modulePath);
   harness_->Attach(objects_->Dispatch());
 }
 

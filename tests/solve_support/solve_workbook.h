@@ -15,7 +15,8 @@ namespace solvetest {
 
 class SolveWorkbook {
  public:
-  SolveWorkbook();
+  // The harness loads the module given (default: the solve core's test module).
+  explicit SolveWorkbook(const wchar_t* modulePath = AMBREL_SOLVE_TEST_MODULE);
   ~SolveWorkbook();
 
   sheet::Application& app() { return app_; }
