@@ -231,6 +231,28 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
   return nullptr;
 }
 
+bool HostWorkbookReader::ReadFormulaTexts(const CellRange& range, std::vector<std::wstring>& texts) const {
+  texts.clear();
+  const IDSHEET sheet = SheetOf(range.sheet);
+  if (range.book != 0 || sheet == 0 || range.firstRow < 1 || range.firstColumn < 1 || range.lastRow < range.firstRow ||
+      range.lastColumn < range.firstColumn)
+    return false;
+  for (int32_t row = range.firstRow - 1; row < range.lastRow; ++row)
+    for (int32_t column = range.firstColumn - 1; column < range.lastColumn; ++column) {
+      XlValuePtr cell = CellRefOf(sheet, row, column);
+      std::wstring formula;
+      if (!cell || !FormulaOf(*cell, formula)) return false;
+      if (formula.empty()) {
+        // A constant: its text as the spreadsheet shows it in the formula bar.
+        ExcelAnswer constant;
+        if (!constant(xlfGetFormula | xlIntl, cell.get()) || constant.type() != xltypeStr) return false;
+        formula = XlText(constant.value());
+      }
+      texts.push_back(std::move(formula));
+    }
+  return true;
+}
+
 CellNode* HostWorkbookReader::ReadRangeNode(const CellRange& range) {
   const IDSHEET sheet = SheetOf(range.sheet);
   if (!nodes_ || range.book != 0 || sheet == 0) return nullptr;

@@ -23,6 +23,10 @@ class HostWorkbookReader : public WorkbookReader {
   CellNode* ReadRangeNode(const CellRange& range) override;
   bool IsExternalReference(std::wstring_view text) override;
 
+  // The formula text (English A1 form) or, for a constant, the constant's text of every cell of
+  // a range, row by row; false when a cell cannot be read.
+  bool ReadFormulaTexts(const CellRange& range, std::vector<std::wstring>& texts) const;
+
   // Reads a block of a sheet (0-based rows and columns) into its node.
   CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2);
 

@@ -1,0 +1,33 @@
+// What the function library asks of the spreadsheet beyond the workbook reader: the formula texts
+// of a range (SUBTOTAL's nesting marks), and the spreadsheet's own worksheet functions called late
+// bound through Application.WorksheetFunction (ROMAN, DAYS360, WEEKDAY and the like, whose exact
+// rules only the spreadsheet knows). The macro project is not readable here.
+#pragma once
+#include <ole2.h>
+
+#include "interp/frontend/host_reader.h"
+#include "interp/functions/core/function_library.h"
+
+namespace interp {
+
+class HostFunctionHost : public FunctionHost {
+ public:
+  // More arguments than this refuse the call (the late-bound call's argument slots).
+  static constexpr size_t kMaxArguments = 32;
+
+  HostFunctionHost(const HostWorkbookReader& reader, IDispatch* application) : reader_(reader), application_(application) {}
+  void SetApplication(IDispatch* application) { application_ = application; }
+
+  bool VbaProjectAccessible() override { return false; }
+  bool ReadFormulas(const CellRange& range, std::vector<std::wstring>& texts) override;
+  // The function's value: a number, text or Boolean; an error value of the function, or a call
+  // that fails, answers false.
+  bool CallWorksheetFunction(std::wstring_view name, std::span<const SheetArgument> arguments,
+                             TypedValue& result) override;
+
+ private:
+  const HostWorkbookReader& reader_;
+  IDispatch* application_;
+};
+
+}  // namespace interp
