@@ -1,15 +1,23 @@
 #include "interp/frontend/interpreter_bridge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 
 #include "interp/frontend/cell_formula_parser.h"
 #include "interp/frontend/formula_evaluator.h"
+#include "interp/frontend/function_host.h"
 #include "interp/frontend/host_reader.h"
 #include "interp/functions/core/library_catalogue.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
+#include "interp/values/sign_class.h"
+#include "model/model_format.h"
+#include "solve/engine_callbacks.h"
 #include "solve/evaluation.h"
+#include "solve/hidden_options.h"
+#include "solve/interpreter_stores.h"
+#include "solve/problem_sizes.h"
 #include "solve/interpreter_error_record.h"
 #include "solve/model_reader.h"
 #include "solve/reference_geometry.h"
@@ -21,10 +29,12 @@ struct InterpreterBridge::Model {
   Model() {
     context.textConverter = &converter;
     library.reader = &reader;
+    library.host = &host;
   }
   InterpreterContext context;
   HostTextConverter converter;
   HostWorkbookReader reader;
+  HostFunctionHost host{reader, nullptr};
   FunctionLibrary library{&context};
   LibraryCatalogue catalogue{library};
   FunctionTable functions;
@@ -32,9 +42,29 @@ struct InterpreterBridge::Model {
   std::unique_ptr<CellFormulaParser> parser;
   std::unique_ptr<FormulaEvaluator> evaluator;
   std::vector<double> factors;  // per row: 1, or the objective row's sign and weight
+  std::vector<int32_t> relations;  // per row: kKindLessEqual, kKindEqual, kKindGreaterEqual; 0 the objective
+  int32_t objective = -1;          // the objective's row, -1 without one
+  double maximiseSign = 1;         // -1 when the engines see the objective negated (a maximised model)
+  bool sparse = false;
   std::vector<double> point;
   SolveContext* solve = nullptr;
   bool built = false;
+
+  // The diagnosis: per row its dependencies (variable, class), the classes and the summary.
+  struct Diagnosis {
+    bool done = false;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> dependencies;
+    std::vector<int32_t> functionClass, variableClass, convexityCodes, detailCounts;
+    std::vector<std::wstring> variableTexts, formulaTexts;
+    DiagnosisRecord record;
+  } diagnosis;
+
+  // A row's factor in the model's own sense: the objective not negated for a maximised model.
+  double OwnFactor(int32_t row) const {
+    const double f = factors[static_cast<size_t>(row)];
+    return row == objective ? f * maximiseSign : f;
+  }
+  int32_t rows() const { return static_cast<int32_t>(functions.functions.size()); }
 };
 
 namespace {
@@ -61,19 +91,23 @@ CellRange CellOf(uint8_t sheet, int32_t row, int32_t column) {
   return CellRange{0, sheet, row + 1, static_cast<int16_t>(column + 1), row + 1, static_cast<int16_t>(column + 1)};
 }
 
-// The first error the interpreter recorded, with its cell as "[Book]Sheet!$A$1", for the result texts.
+// "[Book]Sheet!$A$1" of a cell the reader numbered; empty when it has no place.
+std::wstring AddressOf(const HostWorkbookReader& reader, const CellRef& at) {
+  const IDSHEET sheet = reader.SheetOf(at.sheet);
+  if (sheet == 0 || at.row <= 0 || at.column <= 0) return {};
+  std::wstring letters = ColumnLetters(at.column);
+  for (wchar_t& ch : letters) ch = static_cast<wchar_t>(std::towupper(ch));
+  return SheetNameOf(sheet) + L"!$" + letters + L"$" + std::to_wstring(at.row);
+}
+
+// The first error the interpreter recorded, with its cell as "[Book]Sheet!$C$1", for the result texts.
 void StoreFirstError(SolveContext& c, const InterpreterContext& context, const HostWorkbookReader& reader) {
   auto* record = static_cast<InterpreterErrorRecord*>(WriteResultBuffer(c, 3, sizeof(InterpreterErrorRecord), ResultBufferKind::InterpreterError));
   if (!record) return;
   record->error = context.firstErrorCode;
   record->diagnostic = 0;
-  std::wstring text = L"X";
-  const CellRef& at = context.firstErrorCell;
-  if (const IDSHEET sheet = reader.SheetOf(at.sheet); sheet != 0 && at.row > 0 && at.column > 0) {
-    std::wstring letters = ColumnLetters(at.column);
-    for (wchar_t& ch : letters) ch = static_cast<wchar_t>(std::towupper(ch));
-    text = SheetNameOf(sheet) + L"!$" + letters + L"$" + std::to_wstring(at.row);
-  }
+  std::wstring text = AddressOf(reader, context.firstErrorCell);
+  if (text.empty()) text = L"X";
   const size_t n = std::min(text.size(), std::size(record->cell) - 1);
   std::copy_n(text.data(), n, record->cell);
   record->cell[n] = L'\0';
@@ -93,8 +127,8 @@ int32_t FunctionKindOf(int32_t relation) {
 InterpreterBridge::InterpreterBridge() = default;
 InterpreterBridge::~InterpreterBridge() = default;
 
-int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                 int32_t) {
+int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solve, int32_t, int32_t,
+                                 int32_t analysisOnly, int32_t sparse, int32_t) {
   model_.reset();
   if (!context) return 13;
   SolveContext& c = *context;
@@ -105,6 +139,7 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t, int
   model_ = std::make_unique<Model>();
   Model& model = *model_;
   model.solve = context;
+  model.host.SetApplication(c.application);
   HostWorkbookReader& reader = model.reader;
   const std::wstring activeBook = BookPart(SheetNameOf(ActiveSheet()));
 
@@ -128,6 +163,10 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t, int
   if (std::find(seen.begin(), seen.end(), false) != seen.end()) return 13;
   std::vector<double> lower(static_cast<size_t>(n)), upper(static_cast<size_t>(n));
   if (!GetVariableBounds(c, lower.data(), upper.data(), -1e30, 1e30)) return 19;
+  // Assume non-negative: a variable without a lower bound gets 0, as the engines see it.
+  if (GetOptionInt(kOptNeg, 0) == 1)
+    for (double& l : lower)
+      if (l <= -1e30) l = 0;
   for (int32_t j = 0; j < n; ++j)
     model.variables.Add(cells[static_cast<size_t>(j)], 0, lower[static_cast<size_t>(j)], upper[static_cast<size_t>(j)]);
 
@@ -174,6 +213,7 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t, int
       }
       model.functions.functions.push_back(std::move(f));
       model.factors.push_back(1.0);
+      model.relations.push_back(e.kind);
     }
   }
   if (objective) {
@@ -188,7 +228,11 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t, int
     double factor = c.counters.robustExp * (objective->kind == kKindMaximise ? -1.0 : 1.0);
     if (c.counters.maximise) factor = -factor;
     model.factors.push_back(factor);
+    model.relations.push_back(0);
+    model.objective = static_cast<int32_t>(model.functions.functions.size()) - 1;
+    model.maximiseSign = c.counters.maximise ? -1.0 : 1.0;
   }
+  model.sparse = sparse != 0;
   if (static_cast<int32_t>(model.functions.functions.size()) != m) {
     model_.reset();  // rows the interpreter does not form: the cells evaluate them
     return 0;
@@ -209,6 +253,8 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t, int
   }
   model.evaluator = std::make_unique<FormulaEvaluator>(&model.context, model.parser.get(), &model.functions,
                                                        &model.variables);
+  // Derivatives through ABS, SIGN and comparisons are taken unless the model asks for smoothness.
+  model.context.nonsmoothComparisonsAllowed = HostGetIntInfo(&c, 26) == 0 ? 1 : 0;
   // The first evaluation, at the start point.
   model.point.assign(static_cast<size_t>(n), 0.0);
   if (!GetInitialValues(c, model.point.data())) return 13;
@@ -217,11 +263,274 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t, int
     StoreFirstError(c, model.context, reader);
     return 12;
   }
+  // The check evaluation: once more at the start point, noting where adding or subtracting lost
+  // significance; those cells (at most n + m, a repeat of the previous one dropped) are listed.
+  std::vector<std::wstring> texts;
+  if (analysisOnly) {
+    model.context.diagnosis = std::make_unique<ModelDiagnosis>(model.context);
+    model.context.checkEvaluation = 1;
+    const bool evaluated = EvaluateRows(rows.data());
+    model.context.checkEvaluation = 0;
+    if (!evaluated) {
+      StoreFirstError(c, model.context, reader);
+      return 12;
+    }
+    const CellRef* previous = nullptr;
+    for (const CellRef& at : model.context.diagnosis->SignificanceCells()) {
+      if (texts.size() >= static_cast<size_t>(n + m)) break;
+      if (previous && previous->book == at.book && previous->sheet == at.sheet && previous->row == at.row) continue;
+      previous = &at;
+      texts.push_back(AddressOf(reader, at));
+    }
+    model.context.diagnosis->ClearCells();
+  }
+  if (!solve || analysisOnly) {
+    std::vector<const wchar_t*> pointers;
+    for (const std::wstring& t : texts) pointers.push_back(t.c_str());
+    const int32_t cells = static_cast<int32_t>(model.parser->nodes().cellList.size());
+    if (!StoreStringList(c, cells, 0, 0, static_cast<int32_t>(pointers.size()), pointers.data())) return 11;
+  }
   model.built = true;
   return 0;
 }
 
-int32_t InterpreterBridge::Diagnose(SolveContext*, IDispatch*, int32_t, int32_t, int32_t) { return 0; }
+namespace {
+
+// Whether a dependence of class `cls` goes beyond what the desired model type allows (type 1 LP,
+// 2 QP, 3 conic: nothing is beyond, 4 smooth NLP, 5 nonsmooth).
+bool BeyondDesired(int32_t cls, int32_t desired, bool objective) {
+  switch (desired) {
+    case 1: return cls > 1;
+    case 2: return cls > (objective ? 2 : 1);
+    case 4: return cls > 3;
+    case 5: return cls > 4;
+    default: return false;
+  }
+}
+
+// The eigenvalues of a symmetric k x k matrix (row-major) by cyclic Jacobi rotations.
+std::vector<double> SymmetricEigenvalues(std::vector<double> a, size_t k) {
+  for (int sweep = 0; sweep < 100; ++sweep) {
+    double off = 0, scale = 0;
+    for (size_t i = 0; i < k; ++i)
+      for (size_t j = 0; j < k; ++j) (i == j ? scale : off) += a[i * k + j] * a[i * k + j];
+    if (off <= 1e-30 * (scale + off) || off == 0) break;
+    for (size_t p = 0; p < k; ++p)
+      for (size_t q = p + 1; q < k; ++q) {
+        const double apq = a[p * k + q];
+        if (apq == 0) continue;
+        const double theta = (a[q * k + q] - a[p * k + p]) / (2 * apq);
+        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+        for (size_t r = 0; r < k; ++r) {
+          const double arp = a[r * k + p], arq = a[r * k + q];
+          a[r * k + p] = c * arp - sn * arq;
+          a[r * k + q] = sn * arp + c * arq;
+        }
+        for (size_t r = 0; r < k; ++r) {
+          const double apr = a[p * k + r], aqr = a[q * k + r];
+          a[p * k + r] = c * apr - sn * aqr;
+          a[q * k + r] = sn * apr + c * aqr;
+        }
+      }
+  }
+  std::vector<double> values(k);
+  for (size_t i = 0; i < k; ++i) values[i] = a[i * k + i];
+  return values;
+}
+
+// The curvature sign class of a quadratic function from its constant Hessian over the variables it
+// depends on: 4 positive definite, 3 semidefinite, 0 and 1 the same for negative, 5 indefinite,
+// 2 zero, 6 when it is too large to decide here.
+int32_t QuadraticCurvature(const std::vector<double>& hessian, size_t n, const std::vector<int32_t>& variables) {
+  const size_t k = variables.size();
+  if (k == 0) return 2;
+  if (k > 400) return 6;
+  std::vector<double> a(k * k);
+  double largest = 0;
+  for (size_t i = 0; i < k; ++i)
+    for (size_t j = 0; j < k; ++j) {
+      const size_t vi = static_cast<size_t>(variables[i]), vj = static_cast<size_t>(variables[j]);
+      a[i * k + j] = 0.5 * (hessian[vi * n + vj] + hessian[vj * n + vi]);
+      largest = std::max(largest, std::fabs(a[i * k + j]));
+    }
+  if (largest == 0) return 2;
+  const std::vector<double> eigen = SymmetricEigenvalues(std::move(a), k);
+  const double tolerance = 1e-9 * largest * static_cast<double>(k);
+  const double low = *std::min_element(eigen.begin(), eigen.end());
+  const double high = *std::max_element(eigen.begin(), eigen.end());
+  if (low < -tolerance && high > tolerance) return 5;
+  if (low >= -tolerance) return high <= tolerance ? 2 : (low > tolerance ? 4 : 3);
+  return high < -tolerance ? 0 : 1;
+}
+
+}  // namespace
+
+int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t noSolve, int32_t deep,
+                                    int32_t showExceptions) {
+  if (!Built() || !context) return 0;
+  Model& model = *model_;
+  SolveContext& c = *context;
+  const int32_t nv = model.variables.count(), nf = model.rows();
+  if (nv < 1 || nf < 1) return 8;
+  Model::Diagnosis& d = model.diagnosis;
+  d = Model::Diagnosis{};
+  DiagnosisRecord& r = d.record;
+  r.variables = nv;
+  r.functions = nf;
+  r.rows = nf;
+  r.objectiveRow = model.objective;
+  r.desiredType = HostGetIntInfo(&c, 22);
+  for (int32_t j = 1; j <= nv; ++j) {
+    if (model.variables[j].lower > -1e30) ++r.finiteBounds;
+    if (model.variables[j].upper < 1e30) ++r.finiteBounds;
+  }
+  r.integers = CountIntegerVariables(c).value_or(0);
+  const bool details = showExceptions != 0;
+
+  // Each function's dependence on each variable, and where a worse one than desired arose.
+  d.dependencies.resize(static_cast<size_t>(nf));
+  d.detailCounts.assign(static_cast<size_t>(nf), 0);
+  std::vector<VariableFirstCell> firstCells;
+  std::vector<int32_t> classes;
+  // The analysis tells the structure as it is: ABS and SIGN are nonsmooth here even where the
+  // evaluation tolerates them.
+  const int32_t tolerated = model.context.nonsmoothComparisonsAllowed;
+  for (int32_t i = 0; i < nf; ++i) {
+    firstCells.assign(static_cast<size_t>(nv) + 1, VariableFirstCell{});
+    model.context.variableFirstCells = &firstCells;
+    model.context.nonsmoothComparisonsAllowed = 0;
+    const bool ok = model.evaluator->DependencyClassesOf(i, model.point, classes);
+    model.context.nonsmoothComparisonsAllowed = tolerated;
+    model.context.variableFirstCells = nullptr;
+    if (!ok) {
+      StoreFirstError(c, model.context, model.reader);
+      return 12;
+    }
+    for (int32_t j = 0; j < nv; ++j) {
+      const int32_t cls = classes[static_cast<size_t>(j)];
+      if (cls <= 0) continue;
+      d.dependencies[static_cast<size_t>(i)].emplace_back(j, cls);
+      if (details && d.detailCounts[static_cast<size_t>(i)] < 3 && BeyondDesired(cls, r.desiredType, i == model.objective)) {
+        ++d.detailCounts[static_cast<size_t>(i)];
+        d.variableTexts.push_back(AddressOf(model.reader, model.variables[j + 1].cell));
+        d.formulaTexts.push_back(AddressOf(model.reader, firstCells[static_cast<size_t>(j) + 1].cell));
+      }
+    }
+  }
+
+  // Classes of functions and variables, occurrences and the model class.
+  d.functionClass.assign(static_cast<size_t>(nf), 1);
+  d.variableClass.assign(static_cast<size_t>(nv), 1);
+  r.modelClass = 1;
+  for (int32_t i = 0; i < nf; ++i) {
+    const bool objective = i == model.objective;
+    int32_t& total = objective ? r.objectiveDependencies : r.constraintDependencies;
+    int32_t& fc = d.functionClass[static_cast<size_t>(i)];
+    for (const auto& [j, cls] : d.dependencies[static_cast<size_t>(i)]) {
+      int32_t& vc = d.variableClass[static_cast<size_t>(j)];
+      ++total;
+      switch (cls) {
+        case 1:
+          ++r.linearOccurrences;
+          ++r.smoothOccurrences;
+          break;
+        case 2:
+          ++r.quadraticOccurrences;
+          ++r.smoothOccurrences;
+          r.modelClass = std::max(r.modelClass, objective ? 2 : 3);
+          if (r.desiredType <= (objective ? 1 : 2)) ++r.beyondDesired;
+          fc = std::max(fc, 2);
+          vc = std::max(vc, 2);
+          break;
+        case 3:
+          ++r.smoothOccurrences;
+          r.modelClass = std::max(r.modelClass, 4);
+          if (r.desiredType <= 2) ++r.beyondDesired;
+          fc = std::max(fc, 3);
+          vc = std::max(vc, 3);
+          break;
+        case 4:
+          r.modelClass = std::max(r.modelClass, 5);
+          if (r.desiredType <= 4) ++r.beyondDesired;
+          fc = vc = 4;
+          break;
+        default:  // a function whose structure the interpreter cannot see
+          ++r.beyondDesired;
+          r.modelClass = 6;
+          --total;
+          fc = vc = 4;
+          break;
+      }
+    }
+  }
+  for (int32_t cls : d.variableClass) {
+    r.linearVariables += cls == 1;
+    r.quadraticVariables += cls == 2;
+    r.smoothVariables += cls != 4;
+  }
+  for (int32_t cls : d.functionClass) {
+    r.linearFunctions += cls == 1;
+    r.quadraticFunctions += cls == 2;
+    r.smoothFunctions += cls != 4;
+  }
+
+  // Convexity: linear rows are; a quadratic row's constant Hessian decides; a smooth nonlinear
+  // row is not determined here. Each row is tested in the sense the engines minimise it in
+  // (a >= row and a maximised objective negated), so a convex model is one a local optimum of
+  // which is global.
+  if (deep && (details || r.modelClass < 5)) {
+    d.convexityCodes.assign(static_cast<size_t>(nf), 7);
+    bool all = true, proven = false;
+    std::vector<double> gradient, hessian;
+    for (int32_t i = 0; i < nf; ++i) {
+      const int32_t fc = d.functionClass[static_cast<size_t>(i)];
+      const int32_t relation = model.relations[static_cast<size_t>(i)];
+      int32_t sign = 2;
+      if (fc == 1) {
+        sign = 2;
+      } else if (relation == kKindEqual) {
+        sign = 5;
+      } else if (fc == 2) {
+        double value = 0;
+        std::vector<int32_t> used;
+        for (const auto& [j, cls] : d.dependencies[static_cast<size_t>(i)]) used.push_back(j);
+        sign = model.evaluator->Hessian(i, model.point, value, gradient, hessian)
+                   ? QuadraticCurvature(hessian, static_cast<size_t>(nv), used)
+                   : 6;
+        model.context.errorCount = 0;
+      } else {
+        sign = 6;
+      }
+      d.convexityCodes[static_cast<size_t>(i)] = sign + 1;
+      const bool flip = relation == kKindGreaterEqual || (i == model.objective && model.OwnFactor(i) < 0);
+      const int32_t seen = flip ? SignClass::Negate(sign).code : sign;
+      const bool acceptable = seen == 2 || seen == 3 || seen == 4;
+      all = all && acceptable;
+      if (sign == 5 || seen == 0 || seen == 1) proven = true;
+      if (!details && (sign == 5 || sign == 6)) {
+        all = false;
+        break;
+      }
+    }
+    r.convexity = all ? 1 : proven ? 2 : 3;
+    r.convexityCodes = d.convexityCodes.data();
+  }
+
+  d.done = true;
+  if (noSolve) {
+    std::vector<const wchar_t*> variableTexts, formulaTexts;
+    for (const std::wstring& t : d.variableTexts) variableTexts.push_back(t.c_str());
+    for (const std::wstring& t : d.formulaTexts) formulaTexts.push_back(t.c_str());
+    DiagnosisRecord stored = r;
+    stored.detailsPresent = details ? 1 : 0;
+    stored.detailCounts = d.detailCounts.data();
+    stored.variableTexts = variableTexts.data();
+    stored.formulaTexts = formulaTexts.data();
+    if (!StoreDiagnosis(c, stored, details)) return 11;
+  }
+  return 0;
+}
 
 int32_t InterpreterBridge::Free(SolveContext*, IDispatch*) {
   model_.reset();
@@ -268,33 +577,217 @@ int32_t InterpreterBridge::EvalTwoVariables(double* f, int32_t i, double a, int3
   return EvaluateRows(f) ? 1 : 0;
 }
 
-int32_t InterpreterBridge::EvalObjectiveGradient(const double*, double*, double*) { return 0; }
-// Every row's gradient by automatic differentiation (differences where a row's formulas allow no
-// other), each entry passed to the engine's entry callback; the objective row in the row's sense.
-int32_t InterpreterBridge::Jacobian(void* user, void* callback, intptr_t, const double* x, int32_t) {
-  if (!Built() || !callback || !x) return 0;
+int32_t InterpreterBridge::EvalObjectiveGradient(const double* x, double* f, double* gradient) {
+  if (!Built() || !x) return 0;
   Model& model = *model_;
-  const auto entry = reinterpret_cast<EngineJacobianEntry>(callback);
-  const int32_t n = model.variables.count(), m = static_cast<int32_t>(model.functions.functions.size());
+  const int32_t n = model.variables.count(), o = model.objective;
   model.point.assign(x, x + n);
+  if (gradient) std::fill_n(gradient, n, 0.0);
+  if (o < 0) return 0;
+  const double factor = model.factors[static_cast<size_t>(o)];
+  double value = 0;
+  if (gradient) {
+    std::vector<double> g;
+    if (!model.evaluator->Gradient(o, model.point, value, g)) return 0;
+    for (int32_t j = 0; j < n; ++j) gradient[j] = g[static_cast<size_t>(j)] * factor;
+  } else if (!model.evaluator->EvalReal(o, model.point, value)) {
+    return 0;
+  }
+  if (f) *f = value * factor;
+  return 1;
+}
+
+namespace {
+
+// The Jacobian's flags.
+enum : int32_t {
+  kJacobianLinearOnly = 0x1,
+  kJacobianNonlinearOnly = 0x4,
+  kJacobianLinearFunctions = 0x10,
+  kJacobianLinearVariables = 0x20,
+  kJacobianWithObjective = 0x100,
+  kJacobianObjectiveOnly = 0x200,
+  kJacobianEngineSense = 0x400,
+};
+
+}  // namespace
+
+// Every selected row's gradient (automatic differentiation; differences where a row's formulas
+// allow no other), each non-zero entry handed to `emit`. The objective's entries are in the model's
+// own sense, or as the engines see it with kJacobianEngineSense.
+template <typename Emit>
+int32_t JacobianEntries(InterpreterBridge::Model& model, const double* x, int32_t flags, Emit&& emit) {
+  const int32_t n = model.variables.count(), m = model.rows();
+  const auto& d = model.diagnosis;
+  if ((flags & (kJacobianLinearOnly | kJacobianNonlinearOnly | kJacobianLinearFunctions | kJacobianLinearVariables)) &&
+      !d.done)
+    return 0;
+  if (x) model.point.assign(x, x + n);
   std::vector<double> gradient;
   for (int32_t i = 0; i < m; ++i) {
+    const bool objective = i == model.objective;
+    if (objective ? !(flags & (kJacobianWithObjective | kJacobianObjectiveOnly)) : (flags & kJacobianObjectiveOnly) != 0)
+      continue;
+    if (d.done) {
+      if (d.dependencies[static_cast<size_t>(i)].empty()) continue;
+      const int32_t fc = d.functionClass[static_cast<size_t>(i)];
+      if ((flags & kJacobianLinearFunctions) && fc != 1) continue;
+      if ((flags & kJacobianNonlinearOnly) && fc == 1) continue;
+    }
     double value = 0;
     if (!model.evaluator->Gradient(i, model.point, value, gradient)) return 0;
-    const double factor = model.factors[static_cast<size_t>(i)];
-    for (int32_t j = 0; j < n; ++j) {
-      const double d = gradient[static_cast<size_t>(j)] * factor;
-      if (d == 0) continue;
-      double difference = 0;
-      if (entry(model.solve, user, i, j, d, &difference) == 0) return 0;
+    const double factor = (flags & kJacobianEngineSense) ? model.factors[static_cast<size_t>(i)] : model.OwnFactor(i);
+    auto pass = [&](int32_t j, int32_t cls) -> bool {
+      if ((flags & kJacobianLinearOnly) && cls != 1) return true;
+      if ((flags & kJacobianNonlinearOnly) && (cls < 2 || cls > 3)) return true;
+      if ((flags & kJacobianLinearVariables) && d.variableClass[static_cast<size_t>(j)] != 1) return true;
+      const double entry = gradient[static_cast<size_t>(j)] * factor;
+      return entry == 0 || emit(i, j, entry);
+    };
+    if (d.done) {
+      for (const auto& [j, cls] : d.dependencies[static_cast<size_t>(i)])
+        if (!pass(j, cls)) return 0;
+    } else {
+      for (int32_t j = 0; j < n; ++j)
+        if (!pass(j, 1)) return 0;
     }
   }
   return 1;
 }
-int32_t InterpreterBridge::Hessian(void*, void*, intptr_t, const double*, int32_t, intptr_t) { return 0; }
-int32_t InterpreterBridge::EnumerateDependencies(void*, void*, void*, intptr_t) { return 0; }
-int32_t InterpreterBridge::ModelInfo(int32_t) { return 0; }
+
+int32_t InterpreterBridge::Jacobian(void* user, void* callback, intptr_t word, const double* x, int32_t flags) {
+  if (!Built() || !callback) return 0;
+  Model& model = *model_;
+  const auto entry = reinterpret_cast<EngineJacobianEntry>(callback);
+  double local = 0;
+  double* other = word ? reinterpret_cast<double*>(word) : &local;
+  return JacobianEntries(model, x, flags, [&](int32_t i, int32_t j, double value) {
+    return entry(model.solve, user, i, j, value, other) != 0;
+  });
+}
+
+int32_t InterpreterBridge::JacobianFull(void* user, EngineCoefficientSink sink, intptr_t extra) {
+  if (!Built() || !sink) return 0;
+  Model& model = *model_;
+  const std::vector<double> zero(static_cast<size_t>(model.variables.count()), 0.0);
+  return JacobianEntries(model, zero.data(), kJacobianWithObjective | kJacobianEngineSense, [&](int32_t i, int32_t j, double value) {
+    return sink(model.solve, user, i, j, value, extra) != 0;
+  });
+}
+
+namespace {
+enum : int32_t {
+  kHessianUpper = 0x1,
+  kHessianLower = 0x2,
+  kHessianHalve = 0x4,
+  kHessianDouble = 0x8,
+  kHessianGradient = 0x10,
+  kHessianValue = 0x20,
+  kHessianSkipLinear = 0x40,
+};
+}  // namespace
+
+// One row's second derivatives at x (the model's own sense), each kept non-zero entry handed to
+// `emit` as (row variable, column variable, value); the gradient as (-1, j) and the value as
+// (-1, -1) when asked.
+template <typename Emit>
+int32_t HessianEntries(InterpreterBridge::Model& model, const double* x, int32_t row, int32_t flags, Emit&& emit) {
+  const int32_t n = model.variables.count();
+  if (row < 0 || row >= model.rows() || !x) return 0;
+  if ((flags & kHessianSkipLinear) && !model.diagnosis.done) return 0;
+  model.point.assign(x, x + n);
+  double value = 0;
+  std::vector<double> gradient, hessian;
+  if (!model.evaluator->Hessian(row, model.point, value, gradient, hessian)) return 0;
+  const double factor = model.OwnFactor(row);
+  double scale = factor;
+  if ((flags & kHessianHalve) && !(flags & kHessianDouble)) scale *= 0.5;
+  if ((flags & kHessianDouble) && !(flags & kHessianHalve)) scale *= 2;
+  const bool upper = (flags & kHessianUpper) || !(flags & kHessianLower);
+  const bool lower = (flags & kHessianLower) || !(flags & kHessianUpper);
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) {
+      if ((j >= i && !upper) || (j < i && !lower)) continue;
+      if ((flags & kHessianSkipLinear) && (model.diagnosis.variableClass[static_cast<size_t>(i)] == 1 ||
+                                            model.diagnosis.variableClass[static_cast<size_t>(j)] == 1))
+        continue;
+      const double h = hessian[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)] * scale;
+      if (h != 0 && !emit(i, j, h)) return 0;
+    }
+  if (flags & kHessianGradient)
+    for (int32_t j = 0; j < n; ++j) {
+      const double g = gradient[static_cast<size_t>(j)] * factor;
+      if (g != 0 && !emit(-1, j, g)) return 0;
+    }
+  if ((flags & kHessianValue) && value * factor != 0 && !emit(-1, -1, value * factor)) return 0;
+  return 1;
+}
+
+int32_t InterpreterBridge::Hessian(void* user, void* callback, intptr_t word, const double* x, int32_t row,
+                                   intptr_t last) {
+  if (!Built() || !callback) return 0;
+  Model& model = *model_;
+  const auto entry = reinterpret_cast<EngineJacobianEntry>(callback);
+  double local = 0;
+  double* other = word ? reinterpret_cast<double*>(word) : &local;
+  return HessianEntries(model, x, row, static_cast<int32_t>(last), [&](int32_t i, int32_t j, double value) {
+    return entry(model.solve, user, i, j, value, other) != 0;
+  });
+}
+
+int32_t InterpreterBridge::ObjectiveHessian(void* user, EngineCoefficientSink sink, intptr_t extra) {
+  if (!Built() || !sink || model_->objective < 0) return 0;
+  Model& model = *model_;
+  const std::vector<double> zero(static_cast<size_t>(model.variables.count()), 0.0);
+  return HessianEntries(model, zero.data(), model.objective, kHessianHalve | kHessianGradient | kHessianValue,
+                        [&](int32_t i, int32_t j, double value) { return sink(model.solve, user, i, j, value, extra) != 0; });
+}
+
+// The class bits of the dependency callback.
+int32_t InterpreterBridge::EnumerateDependencies(void* user, void* callback, void* data, intptr_t word) {
+  if (!Built() || !callback || !model_->diagnosis.done) return 0;
+  Model& model = *model_;
+  using Note = int32_t (*)(SolveContext*, void*, int32_t, int32_t, int32_t, void*);
+  const auto note = reinterpret_cast<Note>(callback);
+  const int32_t flags = static_cast<int32_t>(word);
+  int32_t calls = 0;
+  for (int32_t i = 0; i < model.rows(); ++i) {
+    if (i == model.objective && !(flags & kJacobianWithObjective)) continue;
+    for (const auto& [j, cls] : model.diagnosis.dependencies[static_cast<size_t>(i)]) {
+      const int32_t bit = cls == 1 ? 1 : cls == 2 ? ((flags & 2) ? 2 : 4) : cls == 3 ? 4 : cls == 4 ? 8 : 128;
+      if (note(model.solve, user, i, j, bit, data) == 0) return calls;
+      ++calls;
+    }
+  }
+  return calls;
+}
+
+int32_t InterpreterBridge::ModelInfo(int32_t code) {
+  if (!Built()) return 0;
+  const Model& model = *model_;
+  const Model::Diagnosis& d = model.diagnosis;
+  const DiagnosisRecord& r = d.record;
+  switch (code) {
+    case 0: return model.variables.count();
+    case 1: return model.rows();
+    case 31: return d.done ? r.linearVariables : 0;
+    case 32: return d.done ? r.linearFunctions : 0;
+    case 33: return d.done ? r.smoothVariables : 0;
+    case 34: return d.done ? r.smoothFunctions : 0;
+    case 35: return d.done ? r.constraintDependencies : 0;
+    case 36: return d.done ? r.objectiveDependencies : 0;
+    case 37: return d.done ? r.modelClass : 0;
+    case 39: return d.done ? (model.sparse ? 4 : 2) : (model.sparse ? 3 : 1);
+    default: return 0;
+  }
+}
+
+// The transformation adds no variables in this build, so there are no added integer types.
 bool InterpreterBridge::IntegerVector(int32_t*) { return false; }
+
+const DiagnosisRecord* InterpreterBridge::Diagnosis() const {
+  return model_ && model_->diagnosis.done ? &model_->diagnosis.record : nullptr;
+}
 
 void InstallInterpreterBridge(SolveContext& context) {
   auto bridge = std::make_unique<InterpreterBridge>();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "solve/interpreter_stores.h"
 #include "solve/solve_services.h"
 
 struct SolveContext;
@@ -37,12 +38,17 @@ class InterpreterBridge : public InterpreterService, public InterpreterModelBuil
   int32_t EnumerateDependencies(void* user, void* callback, void* data, intptr_t word) override;
   int32_t ModelInfo(int32_t code) override;
   bool IntegerVector(int32_t* values) override;
+  int32_t JacobianFull(void* user, EngineCoefficientSink sink, intptr_t extra) override;
+  int32_t ObjectiveHessian(void* user, EngineCoefficientSink sink, intptr_t extra) override;
 
   // The first interpreter error of the last build or evaluation (code 0 for none).
   int32_t FirstErrorCode() const;
+  // The last diagnosis's summary; null before a diagnosis of the model built.
+  const DiagnosisRecord* Diagnosis() const;
+
+  struct Model;
 
  private:
-  struct Model;
   // Every row at the point held in model_->point.
   bool EvaluateRows(double* f);
 
