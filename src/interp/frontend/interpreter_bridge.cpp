@@ -113,6 +113,21 @@ void StoreFirstError(SolveContext& c, const InterpreterContext& context, const H
   record->cell[n] = L'\0';
 }
 
+// The definition of the hidden name a right side names, in English A1 form; false when it is no
+// formula or cannot be read.
+bool RightSideFormula(const XLOPER12& rhs, std::wstring& formula) {
+  XlValuePtr name = NewXlText(XlText(rhs));
+  ExcelAnswer definition;
+  if (!name || !definition(xlfGetName | xlIntl, name.get()) || definition.type() != xltypeStr) return false;
+  const std::wstring_view text = XlText(definition.value());
+  if (text.size() < 2 || text.front() != L'=') return false;
+  XlValuePtr r1c1 = NewXlText(text), no = NewXlBool(false), yes = NewXlBool(true);
+  ExcelAnswer a1;
+  if (!r1c1 || !a1(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get()) || a1.type() != xltypeStr) return false;
+  formula = XlText(a1.value());
+  return formula.size() > 1;
+}
+
 int32_t FunctionKindOf(int32_t relation) {
   switch (relation) {
     case kKindLessEqual: return kFunctionLessEqual;
@@ -181,17 +196,22 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     if (BookPart(SheetNameOf(e.sheet)) != activeBook) return 13;
     const uint8_t sheet = reader.SheetNumber(e.sheet);
     if (sheet == 0) return 11;
-    const bool rhsCells = (e.flags & kEntryRhsOnVariables) != 0;
-    if (rhsCells && (!e.rhs || XlBaseType(*e.rhs) != xltypeRef)) {
-      model_.reset();  // a right side given as a formula text: not built here
-      return 0;
+    const bool onVariables = (e.flags & kEntryRhsOnVariables) != 0;
+    // A right side given as a formula names the hidden name that holds it: its whole text, never cut.
+    std::wstring rhsFormula;
+    if (onVariables && e.rhs && XlBaseType(*e.rhs) == xltypeStr) {
+      if (!RightSideFormula(*e.rhs, rhsFormula)) return 13;
+    } else if (onVariables && (!e.rhs || XlBaseType(*e.rhs) != xltypeRef)) {
+      return 13;
     }
+    const bool rhsCells = onVariables && rhsFormula.empty();
     for (int32_t k = 0; k < e.cells; ++k) {
       ProblemFunction f;
       int32_t row = 0, column = 0;
       CellOfIndex(e.area, k, row, column);
       f.cell = CellOf(sheet, row, column);
       f.kind = FunctionKindOf(e.kind);
+      f.rightText = rhsFormula;
       if (rhsCells) {
         const std::span<const XLREF12> areas = XlAreas(*e.rhs);
         const IDSHEET rhsSheet = e.rhs->val.mref.idSheet;

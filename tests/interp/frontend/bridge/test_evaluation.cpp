@@ -13,6 +13,8 @@ namespace {
 //   2  E3 = B2*C2             >= F3 (1.5)
 //   3  E4 = SQRT(B2+4)        =  C2       (a right side on the variables)
 //   4  E5:E6 = B2^2, C2/B3    <= 20
+//   5  E7 = B2+B3             >= =2*Model!$C$2-1        (a formula on the variables)
+//   6  E8 = C2                <= =0.001*Model!$B$3+...  (a formula of more than 256 characters)
 class SmoothModel : public BridgeTest {
  protected:
   void SetUp() override {
@@ -27,11 +29,18 @@ class SmoothModel : public BridgeTest {
     wb.Formula(L"E4", L"=SQRT(B2+4)");
     wb.Formula(L"E5", L"=B2^2");
     wb.Formula(L"E6", L"=C2/B3");
-    Model(L"=Model!$D$1", L"=Model!$B$2:$C$2,Model!$B$3", 2, 4);
+    wb.Formula(L"E7", L"=B2+B3");
+    wb.Formula(L"E8", L"=C2");
+    Model(L"=Model!$D$1", L"=Model!$B$2:$C$2,Model!$B$3", 2, 6);
     Constraint(1, L"=Model!$E$2", 1, L"=10");
     Constraint(2, L"=Model!$E$3", 3, L"=Model!$F$3");
     Constraint(3, L"=Model!$E$4", 2, L"=Model!$C$2");
     Constraint(4, L"=Model!$E$5:$E$6", 1, L"=20");
+    Constraint(5, L"=Model!$E$7", 3, L"=2*Model!$C$2-1");
+    std::wstring longFormula = L"=10";
+    for (int k = 1; k <= 20; ++k) longFormula += L"+0.00" + std::to_wstring(k % 10) + L"*Model!$B$3";
+    EXPECT_GT(longFormula.size(), 256u);
+    Constraint(6, L"=Model!$E$8", 1, longFormula);
   }
 };
 
@@ -41,7 +50,7 @@ const std::vector<std::vector<double>> kPoints = {
 TEST_F(SmoothModel, RowValuesEqualTheSpreadsheetsAtEveryPoint) {
   SetUpProblem();
   const int m = engine().Rows();
-  ASSERT_EQ(m, 6) << "four constraint rows of one cell, one of two, and the objective";
+  ASSERT_EQ(m, 8) << "five constraint rows of one cell, one of two, and the objective";
   std::vector<std::vector<double>> expected;
   for (const auto& x : kPoints) expected.push_back(CellRows(x));
   ASSERT_EQ(Build(), 0);
