@@ -15,7 +15,8 @@ read back).
                                                [--settings default,tuned]
 
 Settings: default (the add-in's defaults) and tuned (solver_cvg 1e-10, central differences,
-solver_pre 1e-8), each also with quadratic estimates of the basic variables (solver_est 2).
+solver_pre 1e-8), each also with quadratic estimates of the basic variables (solver_est 2); and
+interpreter (the defaults on the interpreter road: exact derivatives, no per-trial recalculation).
 Problems: tests/data/hs/problems.txt and the convex quadratic programs of
 tests/road_grg/convex_qp.txt (a problem named in both is run once); --problems takes a
 comma-separated list of files.
@@ -40,6 +41,8 @@ SETTINGS = {
     "tuned": {"solver_cvg": "1E-10", "solver_drv": "2", "solver_pre": "1E-8"},
     "quadratic": {"solver_est": "2"},
     "tuned-quadratic": {"solver_cvg": "1E-10", "solver_drv": "2", "solver_pre": "1E-8", "solver_est": "2"},
+    # The interpreter road: no recalculation per trial point, and GRG's Jacobian exact (ordinal 46).
+    "interpreter": {"solver_int": "1", "solver_mda": "1", "solver_dia": "2"},
 }
 RELATIONS = {"<=": 1, "=": 2, ">=": 3}
 

@@ -164,7 +164,12 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   int32_t position = 0;
   for (const SheetAreas& s : c.variables.sheets) {
     const uint8_t sheet = reader.SheetNumber(s.sheet);
-    if (sheet == 0) return 11;
+    if (sheet == 0) {
+      // No room for the sheet: 11 as for memory, but the message names the sheet.
+      RecordError(&model.context, kInterpUndefinedIdentifier, SheetNameOf(s.sheet), nullptr);
+      StoreFirstError(c, model.context, reader);
+      return 11;
+    }
     for (const XLREF12& a : s.areas)
       for (int32_t k = 0; k < AreaCells(a); ++k, ++position) {
         const int32_t index = c.variables.cellMap.empty() ? position : c.variables.cellMap[static_cast<size_t>(position)];
