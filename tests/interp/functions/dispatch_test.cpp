@@ -102,11 +102,11 @@ TEST_F(Dispatch, RefusedIdsGiveNAAndError39) {
     EXPECT_EQ(result.real(), kErrorNA);
     EXPECT_EQ(context.firstErrorCode, kInterpUnsupportedSheetFunction);
   }
-  // A statistical id, whose body belongs to a later part of the library, is refused alike.
+  // A financial id, whose body belongs to a later part of the library, is refused alike.
   Clear();
   TypedValue result(&context);
   const TypedValue* args[] = {&Real(1)};
-  library.CallWithTrials(Id(L"average"), 1, args, 0, result);
+  library.CallWithTrials(Id(L"npv"), 1, args, 0, result);
   EXPECT_EQ(context.firstErrorCode, kInterpUnsupportedSheetFunction);
 }
 

@@ -483,9 +483,11 @@ TEST_F(ValueKinds, SubtotalLeavesOutNestedSubtotals) {
   Evaluate(L"SUBTOTAL(9,Data!A1:A4,Data!B1:B2)", out);
   EXPECT_EQ(out.real(), 6.0) << "a constant text holding subtotal is marked too";
   EXPECT_TRUE(interp_test::SameValue(out, StandIn(L"SUBTOTAL(9,Data!A1:A4,Data!B1:B2)")));
-  // The statistical aggregates are not in this library yet.
+  // The statistical aggregates leave the marked cell out too.
   Evaluate(L"SUBTOTAL(1,Data!A1:A3)", out);
-  EXPECT_EQ(out.real(), kErrorValue);
+  EXPECT_EQ(out.real(), 2.0);
+  Evaluate(L"SUBTOTAL(102,Data!A1:A3)", out);
+  EXPECT_EQ(out.real(), 2.0);
 }
 
 TEST_F(ValueKinds, CriteriaEdgeCases) {

@@ -70,6 +70,9 @@ const TypedValue& FunctionLibrary::CallExternal(int16_t id, int16_t count, const
 
 void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* const* arguments, int32_t callSite,
                                    TypedValue& result) {
+  // A result reads as a value written in the formula (no cell of its own), whatever reference the
+  // holder kept from an earlier call; only IF and INDEX hand one on below.
+  result.ResetCellReference();
   if (IsExternalId(id)) {
     result.Assign(CallExternal(id, count, arguments));
     return;

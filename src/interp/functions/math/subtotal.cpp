@@ -1,5 +1,4 @@
-// SUBTOTAL. The aggregates of the statistical functions (codes 1 to 5, 7, 8, 10, 11) are not part of
-// this library yet and give #VALUE!; PRODUCT (6) and SUM (9) run with their skip flag set.
+// SUBTOTAL: the aggregate of the code (1 to 11, or 101 to 111) runs with its skip flag set.
 #include "interp/functions/math/subtotal.h"
 
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "interp/functions/math/sums.h"
+#include "interp/functions/statistics/statistics.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/scalar_helpers.h"
 
@@ -63,10 +63,28 @@ const TypedValue& EvalSubtotal(const FunctionCall& call) {
   const FunctionCall rest{static_cast<int16_t>(call.count - 1), call.arguments + 1, call.callSite, call.library,
                           context};
   switch (n > 100 ? n - 100 : n) {
+    case 1:
+      return EvalAverage(rest, true);
+    case 2:
+      return EvalCount(rest, true);
+    case 3:
+      return EvalCountA(rest, true);
+    case 4:
+      return EvalMax(rest, true);
+    case 5:
+      return EvalMin(rest, true);
     case 6:
       return EvalProduct(rest, true);
+    case 7:
+      return EvalStdev(rest, true);
+    case 8:
+      return EvalStdevP(rest, true);
     case 9:
       return EvalSum(rest, true);
+    case 10:
+      return EvalVar(rest, true);
+    case 11:
+      return EvalVarP(rest, true);
   }
   return slot.SetError(kSheetErrorValue);
 }

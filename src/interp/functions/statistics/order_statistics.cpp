@@ -1,0 +1,235 @@
+// Order statistics on plain numbers: MEDIAN, LARGE, SMALL, MODE, PERCENTILE, QUARTILE,
+// PERCENTRANK, RANK, TRIMMEAN and PROB. Lists have no size limit; a list without numbers gives
+// #NUM! where a value would have to be picked from it.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "interp/functions/core/argument_flattening.h"
+#include "interp/functions/statistics/statistic_arguments.h"
+#include "interp/functions/statistics/statistics.h"
+#include "interp/values/error_codes.h"
+
+namespace interp {
+
+// The least probability PROB accepts.
+constexpr double kProbLowest = 0;
+
+namespace {
+
+using Numbers = std::vector<double>;  // 1-based, element 0 unused
+
+// The sorted numbers, 0-based.
+std::vector<double> Sorted(const Numbers& v) {
+  std::vector<double> s(v.begin() + 1, v.end());
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+// Linear interpolation at position h (0-based) of the sorted list.
+double Interpolate(const std::vector<double>& s, double h) {
+  const size_t i = static_cast<size_t>(std::floor(h));
+  if (i + 1 >= s.size()) return s.back();
+  return s[i] + (s[i + 1] - s[i]) * (h - static_cast<double>(i));
+}
+
+// The second argument of LARGE, SMALL, PERCENTILE, ...: an error is the result, a kind that is
+// no plain number gives badKind. False with the slot set.
+bool ReadParameter(const TypedValue& a, double& out, int32_t badKind, InterpreterContext* context) {
+  if (a.kind() == kKindError) {
+    context->Result().Assign(a);
+    return false;
+  }
+  if (!ScalarNumberOf(a, out)) {
+    context->Result().SetError(badKind);
+    return false;
+  }
+  return true;
+}
+
+// LARGE and SMALL: a fractional k is taken to the next whole rank, as the spreadsheet does.
+const TypedValue& Kth(const FunctionCall& call, bool largest) {
+  InterpreterContext* context = call.context;
+  if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
+  Numbers v;
+  if (!GatherNumbers(call, 0, 0, v)) return context->Result();
+  const TypedValue& kArgument = call.arg(1);
+  if (kArgument.kind() == kKindError) return context->Result().Assign(kArgument);
+  if (kArgument.kind() != kKindInteger && kArgument.kind() != kKindReal) return ErrorResult(context, kSheetErrorNum);
+  const double k = kArgument.real();
+  const double n = static_cast<double>(v.size() - 1);
+  if (!(k > 0) || !(std::ceil(k) <= n)) return ErrorResult(context, kSheetErrorNum);
+  const size_t rank = static_cast<size_t>(std::ceil(k));
+  std::vector<double> s = Sorted(v);
+  return FiniteResult(context, largest ? s[s.size() - rank] : s[rank - 1]);
+}
+
+}  // namespace
+
+const TypedValue& EvalMedian(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
+  Numbers v;
+  if (!GatherNumbers(call, 0, call.count - 1, v)) return context->Result();
+  if (v.size() < 2) return ErrorResult(context, kSheetErrorNum);
+  const std::vector<double> s = Sorted(v);
+  return FiniteResult(context, Interpolate(s, (static_cast<double>(s.size()) - 1) / 2));
+}
+
+const TypedValue& EvalLarge(const FunctionCall& call) {
+  return Kth(call, true);
+}
+const TypedValue& EvalSmall(const FunctionCall& call) {
+  return Kth(call, false);
+}
+
+const TypedValue& EvalMode(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
+  Numbers v;
+  if (!GatherNumbers(call, 0, call.count - 1, v)) return context->Result();
+  // The most frequent value; of several, the one that occurs first.
+  std::map<double, std::pair<size_t, size_t>> seen;  // value -> (count, first position)
+  for (size_t i = 1; i < v.size(); ++i) {
+    auto [it, fresh] = seen.try_emplace(v[i], 0, i);
+    ++it->second.first;
+  }
+  size_t bestCount = 1, bestFirst = 0;
+  double best = 0;
+  for (const auto& [value, cf] : seen)
+    if (cf.first > bestCount || (cf.first == bestCount && bestCount > 1 && cf.second < bestFirst)) {
+      bestCount = cf.first;
+      bestFirst = cf.second;
+      best = value;
+    }
+  if (bestCount < 2) return ErrorResult(context, kSheetErrorNA);
+  return FiniteResult(context, best);
+}
+
+const TypedValue& EvalPercentile(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
+  double k;
+  if (!ReadParameter(call.arg(1), k, kSheetErrorValue, context)) return context->Result();
+  Numbers v;
+  if (!GatherNumbers(call, 0, 0, v)) return context->Result();
+  if (v.size() < 2 || !(k >= 0 && k <= 1)) return ErrorResult(context, kSheetErrorNum);
+  const std::vector<double> s = Sorted(v);
+  return FiniteResult(context, Interpolate(s, k * (static_cast<double>(s.size()) - 1)));
+}
+
+const TypedValue& EvalQuartile(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
+  double quart;
+  if (!ReadParameter(call.arg(1), quart, kSheetErrorValue, context)) return context->Result();
+  if (!(quart >= 0 && quart < 5)) return ErrorResult(context, kSheetErrorNum);
+  Numbers v;
+  if (!GatherNumbers(call, 0, 0, v)) return context->Result();
+  if (v.size() < 2) return ErrorResult(context, kSheetErrorNum);
+  const double c = std::trunc(quart);
+  const std::vector<double> s = Sorted(v);
+  return FiniteResult(context, Interpolate(s, c / 4 * (static_cast<double>(s.size()) - 1)));
+}
+
+const TypedValue& EvalPercentRank(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
+  double x, significance = 3;
+  if (!ReadParameter(call.arg(1), x, kSheetErrorValue, context)) return context->Result();
+  const bool given = call.count > 2 && call.arg(2).kind() != kKindOmitted;
+  if (given && !ReadParameter(call.arg(2), significance, kSheetErrorValue, context)) return context->Result();
+  if (!(significance >= 1) || significance > 308) return ErrorResult(context, kSheetErrorNum);
+  const double digits = std::trunc(significance);
+  Numbers v;
+  if (!GatherNumbers(call, 0, 0, v)) return context->Result();
+  if (v.size() < 2) return ErrorResult(context, kSheetErrorNum);
+  const std::vector<double> s = Sorted(v);
+  const double n = static_cast<double>(s.size());
+  if (n == 1) return context->Result().SetReal(1.0);
+  if (x < s.front() || x > s.back()) return ErrorResult(context, kSheetErrorNA);
+  const auto below = std::lower_bound(s.begin(), s.end(), x);
+  const auto above = std::upper_bound(s.begin(), s.end(), x);
+  const bool occurs = below != above;
+  const double l = static_cast<double>(below - s.begin()) + (occurs ? 1 : 0);
+  double rank;
+  if (occurs) {
+    rank = (l - 1) / (n - 1);
+  } else {
+    const double h = *(below - 1), f = *below;
+    const double r = (l - 1) / (n - 1);
+    rank = r + (l / (n - 1) - r) * (x - h) / (f - h);
+  }
+  // Cut (not rounded) to the significant digits; a product that lies within rounding of a whole
+  // number is that number, so 0.29 keeps its two digits.
+  const double scale = std::pow(10.0, digits);
+  double scaled = rank * scale;
+  const double nearest = std::round(scaled);
+  if (std::fabs(scaled - nearest) <= 1e-9 * std::max(1.0, std::fabs(scaled))) scaled = nearest;
+  const double result = std::trunc(scaled) / scale;
+  if (!std::isfinite(result)) return ErrorResult(context, kSheetErrorNA);
+  return context->Result().SetReal(result);
+}
+
+const TypedValue& EvalRank(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
+  double number, order = 0;
+  if (!ReadParameter(call.arg(0), number, kSheetErrorValue, context)) return context->Result();
+  if (call.count > 2 && call.arg(2).kind() != kKindOmitted &&
+      !ReadParameter(call.arg(2), order, kSheetErrorValue, context))
+    return context->Result();
+  Numbers v;
+  if (!GatherNumbers(call, 1, 1, v)) return context->Result();
+  int32_t better = 0;
+  bool found = false;
+  for (size_t i = 1; i < v.size(); ++i) {
+    if (v[i] == number) found = true;
+    if (order == 0 ? v[i] > number : v[i] < number) ++better;
+  }
+  if (!found) return ErrorResult(context, kSheetErrorNA);
+  return context->Result().SetInteger(better + 1);
+}
+
+const TypedValue& EvalTrimMean(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
+  double percent;
+  if (!ReadParameter(call.arg(1), percent, kSheetErrorValue, context)) return context->Result();
+  if (!(percent >= 0 && percent < 1)) return ErrorResult(context, kSheetErrorNum);
+  Numbers v;
+  if (!GatherNumbers(call, 0, 0, v)) return context->Result();
+  const std::vector<double> s = Sorted(v);
+  if (s.empty()) return ErrorResult(context, kSheetErrorNum);
+  size_t t = static_cast<size_t>(std::trunc(static_cast<double>(s.size()) * percent));
+  if (t % 2 == 1) --t;
+  const size_t k = t / 2;
+  double sum = 0;
+  for (size_t i = k; i < s.size() - k; ++i) sum += s[i];
+  return FiniteResult(context, sum / static_cast<double>(s.size() - 2 * k));
+}
+
+const TypedValue& EvalProb(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
+  double lower, upper;
+  if (!ReadParameter(call.arg(2), lower, kSheetErrorValue, context)) return context->Result();
+  upper = lower;
+  if (call.count > 3 && call.arg(3).kind() != kKindOmitted &&
+      !ReadParameter(call.arg(3), upper, kSheetErrorValue, context))
+    return context->Result();
+  NumberArray xs, ps;
+  if (const TypedValue& s = FlattenNumberPairs(call.arg(0), call.arg(1), kFlattenTextIsNum, xs, ps, context);
+      s.kind() == kKindError)
+    return s;
+  double total = 0, inside = 0;
+  for (size_t i = 1; i < ps.size(); ++i) {
+    if (!(ps[i] >= kProbLowest && ps[i] <= 1)) return ErrorResult(context, kSheetErrorNum);
+    total += ps[i];
+    if (xs[i] >= lower && xs[i] <= upper) inside += ps[i];
+  }
+  if (!(std::fabs(total - 1) <= 3e-7)) return ErrorResult(context, kSheetErrorNum);
+  return FiniteResult(context, inside);
+}
+
+}  // namespace interp
