@@ -194,6 +194,31 @@ TEST_F(Recalculation, ReferencesNamesArraysAndRanges) {
   Run({L"B1", L"B2", L"B3", L"B4"});
 }
 
+TEST_F(Recalculation, StatisticalFunctions) {
+  Put(L"A1", L"a");
+  Put(L"A2", L"b");
+  Put(L"A3", L"a");
+  Put(L"A4", L"c");
+  Put(L"B1", L"3");
+  Put(L"B2", L"-1.5");
+  Put(L"B3", L"2");
+  Put(L"B4", L"0.25");
+  Put(L"E1", L">0");
+  Put(L"E2", L"<0");
+  Put(L"E3", L">=2");
+  const std::vector<std::wstring> formulas = {
+      L"=COUNT(B1:B4)", L"=COUNTIF(B1:B4,E1:E4)", L"=COUNTIF(B1:B4,E1:E4)", L"=COUNT(B1:B4,A1:A4,TRUE,\"x\")",
+      L"=COUNTA(A1:B4)", L"=COUNTA(A1:A4,,1)", L"=COUNTIF(B1:B4,\">0\")", L"=COUNTIF(A1:A4,\"a\")",
+      L"=COUNTIF(B1:B4,B1)", L"=AVERAGE(B1:B4)", L"=AVERAGE(B1:B4,5,TRUE)", L"=AVERAGE(A1:A4)",
+      L"=AVERAGEIF(B1:B4,\">0\")", L"=AVERAGEIF(A1:A4,\"a\",B1:B4)", L"=AVERAGEIF(B1:B4,\">100\")",
+      L"=MAX(B1:B4)", L"=MIN(B1:B4,0)", L"=MAX(B1:B4)-MIN(B1:B4)", L"=MAX(A1:A4)", L"=MIN(B1:B4,B1*2)",
+      L"=COUNTIFS(A1:A4,\"a\",B1:B4,\">0\")", L"=AVERAGEIFS(B1:B4,A1:A4,\"a\")", L"=MAXA(A1:B4)", L"=MINA(B1:B4)",
+      L"=MEDIAN(B1:B4)", L"=LARGE(B1:B4,2)", L"=SMALL(B1:B4,1)", L"=VAR(B1:B4)", L"=STDEV(B1:B4)", L"=STDEVP(B1:B4)", L"=AVEDEV(B1:B4)",
+  };
+  for (size_t i = 0; i < formulas.size(); ++i) Put(L"D" + std::to_wstring(i + 1), formulas[i]);
+  Run({L"B1", L"B2", L"B3", L"B4"});
+}
+
 }  // namespace
 }  // namespace frontend_test
 

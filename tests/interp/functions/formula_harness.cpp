@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "interp/functions/core/criteria.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/value_text.h"
 #include "sheet/reference.h"
@@ -206,14 +205,6 @@ void FormulaHarness::Call(std::wstring_view name, const std::vector<std::wstring
   }
   std::wstring lower(name);
   for (wchar_t& ch : lower) ch = static_cast<wchar_t>(std::towlower(ch));
-  if (lower == L"countif") {
-    const TypedValue& range = *arguments[0];
-    int32_t n = 0;
-    for (int32_t r = 0; r < range.Rows(); ++r)
-      for (int32_t c = 0; c < range.Columns(); ++c) n += MatchCriterion(range.Element(r, c), *arguments[1]);
-    out.SetReal(n);
-    return;
-  }
   FunctionInfo info;
   ASSERT_TRUE(library.Lookup(lower, info));
   ASSERT_GT(info.id, 0) << Narrow(lower) << " is not in the catalogue";

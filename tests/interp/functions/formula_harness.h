@@ -1,8 +1,6 @@
 // A harness that calls the function library the way a formula would: a small reader of formula
 // texts made of function calls, literals, array constants and references to the sheet Data of a
 // stand-in workbook, which is also where the stand-in spreadsheet computes the same formula.
-// COUNTIF is computed by the harness itself: it counts the cells that meet the criterion by the
-// library's matcher.
 #pragma once
 #include <gtest/gtest.h>
 

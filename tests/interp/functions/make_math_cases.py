@@ -8,7 +8,7 @@ case is written with openpyxl, recalculated by Gnumeric's ssconvert and read bac
 computes each formula in the stand-in spreadsheet in process. Rows where Gnumeric differs from the
 common spreadsheet's behaviour carry the expected value by hand and the reason (DIFFERS below).
 
-COUNTIF cases check the criteria matcher: the test counts the matching cells itself.
+COUNTIF cases check the criteria matcher through COUNTIF itself.
 
 Run with Debian's python3 (python3-openpyxl) and gnumeric installed:
     /usr/bin/python3 make_math_cases.py

@@ -53,9 +53,6 @@ TEST_P(CaseTable, EveryRowMatchesGnumericAndTheStandIn) {
     const sheet::Value expected = Literal(Wide(r.expected));
     EXPECT_TRUE(SameValue(got, expected))
         << where << ": the library gives " << ShowValue(got) << ", Gnumeric " << ShowValue(expected);
-    if (r.formula.starts_with("COUNTIF")) {
-      // The harness computes COUNTIF; the stand-in's own is checked by its tests.
-    }
     const sheet::Value standIn = StandIn(Wide(r.formula));
     if (standIn.IsError() && standIn.error() == sheet::ErrorCode::Name) continue;  // not in the stand-in
     if (!r.standInDiffers.empty()) {
