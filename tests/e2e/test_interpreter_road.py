@@ -38,6 +38,16 @@ NLP = (
      ("solver_rhs1", "Sheet1!$B$3"), ("solver_lhs2", "Sheet1!$C$1"), ("solver_rel2", "1"),
      ("solver_rhs2", "Sheet1!$A$2")])
 
+# Statistical functions in a smooth model through GRG: min VAR + (AVERAGE - 3)^2 + EXPONDIST of four
+# cells, with a NORMSINV right-hand side and COUNT and STANDARDIZE in a constraint.
+STATISTICS = (
+    [("Sheet1", {"A1": 1, "A2": 2, "A3": 3, "A4": 4,
+                 "B1": "=VAR(A1:A4)+(AVERAGE(A1:A4)-3)^2+EXPONDIST(A1,2,TRUE)", "B2": "=A1+A2",
+                 "B3": "=1+NORMSINV(0.9)", "B4": "=A3*COUNT(A1:A4)+STANDARDIZE(A4,1,2)"})],
+    [("solver_adj", "Sheet1!$A$1:$A$4"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"), ("solver_eng", "1"),
+     ("solver_neg", "2"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$B$2"), ("solver_rel1", "3"),
+     ("solver_rhs1", "Sheet1!$B$3"), ("solver_lhs2", "Sheet1!$B$4"), ("solver_rel2", "3"), ("solver_rhs2", "14")])
+
 # A non-smooth model for the evolutionary engine with a fixed seed: min |x - 3| + |y + 1|.
 NONSMOOTH = (
     [("Sheet1", {"A1": 0, "A2": 0, "B1": "=ABS(A1-3)+ABS(A2+1)"})],
@@ -114,6 +124,12 @@ class InterpreterRoad(RoadCase):
         for model, places, results in ((LP, 6, None), (NLP, 5, {(0, 0), (0, 2)}), (NONSMOOTH, 6, None)):
             with self.subTest(model[0][0][1].get("B1", "lp")):
                 self.assertSameSolution(self.written(model), places, results)
+
+    def test_statistical_model_reaches_the_same_optimum(self):
+        result, cells = self.assertSameSolution(self.written(STATISTICS), 4, {(0, 0), (0, 2), (2, 0), (2, 2)})
+        self.assertIn(result, (0, 2))
+        # The constraints hold at the optimum: A1 + A2 >= 1 + NORMSINV(0.9).
+        self.assertGreaterEqual(cells["Sheet1!$A$1"] + cells["Sheet1!$A$2"], 1 + 1.2815515655446004 - 1e-6)
 
     def test_linear_model_optimum(self):
         result, values, out = self.solve(self.written(LP), INTERPRETER)
