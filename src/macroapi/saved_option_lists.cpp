@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <span>
 
+#include "macroapi/macro_args.h"
 #include "macroapi/model_options.h"
 #include "macroapi/option_protocols.h"
 #include "macroapi/option_tables.h"
@@ -144,22 +145,6 @@ Elements Split(const CString& text) {
   return out;
 }
 
-VARIANT Omitted() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-
-VARIANT Real(double x) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_R8;
-  v.dblVal = x;
-  return v;
-}
-
 // SolvModel's arguments by hidden name.
 constexpr const wchar_t* kModelKeys[] = {L"solver_mda", L"solver_ntr", L"solver_rtr", L"solver_rdp", L"solver_mod",
                                          L"solver_dia", L"solver_sel", L"solver_irs", L"solver_ifs", L"solver_ism",
@@ -229,11 +214,11 @@ class Planner {
     PlannedOption step;
     step.kind = PlannedOption::kSetter;
     step.setter = setter;
-    step.arguments.assign(static_cast<size_t>(ArgumentCount(setter)), Omitted());
+    step.arguments.assign(static_cast<size_t>(ArgumentCount(setter)), ErrorResult(DISP_E_PARAMNOTFOUND));
     // Every element is checked before the step joins the plan.
     for (const Feed& feed : feeds) {
       const double value = feed.element == 0 ? feed.value : At(feed.element);
-      step.arguments[ArgumentOf(setter, feed.key)] = Real(value);
+      step.arguments[ArgumentOf(setter, feed.key)] = RealResult(value);
     }
     m_plan.push_back(std::move(step));
   }
@@ -241,8 +226,8 @@ class Planner {
   void CallInOrder(OptionSetter setter, int last) {
     PlannedOption step;
     step.setter = setter;
-    step.arguments.assign(static_cast<size_t>(ArgumentCount(setter)), Omitted());
-    for (int n = 1; n <= last; ++n) step.arguments[static_cast<size_t>(n - 1)] = Real(At(n));
+    step.arguments.assign(static_cast<size_t>(ArgumentCount(setter)), ErrorResult(DISP_E_PARAMNOTFOUND));
+    for (int n = 1; n <= last; ++n) step.arguments[static_cast<size_t>(n - 1)] = RealResult(At(n));
     m_plan.push_back(std::move(step));
   }
   void Select(int position, OptionListState& state) {

@@ -109,6 +109,14 @@ class MacroApiTest : public ::testing::Test {
     excel.SetName(sheet, name, refersTo);
   }
 
+  // The product mix on Sheet1: quantities B4:D4 (10 each), profit per unit B5:D5 (20, 25, 35), wood,
+  // labour and finishing per unit B8:D10 with totals E8:E10 and limits F8:F10 (200, 120, 60), profit
+  // F12 (optimum 0, 15, 30 with 1425, found by hand from the two binding rows).
+  void FillProductMix();
+  // Its model as the macro recorder defines it: reset, F12 maximised over B4:D4 on the LP engine,
+  // E8:E10 <= F8:F10, non-negative.
+  void DefineProductMix();
+
   testsupport::LiveExcel excel;
   HMODULE addin = nullptr;
   win32::MessageBoxHook previousHook;

@@ -1,6 +1,5 @@
 // Saving a model into cells (SolvSave) and loading it back (SolvLoad), in the classic and the
-// function form, on the product-mix model (optimum 0, 15, 30 with profit 1425, found by hand from
-// the two binding rows; see test_define_solve.cpp).
+// function form, on the fixture's product-mix model (profit 1425 at its optimum).
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -17,20 +16,7 @@ class SaveLoad : public MacroApiTest {
  protected:
   void SetUp() override {
     MacroApiTest::SetUp();
-    sheet::Sheet& s = excel.CoreSheet(L"Sheet1");
-    const double profit[3] = {20, 25, 35};
-    const double use[3][3] = {{4, 3, 5}, {2, 2, 3}, {1, 2, 1}};
-    const double available[3] = {200, 120, 60};
-    for (int j = 0; j < 3; ++j) {
-      s.SetValue(3, 1 + j, sheet::Value::Num(10));
-      s.SetValue(4, 1 + j, sheet::Value::Num(profit[j]));
-      for (int i = 0; i < 3; ++i) s.SetValue(7 + i, 1 + j, sheet::Value::Num(use[i][j]));
-    }
-    for (int i = 0; i < 3; ++i) {
-      s.SetFormula(7 + i, 4, L"=SUMPRODUCT($B$4:$D$4,B" + std::to_wstring(8 + i) + L":D" + std::to_wstring(8 + i) + L")");
-      s.SetValue(7 + i, 5, sheet::Value::Num(available[i]));
-    }
-    s.SetFormula(11, 5, L"=SUMPRODUCT($B$4:$D$4,B5:D5)");
+    FillProductMix();
   }
 
   sheet::Sheet& Core() { return excel.CoreSheet(L"Sheet1"); }
@@ -48,14 +34,6 @@ class SaveLoad : public MacroApiTest {
   int32_t Save(std::map<int, VARIANT> given) { return SetAt("SolvSave", 3, std::move(given)); }
   int32_t Load(std::map<int, VARIANT> given) { return SetAt("SolvLoad", 4, std::move(given)); }
   int32_t OK(std::map<int, VARIANT> given) { return SetAt("SolvOK", 6, std::move(given)); }
-
-  void DefineProductMix() {
-    Text objective(L"$F$12"), variables(L"$B$4:$D$4"), rows(L"$E$8:$E$10"), limits(L"$F$8:$F$10");
-    ASSERT_EQ(Set("SolvReset", 0, {}), 0);
-    ASSERT_EQ(OK({{1, objective}, {2, V(1)}, {4, variables}, {5, V(2)}}), 0);
-    ASSERT_EQ(Set("SolvAdd", 5, {rows, V(1), limits}), 0);
-    ASSERT_EQ(SetAt("SolvOptions", 19, {{12, VBool(true)}}), 0);  // AssumeNonNeg
-  }
 
   // Solves with the macro road and keeps the result; the objective cell's value.
   double SolveAndKeep() {
@@ -278,7 +256,9 @@ TEST_P(SaveLoadRoundTrip, SaveResetLoadGivesTheSameModelAndOptimum) {
     EXPECT_TRUE(it != after.end() && SameValue(it->second, value))
         << Narrow(key) << " was " << Narrow(value) << ", is " << (it == after.end() ? "missing" : Narrow(it->second));
   }
-  if (!std::isnan(c.optimum)) EXPECT_NEAR(SolveAndKeep(), c.optimum, 1e-6) << Narrow(boxes.empty() ? L"" : boxes.back());
+  if (!std::isnan(c.optimum)) {
+    EXPECT_NEAR(SolveAndKeep(), c.optimum, 1e-6) << Narrow(boxes.empty() ? L"" : boxes.back());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SaveLoadRoundTrip,
