@@ -172,7 +172,13 @@ int32_t LoadClassic(Excel::CExcelRange& area, bool merge) {
   RunPlan(read.options);
 
   LoadModel model;
-  if (!model->HasWindow()) model->ReadModelNames(sheet);
+  if (!model->HasWindow()) {
+    try {
+      model->ReadModelNames(sheet);
+    } catch (...) {
+      // A sheet without a model: the loaded one is merged into an empty model.
+    }
+  }
   if (read.objectiveRead) {
     model->objective.reference = local.objective;
     model->goalMax = read.goal == ModelFormat::kMaximise;

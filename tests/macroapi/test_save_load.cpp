@@ -592,6 +592,16 @@ TEST_F(SaveLoad, MergingAppendsBlocksAndConstraints) {
   EXPECT_EQ(NameText(L"solver_lhs4"), L"=Sheet1!$E$8:$E$10");
 }
 
+TEST_F(SaveLoad, MergingIntoASheetWithoutAModelLoadsTheModel) {
+  DefineProductMix();
+  ASSERT_EQ(Save({{1, Text(L"$H$1")}}), 0);
+  ClearNames();
+  ASSERT_EQ(Load({{1, Text(L"$H$1:$H$6")}, {2, VBool(true)}}), 0);
+  EXPECT_EQ(NameText(L"solver_opt"), L"=Sheet1!$F$12");
+  EXPECT_EQ(NameText(L"solver_lhs1"), L"=Sheet1!$E$8:$E$10");
+  EXPECT_NEAR(SolveAndKeep(), 1425, 1e-6);
+}
+
 TEST_F(SaveLoad, LoadArgumentsRefused) {
   DefineProductMix();
   const auto before = Names();
