@@ -12,6 +12,7 @@
 #include "solve/solve_context.h"
 #include "macroapi/dialog_solve.h"
 #include "macroapi/trial_display.h"
+#include "reports/report_writers.h"
 
 CExcelAddInApp theApp;
 
@@ -35,6 +36,7 @@ BOOL CExcelAddInApp::InitInstance() {
     interp::InstallInterpreterBridge(*context);
   if (SolveContext* context = GetSolveContext()) context->pause = &g_trialDisplay;
   Ambrel::Macro::InstallDialogSolve();
+  Ambrel::Reports::InstallReportWriters();
   return m_attached;
 }
 

@@ -81,6 +81,7 @@ class CModelAddinImpl : public CModelAddin {
   void SetObjectiveValue(double value) override {
     if (g_pAddin) g_pAddin->objectiveValue = value;
   }
+  double GetObjectiveValue() override { return g_pAddin ? g_pAddin->objectiveValue : 0; }
   // The suppression flag is the add-in object's, which the macro interface's reset sees too.
   bool GetSuppressRecording() override {
     return g_pAddin ? g_pAddin->suppressMacroRecording : CModelAddin::GetSuppressRecording();

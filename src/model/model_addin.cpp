@@ -17,13 +17,15 @@ class CBareModelAddin final : public CModelAddin {
   void SetOpenDialog(CMainDlg* dialog) override { m_dialog = dialog; }
   void SetLastResult(int32_t code) override { m_lastResult = code; }
   int32_t GetLastResult() override { return m_lastResult; }
-  void SetObjectiveValue(double) override {}
+  void SetObjectiveValue(double value) override { m_objectiveValue = value; }
+  double GetObjectiveValue() override { return m_objectiveValue; }
   std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
 
  private:
   CMainDlg* m_dialog = nullptr;
   int32_t m_lastResult = 0;
+  double m_objectiveValue = 0;
 };
 
 CBareModelAddin g_bare;

@@ -62,6 +62,8 @@ class CModelAddin {
   virtual void SetLastResult(int32_t code) = 0;
   virtual int32_t GetLastResult() = 0;
   virtual void SetObjectiveValue(double value) = 0;
+  // The objective cell's value taken by the last check of the model before a solve.
+  virtual double GetObjectiveValue() = 0;
 
   // The dialogs a CMainDlg holds; null when their layer is not there.
   virtual std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg& owner) = 0;

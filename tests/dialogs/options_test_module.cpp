@@ -102,6 +102,7 @@ class CTestAddin final : public CModelAddin {
   void SetLastResult(int32_t) override {}
   int32_t GetLastResult() override { return 0; }
   void SetObjectiveValue(double) override {}
+  double GetObjectiveValue() override { return 0; }
   std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg& owner) override { return ::MakeModelDialog(owner); }
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
 };

@@ -56,6 +56,7 @@ class CTestAddin final : public CModelAddin {
   void SetLastResult(int32_t code) override { lastResult = code; }
   int32_t GetLastResult() override { return lastResult; }
   void SetObjectiveValue(double value) override { objectiveValue = value; }
+  double GetObjectiveValue() override { return objectiveValue; }
   std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override;
   std::unique_ptr<CResultsPanel> MakeResultsDialog(CMainDlg&) override { return nullptr; }
 };

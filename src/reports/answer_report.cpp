@@ -1,0 +1,442 @@
+#include "reports/answer_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <map>
+#include <set>
+
+#include "macroapi/result_messages.h"
+#include "model/model_addin.h"
+#include "model/model_format.h"
+#include "model/model_queries.h"
+#include "model/name_reads.h"
+#include "reports/report_frame.h"
+#include "reports/table_cursor.h"
+#include "solve/engine_list.h"
+
+namespace Ambrel::Reports {
+
+namespace {
+
+using Excel::CComException;
+
+CString RecordText(UINT id, int32_t value) {
+  CString text;
+  text.Format(ReportString(id).GetString(), value);
+  return text;
+}
+
+// The solve's duration with the largest unit it reaches; hours are counted whole, beyond a day too.
+CString DurationText(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  const int64_t hours = seconds / 3600, minutes = seconds / 60 % 60, rest = seconds % 60;
+  CString format = ReportString(hours != 0 ? 1329 : seconds / 60 != 0 ? 1330 : 1331);
+  format.Replace(L"%H", [&] { CString t; t.Format(L"%lld", static_cast<long long>(hours)); return t; }());
+  format.Replace(L"%M", [&] { CString t; t.Format(L"%02lld", static_cast<long long>(minutes)); return t; }());
+  format.Replace(L"%S", [&] { CString t; t.Format(L"%02lld", static_cast<long long>(rest)); return t; }());
+  return format;
+}
+
+// A comment name's text: its ="..." constant without the quotes, doubled quotes made single.
+CString CommentOf(Excel::CExcelWorksheet& sheet, const std::wstring& name) {
+  Excel::CExcelName item;
+  if (!sheet.GetNames().TryGetItem(name.c_str(), item)) return CString();
+  CString text = item.GetRefersToLocal();
+  if (text.Left(1) == L"=") text = text.Mid(1);
+  if (text.GetLength() >= 2 && text[0] == L'"' && text[text.GetLength() - 1] == L'"') {
+    text = text.Mid(1, text.GetLength() - 2);
+    text.Replace(L"\"\"", L"\"");
+  }
+  return text;
+}
+
+// A right side as the record keeps it ("R5C4" for a cell, else the value's text) shown as the user
+// reads it: a cell as its reference on the row's sheet, any other text as it stands.
+bool IsRowColumnReference(const CString& text, int32_t& row, int32_t& column) {
+  return std::swscanf(text.GetString(), L"R%dC%d", &row, &column) == 2 && row > 0 && column > 0 &&
+         text.SpanIncluding(L"RC0123456789").GetLength() == text.GetLength();
+}
+
+class AnswerWriter {
+ public:
+  explicit AnswerWriter(bool outline) : m_outline(outline), m_frame(true) {}
+  bool Write(const ReportRecordView& view);
+
+ private:
+  struct Block {
+    bool open = false;
+    int32_t number = 0;
+    int32_t titleRow = 0;
+    CString firstRef, lastRef;
+    CString firstRhs, lastRhs;
+    CString relation;
+    bool rhsIsReference = false;
+    IDSHEET sheet = 0;
+  };
+  Excel::CExcelWorksheet& SheetOf(IDSHEET id);
+  CString CellRef(const ResultItem& item);
+  CString RightSide(const ResultItem& item, CString& shown);
+  void NumberFormatFrom(const CString& ref, int32_t row, int32_t column);
+  void OpenBlock(Block& block, int32_t number, IDSHEET sheet);
+  void CloseVariableBlock(Block& block);
+  void CloseConstraintBlock(Block& block);
+  bool Tick();
+  void WriteTarget(int32_t& firstTableRow);
+  bool WriteVariables(TableCursor& cursor);
+  bool WriteConstraints(TableCursor& cursor);
+  bool WriteTypeConstraints(TableCursor& cursor);
+
+  bool m_outline;
+  ReportFrame m_frame;
+  CWorksheetCache m_cache;
+  CRowColCache m_rowLabels{0};
+  CRowColCache m_columnLabels{1};
+  const ReportRecord* m_record = nullptr;
+  ReportRecordView m_view;
+  TableCursor* m_cursor = nullptr;
+  std::map<IDSHEET, Excel::CExcelWorksheet> m_sheets;
+  int32_t m_done = 0, m_total = 0;
+};
+
+Excel::CExcelWorksheet& AnswerWriter::SheetOf(IDSHEET id) {
+  auto it = m_sheets.find(id);
+  if (it != m_sheets.end()) return it->second;
+  const CString name = LookupSheetName(*m_record, id);
+  Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveWorkbook().GetWorksheets().GetItem(name.GetString());
+  return m_sheets.emplace(id, sheet).first->second;
+}
+
+CString AnswerWriter::CellRef(const ResultItem& item) {
+  return SheetOf(item.sheet).GetRange(L"A1").GetItemRC(item.row + 1, item.column + 1).GetExternalAddressLocal();
+}
+
+// The right side's reference (external) or its text, and in `shown` how the report shows it.
+CString AnswerWriter::RightSide(const ResultItem& item, CString& shown) {
+  CString text = item.text ? CString(item.text) : CString();
+  if (text.Left(1) == L"=") text = text.Mid(1);
+  int32_t row = 0, column = 0;
+  if (!IsRowColumnReference(text, row, column)) return shown = text, text;
+  const CString ref = SheetOf(item.sheet).GetRange(L"A1").GetItemRC(row, column).GetExternalAddressLocal();
+  shown = GetReferenceText(ref, CString());
+  return ref;
+}
+
+void AnswerWriter::NumberFormatFrom(const CString& ref, int32_t row, int32_t column) {
+  VARIANT format = Excel::g_excelApp.GetRange(ref.GetString()).GetNumberFormat();
+  m_cache.AddNumberFormat(row, column, format);
+  VariantClear(&format);
+}
+
+bool AnswerWriter::Tick() { return m_frame.Progress(2053, std::min(m_done++, m_total), m_total); }
+
+void AnswerWriter::OpenBlock(Block& block, int32_t number, IDSHEET sheet) {
+  block = Block{};
+  block.open = true;
+  block.number = number;
+  block.sheet = sheet;
+  block.titleRow = m_cursor->Row();
+  m_cursor->Skip(1);  // the title row, written when the block closes
+}
+
+CString BlockRange(const CString& firstRef, const CString& lastRef) {
+  Excel::CExcelApplication& app = Excel::g_excelApp;
+  return app.GetRangeFromCells(app.GetRange(firstRef.GetString()), app.GetRange(lastRef.GetString()))
+      .GetExternalAddressLocal();
+}
+
+void AnswerWriter::CloseVariableBlock(Block& block) {
+  if (!block.open) return;
+  const CString range = BlockRange(block.firstRef, block.lastRef);
+  const int32_t nameNumber = FindVariableBlock(block.number - 1);
+  const CString title = GetReferenceText(range, CString()) + L"   " +
+                        CommentOf(m_frame.ModelSheet(), ModelFormat::BlockCommentName(nameNumber));
+  m_cache.SetText(block.titleRow, 2, title.GetString());
+  m_cache.AddHeadingCell(block.titleRow, 2);
+  m_cache.AddGroup(RectangleAddress(block.titleRow + 1, 2, m_cursor->Row() - 1, 2).GetString());
+  m_cursor->Skip(1);
+  block.open = false;
+}
+
+void AnswerWriter::CloseConstraintBlock(Block& block) {
+  if (!block.open) return;
+  const CString range = BlockRange(block.firstRef, block.lastRef);
+  // A right side that is a cell shows the cells from the block's first to its last right side.
+  CString rhs = block.firstRhs;
+  if (block.rhsIsReference)
+    rhs = GetReferenceText(block.firstRhs == block.lastRhs ? block.firstRhs : BlockRange(block.firstRhs, block.lastRhs),
+                           CString());
+  const CString title = GetReferenceText(range, CString()) + block.relation + rhs + L"   " +
+                        CommentOf(m_frame.ModelSheet(), ModelFormat::ConstraintCommentName(block.number));
+  m_cache.SetText(block.titleRow, 2, title.GetString());
+  m_cache.AddHeadingCell(block.titleRow, 2);
+  m_cache.AddGroup(RectangleAddress(block.titleRow + 1, 2, m_cursor->Row() - 1, 2).GetString());
+  m_cursor->Skip(1);
+  block.open = false;
+}
+
+void AnswerWriter::WriteTarget(int32_t& firstTableRow) {
+  Excel::CExcelWorksheet& model = m_frame.ModelSheet();
+  const int32_t goal = static_cast<int32_t>(GetNameNumber(L"solver_typ", model, 1));
+  const UINT goalText = goal == 1 ? 2042 : goal == 2 ? 2043 : goal == 3 ? 2044 : 0;
+  m_cache.SetText(12, 1, (ReportString(2045) + L" (" + (goalText ? ReportString(goalText) : CString()) + L")").GetString());
+  CString target;
+  Excel::CExcelName name;
+  if (model.GetNames().TryGetItem(L"solver_opt", name)) {
+    target = name.GetRefersToLocal();
+    if (target.Left(1) == L"=") target = target.Mid(1);
+  }
+  if (target.IsEmpty()) {
+    m_cache.SetText(13, 2, ReportString(2046).GetString());
+    firstTableRow = 2 + 14;
+    return;
+  }
+  for (int32_t i = 0; i < 4; ++i) m_cache.SetText(13, 2 + i, ReportString(2047 + static_cast<UINT>(i)).GetString());
+  VARIANT format;
+  VariantInit(&format);
+  format.vt = VT_INT;
+  format.intVal = 12;
+  m_cache.AddAutoFormat(L"$B$13:$E$14", format);
+  m_cache.SetText(14, 2, GetReferenceText(target, CString()).GetString());
+  m_cache.SetText(14, 3, GetCellCaption(m_rowLabels, m_columnLabels, target).c_str());
+  m_cache.SetNumber(14, 4, GetModelAddin().GetObjectiveValue());
+  VARIANT value = Excel::g_excelApp.GetRange(target.GetString()).GetValue2();
+  m_cache.SetValue(14, 5, value);
+  VariantClear(&value);
+  NumberFormatFrom(target, 14, 4);
+  NumberFormatFrom(target, 14, 5);
+  firstTableRow = 3 + 14;
+}
+
+bool AnswerWriter::WriteVariables(TableCursor& cursor) {
+  std::vector<CString> headings;
+  for (UINT id : {2047u, 2048u, 2049u, 2050u}) headings.push_back(ReportString(id));
+  cursor.BeginTable(ReportString(2051), headings, 4);
+  Block block;
+  for (int32_t i = 0; i < m_view.variables; ++i) {
+    if (!Tick()) return false;
+    const ResultItem& item = m_record->variableItems[i];
+    const CString ref = CellRef(item);
+    const CString text = GetReferenceText(ref, CString());
+    if (m_outline) {
+      if (!block.open || block.number != item.number) {
+        CloseVariableBlock(block);
+        OpenBlock(block, item.number, item.sheet);
+        block.firstRef = ref;
+      }
+      block.lastRef = ref;
+    }
+    const int32_t h = cursor.Row();
+    m_cache.SetText(h, cursor.Column(2), text.GetString());
+    m_cache.SetText(h, cursor.Column(3), GetCellCaption(m_rowLabels, m_columnLabels, ref).c_str());
+    m_cache.SetNumber(h, cursor.Column(4), m_record->savedValues[i]);
+    m_cache.SetNumber(h, cursor.Column(5), m_record->point[i]);
+    NumberFormatFrom(ref, h, cursor.Column(4));
+    NumberFormatFrom(ref, h, cursor.Column(5));
+    cursor.NextRow();
+    const bool last = i + 1 == m_view.variables;
+    if (m_outline && (last || m_record->variableItems[i + 1].number != block.number)) CloseVariableBlock(block);
+  }
+  cursor.EndTable();
+  return true;
+}
+
+bool AnswerWriter::WriteConstraints(TableCursor& cursor) {
+  const double tolerance = GetNameNumber(L"solver_pre", m_frame.ModelSheet(), 1e-6);
+  cursor.Skip(1);
+  std::vector<CString> headings;
+  if (m_view.rows + m_view.bounds > 0 || HasIntegerConstraints())
+    for (UINT id : {2047u, 2048u, 2055u, 2056u, 2057u, 2058u}) headings.push_back(ReportString(id));
+  else if (m_view.variables > 0)
+    headings.push_back(ReportString(2046));
+  cursor.BeginTable(L"Constraints", headings, headings.size() > 1 ? 6 : 0);
+
+  const auto status = [&](int32_t h, int32_t relation, double value, double lower, double upper) {
+    const wchar_t* op = nullptr;
+    bool binding = true;
+    double slack = 0;
+    switch (relation) {
+      case 1:
+      case 3: {
+        op = relation == 1 ? L"<=" : L">=";
+        const double gap = std::fabs(value - (relation == 1 ? upper : lower));
+        if (!(tolerance > gap) && gap != 0) binding = false, slack = gap;
+        break;
+      }
+      case 2: op = L"="; break;
+      case 4: op = L"=integer"; break;
+      case 5: op = L"=binary"; break;
+      case 6: op = L"=alldifferent"; break;
+      case 7: op = L"=conic"; break;
+      case 8: op = L"=conic-r"; break;
+      default: return CString();
+    }
+    m_cache.SetText(h, cursor.Column(6), ReportString(binding ? 2060 : 2061).GetString());
+    m_cache.SetNumber(h, cursor.Column(7), slack);
+    return CString(op);
+  };
+
+  const auto writeItem = [&](const ResultItem& item, Block& block, bool isBound, bool lastOfBlock) -> bool {
+    if (!Tick()) return false;
+    const CString ref = CellRef(item);
+    const CString lhs = GetReferenceText(ref, CString());
+    CString rhsShown, rhsRef;
+    if (item.kind < 4) rhsRef = RightSide(item, rhsShown);
+    if (m_outline) {
+      if (!block.open || block.number != item.number) {
+        OpenBlock(block, item.number, item.sheet);
+        block.firstRef = ref;
+        block.firstRhs = rhsRef;
+        block.rhsIsReference = rhsRef != rhsShown || rhsRef.Find(L'!') >= 0;
+      }
+      block.lastRef = ref;
+      block.lastRhs = rhsRef;
+    }
+    const int32_t h = cursor.Row();
+    m_cache.SetText(h, cursor.Column(2), lhs.GetString());
+    m_cache.SetText(h, cursor.Column(3), GetCellCaption(m_rowLabels, m_columnLabels, ref).c_str());
+    double value = 0, lower = 0, upper = 0;
+    if (isBound) {
+      const int32_t v = item.variable;
+      const bool known = v >= 0 && v < m_record->n;
+      value = known ? m_record->point[v] : 0;
+      lower = known ? m_record->lower[v] : 0;
+      upper = known ? m_record->upper[v] : 0;
+      m_cache.SetNumber(h, cursor.Column(4), value);
+    } else {
+      const int32_t k = static_cast<int32_t>(&item - m_record->rowItems);
+      value = m_record->rowValues[k];
+      lower = m_record->rowLower[k];
+      upper = m_record->rowUpper[k];
+      VARIANT cell = Excel::g_excelApp.GetRange(ref.GetString()).GetValue2();
+      m_cache.SetValue(h, cursor.Column(4), cell);
+      VariantClear(&cell);
+    }
+    NumberFormatFrom(ref, h, cursor.Column(4));
+    const CString op = isBound && item.kind > 3 ? CString() : status(h, item.kind, value, lower, upper);
+    if (!op.IsEmpty()) {
+      m_cache.SetText(h, cursor.Column(5), (lhs + op + rhsShown).GetString());
+      if (m_outline) block.relation = op;
+    }
+    cursor.NextRow();
+    if (m_outline && lastOfBlock) CloseConstraintBlock(block);
+    return true;
+  };
+
+  Block block;
+  for (int32_t j = 0; j < m_view.rows; ++j) {
+    const bool last = j + 1 == m_view.rows || m_record->rowItems[j + 1].number != m_record->rowItems[j].number;
+    if (!writeItem(m_record->rowItems[j], block, false, last)) return false;
+  }
+  for (int32_t k = 0; k < m_view.bounds; ++k) {
+    const bool last = k + 1 == m_view.bounds || m_record->boundItems[k + 1].number != m_record->boundItems[k].number;
+    if (!writeItem(m_record->boundItems[k], block, true, last)) return false;
+  }
+  if (!WriteTypeConstraints(cursor)) return false;
+  cursor.EndTable();
+  return true;
+}
+
+// The integer, binary and alldifferent constraints: the report record keeps no item for them (they
+// are neither rows nor bounds), so they are read from the model's names, one row per cell.
+bool AnswerWriter::WriteTypeConstraints(TableCursor& cursor) {
+  Excel::CExcelWorksheet& model = m_frame.ModelSheet();
+  const int32_t count = ReadConstraintCount(model);
+  for (int32_t i = 1; i <= count; ++i) {
+    const int32_t relation = static_cast<int32_t>(GetNameNumber(ModelFormat::RelationName(i).c_str(), model, 0));
+    if (relation < 4 || relation > 6) continue;
+    Excel::CExcelName lhsName;
+    if (!model.GetNames().TryGetItem(ModelFormat::LeftSideName(i).c_str(), lhsName)) continue;
+    CString lhsText = lhsName.GetRefersToLocal();
+    if (lhsText.Left(1) == L"=") lhsText = lhsText.Mid(1);
+    Excel::CExcelRange cells = Excel::g_excelApp.GetRange(lhsText.GetString());
+    const LONG n = cells.GetCount();
+    const CString op = relation == 4 ? L"=integer" : relation == 5 ? L"=binary" : L"=alldifferent";
+    Block block;
+    for (LONG k = 1; k <= n; ++k) {
+      if (!Tick()) return false;
+      const CString ref = cells.GetItem(k).GetExternalAddressLocal();
+      if (m_outline && !block.open) {
+        OpenBlock(block, i, 0);
+        block.firstRef = ref;
+        block.relation = op;
+      }
+      block.lastRef = ref;
+      const CString lhs = GetReferenceText(ref, CString());
+      const int32_t h = cursor.Row();
+      m_cache.SetText(h, cursor.Column(2), lhs.GetString());
+      m_cache.SetText(h, cursor.Column(3), GetCellCaption(m_rowLabels, m_columnLabels, ref).c_str());
+      VARIANT value = Excel::g_excelApp.GetRange(ref.GetString()).GetValue2();
+      m_cache.SetValue(h, cursor.Column(4), value);
+      VariantClear(&value);
+      NumberFormatFrom(ref, h, cursor.Column(4));
+      m_cache.SetText(h, cursor.Column(5), (lhs + op).GetString());
+      m_cache.SetText(h, cursor.Column(6), ReportString(2060).GetString());
+      m_cache.SetNumber(h, cursor.Column(7), 0);
+      cursor.NextRow();
+    }
+    if (m_outline) CloseConstraintBlock(block);
+  }
+  return true;
+}
+
+bool AnswerWriter::Write(const ReportRecordView& view) {
+  m_view = view;
+  m_record = view.record;
+  m_frame.Open(1800, 2037, L"$A$1:$A$9", &m_cache);
+
+  const ReportRecord& r = *m_record;
+  const CEngineInfo* engine = nullptr;
+  try {
+    engine = GetSelectedEngine();
+  } catch (...) {
+  }
+  m_cache.SetText(4, 1, (ReportString(2040) + Ambrel::Macro::GetSolveResultMessage()).GetString());
+  m_cache.SetText(5, 1, (ReportString(2041) + (engine ? CString(engine->m_engineName.c_str()) : CString())).GetString());
+  m_cache.SetText(6, 1, DurationText(r.storeTime - r.startTime).GetString());
+  m_cache.SetText(7, 1, RecordText(1332, r.lastIteration).GetString());
+  m_cache.SetText(8, 1, RecordText(1333, r.subproblems).GetString());
+  m_cache.SetText(9, 1, RecordText(1334, r.integerSolutions).GetString());
+
+  int32_t firstRow = 0;
+  WriteTarget(firstRow);
+  m_total = view.variables + view.rows + view.bounds;
+  // Block titles and the empty rows after blocks take rows of their own: without room for them
+  // on the sheet the report is written without outline.
+  if (m_outline) {
+    std::set<int32_t> blocks;
+    for (int32_t i = 0; i < view.variables; ++i) blocks.insert(r.variableItems[i].number);
+    int64_t rowsNeeded = int64_t(firstRow) + 8 + m_total + 2 * int64_t(blocks.size());
+    for (int32_t j = 0; j < view.rows; ++j)
+      if (j == 0 || r.rowItems[j].number != r.rowItems[j - 1].number) rowsNeeded += 2;
+    for (int32_t k = 0; k < view.bounds; ++k)
+      if (k == 0 || r.boundItems[k].number != r.boundItems[k - 1].number) rowsNeeded += 2;
+    if (rowsNeeded >= m_frame.RowLimit()) m_outline = false;
+  }
+  TableCursor tables(m_cache, m_frame.RowLimit(), firstRow);
+  m_cursor = &tables;
+  if (!m_frame.Progress(2053, 0, m_total)) return false;
+  if (!WriteVariables(tables)) return false;
+  if (!WriteConstraints(tables)) return false;
+  m_frame.Close(&m_cache, L"B:K");
+  return true;
+}
+
+}  // namespace
+
+bool WriteAnswerReport(bool outline) {
+  const ReportRecordView view = TakeReportRecord();
+  if (!view.record) {
+    ShowReportError(ReportString(2062).GetString());
+    return false;
+  }
+  try {
+    AnswerWriter writer(outline);
+    return writer.Write(view);
+  } catch (CComException& failure) {
+    ShowReportError(failure);
+    return false;
+  }
+}
+
+}  // namespace Ambrel::Reports
