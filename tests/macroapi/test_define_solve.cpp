@@ -355,8 +355,9 @@ TEST_F(DefineSolve, FinishArgumentErrorsAndReports) {
       {"ReportDesc not an array", {{1, V(1)}, {4, V(3)}}, 4},
       {"ReportDesc of numbers", {{1, V(1)}, {4, numbers}}, 0},  // numbers have a text form
       {"a report the engine does not offer for this result", {{1, V(1)}, {4, oneBased}}, 0},
-      // Offered, but no report writer is installed yet: the solution is kept, the call answers 1.
-      {"Answer in lower case", {{1, V(1)}, {4, texts}}, 1},
+      // The Answer writer is installed and writes its sheet; a report without a writer installed
+      // keeps the solution and the call answers 1.
+      {"Answer in lower case", {{1, V(1)}, {4, texts}}, 0},
       {"Answer by position", {{1, V(1)}, {2, numbers}}, 1},
       {"KeepFinal not a number", {{1, maybe}}, 1},
   };
