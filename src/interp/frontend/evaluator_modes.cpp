@@ -134,15 +134,12 @@ bool FormulaEvaluator::IntervalHessian(int32_t index, const std::vector<double>&
 bool FormulaEvaluator::TapeIntervalHessian(int32_t index, const std::vector<double>& lower,
                                            const std::vector<double>& upper, Interval& value,
                                            std::vector<Interval>& gradient, std::vector<Interval>& hessian) {
-  value = Interval{};
-  const ProblemFunction* f = FunctionAt(index);
-  if (!f) return false;
-  const int32_t n = DerivativeCount(index);
+  bool ok = false;
+  int32_t n = 0;
+  const ProblemFunction* f =
+      StartIntervalDerivatives(index, kModeIntervalGradient, lower, upper, value, gradient, &hessian, n, ok);
+  if (!f) return ok;
   const auto N = static_cast<size_t>(n);
-  gradient.assign(N, Interval{});
-  hessian.assign(N * N, Interval{});
-  if (n == 0) return IntervalValue(index, lower, upper, value);
-  StartSparseBoxPass(index, kModeIntervalGradient, lower, upper);
   DerivativeState& d = Derivatives(context_);
   if (d.tapeCapacity < 0) d.tapeCapacity = kUnmeasuredTapeSize;
   if (!AllocateIntervalGradientTape(context_, n)) return false;
@@ -176,7 +173,7 @@ bool FormulaEvaluator::TapeIntervalHessian(int32_t index, const std::vector<doub
     context_->tapeRecording = 0;
   }
   ++pass_;
-  const bool ok = FinishIntervalDerivatives(*f, sides, gradient, right, hessian);
+  ok = FinishIntervalDerivatives(*f, sides, gradient, right, hessian);
   value = lastInterval_;
   return ok;
 }
@@ -184,15 +181,12 @@ bool FormulaEvaluator::TapeIntervalHessian(int32_t index, const std::vector<doub
 bool FormulaEvaluator::ForwardIntervalHessian(int32_t index, const std::vector<double>& lower,
                                               const std::vector<double>& upper, Interval& value,
                                               std::vector<Interval>& gradient, std::vector<Interval>& hessian) {
-  value = Interval{};
-  const ProblemFunction* f = FunctionAt(index);
-  if (!f) return false;
-  const int32_t n = DerivativeCount(index);
+  bool ok = false;
+  int32_t n = 0;
+  const ProblemFunction* f =
+      StartIntervalDerivatives(index, kModeIntervalHessian, lower, upper, value, gradient, &hessian, n, ok);
+  if (!f) return ok;
   const auto N = static_cast<size_t>(n);
-  gradient.assign(N, Interval{});
-  hessian.assign(N * N, Interval{});
-  if (n == 0) return IntervalValue(index, lower, upper, value);
-  StartSparseBoxPass(index, kModeIntervalHessian, lower, upper);
   TypedValue result(context_);
   Interval sides[2];
   std::vector<Interval> right(N, Interval{}), rightHessian(N * N, Interval{});
@@ -212,9 +206,33 @@ bool FormulaEvaluator::ForwardIntervalHessian(int32_t index, const std::vector<d
     }
   }
   for (size_t e = 0; e < hessian.size(); ++e) hessian[e] = IntervalSub(hessian[e], rightHessian[e]);
-  const bool ok = FinishIntervalDerivatives(*f, sides, gradient, right, hessian);
+  ok = FinishIntervalDerivatives(*f, sides, gradient, right, hessian);
   value = lastInterval_;
   return ok;
+}
+
+const ProblemFunction* FormulaEvaluator::StartIntervalDerivatives(int32_t index, int32_t mode,
+                                                                 const std::vector<double>& lower,
+                                                                 const std::vector<double>& upper, Interval& value,
+                                                                 std::vector<Interval>& gradient,
+                                                                 std::vector<Interval>* hessian, int32_t& n, bool& ok) {
+  value = Interval{};
+  gradient.clear();
+  if (hessian) hessian->clear();
+  ok = false;
+  const ProblemFunction* f = FunctionAt(index);
+  if (!f) return nullptr;
+  n = DerivativeCount(index);
+  const auto N = static_cast<size_t>(n);
+  gradient.assign(N, Interval{});
+  if (hessian) hessian->assign(N * N, Interval{});
+  if (n == 0) {
+    ok = IntervalValue(index, lower, upper, value);
+    return nullptr;
+  }
+  StartSparseBoxPass(index, mode, lower, upper);
+  ok = true;
+  return f;
 }
 
 bool FormulaEvaluator::FinishIntervalDerivatives(const ProblemFunction& f, const Interval (&sides)[2],
@@ -234,13 +252,11 @@ bool FormulaEvaluator::FinishIntervalDerivatives(const ProblemFunction& f, const
 bool FormulaEvaluator::IntervalAdjointGradient(int32_t index, const std::vector<double>& lower,
                                                const std::vector<double>& upper, Interval& value,
                                                std::vector<Interval>& gradient) {
-  value = Interval{};
-  const ProblemFunction* f = FunctionAt(index);
-  if (!f) return false;
-  const int32_t n = DerivativeCount(index);
-  gradient.assign(static_cast<size_t>(n), Interval{});
-  if (n == 0) return IntervalValue(index, lower, upper, value);
-  StartSparseBoxPass(index, kModeIntervalAdjoint, lower, upper);
+  bool ok = false;
+  int32_t n = 0;
+  const ProblemFunction* f =
+      StartIntervalDerivatives(index, kModeIntervalAdjoint, lower, upper, value, gradient, nullptr, n, ok);
+  if (!f) return ok;
   context_->nodeValueCaching = 0;
   const int32_t capacity = std::max(Derivatives(context_).tapeCapacity, kUnmeasuredTapeSize);
   TypedValue result(context_);
@@ -266,7 +282,7 @@ bool FormulaEvaluator::IntervalAdjointGradient(int32_t index, const std::vector<
   }
   ++pass_;
   std::vector<Interval> noHessian;
-  const bool ok = FinishIntervalDerivatives(*f, sides, gradient, none, noHessian);
+  ok = FinishIntervalDerivatives(*f, sides, gradient, none, noHessian);
   value = lastInterval_;
   return ok;
 }

@@ -191,6 +191,13 @@ class FormulaEvaluator {
   // mode's kind (in result), or a scalar (in scalar).
   enum class SideOutcome { kConstant, kFailed, kPayload, kScalar };
   SideOutcome RunSide(const ProblemFunction& f, int side, int32_t kind, TypedValue& result, double& scalar);
+  // The start of the interval derivative entry points: outputs cleared and sized for the function's
+  // derivative count n, the pass started in mode. Null when there is no such function, or when it
+  // has no variables (its interval value alone is computed; ok holds the answer).
+  const ProblemFunction* StartIntervalDerivatives(int32_t index, int32_t mode, const std::vector<double>& lower,
+                                                  const std::vector<double>& upper, Interval& value,
+                                                  std::vector<Interval>& gradient, std::vector<Interval>* hessian,
+                                                  int32_t& n, bool& ok);
   // Subtracts the right side's interval derivatives and checks every bound; the value in lastInterval_.
   bool FinishIntervalDerivatives(const ProblemFunction& f, const Interval (&sides)[2], std::vector<Interval>& gradient,
                                  const std::vector<Interval>& right, std::vector<Interval>& hessian);

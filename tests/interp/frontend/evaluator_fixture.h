@@ -15,13 +15,17 @@ class Evaluator : public FrontendFixture {
  protected:
   // Variables B1:B3 and one function per formula, put in column C from row 1.
   void Model(const std::vector<std::wstring>& formulas, std::vector<double> start = {1.3, 0.7, -0.4}) {
-    for (size_t j = 0; j < start.size(); ++j) Put(L"B" + std::to_wstring(j + 1), std::to_wstring(start[j]));
-    for (size_t j = 0; j < start.size(); ++j) AddVariable(L"B" + std::to_wstring(j + 1), -10, 10);
+    Variables(start);
     for (size_t i = 0; i < formulas.size(); ++i) {
       Put(L"C" + std::to_wstring(i + 1), formulas[i]);
       AddFunction(At(L"C" + std::to_wstring(i + 1)));
     }
     ASSERT_TRUE(Build()) << "error " << int(context.firstErrorCode);
+  }
+  // Decision variables B1, B2, ... holding start, each within [-10, 10].
+  void Variables(const std::vector<double>& start) {
+    for (size_t j = 0; j < start.size(); ++j) Put(L"B" + std::to_wstring(j + 1), std::to_wstring(start[j]));
+    for (size_t j = 0; j < start.size(); ++j) AddVariable(L"B" + std::to_wstring(j + 1), -10, 10);
   }
   double Value(int32_t f, const std::vector<double>& x) {
     double v = 0;

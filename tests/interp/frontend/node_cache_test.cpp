@@ -29,10 +29,7 @@ class NodeCache : public Evaluator {
  protected:
   // D1 is shared by the three functions and calls ABS once; E1 is a constant that calls ABS once.
   void SharedModel() {
-    Put(L"B1", L"1.5");
-    Put(L"B2", L"-0.5");
-    Put(L"B3", L"2");
-    for (const wchar_t* v : {L"B1", L"B2", L"B3"}) AddVariable(v, -10, 10);
+    Variables({1.5, -0.5, 2});
     Put(L"D1", L"=ABS(B1*B2-3)*B3");
     Put(L"E1", L"=ABS(-7)+2");
     Put(L"C1", L"=D1*B1+E1");

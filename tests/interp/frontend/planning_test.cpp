@@ -62,7 +62,9 @@ TEST_F(Planning, WhatDoesNotFitInMemoryIsNotTaken) {
     EXPECT_EQ(functions.functions[0].automaticDerivatives, !c.gradientByDifferences);
     EXPECT_NEAR(g[0], 6, 1e-6);
     EXPECT_EQ(evaluator->Hessian(0, {1, 2, 3}, v, g, h), c.hessian);
-    if (c.hessian) EXPECT_DOUBLE_EQ(h[1], 3);
+    if (c.hessian) {
+      EXPECT_DOUBLE_EQ(h[1], 3);
+    }
   }
 }
 

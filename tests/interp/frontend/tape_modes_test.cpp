@@ -91,10 +91,7 @@ TEST_F(TapeModes, ReverseHessianAgreesWithForwardHessianAndDifferences) {
 
 TEST_F(TapeModes, AResultRecordedBeforeTheLastEntryIsSweptFromItself) {
   // C5 shows D5 by implicit intersection; D6 is evaluated (and recorded) after D5.
-  Put(L"B1", L"1.5");
-  Put(L"B2", L"0.5");
-  Put(L"B3", L"2");
-  for (const wchar_t* v : {L"B1", L"B2", L"B3"}) AddVariable(v, -10, 10);
+  Variables({1.5, 0.5, 2});
   Put(L"D4", L"=B1*B2");
   Put(L"D5", L"=B1^2*B3+B2");
   Put(L"D6", L"=EXP(B2)*B3");
@@ -189,7 +186,9 @@ TEST_F(TapeModes, AffineFormsEncloseValuesAndCancelWhereIntervalsCannot) {
         EXPECT_NEAR(affine.upper - affine.lower, 1.0, 1e-12);
         EXPECT_NEAR(plain.upper - plain.lower, 2.0, 1e-12);
       }
-      if (f == 2) EXPECT_NEAR(affine.upper - affine.lower, 0, 1e-12);
+      if (f == 2) {
+        EXPECT_NEAR(affine.upper - affine.lower, 0, 1e-12);
+      }
     }
   }
 }
@@ -284,10 +283,7 @@ TEST_F(TapeModes, SparseDerivativesHoldTheListedVariablesOnly) {
 }
 
 TEST_F(TapeModes, ArrayFormulasCarryDerivatives) {
-  Put(L"B1", L"1.5");
-  Put(L"B2", L"0.5");
-  Put(L"B3", L"-2");
-  for (const wchar_t* v : {L"B1", L"B2", L"B3"}) AddVariable(v, -10, 10);
+  Variables({1.5, 0.5, -2});
   ASSERT_TRUE(Sheet().SetArrayFormula(app.ResolveReference(L"D1:D3", &Sheet())->front().area, L"=B1:B3^2*B2").ok);
   Put(L"E1", L"=SUM(D1:D3)");
   Put(L"E2", L"=D2*B3");
