@@ -128,8 +128,9 @@ bool FormulaEvaluator::PlanMemory(MemoryReport* report, int32_t trials) {
   return context_->errorCount == 0;
 }
 
-bool FormulaEvaluator::FirstEvaluation(uint64_t seed, MemoryReport* report, bool quick) {
-  if (seed) random_.seed(seed);
+bool FormulaEvaluator::FirstEvaluation(int32_t seed, uint32_t generator, MemoryReport* report, bool quick) {
+  parser_->catalogue()->ResetSampler(seed, generator);
+  if (seed) random_.seed(static_cast<uint64_t>(seed));
   for (ProblemFunction& f : functions_->functions) {
     bool structural = f.circular;
     for (const NodeSet* order : {&f.leftOrder, &f.rightOrder})

@@ -136,9 +136,10 @@ class FormulaEvaluator {
   // Memory planning: counts each function's dependencies, tape size and peak number of live values
   // in the dependency mode, and sets the switches from the estimates. report gets the numbers.
   bool PlanMemory(MemoryReport* report = nullptr, int32_t trials = 0);
-  // Once per model after parsing: seeds the evaluator's generator, marks the functions the tape
-  // cannot carry, plans memory and, unless quick, runs the big-M pass.
-  bool FirstEvaluation(uint64_t seed = 0, MemoryReport* report = nullptr, bool quick = false);
+  // Once per model after parsing: restarts the random functions' sampler with seed and generator
+  // (seed 0: the sampler's own choice) and, with a seed, the evaluator's generator; marks the
+  // functions the tape cannot carry, plans memory and, unless quick, runs the big-M pass.
+  bool FirstEvaluation(int32_t seed = 0, uint32_t generator = 0, MemoryReport* report = nullptr, bool quick = false);
   // For the functions with a big-M record: M from the function's interval with the marked variables
   // at [0, 0] and the others over their bounds; marked variables get their value interval widened
   // by one as bounds. True when some M is positive.

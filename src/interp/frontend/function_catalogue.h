@@ -59,6 +59,8 @@ class FunctionCatalogue {
   virtual const TypedValue& Power(const TypedValue& base, const TypedValue& exponent, InterpreterContext* context) = 0;
   // Rebuilds the index of external names after a parse; false when memory runs out.
   virtual bool BuildIndex() { return true; }
+  // Restarts the sampler the random functions draw from: seed and generator type, no extra streams.
+  virtual void ResetSampler(int32_t /*seed*/, uint32_t /*generator*/) {}
 };
 
 // Knows no function: every name is an external name, numbered in order of first use; every call

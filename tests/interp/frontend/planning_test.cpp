@@ -149,5 +149,20 @@ TEST_F(Planning, BigMFromTheFunctionsIntervalWithMarkedVariablesAtZero) {
   EXPECT_EQ(functions.functions[0].bigM, 1e10);
 }
 
+TEST_F(Planning, TheFirstEvaluationRestartsTheRandomFunctionsFromItsSeed) {
+  Put(L"D1", L"=RAND()");
+  Model({L"=D1+B1"});
+  auto draws = [&](int32_t seed) {
+    EXPECT_TRUE(evaluator->FirstEvaluation(seed, 1));
+    std::vector<double> values(4);
+    for (double& v : values) EXPECT_TRUE(evaluator->EvalReal(0, {0, 0, 0}, v));
+    return values;
+  };
+  const std::vector<double> first = draws(5);
+  EXPECT_EQ(draws(5), first);
+  EXPECT_NE(draws(6), first);
+  EXPECT_NE(first[0], first[1]);
+}
+
 }  // namespace
 }  // namespace frontend_test

@@ -3,6 +3,7 @@
 #pragma once
 #include "interp/frontend/function_catalogue.h"
 #include "interp/functions/core/function_library.h"
+#include "interp/uncertainty/distribution_sampler.h"
 
 namespace interp {
 
@@ -20,6 +21,7 @@ class LibraryCatalogue : public FunctionCatalogue {
   bool IsIndirectOrOffset(int32_t id) const override { return interp::IsIndirectOrOffset(id); }
   const TypedValue& Power(const TypedValue& base, const TypedValue& exponent, InterpreterContext* context) override;
   bool BuildIndex() override { return library_.externals.BuildIndex(); }
+  void ResetSampler(int32_t seed, uint32_t generator) override { library_.Sampler().Reset(seed, generator, 0); }
 
   FunctionLibrary& library() { return library_; }
 
