@@ -1,5 +1,5 @@
 // The hooks through which the model transformation rewrites formulas while they are compiled: the
-// nonsmooth transform (comparisons and non-smooth calls rewritten into linear pieces with new
+// nonsmooth transform (comparisons and non-smooth calls rewritten into linear segments with new
 // variables and big-M rows) and the lookup rewriter (lookup calls, and the TABLE of a data table,
 // expanded into ordinary code). The parser offers each comparison and each call to them; a hook
 // that takes one has written its code itself. The base classes take nothing, so that the parser
