@@ -2,6 +2,7 @@
 // limits, the parameter table of an opened engine and the engine table written by action 8.
 #include "solve/engine_table.h"
 
+#include <array>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -37,6 +38,23 @@ const BuiltinEngine kBuiltins[kBuiltinEngineCount] = {
     {L"Tembrow.DLL", L"Tembrow.XLA", L"Standard Evolutionary   ", nullptr, nullptr, nullptr, nullptr, nullptr},
 #endif
 };
+
+// The engines past the built-in ones that a module registered (index 3 to 19; empty file: none).
+struct LibraryEngine {
+  std::wstring file, workbook, name;
+};
+std::array<LibraryEngine, kEngineSlotCount>& LibraryEngines() {
+  static std::array<LibraryEngine, kEngineSlotCount> engines;
+  return engines;
+}
+
+// The workbook and display name of engine index i (built in or registered).
+const wchar_t* WorkbookOf(int32_t i) {
+  return i < kBuiltinEngineCount ? kBuiltins[i].workbook : LibraryEngines()[static_cast<size_t>(i)].workbook.c_str();
+}
+const wchar_t* EngineNameOf(int32_t i) {
+  return i < kBuiltinEngineCount ? kBuiltins[i].name : LibraryEngines()[static_cast<size_t>(i)].name.c_str();
+}
 
 // The slot of an engine this build lacks carries its information as the interface's table gives it.
 void FillAbsentSlot(EngineSlot& slot, int32_t index) {
@@ -222,13 +240,28 @@ bool SetEngineLibraryFile(SolveContext& context, int32_t index, const std::wstri
   return true;
 }
 
+bool RegisterLibraryEngine(int32_t index, const std::wstring& fileName, const std::wstring& workbook,
+                           const std::wstring& engineName) {
+  if (index < kBuiltinEngineCount || index >= kEngineSlotCount) return false;
+  if (!fileName.empty() && !IsBareFileName(fileName)) return false;
+  const size_t longest = kEngineNameChars - 2;
+  if (workbook.size() > longest || engineName.size() > longest) return false;
+  LibraryEngines()[static_cast<size_t>(index)] =
+      fileName.empty() ? LibraryEngine{} : LibraryEngine{fileName, workbook, engineName};
+  return true;
+}
+
 int32_t GetEngineNames(EngineNameTable* files, EngineNameTable* workbooks, EngineNameTable* engines) {
-  for (int i = 0; i < kBuiltinEngineCount; ++i) {
-    if (files) Copy((*files)[i], kBuiltins[i].file, false);
-    if (workbooks) Copy((*workbooks)[i], kBuiltins[i].workbook, true);
-    if (engines) Copy((*engines)[i], kBuiltins[i].name, true);
+  int32_t count = 0;
+  for (; count < kEngineSlotCount; ++count) {
+    const bool builtin = count < kBuiltinEngineCount;
+    if (!builtin && LibraryEngines()[static_cast<size_t>(count)].file.empty()) break;
+    const wchar_t* file = builtin ? kBuiltins[count].file : LibraryEngines()[static_cast<size_t>(count)].file.c_str();
+    if (files) Copy((*files)[count], file, false);
+    if (workbooks) Copy((*workbooks)[count], WorkbookOf(count), true);
+    if (engines) Copy((*engines)[count], EngineNameOf(count), true);
   }
-  return kBuiltinEngineCount;
+  return count;
 }
 
 int32_t WriteEngineTable(SolveContext& context) {
@@ -250,7 +283,7 @@ int32_t WriteEngineTable(SolveContext& context) {
   std::span<XLOPER12> items = XlElements(*table);
   for (int32_t i = 0; i < count; ++i) {
     for (int c = 0; c < 2; ++c) {
-      const wchar_t* name = c == 0 ? kBuiltins[i].workbook : kBuiltins[i].name;
+      const wchar_t* name = c == 0 ? WorkbookOf(i) : EngineNameOf(i);
       XlValuePtr v = NewXlText(name);
       if (!v || !CopyXlValue(items[static_cast<size_t>(i * 2 + c)], *v)) return 0;
     }

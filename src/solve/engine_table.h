@@ -25,6 +25,13 @@ int32_t LoadAndRunEngine(SolveContext& context, int32_t index, bool run);
 // Names the library of an engine index past the built-in engines (3 to 19): a bare file name,
 // looked for in the module folder; an empty name clears it. False for another index or a path.
 bool SetEngineLibraryFile(SolveContext& context, int32_t index, const std::wstring& fileName);
+// Adds an engine past the built-in ones to the engine names (index 3 to 19): a library in the
+// module folder (a bare file name), the macro workbook that serves its options, messages and
+// reports, and its display name. This build ships no such engine; a module that carries the solve
+// core (a test's) registers one. Entries count from index 3 up to the first gap. An empty file name
+// removes the entry. False for another index, a path or a name longer than the table holds.
+bool RegisterLibraryEngine(int32_t index, const std::wstring& fileName, const std::wstring& workbook,
+                           const std::wstring& engineName);
 // The file names (null-terminated) and the workbook and engine names (counted: length first).
 int32_t GetEngineNames(EngineNameTable* files, EngineNameTable* workbooks, EngineNameTable* engines);
 // Solve action 8: the number of engines written into solver_tbl, 0 on failure.
