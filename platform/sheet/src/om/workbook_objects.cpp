@@ -109,15 +109,22 @@ void WBs::Open(Call& c) {
     haveModule = LoadMacroModuleFile(native, module, &moduleError);
   }
   Workbook* book = nullptr;
-  if (!haveModule) {
+  // A workbook file with its macro module beside it: the file's sheets, and the module's macros.
+  if (companionExists && fileExists && s.workbookOpener) {
+    std::wstring error;
+    book = s.workbookOpener(s.app, native, &error);
+  }
+  if (!book && !haveModule) {
     if (!fileExists) Fail(L"'" + path + L"' could not be found. Check the spelling of the file name.");
     std::wstring error;
     if (s.workbookOpener) book = s.workbookOpener(s.app, native, &error);
     if (!book) Fail(error.empty() ? L"'" + name + L"' cannot be opened: its file format is not supported." : error);
-  } else {
+  } else if (!book) {
     book = &s.app.AddWorkbook(name);
     size_t cut = native.find_last_of(L'/');
     book->path = cut == std::wstring::npos ? L"" : native.substr(0, cut);
+  }
+  if (haveModule) {
     module.workbook = book->name();
     s.runner.AddModule(std::move(module));
   }
