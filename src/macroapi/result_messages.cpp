@@ -8,6 +8,7 @@
 #include "hostbridge/addin_module.h"
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_invoke.h"
+#include "hostbridge/scope_guards.h"
 #include "macroapi/macro_args.h"
 #include "macroapi/result_text.h"
 #include "model/model_addin.h"
@@ -92,6 +93,9 @@ void EnsureEngineWorkbookOpen(CEngineInfo& engine) {
   } catch (...) {
     CString path;
     path.Format(L"%s\\%s", GetModelAddin().GetAddinFolder().GetString(), engine.m_workbookName.c_str());
+    // The engine's workbook serves the add-in only: the user's sheet stays the active one, which
+    // the model's names, the reports and the keep or restore that follow are read from.
+    CRestoreActiveWorksheet keep(Excel::g_excelApp.GetActiveSheet().DetachDispatch());
     books.Open(path.GetString());
   }
   engine.m_workbookOpened = true;
@@ -116,10 +120,15 @@ CString GetSolveResultMessage() {
   CEngineInfo& engine = ModelEngine();
   if (HasOwnWorkbook(engine)) {
     try {
+      // Its macro is found only in its open workbook, as for the engine's reports and defaults.
+      EnsureEngineWorkbookOpen(engine);
       VARIANT argument = IntResult(code);
-      CString text = Excel::detail::TakeText(
-          Excel::g_excelApp.Run1(Excel::CArg::Text(EngineMacro(engine, L"GetResultMsg").GetString()).Get(), argument));
-      if (!text.IsEmpty()) return text;
+      VARIANT answer =
+          Excel::g_excelApp.Run1(Excel::CArg::Text(EngineMacro(engine, L"GetResultMsg").GetString()).Get(), argument);
+      // Only a text is a message: a number or an error the macro answers is no text to show.
+      const bool isText = answer.vt == VT_BSTR;
+      CString text = Excel::detail::TakeText(answer);
+      if (isText && !text.IsEmpty()) return text;
     } catch (...) {
       // The built-in texts stand in.
     }

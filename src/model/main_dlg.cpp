@@ -215,15 +215,17 @@ bool CMainDlg::LoadEngineSettings(CEngineInfo& engine) {
     return true;
   }
   // An engine without an options dialog keeps its settings in its macro workbook; one that has
-  // neither has nothing to load.
-  if (engine.m_workbookName.size() < 2) return true;
-  const CString book(engine.m_workbookName.substr(1).c_str());
+  // neither has nothing to load. The entry holds the workbook name without its length prefix.
+  if (engine.m_workbookName.empty()) return true;
+  const CString book(engine.m_workbookName.c_str());
   Excel::CExcelApplication& app = Excel::g_excelApp;
   try {
     if (!engine.m_workbookOpened) {
       try {
         app.GetWorkbooks().GetItem(book.GetString());
       } catch (const Excel::CComException&) {
+        // The user's sheet stays the active one (the engine's workbook serves the add-in only).
+        CRestoreActiveWorksheet keep(app.GetActiveSheet().DetachDispatch());
         app.GetWorkbooks().Open((addin.GetAddinFolder() + L"\\" + book).GetString());
       }
       engine.m_workbookOpened = true;
