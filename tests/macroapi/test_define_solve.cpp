@@ -15,29 +15,6 @@ using namespace macrotest;
 
 namespace {
 
-// An owned VARIANT array of the values given (lower bound `lower`).
-class Array {
- public:
-  Array(std::vector<VARIANT> items, LONG lower = 0, VARTYPE type = VT_VARIANT) {
-    VariantInit(&v_);
-    SAFEARRAYBOUND bound{static_cast<ULONG>(items.size()), lower};
-    v_.vt = VT_ARRAY | type;
-    v_.parray = SafeArrayCreate(type, 1, &bound);
-    for (size_t i = 0; i < items.size(); ++i) {
-      LONG index = lower + static_cast<LONG>(i);
-      if (type == VT_VARIANT) SafeArrayPutElement(v_.parray, &index, &items[i]);
-      else if (type == VT_BSTR) SafeArrayPutElement(v_.parray, &index, items[i].bstrVal);
-    }
-  }
-  ~Array() { VariantClear(&v_); }
-  Array(const Array&) = delete;
-  Array& operator=(const Array&) = delete;
-  operator VARIANT() const { return v_; }
-
- private:
-  VARIANT v_;
-};
-
 class DefineSolve : public MacroApiTest {
  protected:
   void SetUp() override {
