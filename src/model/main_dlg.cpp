@@ -234,19 +234,19 @@ bool CMainDlg::LoadEngineSettings(CEngineInfo& engine) {
     MessageBoxW(nullptr, failure.GetErrorMessage(), ModelCaption().GetString(), MB_OK | MB_ICONERROR);
     return false;
   }
+  CString macro;
+  macro.Format(L"%s!GetEngineSettings", book.GetString());
+  VARIANT name;
+  VariantInit(&name);
+  name.vt = VT_BSTR;
+  name.bstrVal = SysAllocString(macro.GetString());
   try {
-    CString macro;
-    macro.Format(L"%s!GetEngineSettings", book.GetString());
-    VARIANT name;
-    VariantInit(&name);
-    name.vt = VT_BSTR;
-    name.bstrVal = SysAllocString(macro.GetString());
     VARIANT result = app.Run(name);
-    VariantClear(&name);
     VariantClear(&result);
   } catch (Excel::CComException& failure) {
     MessageBoxW(nullptr, failure.GetErrorMessage(), ModelCaption().GetString(), MB_OK | MB_ICONERROR);
   }
+  VariantClear(&name);  // also when the macro failed
   return true;
 }
 
