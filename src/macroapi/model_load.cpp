@@ -35,7 +35,7 @@ namespace {
 
 enum Arg { kLoadArea, kMerge, kFormat, kModelName, kArgCount };
 
-// Keeps the add-in from recording the option dialogs' macro texts while a load applies options.
+// Keeps the add-in from recording macro texts while a load applies what it read.
 class RecordingSuppressed {
  public:
   RecordingSuppressed() : m_before(GetModelAddin().GetSuppressRecording()) { GetModelAddin().SetSuppressRecording(true); }
@@ -97,7 +97,6 @@ void SelectEnginePosition(int position) {
 }
 
 void RunPlan(std::vector<PlannedOption>& plan) {
-  RecordingSuppressed quiet;
   const std::vector<CEngineInfo*> engines = GetModelAddin().GetEngineList();
   for (PlannedOption& step : plan) {
     switch (step.kind) {
@@ -168,6 +167,8 @@ int32_t LoadClassic(Excel::CExcelRange& area, bool merge) {
     return 1;
   }
 
+  // The load records its own call only: the reset and the option dialogs it runs record nothing.
+  RecordingSuppressed quiet;
   if (!merge && RunSolvReset() != 0) return 1;
   RunPlan(read.options);
 
@@ -354,10 +355,10 @@ int32_t LoadFunctionForm(const CString& modelName, bool merge) {
     return 1;
   }
 
+  RecordingSuppressed quiet;
   if (!merge && RunSolvReset() != 0) return 1;
   LoadModel model;
   {
-    RecordingSuppressed quiet;
     if (model->modelDialog && !found.modelOptions.empty()) {
       model->modelOptions = found.modelOptions;
       model->modelDialog->LoadFromNames();

@@ -602,6 +602,19 @@ TEST_F(SaveLoad, MergingIntoASheetWithoutAModelLoadsTheModel) {
   EXPECT_NEAR(SolveAndKeep(), 1425, 1e-6);
 }
 
+// A save and a load record nothing themselves, nor do the reset and option setters a load runs
+// (the Save Model and Load Model dialogs record the calls).
+TEST_F(SaveLoad, SavingAndLoadingRecordNothing) {
+  DefineProductMix();
+  ASSERT_EQ(OK({{5, V(1)}}), 0);
+  const size_t before = excel.Model().RecordedMacros().size();
+  ASSERT_EQ(Save({{1, Text(L"$H$1")}}), 0);
+  ASSERT_EQ(Load({{1, Text(L"$H$1:$H$6")}}), 0);
+  ASSERT_EQ(Save({{1, Text(L"$I$1")}, {2, V(2)}, {3, Text(L"P")}}), 0);
+  ASSERT_EQ(Load({{3, V(2)}, {4, Text(L"P")}}), 0);
+  EXPECT_EQ(excel.Model().RecordedMacros().size(), before);
+}
+
 TEST_F(SaveLoad, LoadArgumentsRefused) {
   DefineProductMix();
   const auto before = Names();
