@@ -97,6 +97,27 @@ class EngineWorkbookRoad(RoadCase):
         self.assertIn("EngineTest GetResultMsg(r8 0)", err.splitlines())
 
 
+    def test_the_dialogs_options_and_solve_use_the_engines_workbook(self):
+        """Through xlhost ui: choosing the engine loads its settings; Options runs GetEngineSettings and
+        ShowOptions with the engine's slot words, its four limits and the model's four sizes; Solve
+        saves the settings first, and the report chosen in Solver Results is made by CreateReports."""
+        script = os.path.join(self.folder.name, "script.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(["menu Ambre&lite...", "select 1013 Test Engine", "click Options",
+                               "click Solve", "select 1044 Summary", "click OK"]) + "\n")
+        saved = os.path.join(self.folder.name, "saved.xlsx")
+        rc, out, err = self.run_xlhost("ui", self.book, script, "--save", saved)
+        self.assertEqual(rc, 0, err + out)
+        calls = [line for line in err.splitlines() if line.startswith("EngineTest ")]
+        self.assertEqual(calls[:4], [
+            "EngineTest GetEngineSettings()",
+            "EngineTest GetEngineSettings()",
+            "EngineTest ShowOptions(r8 6, r8 7, array 0 {r8 50, r8 60, r8 70, r8 80}, array 0 {r8 3, r8 3, r8 3, r8 0})",
+            "EngineTest SaveEngineSettings()",
+        ])
+        self.assertIn(create_reports("{False, True}"), calls)
+
+
 if __name__ == "__main__":
     RoadCase.xlhost, EXAMPLES, ENGINE_ADDIN = sys.argv[1], sys.argv[2], sys.argv[3]
     unittest.main(argv=sys.argv[:1])

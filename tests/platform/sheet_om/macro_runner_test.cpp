@@ -131,6 +131,26 @@ TEST_F(Runner, OpeningTheWorkbookLoadsItsModule) {
   EXPECT_EQ(model.runner().Find(L"Add2"), nullptr);
 }
 
+// A workbook file with its macro module beside it: the opener reads the file's sheets, and the
+// module's procedures come with the workbook.
+TEST_F(Runner, AWorkbookFileWithItsModuleBesideItKeepsItsSheetsAndGetsItsMacros) {
+  std::ofstream(dir / "Tools.xla") << "a workbook file";
+  std::wstring opened;
+  model.SetWorkbookOpener([&opened](sheet::Application& a, const std::wstring& path, std::wstring*) {
+    opened = path;
+    sheet::Workbook& book = a.AddWorkbook(L"Tools.xla");
+    book.AddSheet(L"Reports");
+    return &book;
+  });
+  CComPtr<IDispatch> books = GetObj(App(), 0x23C);
+  CComPtr<IDispatch> tools = Obj(Call(books, 0x783, {Var::Text(Path("Tools.xla"))}));
+  EXPECT_EQ(opened, Path("Tools.xla"));
+  EXPECT_EQ(Get(tools, 0x6E).AsText(), L"Tools.xla");
+  ASSERT_NE(app.FindWorkbook(L"Tools.xla"), nullptr);
+  EXPECT_NE(app.FindWorkbook(L"Tools.xla")->FindSheet(L"Reports"), nullptr);
+  EXPECT_EQ(Call(App(), 0x103, {Var::Text(L"Tools.xla!Add2"), Var::Double(1), Var::Double(2)}).AsDouble(), 3);
+}
+
 TEST_F(Runner, CallTextFollowsTheLocalSettings) {
   ASSERT_TRUE(model.LoadCompanionModule(L"Tools.xla", Path("Tools.xla.macros")));
   const sheet::MacroProcedure* p = model.runner().Find(L"Weigh");
