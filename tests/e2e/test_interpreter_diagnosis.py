@@ -27,6 +27,12 @@ QP = (
      ("solver_rhs1", "1"), ("solver_lhs2", "Sheet1!$B$3"), ("solver_rel2", "1"), ("solver_rhs2", "5")])
 
 
+# The smooth model of the interpreter road maximised: max 10 - (its objective), through GRG.
+MAXIMISED = (
+    [("Sheet1", dict(road.NLP[0][0][1], B1="=10-((A1-1)^2+(A2-2)^2+EXP(A1*A2/10))"))],
+    [(n, "1" if n == "solver_typ" else v) for n, v in road.NLP[1]])
+
+
 class InterpreterDiagnosis(RoadCase):
     def setUp(self):
         super().setUp()
@@ -38,7 +44,8 @@ class InterpreterDiagnosis(RoadCase):
 
     def test_solves_with_the_diagnosis_reach_the_recalculation_roads_solution(self):
         models = [("LP", road.LP, 6, None), ("NLP", road.NLP, 5, {(0, 0), (0, 2)}),
-                  ("nonsmooth", road.NONSMOOTH, 6, None), ("QP", QP, 5, {(0, 0), (0, 2)})]
+                  ("nonsmooth", road.NONSMOOTH, 6, None), ("QP", QP, 5, {(0, 0), (0, 2)}),
+                  ("maximised NLP", MAXIMISED, 5, {(0, 0), (0, 2)})]
         for options in (DIAGNOSIS, DEEP):
             for what, model, places, results in models:
                 with self.subTest(f"{what} {options[2][1]}"):

@@ -41,10 +41,10 @@ struct InterpreterBridge::Model {
   VariableTable variables;
   std::unique_ptr<CellFormulaParser> parser;
   std::unique_ptr<FormulaEvaluator> evaluator;
-  std::vector<double> factors;  // per row: 1, or the objective row's sign and weight
+  std::vector<double> factors;  // per row: 1, or the objective row's weight (the value the engines see)
   std::vector<int32_t> relations;  // per row: kKindLessEqual, kKindEqual, kKindGreaterEqual; 0 the objective
   int32_t objective = -1;          // the objective's row, -1 without one
-  double maximiseSign = 1;         // -1 when the engines see the objective negated (a maximised model)
+  double maximiseSign = 1;         // -1 for a maximised model
   bool sparse = false;
   std::vector<double> point;
   SolveContext* solve = nullptr;
@@ -59,8 +59,9 @@ struct InterpreterBridge::Model {
     DiagnosisRecord record;
   } diagnosis;
 
-  // A row's factor in the model's own sense: the objective not negated for a maximised model.
-  double OwnFactor(int32_t row) const {
+  // A row's factor with the objective negated when the model is maximised (a minimising engine's
+  // sense, the Jacobian's flag 0x400).
+  double MinimisingFactor(int32_t row) const {
     const double f = factors[static_cast<size_t>(row)];
     return row == objective ? f * maximiseSign : f;
   }
@@ -528,7 +529,7 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
         sign = 6;
       }
       d.convexityCodes[static_cast<size_t>(i)] = sign + 1;
-      const bool flip = relation == kKindGreaterEqual || (i == model.objective && model.OwnFactor(i) < 0);
+      const bool flip = relation == kKindGreaterEqual || (i == model.objective && model.MinimisingFactor(i) < 0);
       const int32_t seen = flip ? SignClass::Negate(sign).code : sign;
       const bool acceptable = seen == 2 || seen == 3 || seen == 4;
       all = all && acceptable;
@@ -632,14 +633,14 @@ enum : int32_t {
   kJacobianLinearVariables = 0x20,
   kJacobianWithObjective = 0x100,
   kJacobianObjectiveOnly = 0x200,
-  kJacobianEngineSense = 0x400,
+  kJacobianMinimising = 0x400,
 };
 
 }  // namespace
 
 // Every selected row's gradient (automatic differentiation; differences where a row's formulas
-// allow no other), each non-zero entry handed to `emit`. The objective's entries are in the model's
-// own sense, or as the engines see it with kJacobianEngineSense.
+// allow no other), each non-zero entry handed to `emit`. The objective's entries are those of the
+// value the engines see, negated for a maximised model with kJacobianMinimising.
 template <typename Emit>
 int32_t JacobianEntries(InterpreterBridge::Model& model, const double* x, int32_t flags, Emit&& emit) {
   const int32_t n = model.variables.count(), m = model.rows();
@@ -661,7 +662,7 @@ int32_t JacobianEntries(InterpreterBridge::Model& model, const double* x, int32_
     }
     double value = 0;
     if (!model.evaluator->Gradient(i, model.point, value, gradient)) return 0;
-    const double factor = (flags & kJacobianEngineSense) ? model.factors[static_cast<size_t>(i)] : model.OwnFactor(i);
+    const double factor = (flags & kJacobianMinimising) ? model.MinimisingFactor(i) : model.factors[static_cast<size_t>(i)];
     auto pass = [&](int32_t j, int32_t cls) -> bool {
       if ((flags & kJacobianLinearOnly) && cls != 1) return true;
       if ((flags & kJacobianNonlinearOnly) && (cls < 2 || cls > 3)) return true;
@@ -695,7 +696,7 @@ int32_t InterpreterBridge::JacobianFull(void* user, EngineCoefficientSink sink, 
   if (!Built() || !sink) return 0;
   Model& model = *model_;
   const std::vector<double> zero(static_cast<size_t>(model.variables.count()), 0.0);
-  return JacobianEntries(model, zero.data(), kJacobianWithObjective | kJacobianEngineSense, [&](int32_t i, int32_t j, double value) {
+  return JacobianEntries(model, zero.data(), kJacobianWithObjective, [&](int32_t i, int32_t j, double value) {
     return sink(model.solve, user, i, j, value, extra) != 0;
   });
 }
@@ -712,7 +713,7 @@ enum : int32_t {
 };
 }  // namespace
 
-// One row's second derivatives at x (the model's own sense), each kept non-zero entry handed to
+// One row's second derivatives at x (of the value the engines see), each kept non-zero entry handed to
 // `emit` as (row variable, column variable, value); the gradient as (-1, j) and the value as
 // (-1, -1) when asked.
 template <typename Emit>
@@ -724,7 +725,7 @@ int32_t HessianEntries(InterpreterBridge::Model& model, const double* x, int32_t
   double value = 0;
   std::vector<double> gradient, hessian;
   if (!model.evaluator->Hessian(row, model.point, value, gradient, hessian)) return 0;
-  const double factor = model.OwnFactor(row);
+  const double factor = model.factors[static_cast<size_t>(row)];
   double scale = factor;
   if ((flags & kHessianHalve) && !(flags & kHessianDouble)) scale *= 0.5;
   if ((flags & kHessianDouble) && !(flags & kHessianHalve)) scale *= 2;

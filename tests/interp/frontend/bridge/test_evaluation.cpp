@@ -124,3 +124,136 @@ TEST_F(SmoothModel, JacobianEntriesEqualCentralDifferencesThroughTheCells) {
 
 }  // namespace
 }  // namespace bridgetest
+
+namespace bridgetest {
+namespace {
+
+TEST_F(SmoothModel, ObjectiveGradientAndRowHessiansAgreeWithDifferencesThroughTheCells) {
+  SetUpProblem();
+  const int m = engine().Rows(), n = engine().Variables();
+  const std::vector<double> x = {0.5, -1, 2};
+  const std::vector<double> jacobian = CellJacobian(x);
+  // Hessians of the objective (the last row) and of E3 = B2*C2 (row 1) by differences of the
+  // cells' central-difference Jacobians.
+  const double h = 1e-3;
+  std::vector<std::vector<double>> up, down;
+  for (int k = 0; k < n; ++k) {
+    std::vector<double> a = x, b = x;
+    a[static_cast<size_t>(k)] += h;
+    b[static_cast<size_t>(k)] -= h;
+    up.push_back(CellJacobian(a));
+    down.push_back(CellJacobian(b));
+  }
+  const std::vector<double> f = CellRows(x);
+  ASSERT_EQ(Build(), 0);
+
+  std::vector<double> gradient(static_cast<size_t>(n), -99);
+  double value = 0;
+  ASSERT_EQ(bridge->EvalObjectiveGradient(x.data(), &value, gradient.data()), 1);
+  EXPECT_NEAR(value, f[static_cast<size_t>(m - 1)], 1e-12);
+  for (int j = 0; j < n; ++j)
+    EXPECT_NEAR(gradient[static_cast<size_t>(j)], jacobian[static_cast<size_t>((m - 1) * n + j)], 1e-5) << j;
+  value = 0;
+  ASSERT_EQ(bridge->EvalObjectiveGradient(x.data(), &value, nullptr), 1) << "the value alone";
+  EXPECT_NEAR(value, f[static_cast<size_t>(m - 1)], 1e-12);
+
+  for (int row : {1, m - 1}) {
+    std::vector<Entry> entries;
+    ASSERT_EQ(bridge->Hessian(&entries, reinterpret_cast<void*>(&Collect), 0, x.data(), row, 0x10), 1) << row;
+    std::vector<double> hessian(static_cast<size_t>(n * n), 0.0), g(static_cast<size_t>(n), 0.0);
+    for (const Entry& e : entries) {
+      if (e.row == -1) g[static_cast<size_t>(e.column)] = e.value;
+      else hessian[static_cast<size_t>(e.row * n + e.column)] = e.value;
+    }
+    for (int j = 0; j < n; ++j) {
+      EXPECT_NEAR(g[static_cast<size_t>(j)], jacobian[static_cast<size_t>(row * n + j)], 1e-5) << row << " " << j;
+      for (int k = 0; k < n; ++k) {
+        const double expected = (up[static_cast<size_t>(k)][static_cast<size_t>(row * n + j)] -
+                                 down[static_cast<size_t>(k)][static_cast<size_t>(row * n + j)]) /
+                                (2 * h);
+        EXPECT_NEAR(hessian[static_cast<size_t>(j * n + k)], expected, 1e-3 * (1 + std::fabs(expected)))
+            << "row " << row << " (" << j << ", " << k << ")";
+      }
+    }
+    // The upper triangle alone, halved.
+    std::vector<Entry> upper;
+    ASSERT_EQ(bridge->Hessian(&upper, reinterpret_cast<void*>(&Collect), 0, x.data(), row, 0x1 | 0x4), 1);
+    for (const Entry& e : upper) {
+      EXPECT_GE(e.column, e.row);
+      EXPECT_NEAR(e.value, 0.5 * hessian[static_cast<size_t>(e.row * n + e.column)], 1e-12);
+    }
+  }
+}
+
+// min or max D1 = B2^2 + 3 B2 C2 + 2 C2^2 + 4 B2 - C2 + 7 with E2 = B2 + 2 C2 <= 10. At zero, by
+// hand: objective gradient (4, -1), Hessian [[2, 3], [3, 4]], value 7; the row's coefficients (1, 2).
+class QuadraticModel : public BridgeTest {
+ protected:
+  void Define(int type) {
+    wb.Number(L"B2", 1);
+    wb.Number(L"C2", 1);
+    wb.Formula(L"D1", L"=B2^2+3*B2*C2+2*C2^2+4*B2-C2+7");
+    wb.Formula(L"E2", L"=B2+2*C2");
+    Model(L"=Model!$D$1", L"=Model!$B$2:$C$2", type, 1);
+    Constraint(1, L"=Model!$E$2", 1, L"=10");
+  }
+};
+
+int32_t Sink(SolveContext*, void* user, int32_t row, int32_t column, double value, intptr_t) {
+  static_cast<std::vector<Entry>*>(user)->push_back({row, column, value});
+  return 1;
+}
+
+TEST_F(QuadraticModel, WholeJacobianAndObjectiveHessianForTheSetUp) {
+  for (int type : {2, 1}) {
+    Define(type);
+    SetUpProblem();
+    const std::vector<double> x = {0.5, 2};
+    const std::vector<double> cells = CellRows(x);
+    ASSERT_EQ(Build(), 0);
+    std::vector<double> f(2, -99);
+    ASSERT_EQ(bridge->EvalReal(x.data(), f.data()), 1);
+    EXPECT_DOUBLE_EQ(f[0], cells[0]);
+    EXPECT_DOUBLE_EQ(f[1], cells[1]) << "the objective as the engines see it, type " << type;
+    // The whole Jacobian at zero, of the values the engines see (a maximised objective as it is).
+    const double sense = type == 1 ? -1 : 1;
+    std::vector<Entry> jacobian;
+    ASSERT_EQ(bridge->JacobianFull(&jacobian, &Sink, 0), 1);
+    ASSERT_EQ(jacobian.size(), 4u) << type;
+    const Entry expected[] = {{0, 0, 1}, {0, 1, 2}, {1, 0, 4}, {1, 1, -1}};
+    for (size_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(jacobian[k].row, expected[k].row);
+      EXPECT_EQ(jacobian[k].column, expected[k].column);
+      EXPECT_DOUBLE_EQ(jacobian[k].value, expected[k].value) << type << " entry " << k;
+    }
+    // Ordinal 46 negates a maximised objective with 0x400; constraints alone without the
+    // objective flags; the objective alone with 0x200.
+    std::vector<Entry> own, rows, objective;
+    const double zero[2] = {0, 0};
+    ASSERT_EQ(bridge->Jacobian(&own, reinterpret_cast<void*>(&Collect), 0, zero, 0x100), 1);
+    ASSERT_EQ(own.size(), 4u);
+    EXPECT_DOUBLE_EQ(own[2].value, 4);
+    EXPECT_DOUBLE_EQ(own[0].value, 1);
+    ASSERT_EQ(bridge->Jacobian(&rows, reinterpret_cast<void*>(&Collect), 0, zero, 0), 1);
+    EXPECT_EQ(rows.size(), 2u);
+    ASSERT_EQ(bridge->Jacobian(&objective, reinterpret_cast<void*>(&Collect), 0, zero, 0x200 | 0x400), 1);
+    ASSERT_EQ(objective.size(), 2u);
+    EXPECT_DOUBLE_EQ(objective[0].value, 4 * sense);
+    // The objective's quadratic form c'x + x'Qx + k at zero: Q halved from the Hessian.
+    std::vector<Entry> quadratic;
+    ASSERT_EQ(bridge->ObjectiveHessian(&quadratic, &Sink, 0), 1);
+    const Entry form[] = {{0, 0, 1}, {0, 1, 1.5}, {1, 0, 1.5}, {1, 1, 2}, {-1, 0, 4}, {-1, 1, -1}, {-1, -1, 7}};
+    ASSERT_EQ(quadratic.size(), std::size(form)) << type;
+    for (size_t k = 0; k < std::size(form); ++k) {
+      EXPECT_EQ(quadratic[k].row, form[k].row) << k;
+      EXPECT_EQ(quadratic[k].column, form[k].column) << k;
+      EXPECT_DOUBLE_EQ(quadratic[k].value, form[k].value) << type << " entry " << k;
+    }
+    bridge->Free(Context(), nullptr);
+    engine().End();
+    setUp = false;
+  }
+}
+
+}  // namespace
+}  // namespace bridgetest

@@ -1,0 +1,145 @@
+// The interpreter road against the recalculation road, side by side on the same workbook and
+// through the same door an engine uses (the solve core's callbacks by ordinal):
+//  - Evaluate/<road>/n: whole-model evaluations (every row at a new point) of a dense model of n
+//    variables and n rows SUMPRODUCT(row, variables) plus a quadratic objective; evals_per_s, and
+//    ns_per_term for the growth with n. Cells: each point written into the cells and recalculated.
+//  - GrgSolve/<road>/n: a whole solve by the GRG engine of the chained Rosenbrock function in n
+//    variables (min sum 100 (x[i+1] - x[i]^2)^2 + (1 - x[i])^2 with sum x <= n, start -1.2, 1, ...,
+//    optimum 0 at all ones). On the interpreter road GRG takes exact Jacobians (ordinal 46); on the
+//    recalculation road differences through the cells. Counters: whole-model evaluations (ordinal
+//    17 calls; the difference Jacobians' one-variable evaluations of ordinal 42 come on top of them
+//    on the recalculation road), exact Jacobians (ordinal 46), the result and the objective reached.
+//    Measured here (release, loaded machine): n = 4: 12.0 ms and 146 evaluations through the cells
+//    against 2.5 ms, 121 evaluations and 25 Jacobians on the interpreter road; n = 10: 16.1 ms, 298
+//    against 5.0 ms, 237 and 55. The dense model evaluates faster through the stand-in's cells
+//    (8 ns per term at n = 100) than in the interpreter (111 ns per term, flat in n), whose
+//    SUMPRODUCT dominates.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "interp/frontend/interpreter_bridge.h"
+#include "sheet/reference.h"
+#include "solve/solve_context.h"
+#include "solve_support/solve_workbook.h"
+
+namespace {
+
+using BridgeFn = interp::InterpreterBridge* (*)();
+
+interp::InterpreterBridge* Bridge(solvetest::SolveWorkbook& wb) {
+  auto get = reinterpret_cast<BridgeFn>(GetProcAddress(wb.engine().Module(), "BridgeTest_Bridge"));
+  return get ? get() : nullptr;
+}
+
+std::wstring Cell(int row, int column) { return sheet::ColumnName(column) + std::to_wstring(row + 1); }
+
+void DenseModel(solvetest::SolveWorkbook& wb, int n) {
+  sheet::Sheet& s = wb.sheet();
+  const std::wstring last = sheet::ColumnName(n);
+  for (int j = 0; j < n; ++j) s.SetValue(0, 1 + j, sheet::Value::Num(1));
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) s.SetValue(1 + i, 1 + j, sheet::Value::Num(double((i * 31 + j * 17) % 13) - 6));
+    const std::wstring row = std::to_wstring(i + 2);
+    s.SetFormula(1 + i, n + 1, L"=SUMPRODUCT(B" + row + L":" + last + row + L",$B$1:$" + last + L"$1)");
+  }
+  s.SetFormula(n + 2, 0, L"=SUMSQ(B1:" + last + L"1)");
+  wb.Name(L"solver_adj", L"=Model!$B$1:$" + last + L"$1");
+  wb.Name(L"solver_opt", L"=Model!$A$" + std::to_wstring(n + 3));
+  wb.Name(L"solver_typ", L"=2");
+  wb.Name(L"solver_num", L"=1");
+  const std::wstring rowColumn = sheet::ColumnName(n + 1);
+  wb.Name(L"solver_lhs1", L"=Model!$" + rowColumn + L"$2:$" + rowColumn + L"$" + std::to_wstring(n + 1));
+  wb.Name(L"solver_rel1", L"=1");
+  wb.Name(L"solver_rhs1", L"=100");
+}
+
+void Evaluate(benchmark::State& state, bool interpreter) {
+  const int n = static_cast<int>(state.range(0));
+  solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
+  DenseModel(wb, n);
+  wb.engine().SetPauseAnswer(-1);
+  if (wb.engine().Setup() != 1) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  interp::InterpreterBridge* bridge = Bridge(wb);
+  if (interpreter && (!bridge || bridge->Build(wb.engine().Context(), nullptr, 1, 0, 0, 0, 0, 0) != 0 || !bridge->Built())) {
+    state.SkipWithError("the interpreter's model was not built");
+    wb.engine().End();
+    return;
+  }
+  std::vector<double> x(static_cast<size_t>(n), 1.0), f;
+  int64_t k = 0;
+  for (auto _ : state) {
+    x[static_cast<size_t>(k % n)] += 0.5;
+    ++k;
+    if (!wb.engine().Evaluate(x, f)) {
+      state.SkipWithError("evaluation failed");
+      break;
+    }
+    benchmark::DoNotOptimize(f.data());
+  }
+  state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["ns_per_term"] = benchmark::Counter(static_cast<double>(state.iterations()) * n * n,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  if (bridge) bridge->Free(wb.engine().Context(), nullptr);
+  wb.engine().End();
+}
+
+void RosenbrockModel(solvetest::SolveWorkbook& wb, int n, bool interpreter) {
+  sheet::Sheet& s = wb.sheet();
+  for (int j = 0; j < n; ++j) s.SetValue(0, j, sheet::Value::Num(j % 2 == 0 ? -1.2 : 1.0));
+  std::wstring objective = L"=0";
+  for (int j = 0; j + 1 < n; ++j) {
+    const std::wstring a = Cell(0, j), b = Cell(0, j + 1);
+    objective += L"+100*(" + b + L"-" + a + L"^2)^2+(1-" + a + L")^2";
+  }
+  s.SetFormula(1, 0, objective);
+  s.SetFormula(2, 0, L"=SUM(A1:" + Cell(0, n - 1) + L")");
+  wb.Name(L"solver_adj", L"=Model!$A$1:$" + sheet::ColumnName(n - 1) + L"$1");
+  wb.Name(L"solver_opt", L"=Model!$A$2");
+  wb.Name(L"solver_typ", L"=2");
+  wb.Name(L"solver_eng", L"=1");
+  wb.Name(L"solver_num", L"=1");
+  wb.Name(L"solver_lhs1", L"=Model!$A$3");
+  wb.Name(L"solver_rel1", L"=1");
+  wb.Name(L"solver_rhs1", L"=" + std::to_wstring(n));
+  wb.Name(L"solver_int", interpreter ? L"=1" : L"=2");
+  wb.Name(L"solver_mda", L"=1");
+  wb.Name(L"solver_dia", interpreter ? L"=2" : L"=1");
+  wb.Name(L"solver_itr", L"=10000");
+}
+
+void GrgSolve(benchmark::State& state, bool interpreter) {
+  const int n = static_cast<int>(state.range(0));
+  double evaluations = 0, jacobians = 0, objective = 0, result = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
+    RosenbrockModel(wb, n, interpreter);
+    wb.engine().SetPauseAnswer(-1);
+    state.ResumeTiming();
+    result = wb.engine().RunInExcel(0);
+    state.PauseTiming();
+    evaluations = wb.engine().Context()->statistics.functionEvals;
+    jacobians = wb.engine().Context()->statistics.jacobianEvals;
+    objective = wb.Value(L"A2");
+    state.ResumeTiming();
+  }
+  state.counters["result"] = result;
+  state.counters["evaluations"] = evaluations;
+  state.counters["jacobians"] = jacobians;
+  state.counters["objective"] = objective;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Evaluate, cells, false)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Evaluate, interpreter, true)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GrgSolve, cells, false)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GrgSolve, interpreter, true)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
