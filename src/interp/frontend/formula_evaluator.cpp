@@ -422,8 +422,10 @@ bool FormulaEvaluator::EvaluateTree(const NodeSet& order) {
     if (nodeStorage_) EndAdjointNodeEvaluation(context_);
     // The flat recording measures what each node appends, for the blocks of per-node storage.
     if (measuring) node->reverse.itemCount = std::max(node->reverse.itemCount, context_->tapeLength - before);
-    node->evaluatedPass = caching ? pass_ : 0;
-    node->cacheEpoch = caching ? epoch_ : 0;
+    // A node whose evaluation recorded an error is not kept: the next evaluation records it again.
+    const bool keep = caching && context_->errorCount == 0;
+    node->evaluatedPass = keep ? pass_ : 0;
+    node->cacheEpoch = keep ? epoch_ : 0;
   }
   return context_->errorCount == 0;
 }
@@ -500,17 +502,17 @@ void FormulaEvaluator::StartSparseBoxPass(int32_t index, int32_t mode, const std
   const int32_t n = DerivativeCount(index);
   const bool sparse = context_->sparseDerivatives != 0;
   StartBoxPass(index, mode, lower, upper);
-  if (!sparse) return;
-  context_->sparseDerivatives = 1;
-  context_->derivativeLength = n;
-  context_->nodeValueCaching = 0;
-  ++pass_;
+  KeepSparse(sparse, n);
 }
 
 void FormulaEvaluator::StartSparsePass(int32_t index, int32_t mode, const std::vector<double>& x) {
   const int32_t n = DerivativeCount(index);
   const bool sparse = context_->sparseDerivatives != 0;
   StartPass(index, mode, x);
+  KeepSparse(sparse, n);
+}
+
+void FormulaEvaluator::KeepSparse(bool sparse, int32_t n) {
   if (!sparse) return;
   // The derivative payloads hold the function's own variables only; node values made for another
   // function's list must not be reused.

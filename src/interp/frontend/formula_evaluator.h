@@ -182,6 +182,8 @@ class FormulaEvaluator {
   // every variable; also points the context at that list.
   int32_t DerivativeCount(int32_t index);
   void StartSparsePass(int32_t index, int32_t mode, const std::vector<double>& x);
+  // After the pass has started: the sparse settings of DerivativeCount kept for n listed variables.
+  void KeepSparse(bool sparse, int32_t n);
   // Makes a recorded result the last entry of its recording (a multiply by one), so that a sweep
   // that starts at the last entry starts at the result.
   void SealRecording(TypedValue& result);

@@ -146,5 +146,34 @@ TEST_F(NodeCache, VolatileNodesRunAtEveryEvaluationAndTheirDependentsWithThem) {
   }
 }
 
+// Records error 33 at every call of ABS.
+class FailingAbs : public LibraryCatalogue {
+ public:
+  using LibraryCatalogue::LibraryCatalogue;
+  const TypedValue& CallWithTrials(int32_t id, int32_t count, const TypedValue* const* arguments, int32_t callSite,
+                                   InterpreterContext* context) override {
+    if (id != 1) return LibraryCatalogue::CallWithTrials(id, count, arguments, callSite, context);
+    ++calls;
+    RecordError(context, kInterpInvalidOperation, {}, context->currentCell);
+    return context->Result().SetError(kSheetErrorValue);
+  }
+  int calls = 0;
+};
+
+TEST_F(NodeCache, ANodeThatRecordedAnErrorIsNotKept) {
+  FailingAbs failing(library);
+  Variables({1, 2, 3});
+  Put(L"D1", L"=ABS(B1)");
+  Put(L"C1", L"=D1+B2");
+  AddFunction(At(L"C1"));
+  ASSERT_TRUE(Build(kBridgeParserFlags, &failing));
+  for (int i = 1; i <= 2; ++i) {
+    double value = 0;
+    EXPECT_FALSE(evaluator->EvalReal(0, {1, 2, 3}, value));
+    EXPECT_EQ(context.firstErrorCode, kInterpInvalidOperation) << "evaluation " << i;
+    EXPECT_EQ(failing.calls, i);
+  }
+}
+
 }  // namespace
 }  // namespace frontend_test
