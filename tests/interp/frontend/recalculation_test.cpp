@@ -206,8 +206,9 @@ TEST_F(Recalculation, StatisticalFunctions) {
   Put(L"E1", L">0");
   Put(L"E2", L"<0");
   Put(L"E3", L">=2");
+  // Rows 2 and 3 take their criterion from E2 and E3 by implicit intersection.
   const std::vector<std::wstring> formulas = {
-      L"=COUNT(B1:B4)", L"=COUNTIF(B1:B4,E1:E4)", L"=COUNTIF(B1:B4,E1:E4)", L"=COUNT(B1:B4,A1:A4,TRUE,\"x\")",
+      L"=COUNT(B1:B4)", L"=COUNTIF(B1:B4,E1:E4)", L"=AVERAGEIF(B1:B4,E1:E4)", L"=COUNT(B1:B4,A1:A4,TRUE,\"x\")",
       L"=COUNTA(A1:B4)", L"=COUNTA(A1:A4,,1)", L"=COUNTIF(B1:B4,\">0\")", L"=COUNTIF(A1:A4,\"a\")",
       L"=COUNTIF(B1:B4,B1)", L"=AVERAGE(B1:B4)", L"=AVERAGE(B1:B4,5,TRUE)", L"=AVERAGE(A1:A4)",
       L"=AVERAGEIF(B1:B4,\">0\")", L"=AVERAGEIF(A1:A4,\"a\",B1:B4)", L"=AVERAGEIF(B1:B4,\">100\")",

@@ -226,6 +226,17 @@ HAND = [
     ("CHIDIST(2,1E+11)", "#NUM!", "degrees of freedom from 1e11 on are refused (Gnumeric 1)"),
     ("CHIDIST(2,2E+10)", "1.0", "degrees of freedom below 1e11 are accepted"),
     ("CONFIDENCE(1,1,10)", "#NUM!", "alpha must lie strictly between 0 and 1 (Gnumeric 0)"),
+    # Huge numbers: a value that no double holds is #NUM!, never an infinity or a hang.
+    ("PERMUT(1E+300,5)", "#NUM!", "the count overflows"),
+    ("STDEV(1E+308,-1E+308)", "#NUM!", "the sum of squares overflows"),
+    ("AVERAGE(1E+308,1E+308)", "#NUM!", "the sum overflows"),
+    ("EXPONDIST(1E+308,1E+308,TRUE)", "#NUM!", "lambda x overflows"),
+    ("LOGNORMDIST(1E+308,0,1E-308)", "#NUM!", "the standardised value overflows"),
+    ("GAMMAINV(0.5,1E+300,1)", "#NUM!", "a shape beyond what the series can sum"),
+    ("POISSON(1E+15,1E+15,TRUE)", "#NUM!", "a mean beyond what the series can sum"),
+    ("LARGE({1,2},1E+300)", "#NUM!", "k beyond the list"),
+    ("PERCENTRANK({1,2,3},2,1E+300)", "#NUM!", "a significance beyond any double's digits"),
+    ("VAR(1E+200,1E+200)", "0.0", "equal values have no spread, however large"),
 ]
 
 
@@ -367,6 +378,9 @@ def distribution_rows():
                      1e-9, "mpmath"))
     for n, p, al in [(10, 0.5, 0.5), (2000, 0.5, 0.3), (100000, 0.01, 0.99), (3000000000, 0.5, 0.5)]:
         rows.append(("CRITBINOM(%r,%r,%r)" % (n, p, al), float(stats.binom.ppf(al, n, p)), 0, "scipy"))
+    # A symmetric binomial at its centre: P(X <= n/2) = 1/2 + P(X = n/2) / 2.
+    for n in [10 ** 8, 10 ** 10, 10 ** 12]:
+        rows.append(("BINOMDIST(%d,%d,0.5,TRUE)" % (n // 2, n), q(mp(0.5) + binom(n // 2, n, 0.5) / 2), 1e-9, "mpmath"))
     poi = lambda k, m: mpmath.exp(-mp(m)) * mp(m) ** k / mpmath.factorial(k)
     for k, m in [(200, 200), (2, 1), (0, 800), (1000, 800), (5, 0.001)]:
         rows.append(("POISSON(%r,%r,FALSE)" % (k, m), q(poi(k, m)), 1e-11, "mpmath"))
