@@ -1,6 +1,8 @@
 #include "formula_harness.h"
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "interp/values/error_codes.h"
 #include "interp/values/value_text.h"
@@ -121,6 +123,27 @@ void FormulaHarness::SetCell(const std::string& address, const std::string& lite
   } else {
     data->SetValue(ref.area.row1, ref.area.col1, Literal(Wide(literal)));
   }
+}
+
+std::vector<std::pair<int, std::vector<std::string>>> FormulaHarness::ReadCaseTable(const std::string& path) {
+  std::vector<std::pair<int, std::vector<std::string>>> rows;
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cols;
+    std::stringstream ss(line);
+    std::string col;
+    while (std::getline(ss, col, '\t')) cols.push_back(col);
+    if (cols[0] == "cell" && cols.size() >= 3)
+      SetCell(cols[1], cols[2]);
+    else
+      rows.emplace_back(number, std::move(cols));
+  }
+  return rows;
 }
 
 sheet::Value FormulaHarness::StandIn(const std::wstring& formula) {

@@ -42,6 +42,9 @@ class FormulaHarness : public ::testing::Test {
   void SetCell(const std::string& address, const std::string& literal);
   // The value of a formula text (without "=") computed by the function library, into out.
   void Evaluate(const std::wstring& formula, interp::TypedValue& out);
+  // The rows of a case table (tab-separated, "#" lines left out) with their line numbers; its
+  // "cell<TAB>address<TAB>value" lines fill the sheet Data instead.
+  std::vector<std::pair<int, std::vector<std::string>>> ReadCaseTable(const std::string& path);
   // The value the stand-in spreadsheet computes for the formula.
   sheet::Value StandIn(const std::wstring& formula);
 

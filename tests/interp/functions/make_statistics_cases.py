@@ -23,38 +23,20 @@ from scipy import stats
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "sheet_functions"))
 import make_function_cases as function_cases  # noqa: E402  (Gnumeric's recalculation of a table)
+import make_statistical_cases as stand_in_cases  # noqa: E402  (the stand-in's statistical fixture)
 
 OUT = os.path.join(HERE, "statistics_cases.tsv")
 mpmath.mp.dps = 50
 
 
-def column(letter, values, first=1):
-    return [("%s%d" % (letter, first + i), v) for i, v in enumerate(values) if v is not None]
-
-
-# Sheet Data: A a sample (mean 5, population deviation 2); B numbers, a text, Booleans and a blank;
-# C, D regressors, F a response; G an error among numbers; H positive values; I1:K2 observed and
-# I4:K5 expected counts; L bins; M, N a discrete distribution; O labels; P, Q two samples; R a
-# growing series; S large close values; T every kind of cell.
-FIXTURE = (
-    column("A", [2, 4, 4, 4, 5, 5, 7, 9])
-    + column("B", [1, "x", True, None, 3, False])
-    + column("C", [1, 2, 3, 4, 5, 6, 7, 8])
-    + column("D", [3, 1, 4, 1, 5, 9, 2, 6])
-    + column("F", [5.2, 5.9, 9.1, 8.8, 13.2, 17.9, 13.1, 18.8])
-    + column("G", [1, "=1/0", 3])
-    + column("H", [1.5, 2, 8, 4.5, 3, 6])
-    + [("I1", 58), ("J1", 35), ("K1", 7), ("I2", 11), ("J2", 25), ("K2", 23),
-       ("I4", 45.35), ("J4", 47.65), ("K4", 7.0), ("I5", 23.65), ("J5", 12.35), ("K5", 23.0)]
-    + column("L", [3, 6, 1])
-    + column("M", [1, 2, 3, 4])
-    + column("N", [0.1, 0.2, 0.3, 0.4])
-    + column("O", ["a", "b", "a", "c", "a", "b", "a", "c"])
-    + column("P", [19.1, 20.3, 18.7, 21.5, 22.0, 19.9])
-    + column("Q", [17.8, 19.2, 18.1, 20.4, 19.6, 18.9])
-    + column("R", [3.1, 4.4, 6.5, 9.4, 13.1, 19.2])
-    + column("S", [1000000001, 1000000002, 1000000003])
-    + column("T", [1, True, "x", "=NA()"])
+# Sheet Data: the stand-in's statistical fixture (make_statistical_cases.py: A a sample of mean 5,
+# B numbers with a text, Booleans and a blank, C, D regressors, F a response, G an error among
+# numbers, H positive values, I:K observed and expected counts, L bins, M, N a discrete
+# distribution, O labels, P, Q two samples, R a growing series), and S large close values, T every
+# kind of cell.
+FIXTURE = stand_in_cases.FIXTURE + (
+    stand_in_cases.column("S", [1000000001, 1000000002, 1000000003])
+    + stand_in_cases.column("T", [1, True, "x", "=NA()"])
     + [("U1", 2), ("U2", 3)]
 )
 

@@ -1,9 +1,6 @@
 // Every row of each case table (math_cases.tsv, logic_cases.tsv,
 // lookup_cases.tsv, information_cases.tsv): the function library's value
 // equals Gnumeric's and, where the stand-in spreadsheet computes the function, the stand-in's.
-#include <fstream>
-#include <sstream>
-
 #include "formula_harness.h"
 #include "win32/text.h"
 
@@ -20,21 +17,7 @@ struct Row {
 class CaseTable : public FormulaHarness, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    std::ifstream in(GetParam());
-    ASSERT_TRUE(in) << "cannot read " << GetParam();
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-      ++number;
-      if (line.empty() || line[0] == '#') continue;
-      std::vector<std::string> cols;
-      std::stringstream ss(line);
-      std::string col;
-      while (std::getline(ss, col, '\t')) cols.push_back(col);
-      if (cols[0] == "cell") {
-        SetCell(cols[1], cols[2]);
-        continue;
-      }
+    for (auto& [number, cols] : ReadCaseTable(GetParam())) {
       ASSERT_GE(cols.size(), 2u) << "line " << number;
       rows.push_back({cols[0], cols[1], cols.size() > 2 ? cols[2] : "", number});
     }
@@ -69,8 +52,9 @@ std::string TableName(const ::testing::TestParamInfo<const char*>& info) {
   return kNames[info.index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, CaseTable, ::testing::Values(INTERP_MATH_CASES, INTERP_LOGIC_CASES, INTERP_LOOKUP_CASES,
-                                                                INTERP_INFORMATION_CASES),
+INSTANTIATE_TEST_SUITE_P(Tables, CaseTable,
+                         ::testing::Values(INTERP_MATH_CASES, INTERP_LOGIC_CASES, INTERP_LOOKUP_CASES,
+                                           INTERP_INFORMATION_CASES),
                          TableName);
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Every row of statistics_cases.tsv: the function library's value equals the oracle's (Gnumeric,
 // mpmath, scipy, or the inverse's forward function) within the row's relative tolerance.
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "formula_harness.h"
 
@@ -20,21 +18,7 @@ struct Row {
 class StatisticsCases : public FormulaHarness {
  protected:
   void SetUp() override {
-    std::ifstream in(INTERP_STATISTICS_CASES);
-    ASSERT_TRUE(in) << "cannot read " << INTERP_STATISTICS_CASES;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-      ++number;
-      if (line.empty() || line[0] == '#') continue;
-      std::vector<std::string> cols;
-      std::stringstream ss(line);
-      std::string col;
-      while (std::getline(ss, col, '\t')) cols.push_back(col);
-      if (cols[0] == "cell") {
-        SetCell(cols[1], cols[2]);
-        continue;
-      }
+    for (auto& [number, cols] : ReadCaseTable(INTERP_STATISTICS_CASES)) {
       ASSERT_GE(cols.size(), 4u) << "line " << number;
       rows.push_back({cols[0], cols[1], cols[3], cols.size() > 4 ? cols[4] : "", std::stod(cols[2]), number});
     }

@@ -55,16 +55,6 @@ const TypedValue& CountBy(const FunctionCall& call, bool skipMarked, const Count
   return call.context->Result().SetInteger(n);
 }
 
-const TypedValue& At(const TypedValue& v, int32_t r, int32_t c) {
-  return v.kind() == kKindRange ? v.Element(r, c) : v;
-}
-int32_t RowsOf(const TypedValue& v) {
-  return v.kind() == kKindRange ? v.Rows() : 1;
-}
-int32_t ColumnsOf(const TypedValue& v) {
-  return v.kind() == kKindRange ? v.Columns() : 1;
-}
-
 // The criteria pairs of COUNTIFS and AVERAGEIFS, from argument first on: the shape of the walk
 // (lowered by every tested range) and each pair's criterion (null: none, which fails every cell).
 struct CriteriaPairs {
@@ -73,7 +63,7 @@ struct CriteriaPairs {
 
   bool Pass(int32_t r, int32_t c) const {
     for (size_t i = 0; i < tested.size(); ++i)
-      if (!criteria[i] || !MatchCriterion(At(*tested[i], r, c), *criteria[i])) return false;
+      if (!criteria[i] || !MatchCriterion(ElementOf(*tested[i], r, c), *criteria[i])) return false;
     return true;
   }
 };
@@ -123,7 +113,7 @@ const TypedValue& EvalCountIf(const FunctionCall& call) {
   int32_t n = 0;
   if (criterion)
     for (int32_t r = 0; r < RowsOf(range); ++r)
-      for (int32_t c = 0; c < ColumnsOf(range); ++c) n += MatchCriterion(At(range, r, c), *criterion) ? 1 : 0;
+      for (int32_t c = 0; c < ColumnsOf(range); ++c) n += MatchCriterion(ElementOf(range, r, c), *criterion) ? 1 : 0;
   return context->Result().SetInteger(n);
 }
 
@@ -165,7 +155,7 @@ const TypedValue& EvalAverageIf(const FunctionCall& call) {
   int32_t n = 0;
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t c = 0; c < columns; ++c)
-      if (MatchCriterion(At(range, r, c), *criterion) && AddAveraged(sum, At(averaged, r, c))) ++n;
+      if (MatchCriterion(ElementOf(range, r, c), *criterion) && AddAveraged(sum, ElementOf(averaged, r, c))) ++n;
   return Mean(sum, n, context);
 }
 
@@ -180,7 +170,7 @@ const TypedValue& EvalAverageIfs(const FunctionCall& call) {
   int32_t n = 0;
   for (int32_t r = 0; r < pairs.rows; ++r)
     for (int32_t c = 0; c < pairs.columns; ++c)
-      if (pairs.Pass(r, c) && AddAveraged(sum, At(averaged, r, c))) ++n;
+      if (pairs.Pass(r, c) && AddAveraged(sum, ElementOf(averaged, r, c))) ++n;
   return Mean(sum, n, context);
 }
 

@@ -244,11 +244,8 @@ const TypedValue& EvalConfidence(const FunctionCall& call) {
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double v[3];
   // Each argument is tested for an error and then for its kind before the next one is looked at.
-  for (int32_t i = 0; i < 3; ++i) {
-    const TypedValue& a = call.arg(i);
-    if (a.kind() == kKindError) return context->Result().Assign(a);
-    if (!ScalarNumberOf(a, v[i])) return ErrorResult(context, kSheetErrorValue);
-  }
+  for (int32_t i = 0; i < 3; ++i)
+    if (!ReadNumberArgument(call.arg(i), v[i], context)) return context->Result();
   const double alpha = v[0], sd = v[1], size = v[2];
   if (!(alpha > 0 && alpha < 1) || !(sd > 0) || !(size >= 1)) return Num(context);
   const double z = -StandardNormalQuantile(alpha / 2);
@@ -327,11 +324,8 @@ const TypedValue& EvalPermut(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double v[2];
-  for (int32_t i = 0; i < 2; ++i) {
-    const TypedValue& a = call.arg(i);
-    if (a.kind() == kKindError) return context->Result().Assign(a);
-    if (!ScalarNumberOf(a, v[i])) return ErrorResult(context, kSheetErrorValue);
-  }
+  for (int32_t i = 0; i < 2; ++i)
+    if (!ReadNumberArgument(call.arg(i), v[i], context)) return context->Result();
   const double n = v[0], k = v[1];
   if (n == 0 && k == 0) return context->Result().SetInteger(1);
   if (!(n > 0) || !(k >= 0) || k > n || !std::isfinite(n)) return Num(context);

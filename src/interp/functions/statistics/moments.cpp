@@ -51,16 +51,26 @@ bool Deviations(const Values& values, TypedValue& mean, TypedValue& out) {
   return true;
 }
 
+// The values of every argument by the selection; false with the result in the slot: a written
+// text that is no number, or the first error among the values.
+bool TakeValues(const FunctionCall& call, bool allValues, bool skipMarked, ValueList& list) {
+  if (!GatherValues(call, 0, call.count - 1, allValues, skipMarked, list)) return false;
+  for (const TypedValue* v : list.values)
+    if (v->kind() == kKindError) {
+      call.context->Result().Assign(*v);
+      return false;
+    }
+  return true;
+}
+
 enum class Spread { SampleVariance, PopulationVariance, SampleDeviation, PopulationDeviation };
 
 const TypedValue& SpreadOf(const FunctionCall& call, bool allValues, bool skipMarked, Spread spread) {
   InterpreterContext* context = call.context;
   ValueList list;
-  if (!GatherValues(call, 0, call.count - 1, allValues, skipMarked, list)) return context->Result();
+  if (!TakeValues(call, allValues, skipMarked, list)) return context->Result();
   const double n = static_cast<double>(list.values.size());
   const bool sample = spread == Spread::SampleVariance || spread == Spread::SampleDeviation;
-  for (const TypedValue* v : list.values)
-    if (v->kind() == kKindError) return context->Result().Assign(*v);
   if (n < (sample ? 2 : 1)) return ErrorResult(context, kSheetErrorDiv0);
   TypedValue mean(context), ss(context);
   if (!Deviations(list.values, mean, ss)) return InResultSlot(context, ss);
@@ -73,7 +83,7 @@ const TypedValue& SpreadOf(const FunctionCall& call, bool allValues, bool skipMa
 const TypedValue& MeanOf(const FunctionCall& call, bool allValues, bool skipMarked) {
   InterpreterContext* context = call.context;
   ValueList list;
-  if (!GatherValues(call, 0, call.count - 1, allValues, skipMarked, list)) return context->Result();
+  if (!TakeValues(call, allValues, skipMarked, list)) return context->Result();
   TypedValue sum(context);
   SumOf(list.values, sum);
   if (sum.kind() == kKindError) return InResultSlot(context, sum);
@@ -100,9 +110,7 @@ enum class Shape { Skew, Kurtosis };
 const TypedValue& ShapeOf(const FunctionCall& call, Shape shape) {
   InterpreterContext* context = call.context;
   ValueList list;
-  if (!GatherValues(call, 0, call.count - 1, false, false, list)) return context->Result();
-  for (const TypedValue* v : list.values)
-    if (v->kind() == kKindError) return context->Result().Assign(*v);
+  if (!TakeValues(call, false, false, list)) return context->Result();
   const double n = static_cast<double>(list.values.size());
   if (n < (shape == Shape::Kurtosis ? 4 : 3)) return ErrorResult(context, kSheetErrorDiv0);
   TypedValue mean(context), s(context);
@@ -166,9 +174,7 @@ const TypedValue& EvalStdevPA(const FunctionCall& call) {
 const TypedValue& EvalDevSq(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   ValueList list;
-  if (!GatherValues(call, 0, call.count - 1, false, false, list)) return context->Result();
-  for (const TypedValue* v : list.values)
-    if (v->kind() == kKindError) return context->Result().Assign(*v);
+  if (!TakeValues(call, false, false, list)) return context->Result();
   if (list.values.empty()) return ErrorResult(context, kSheetErrorNum);
   TypedValue mean(context), ss(context);
   Deviations(list.values, mean, ss);
@@ -178,7 +184,7 @@ const TypedValue& EvalDevSq(const FunctionCall& call) {
 const TypedValue& EvalAveDev(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   ValueList list;
-  if (!GatherValues(call, 0, call.count - 1, false, false, list)) return context->Result();
+  if (!TakeValues(call, false, false, list)) return context->Result();
   TypedValue mean(context), sum(context), d(context);
   SumOf(list.values, mean);
   if (mean.kind() == kKindError) return InResultSlot(context, mean);
@@ -197,9 +203,7 @@ const TypedValue& EvalAveDev(const FunctionCall& call) {
 const TypedValue& EvalGeoMean(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   ValueList list;
-  if (!GatherValues(call, 0, call.count - 1, false, false, list)) return context->Result();
-  for (const TypedValue* v : list.values)
-    if (v->kind() == kKindError) return context->Result().Assign(*v);
+  if (!TakeValues(call, false, false, list)) return context->Result();
   if (list.values.empty()) return ErrorResult(context, kSheetErrorNum);
   // The mean of the logarithms: no product overflows. Only errors this call records refuse it.
   const int32_t errorsBefore = context->errorCount;
@@ -219,9 +223,7 @@ const TypedValue& EvalGeoMean(const FunctionCall& call) {
 const TypedValue& EvalHarMean(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   ValueList list;
-  if (!GatherValues(call, 0, call.count - 1, false, false, list)) return context->Result();
-  for (const TypedValue* v : list.values)
-    if (v->kind() == kKindError) return context->Result().Assign(*v);
+  if (!TakeValues(call, false, false, list)) return context->Result();
   if (list.values.empty()) return ErrorResult(context, kSheetErrorNA);
   TypedValue sum(context), term(context);
   sum.SetReal(0.0);

@@ -33,20 +33,6 @@ double Interpolate(const std::vector<double>& s, double h) {
   return s[i] + (s[i + 1] - s[i]) * (h - static_cast<double>(i));
 }
 
-// The second argument of LARGE, SMALL, PERCENTILE, ...: an error is the result, a kind that is
-// no plain number gives badKind. False with the slot set.
-bool ReadParameter(const TypedValue& a, double& out, int32_t badKind, InterpreterContext* context) {
-  if (a.kind() == kKindError) {
-    context->Result().Assign(a);
-    return false;
-  }
-  if (!ScalarNumberOf(a, out)) {
-    context->Result().SetError(badKind);
-    return false;
-  }
-  return true;
-}
-
 // LARGE and SMALL: a fractional k is taken to the next whole rank, as the spreadsheet does.
 const TypedValue& Kth(const FunctionCall& call, bool largest) {
   InterpreterContext* context = call.context;
@@ -110,7 +96,7 @@ const TypedValue& EvalPercentile(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double k;
-  if (!ReadParameter(call.arg(1), k, kSheetErrorValue, context)) return context->Result();
+  if (!ReadNumberArgument(call.arg(1), k, context)) return context->Result();
   Numbers v;
   if (!GatherNumbers(call, 0, 0, v)) return context->Result();
   if (v.size() < 2 || !(k >= 0 && k <= 1)) return ErrorResult(context, kSheetErrorNum);
@@ -122,7 +108,7 @@ const TypedValue& EvalQuartile(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double quart;
-  if (!ReadParameter(call.arg(1), quart, kSheetErrorValue, context)) return context->Result();
+  if (!ReadNumberArgument(call.arg(1), quart, context)) return context->Result();
   if (!(quart >= 0 && quart < 5)) return ErrorResult(context, kSheetErrorNum);
   Numbers v;
   if (!GatherNumbers(call, 0, 0, v)) return context->Result();
@@ -136,9 +122,9 @@ const TypedValue& EvalPercentRank(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double x, significance = 3;
-  if (!ReadParameter(call.arg(1), x, kSheetErrorValue, context)) return context->Result();
+  if (!ReadNumberArgument(call.arg(1), x, context)) return context->Result();
   const bool given = call.count > 2 && call.arg(2).kind() != kKindOmitted;
-  if (given && !ReadParameter(call.arg(2), significance, kSheetErrorValue, context)) return context->Result();
+  if (given && !ReadNumberArgument(call.arg(2), significance, context)) return context->Result();
   if (!(significance >= 1) || significance > 308) return ErrorResult(context, kSheetErrorNum);
   const double digits = std::trunc(significance);
   Numbers v;
@@ -175,9 +161,8 @@ const TypedValue& EvalRank(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double number, order = 0;
-  if (!ReadParameter(call.arg(0), number, kSheetErrorValue, context)) return context->Result();
-  if (call.count > 2 && call.arg(2).kind() != kKindOmitted &&
-      !ReadParameter(call.arg(2), order, kSheetErrorValue, context))
+  if (!ReadNumberArgument(call.arg(0), number, context)) return context->Result();
+  if (call.count > 2 && call.arg(2).kind() != kKindOmitted && !ReadNumberArgument(call.arg(2), order, context))
     return context->Result();
   Numbers v;
   if (!GatherNumbers(call, 1, 1, v)) return context->Result();
@@ -195,7 +180,7 @@ const TypedValue& EvalTrimMean(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double percent;
-  if (!ReadParameter(call.arg(1), percent, kSheetErrorValue, context)) return context->Result();
+  if (!ReadNumberArgument(call.arg(1), percent, context)) return context->Result();
   if (!(percent >= 0 && percent < 1)) return ErrorResult(context, kSheetErrorNum);
   Numbers v;
   if (!GatherNumbers(call, 0, 0, v)) return context->Result();
@@ -213,10 +198,9 @@ const TypedValue& EvalProb(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double lower, upper;
-  if (!ReadParameter(call.arg(2), lower, kSheetErrorValue, context)) return context->Result();
+  if (!ReadNumberArgument(call.arg(2), lower, context)) return context->Result();
   upper = lower;
-  if (call.count > 3 && call.arg(3).kind() != kKindOmitted &&
-      !ReadParameter(call.arg(3), upper, kSheetErrorValue, context))
+  if (call.count > 3 && call.arg(3).kind() != kKindOmitted && !ReadNumberArgument(call.arg(3), upper, context))
     return context->Result();
   NumberArray xs, ps;
   if (const TypedValue& s = FlattenNumberPairs(call.arg(0), call.arg(1), kFlattenTextIsNum, xs, ps, context);

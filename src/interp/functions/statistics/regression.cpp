@@ -26,15 +26,6 @@ struct Fit {
   std::vector<double> means;                 // of the x variables, with the constant
 };
 
-int32_t RowsOf(const TypedValue& v) {
-  return v.kind() == kKindRange ? v.Rows() : 1;
-}
-int32_t ColumnsOf(const TypedValue& v) {
-  return v.kind() == kKindRange ? v.Columns() : 1;
-}
-const TypedValue& At(const TypedValue& v, int32_t r, int32_t c) {
-  return v.kind() == kKindRange ? v.Element(r, c) : v;
-}
 bool Given(const FunctionCall& call, int32_t i) {
   return i < call.count && call.arg(i).kind() != kKindOmitted;
 }
@@ -43,7 +34,7 @@ bool Given(const FunctionCall& call, int32_t i) {
 bool CheckNumbers(const TypedValue& v, InterpreterContext* context) {
   for (int32_t r = 0; r < RowsOf(v); ++r)
     for (int32_t c = 0; c < ColumnsOf(v); ++c) {
-      const TypedValue& e = At(v, r, c);
+      const TypedValue& e = ElementOf(v, r, c);
       if (e.kind() == kKindError) {
         context->Result().Assign(e);
         return false;
@@ -51,7 +42,7 @@ bool CheckNumbers(const TypedValue& v, InterpreterContext* context) {
     }
   for (int32_t r = 0; r < RowsOf(v); ++r)
     for (int32_t c = 0; c < ColumnsOf(v); ++c) {
-      const int32_t k = At(v, r, c).kind();
+      const int32_t k = ElementOf(v, r, c).kind();
       if (k != kKindInteger && k != kKindReal) {
         context->Result().SetError(kSheetErrorValue);
         return false;
@@ -117,16 +108,16 @@ bool Prepare(const FunctionCall& call, int32_t constIndex, int32_t newIndex, boo
   for (int32_t i = 0; i < f.n; ++i) {
     const int32_t row = orientation == Column ? i : orientation == Row ? 0 : i / c;
     const int32_t col = orientation == Column ? 0 : orientation == Row ? i : i % c;
-    f.y[static_cast<size_t>(i)] = At(ky, row, col).real();
+    f.y[static_cast<size_t>(i)] = ElementOf(ky, row, col).real();
     for (int32_t j = 0; j < f.p; ++j) {
       double v = i + 1;
       if (hasX) {
         if (orientation == Column)
-          v = At(kx, i, j).real();
+          v = ElementOf(kx, i, j).real();
         else if (orientation == Row)
-          v = At(kx, j, i).real();
+          v = ElementOf(kx, j, i).real();
         else
-          v = At(kx, row, col).real();
+          v = ElementOf(kx, row, col).real();
       }
       f.x[static_cast<size_t>(i)][static_cast<size_t>(j)] = v;
     }
@@ -147,16 +138,16 @@ bool Prepare(const FunctionCall& call, int32_t constIndex, int32_t newIndex, boo
         if (cn != f.p) return fail(kSheetErrorNum);
         for (int32_t i = 0; i < rn; ++i) {
           newX->emplace_back();
-          for (int32_t j = 0; j < f.p; ++j) newX->back().push_back(At(nx, i, j).real());
+          for (int32_t j = 0; j < f.p; ++j) newX->back().push_back(ElementOf(nx, i, j).real());
         }
       } else if (orientation == Row) {
         if (rn != f.p) return fail(kSheetErrorNum);
         for (int32_t i = 0; i < cn; ++i) {
           newX->emplace_back();
-          for (int32_t j = 0; j < f.p; ++j) newX->back().push_back(At(nx, j, i).real());
+          for (int32_t j = 0; j < f.p; ++j) newX->back().push_back(ElementOf(nx, j, i).real());
         }
       } else {
-        for (int32_t i = 0; i < rn * cn; ++i) newX->push_back({At(nx, i / cn, i % cn).real()});
+        for (int32_t i = 0; i < rn * cn; ++i) newX->push_back({ElementOf(nx, i / cn, i % cn).real()});
       }
     }
   }

@@ -16,19 +16,6 @@ int Count(const NumberArray& a) {
   return static_cast<int>(a.size()) - 1;
 }
 
-// An error or a plain number argument, tested in argument order; false with the slot set.
-bool ReadOne(const TypedValue& a, double& out, InterpreterContext* context) {
-  if (a.kind() == kKindError) {
-    context->Result().Assign(a);
-    return false;
-  }
-  if (!ScalarNumberOf(a, out)) {
-    context->Result().SetError(kSheetErrorValue);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const TypedValue& EvalChiTest(const FunctionCall& call) {
@@ -85,7 +72,8 @@ const TypedValue& EvalTTest(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double tails, type;
-  if (!ReadOne(call.arg(2), tails, context) || !ReadOne(call.arg(3), type, context)) return context->Result();
+  if (!ReadNumberArgument(call.arg(2), tails, context) || !ReadNumberArgument(call.arg(3), type, context))
+    return context->Result();
   tails = std::trunc(tails);
   type = std::trunc(type);
   if (tails != 1 && tails != 2) return ErrorResult(context, kSheetErrorNum);
@@ -137,9 +125,9 @@ const TypedValue& EvalZTest(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   double x, sigma = 0;
-  if (!ReadOne(call.arg(1), x, context)) return context->Result();
+  if (!ReadNumberArgument(call.arg(1), x, context)) return context->Result();
   const bool given = call.count > 2 && call.arg(2).kind() != kKindOmitted;
-  if (given && !ReadOne(call.arg(2), sigma, context)) return context->Result();
+  if (given && !ReadNumberArgument(call.arg(2), sigma, context)) return context->Result();
   NumberArray v;
   if (const TypedValue& s = FlattenNumbers(call.arg(0), kFlattenSkipText, v, context, false); s.kind() == kKindError)
     return s;

@@ -63,19 +63,6 @@ bool Fails(const TypedValue& value, double bound, int32_t op, InterpreterContext
   return false;
 }
 
-// An error argument is the result; a kind that is no plain number gives #VALUE!.
-bool PlainArgument(const TypedValue& a, double& out, InterpreterContext* context) {
-  if (a.kind() == kKindError) {
-    context->Result().Assign(a);
-    return false;
-  }
-  if (!ScalarNumberOf(a, out)) {
-    context->Result().SetError(kSheetErrorValue);
-    return false;
-  }
-  return true;
-}
-
 bool FirstError(std::initializer_list<const TypedValue*> arguments, InterpreterContext* context) {
   for (const TypedValue* a : arguments)
     if (a->kind() == kKindError) {
@@ -100,7 +87,7 @@ const TypedValue& EvalExponDist(const FunctionCall& call) {
   const TypedValue &x = call.arg(0), &lambda = call.arg(1), &cumulative = call.arg(2);
   if (MergeMixed({&cumulative}, {&x, &lambda}, context)) return context->Result();
   double cum;
-  if (!PlainArgument(cumulative, cum, context)) return context->Result();
+  if (!ReadNumberArgument(cumulative, cum, context)) return context->Result();
   if (Fails(x, 0, kCompareLess, context) || Fails(lambda, 0, kCompareLessEqual, context)) return context->Result();
   TypedValue u(context);
   u.Assign(MulValueValue(lambda, x));
@@ -130,7 +117,7 @@ const TypedValue& EvalNegBinomDist(const FunctionCall& call) {
   if (MergeMixed({&f, &s}, {&p}, context)) return context->Result();
   if (FirstError({&f, &s, &p}, context)) return context->Result();
   double fv, sv;
-  if (!PlainArgument(f, fv, context) || !PlainArgument(s, sv, context)) return context->Result();
+  if (!ReadNumberArgument(f, fv, context) || !ReadNumberArgument(s, sv, context)) return context->Result();
   if (!(fv >= 0) || !(sv >= 1) || !std::isfinite(fv + sv)) return ErrorResult(context, kSheetErrorNum);
   if (Fails(p, 0, kCompareLessEqual, context) || Fails(p, 1, kCompareGreaterEqual, context)) return context->Result();
   const double fi = std::trunc(fv), si = std::trunc(sv);
@@ -179,7 +166,7 @@ const TypedValue& EvalPoisson(const FunctionCall& call) {
   if (MergeMixed({&x, &cumulative}, {&mean}, context)) return context->Result();
   if (FirstError({&x, &mean, &cumulative}, context)) return context->Result();
   double xv, cum;
-  if (!PlainArgument(x, xv, context) || !PlainArgument(cumulative, cum, context)) return context->Result();
+  if (!ReadNumberArgument(x, xv, context) || !ReadNumberArgument(cumulative, cum, context)) return context->Result();
   if (!(xv >= 0) || !std::isfinite(xv)) return ErrorResult(context, kSheetErrorNum);
   if (Fails(mean, 0, kCompareLess, context)) return context->Result();
   const double k = std::trunc(xv);
@@ -218,7 +205,7 @@ const TypedValue& EvalWeibull(const FunctionCall& call) {
     return ErrorResult(context, kSheetErrorNum);
   }
   double cum;
-  if (!PlainArgument(cumulative, cum, context)) return context->Result();
+  if (!ReadNumberArgument(cumulative, cum, context)) return context->Result();
   if (CompareWithReal(x, 0, kCompareEqual)) {
     if (cum != 0 || CompareWithReal(alpha, 1, kCompareGreater)) return context->Result().SetReal(0.0);
     // The density at 0 is 1 / beta at shape 1 and unbounded below it.
@@ -247,7 +234,7 @@ const TypedValue& EvalLogInv(const FunctionCall& call) {
   if (MergeMixed({&p}, {&mean, &sd}, context)) return context->Result();
   if (FirstError({&p, &mean, &sd}, context)) return context->Result();
   double pv;
-  if (!PlainArgument(p, pv, context)) return context->Result();
+  if (!ReadNumberArgument(p, pv, context)) return context->Result();
   if (!(pv > 0 && pv < 1)) return ErrorResult(context, kSheetErrorNum);
   if (Fails(sd, 0, kCompareLessEqual, context)) return context->Result();
   const double z = StandardNormalQuantile(pv);

@@ -73,6 +73,28 @@ bool ReadScalarArguments(const FunctionCall& call, double* out) {
   return true;
 }
 
+bool ReadNumberArgument(const TypedValue& a, double& out, InterpreterContext* context, int32_t badKind) {
+  if (a.kind() == kKindError) {
+    context->Result().Assign(a);
+    return false;
+  }
+  if (!ScalarNumberOf(a, out)) {
+    context->Result().SetError(badKind);
+    return false;
+  }
+  return true;
+}
+
+const TypedValue& ElementOf(const TypedValue& v, int32_t r, int32_t c) {
+  return v.kind() == kKindRange ? v.Element(r, c) : v;
+}
+int32_t RowsOf(const TypedValue& v) {
+  return v.kind() == kKindRange ? v.Rows() : 1;
+}
+int32_t ColumnsOf(const TypedValue& v) {
+  return v.kind() == kKindRange ? v.Columns() : 1;
+}
+
 const TypedValue& FiniteResult(InterpreterContext* context, double v) {
   if (!std::isfinite(v)) return context->Result().SetError(kSheetErrorNum);
   return context->Result().SetReal(v);

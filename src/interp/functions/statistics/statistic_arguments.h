@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interp/functions/core/function_library.h"
+#include "interp/values/error_codes.h"
 
 namespace interp {
 
@@ -31,6 +32,17 @@ bool ScalarNumberOf(const TypedValue& value, double& out);
 // is no plain number; true with the numbers in out, false with the result in the slot.
 bool ReadScalarArguments(std::initializer_list<const TypedValue*> arguments, double* out, InterpreterContext* context);
 bool ReadScalarArguments(const FunctionCall& call, double* out);
+
+// One argument tested on its own: an Error is the result, a kind that is no plain number gives
+// badKind; true with its number in out, false with the slot set.
+bool ReadNumberArgument(const TypedValue& argument, double& out, InterpreterContext* context,
+                        int32_t badKind = kSheetErrorValue);
+
+// Element (r, c) of a range argument, or the argument itself; its rows and columns (1 for a
+// value that is no range).
+const TypedValue& ElementOf(const TypedValue& v, int32_t r, int32_t c);
+int32_t RowsOf(const TypedValue& v);
+int32_t ColumnsOf(const TypedValue& v);
 
 // The Real v, or #NUM! when v is not finite.
 const TypedValue& FiniteResult(InterpreterContext* context, double v);
