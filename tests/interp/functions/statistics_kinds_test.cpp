@@ -10,6 +10,7 @@
 
 #include "formula_harness.h"
 #include "interp/values/arithmetic.h"
+#include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
 #include "interp/values/hessian_value.h"
@@ -213,6 +214,44 @@ TEST_F(StatisticsKinds, AVanishingPerTrialSpreadRecordsError42) {
     EXPECT_EQ(out->real(), r.error) << Narrow(r.name);
     EXPECT_EQ(context.firstErrorCode, kInterpUnsupportedVector) << Narrow(r.name);
   }
+  context.mode = 4;
+}
+
+TEST_F(StatisticsKinds, DependencyClassesOfTheStructurePass) {
+  // Two decision variables x and y in the dependency pass: the class each function gives them.
+  context.mode = 16;
+  context.derivativeLength = 2;
+  struct Row {
+    const wchar_t* name;
+    std::vector<int> arguments;  // 1 x, 2 y, 0 the number 0.5
+    int x, y;                    // the classes of x and y (0: not a kind-16 result)
+  } rows[] = {
+      {L"average", {1, 2}, kDependLinear, kDependLinear},
+      {L"var", {1, 2}, kDependQuadratic, kDependQuadratic},
+      {L"stdev", {1, 2}, kDependSmooth, kDependSmooth},
+      {L"normsdist", {1}, kDependNonsmooth, kDependNone},
+      {L"median", {1, 2, 0}, kDependNonsmooth, kDependNonsmooth},
+      {L"expondist", {1, 2, 0}, kDependSmooth, kDependSmooth},
+      {L"poisson", {0, 2, 0}, kDependNone, kDependSmooth},
+      {L"poisson", {1, 2, 0}, kDependNonsmooth, kDependSmooth},
+      {L"loginv", {1, 2, 0}, kDependNonsmooth, kDependSmooth},
+      {L"standardize", {1, 0, 0}, kDependLinear, kDependNone},
+      {L"standardize", {1, 0, 2}, kDependSmooth, kDependSmooth},
+      {L"max", {1, 2}, kDependSmooth, kDependSmooth},
+  };
+  for (const Row& r : rows) {
+    std::vector<const TypedValue*> arguments;
+    for (int a : r.arguments) arguments.push_back(a == 0 ? &Real(0.5) : &Variable(a, 1.5));
+    const TypedValue& out = Call(r.name, arguments);
+    ASSERT_EQ(out.kind(), kKindDependency) << Narrow(r.name);
+    const DependencyClasses& c = out.PayloadAs<DependencyClasses>();
+    EXPECT_EQ(c.at(1), r.x) << Narrow(r.name) << " x";
+    EXPECT_EQ(c.at(2), r.y) << Narrow(r.name) << " y";
+  }
+  // COUNT looks at kinds only: an Integer in every pass.
+  const TypedValue& count = Call(L"count", {&Variable(1, 1.5), &Variable(2, 1.5)});
+  EXPECT_EQ(count.kind(), kKindInteger);
+  EXPECT_EQ(count.real(), 2.0);
   context.mode = 4;
 }
 
