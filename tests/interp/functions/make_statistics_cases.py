@@ -138,8 +138,8 @@ GNUMERIC = [
     "TDIST(1,0.5,1)", "TDIST(1,10,3)", "TINV(-0.1,10)", "TINV(1.5,10)",
 ]
 
-# (formula, expected, why): Gnumeric differs from the common spreadsheet, or the value is the
-# issue's own.
+# (formula, expected, why): Gnumeric differs from the common spreadsheet's documented behaviour,
+# or the value is set by hand.
 HAND = [
     ("COUNT(1,TRUE,\"2\",,Data!B3)", "3.0", "the number, the written TRUE and the omitted argument (Gnumeric 2)"),
     ("COUNTA(1,TRUE,\"2\",,Data!B3)", "5.0", "every argument, the omitted one too (Gnumeric 4)"),
