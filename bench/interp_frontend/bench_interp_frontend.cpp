@@ -136,8 +136,11 @@ void DenseInterpreterGradient(benchmark::State& state) {
     return;
   }
   std::vector<double> x(size_t(n), 1.0), g;
-  double value = 0;
+  double value = 0, t = 0;
   for (auto _ : state) {
+    // A new point each time, so that no cached node value answers.
+    t += 0.001;
+    for (int j = 0; j < n; ++j) x[size_t(j)] = t + j;
     for (int i = 0; i < n; ++i) model.evaluator->Gradient(i, x, value, g);
     benchmark::DoNotOptimize(g.data());
   }
