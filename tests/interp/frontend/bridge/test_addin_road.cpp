@@ -1,6 +1,5 @@
 // The interpreter road with Ambrel32.xll loaded by the stand-in spreadsheet and a macro's solve
-// (SolvSolve) on the product mix (profit 20, 25, 35; wood 4 3 5 <= 200, labour 2 2 3 <= 120,
-// finishing 1 2 1 <= 60; optimum 0, 15, 30 with profit 1425, found by hand from the binding rows).
+// (SolvSolve) on the fixture's product mix (optimum 0, 15, 30 with profit 1425).
 #include <cmath>
 
 #include <sheet/capi/entry_roads.h>
@@ -15,25 +14,8 @@ class InterpreterRoad : public MacroApiTest {
  protected:
   void SetUp() override {
     MacroApiTest::SetUp();
-    sheet::Sheet& s = excel.CoreSheet(L"Sheet1");
-    const double profit[3] = {20, 25, 35};
-    const double use[3][3] = {{4, 3, 5}, {2, 2, 3}, {1, 2, 1}};
-    const double available[3] = {200, 120, 60};
-    for (int j = 0; j < 3; ++j) {
-      s.SetValue(3, 1 + j, sheet::Value::Num(10));
-      s.SetValue(4, 1 + j, sheet::Value::Num(profit[j]));
-      for (int i = 0; i < 3; ++i) s.SetValue(7 + i, 1 + j, sheet::Value::Num(use[i][j]));
-    }
-    for (int i = 0; i < 3; ++i) {
-      s.SetFormula(7 + i, 4, L"=SUMPRODUCT($B$4:$D$4,B" + std::to_wstring(8 + i) + L":D" + std::to_wstring(8 + i) + L")");
-      s.SetValue(7 + i, 5, sheet::Value::Num(available[i]));
-    }
-    s.SetFormula(11, 5, L"=SUMPRODUCT($B$4:$D$4,B5:D5)");
-    Text objective(L"$F$12"), variables(L"$B$4:$D$4"), rows(L"$E$8:$E$10"), limits(L"$F$8:$F$10");
-    ASSERT_EQ(Set("SolvReset", 0, {}), 0);
-    ASSERT_EQ(SetAt("SolvOK", 6, {{1, objective}, {2, V(1)}, {4, variables}, {5, V(2)}}), 0);
-    ASSERT_EQ(Set("SolvAdd", 5, {rows, V(1), limits}), 0);
-    ASSERT_EQ(SetAt("SolvOptions", 19, {{12, VBool(true)}}), 0);  // AssumeNonNeg
+    FillProductMix();
+    DefineProductMix();
     // The interpreter road: the interpreter evaluates, the cells get the final point only.
     Name(L"solver_int", L"=1");
     Name(L"solver_mda", L"=1");
