@@ -116,6 +116,7 @@ class EngineWorkbookRoad(RoadCase):
             "EngineTest SaveEngineSettings()",
         ])
         self.assertIn(create_reports("{False, True}"), calls)
+        self.assertEqual(self.variables(saved), ["1", "1", "1"])  # kept by Solver Results' OK
 
 
 if __name__ == "__main__":

@@ -454,18 +454,21 @@ TEST_F(WorkbookEngine, SolveSavesTheEngineSettingsBeforeItSolves) {
   ASSERT_GE(Order().size(), 2u);
   EXPECT_EQ(Order()[0], "GetEngineSettings");  // the dialog's opening
   EXPECT_EQ(Order()[1], "SaveEngineSettings");
-  // Solver Results was not answered: its Cancel restores the starting values after the solve.
-  EXPECT_EQ(Cell(0), 5);
+  // The solve ran with the test engine and Solver Results was prepared with the engine's message.
   EXPECT_EQ(excel.Model().RecordedMacros().back(), L"SolverSolve");
+  EXPECT_EQ(CallsOf("GetResultMsg").size(), 1u);
 
   // A failing SaveEngineSettings is told and nothing is solved.
   calls.clear();
+  excel.CoreSheet(L"Sheet1").SetValue(0, 1, sheet::Value::Num(5));
+  excel.CoreSheet(L"Sheet1").SetValue(1, 1, sheet::Value::Num(5));
   const size_t recorded = excel.Model().RecordedMacros().size();
   answers["SaveEngineSettings"] = Fails();
   ASSERT_EQ(DialogCommand(0), 1);
   EXPECT_EQ(Order(), (std::vector<std::string>{"GetEngineSettings", "SaveEngineSettings"}));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find(L"SaveEngineSettings"), std::wstring::npos) << Narrow(boxes[0]);
+  EXPECT_EQ(Cell(0), 5);  // no solve wrote the cells
   for (size_t i = recorded; i < excel.Model().RecordedMacros().size(); ++i)
     EXPECT_EQ(excel.Model().RecordedMacros()[i].find(L"SolverSolve"), std::wstring::npos);
 }

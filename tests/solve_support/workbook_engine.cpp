@@ -40,7 +40,7 @@ int EngineLoad(void* record) {
   info->maxIntegers = 80;
   slot->info = info;
   slot->word7 = 7;
-  slot->features = 0;
+  slot->features = kEngineFeatureCellValuesOnly;  // evaluates through the cells on every road
   slot->capabilities = 0x11;
   return 1;
 }
