@@ -473,4 +473,34 @@ TEST_F(WorkbookEngine, SolveSavesTheEngineSettingsBeforeItSolves) {
     EXPECT_EQ(excel.Model().RecordedMacros()[i].find(L"SolverSolve"), std::wstring::npos);
 }
 
+// ---- saved models ----------------------------------------------------------------------------------
+
+// A classic save writes, as the engine options cell, what the engine's SaveOptionsString answers for
+// its name; a load hands that list (its braces and "=" stripped) to LoadOptionsString and selects the
+// engine; a failing SaveOptionsString is told and leaves the cell empty, and the save goes on.
+TEST_F(WorkbookEngine, SavedModelOptionsGoThroughTheEnginesWorkbook) {
+  Offer("SaveOptionsString");
+  Offer("LoadOptionsString");
+  answers["SaveOptionsString"] = Word(L"={\"Test Engine\", 7, 8}");
+  ASSERT_EQ(SetAt("SolvSave", 3, {{1, Text(L"$H$1")}}), 0);
+  ASSERT_EQ(CallsOf("SaveOptionsString").size(), 1u);
+  EXPECT_EQ(CallsOf("SaveOptionsString")[0].arguments, std::vector<std::string>{"\"Test Engine\""});
+  sheet::Sheet& s = excel.CoreSheet(L"Sheet1");
+  EXPECT_EQ(s.GetFormula(2, 7), L"={\"Test Engine\", 7, 8}");
+
+  ASSERT_EQ(Set("SolvReset", 0, {}), 0);
+  ASSERT_EQ(SetAt("SolvLoad", 4, {{1, Text(L"$H$1:$H$4")}}), 0);
+  EXPECT_EQ(NameText(L"solver_eng"), L"=4");
+  EXPECT_EQ(NameText(L"solver_adj"), L"=Sheet1!$B$1:$B$2");
+  ASSERT_EQ(CallsOf("LoadOptionsString").size(), 1u);
+  EXPECT_EQ(CallsOf("LoadOptionsString")[0].arguments, std::vector<std::string>{"\"\"Test Engine\", 7, 8\""});
+
+  boxes.clear();
+  answers["SaveOptionsString"] = Fails();
+  ASSERT_EQ(SetAt("SolvSave", 3, {{1, Text(L"$I$1")}}), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(s.GetFormula(2, 8), L"");
+  EXPECT_EQ(s.GetFormula(3, 8).substr(0, 2), L"={");  // the model options follow
+}
+
 }  // namespace
