@@ -400,6 +400,11 @@ void FormulaEvaluator::ClearCache() {
 }
 
 bool FormulaEvaluator::EvaluateTree(const NodeSet& order) {
+  // A user break asked for through the host stops the evaluation (error 1).
+  if (context_->errorCount == 0 && EvaluationInterrupted(parser_->buildHost)) {
+    RecordError(context_, kInterpInterrupt, {}, order.empty() ? nullptr : order[order.size() - 1]->Cell());
+    return false;
+  }
   const bool caching = CachingOn();
   const bool measuring = context_->mode == kModeReverseGradient && !nodeStorage_;
   for (CellNode* node : order) {

@@ -195,6 +195,23 @@ TEST_F(BuildHooks, ModelCellsAreCountedOnceEach) {
   EXPECT_EQ(context.firstErrorCode, kInterpInterrupt);
 }
 
+TEST_F(BuildHooks, AUserBreakStopsAnEvaluation) {
+  Model({L"=B1*B2"});
+  RecordingHost host;
+  parser->buildHost = &host;
+  double value = 0;
+  ASSERT_TRUE(evaluator->EvalReal(0, {1, 2, 3}, value));
+  // An answer of 1 stops only a build; 2 stops an evaluation.
+  host.breakAfter = 0;
+  ASSERT_TRUE(evaluator->EvalReal(0, {1, 3, 3}, value));
+  host.answer = 2;
+  EXPECT_FALSE(evaluator->EvalReal(0, {1, 4, 3}, value));
+  EXPECT_EQ(context.firstErrorCode, kInterpInterrupt);
+  parser->buildHost = nullptr;
+  ASSERT_TRUE(evaluator->EvalReal(0, {1, 4, 3}, value));
+  EXPECT_EQ(value, 4);
+}
+
 // Names variable j "X<j>".
 class NamingWriter : public CWriter {
  public:
