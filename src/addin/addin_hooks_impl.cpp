@@ -6,6 +6,7 @@
 #include "addin/companion_workbook.h"
 #include "addin/my_addin.h"
 #include "dialogs/options/model_dialog.h"
+#include "dialogs/options/model_store.h"
 #include "dialogs/ref_edit.h"
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/addin_module.h"
@@ -125,8 +126,10 @@ void InstallAddinHooks() {
     }
   });
   GetMainDialogCommands().showModelDialog = ShowModelDialog;
+  InstallModelStoreDialogs(ModelStoreCalls{});
 }
 void RemoveAddinHooks() {
+  RemoveModelStoreDialogs();
   GetMainDialogCommands().showModelDialog = nullptr;
   CRefEdit::SetModelWorksheetProvider(nullptr);
   if (&GetModelAddin() == &g_modelAddin) SetModelAddin(g_previousModelAddin);

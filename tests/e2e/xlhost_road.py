@@ -56,9 +56,12 @@ class RoadCase(unittest.TestCase):
         self.assertEqual(rc, 0, err)
 
 
-def write_book(path, sheets, names, workbook_names=()):
-    """A workbook file: sheets [(name, {cell: value or '=formula'})]; names [(name, sheetIndex, refersTo)],
-    hidden and sheet-level; workbook_names [(name, refersTo)], visible and workbook-level."""
+def write_book(path, sheets, names, workbook_names=(), cell_styles=None):
+    """A workbook file: sheets [(name, {cell: number, text or '=formula'})]; names [(name, sheetIndex, refersTo)],
+    hidden and sheet-level; workbook_names [(name, refersTo)], visible and workbook-level; cell_styles
+    {sheetIndex: {cell: named cell style}}."""
+    cell_styles = cell_styles or {}
+    style_names = sorted({style for cells in cell_styles.values() for style in cells.values()})
     ct = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>',
           '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">',
           '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>',
@@ -66,6 +69,8 @@ def write_book(path, sheets, names, workbook_names=()):
           '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>']
     for i in range(len(sheets)):
         ct.append(f'<Override PartName="/xl/worksheets/sheet{i+1}.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>')
+    if style_names:
+        ct.append('<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>')
     ct.append('</Types>')
     rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
             '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
@@ -81,13 +86,28 @@ def write_book(path, sheets, names, workbook_names=()):
     for name, sheet, ref in names:
         wb.append(f'<definedName name="{name}" localSheetId="{sheet}" hidden="1">{escape(ref)}</definedName>')
     wb.append('</definedNames></workbook>')
+    if style_names:
+        wbrels.append(f'<Relationship Id="rId{len(sheets)+1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>')
     wbrels.append('</Relationships>')
     with zipfile.ZipFile(path, "w") as z:
         z.writestr("[Content_Types].xml", "".join(ct))
         z.writestr("_rels/.rels", rels)
         z.writestr("xl/workbook.xml", "".join(wb))
         z.writestr("xl/_rels/workbook.xml.rels", "".join(wbrels))
+        if style_names:
+            n = len(style_names) + 1
+            z.writestr("xl/styles.xml", "".join([
+                '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">',
+                '<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>',
+                '<fills count="1"><fill><patternFill patternType="none"/></fill></fills>',
+                '<borders count="1"><border/></borders>',
+                f'<cellStyleXfs count="{n}">' + '<xf numFmtId="0" fontId="0" fillId="0" borderId="0"/>' * n + '</cellStyleXfs>',
+                f'<cellXfs count="{n}">' + "".join(f'<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="{k}"/>' for k in range(n)) + '</cellXfs>',
+                f'<cellStyles count="{n}"><cellStyle name="Normal" xfId="0" builtinId="0"/>'
+                + "".join(f'<cellStyle name="{escape(name)}" xfId="{k + 1}"/>' for k, name in enumerate(style_names)) + '</cellStyles>',
+                '</styleSheet>']))
         for i, (_, cells) in enumerate(sheets):
+            styled = cell_styles.get(i, {})
             rows = {}
             for cell, value in cells.items():
                 r = int("".join(ch for ch in cell if ch.isdigit()))
@@ -96,10 +116,13 @@ def write_book(path, sheets, names, workbook_names=()):
             for r in sorted(rows):
                 xml.append(f'<row r="{r}">')
                 for cell, value in sorted(rows[r]):
+                    style = f' s="{style_names.index(styled[cell]) + 1}"' if cell in styled else ''
                     if isinstance(value, str) and value.startswith("="):
-                        xml.append(f'<c r="{cell}"><f>{value[1:]}</f></c>')
+                        xml.append(f'<c r="{cell}"{style}><f>{escape(value[1:])}</f></c>')
+                    elif isinstance(value, str):
+                        xml.append(f'<c r="{cell}"{style} t="inlineStr"><is><t>{escape(value)}</t></is></c>')
                     else:
-                        xml.append(f'<c r="{cell}"><v>{value}</v></c>')
+                        xml.append(f'<c r="{cell}"{style}><v>{value}</v></c>')
                 xml.append('</row>')
             xml.append('</sheetData></worksheet>')
             z.writestr(f"xl/worksheets/sheet{i+1}.xml", "".join(xml))

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "dialogs/options/model_store.h"
 #include "dialogs/options/option_text.h"
 #include "hostbridge/excel_application.h"
 #include "macroapi/option_tables.h"
@@ -24,6 +25,26 @@ bool IsWholeKind(OptionKind kind) { return kind == OptionKind::kInt || kind == O
 }  // namespace
 
 // ---- COptionsPage ------------------------------------------------------------------------------
+
+// The General pages' model buttons: Load Model and Save Model, 1082 and 1083 on the Evolutionary page.
+BEGIN_MESSAGE_MAP(COptionsPage, CTabPage)
+  ON_BN_CLICKED(1182, &COptionsPage::OnSaveModel)
+  ON_BN_CLICKED(1083, &COptionsPage::OnSaveModel)
+  ON_BN_CLICKED(1183, &COptionsPage::OnLoadModel)
+  ON_BN_CLICKED(1082, &COptionsPage::OnLoadModel)
+END_MESSAGE_MAP()
+
+void COptionsPage::OnSaveModel() {
+  auto* dialog = dynamic_cast<CEngineDialog*>(&m_owner);
+  if (m_page != 0 || !dialog) return;
+  RunSaveModelFromPage(this, *dialog, [dialog] { return dialog->Apply(); });
+}
+
+void COptionsPage::OnLoadModel() {
+  auto* dialog = dynamic_cast<CEngineDialog*>(&m_owner);
+  if (m_page != 0 || !dialog) return;
+  RunLoadModelFromPage(this, *dialog);
+}
 
 COptionsPage::COptionsPage(UINT templateId, COptionsOwner& owner, int page)
     : CTabPage(templateId), m_owner(owner), m_page(page) {

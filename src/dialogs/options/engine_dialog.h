@@ -45,6 +45,10 @@ class COptionsPage : public CTabPage {
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
+  // The General page's Save Model and Load Model buttons.
+  afx_msg void OnSaveModel();
+  afx_msg void OnLoadModel();
+  DECLARE_MESSAGE_MAP()
 
  private:
   void ExchangeField(CDataExchange* dx, int index);

@@ -63,7 +63,7 @@ void F::PutBold(Call& c) { Record(c, L"Bold"); }
 void F::PutItalic(Call& c) { Record(c, L"Italic"); }
 void F::PutColorIndex(Call& c) { Record(c, L"ColorIndex"); }
 void F::PutSize(Call& c) { Record(c, L"Size"); }
-void F::GetName(Call& c) { c.SetText(kind_ == Kind::Style ? L"Normal" : L"Calibri"); }
+void F::GetName(Call& c) { c.SetText(kind_ == Kind::Style ? styleName_ : L"Calibri"); }
 void F::PutName(Call& c) { Record(c, L"Name"); }
 
 void F::ShowLevels(Call& c) {

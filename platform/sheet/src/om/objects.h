@@ -254,6 +254,7 @@ class RangeObject final : public ModelObject {
   // Formatting members that are accepted and recorded.
   void GetFont(Call& c);
   void GetStyle(Call& c);
+  void PutStyle(Call& c);
   void GetHyperlinks(Call& c);
   void AutoFormat(Call& c);
   void AutoFit(Call& c);
@@ -531,10 +532,13 @@ class FormatObject final : public ModelObject {
   void PutName(Call& c);
   void ShowLevels(Call& c);
   void AddHyperlink(Call& c);
+  // The name a Style object answers (its cell's named style).
+  void SetStyleName(std::wstring name) { styleName_ = std::move(name); }
 
  private:
   Kind kind_;
   std::wstring target_;
+  std::wstring styleName_ = L"Normal";
 };
 
 // Helpers shared by the classes.

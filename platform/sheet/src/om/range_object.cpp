@@ -1,6 +1,7 @@
 // The Range object: values, formulas in every dialect, addresses, navigation (Item, Cells,
 // Offset, Resize, Rows, Columns, Areas), Find, comments, number formats, precedents, and the
 // formatting members that are accepted and recorded.
+#include "model/cell_styles.h"
 #include "om/objects.h"
 #include "om/value_variant.h"
 
@@ -40,7 +41,7 @@ const Member kRangeMembers[] = {
     Get<&R::GetResize>(0x100, L"Resize", L"RowSize,ColumnSize"),
     Get<&R::GetRow>(0x101, L"Row"),
     Get<&R::GetRows>(0x102, L"Rows"),
-    Get<&R::GetStyle>(0x104, L"Style"),
+    Prop<&R::GetStyle, &R::PutStyle>(0x104, L"Style"),
     Prop<&R::GetFormula, &R::PutFormula>(0x105, L"Formula"),
     Prop<&R::GetFormulaLocal, &R::PutFormulaLocal>(0x107, L"FormulaLocal"),
     Prop<&R::GetFormulaR1C1, &R::PutFormulaR1C1>(0x108, L"FormulaR1C1"),
@@ -547,7 +548,17 @@ void R::GetDirectDependents(Call& c) { Related(c, false, false); }
 
 // ---- formatting: accepted and recorded ----
 void R::GetFont(Call& c) { c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Font, Describe())); }
-void R::GetStyle(Call& c) { c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Style, Describe())); }
+void R::GetStyle(Call& c) {
+  const RangeRef& a = areas().front();
+  auto style = Make<FormatObject>(app_, FormatObject::Kind::Style, Describe());
+  style->SetStyleName(CellStyleName(*a.sheet, a.area.row1, a.area.col1));
+  c.SetObject(style);
+}
+// A style given by its name (or a Style object, by its name) becomes the style of every cell.
+void R::PutStyle(Call& c) {
+  std::wstring name = PutText(c);
+  for (const RangeRef& a : areas()) SetCellStyleName(*a.sheet, a.area, name);
+}
 void R::GetHyperlinks(Call& c) {
   c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Hyperlinks, Describe()));
 }

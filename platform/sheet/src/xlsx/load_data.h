@@ -40,6 +40,7 @@ struct SheetData {
   bool visible = true;
   std::vector<CellData> cells;
   std::vector<std::pair<CellPos, std::wstring>> comments;
+  std::vector<std::pair<CellPos, std::wstring>> styleNames;  // cells of a named style other than Normal
   std::vector<TableData> tables;
   std::vector<std::pair<int32_t, bool>> hiddenRows;  // row, hidden by the sheet's autofilter
   std::vector<int32_t> hiddenColumns;

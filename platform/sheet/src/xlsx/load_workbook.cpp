@@ -8,6 +8,7 @@
 #include "win32/testing.h"
 #include "xlsx/formula_io.h"
 #include "xlsx/load_data.h"
+#include "model/cell_styles.h"
 #include "xlsx/styles.h"
 #include "xlsx/xml_text.h"
 #include "xlsx/xml_util.h"
@@ -170,6 +171,9 @@ class BookReader {
       for (const auto& [key, xf] : out.sheets[i].kept.cellStyles) {
         std::wstring code = styles.CodeOfXf(xf);
         if (!code.empty()) formats_[i].emplace_back(CellPos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)}, code);
+        std::wstring style = styles.StyleNameOfXf(xf);
+        if (!style.empty() && style != L"Normal")
+          out.sheets[i].styleNames.emplace_back(CellPos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)}, style);
       }
 
     // Other workbooks that formulas refer to, known by the values the file keeps of them. Their
@@ -308,6 +312,8 @@ class BookBuilder {
     for (size_t i = 0; i < data_.sheets.size(); ++i) AddTables(book.sheet(i), data_.sheets[i]);
     DefineNames(book);
     for (size_t i = 0; i < data_.sheets.size(); ++i) EnterCells(book.sheet(i), data_.sheets[i], formats_[i]);
+    for (size_t i = 0; i < data_.sheets.size(); ++i)
+      for (const auto& [pos, style] : data_.sheets[i].styleNames) SetCellStyleName(book.sheet(i), Area::Cell(pos), style);
     book.Activate(book.sheet(data_.activeTab < book.SheetCount() ? data_.activeTab : 0));
     return book;
   }

@@ -47,7 +47,13 @@ bool StyleTable::Load(const std::string& xml, std::string& error) {
   pugi::xml_node xfs = Child(root, "cellXfs");
   if (!xfs) xfs = EnsureChildInOrder(root, "cellXfs", kStyleOrder);
   for (pugi::xml_node x = xfs.first_child(); x; x = x.next_sibling())
-    if (LocalName(x) == "xf") xfFormat_.push_back(x.attribute("numFmtId").as_int());
+    if (LocalName(x) == "xf") {
+      xfFormat_.push_back(x.attribute("numFmtId").as_int());
+      xfStyle_.push_back(x.attribute("xfId").as_int());
+    }
+  if (pugi::xml_node named = Child(root, "cellStyles"))
+    for (pugi::xml_node n = named.first_child(); n; n = n.next_sibling())
+      if (LocalName(n) == "cellStyle") styleNames_.emplace(n.attribute("xfId").as_int(), FromUtf8(n.attribute("name").value()));
   if (xfFormat_.empty()) {
     pugi::xml_node x = xfs.append_child((PrefixOf(root) + "xf").c_str());
     x.append_attribute("numFmtId") = 0;
@@ -62,6 +68,12 @@ std::wstring StyleTable::CodeOfId(int id) const {
   std::wstring_view code = BuiltinFormatCode(id);
   if (CompareTextNoCase(code, L"General") == 0) return {};
   return std::wstring(code);
+}
+
+std::wstring StyleTable::StyleNameOfXf(uint32_t xf) const {
+  if (xf >= xfStyle_.size()) return {};
+  auto it = styleNames_.find(xfStyle_[xf]);
+  return it == styleNames_.end() ? std::wstring() : it->second;
 }
 
 std::wstring StyleTable::CodeOfXf(uint32_t xf) const {

@@ -17,6 +17,8 @@ class StyleTable {
   bool Load(const std::string& xml, std::string& error);
   // The format code of a cell style record ("" for General and for unknown records).
   std::wstring CodeOfXf(uint32_t xf) const;
+  // The name of the cell style (cellStyles) a cell style record is based on; "" when none.
+  std::wstring StyleNameOfXf(uint32_t xf) const;
   // The record showing `code` that is `baseXf` otherwise: baseXf itself when it shows that code.
   uint32_t XfFor(uint32_t baseXf, std::wstring_view code);
   std::string Save();
@@ -27,6 +29,8 @@ class StyleTable {
 
   pugi::xml_document doc_;
   std::vector<int> xfFormat_;                 // number format id per cellXfs record
+  std::vector<int> xfStyle_;                  // the xfId (cellStyleXfs record) per cellXfs record
+  std::map<int, std::wstring> styleNames_;    // cellStyles names by their xfId
   std::map<int, std::wstring> custom_;        // custom number formats by id
   std::map<std::pair<uint32_t, int>, uint32_t> derived_;
 };
