@@ -126,7 +126,7 @@ void InstallAddinHooks() {
     }
   });
   GetMainDialogCommands().showModelDialog = ShowModelDialog;
-  InstallModelStoreDialogs(ModelStoreCalls{});
+  InstallModelStoreDialogs();
 }
 void RemoveAddinHooks() {
   RemoveModelStoreDialogs();

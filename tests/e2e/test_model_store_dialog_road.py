@@ -153,6 +153,72 @@ class ModelStoreDialogRoad(RoadCase):
         for name in ("solver_adj", "solver_opt", "solver_num", "solver_lhs1", "solver_rhs1"):
             self.assertEqual(after[name], before[name], name)
 
+    # ----- saving and loading through the dialogs, against the macro road -----
+
+    def model_names(self, book):
+        return {k: v for k, v in self.names(book).items() if k.startswith("solver_")}
+
+    def macro(self, source, lines):
+        path = os.path.join(self.folder.name, "macro.bas")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("Sub M()\n" + "".join("    " + line + "\n" for line in lines) + "End Sub\n")
+        out_book = os.path.join(self.folder.name, "macro-out.xlsx")
+        rc, out, err = self.run_xlhost("run", source, path, "--save", out_book)
+        self.assertEqual(rc, 0, err + out)
+        return out_book
+
+    def test_save_reset_and_load_through_the_dialogs_give_the_macro_roads_model(self):
+        source = os.path.join(EXAMPLES, "product-mix.xlsx")
+        out, saved = self.ui(source, OPEN_SAVE + ["pick Sheet1!H2", "click OK"] + CLOSE_ALL)
+        save_call = 'SolverSave SaveArea:="$H$2", Format:=1, ModelName:="Sheet1"'
+        self.assertIn(save_call, self.records(out))
+        self.assertFalse(any(r.startswith("SolverLPOptions") for r in self.records(out)[self.records(out).index(save_call):]))
+        saved_copy = os.path.join(self.folder.name, "dialog-saved.xlsx")
+        os.replace(saved, saved_copy)
+
+        out, loaded = self.ui(saved_copy, [MENU, "answer OK", 'click "&Reset All"', "click Options",
+                                           'click "&Load Model..."', "pick Sheet1!H2:H7", "click OK",
+                                           "click Cancel", "click Close"])
+        load_call = 'SolverLoad LoadArea:="$H$2:$H$7", Merge:=FALSE, Format:=1, ModelName:=""'
+        records = self.records(out)
+        self.assertIn(load_call, records)
+        # Only the one call: the option calls the load makes are not the user's.
+        self.assertEqual([r for r in records[records.index("SolverReset") + 1:] if not r.startswith("SolverOK")],
+                         [load_call])
+        # The loaded engine's options dialog is shown again, for the model now loaded.
+        self.assertEqual([r[0] for r in self.renderings(out, "LP/Quadratic Solver Options")], ["open", "close"])
+
+        # The macro road on the same workbook: the recorded save writes the same cells, and the
+        # recorded load after a reset gives the same model.
+        resaved = self.macro(saved_copy, ["SolverReset", save_call])
+        self.assertEqual(self.cells(resaved, "H2:H8"), self.cells(saved_copy, "H2:H8"))
+        by_macro = self.macro(saved_copy, ["SolverReset", load_call])
+        dialog_names, macro_names = self.model_names(loaded), self.model_names(by_macro)
+        diffs = {n: (dialog_names.get(n), macro_names.get(n)) for n in set(dialog_names) | set(macro_names)
+                 if dialog_names.get(n) != macro_names.get(n)}
+        self.assertEqual(diffs, {})
+        rc, out, err = self.run_xlhost("solve", loaded)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Objective\tSheet1!$F$12\t1425", out)
+
+    def test_a_named_model_in_the_function_form_is_listed_and_loaded_by_name(self):
+        source = os.path.join(EXAMPLES, "product-mix.xlsx")
+        out, saved = self.ui(source, OPEN_SAVE + ["select 1179 ZYM functions", 'type 1192 Plan "A"', "type 1180 $H$2",
+                                                  "click OK"] + CLOSE_ALL)
+        self.assertIn('SolverSave SaveArea:="$H$2", Format:=2, ModelName:="Plan ""A"""', self.records(out))
+        saved_copy = os.path.join(self.folder.name, "dialog-saved.xlsx")
+        os.replace(saved, saved_copy)
+        # Loaded over the model itself: the prompt's Merge appends the entries after the existing ones.
+        out, loaded = self.ui(saved_copy, OPEN_LOAD + ['select 1190 Plan "A"', "click OK", "click &Merge",
+                                                       "click Cancel", "click Close"])
+        self.assertIn('combo 1190 "Select a range" items "Select a range"* "Plan \\"A\\""',
+                      self.renderings(out, "Load Model")[0][1])
+        self.assertIn('SolverLoad LoadArea:="$F$12", Merge:=TRUE, Format:=2, ModelName:="Plan ""A"""',
+                      self.records(out))
+        names = self.names(loaded)
+        self.assertEqual(names.get("solver_num"), "=2")
+        self.assertEqual(names.get("solver_lhs2"), names.get("solver_lhs1"))
+
     # ----- the What's Best import -----
 
     def test_the_whats_best_model_is_imported_and_solves_to_its_optimum(self):

@@ -31,8 +31,8 @@ std::wstring Upper(const CString& text) {
   return upper.GetString();
 }
 
-// The open model re-read from its sheet after a load, so that its lists and engine show the model
-// the sheet now holds. A sheet without a complete model keeps what the dialog showed.
+// The open model re-read from its sheet after an import, so that its lists and engine show the
+// model the sheet now holds. A sheet without a complete model keeps what the dialog showed.
 void RereadOpenModel(CMainDlg* model) {
   if (!model) return;
   try {
@@ -227,12 +227,13 @@ void CDlgLoad::OnOK() {
   const Excel::CArg format = Excel::CArg::Int(source == kRange ? 1 : 0);
   const Excel::CArg name = Excel::CArg::Text(modelName.GetString());
   const ModelStoreCalls& calls = GetModelStoreCalls();
-  const int32_t result = calls.load ? calls.load(area.Get(), mergeArg.Get(), format.Get(), name.Get()) : -1;
+  const int32_t result = WithoutRecording([&] {
+    return calls.load ? calls.load(area.Get(), mergeArg.Get(), format.Get(), name.Get()) : -1;
+  });
   if (result != 0) {
     ShowError(m_hWnd, LoadAddinString(kIdsCannotLoad));
     return;
   }
-  RereadOpenModel(model);
   CString text;
   text.Format(L"%s %s:=%s, %s:=%s, %s:=%s, %s:=%s", LoadAddinString(kIdsLoadProcedure).GetString(),
               LoadAddinString(kIdsLoadAreaArgument).GetString(), ModelFormat::Quoted(areaText.GetString()).c_str(),

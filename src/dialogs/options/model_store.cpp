@@ -1,48 +1,39 @@
 // Shared steps of the Save Model and Load Model dialogs (see model_store.h).
 #include "dialogs/options/model_store.h"
 
-#include <vector>
-
 #include "dialogs/options/load_model_dialog.h"
-#include "dialogs/options/model_dialog.h"
 #include "dialogs/options/save_model_dialog.h"
 #include "dialogs/ref_edit.h"
 #include "hostbridge/excel_application.h"
+#include "macroapi/macro_exports.h"
+#include "macroapi/model_save.h"
 #include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/model_queries.h"
-#include "solve/engine_list.h"
 
 ModelStoreCalls& GetModelStoreCalls() {
   static ModelStoreCalls calls;
   return calls;
 }
 
-long NeededSaveCells(CMainDlg* model, int format) {
-  const long blocks = model ? model->variables.GetSize() : 0;
-  const long constraints = model ? model->constraints.GetSize() : 0;
-  if (format == 1) return 3 + blocks + constraints;
-  long changed = 0;
+int32_t WithoutRecording(const std::function<int32_t()>& call) {
+  CModelAddin& addin = GetModelAddin();
+  const bool suppressed = addin.GetSuppressRecording();
+  addin.SetSuppressRecording(true);
+  int32_t result = -1;
   try {
-    // The engine solver_eng numbers; a number past the list counts as the first engine.
-    const std::vector<CEngineInfo*> engines = GetModelAddin().GetEngineList();
-    if (!engines.empty()) {
-      const int number = ModelEngineNumber(Excel::g_excelApp.GetActiveSheet(), static_cast<int>(engines.size()));
-      std::vector<CEngineParam> params;
-      engines[static_cast<size_t>(number - 1)]->GetChangedParams(params);
-      changed += static_cast<long>(params.size());
-    }
-  } catch (Excel::CComException&) {
+    result = call();
+  } catch (...) {
+    result = -1;
   }
-  if (model) {
-    if (auto* modelDialog = dynamic_cast<CModelDialog*>(model->modelDialog.get())) {
-      std::vector<CEngineParam> params;
-      modelDialog->CollectChangedParams(params);
-      changed += static_cast<long>(params.size());
-    }
-  }
-  return 2 + blocks + constraints + changed;
+  addin.SetSuppressRecording(suppressed);
+  return result;
+}
+
+long NeededSaveCells(CMainDlg* model, int format) {
+  const bool functionForm = format != 1;
+  if (!model) return functionForm ? 2 : 3;
+  return Ambrel::Macro::SavedModelCellCount(*model, functionForm);
 }
 
 CString DisplayReference(const CString& externalLocalAddress) {
@@ -91,9 +82,8 @@ void RunLoadModelFromPage(CWnd* page, CDialog& optionsDialog) {
   if (CMainDlg* model = GetModelAddin().GetOpenDialog()) model->reopenOptions = true;
 }
 
-void InstallModelStoreDialogs(ModelStoreCalls calls) {
-  if (calls.save) GetModelStoreCalls().save = std::move(calls.save);
-  if (calls.load) GetModelStoreCalls().load = std::move(calls.load);
+void InstallModelStoreDialogs() {
+  GetModelStoreCalls() = ModelStoreCalls{SolvSave, SolvLoad};
   CMainDialogCommands& commands = GetMainDialogCommands();
   commands.showSaveModel = [](CMainDlg& dialog) {
     CDlgSave save(&dialog);

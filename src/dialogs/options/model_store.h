@@ -1,5 +1,5 @@
 // What the Save Model and Load Model dialogs share: the macro interface's save and load they call
-// (the add-in installs SolvSave and SolvLoad; tests their own), the counts of the model they work
+// (SolvSave and SolvLoad once installed; tests may put their own), the counts of the model they work
 // on, the running of both dialogs from an engine options dialog's General page and from the
 // Solver Parameters dialog's options round, and small layout steps.
 #pragma once
@@ -22,6 +22,10 @@ struct ModelStoreCalls {
 // The process-wide calls (empty: every save or load fails).
 ModelStoreCalls& GetModelStoreCalls();
 
+// Runs a save or load call with the add-in's recording suppressed: the dialog records the one
+// equivalent call itself, not the option calls the load makes on its way. The call's result.
+int32_t WithoutRecording(const std::function<int32_t()>& call);
+
 // String ids the two dialogs use.
 inline constexpr UINT kIdsStoreCaption = 2001;        // "Ambrel V7.0"
 inline constexpr UINT kIdsCannotLoad = 2010;          // "Cannot load model from this area."
@@ -36,8 +40,7 @@ inline constexpr UINT kIdsModelNameArgument = 147;    // "ModelName"
 inline constexpr UINT kIdsSaveProcedure = 148;        // "SolverSave"
 inline constexpr UINT kIdsSaveAreaArgument = 149;     // "SaveArea"
 
-// The cells a save of the open model needs: classic (format 1) 3 + V + C; the function form
-// 2 + V + C + E + M, E and M the changed engine and model parameters.
+// The cells a save of the open model (none: an empty one) needs in the form of `format` (1 classic).
 long NeededSaveCells(CMainDlg* model, int format);
 
 // The area text the dialogs propose: the reference as the user sees it, relative to the active sheet.
@@ -50,9 +53,9 @@ CString DisplayReference(const CString& externalLocalAddress);
 void RunSaveModelFromPage(CWnd* page, CDialog& optionsDialog, const std::function<bool()>& applyOptions);
 void RunLoadModelFromPage(CWnd* page, CDialog& optionsDialog);
 
-// Installs the Solver Parameters dialog's save and load hooks (an engine's options macro asking for
-// them) and, when given, the macro interface's save and load.
-void InstallModelStoreDialogs(ModelStoreCalls calls);
+// Installs the macro interface's SolvSave and SolvLoad as the calls, and the Solver Parameters
+// dialog's save and load hooks (an engine's options macro asking for them).
+void InstallModelStoreDialogs();
 // Takes the hooks and the calls away again.
 void RemoveModelStoreDialogs();
 
