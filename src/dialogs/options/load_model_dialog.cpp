@@ -227,9 +227,7 @@ void CDlgLoad::OnOK() {
   const Excel::CArg format = Excel::CArg::Int(source == kRange ? 1 : 0);
   const Excel::CArg name = Excel::CArg::Text(modelName.GetString());
   const ModelStoreCalls& calls = GetModelStoreCalls();
-  const int32_t result = WithoutRecording([&] {
-    return calls.load ? calls.load(area.Get(), mergeArg.Get(), format.Get(), name.Get()) : -1;
-  });
+  const int32_t result = calls.load ? calls.load(area.Get(), mergeArg.Get(), format.Get(), name.Get()) : -1;
   if (result != 0) {
     ShowError(m_hWnd, LoadAddinString(kIdsCannotLoad));
     return;

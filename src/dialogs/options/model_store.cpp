@@ -16,20 +16,6 @@ ModelStoreCalls& GetModelStoreCalls() {
   return calls;
 }
 
-int32_t WithoutRecording(const std::function<int32_t()>& call) {
-  CModelAddin& addin = GetModelAddin();
-  const bool suppressed = addin.GetSuppressRecording();
-  addin.SetSuppressRecording(true);
-  int32_t result = -1;
-  try {
-    result = call();
-  } catch (...) {
-    result = -1;
-  }
-  addin.SetSuppressRecording(suppressed);
-  return result;
-}
-
 long NeededSaveCells(CMainDlg* model, int format) {
   const bool functionForm = format != 1;
   if (!model) return functionForm ? 2 : 3;

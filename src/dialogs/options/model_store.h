@@ -22,10 +22,6 @@ struct ModelStoreCalls {
 // The process-wide calls (empty: every save or load fails).
 ModelStoreCalls& GetModelStoreCalls();
 
-// Runs a save or load call with the add-in's recording suppressed: the dialog records the one
-// equivalent call itself, not the option calls the load makes on its way. The call's result.
-int32_t WithoutRecording(const std::function<int32_t()>& call);
-
 // String ids the two dialogs use.
 inline constexpr UINT kIdsStoreCaption = 2001;        // "Ambrel V7.0"
 inline constexpr UINT kIdsCannotLoad = 2010;          // "Cannot load model from this area."

@@ -138,8 +138,7 @@ void CDlgSave::OnOK() {
   const Excel::CArg area = Excel::CArg::Text(areaText.GetString());
   const Excel::CArg formatArg = Excel::CArg::Int(format);
   const Excel::CArg name = Excel::CArg::Text(modelName.GetString());
-  const int32_t result =
-      WithoutRecording([&] { return calls.save ? calls.save(area.Get(), formatArg.Get(), name.Get()) : -1; });
+  const int32_t result = calls.save ? calls.save(area.Get(), formatArg.Get(), name.Get()) : -1;
   if (result != 0) {
     Warn(m_hWnd, kIdsCannotSave, MB_ICONERROR);
     return;
