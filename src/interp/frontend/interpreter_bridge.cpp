@@ -45,6 +45,7 @@ struct InterpreterBridge::Model {
   std::vector<int32_t> relations;  // per row: kKindLessEqual, kKindEqual, kKindGreaterEqual; 0 the objective
   int32_t objective = -1;          // the objective's row, -1 without one
   double maximiseSign = 1;         // -1 for a maximised model
+  std::vector<double> rowLower, rowUpper;  // the rows' constant bounds
   bool sparse = false;
   std::vector<double> point;
   SolveContext* solve = nullptr;
@@ -259,6 +260,11 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     model.maximiseSign = c.counters.maximise ? -1.0 : 1.0;
   }
   model.sparse = sparse != 0;
+  model.rowLower.assign(static_cast<size_t>(m), 0.0);
+  model.rowUpper.assign(static_cast<size_t>(m), 0.0);
+  if (static_cast<int32_t>(model.functions.functions.size()) == m &&
+      !GetConstraintBounds(c, model.rowLower.data(), model.rowUpper.data(), -HUGE_VAL, HUGE_VAL))
+    return 13;
   if (static_cast<int32_t>(model.functions.functions.size()) != m) {
     model_.reset();  // rows the interpreter does not form: the cells evaluate them
     return 0;
@@ -585,7 +591,50 @@ int32_t InterpreterBridge::EvalReal(const double* x, double* f) {
   return EvaluateRows(f) ? 1 : 0;
 }
 
-int32_t InterpreterBridge::EvalRealChecked(const double* x, double* f, double, int32_t*) { return EvalReal(x, f); }
+// The rows one by one, the objective first unless an order is given; the evaluation stops (0) as
+// soon as the objective is worse than the bound or, with an order, a row is violated by more than
+// the engine's precision.
+int32_t InterpreterBridge::EvalRealChecked(const double* x, double* f, double bound, int32_t* order) {
+  if (!Built() || !x || !f) return 0;
+  Model& model = *model_;
+  const int32_t m = model.rows();
+  model.point.assign(x, x + model.variables.count());
+  double precision = 1e-8;
+  HostGetDoubleOption(model.solve, &precision, 0);
+  for (int32_t k = 0; k < m; ++k) {
+    int32_t i = k;
+    if (order) {
+      i = order[k];
+      if (i < 0 || i >= m) return 0;
+    } else if (model.objective >= 0) {
+      i = k == 0 ? model.objective : (k <= model.objective ? k - 1 : k);
+    }
+    double value = 0;
+    if (!model.evaluator->EvalReal(i, model.point, value)) return 0;
+    value *= model.factors[static_cast<size_t>(i)];
+    f[i] = value;
+    if (i == model.objective) {
+      if (model.maximiseSign > 0 ? value > bound : value < bound) return 0;
+      continue;
+    }
+    if (!order) continue;
+    const double lower = model.rowLower[static_cast<size_t>(i)], upper = model.rowUpper[static_cast<size_t>(i)];
+    switch (model.relations[static_cast<size_t>(i)]) {
+      case kKindEqual:
+        if (std::fabs(value - lower) > precision) return 0;
+        break;
+      case kKindLessEqual:
+        if (value - upper > precision) return 0;
+        break;
+      case kKindGreaterEqual:
+        if (value - lower < -precision) return 0;
+        break;
+      default:
+        break;
+    }
+  }
+  return 1;
+}
 
 int32_t InterpreterBridge::EvalOneVariable(double* f, int32_t i, double a) {
   if (!Built() || !f || i < 0 || i >= model_->variables.count()) return 0;

@@ -257,3 +257,43 @@ TEST_F(QuadraticModel, WholeJacobianAndObjectiveHessianForTheSetUp) {
 
 }  // namespace
 }  // namespace bridgetest
+
+namespace bridgetest {
+namespace {
+
+// Ordinal 18: the objective first and cut off by the bound; with an order, rows in that order and
+// cut off at the first one violated by more than the precision (E4 = SQRT(B2+4) = C2 is 0.236 off
+// at the start point).
+TEST_F(SmoothModel, CheckedEvaluationStopsAtTheBoundOrTheFirstViolatedRow) {
+  SetUpProblem();
+  const std::vector<double> x = {1, 2, 1.5};
+  ASSERT_EQ(Build(), 0);
+  const int m = engine().Rows();
+  std::vector<double> all(static_cast<size_t>(m));
+  ASSERT_EQ(bridge->EvalReal(x.data(), all.data()), 1);
+  const double objective = all[static_cast<size_t>(m - 1)];
+
+  std::vector<double> f(static_cast<size_t>(m), -99);
+  EXPECT_EQ(bridge->EvalRealChecked(x.data(), f.data(), objective + 1, nullptr), 1);
+  EXPECT_EQ(f, all) << "no order: every row, none tested";
+
+  std::fill(f.begin(), f.end(), -99);
+  EXPECT_EQ(bridge->EvalRealChecked(x.data(), f.data(), objective - 1, nullptr), 0);
+  EXPECT_EQ(f[static_cast<size_t>(m - 1)], objective);
+  for (int i = 0; i + 1 < m; ++i) EXPECT_EQ(f[static_cast<size_t>(i)], -99) << "row " << i << " is not evaluated";
+
+  std::vector<int32_t> order(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i) order[static_cast<size_t>(i)] = i;
+  std::fill(f.begin(), f.end(), -99);
+  EXPECT_EQ(bridge->EvalRealChecked(x.data(), f.data(), 1e30, order.data()), 0);
+  for (int i = 0; i <= 2; ++i) EXPECT_EQ(f[static_cast<size_t>(i)], all[static_cast<size_t>(i)]) << i;
+  for (int i = 3; i < m; ++i) EXPECT_EQ(f[static_cast<size_t>(i)], -99) << i;
+  // At B2 = 1, C2 = SQRT(5), B3 = 3 every row holds.
+  const std::vector<double> feasible = {1, std::sqrt(5.0), 3};
+  EXPECT_EQ(bridge->EvalRealChecked(feasible.data(), f.data(), 1e30, order.data()), 1);
+  order[0] = m;
+  EXPECT_EQ(bridge->EvalRealChecked(feasible.data(), f.data(), 1e30, order.data()), 0) << "an order beyond the rows";
+}
+
+}  // namespace
+}  // namespace bridgetest
