@@ -11,6 +11,7 @@
 #include "model/model_format.h"
 #include "model/model_queries.h"
 #include "model/name_reads.h"
+#include "reports/model_rows.h"
 #include "reports/report_frame.h"
 #include "reports/table_cursor.h"
 #include "solve/engine_list.h"
@@ -38,49 +39,13 @@ CString DurationText(int64_t seconds) {
   return format;
 }
 
-// A comment name's text: its ="..." constant without the quotes, doubled quotes made single.
-CString CommentOf(Excel::CExcelWorksheet& sheet, const std::wstring& name) {
-  Excel::CExcelName item;
-  if (!sheet.GetNames().TryGetItem(name.c_str(), item)) return CString();
-  CString text = item.GetRefersToLocal();
-  if (text.Left(1) == L"=") text = text.Mid(1);
-  if (text.GetLength() >= 2 && text[0] == L'"' && text[text.GetLength() - 1] == L'"') {
-    text = text.Mid(1, text.GetLength() - 2);
-    text.Replace(L"\"\"", L"\"");
-  }
-  return text;
-}
-
-// A right side as the record keeps it ("R5C4" for a cell, else the value's text) shown as the user
-// reads it: a cell as its reference on the row's sheet, any other text as it stands.
-bool IsRowColumnReference(const CString& text, int32_t& row, int32_t& column) {
-  return std::swscanf(text.GetString(), L"R%dC%d", &row, &column) == 2 && row > 0 && column > 0 &&
-         text.SpanIncluding(L"RC0123456789").GetLength() == text.GetLength();
-}
-
 class AnswerWriter {
  public:
   explicit AnswerWriter(bool outline) : m_outline(outline), m_frame(true) {}
   bool Write(const ReportRecordView& view);
 
  private:
-  struct Block {
-    bool open = false;
-    int32_t number = 0;
-    int32_t titleRow = 0;
-    CString firstRef, lastRef;
-    CString firstRhs, lastRhs;
-    CString relation;
-    bool rhsIsReference = false;
-    IDSHEET sheet = 0;
-  };
-  Excel::CExcelWorksheet& SheetOf(IDSHEET id);
-  CString CellRef(const ResultItem& item);
-  CString RightSide(const ResultItem& item, CString& shown);
-  void NumberFormatFrom(const CString& ref, int32_t row, int32_t column);
-  void OpenBlock(Block& block, int32_t number, IDSHEET sheet);
-  void CloseVariableBlock(Block& block);
-  void CloseConstraintBlock(Block& block);
+  using Block = ModelRows::Block;
   bool Tick();
   void WriteTarget(int32_t& firstTableRow);
   bool WriteVariables(TableCursor& cursor);
@@ -92,88 +57,14 @@ class AnswerWriter {
   CWorksheetCache m_cache;
   CRowColCache m_rowLabels{0};
   CRowColCache m_columnLabels{1};
+  ModelRows m_rows{m_cache, m_frame.ModelSheet()};
   const ReportRecord* m_record = nullptr;
   ReportRecordView m_view;
   TableCursor* m_cursor = nullptr;
-  std::map<IDSHEET, Excel::CExcelWorksheet> m_sheets;
   int32_t m_done = 0, m_total = 0;
 };
 
-Excel::CExcelWorksheet& AnswerWriter::SheetOf(IDSHEET id) {
-  auto it = m_sheets.find(id);
-  if (it != m_sheets.end()) return it->second;
-  const CString name = LookupSheetName(*m_record, id);
-  Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveWorkbook().GetWorksheets().GetItem(name.GetString());
-  return m_sheets.emplace(id, sheet).first->second;
-}
-
-CString AnswerWriter::CellRef(const ResultItem& item) {
-  return SheetOf(item.sheet).GetRange(L"A1").GetItemRC(item.row + 1, item.column + 1).GetExternalAddressLocal();
-}
-
-// The right side's reference (external) or its text, and in `shown` how the report shows it.
-CString AnswerWriter::RightSide(const ResultItem& item, CString& shown) {
-  CString text = item.text ? CString(item.text) : CString();
-  if (text.Left(1) == L"=") text = text.Mid(1);
-  int32_t row = 0, column = 0;
-  if (!IsRowColumnReference(text, row, column)) return shown = text, text;
-  const CString ref = SheetOf(item.sheet).GetRange(L"A1").GetItemRC(row, column).GetExternalAddressLocal();
-  shown = GetReferenceText(ref, CString());
-  return ref;
-}
-
-void AnswerWriter::NumberFormatFrom(const CString& ref, int32_t row, int32_t column) {
-  VARIANT format = Excel::g_excelApp.GetRange(ref.GetString()).GetNumberFormat();
-  m_cache.AddNumberFormat(row, column, format);
-  VariantClear(&format);
-}
-
 bool AnswerWriter::Tick() { return m_frame.Progress(2053, std::min(m_done++, m_total), m_total); }
-
-void AnswerWriter::OpenBlock(Block& block, int32_t number, IDSHEET sheet) {
-  block = Block{};
-  block.open = true;
-  block.number = number;
-  block.sheet = sheet;
-  block.titleRow = m_cursor->Row();
-  m_cursor->Skip(1);  // the title row, written when the block closes
-}
-
-CString BlockRange(const CString& firstRef, const CString& lastRef) {
-  Excel::CExcelApplication& app = Excel::g_excelApp;
-  return app.GetRangeFromCells(app.GetRange(firstRef.GetString()), app.GetRange(lastRef.GetString()))
-      .GetExternalAddressLocal();
-}
-
-void AnswerWriter::CloseVariableBlock(Block& block) {
-  if (!block.open) return;
-  const CString range = BlockRange(block.firstRef, block.lastRef);
-  const int32_t nameNumber = FindVariableBlock(block.number - 1);
-  const CString title = GetReferenceText(range, CString()) + L"   " +
-                        CommentOf(m_frame.ModelSheet(), ModelFormat::BlockCommentName(nameNumber));
-  m_cache.SetText(block.titleRow, 2, title.GetString());
-  m_cache.AddHeadingCell(block.titleRow, 2);
-  m_cache.AddGroup(RectangleAddress(block.titleRow + 1, 2, m_cursor->Row() - 1, 2).GetString());
-  m_cursor->Skip(1);
-  block.open = false;
-}
-
-void AnswerWriter::CloseConstraintBlock(Block& block) {
-  if (!block.open) return;
-  const CString range = BlockRange(block.firstRef, block.lastRef);
-  // A right side that is a cell shows the cells from the block's first to its last right side.
-  CString rhs = block.firstRhs;
-  if (block.rhsIsReference)
-    rhs = GetReferenceText(block.firstRhs == block.lastRhs ? block.firstRhs : BlockRange(block.firstRhs, block.lastRhs),
-                           CString());
-  const CString title = GetReferenceText(range, CString()) + block.relation + rhs + L"   " +
-                        CommentOf(m_frame.ModelSheet(), ModelFormat::ConstraintCommentName(block.number));
-  m_cache.SetText(block.titleRow, 2, title.GetString());
-  m_cache.AddHeadingCell(block.titleRow, 2);
-  m_cache.AddGroup(RectangleAddress(block.titleRow + 1, 2, m_cursor->Row() - 1, 2).GetString());
-  m_cursor->Skip(1);
-  block.open = false;
-}
 
 void AnswerWriter::WriteTarget(int32_t& firstTableRow) {
   Excel::CExcelWorksheet& model = m_frame.ModelSheet();
@@ -203,8 +94,8 @@ void AnswerWriter::WriteTarget(int32_t& firstTableRow) {
   VARIANT value = Excel::g_excelApp.GetRange(target.GetString()).GetValue2();
   m_cache.SetValue(14, 5, value);
   VariantClear(&value);
-  NumberFormatFrom(target, 14, 4);
-  NumberFormatFrom(target, 14, 5);
+  m_rows.NumberFormatFrom(target, 14, 4);
+  m_rows.NumberFormatFrom(target, 14, 5);
   firstTableRow = 3 + 14;
 }
 
@@ -216,12 +107,12 @@ bool AnswerWriter::WriteVariables(TableCursor& cursor) {
   for (int32_t i = 0; i < m_view.variables; ++i) {
     if (!Tick()) return false;
     const ResultItem& item = m_record->variableItems[i];
-    const CString ref = CellRef(item);
+    const CString ref = m_rows.CellRef(item);
     const CString text = GetReferenceText(ref, CString());
     if (m_outline) {
       if (!block.open || block.number != item.number) {
-        CloseVariableBlock(block);
-        OpenBlock(block, item.number, item.sheet);
+        m_rows.CloseVariableBlock(block, *m_cursor);
+        m_rows.OpenBlock(block, item.number, item.sheet, *m_cursor);
         block.firstRef = ref;
       }
       block.lastRef = ref;
@@ -231,11 +122,11 @@ bool AnswerWriter::WriteVariables(TableCursor& cursor) {
     m_cache.SetText(h, cursor.Column(3), GetCellCaption(m_rowLabels, m_columnLabels, ref).c_str());
     m_cache.SetNumber(h, cursor.Column(4), m_record->savedValues[i]);
     m_cache.SetNumber(h, cursor.Column(5), m_record->point[i]);
-    NumberFormatFrom(ref, h, cursor.Column(4));
-    NumberFormatFrom(ref, h, cursor.Column(5));
+    m_rows.NumberFormatFrom(ref, h, cursor.Column(4));
+    m_rows.NumberFormatFrom(ref, h, cursor.Column(5));
     cursor.NextRow();
     const bool last = i + 1 == m_view.variables;
-    if (m_outline && (last || m_record->variableItems[i + 1].number != block.number)) CloseVariableBlock(block);
+    if (m_outline && (last || m_record->variableItems[i + 1].number != block.number)) m_rows.CloseVariableBlock(block, *m_cursor);
   }
   cursor.EndTable();
   return true;
@@ -249,7 +140,7 @@ bool AnswerWriter::WriteConstraints(TableCursor& cursor) {
     for (UINT id : {2047u, 2048u, 2055u, 2056u, 2057u, 2058u}) headings.push_back(ReportString(id));
   else if (m_view.variables > 0)
     headings.push_back(ReportString(2046));
-  cursor.BeginTable(L"Constraints", headings, headings.size() > 1 ? 6 : 0);
+  cursor.BeginTable(ReportString(2054), headings, headings.size() > 1 ? 6 : 0);
 
   const auto status = [&](int32_t h, int32_t relation, double value, double lower, double upper) {
     const wchar_t* op = nullptr;
@@ -278,13 +169,13 @@ bool AnswerWriter::WriteConstraints(TableCursor& cursor) {
 
   const auto writeItem = [&](const ResultItem& item, Block& block, bool isBound, bool lastOfBlock) -> bool {
     if (!Tick()) return false;
-    const CString ref = CellRef(item);
+    const CString ref = m_rows.CellRef(item);
     const CString lhs = GetReferenceText(ref, CString());
     CString rhsShown, rhsRef;
-    if (item.kind < 4) rhsRef = RightSide(item, rhsShown);
+    if (item.kind < 4) rhsRef = m_rows.RightSide(item, rhsShown);
     if (m_outline) {
       if (!block.open || block.number != item.number) {
-        OpenBlock(block, item.number, item.sheet);
+        m_rows.OpenBlock(block, item.number, item.sheet, *m_cursor);
         block.firstRef = ref;
         block.firstRhs = rhsRef;
         block.rhsIsReference = rhsRef != rhsShown || rhsRef.Find(L'!') >= 0;
@@ -312,14 +203,14 @@ bool AnswerWriter::WriteConstraints(TableCursor& cursor) {
       m_cache.SetValue(h, cursor.Column(4), cell);
       VariantClear(&cell);
     }
-    NumberFormatFrom(ref, h, cursor.Column(4));
+    m_rows.NumberFormatFrom(ref, h, cursor.Column(4));
     const CString op = isBound && item.kind > 3 ? CString() : status(h, item.kind, value, lower, upper);
     if (!op.IsEmpty()) {
       m_cache.SetText(h, cursor.Column(5), (lhs + op + rhsShown).GetString());
       if (m_outline) block.relation = op;
     }
     cursor.NextRow();
-    if (m_outline && lastOfBlock) CloseConstraintBlock(block);
+    if (m_outline && lastOfBlock) m_rows.CloseConstraintBlock(block, *m_cursor);
     return true;
   };
 
@@ -357,7 +248,7 @@ bool AnswerWriter::WriteTypeConstraints(TableCursor& cursor) {
       if (!Tick()) return false;
       const CString ref = cells.GetItem(k).GetExternalAddressLocal();
       if (m_outline && !block.open) {
-        OpenBlock(block, i, 0);
+        m_rows.OpenBlock(block, i, 0, *m_cursor);
         block.firstRef = ref;
         block.relation = op;
       }
@@ -369,13 +260,13 @@ bool AnswerWriter::WriteTypeConstraints(TableCursor& cursor) {
       VARIANT value = Excel::g_excelApp.GetRange(ref.GetString()).GetValue2();
       m_cache.SetValue(h, cursor.Column(4), value);
       VariantClear(&value);
-      NumberFormatFrom(ref, h, cursor.Column(4));
+      m_rows.NumberFormatFrom(ref, h, cursor.Column(4));
       m_cache.SetText(h, cursor.Column(5), (lhs + op).GetString());
       m_cache.SetText(h, cursor.Column(6), ReportString(2060).GetString());
       m_cache.SetNumber(h, cursor.Column(7), 0);
       cursor.NextRow();
     }
-    if (m_outline) CloseConstraintBlock(block);
+    if (m_outline) m_rows.CloseConstraintBlock(block, *m_cursor);
   }
   return true;
 }
@@ -383,6 +274,7 @@ bool AnswerWriter::WriteTypeConstraints(TableCursor& cursor) {
 bool AnswerWriter::Write(const ReportRecordView& view) {
   m_view = view;
   m_record = view.record;
+  m_rows.SetRecord(m_record);
   m_frame.Open(1800, 2037, L"$A$1:$A$9", &m_cache);
 
   const ReportRecord& r = *m_record;
@@ -404,13 +296,9 @@ bool AnswerWriter::Write(const ReportRecordView& view) {
   // Block titles and the empty rows after blocks take rows of their own: without room for them
   // on the sheet the report is written without outline.
   if (m_outline) {
-    std::set<int32_t> blocks;
-    for (int32_t i = 0; i < view.variables; ++i) blocks.insert(r.variableItems[i].number);
-    int64_t rowsNeeded = int64_t(firstRow) + 8 + m_total + 2 * int64_t(blocks.size());
-    for (int32_t j = 0; j < view.rows; ++j)
-      if (j == 0 || r.rowItems[j].number != r.rowItems[j - 1].number) rowsNeeded += 2;
-    for (int32_t k = 0; k < view.bounds; ++k)
-      if (k == 0 || r.boundItems[k].number != r.boundItems[k - 1].number) rowsNeeded += 2;
+    const int64_t rowsNeeded = int64_t(firstRow) + 8 + m_total + 2 * int64_t(CountBlocks(r.variableItems, view.variables)) +
+                               2 * int64_t(CountBlocks(r.rowItems, view.rows)) +
+                               2 * int64_t(CountBlocks(r.boundItems, view.bounds));
     if (rowsNeeded >= m_frame.RowLimit()) m_outline = false;
   }
   TableCursor tables(m_cache, m_frame.RowLimit(), firstRow);
@@ -427,7 +315,7 @@ bool AnswerWriter::Write(const ReportRecordView& view) {
 bool WriteAnswerReport(bool outline) {
   const ReportRecordView view = TakeReportRecord();
   if (!view.record) {
-    ShowReportError(ReportString(2062).GetString());
+    ShowReportError(ReportString(kNoReportDataText).GetString());
     return false;
   }
   try {

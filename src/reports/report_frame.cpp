@@ -190,7 +190,7 @@ void ReportFrame::Open(UINT titleId, UINT headerTitleId, const wchar_t* boldColu
     } catch (Excel::CComException&) {
       if (n >= kSheetNameAttempts || !SheetNameTaken(book, name)) {
         Abandon();
-        if (n >= kSheetNameAttempts) throw Excel::CComException(E_FAIL, ReportString(2063).GetString(), L"", L"", 0);
+        if (n >= kSheetNameAttempts) throw Excel::CComException(E_FAIL, ReportString(kNoSheetNameText).GetString(), L"", L"", 0);
         throw;
       }
     }

@@ -19,6 +19,9 @@
 namespace Ambrel::Reports {
 
 CString ReportString(UINT id);
+// The writers' own failure texts: no report data from the last solve; no free sheet name.
+constexpr UINT kNoReportDataText = 2300;
+constexpr UINT kNoSheetNameText = 2301;
 
 // The status-bar progress of one writer; false when the user chose to stop (Escape, then Yes).
 // The bar is rewritten at most once a second; the first call always writes it.

@@ -27,10 +27,17 @@ CString RectangleAddress(int32_t top, int32_t left, int32_t bottom, int32_t righ
 }
 
 void TableCursor::BeginTable(const CString& title, const std::vector<CString>& headings, int32_t width) {
+  std::vector<std::vector<CString>> rows;
+  if (!headings.empty()) rows.push_back(headings);
+  BeginTableRows(title, rows, width);
+}
+
+void TableCursor::BeginTableRows(const CString& title, const std::vector<std::vector<CString>>& headingRows,
+                                 int32_t width) {
   m_title = title;
-  m_headings = headings;
+  m_headings = headingRows;
   m_width = width;
-  const int32_t needed = (title.IsEmpty() ? 0 : 1) + (headings.empty() ? 0 : 1) + 1;
+  const int32_t needed = (title.IsEmpty() ? 0 : 1) + static_cast<int32_t>(m_headings.size()) + 1;
   if (m_row + needed > m_limit) {
     m_offset += kColumnStep;
     m_row = kContinuedTitleRow;
@@ -40,13 +47,15 @@ void TableCursor::BeginTable(const CString& title, const std::vector<CString>& h
     ++m_row;
   }
   m_partFirstRow = m_row;
-  if (!headings.empty()) WriteHeadings();
+  WriteHeadings();
 }
 
 void TableCursor::WriteHeadings() {
-  for (size_t i = 0; i < m_headings.size(); ++i)
-    m_cache.SetText(m_row, Column(2 + static_cast<int32_t>(i)), m_headings[i].GetString());
-  ++m_row;
+  for (const std::vector<CString>& texts : m_headings) {
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (!texts[i].IsEmpty()) m_cache.SetText(m_row, Column(2 + static_cast<int32_t>(i)), texts[i].GetString());
+    ++m_row;
+  }
 }
 
 void TableCursor::NextRow() {
@@ -60,7 +69,7 @@ void TableCursor::NextRow() {
     ++m_row;
   }
   m_partFirstRow = m_row;
-  if (!m_headings.empty()) WriteHeadings();
+  WriteHeadings();
 }
 
 void TableCursor::QueuePart() {

@@ -31,6 +31,8 @@ class TableCursor {
   // column B in the next row (none when empty); data follow. Moves on to fresh columns first when
   // the title, headings and one data row would not fit.
   void BeginTable(const CString& title, const std::vector<CString>& headings, int32_t width);
+  // The same with several heading rows, from the top down; empty texts leave their cells empty.
+  void BeginTableRows(const CString& title, const std::vector<std::vector<CString>>& headingRows, int32_t width);
   // The next data row; continues the table to the right when it would reach the limit.
   void NextRow();
   // Skips rows (empty rows between blocks) without continuing a table.
@@ -48,7 +50,7 @@ class TableCursor {
   int32_t m_width = 0;
   int32_t m_partFirstRow = 0;  // the headings row of the table's current part
   CString m_title;
-  std::vector<CString> m_headings;
+  std::vector<std::vector<CString>> m_headings;
 };
 
 // "$B$5:$E$9"-style text of a rectangle (1-based rows and columns).

@@ -1,0 +1,121 @@
+#include "reports/model_rows.h"
+
+#include <cwchar>
+
+#include "hostbridge/excel_application.h"
+#include "model/model_format.h"
+#include "reports/report_frame.h"
+
+namespace Ambrel::Reports {
+
+namespace {
+
+// A right side as the record keeps it: "R5C4" for a cell, else the value's text.
+bool IsRowColumnReference(const CString& text, int32_t& row, int32_t& column) {
+  return std::swscanf(text.GetString(), L"R%dC%d", &row, &column) == 2 && row > 0 && column > 0 &&
+         text.SpanIncluding(L"RC0123456789").GetLength() == text.GetLength();
+}
+
+CString BlockRange(const CString& firstRef, const CString& lastRef) {
+  Excel::CExcelApplication& app = Excel::g_excelApp;
+  return app.GetRangeFromCells(app.GetRange(firstRef.GetString()), app.GetRange(lastRef.GetString()))
+      .GetExternalAddressLocal();
+}
+
+}  // namespace
+
+CString ReadComment(Excel::CExcelWorksheet& sheet, const std::wstring& name) {
+  Excel::CExcelName item;
+  if (!sheet.GetNames().TryGetItem(name.c_str(), item)) return CString();
+  CString text = item.GetRefersToLocal();
+  if (text.Left(1) == L"=") text = text.Mid(1);
+  if (text.GetLength() >= 2 && text[0] == L'"' && text[text.GetLength() - 1] == L'"') {
+    text = text.Mid(1, text.GetLength() - 2);
+    text.Replace(L"\"\"", L"\"");
+  }
+  return text;
+}
+
+int32_t CountBlocks(const ResultItem* items, int32_t count) {
+  int32_t blocks = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (i == 0 || items[i].number != items[i - 1].number) ++blocks;
+  return blocks;
+}
+
+CString RelationText(int32_t code) {
+  static const wchar_t* const texts[] = {L"<=", L"=", L">=", L"=integer", L"=binary", L"=alldifferent", L"=conic",
+                                         L"=conic-r"};
+  return code >= 1 && code <= 8 ? CString(texts[code - 1]) : CString();
+}
+
+Excel::CExcelWorksheet& ModelRows::SheetOf(IDSHEET id) {
+  auto it = m_sheets.find(id);
+  if (it != m_sheets.end()) return it->second;
+  const CString name = LookupSheetName(*m_record, id);
+  Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveWorkbook().GetWorksheets().GetItem(name.GetString());
+  return m_sheets.emplace(id, sheet).first->second;
+}
+
+CString ModelRows::CellRef(const ResultItem& item) {
+  return SheetOf(item.sheet).GetRange(L"A1").GetItemRC(item.row + 1, item.column + 1).GetExternalAddressLocal();
+}
+
+CString ModelRows::RightSide(const ResultItem& item, CString& shown) {
+  CString text = item.text ? CString(item.text) : CString();
+  if (text.Left(1) == L"=") text = text.Mid(1);
+  int32_t row = 0, column = 0;
+  if (!IsRowColumnReference(text, row, column)) return shown = text, text;
+  const CString ref = SheetOf(item.sheet).GetRange(L"A1").GetItemRC(row, column).GetExternalAddressLocal();
+  shown = GetReferenceText(ref, CString());
+  return ref;
+}
+
+void ModelRows::NumberFormatFrom(const CString& ref, int32_t row, int32_t column) {
+  VARIANT format = Excel::g_excelApp.GetRange(ref.GetString()).GetNumberFormat();
+  m_cache.AddNumberFormat(row, column, format);
+  VariantClear(&format);
+}
+
+void ModelRows::OpenBlock(Block& block, int32_t number, IDSHEET sheet, TableCursor& cursor) {
+  block = Block{};
+  block.open = true;
+  block.number = number;
+  block.sheet = sheet;
+  block.titleRow = cursor.Row();
+  cursor.Skip(1);  // the title row, written when the block closes
+}
+
+void ModelRows::CloseBlock(Block& block, const CString& title, TableCursor& cursor) {
+  m_cache.SetText(block.titleRow, 2, title.GetString());
+  m_cache.AddHeadingCell(block.titleRow, 2);
+  m_cache.AddGroup(RectangleAddress(block.titleRow + 1, 2, cursor.Row() - 1, 2).GetString());
+  cursor.Skip(1);
+  block.open = false;
+}
+
+void ModelRows::CloseVariableBlock(Block& block, TableCursor& cursor) {
+  if (!block.open) return;
+  const CString range = BlockRange(block.firstRef, block.lastRef);
+  const int32_t nameNumber = FindVariableBlock(block.number - 1);
+  CloseBlock(block,
+             GetReferenceText(range, CString()) + L"   " +
+                 ReadComment(m_modelSheet, ModelFormat::BlockCommentName(nameNumber)),
+             cursor);
+}
+
+void ModelRows::CloseConstraintBlock(Block& block, TableCursor& cursor) {
+  if (!block.open) return;
+  const CString range = BlockRange(block.firstRef, block.lastRef);
+  // A right side that is a cell shows the cells from the block's first to its last right side.
+  CString rhs = block.firstRhs;
+  if (block.rhsIsReference)
+    rhs = GetReferenceText(block.firstRhs == block.lastRhs ? block.firstRhs : BlockRange(block.firstRhs, block.lastRhs),
+                           CString());
+  CloseBlock(block,
+             GetReferenceText(range, CString()) + block.relation + rhs + L"   " +
+                 ReadComment(m_modelSheet, ModelFormat::ConstraintCommentName(block.number)),
+             cursor);
+}
+
+}  // namespace Ambrel::Reports

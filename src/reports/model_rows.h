@@ -1,0 +1,66 @@
+// What the writers that list model cells row by row share: the cells of the report record's items
+// on their sheets, right sides as the user reads them, number formats taken from the model, and the
+// outline blocks (a title row above each variable area or constraint, an empty row after it).
+#pragma once
+
+#include <afx.h>
+
+#include <cstdint>
+#include <map>
+
+#include "hostbridge/excel_workbook.h"
+#include "reports/table_cursor.h"
+#include "reports/worksheet_cache.h"
+#include "solve/result_records.h"
+
+namespace Ambrel::Reports {
+
+class ModelRows {
+ public:
+  // One outline block: its title row is remembered when it opens and written when it closes.
+  struct Block {
+    bool open = false;
+    int32_t number = 0;
+    int32_t titleRow = 0;
+    CString firstRef, lastRef;
+    CString firstRhs, lastRhs;
+    CString relation;
+    bool rhsIsReference = false;
+    IDSHEET sheet = 0;
+  };
+
+  ModelRows(CWorksheetCache& cache, Excel::CExcelWorksheet& modelSheet) : m_cache(cache), m_modelSheet(modelSheet) {}
+  void SetRecord(const ReportRecord* record) { m_record = record; }
+
+  // The external local address of an item's cell.
+  CString CellRef(const ResultItem& item);
+  // The right side's reference (external) or its text, and in `shown` how the report shows it.
+  CString RightSide(const ResultItem& item, CString& shown);
+  // Queues the number format of the model cell `ref` for report cell (row, column).
+  void NumberFormatFrom(const CString& ref, int32_t row, int32_t column);
+
+  // Opens a block at the cursor's row, leaving that row for the title.
+  void OpenBlock(Block& block, int32_t number, IDSHEET sheet, TableCursor& cursor);
+  // Writes the title of an open block (variable areas are 1-based), groups its rows and leaves an
+  // empty row after them.
+  void CloseVariableBlock(Block& block, TableCursor& cursor);
+  void CloseConstraintBlock(Block& block, TableCursor& cursor);
+
+ private:
+  Excel::CExcelWorksheet& SheetOf(IDSHEET id);
+  void CloseBlock(Block& block, const CString& title, TableCursor& cursor);
+  CWorksheetCache& m_cache;
+  Excel::CExcelWorksheet& m_modelSheet;
+  const ReportRecord* m_record = nullptr;
+  std::map<IDSHEET, Excel::CExcelWorksheet> m_sheets;
+};
+
+// The number of outline blocks of a list: runs of items with the same block number.
+int32_t CountBlocks(const ResultItem* items, int32_t count);
+// A comment name's text: its ="..." constant without the quotes, doubled quotes made single.
+CString ReadComment(Excel::CExcelWorksheet& sheet, const std::wstring& name);
+// A relation code's text: "<=", "=", ">=", "=integer", "=binary", "=alldifferent", "=conic",
+// "=conic-r"; empty for any other code.
+CString RelationText(int32_t code);
+
+}  // namespace Ambrel::Reports
