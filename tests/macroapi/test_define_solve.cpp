@@ -320,6 +320,7 @@ TEST_F(DefineSolve, FinishArgumentErrorsAndReports) {
   Array twoD({V(1.0)});
   Array numbers({V(1.0), V(2.0)});
   Array texts({answer});
+  Array limitsOnly({limits});
   Array oneBased({nothing}, 1);
   Text notArray(L"1,2"), maybe(L"maybe");
   struct Case {
@@ -332,10 +333,11 @@ TEST_F(DefineSolve, FinishArgumentErrorsAndReports) {
       {"ReportDesc not an array", {{1, V(1)}, {4, V(3)}}, 4},
       {"ReportDesc of numbers", {{1, V(1)}, {4, numbers}}, 0},  // numbers have a text form
       {"a report the engine does not offer for this result", {{1, V(1)}, {4, oneBased}}, 0},
-      // The Answer writer is installed and writes its sheet; a report without a writer installed
-      // keeps the solution and the call answers 1.
+      // The Answer and Sensitivity writers are installed and write their sheets; a report without a
+      // writer installed keeps the solution and the call answers 1.
       {"Answer in lower case", {{1, V(1)}, {4, texts}}, 0},
-      {"Answer by position", {{1, V(1)}, {2, numbers}}, 1},
+      {"Answer and Sensitivity by position", {{1, V(1)}, {2, numbers}}, 0},
+      {"Limits, which has no writer", {{1, V(1)}, {4, limitsOnly}}, 1},
       {"KeepFinal not a number", {{1, maybe}}, 1},
   };
   for (const Case& c : cases) {
