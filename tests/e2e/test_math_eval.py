@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A case table of the interpreter's function library (tests/interp/functions/math_cases.tsv,
-logic_cases.tsv, lookup_cases.tsv, information_cases.tsv) on the spreadsheet's own road: the fixture written as a workbook with openpyxl,
+logic_cases.tsv, lookup_cases.tsv, information_cases.tsv, reference_cases.tsv, date_cases.tsv, database_cases.tsv) on the spreadsheet's own road: the fixture written as a workbook with openpyxl,
 every case the stand-in spreadsheet computes evaluated through `xlhost eval`, and the add-in's
 model functions (DOTPRODUCT, QUADPRODUCT, QUADTERM, GEXP, LX, POLY3) through Ambrel32.xll loaded
 with --addin. The interpreter is held to the same table in process (test_interp_functions), so

@@ -9,6 +9,7 @@
 #include "interp/frontend/function_host.h"
 #include "interp/frontend/host_reader.h"
 #include "interp/functions/core/library_catalogue.h"
+#include "interp/functions/lookup/run_time_references.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 #include "interp/values/sign_class.h"
@@ -40,6 +41,7 @@ struct InterpreterBridge::Model {
   FunctionTable functions;
   VariableTable variables;
   std::unique_ptr<CellFormulaParser> parser;
+  std::unique_ptr<ParserReferences> references;  // the cells INDIRECT and OFFSET name
   std::unique_ptr<FormulaEvaluator> evaluator;
   std::vector<double> factors;  // per row: 1, or the objective row's weight (the value the engines see)
   std::vector<int32_t> relations;  // per row: kKindLessEqual, kKindEqual, kKindGreaterEqual; 0 the objective
@@ -271,6 +273,8 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   }
 
   model.parser = std::make_unique<CellFormulaParser>(&model.context, &reader, &model.catalogue);
+  model.references = std::make_unique<ParserReferences>(&model.context, model.parser.get(), &reader);
+  model.library.references = model.references.get();
   if (!model.parser->PrepareModel(&model.functions, &model.variables, 0, kBridgeParserFlags)) {
     StoreFirstError(c, model.context, reader);
     return 13;

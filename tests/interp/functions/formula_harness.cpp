@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "interp/frontend/workbook_reader.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/value_text.h"
 #include "sheet/reference.h"
@@ -104,6 +105,7 @@ FormulaHarness::FormulaHarness() {
   context.textConverter = &converter;
   context.mode = 4;
   library.host = &host;
+  library.references = &references;
   book = &app.AddWorkbook(L"Cases");
   cases = &book->sheet(0);
   EXPECT_TRUE(cases->Rename(L"Cases").ok);
@@ -190,6 +192,27 @@ void FormulaHarness::Reference(std::wstring_view text, TypedValue& out) {
       for (int32_t c = a.col1; c <= a.col2; ++c) cellValue(r, c, out.Element(r - a.row1, c - a.col1));
   }
   out.SetCellReference(range);
+}
+
+bool FormulaHarness::ReadData(std::wstring_view text, TypedValue& out) {
+  sheet::RefArea ref;
+  const auto end = sheet::ReadA1Area(std::wstring(text), 0, ref);
+  if (!end || *end != text.size() || !ref.area.Valid()) return false;
+  Reference(text, out);
+  return true;
+}
+
+ReferenceResolver::Outcome DataReferences::ResolveText(std::wstring_view text, TypedValue& value) {
+  constexpr std::wstring_view kData = L"data!";
+  if (!text.starts_with(kData) || !read_(text.substr(kData.size()), value)) return Outcome::Refused;
+  return Outcome::Value;
+}
+
+ReferenceResolver::Outcome DataReferences::ResolveRange(const CellRange& range, TypedValue& value) {
+  if (range.sheet != 2) return Outcome::Refused;
+  const std::wstring text = ColumnLetters(range.firstColumn) + std::to_wstring(range.firstRow) + L":" +
+                            ColumnLetters(range.lastColumn) + std::to_wstring(range.lastRow);
+  return read_(text, value) ? Outcome::Value : Outcome::Refused;
 }
 
 void FormulaHarness::Parse(std::wstring_view t, TypedValue& out) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,18 @@ class StandInHost : public interp::FunctionHost {
   sheet::Sheet*& data_;
 };
 
+// INDIRECT and OFFSET of the harness: texts and ranges on the sheet Data, read as the harness
+// reads references; anything else names no cell.
+class DataReferences : public interp::ReferenceResolver {
+ public:
+  explicit DataReferences(std::function<bool(std::wstring_view, interp::TypedValue&)> read) : read_(std::move(read)) {}
+  Outcome ResolveText(std::wstring_view text, interp::TypedValue& value) override;
+  Outcome ResolveRange(const interp::CellRange& range, interp::TypedValue& value) override;
+
+ private:
+  std::function<bool(std::wstring_view, interp::TypedValue&)> read_;
+};
+
 class FormulaHarness : public ::testing::Test {
  protected:
   FormulaHarness();
@@ -58,11 +71,13 @@ class FormulaHarness : public ::testing::Test {
   sheet::Sheet* cases = nullptr;
   sheet::Sheet* data = nullptr;
   StandInHost host{cases, data};
+  DataReferences references{[this](std::wstring_view text, interp::TypedValue& out) { return ReadData(text, out); }};
   std::vector<std::unique_ptr<interp::TypedValue>> keep;
 
  private:
   void Parse(std::wstring_view text, interp::TypedValue& out);
   void Reference(std::wstring_view text, interp::TypedValue& out);
+  bool ReadData(std::wstring_view text, interp::TypedValue& out);
   void Call(std::wstring_view name, const std::vector<std::wstring_view>& arguments, interp::TypedValue& out);
 };
 

@@ -16,6 +16,7 @@
 #include "interp/frontend/cell_formula_parser.h"
 #include "interp/frontend/formula_evaluator.h"
 #include "interp/functions/core/library_catalogue.h"
+#include "interp/functions/lookup/run_time_references.h"
 #include "interp/values/error_codes.h"
 #include "sheet/workbook.h"
 #include "stand_in_converter.h"
@@ -58,6 +59,8 @@ class FrontendRoad : public ::testing::Test {
       functions.functions.push_back(std::move(f));
     }
     parser = std::make_unique<CellFormulaParser>(&context, &reader, &catalogue);
+    references = std::make_unique<ParserReferences>(&context, parser.get(), &reader);
+    library.references = references.get();
     ASSERT_TRUE(parser->PrepareModel(&functions, &variables, 0, kBridgeParserFlags));
     ASSERT_TRUE(parser->ParseAll()) << "error " << int(context.firstErrorCode);
     evaluator = std::make_unique<FormulaEvaluator>(&context, parser.get(), &functions, &variables);
@@ -93,6 +96,7 @@ class FrontendRoad : public ::testing::Test {
   FunctionTable functions;
   VariableTable variables;
   std::unique_ptr<CellFormulaParser> parser;
+  std::unique_ptr<ParserReferences> references;
   std::unique_ptr<FormulaEvaluator> evaluator;
 };
 
@@ -328,6 +332,81 @@ TEST_F(FrontendRoad, AbsIsSmoothOnlyUnderTheTolerance) {
   context.nonsmoothComparisonsAllowed = 0;
   ASSERT_TRUE(evaluator->Gradient(0, {0.3, 0.7, 1.4}, value, gradient));
   EXPECT_FALSE(functions.functions[0].automaticDerivatives);
+}
+
+}  // namespace
+
+namespace {
+
+// Cells that only INDIRECT and OFFSET name: E1 = B1*10 (a variable's formula), E2 = A2+5, E3 = 7.
+class ReferenceRoad : public FrontendRoad {
+ protected:
+  ReferenceRoad() {
+    EXPECT_TRUE(sheet().SetFormula(0, 4, L"=B1*10").ok);
+    EXPECT_TRUE(sheet().SetFormula(1, 4, L"=A2+5").ok);
+    sheet().SetValue(2, 4, sheet::Value::Num(7));
+  }
+};
+
+TEST_F(ReferenceRoad, CellsNotYetReadHaveTheirValueAfterOneMoreEvaluation) {
+  const std::vector<std::wstring> formulas = {
+      L"INDIRECT(\"E3\")*2",
+      L"INDIRECT(\"e2\")+B1",
+      L"SUM(OFFSET(A1,0,0,3,1))",
+      L"OFFSET(A1,1,4)",
+      L"INDIRECT(\"R2C5\",FALSE)*B2",
+      L"INDIRECT(ADDRESS(3,5))",
+      L"SUM(OFFSET(E3,0,0,-3))",
+      L"INDIRECT(\"E1\")+B2",
+      L"SUM(INDIRECT(\"$E$2:E3\"))",
+  };
+  ExpectRecalculatedValues(formulas);
+  EXPECT_EQ(context.errorCount, 0);
+  // The variable's formula read through INDIRECT follows the variables.
+  const std::vector<double> x = {0.5, 2.0, 1.0};
+  EXPECT_NEAR(Value(7, x), 0.5 * 10 + 2.0, 1e-12);
+  EXPECT_NEAR(Value(1, x), 4 + 0.5, 1e-12);
+  EXPECT_NEAR(Value(4, x), 4 * 2.0, 1e-12);
+}
+
+TEST_F(ReferenceRoad, FailuresAreRefErrorsAndEndTheEvaluation) {
+  // Texts and moves that name no cell: #REF! values, nothing recorded, the evaluation goes on.
+  const std::vector<std::wstring> refused = {
+      L"ISERROR(INDIRECT(\"\"))",
+      L"ISERROR(INDIRECT(5))",
+      L"ISERROR(OFFSET(A1,-1,0))",
+      L"ISERROR(OFFSET(A1,0,0,0,1))",
+      L"ISERROR(INDIRECT(\"R0C1\",FALSE))",
+      L"ISERROR(OFFSET(5,1,1))",
+  };
+  Build(refused);
+  for (size_t i = 0; i < refused.size(); ++i) EXPECT_EQ(Value(static_cast<int32_t>(i), {0.3, 0.7, 1.4}), 1.0) << i;
+  EXPECT_EQ(context.errorCount, 0);
+}
+
+TEST_F(ReferenceRoad, AnUnknownNameEndsTheEvaluationWithAnError) {
+  Build({L"INDIRECT(\"nosuchname\")+1"});
+  double v = 0;
+  EXPECT_FALSE(evaluator->EvalReal(0, {0.3, 0.7, 1.4}, v));
+  EXPECT_NE(context.errorCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Date and database formulas of the variables on the interpreter's road equal the recalculation.
+TEST_F(FrontendRoad, DateAndDatabaseValuesEqualTheStandInRecalculation) {
+  ExpectRecalculatedValues({
+      L"YEAR(B1*100000)+MONTH(B2*50000)+DAY(B3*30000)",
+      L"HOUR(B1)+MINUTE(B2)+SECOND(B3)",
+      L"DATE(2000+B3*5,B2*20,B1*40)",
+      L"TIME(B1*30,B2*90,B3*100)+EDATE(39083+B3*100,2)+EOMONTH(39083+B1*1000,-1)",
+      L"NETWORKDAYS(39083,39083+B3*100)+WORKDAY(39083,B2*50)",
+      L"YEARFRAC(39083,39083+B3*400,1)+WEEKNUM(39083+B1*300)",
+      L"DSUM(F1:H3,2,F1:F2)+DCOUNT(F1:H3,1,G1:G2)+DMAX(F1:H3,3,H1:H2)",
+      L"B1*DAVERAGE(A1:B3,2,A1:A2)",
+  });
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <unordered_map>
 
 #include "interp/functions/core/function_library.h"
+#include "interp/functions/database/database.h"
+#include "interp/functions/date/date_functions.h"
 #include "interp/functions/information/information.h"
 #include "interp/functions/logic/logical.h"
+#include "interp/functions/lookup/indirect.h"
 #include "interp/functions/lookup/lookup.h"
 #include "interp/functions/lookup/reference.h"
 #include "interp/functions/math/combinatorics.h"
@@ -44,6 +47,10 @@ R Binary(C c) {
 template <R (*F)(C)>
 R Whole(C c) {
   return F(c);
+}
+template <DatabaseAggregate K>
+R Database(C c) {
+  return EvalDatabase(c, K);
 }
 template <R (*F)(C, bool)>
 R NoSkip(C c) {
@@ -137,6 +144,9 @@ const BodyRow kBodies[] = {
     {kFnN, Unary<EvalN>},
     {kFnNA, [](C c) -> R { return EvalNA(c.context); }},
     {kFnType, Unary<EvalType>},
+    {kFnAddress, Whole<EvalAddress>},
+    {kFnIndirect, Whole<EvalIndirect>},
+    {kFnOffset, Whole<EvalOffset>},
     {kFnAreas, Whole<EvalAreas>},
     {kFnColumn, Whole<EvalColumn>},
     {kFnColumns, Whole<EvalColumns>},
@@ -149,6 +159,38 @@ const BodyRow kBodies[] = {
     {kFnLookup, Whole<EvalLookup>},
     {kFnMatch, Whole<EvalMatch>},
     {kFnVLookup, Whole<EvalVLookup>},
+    {kFnDAverage, Database<DatabaseAggregate::Average>},
+    {kFnDCount, Database<DatabaseAggregate::Count>},
+    {kFnDCountA, Database<DatabaseAggregate::CountA>},
+    {kFnDGet, Database<DatabaseAggregate::Get>},
+    {kFnDMax, Database<DatabaseAggregate::Max>},
+    {kFnDMin, Database<DatabaseAggregate::Min>},
+    {kFnDProduct, Database<DatabaseAggregate::Product>},
+    {kFnDStDev, Database<DatabaseAggregate::StDev>},
+    {kFnDStDevP, Database<DatabaseAggregate::StDevP>},
+    {kFnDSum, Database<DatabaseAggregate::Sum>},
+    {kFnDVar, Database<DatabaseAggregate::Var>},
+    {kFnDVarP, Database<DatabaseAggregate::VarP>},
+    {kFnDate, Whole<EvalDate>},
+    {kFnDateValue, Whole<EvalDateValue>},
+    {kFnDay, Whole<EvalDay>},
+    {kFnDays360, Whole<EvalDays360>},
+    {kFnEDate, Whole<EvalEDate>},
+    {kFnEOMonth, Whole<EvalEOMonth>},
+    {kFnHour, Whole<EvalHour>},
+    {kFnMinute, Whole<EvalMinute>},
+    {kFnMonth, Whole<EvalMonth>},
+    {kFnNetworkDays, Whole<EvalNetworkDays>},
+    {kFnNow, Whole<EvalNow>},
+    {kFnSecond, Whole<EvalSecond>},
+    {kFnTime, Whole<EvalTime>},
+    {kFnTimeValue, Whole<EvalTimeValue>},
+    {kFnToday, Whole<EvalToday>},
+    {kFnWeekday, Whole<EvalWeekday>},
+    {kFnWeekNum, Whole<EvalWeekNum>},
+    {kFnWorkDay, Whole<EvalWorkDay>},
+    {kFnYear, Whole<EvalYear>},
+    {kFnYearFrac, Whole<EvalYearFrac>},
     {kFnPoly3, [](C c) -> R { return EvalPoly3(c.arg(0), c.arg(1), c.arg(2), c.arg(3), c.arg(4)); }},
     {901, Whole<EvalAveDev>},
     {902, NoSkip<EvalAverage>},

@@ -47,6 +47,23 @@ class FunctionHost {
                                      TypedValue& result) = 0;
 };
 
+// The cells that INDIRECT and OFFSET name while the model is evaluated. The front end implements it
+// over its node table (lookup/run_time_references.h); without one both functions give #REF!.
+class ReferenceResolver {
+ public:
+  enum class Outcome {
+    Value,    // value holds the cell's or range's current value, with its reference
+    Pending,  // the cell was new: the calling cell is evaluated again once it has a value
+    Refused,  // the text names no cell seen from here: #REF!, nothing recorded
+    Failed,   // no node could be made or compiled: #REF!, an interpreter error is recorded
+  };
+  virtual ~ReferenceResolver() = default;
+  // A reference text in A1 style, lower case, as written in a formula of the cell being evaluated
+  // (a cell, a range, either with a sheet, or a defined name).
+  virtual Outcome ResolveText(std::wstring_view text, TypedValue& value) = 0;
+  virtual Outcome ResolveRange(const CellRange& range, TypedValue& value) = 0;
+};
+
 // The marks of the cell being evaluated that the calls read.
 struct CallingCell {
   bool arrayFormula = false;  // the cell holds an array formula
@@ -106,6 +123,7 @@ class FunctionLibrary {
   UncertaintyModel* uncertainty = nullptr;
   DistributionSampler* sampler = nullptr;
   bool dependencyPass = false;  // the structure pass registers the uncertain functions
+  ReferenceResolver* references = nullptr;
   CallingCell cell;
 
  private:
