@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A case table of the interpreter's function library (tests/interp/functions/math_cases.tsv,
-logic_cases.tsv, lookup_cases.tsv, information_cases.tsv, reference_cases.tsv, date_cases.tsv, database_cases.tsv) on the spreadsheet's own road: the fixture written as a workbook with openpyxl,
+logic_cases.tsv, lookup_cases.tsv, information_cases.tsv, reference_cases.tsv, date_cases.tsv, database_cases.tsv, text_cases.tsv) on the spreadsheet's own road: the fixture written as a workbook with openpyxl,
 every case the stand-in spreadsheet computes evaluated through `xlhost eval`, and the add-in's
 model functions (DOTPRODUCT, QUADPRODUCT, QUADTERM, GEXP, LX, POLY3) through Ambrel32.xll loaded
 with --addin. The interpreter is held to the same table in process (test_interp_functions), so
@@ -26,9 +26,9 @@ MODEL_FUNCTIONS = ("DOTPRODUCT", "QUADPRODUCT", "QUADTERM", "GEXP", "LX", "POLY3
 # A range given to a one-value function meets the evaluating cell (implicit intersection), which
 # differs between xlhost eval and the table's cell.
 POSITION_DEPENDENT = ("EXP(Data!A1:A2)",)
-# Formulas the spreadsheet refuses to enter (SUM needs an argument there; the interpreter's catalogue
+# Formulas the spreadsheet refuses to enter (SUM and CONCATENATE need an argument there; the interpreter's catalogue
 # takes any number).
-NOT_ENTERED = ("SUM()",)
+NOT_ENTERED = ("SUM()", "CONCATENATE()")
 # Top-level array results are evaluated one by one.
 ALONE = ("MINVERSE(", "MMULT(")
 

@@ -2,34 +2,12 @@
 
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
+#include "interp/values/letter_case.h"
 #include "interp/values/operand_rules.h"
 
 namespace interp {
 
 namespace {
-
-// Upper case of the letters the spreadsheet folds (Latin, Greek, Cyrillic), one for one.
-wchar_t FoldCase(wchar_t c) {
-  if (c < 0x80) return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<wchar_t>(c - 32);
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x131) return L'I';
-    if (c == 0x17F) return L'S';
-    if (c == 0x138 || c == 0x149 || c == 0x178) return c;
-    const bool evenUpper = (c <= 0x137) || (c >= 0x14A && c <= 0x177);
-    if (evenUpper) return (c & 1) ? static_cast<wchar_t>(c - 1) : c;
-    return (c & 1) ? c : static_cast<wchar_t>(c - 1);
-  }
-  if (c >= 0x3B1 && c <= 0x3CB) return c == 0x3C2 ? static_cast<wchar_t>(0x3A3) : static_cast<wchar_t>(c - 32);
-  if (c == 0x3AC) return 0x386;
-  if (c >= 0x3AD && c <= 0x3AF) return static_cast<wchar_t>(c - 37);
-  if (c == 0x3CC) return 0x38C;
-  if (c == 0x3CD || c == 0x3CE) return static_cast<wchar_t>(c - 63);
-  if (c >= 0x430 && c <= 0x44F) return static_cast<wchar_t>(c - 32);
-  if (c >= 0x450 && c <= 0x45F) return static_cast<wchar_t>(c - 80);
-  return c;
-}
 
 bool Holds(int32_t op, int cmp) {
   switch (op) {
@@ -120,7 +98,7 @@ bool CompareTextWithOther(int32_t op, const TypedValue& s, const TypedValue& n, 
 int CompareTextNoCase(std::wstring_view a, std::wstring_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    const wchar_t x = FoldCase(a[i]), y = FoldCase(b[i]);
+    const wchar_t x = UpperCaseLetter(a[i]), y = UpperCaseLetter(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

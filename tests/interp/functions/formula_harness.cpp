@@ -85,7 +85,12 @@ bool StandInHost::CallWorksheetFunction(std::wstring_view name, std::span<const 
     if (a.type == SheetArgument::Type::Boolean)
       formula += a.number != 0 ? L"TRUE" : L"FALSE";
     else if (a.type == SheetArgument::Type::Number)
-      formula += std::to_wstring(a.number);
+      formula += GeneralNumberText(a.number);
+    else if (a.type == SheetArgument::Type::Text) {
+      formula += L"\"";
+      for (wchar_t ch : a.text) formula += ch == L'"' ? std::wstring(L"\"\"") : std::wstring(1, ch);
+      formula += L"\"";
+    }
   }
   formula += L")";
   if (!scratch_ || !scratch_->SetFormula(9, 9, formula).ok) return false;

@@ -395,8 +395,9 @@ TEST_F(ReferenceRoad, AnUnknownNameEndsTheEvaluationWithAnError) {
 
 namespace {
 
-// Date and database formulas of the variables on the interpreter's road equal the recalculation.
-TEST_F(FrontendRoad, DateAndDatabaseValuesEqualTheStandInRecalculation) {
+// Date, database and text formulas of the variables on the interpreter's road equal the
+// recalculation.
+TEST_F(FrontendRoad, DateDatabaseAndTextValuesEqualTheStandInRecalculation) {
   ExpectRecalculatedValues({
       L"YEAR(B1*100000)+MONTH(B2*50000)+DAY(B3*30000)",
       L"HOUR(B1)+MINUTE(B2)+SECOND(B3)",
@@ -406,6 +407,8 @@ TEST_F(FrontendRoad, DateAndDatabaseValuesEqualTheStandInRecalculation) {
       L"YEARFRAC(39083,39083+B3*400,1)+WEEKNUM(39083+B1*300)",
       L"DSUM(F1:H3,2,F1:F2)+DCOUNT(F1:H3,1,G1:G2)+DMAX(F1:H3,3,H1:H2)",
       L"B1*DAVERAGE(A1:B3,2,A1:A2)",
+      L"LEN(ROUND(B1*1000,0))+CODE(CHAR(65+B2*10))+VALUE(MID(\"12345\",1+B3,2))",
+      L"LEN(UPPER(LEFT(\"abc\",B3))&RIGHT(B2,2))+IF(EXACT(LOWER(\"AB\"),\"ab\"),B1,0)",
   });
 }
 

@@ -1,6 +1,6 @@
 // Every row of each case table (math_cases.tsv, logic_cases.tsv,
 // lookup_cases.tsv, information_cases.tsv, reference_cases.tsv,
-// date_cases.tsv, database_cases.tsv): the function library's value
+// date_cases.tsv, database_cases.tsv, text_cases.tsv): the function library's value
 // equals Gnumeric's and, where the stand-in spreadsheet computes the function, the stand-in's.
 #include "formula_harness.h"
 #include "win32/text.h"
@@ -49,14 +49,14 @@ TEST_P(CaseTable, EveryRowMatchesGnumericAndTheStandIn) {
 }
 
 std::string TableName(const ::testing::TestParamInfo<const char*>& info) {
-  static const char* const kNames[] = {"Math", "Logic", "Lookup", "Information", "Reference", "Date", "Database"};
+  static const char* const kNames[] = {"Math", "Logic", "Lookup", "Information", "Reference", "Date", "Database", "Text"};
   return kNames[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CaseTable,
                          ::testing::Values(INTERP_MATH_CASES, INTERP_LOGIC_CASES, INTERP_LOOKUP_CASES,
                                            INTERP_INFORMATION_CASES, INTERP_REFERENCE_CASES, INTERP_DATE_CASES,
-                                           INTERP_DATABASE_CASES),
+                                           INTERP_DATABASE_CASES, INTERP_TEXT_CASES),
                          TableName);
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "interp/functions/math/subtotal.h"
 #include "interp/functions/math/sums.h"
 #include "interp/functions/statistics/statistics.h"
+#include "interp/functions/text/text_functions.h"
 
 namespace interp {
 
@@ -51,6 +52,10 @@ R Whole(C c) {
 template <DatabaseAggregate K>
 R Database(C c) {
   return EvalDatabase(c, K);
+}
+template <TextFunction K>
+R TextBody(C c) {
+  return EvalText(c, K);
 }
 template <R (*F)(C, bool)>
 R NoSkip(C c) {
@@ -191,6 +196,29 @@ const BodyRow kBodies[] = {
     {kFnWorkDay, Whole<EvalWorkDay>},
     {kFnYear, Whole<EvalYear>},
     {kFnYearFrac, Whole<EvalYearFrac>},
+    {kFnTextChar, TextBody<TextFunction::Char>},
+    {kFnTextClean, TextBody<TextFunction::Clean>},
+    {kFnTextCode, TextBody<TextFunction::Code>},
+    {kFnTextConcatenate, TextBody<TextFunction::Concatenate>},
+    {kFnTextDollar, TextBody<TextFunction::Dollar>},
+    {kFnTextExact, TextBody<TextFunction::Exact>},
+    {kFnTextFind, TextBody<TextFunction::Find>},
+    {kFnTextFixed, TextBody<TextFunction::Fixed>},
+    {kFnTextLeft, TextBody<TextFunction::Left>},
+    {kFnTextLen, TextBody<TextFunction::Len>},
+    {kFnTextLower, TextBody<TextFunction::Lower>},
+    {kFnTextMid, TextBody<TextFunction::Mid>},
+    {kFnTextProper, TextBody<TextFunction::Proper>},
+    {kFnTextReplace, TextBody<TextFunction::Replace>},
+    {kFnTextRept, TextBody<TextFunction::Rept>},
+    {kFnTextRight, TextBody<TextFunction::Right>},
+    {kFnTextSearch, TextBody<TextFunction::Search>},
+    {kFnTextSubstitute, TextBody<TextFunction::Substitute>},
+    {kFnTextT, TextBody<TextFunction::T>},
+    {kFnTextText, TextBody<TextFunction::Text>},
+    {kFnTextTrim, TextBody<TextFunction::Trim>},
+    {kFnTextUpper, TextBody<TextFunction::Upper>},
+    {kFnTextValue, TextBody<TextFunction::Value>},
     {kFnPoly3, [](C c) -> R { return EvalPoly3(c.arg(0), c.arg(1), c.arg(2), c.arg(3), c.arg(4)); }},
     {901, Whole<EvalAveDev>},
     {902, NoSkip<EvalAverage>},
