@@ -201,6 +201,24 @@ class ModelStoreDialogRoad(RoadCase):
         self.assertEqual(rc, 0, err)
         self.assertIn("Objective\tSheet1!$F$12\t1425", out)
 
+    def test_a_load_from_an_options_dialog_keeps_the_loaded_options(self):
+        source = os.path.join(EXAMPLES, "product-mix.xlsx")
+        # Save Model applies the options dialog's fields first: the saved model has Max Time 77.
+        out, saved = self.ui(source, [MENU, "click Options", "type 1075 77", 'click "&Save Model..."', "wait 100",
+                                      "pick Sheet1!H2", "click OK"] + CLOSE_ALL)
+        self.assertIn("solver_tim", self.names(saved))
+        self.assertEqual(self.names(saved)["solver_tim"], "=77")
+        saved_copy = os.path.join(self.folder.name, "dialog-saved.xlsx")
+        os.replace(saved, saved_copy)
+        # After a reset the options dialog shows 100; the load closes it without writing its fields.
+        out, loaded = self.ui(saved_copy, [MENU, "answer OK", 'click "&Reset All"', "click Options",
+                                           'click "&Load Model..."', "pick Sheet1!H2:H7", "click OK",
+                                           "click Cancel", "click Close"])
+        grg = self.renderings(out, "GRG Nonlinear Solver Options")[0][1]
+        self.assertIn('edit 1075 "100"', grg)
+        self.assertIn('edit 1075 "77"', self.renderings(out, "LP/Quadratic Solver Options")[0][1])
+        self.assertEqual(self.names(loaded)["solver_tim"], "=77")
+
     def test_a_named_model_in_the_function_form_is_listed_and_loaded_by_name(self):
         source = os.path.join(EXAMPLES, "product-mix.xlsx")
         out, saved = self.ui(source, OPEN_SAVE + ["select 1179 ZYM functions", 'type 1192 Plan "A"', "type 1180 $H$2",
