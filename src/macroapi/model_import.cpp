@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostbridge/com_exception.h"
+#include "hostbridge/excel_args.h"
 #include "hostbridge/excel_names.h"
 #include "model/formula_parser.h"
 #include "model/model_addin.h"
@@ -293,12 +294,7 @@ bool IsRangeReference(const CString& text) {
 }
 
 bool IsCalculatedText(const CString& text) {
-  VARIANT formula;
-  VariantInit(&formula);
-  formula.vt = VT_BSTR;
-  formula.bstrVal = SysAllocString(text.GetString());
-  VARIANT value = Excel::g_excelApp.Evaluate(formula);
-  VariantClear(&formula);
+  VARIANT value = Excel::g_excelApp.Evaluate(Excel::CArg::Text(text.GetString()).Get());
   if ((value.vt & VT_TYPEMASK) == VT_ERROR) {
     VariantClear(&value);
     throw ImportFailure();
