@@ -20,7 +20,6 @@ namespace Ambrel::Reports {
 
 namespace {
 
-using Excel::CComException;
 
 CString RecordText(UINT id, int32_t value) {
   CString text;
@@ -68,15 +67,8 @@ bool AnswerWriter::Tick() { return m_frame.Progress(2053, std::min(m_done++, m_t
 
 void AnswerWriter::WriteTarget(int32_t& firstTableRow) {
   Excel::CExcelWorksheet& model = m_frame.ModelSheet();
-  const int32_t goal = static_cast<int32_t>(GetNameNumber(L"solver_typ", model, 1));
-  const UINT goalText = goal == 1 ? 2042 : goal == 2 ? 2043 : goal == 3 ? 2044 : 0;
-  m_cache.SetText(12, 1, (ReportString(2045) + L" (" + (goalText ? ReportString(goalText) : CString()) + L")").GetString());
-  CString target;
-  Excel::CExcelName name;
-  if (model.GetNames().TryGetItem(L"solver_opt", name)) {
-    target = name.GetRefersToLocal();
-    if (target.Left(1) == L"=") target = target.Mid(1);
-  }
+  m_cache.SetText(12, 1, TargetCellLine(model).GetString());
+  const CString target = ReadTargetReference(model);
   if (target.IsEmpty()) {
     m_cache.SetText(13, 2, ReportString(2046).GetString());
     firstTableRow = 2 + 14;
@@ -314,17 +306,7 @@ bool AnswerWriter::Write(const ReportRecordView& view) {
 
 bool WriteAnswerReport(bool outline) {
   const ReportRecordView view = TakeReportRecord();
-  if (!view.record) {
-    ShowReportError(ReportString(kNoReportDataText).GetString());
-    return false;
-  }
-  try {
-    AnswerWriter writer(outline);
-    return writer.Write(view);
-  } catch (CComException& failure) {
-    ShowReportError(failure);
-    return false;
-  }
+  return RunReportWriter(view.record != nullptr, [&] { return AnswerWriter(outline).Write(view); });
 }
 
 }  // namespace Ambrel::Reports

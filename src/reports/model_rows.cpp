@@ -4,6 +4,7 @@
 
 #include "hostbridge/excel_application.h"
 #include "model/model_format.h"
+#include "model/name_reads.h"
 #include "reports/report_frame.h"
 
 namespace Ambrel::Reports {
@@ -41,6 +42,22 @@ int32_t CountBlocks(const ResultItem* items, int32_t count) {
   for (int32_t i = 0; i < count; ++i)
     if (i == 0 || items[i].number != items[i - 1].number) ++blocks;
   return blocks;
+}
+
+CString TargetCellLine(Excel::CExcelWorksheet& modelSheet) {
+  const int32_t goal = static_cast<int32_t>(GetNameNumber(L"solver_typ", modelSheet, 1));
+  const UINT goalText = goal == 1 ? 2042 : goal == 2 ? 2043 : goal == 3 ? 2044 : 0;
+  return ReportString(2045) + L" (" + (goalText ? ReportString(goalText) : CString()) + L")";
+}
+
+CString ReadTargetReference(Excel::CExcelWorksheet& modelSheet) {
+  CString target;
+  Excel::CExcelName name;
+  if (modelSheet.GetNames().TryGetItem(L"solver_opt", name)) {
+    target = name.GetRefersToLocal();
+    if (target.Left(1) == L"=") target = target.Mid(1);
+  }
+  return target;
 }
 
 CString RelationText(int32_t code) {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "hostbridge/excel_workbook.h"
+#include "reports/report_frame.h"
 #include "reports/table_cursor.h"
 #include "reports/worksheet_cache.h"
 #include "solve/result_records.h"
@@ -57,6 +58,26 @@ class ModelRows {
 
 // The number of outline blocks of a list: runs of items with the same block number.
 int32_t CountBlocks(const ResultItem* items, int32_t count);
+// "Target Cell (Max)", "(Min)", "(Value Of)" or "()" by the model's solver_typ.
+CString TargetCellLine(Excel::CExcelWorksheet& modelSheet);
+// The target cell's reference (solver_opt without its "="); empty without a target.
+CString ReadTargetReference(Excel::CExcelWorksheet& modelSheet);
+// A writer's entry: the error box when the last solve left no usable report record (`usable`
+// false), else `write` with the host's failures shown in the error box. False when no report was
+// written.
+template <typename Write>
+bool RunReportWriter(bool usable, Write&& write) {
+  if (!usable) {
+    ShowReportError(ReportString(kNoReportDataText).GetString());
+    return false;
+  }
+  try {
+    return write();
+  } catch (Excel::CComException& failure) {
+    ShowReportError(failure);
+    return false;
+  }
+}
 // A comment name's text: its ="..." constant without the quotes, doubled quotes made single.
 CString ReadComment(Excel::CExcelWorksheet& sheet, const std::wstring& name);
 // A relation code's text: "<=", "=", ">=", "=integer", "=binary", "=alldifferent", "=conic",

@@ -11,8 +11,6 @@ namespace Ambrel::Reports {
 
 namespace {
 
-using Excel::CComException;
-
 constexpr UINT kProgressText = 2074;
 
 class SensitivityWriter {
@@ -59,15 +57,8 @@ std::vector<std::vector<CString>> SensitivityWriter::Headings(UINT valueUpper, U
 // Rows 5 to 7: the goal and the target cell with its value; the first row of the tables after it.
 int32_t SensitivityWriter::WriteTarget() {
   Excel::CExcelWorksheet& model = m_frame.ModelSheet();
-  const int32_t goal = static_cast<int32_t>(GetNameNumber(L"solver_typ", model, 1));
-  const UINT goalText = goal == 1 ? 2042 : goal == 2 ? 2043 : goal == 3 ? 2044 : 0;
-  m_cache.SetText(5, 1, (ReportString(2045) + L" (" + (goalText ? ReportString(goalText) : CString()) + L")").GetString());
-  CString target;
-  Excel::CExcelName name;
-  if (model.GetNames().TryGetItem(L"solver_opt", name)) {
-    target = name.GetRefersToLocal();
-    if (target.Left(1) == L"=") target = target.Mid(1);
-  }
+  m_cache.SetText(5, 1, TargetCellLine(model).GetString());
+  const CString target = ReadTargetReference(model);
   if (target.IsEmpty()) {
     m_cache.SetText(6, 2, ReportString(2046).GetString());
     return 2 + 6;
@@ -212,18 +203,9 @@ bool SensitivityWriter::Write(const ReportRecordView& view) {
 bool WriteSensitivityReport(bool outline) {
   const ReportRecordView view = TakeReportRecord();
   // Reduced costs and prices are read for every listed item: a record without them writes nothing.
-  if (!view.record || (view.variables > 0 && !view.record->variableValues) ||
-      (view.rows > 0 && !view.record->rowExtra)) {
-    ShowReportError(ReportString(kNoReportDataText).GetString());
-    return false;
-  }
-  try {
-    SensitivityWriter writer(outline);
-    return writer.Write(view);
-  } catch (CComException& failure) {
-    ShowReportError(failure);
-    return false;
-  }
+  const bool usable = view.record && !(view.variables > 0 && !view.record->variableValues) &&
+                      !(view.rows > 0 && !view.record->rowExtra);
+  return RunReportWriter(usable, [&] { return SensitivityWriter(outline).Write(view); });
 }
 
 }  // namespace Ambrel::Reports

@@ -107,6 +107,21 @@ class SensitivityRoad(RoadCase):
         self.assertEqual(self.row(ws, 21, "BCD"), ["$E$10", "Finishing (hours) Used", 60])
         self.assertTrue(all(v is None for v in self.row(ws, 22, "ABCDEFGH")))
 
+    def test_outlined_blocks_have_title_rows_and_an_empty_row_after_them(self):
+        self.register()
+        book = os.path.join(self.folder.name, "product-mix.xlsx")
+        shutil.copy(os.path.join(EXAMPLES, "product-mix.xlsx"), book)
+        out, err, saved = self.run_lines(book, ["SolverSolve UserFinish:=True",
+                                                "SolverFinish KeepFinal:=1, ReportArray:=Array(2), OutlineReports:=True"])
+        self.assertEqual(out, ["SolverSolve\t0", "SolverFinish\t0"], err)
+        ws = openpyxl.load_workbook(saved)["Sensitivity Report 1"]
+        self.assertEqual([ws[f"B{r}"].value for r in range(11, 26)],
+                         ["Cell", "$B$4:$D$4   ", "$B$4", "$C$4", "$D$4", None, None, None, None,
+                          "Cell", "$E$8:$E$10<=$F$8:$F$10   ", "$E$8", "$E$9", "$E$10", None])
+        self.assertEqual((ws["A9"].value, ws["A18"].value), ("Adjustable Cells", "Constraints"))
+        self.assertEqual((ws["D15"].value, ws["D24"].value), (30, 60))
+        self.assertEqual(ws["E23"].value, 11.25)  # the labour row's price stays on its row
+
     def test_lp_values_equal_glpk_ranging(self):
         self.register()
         with open(os.path.join(HERE, "sensitivity_glpk.json")) as f:
@@ -185,6 +200,16 @@ class SensitivityRoad(RoadCase):
         ws = self.solve_with_report(book)["Sensitivity Report 1"]
         self.assertEqual(ws["B12"].value, "$B$2")
         self.assertEqual((ws["A14"].value, ws["B15"].value, ws["D15"].value), ("Constraints", "None", None))
+
+    def test_a_solve_that_kept_no_report_data_writes_no_sheet(self):
+        self.register()
+        book = os.path.join(self.folder.name, "product-mix.xlsx")
+        shutil.copy(os.path.join(EXAMPLES, "product-mix.xlsx"), book)
+        out, err, saved = self.run_lines(book, ["SolverOptions BypassReports:=True", "SolverSolve UserFinish:=True",
+                                                "SolverFinish KeepFinal:=1, ReportArray:=Array(2)"])
+        wb = openpyxl.load_workbook(saved)
+        self.assertEqual(wb.sheetnames, ["Sheet1"])
+        self.assertEqual(wb["Sheet1"]["D4"].value, 30)  # the solution is kept all the same
 
 
 if __name__ == "__main__":
