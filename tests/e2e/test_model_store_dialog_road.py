@@ -274,6 +274,23 @@ class ModelStoreDialogRoad(RoadCase):
         self.assertAlmostEqual(float(values["C2"]), 6, places=6)
         self.assertAlmostEqual(float(values["D2"]), 36, places=6)
 
+    def test_wbmin_wins_over_wbmax_and_later_sheets_give_the_first_blocks(self):
+        source = os.path.join(self.folder.name, "wb2.xlsx")
+        write_book(source, [("Sheet1", {"A1": 1, "B2": 0, "C2": "=B2+Sheet2!B2", "E2": '=WB(C2,">=",1)'}),
+                            ("Sheet2", {"B2": 0, "B3": 0})], [],
+                   [("WBMax", "Sheet1!$B$2"), ("WBMin", "Sheet1!$C$2")],
+                   {0: {"B2": "Adjustable"}, 1: {"B2": "Adjustable", "B3": "Adjustable"}})
+        out, saved = self.ui(source, OPEN_LOAD + ["select 1190 What's Best Model", "click OK", "click Cancel",
+                                                  "click Close"])
+        self.assertEqual(self.boxes(out), [])
+        names = self.names(saved)
+        self.assertEqual((names.get("solver_opt"), names.get("solver_typ")), ("=Sheet1!$C$2", "=2"))
+        self.assertEqual((names.get("solver_rel1"), names.get("solver_rhs1")), ("=3", "=1"))
+        # Sheet2's cells (one block per area of their union), then Sheet1's.
+        blocks = [names[n] for n in ["solver_adj"] + [f"solver_adj{k}" for k in range(1, 4)] if n in names]
+        self.assertEqual(blocks[-1], "=Sheet1!$B$2")
+        self.assertTrue(len(blocks) >= 2 and all(b.startswith("=Sheet2!") for b in blocks[:-1]), blocks)
+
     def test_an_import_that_cannot_be_made_leaves_the_workbook_as_it_was(self):
         cases = [
             ("relation =<", {"relation": "=<"}),
