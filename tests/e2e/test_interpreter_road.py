@@ -48,6 +48,18 @@ STATISTICS = (
      ("solver_neg", "2"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$B$2"), ("solver_rel1", "3"),
      ("solver_rhs1", "Sheet1!$B$3"), ("solver_lhs2", "Sheet1!$B$4"), ("solver_rel2", "3"), ("solver_rhs2", "14")])
 
+# A linear model whose coefficients come through references made while it is evaluated, a database,
+# dates and texts: max 4 A1 + 2 A2 with A1 + A2 <= 10 and A2 >= 3 (C3): 34.
+REFERENCES = (
+    [("Sheet1", {"A1": 1, "A2": 1, "E1": "k", "F1": "w", "E2": "a", "F2": 2, "E3": "b", "F3": 5, "E4": "a", "F4": 1,
+                 "H1": "k", "H2": "a", "C1": '=DSUM(E1:F4,"w",H1:H2)', "C2": "=WEEKDAY(DATE(2007,1,1))",
+                 "C3": '=LEN(TRIM("  ab  "))+VALUE(MID("x12",2,2))/12',
+                 "D1": '=INDIRECT("C1")*A1+OFFSET(C1,1,0)*A2+CODE(CHAR(66))/66*A1', "D2": "=A1+A2"})],
+    [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$D$1"), ("solver_typ", "1"), ("solver_eng", "2"),
+     ("solver_lin", "1"), ("solver_neg", "1"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$D$2"),
+     ("solver_rel1", "1"), ("solver_rhs1", "10"), ("solver_lhs2", "Sheet1!$A$2"), ("solver_rel2", "3"),
+     ("solver_rhs2", "Sheet1!$C$3")])
+
 # A non-smooth model for the evolutionary engine with a fixed seed: min |x - 3| + |y + 1|.
 NONSMOOTH = (
     [("Sheet1", {"A1": 0, "A2": 0, "B1": "=ABS(A1-3)+ABS(A2+1)"})],
@@ -130,6 +142,11 @@ class InterpreterRoad(RoadCase):
         self.assertIn(result, (0, 2))
         # The constraints hold at the optimum: A1 + A2 >= 1 + NORMSINV(0.9).
         self.assertGreaterEqual(cells["Sheet1!$A$1"] + cells["Sheet1!$A$2"], 1 + 1.2815515655446004 - 1e-6)
+
+    def test_references_dates_texts_and_databases_reach_the_same_optimum(self):
+        result, cells = self.assertSameSolution(self.written(REFERENCES))
+        self.assertEqual(result, 0)
+        self.assertAlmostEqual(cells["Sheet1!$D$1"], 34, places=6)
 
     def test_linear_model_optimum(self):
         result, values, out = self.solve(self.written(LP), INTERPRETER)

@@ -230,4 +230,18 @@ DistributionSampler& FunctionLibrary::Sampler() {
   return *ownSampler_;
 }
 
+bool MergeStructureOrTakeError(const FunctionCall& call) {
+  TypedValue& slot = call.context->Result();
+  if (MergeLinearityArgsNonsmooth(call.count, call.arguments) ||
+      MergeDependencyArgsNonsmooth(call.count, call.arguments))
+    return true;
+  for (int32_t i = 0; i < call.count; ++i) {
+    if (call.arg(i).kind() == kKindError) {
+      slot.Assign(call.arg(i));
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace interp

@@ -83,6 +83,16 @@ struct FunctionCall {
   const TypedValue& arg(int32_t i) const { return *arguments[i]; }
 };
 
+// Whether argument i was given (present and not an omitted argument).
+inline bool ArgumentGiven(const FunctionCall& call, int32_t i) {
+  return call.count > i && call.arg(i).kind() != kKindOmitted;
+}
+
+// The first steps of the functions whose arguments all count as nonsmooth: the structure merges
+// over every argument, then the first error argument. True when the answer is thereby in the
+// context's result slot.
+bool MergeStructureOrTakeError(const FunctionCall& call);
+
 // A function body: builds its value (usually in the context's result slot) and returns it.
 using FunctionBody = const TypedValue& (*)(const FunctionCall& call);
 

@@ -18,8 +18,6 @@ namespace {
 
 const TypedValue& Fail(const FunctionCall& call, int32_t error) { return call.context->Result().SetError(error); }
 
-bool Present(const FunctionCall& call, int32_t i) { return call.count > i && call.arg(i).kind() != kKindOmitted; }
-
 // A serial argument: a date function's number, truncated down, within 0..kLastSerial.
 int32_t SerialArgument(const TypedValue& v, bool allowBoolean, int64_t& serial, double* raw = nullptr) {
   double x = 0;
@@ -46,7 +44,7 @@ const TypedValue& SerialResult(const FunctionCall& call, int64_t serial) {
 
 // DAY, MONTH and YEAR.
 const TypedValue& DatePart(const FunctionCall& call, int part) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   int64_t s = 0;
   if (const int32_t e = SerialArgument(call.arg(0), true, s)) return Fail(call, e);
   const CalendarDate d = SerialToDate(s);
@@ -56,7 +54,7 @@ const TypedValue& DatePart(const FunctionCall& call, int part) {
 // HOUR, MINUTE and SECOND split the time of day rounded to the whole second, so that the parts of
 // TIME(h, m, s) come back as h, m and s.
 const TypedValue& TimePart(const FunctionCall& call, int part) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   double x = 0;
   if (const int32_t e = DateNumber(call.arg(0), true, x)) return Fail(call, e);
   if (x < 0 || x >= static_cast<double>(kLastSerial + 1)) return Fail(call, kSheetErrorNum);
@@ -95,20 +93,6 @@ const TypedValue& AskSpreadsheet(const FunctionCall& call, std::wstring_view nam
 
 }  // namespace
 
-bool DateStructureOrError(const FunctionCall& call) {
-  TypedValue& slot = call.context->Result();
-  if (MergeLinearityArgsNonsmooth(call.count, call.arguments) ||
-      MergeDependencyArgsNonsmooth(call.count, call.arguments))
-    return true;
-  for (int32_t i = 0; i < call.count; ++i) {
-    if (call.arg(i).kind() == kKindError) {
-      slot.Assign(call.arg(i));
-      return true;
-    }
-  }
-  return false;
-}
-
 int32_t DateNumber(const TypedValue& v, bool allowBoolean, double& x) {
   switch (v.kind()) {
     case kKindEmpty:
@@ -134,7 +118,7 @@ int32_t DateNumber(const TypedValue& v, bool allowBoolean, double& x) {
 }
 
 const TypedValue& EvalDate(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   int64_t y = 0, m = 0, d = 0;
   for (int32_t i = 0; i < 3; ++i) {
     int64_t& out = i == 0 ? y : i == 1 ? m : d;
@@ -147,7 +131,7 @@ const TypedValue& EvalDate(const FunctionCall& call) {
 }
 
 const TypedValue& EvalDateValue(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   const TypedValue& v = call.arg(0);
   if (v.kind() != kKindString) return Fail(call, kSheetErrorValue);
   TypedValue number(call.context);
@@ -157,7 +141,7 @@ const TypedValue& EvalDateValue(const FunctionCall& call) {
 }
 
 const TypedValue& EvalTimeValue(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   const TypedValue& v = call.arg(0);
   if (v.kind() != kKindString) return Fail(call, kSheetErrorValue);
   TypedValue number(call.context);
@@ -174,7 +158,7 @@ const TypedValue& EvalMinute(const FunctionCall& call) { return TimePart(call, 2
 const TypedValue& EvalSecond(const FunctionCall& call) { return TimePart(call, 3); }
 
 const TypedValue& EvalTime(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   int64_t part[3] = {0, 0, 0};
   for (int32_t i = 0; i < 3; ++i)
     if (const int32_t e = WholeArgument(call.arg(i), true, 1e9, part[i])) return Fail(call, e);
@@ -190,7 +174,7 @@ const TypedValue& EvalToday(const FunctionCall& call) {
 }
 
 const TypedValue& EvalEDate(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   int64_t start = 0, months = 0;
   if (const int32_t e = SerialArgument(call.arg(0), false, start)) return Fail(call, e);
   if (const int32_t e = WholeArgument(call.arg(1), false, 1e9, months)) return Fail(call, e);
@@ -205,7 +189,7 @@ const TypedValue& EvalEDate(const FunctionCall& call) {
 }
 
 const TypedValue& EvalEOMonth(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   int64_t start = 0, months = 0;
   if (const int32_t e = SerialArgument(call.arg(0), false, start)) return Fail(call, e);
   if (const int32_t e = WholeArgument(call.arg(1), false, 1e9, months)) return Fail(call, e);
@@ -214,12 +198,12 @@ const TypedValue& EvalEOMonth(const FunctionCall& call) {
 }
 
 const TypedValue& EvalDays360(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   double start = 0, end = 0;
   if (const int32_t e = DateNumber(call.arg(0), true, start)) return Fail(call, e);
   if (const int32_t e = DateNumber(call.arg(1), true, end)) return Fail(call, e);
   std::vector<SheetArgument> args{{SheetArgument::Type::Number, start, {}}, {SheetArgument::Type::Number, end, {}}};
-  if (Present(call, 2)) {
+  if (ArgumentGiven(call, 2)) {
     double method = 0;
     if (const int32_t e = DateNumber(call.arg(2), true, method)) return Fail(call, e);
     args.push_back({SheetArgument::Type::Boolean, method != 0 ? 1.0 : 0.0, {}});
@@ -228,11 +212,11 @@ const TypedValue& EvalDays360(const FunctionCall& call) {
 }
 
 const TypedValue& EvalWeekday(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   double serial = 0;
   if (const int32_t e = DateNumber(call.arg(0), true, serial)) return Fail(call, e);
   std::vector<SheetArgument> args{{SheetArgument::Type::Number, serial, {}}};
-  if (Present(call, 1)) {
+  if (ArgumentGiven(call, 1)) {
     double type = 0;
     if (const int32_t e = DateNumber(call.arg(1), true, type)) return Fail(call, e);
     args.push_back({SheetArgument::Type::Number, type, {}});
@@ -241,10 +225,10 @@ const TypedValue& EvalWeekday(const FunctionCall& call) {
 }
 
 const TypedValue& EvalWeekNum(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   int64_t s = 0, type = 1;
   if (const int32_t e = SerialArgument(call.arg(0), false, s)) return Fail(call, e);
-  if (Present(call, 1))
+  if (ArgumentGiven(call, 1))
     if (const int32_t e = WholeArgument(call.arg(1), false, 1e9, type)) return Fail(call, e);
   const CalendarDate d = SerialToDate(s);
   if (type == 21) {
@@ -263,11 +247,11 @@ const TypedValue& EvalWeekNum(const FunctionCall& call) {
 }
 
 const TypedValue& EvalYearFrac(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   int64_t sa = 0, sb = 0, basis = 0;
   if (const int32_t e = SerialArgument(call.arg(0), false, sa)) return Fail(call, e);
   if (const int32_t e = SerialArgument(call.arg(1), false, sb)) return Fail(call, e);
-  if (Present(call, 2))
+  if (ArgumentGiven(call, 2))
     if (const int32_t e = WholeArgument(call.arg(2), false, 1e9, basis)) return Fail(call, e);
   if (basis < 0 || basis > 4) return Fail(call, kSheetErrorNum);
   const int64_t s1 = std::min(sa, sb), s2 = std::max(sa, sb);

@@ -30,10 +30,6 @@ const TypedValue& EvalYearFrac(const FunctionCall& call);
 const TypedValue& EvalNetworkDays(const FunctionCall& call);
 const TypedValue& EvalWorkDay(const FunctionCall& call);
 
-// The shared argument steps of the date functions: the structure merges, then the first error
-// argument. True when the answer is thereby in the result slot.
-bool DateStructureOrError(const FunctionCall& call);
-
 // A number argument of a date function: plain kinds by their value (Booleans and omitted
 // arguments only when allowed), a text converted as a number or date. Answers 0 with x set, or
 // the sheet error number.

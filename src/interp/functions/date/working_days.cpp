@@ -49,7 +49,7 @@ int32_t ReadHolidays(const FunctionCall& call, int32_t i, std::set<int64_t>& out
 }  // namespace
 
 const TypedValue& EvalNetworkDays(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   double a = 0, b = 0;
   if (const int32_t e = DateNumber(call.arg(0), false, a)) return Fail(call, e);
   if (const int32_t e = DateNumber(call.arg(1), false, b)) return Fail(call, e);
@@ -68,7 +68,7 @@ const TypedValue& EvalNetworkDays(const FunctionCall& call) {
 }
 
 const TypedValue& EvalWorkDay(const FunctionCall& call) {
-  if (DateStructureOrError(call)) return call.context->Result();
+  if (MergeStructureOrTakeError(call)) return call.context->Result();
   double a = 0, d = 0;
   if (const int32_t e = DateNumber(call.arg(0), false, a)) return Fail(call, e);
   if (const int32_t e = DateNumber(call.arg(1), false, d)) return Fail(call, e);

@@ -19,25 +19,6 @@ namespace {
 constexpr int32_t kLastRow = 1048576;
 constexpr int32_t kLastColumn = 16384;
 
-bool Present(const FunctionCall& call, int32_t i) {
-  return call.count > i && call.arg(i).kind() != kKindOmitted;
-}
-
-// The structure passes merge every argument (nonsmooth); then the first error argument wins.
-bool StructureOrError(const FunctionCall& call) {
-  TypedValue& slot = call.context->Result();
-  if (MergeLinearityArgsNonsmooth(call.count, call.arguments) ||
-      MergeDependencyArgsNonsmooth(call.count, call.arguments))
-    return true;
-  for (int32_t i = 0; i < call.count; ++i) {
-    if (call.arg(i).kind() == kKindError) {
-      slot.Assign(call.arg(i));
-      return true;
-    }
-  }
-  return false;
-}
-
 // A number argument truncated toward zero: plain kinds by their real, a written text by its
 // number. False for anything else and for values beyond the sheet's reach.
 bool WholeNumber(const TypedValue& v, double& out) {
@@ -172,12 +153,12 @@ bool R1C1ToA1(std::wstring_view text, int32_t row, int32_t column, std::wstring&
 
 const TypedValue& EvalAddress(const FunctionCall& call) {
   TypedValue& slot = call.context->Result();
-  if (StructureOrError(call)) return slot;
+  if (MergeStructureOrTakeError(call)) return slot;
   double row = 0, column = 0, type = 1;
   if (!WholeNumber(call.arg(0), row) || !WholeNumber(call.arg(1), column)) return slot.SetError(kSheetErrorValue);
-  if (Present(call, 2) && !WholeNumber(call.arg(2), type)) return slot.SetError(kSheetErrorValue);
+  if (ArgumentGiven(call, 2) && !WholeNumber(call.arg(2), type)) return slot.SetError(kSheetErrorValue);
   bool a1 = true;
-  if (Present(call, 3)) {
+  if (ArgumentGiven(call, 3)) {
     const TypedValue& style = call.arg(3);
     if (!IsScalarKind(style.kind())) return slot.SetError(kSheetErrorValue);
     a1 = style.real() != 0;
@@ -194,7 +175,7 @@ const TypedValue& EvalAddress(const FunctionCall& call) {
     const std::wstring rs = std::to_wstring(r), cs = std::to_wstring(c);
     text = L"R" + (rowAbsolute ? rs : L"[" + rs + L"]") + L"C" + (columnAbsolute ? cs : L"[" + cs + L"]");
   }
-  if (Present(call, 4)) {
+  if (ArgumentGiven(call, 4)) {
     const TypedValue& sheet = call.arg(4);
     std::wstring name;
     if (sheet.kind() != kKindEmpty && !AppendValueText(sheet, name)) return slot.SetError(kSheetErrorValue);
@@ -206,11 +187,11 @@ const TypedValue& EvalAddress(const FunctionCall& call) {
 
 const TypedValue& EvalIndirect(const FunctionCall& call) {
   TypedValue& slot = call.context->Result();
-  if (StructureOrError(call)) return slot;
+  if (MergeStructureOrTakeError(call)) return slot;
   const TypedValue& ref = call.arg(0);
   if (ref.kind() != kKindString) return slot.SetError(kSheetErrorRef);
   bool a1 = true;
-  if (Present(call, 1)) {
+  if (ArgumentGiven(call, 1)) {
     if (!IsScalarKind(call.arg(1).kind())) return slot.SetError(kSheetErrorRef);
     a1 = call.arg(1).real() != 0;
   }
@@ -228,13 +209,13 @@ const TypedValue& EvalIndirect(const FunctionCall& call) {
 
 const TypedValue& EvalOffset(const FunctionCall& call) {
   TypedValue& slot = call.context->Result();
-  if (StructureOrError(call)) return slot;
+  if (MergeStructureOrTakeError(call)) return slot;
   const CellRange* base = call.arg(0).cellReference();
   if (!base || base->sheet == 0 || base->firstRow <= 0 || base->firstColumn <= 0) return slot.SetError(kSheetErrorValue);
   double rows = 0, columns = 0;
   double height = base->lastRow - base->firstRow + 1, width = base->lastColumn - base->firstColumn + 1;
   if (!WholeNumber(call.arg(1), rows) || !WholeNumber(call.arg(2), columns)) return slot.SetError(kSheetErrorValue);
-  if ((Present(call, 3) && !WholeNumber(call.arg(3), height)) || (Present(call, 4) && !WholeNumber(call.arg(4), width)))
+  if ((ArgumentGiven(call, 3) && !WholeNumber(call.arg(3), height)) || (ArgumentGiven(call, 4) && !WholeNumber(call.arg(4), width)))
     return slot.SetError(kSheetErrorValue);
   if (height == 0 || width == 0) return slot.SetError(kSheetErrorRef);
   // A negative height or width reaches up or left from the moved corner.

@@ -19,23 +19,6 @@ namespace {
 
 using F = TextFunction;
 
-bool Present(const FunctionCall& call, int32_t i) { return call.count > i && call.arg(i).kind() != kKindOmitted; }
-
-// The structure merges, then the first error argument. True when the answer is in the slot.
-bool StructureOrError(const FunctionCall& call) {
-  TypedValue& slot = call.context->Result();
-  if (MergeLinearityArgsNonsmooth(call.count, call.arguments) ||
-      MergeDependencyArgsNonsmooth(call.count, call.arguments))
-    return true;
-  for (int32_t i = 0; i < call.count; ++i) {
-    if (call.arg(i).kind() == kKindError) {
-      slot.Assign(call.arg(i));
-      return true;
-    }
-  }
-  return false;
-}
-
 // The text of an argument: scalars and Strings by the spreadsheet's rules; false for kinds that
 // have no text (ranges, text blocks, payload kinds).
 bool TextOf(const TypedValue& v, std::wstring& out) {
@@ -146,10 +129,10 @@ const TypedValue& EvalText(const FunctionCall& call, TextFunction f) {
   if (f == F::T) {
     const TypedValue& x = call.arg(0);
     if (x.kind() == kKindError) return slot.Assign(x);
-    if (StructureOrError(call)) return slot;
+    if (MergeStructureOrTakeError(call)) return slot;
     return slot.SetString(x.kind() == kKindString ? x.text() : std::wstring());
   }
-  if (StructureOrError(call)) return slot;
+  if (MergeStructureOrTakeError(call)) return slot;
   if (SheetName(f)) return AskSpreadsheet(call, f);
   std::wstring text;
   switch (f) {
@@ -170,7 +153,7 @@ const TypedValue& EvalText(const FunctionCall& call, TextFunction f) {
     case F::Left:
     case F::Right: {
       int64_t n = 1;
-      if (!TextOf(call.arg(0), text) || (Present(call, 1) && !CountOf(call.arg(1), n)) || n < 0) return Refuse(call);
+      if (!TextOf(call.arg(0), text) || (ArgumentGiven(call, 1) && !CountOf(call.arg(1), n)) || n < 0) return Refuse(call);
       const size_t k = static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(text.size())));
       return slot.SetString(f == F::Left ? text.substr(0, k) : text.substr(text.size() - k));
     }
