@@ -1,6 +1,6 @@
 """Writes sensitivity_glpk.json: small nondegenerate LPs and what GLPK's `glpsol --ranges` reports
 for them, read back as the Sensitivity report shows it. Run once when a model is added or changed
-(needs glpsol from Debian's glpk-utils; the tests only read the data):
+(needs glpsol from Debian's glpk-utils, `scripts/setup glpk-utils`; the tests only read the data):
 
     python3 tests/e2e/make_sensitivity_glpk.py
 

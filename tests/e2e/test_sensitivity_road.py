@@ -201,6 +201,17 @@ class SensitivityRoad(RoadCase):
         self.assertEqual(ws["B12"].value, "$B$2")
         self.assertEqual((ws["A14"].value, ws["B15"].value, ws["D15"].value), ("Constraints", "None", None))
 
+    def test_a_value_of_goal_names_its_goal_and_shows_the_reached_value(self):
+        self.register()
+        book = os.path.join(self.folder.name, "product-mix.xlsx")
+        shutil.copy(os.path.join(EXAMPLES, "product-mix.xlsx"), book)
+        out, err, saved = self.run_lines(book, [
+            'SolverOk SetCell:="$F$12", MaxMinVal:=3, ValueOf:=1000, ByChange:="$B$4:$D$4"',
+            "SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1, ReportArray:=Array(2)"])
+        self.assertEqual(out, ["SolverOk\t0", "SolverSolve\t0", "SolverFinish\t0"], err)
+        ws = openpyxl.load_workbook(saved)["Sensitivity Report 1"]
+        self.assertEqual((ws["A5"].value, ws["B7"].value, ws["D7"].value), ("Target Cell (Value Of)", "$F$12", 1000))
+
     def test_a_solve_that_kept_no_report_data_writes_no_sheet(self):
         self.register()
         book = os.path.join(self.folder.name, "product-mix.xlsx")
