@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwchar>
-#include <map>
-#include <set>
 
 #include "macroapi/result_messages.h"
 #include "model/model_addin.h"
@@ -19,7 +16,6 @@
 namespace Ambrel::Reports {
 
 namespace {
-
 
 CString RecordText(UINT id, int32_t value) {
   CString text;
