@@ -34,9 +34,9 @@ CString DurationText(int64_t seconds) {
   return format;
 }
 
-class AnswerWriter {
+class AnswerWriter : RowReportState {
  public:
-  explicit AnswerWriter(bool outline) : m_outline(outline), m_frame(true) {}
+  explicit AnswerWriter(bool outline) : RowReportState(outline) {}
   bool Write(const ReportRecordView& view);
 
  private:
@@ -46,17 +46,6 @@ class AnswerWriter {
   bool WriteVariables(TableCursor& cursor);
   bool WriteConstraints(TableCursor& cursor);
   bool WriteTypeConstraints(TableCursor& cursor);
-
-  bool m_outline;
-  ReportFrame m_frame;
-  CWorksheetCache m_cache;
-  CRowColCache m_rowLabels{0};
-  CRowColCache m_columnLabels{1};
-  ModelRows m_rows{m_cache, m_frame.ModelSheet()};
-  const ReportRecord* m_record = nullptr;
-  ReportRecordView m_view;
-  TableCursor* m_cursor = nullptr;
-  int32_t m_done = 0, m_total = 0;
 };
 
 bool AnswerWriter::Tick() { return m_frame.Progress(2053, std::min(m_done++, m_total), m_total); }

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "hostbridge/excel_workbook.h"
+#include "reports/label_cache.h"
 #include "reports/report_frame.h"
 #include "reports/table_cursor.h"
 #include "reports/worksheet_cache.h"
@@ -54,6 +55,22 @@ class ModelRows {
   Excel::CExcelWorksheet& m_modelSheet;
   const ReportRecord* m_record = nullptr;
   std::map<IDSHEET, Excel::CExcelWorksheet> m_sheets;
+};
+
+// What a writer of model rows keeps for one call: its frame (guards from construction), cell
+// cache, label caches, model rows, the record and the table cursor, and its progress count.
+struct RowReportState {
+  explicit RowReportState(bool outline) : m_outline(outline), m_frame(true) {}
+  bool m_outline;
+  ReportFrame m_frame;
+  CWorksheetCache m_cache;
+  CRowColCache m_rowLabels{0};
+  CRowColCache m_columnLabels{1};
+  ModelRows m_rows{m_cache, m_frame.ModelSheet()};
+  const ReportRecord* m_record = nullptr;
+  ReportRecordView m_view;
+  TableCursor* m_cursor = nullptr;
+  int32_t m_done = 0, m_total = 0;
 };
 
 // The number of outline blocks of a list: runs of items with the same block number.

@@ -13,9 +13,9 @@ namespace {
 
 constexpr UINT kProgressText = 2074;
 
-class SensitivityWriter {
+class SensitivityWriter : RowReportState {
  public:
-  explicit SensitivityWriter(bool outline) : m_outline(outline), m_frame(true) {}
+  explicit SensitivityWriter(bool outline) : RowReportState(outline) {}
   bool Write(const ReportRecordView& view);
 
  private:
@@ -30,17 +30,7 @@ class SensitivityWriter {
   bool WriteVariables();
   bool WriteConstraints();
 
-  bool m_outline;
-  ReportFrame m_frame;
-  CWorksheetCache m_cache;
-  CRowColCache m_rowLabels{0};
-  CRowColCache m_columnLabels{1};
-  ModelRows m_rows{m_cache, m_frame.ModelSheet()};
-  const ReportRecord* m_record = nullptr;
-  ReportRecordView m_view;
-  TableCursor* m_cursor = nullptr;
   bool m_ranging = false;
-  int32_t m_done = 0, m_total = 0;
 };
 
 std::vector<std::vector<CString>> SensitivityWriter::Headings(UINT valueUpper, UINT valueLower, UINT rangeUpper,
