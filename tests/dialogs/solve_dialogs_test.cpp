@@ -474,7 +474,9 @@ class SaveScenario : public SolveDialogs {
       s.Click(L"OK");
       s.Then([&] {
         // Refused: the Save Scenario dialog is still in front and is cancelled.
-        if (!boxes.empty()) EXPECT_TRUE(s.driver.Click(DialogScript::Find(L"Cancel"), nullptr));
+        if (!boxes.empty()) {
+          EXPECT_TRUE(s.driver.Click(DialogScript::Find(L"Cancel"), nullptr));
+        }
       });
       s.Click(L"OK");
     });

@@ -49,13 +49,8 @@ class EngineWorkbookRoad(RoadCase):
         shutil.copy(os.path.join(EXAMPLES, "product-mix.xlsx"), self.book)
 
     def run_lines(self, lines):
-        script = os.path.join(self.folder.name, "macro.bas")
-        with open(script, "w", encoding="utf-8") as f:
-            f.write("Sub Recorded()\n" + "".join("    " + line + "\n" for line in lines) + "End Sub\n")
-        saved = os.path.join(self.folder.name, "out.xlsx")
-        rc, out, err = self.run_xlhost("run", self.book, script, "--save", saved)
-        self.assertEqual(rc, 0, err)
-        return out.splitlines(), [line for line in err.splitlines() if line.startswith("EngineTest ")], saved
+        out, err, saved = self.run_macro(self.book, lines)
+        return out, [line for line in err.splitlines() if line.startswith("EngineTest ")], saved
 
     def variables(self, book):
         rc, out, err = self.run_xlhost("show", book, "B4:D4")

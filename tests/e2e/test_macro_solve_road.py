@@ -8,7 +8,6 @@ examples/README.md, derived there by hand.
     test_macro_solve_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
 import os
-import shutil
 import sys
 import unittest
 
@@ -63,18 +62,11 @@ def names_of(show_output):
 
 class MacroSolveRoad(RoadCase):
     def fresh_copy(self, book):
-        path = os.path.join(self.folder.name, book)
-        shutil.copy(os.path.join(EXAMPLES, book), path)
-        return path
+        return self.copy_book(os.path.join(EXAMPLES, book))
 
     def run_lines(self, book, lines):
-        script = os.path.join(self.folder.name, "macro.bas")
-        with open(script, "w", encoding="utf-8") as f:
-            f.write("Sub Recorded()\n" + "".join("    " + line + "\n" for line in lines) + "End Sub\n")
-        out_book = os.path.join(self.folder.name, "out.xlsx")
-        rc, out, err = self.run_xlhost("run", book, script, "--save", out_book)
-        self.assertEqual(rc, 0, err)
-        return out.splitlines(), out_book
+        out, _, saved = self.run_macro(book, lines)
+        return out, saved
 
     def show(self, book, area):
         rc, out, err = self.run_xlhost("show", book, area)

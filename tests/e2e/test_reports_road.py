@@ -18,18 +18,10 @@ EXAMPLES = None
 
 class ReportsRoad(RoadCase):
     def fresh_copy(self, book):
-        path = os.path.join(self.folder.name, book)
-        shutil.copy(os.path.join(EXAMPLES, book), path)
-        return path
+        return self.copy_book(os.path.join(EXAMPLES, book))
 
-    def run_lines(self, book, lines, expect_rc=0):
-        script = os.path.join(self.folder.name, "macro.bas")
-        with open(script, "w", encoding="utf-8") as f:
-            f.write("Sub Recorded()\n" + "".join("    " + line + "\n" for line in lines) + "End Sub\n")
-        saved = os.path.join(self.folder.name, "out.xlsx")
-        rc, out, err = self.run_xlhost("run", book, script, "--save", saved)
-        self.assertEqual(rc, expect_rc, err)
-        return out.splitlines(), err, saved
+    def run_lines(self, book, lines):
+        return self.run_macro(book, lines)
 
     def names_and_cells(self, book, area):
         rc, out, err = self.run_xlhost("show", book, area)

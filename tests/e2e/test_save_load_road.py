@@ -9,7 +9,6 @@ reverse. The recalculation of a saved classic-form workbook by Gnumeric's ssconv
     test_save_load_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
 import os
-import shutil
 import sys
 import unittest
 
@@ -63,18 +62,11 @@ def model_names(names):
 
 class SaveLoadRoad(RoadCase):
     def fresh_copy(self, book, name=None):
-        path = os.path.join(self.folder.name, name or book)
-        shutil.copy(os.path.join(EXAMPLES, book), path)
-        return path
+        return self.copy_book(os.path.join(EXAMPLES, book), name)
 
     def run_lines(self, book, lines, *options, out_name="out.xlsx"):
-        script = os.path.join(self.folder.name, "macro.bas")
-        with open(script, "w", encoding="utf-8") as f:
-            f.write("Sub Recorded()\n" + "".join("    " + line + "\n" for line in lines) + "End Sub\n")
-        out_book = os.path.join(self.folder.name, out_name)
-        rc, out, err = self.run_xlhost("run", book, script, "--save", out_book, *options)
-        self.assertEqual(rc, 0, err)
-        return out.splitlines(), out_book
+        out, _, saved = self.run_macro(book, lines, *options, saved_name=out_name)
+        return out, saved
 
     def show(self, book, *areas):
         rc, out, err = self.run_xlhost("show", book, *areas)

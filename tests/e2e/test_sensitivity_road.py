@@ -56,13 +56,7 @@ def lp_book(path, model):
 
 class SensitivityRoad(RoadCase):
     def run_lines(self, book, lines):
-        script = os.path.join(self.folder.name, "macro.bas")
-        with open(script, "w", encoding="utf-8") as f:
-            f.write("Sub Recorded()\n" + "".join("    " + line + "\n" for line in lines) + "End Sub\n")
-        saved = os.path.join(self.folder.name, "out.xlsx")
-        rc, out, err = self.run_xlhost("run", book, script, "--save", saved)
-        self.assertEqual(rc, 0, err)
-        return out.splitlines(), err, saved
+        return self.run_macro(book, lines)
 
     def solve_with_report(self, book, keep=1):
         out, err, saved = self.run_lines(book, ["SolverSolve UserFinish:=True",

@@ -2,6 +2,7 @@
 (the user's registry is never touched) and runs xlhost against it. Each script sets `xlhost` and
 `addin` from its command line before unittest runs."""
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -50,6 +51,23 @@ class RoadCase(unittest.TestCase):
             else:
                 current = None
         return found
+
+    def run_macro(self, book, lines, *options, saved_name="out.xlsx", expect_rc=0):
+        """The lines run as one recorded macro by `xlhost run` on the book, saved to a new file in
+        the scratch folder: (stdout lines, stderr, path of the saved book)."""
+        script = os.path.join(self.folder.name, "macro.bas")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("Sub Recorded()\n" + "".join("    " + line + "\n" for line in lines) + "End Sub\n")
+        saved = os.path.join(self.folder.name, saved_name)
+        rc, out, err = self.run_xlhost("run", book, script, "--save", saved, *options)
+        self.assertEqual(rc, expect_rc, err)
+        return out.splitlines(), err, saved
+
+    def copy_book(self, source, name=None):
+        """A copy of the workbook file in the scratch folder, under its own or the given name."""
+        path = os.path.join(self.folder.name, name or os.path.basename(source))
+        shutil.copy(source, path)
+        return path
 
     def register(self):
         rc, out, err = self.run_xlhost("register", self.addin)

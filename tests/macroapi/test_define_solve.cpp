@@ -234,7 +234,9 @@ TEST_F(DefineSolve, AFailedCallInsideASolveRestoresTheSpreadsheetsState) {
         sheet::capi::DisarmCallFault();
         EXPECT_TRUE(sheet::capi::CallFaultFired()) << c.what;
         EXPECT_TRUE(r->vt == VT_INT || r->vt == VT_ERROR) << c.what << " " << Narrow(r.Describe());
-        if (c.reported) EXPECT_FALSE(r->vt == VT_INT && r->intVal == 0) << c.what;
+        if (c.reported) {
+          EXPECT_FALSE(r->vt == VT_INT && r->intVal == 0) << c.what;
+        }
       }
       EXPECT_EQ(excel.Calculation(), mode) << c.what;
       EXPECT_EQ(excel.ScreenUpdating(), 1) << c.what;

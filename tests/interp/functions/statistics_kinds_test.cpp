@@ -65,7 +65,8 @@ struct Case {
 
 #define CASE(text, body)                                                                                               \
   Case {                                                                                                               \
-    text, [](StatisticsKinds& t, const TypedValue& x, const TypedValue& y, const TypedValue& z) -> const TypedValue& { \
+    text, [](StatisticsKinds& t, [[maybe_unused]] const TypedValue& x, [[maybe_unused]] const TypedValue& y,       \
+             [[maybe_unused]] const TypedValue& z) -> const TypedValue& {                                          \
       return body;                                                                                                     \
     }                                                                                                                  \
   }

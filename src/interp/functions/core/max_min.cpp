@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "interp/functions/core/payload_results.h"
 #include "interp/values/adjoint_entry.h"
 #include "interp/values/affine_form.h"
 #include "interp/values/dependency_classes.h"
@@ -25,24 +26,11 @@ namespace interp {
 
 namespace {
 
-const TypedValue& Refuse(TypedValue& slot) { return slot.SetError(kSheetErrorValue); }
+using payload_results::Install;
+using payload_results::InstallInterval;
+using payload_results::InstallTrials;
+using payload_results::Refuse;
 
-template <class P>
-const TypedValue& Install(TypedValue& slot, int32_t kind, const P& payload) {
-  if (!slot.SetPayload(kind, payload)) return Refuse(slot);
-  return slot;
-}
-
-const TypedValue& InstallTrials(TypedValue& slot, TrialVectorResult r) {
-  if (!r || !slot.SetTrialVector(*r)) return Refuse(slot);
-  return slot;
-}
-
-const TypedValue& InstallInterval(TypedValue& slot, const Interval& i) {
-  IntervalValue v;
-  v.value = i;
-  return Install(slot, kKindInterval, v);
-}
 
 // Both operands of one payload kind (trial vectors to affine forms).
 const TypedValue& SameKind(bool isMax, const TypedValue& x, const TypedValue& y, TypedValue& slot) {

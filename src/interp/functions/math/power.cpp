@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "interp/functions/math/elementary.h"
+#include "interp/functions/core/payload_results.h"
 #include "interp/values/adjoint_entry.h"
 #include "interp/values/affine_form.h"
 #include "interp/values/dependency_classes.h"
@@ -29,36 +30,22 @@ namespace interp {
 
 namespace {
 
+using payload_results::Install;
+using payload_results::InstallInterval;
+using payload_results::InstallTrials;
+using payload_results::Refuse;
+
 const TypedValue& Copy(TypedValue& slot, const TypedValue& x) {
   if (&slot != &x) slot.Assign(x);
   return slot;
 }
 
-const TypedValue& Refuse(TypedValue& slot) {
-  return slot.SetError(kSheetErrorValue);
-}
 
 const TypedValue& InstallLinearity(TypedValue& slot, LinearityResult entry) {
   if (!entry || !slot.SetLinearityEntry(*entry)) return Refuse(slot);
   return slot;
 }
 
-template <class P>
-const TypedValue& Install(TypedValue& slot, int32_t kind, const P& payload) {
-  if (!slot.SetPayload(kind, payload)) return Refuse(slot);
-  return slot;
-}
-
-const TypedValue& InstallTrials(TypedValue& slot, TrialVectorResult r) {
-  if (!r || !slot.SetTrialVector(*r)) return Refuse(slot);
-  return slot;
-}
-
-const TypedValue& InstallInterval(TypedValue& slot, const Interval& i) {
-  IntervalValue v;
-  v.value = i;
-  return Install(slot, kKindInterval, v);
-}
 
 // Both operands of one payload kind.
 const TypedValue& SameKindPower(const TypedValue& x, const TypedValue& y, TypedValue& slot) {
