@@ -171,6 +171,15 @@ ReportFrame::ReportFrame(bool alertsOff) : m_screen(&Excel::g_excelApp) {
   if (alertsOff) m_alerts.emplace(&Excel::g_excelApp);
 }
 
+ReportFrame::~ReportFrame() {
+  if (m_lastTick == 0) return;
+  try {
+    VARIANT off = BoolVariant(false);
+    Excel::g_excelApp.PutStatusBar(off);
+  } catch (Excel::CComException&) {
+  }
+}
+
 void ReportFrame::Open(UINT titleId, UINT headerTitleId, const wchar_t* boldColumn, CWorksheetCache* cache) {
   Excel::CExcelApplication& app = Excel::g_excelApp;
   m_modelSheet = app.GetActiveSheet();

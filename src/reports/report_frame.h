@@ -57,6 +57,8 @@ void ShowReportError(Excel::CComException& failure);
 class ReportFrame {
  public:
   ReportFrame(bool alertsOff);
+  // Gives the status bar back when progress was shown, however the writer ends.
+  ~ReportFrame();
   ReportFrame(const ReportFrame&) = delete;
   ReportFrame& operator=(const ReportFrame&) = delete;
 

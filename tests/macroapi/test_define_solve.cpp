@@ -316,6 +316,23 @@ TEST_F(DefineSolve, NoModelAnswers13AfterTheMessage) {
   EXPECT_EQ(boxes[0], L"No model defined.");
 }
 
+// A report that fails part way (the spreadsheet refuses a call while the table is written): its
+// box is shown, the solution is kept, the finish answers 1, and the status bar is given back.
+TEST_F(DefineSolve, AReportFailingPartWayShowsItsBoxAndGivesTheStatusBarBack) {
+  DefineProductMix();
+  Result solved(Solve(VBool(true)));
+  ASSERT_EQ(solved->intVal, 0);
+  Array answer({V(1.0)});
+  boxes.clear();
+  sheet::ArmMemberFault({L"NumberFormat", 5, std::nullopt});
+  EXPECT_EQ(Finish({{1, V(1)}, {2, answer}}), 1);
+  EXPECT_TRUE(sheet::MemberFaultFired());
+  sheet::DisarmMemberFault();
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(excel.App().statusBar, L"");
+  EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
+}
+
 TEST_F(DefineSolve, FinishArgumentErrorsAndReports) {
   DefineProductMix();
   Text answer(L"answer"), limits(L"Limits"), nothing(L"Population");
