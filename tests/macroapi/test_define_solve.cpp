@@ -333,6 +333,44 @@ TEST_F(DefineSolve, AReportFailingPartWayShowsItsBoxAndGivesTheStatusBarBack) {
   EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
 }
 
+// Escape held while a report is written asks whether to stop: Yes removes the report sheet and
+// gives the status bar back, the solution is kept; No writes the report.
+TEST_F(DefineSolve, EscapeDuringAReportAsksAndYesRemovesTheSheet) {
+  const auto escape = [](bool down) {
+    ASSERT_TRUE(PostMessageW(nullptr, down ? WM_KEYDOWN : WM_KEYUP, VK_ESCAPE, 0));
+    MSG taken;
+    ASSERT_TRUE(PeekMessageW(&taken, nullptr, 0, 0, PM_REMOVE));  // the key state follows taken input
+  };
+  for (const int answer : {IDYES, IDNO}) {
+    DefineProductMix();
+    Result solved(Solve(VBool(true)));
+    ASSERT_EQ(solved->intVal, 0);
+    std::vector<std::wstring> asked;
+    const win32::MessageBoxHook fixtureHook = win32::SetMessageBoxHook([&](const win32::MessageBoxRequest& r) {
+      asked.push_back(r.text);
+      return answer;
+    });
+    escape(true);
+    Array report({V(1.0)});
+    const int32_t finished = Finish({{1, V(1)}, {2, report}});
+    escape(false);
+    win32::SetMessageBoxHook(fixtureHook);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), L"Do you want to stop the Report generation?");
+    EXPECT_NEAR(Cell(11, 5), 1425, 1e-6);
+    EXPECT_EQ(excel.App().statusBar, L"");
+    sheet::Sheet* written = excel.Book().FindSheet(L"Answer Report 1");
+    if (answer == IDYES) {
+      EXPECT_EQ(finished, 1);
+      EXPECT_EQ(asked.size(), 1u);
+      EXPECT_EQ(written, nullptr);
+    } else {
+      EXPECT_EQ(finished, 0);
+      EXPECT_NE(written, nullptr);
+    }
+  }
+}
+
 TEST_F(DefineSolve, FinishArgumentErrorsAndReports) {
   DefineProductMix();
   Text answer(L"answer"), limits(L"Limits"), nothing(L"Population");
