@@ -1,7 +1,10 @@
 #include "interp/values/operand_rules.h"
 
+#include <cmath>
+
 #include "interp/values/error_codes.h"
 #include "interp/values/kind_family.h"
+#include "interp/values/value_kind.h"
 
 namespace interp {
 
@@ -21,6 +24,19 @@ bool ConvertText(const TypedValue& text, TypedValue& out) {
   if (!context->textConverter->CoerceText(kCoerceNumberElseDate, text.text(), out, context->currentCell)) return false;
   // A converter hands back a number; anything else counts as a failed conversion.
   return out.kind() == kKindInteger || out.kind() == kKindReal;
+}
+
+bool ScalarOrTextNumber(const TypedValue& v, double& x) {
+  if (IsScalarKind(v.kind())) {
+    x = v.real();
+  } else if (v.kind() == kKindString) {
+    TypedValue number(v.context());
+    if (!ConvertText(v, number)) return false;
+    x = number.real();
+  } else {
+    return false;
+  }
+  return std::isfinite(x);
 }
 
 bool OnTransitionSheet(const InterpreterContext* context) {

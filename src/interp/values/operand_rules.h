@@ -17,6 +17,9 @@ InterpreterContext* OperandContext(const TypedValue& x);
 // The text of a String value as a number, else a date serial (mode 4), at the current cell; false
 // when it is neither or when the context has no converter.
 bool ConvertText(const TypedValue& text, TypedValue& out);
+// A plain scalar's number, or the number (or date serial) a String reads as; false for any other
+// kind, a text that reads as neither, or a number that is not finite.
+bool ScalarOrTextNumber(const TypedValue& v, double& x);
 
 // Whether the current cell exists and its sheet is evaluated with transition formula evaluation.
 bool OnTransitionSheet(const InterpreterContext* context);

@@ -34,39 +34,19 @@ using payload_results::Refuse;
 
 // Both operands of one payload kind (trial vectors to affine forms).
 const TypedValue& SameKind(bool isMax, const TypedValue& x, const TypedValue& y, TypedValue& slot) {
-  const int32_t op = isMax ? kOpMax : kOpMin;
   switch (x.kind()) {
     case kKindTrialVector: {
       const TrialVector& a = x.PayloadAs<TrialVector>();
       const TrialVector& b = y.PayloadAs<TrialVector>();
       return InstallTrials(slot, isMax ? TrialVectorMax(a, b) : TrialVectorMin(a, b));
     }
-    case kKindGradient:
-      return Install(slot, kKindGradient, GradientBinary(op, x.PayloadAs<GradientValue>(), y.PayloadAs<GradientValue>()));
-    case kKindAdjoint:
-      return Install(slot, kKindAdjoint, AdjointBinary(op, x.PayloadAs<AdjointEntry>(), y.PayloadAs<AdjointEntry>()));
-    case kKindHessian:
-      return Install(slot, kKindHessian, HessianBinary(op, x.PayloadAs<HessianValue>(), y.PayloadAs<HessianValue>()));
     case kKindInterval: {
       const Interval& a = x.PayloadAs<IntervalValue>().value;
       const Interval& b = y.PayloadAs<IntervalValue>().value;
       return InstallInterval(slot, isMax ? IntervalMax(a, b) : IntervalMin(a, b));
     }
-    case kKindAffineForm:
-      return Install(slot, kKindAffineForm, AffineBinary(op, x.PayloadAs<AffineForm>(), y.PayloadAs<AffineForm>()));
-    case kKindIntervalGradient:
-      return Install(slot, kKindIntervalGradient,
-                     IntervalGradientBinary(op, x.PayloadAs<IntervalGradientValue>(), y.PayloadAs<IntervalGradientValue>()));
-    case kKindIntervalAdjoint:
-      return Install(slot, kKindIntervalAdjoint,
-                     IntervalAdjointBinary(op, x.PayloadAs<IntervalAdjointEntry>(), y.PayloadAs<IntervalAdjointEntry>()));
-    case kKindIntervalHessian:
-      return Install(slot, kKindIntervalHessian,
-                     IntervalHessianBinary(op, x.PayloadAs<IntervalHessianValue>(), y.PayloadAs<IntervalHessianValue>()));
-    case kKindIntervalTape:
-      return Install(slot, kKindIntervalTape,
-                     IntervalTapeBinary(op, x.PayloadAs<IntervalTapeEntry>(), y.PayloadAs<IntervalTapeEntry>()));
   }
+  if (const TypedValue* done = payload_results::InstallBinaryByCode(isMax ? kOpMax : kOpMin, x, y, slot)) return *done;
   ReportFamilyUnavailable(slot.context(), x.kind());
   return Refuse(slot);
 }

@@ -130,24 +130,28 @@ const TypedValue& EvalDate(const FunctionCall& call) {
   return SerialResult(call, DateToSerial(y, m, d));
 }
 
+// DATEVALUE and TIMEVALUE: a text only, read as a date serial within the calendar.
+bool TextSerial(const FunctionCall& call, double& serial) {
+  const TypedValue& v = call.arg(0);
+  if (v.kind() != kKindString) return false;
+  TypedValue number(call.context);
+  if (!ConvertText(v, number) || number.real() < 0 || number.real() >= kLastSerial + 1) return false;
+  serial = number.real();
+  return true;
+}
+
 const TypedValue& EvalDateValue(const FunctionCall& call) {
   if (MergeStructureOrTakeError(call)) return call.context->Result();
-  const TypedValue& v = call.arg(0);
-  if (v.kind() != kKindString) return Fail(call, kSheetErrorValue);
-  TypedValue number(call.context);
-  if (!ConvertText(v, number) || number.real() < 0 || number.real() >= kLastSerial + 1)
-    return Fail(call, kSheetErrorValue);
-  return call.context->Result().SetInteger(static_cast<int32_t>(std::floor(number.real())));
+  double serial = 0;
+  if (!TextSerial(call, serial)) return Fail(call, kSheetErrorValue);
+  return call.context->Result().SetInteger(static_cast<int32_t>(std::floor(serial)));
 }
 
 const TypedValue& EvalTimeValue(const FunctionCall& call) {
   if (MergeStructureOrTakeError(call)) return call.context->Result();
-  const TypedValue& v = call.arg(0);
-  if (v.kind() != kKindString) return Fail(call, kSheetErrorValue);
-  TypedValue number(call.context);
-  if (!ConvertText(v, number) || number.real() < 0 || number.real() >= kLastSerial + 1)
-    return Fail(call, kSheetErrorValue);
-  return call.context->Result().SetReal(number.real() - std::floor(number.real()));
+  double serial = 0;
+  if (!TextSerial(call, serial)) return Fail(call, kSheetErrorValue);
+  return call.context->Result().SetReal(serial - std::floor(serial));
 }
 
 const TypedValue& EvalDay(const FunctionCall& call) { return DatePart(call, 3); }

@@ -23,16 +23,7 @@ constexpr int32_t kLastColumn = 16384;
 // number. False for anything else and for values beyond the sheet's reach.
 bool WholeNumber(const TypedValue& v, double& out) {
   double x = 0;
-  if (IsScalarKind(v.kind())) {
-    x = v.real();
-  } else if (v.kind() == kKindString) {
-    TypedValue number(v.context());
-    if (!ConvertText(v, number)) return false;
-    x = number.real();
-  } else {
-    return false;
-  }
-  if (!std::isfinite(x) || std::fabs(x) > 1e9) return false;
+  if (!ScalarOrTextNumber(v, x) || std::fabs(x) > 1e9) return false;
   out = std::trunc(x);
   return true;
 }

@@ -52,40 +52,14 @@ const TypedValue& SameKindPower(const TypedValue& x, const TypedValue& y, TypedV
   switch (x.kind()) {
     case kKindTrialVector:
       return InstallTrials(slot, TrialVectorPow(x.PayloadAs<TrialVector>(), y.PayloadAs<TrialVector>()));
-    case kKindGradient:
-      return Install(slot, kKindGradient,
-                     GradientBinary(kOpPower, x.PayloadAs<GradientValue>(), y.PayloadAs<GradientValue>()));
-    case kKindAdjoint:
-      return Install(slot, kKindAdjoint,
-                     AdjointBinary(kOpPower, x.PayloadAs<AdjointEntry>(), y.PayloadAs<AdjointEntry>()));
-    case kKindHessian:
-      return Install(slot, kKindHessian,
-                     HessianBinary(kOpPower, x.PayloadAs<HessianValue>(), y.PayloadAs<HessianValue>()));
     case kKindInterval: {
       Interval base = x.PayloadAs<IntervalValue>().value;
       return InstallInterval(slot, IntervalPowInterval(base, y.PayloadAs<IntervalValue>().value));
     }
     case kKindLinearity:
       return InstallLinearity(slot, LinearityPowBoth(x.PayloadAs<LinearityEntry>(), y.PayloadAs<LinearityEntry>()));
-    case kKindAffineForm:
-      return Install(slot, kKindAffineForm,
-                     AffineBinary(kOpPower, x.PayloadAs<AffineForm>(), y.PayloadAs<AffineForm>()));
-    case kKindIntervalGradient:
-      return Install(
-          slot, kKindIntervalGradient,
-          IntervalGradientBinary(kOpPower, x.PayloadAs<IntervalGradientValue>(), y.PayloadAs<IntervalGradientValue>()));
-    case kKindIntervalAdjoint:
-      return Install(
-          slot, kKindIntervalAdjoint,
-          IntervalAdjointBinary(kOpPower, x.PayloadAs<IntervalAdjointEntry>(), y.PayloadAs<IntervalAdjointEntry>()));
-    case kKindIntervalHessian:
-      return Install(
-          slot, kKindIntervalHessian,
-          IntervalHessianBinary(kOpPower, x.PayloadAs<IntervalHessianValue>(), y.PayloadAs<IntervalHessianValue>()));
-    case kKindIntervalTape:
-      return Install(slot, kKindIntervalTape,
-                     IntervalTapeBinary(kOpPower, x.PayloadAs<IntervalTapeEntry>(), y.PayloadAs<IntervalTapeEntry>()));
   }
+  if (const TypedValue* done = payload_results::InstallBinaryByCode(kOpPower, x, y, slot)) return *done;
   ReportFamilyUnavailable(slot.context(), x.kind());
   return Refuse(slot);
 }

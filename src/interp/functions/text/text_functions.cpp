@@ -28,18 +28,7 @@ bool TextOf(const TypedValue& v, std::wstring& out) {
 }
 
 // A number argument: scalars by their value, a text read as a number or date; false otherwise.
-bool NumberOf(const TypedValue& v, double& x) {
-  if (IsScalarKind(v.kind())) {
-    x = v.real();
-  } else if (v.kind() == kKindString) {
-    TypedValue number(v.context());
-    if (!ConvertText(v, number)) return false;
-    x = number.real();
-  } else {
-    return false;
-  }
-  return std::isfinite(x);
-}
+bool NumberOf(const TypedValue& v, double& x) { return ScalarOrTextNumber(v, x); }
 
 // A count or position: the number truncated toward zero, within the longest text.
 bool CountOf(const TypedValue& v, int64_t& n) {
