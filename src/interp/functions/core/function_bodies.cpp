@@ -23,6 +23,7 @@
 #include "interp/functions/math/sums.h"
 #include "interp/functions/statistics/statistics.h"
 #include "interp/functions/text/text_functions.h"
+#include "interp/uncertainty/functions/simulation_functions.h"
 
 namespace interp {
 
@@ -313,7 +314,8 @@ FunctionBody FindFunctionBody(int16_t id) {
     return map;
   }();
   auto it = table.find(id);
-  return it == table.end() ? nullptr : it->second;
+  if (it == table.end()) return FindSimulationBody(id);
+  return it->second;
 }
 
 }  // namespace interp

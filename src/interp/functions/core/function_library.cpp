@@ -93,7 +93,7 @@ void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* 
     result.SetError(kSheetErrorValue);
     return;
   }
-  const FunctionCall call{count, arguments, callSite, *this, context};
+  const FunctionCall call{count, arguments, callSite, *this, context, id};
   const TypedValue& value = body(call);
   result.Assign(value);
   // IF hands on the reference of the branch it took, and INDEX that of the cells it picked, so that

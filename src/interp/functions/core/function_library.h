@@ -79,6 +79,7 @@ struct FunctionCall {
   int32_t callSite;
   FunctionLibrary& library;
   InterpreterContext* context;
+  int16_t id = 0;  // the function called, for bodies that serve several ids
 
   const TypedValue& arg(int32_t i) const { return *arguments[i]; }
 };
@@ -133,6 +134,7 @@ class FunctionLibrary {
   UncertaintyModel* uncertainty = nullptr;
   DistributionSampler* sampler = nullptr;
   bool dependencyPass = false;  // the structure pass registers the uncertain functions
+  int32_t currentSimulation = 1;  // the simulation of a multi-simulation run, from 1
   ReferenceResolver* references = nullptr;
   CallingCell cell;
 
