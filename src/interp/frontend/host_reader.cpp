@@ -4,6 +4,7 @@
 
 #include "interp/frontend/cell_node.h"
 #include "interp/values/error_codes.h"
+#include "hostbridge/late_bound.h"
 #include "solve/xl_value.h"
 
 namespace interp {
@@ -101,15 +102,18 @@ CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t colum
   if (!ref) return nullptr;
   XlValuePtr code = NewXlInt(49);
   ExcelAnswer array;
-  if (array(xlfGetCell, code.get(), ref.get()) && array.IsTrue()) {
-    // Array formulas are not read: their cells would otherwise pass for constants.
-    arrayFormulaMet = true;
-    RecordError(context_, kInterpRangeFailure, L"array formula", &at);
+  if (!array(xlfGetCell, code.get(), ref.get())) {
+    RecordError(context_, kInterpOleError, L"Range", &at);
     return nullptr;
   }
+  // A cell of an array formula shows its element of the formula's result: it takes its value
+  // from the formula's node and has no formula of its own.
+  CellNode* source = nullptr;
+  int32_t row1 = 0, col1 = 0;
+  if (array.IsTrue() && !(source = ReadArrayNode(sheet, number, row, column, row1, col1))) return nullptr;
   std::wstring formula;
   ExcelAnswer value;
-  if (!FormulaOf(*ref, formula) || !value(xlCoerce, ref.get())) {
+  if ((!source && !FormulaOf(*ref, formula)) || !value(xlCoerce, ref.get())) {
     RecordError(context_, kInterpOleError, L"Range", &at);
     return nullptr;
   }
@@ -117,8 +121,87 @@ CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t colum
   if (!node) return nullptr;
   node->SetCellReference(range);
   ToTypedValue(value.value(), node->value);
-  if (!formula.empty()) node->SetFormulaText(formula);
+  if (source) {
+    node->arraySource = source;
+    node->arrayRow = row - row1;
+    node->arrayColumn = column - col1;
+    node->precedents.AddUnique(source);
+  } else if (!formula.empty()) {
+    node->SetFormulaText(formula);
+  }
   nodes_->cellList.push_back(node);
+  return node;
+}
+
+CellNode* HostWorkbookReader::ReadArrayNode(IDSHEET sheet, uint8_t number, int32_t row, int32_t column, int32_t& row1,
+                                            int32_t& col1) {
+  const CellRef at{0, number, row + 1, static_cast<int16_t>(column + 1)};
+  // The formula's area: CurrentArray of the cell, late bound (the C API does not tell it).
+  std::wstring address = QualifiedText(number, ColumnLetters(column + 1) + std::to_wstring(row + 1));
+  VARIANT text, cell, area;
+  VariantInit(&cell);
+  VariantInit(&area);
+  text.vt = VT_BSTR;
+  text.bstrVal = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
+  LONG top = 0, left = 0, rows = 0, columns = 0;
+  bool found = false;
+  if (application_ && text.bstrVal && SUCCEEDED(InvokeMethodByName(application_, L"Range", &cell, 1, &text)) &&
+      cell.vt == VT_DISPATCH && cell.pdispVal &&
+      SUCCEEDED(GetPropertyByName(cell.pdispVal, L"CurrentArray", &area)) && area.vt == VT_DISPATCH && area.pdispVal) {
+    IDispatch* rowsObject = nullptr;
+    IDispatch* columnsObject = nullptr;
+    found = SUCCEEDED(GetLongPropertyByName(area.pdispVal, L"Row", &top)) &&
+            SUCCEEDED(GetLongPropertyByName(area.pdispVal, L"Column", &left)) &&
+            SUCCEEDED(GetDispatchPropertyByName(area.pdispVal, L"Rows", &rowsObject)) && rowsObject &&
+            SUCCEEDED(GetLongPropertyByName(rowsObject, L"Count", &rows)) &&
+            SUCCEEDED(GetDispatchPropertyByName(area.pdispVal, L"Columns", &columnsObject)) && columnsObject &&
+            SUCCEEDED(GetLongPropertyByName(columnsObject, L"Count", &columns));
+    if (rowsObject) rowsObject->Release();
+    if (columnsObject) columnsObject->Release();
+  }
+  VariantClear(&text);
+  VariantClear(&cell);
+  VariantClear(&area);
+  row1 = top - 1;
+  col1 = left - 1;
+  const int32_t row2 = row1 + rows - 1, col2 = col1 + columns - 1;
+  if (!found || rows < 1 || columns < 1 || row < row1 || row > row2 || column < col1 || column > col2 ||
+      static_cast<int64_t>(rows) * columns > 1'000'000) {
+    RecordError(context_, kInterpRangeFailure, L"array formula", &at);
+    return nullptr;
+  }
+  const CellRange range{0, number, row1 + 1, static_cast<int16_t>(col1 + 1), row2 + 1, static_cast<int16_t>(col2 + 1)};
+  const std::wstring key = Key(number, L"{" + FormatRangeText(range) + L"}");
+  if (CellNode* node = nodes_->Find(key)) return node;
+  // The formula as its first cell holds it (relative references from there), and every value.
+  XlValuePtr first = CellRefOf(sheet, row1, col1);
+  const XLREF12 block{row1, row2, col1, col2};
+  XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&block, 1));
+  std::wstring formula;
+  ExcelAnswer values;
+  if (!first || !ref || !FormulaOf(*first, formula) || formula.empty() || !values(xlCoerce, ref.get())) {
+    RecordError(context_, kInterpOleError, L"Range", &at);
+    return nullptr;
+  }
+  std::span<const XLOPER12> elements;
+  if (values.type() == xltypeMulti) elements = XlElements(values.value());
+  else elements = std::span<const XLOPER12>(&values.value(), 1);
+  if (elements.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns)) {
+    RecordError(context_, kInterpOleError, L"Range", &at);
+    return nullptr;
+  }
+  CellNode* node = nodes_->FindOrAdd(key);
+  if (!node) return nullptr;
+  node->arrayArea = range;
+  node->SetFormulaText(formula);
+  node->formula->arrayFormula = true;
+  if (!node->value.ResizeRange(rows, columns)) return nullptr;
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < columns; ++j) {
+      TypedValue& element = node->value.Element(i, j);
+      element.SetContext(context_);
+      ToTypedValue(elements[static_cast<size_t>(i) * columns + j], element);
+    }
   return node;
 }
 

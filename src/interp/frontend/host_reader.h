@@ -2,6 +2,7 @@
 // name through the spreadsheet's C API (references by TEXTREF, values by coercion, formulas by
 // GET.FORMULA converted to A1 form), and numbers the sheets it meets in the order it meets them.
 #pragma once
+#include <ole2.h>
 #include <xlcall.h>
 
 #include <cstdint>
@@ -30,14 +31,18 @@ class HostWorkbookReader : public WorkbookReader {
   // Reads a block of a sheet (0-based rows and columns) into its node.
   CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2);
 
-  // Set when a cell of an array formula was refused (the interpreter does not read them yet).
-  bool arrayFormulaMet = false;
+  // The spreadsheet's Application object, which tells the area of an array formula.
+  void SetApplication(IDispatch* application) { application_ = application; }
 
  private:
   CellNode* ReadCell(IDSHEET sheet, int32_t row, int32_t column);
+  // The node of the array formula a cell belongs to: one node over the formula's whole area,
+  // holding its formula text and the values the spreadsheet shows; null with an error recorded.
+  CellNode* ReadArrayNode(IDSHEET sheet, uint8_t number, int32_t row, int32_t column, int32_t& row1, int32_t& col1);
   std::wstring QualifiedText(uint8_t sheetNumber, std::wstring_view text) const;
 
   std::vector<IDSHEET> sheets_;
+  IDispatch* application_ = nullptr;
 };
 
 // Numbers read from texts as the spreadsheet reads them (VALUE through the C API).

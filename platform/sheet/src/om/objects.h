@@ -217,6 +217,7 @@ class RangeObject final : public ModelObject {
   void PutFormulaArray(Call& c);
   void GetHasFormula(Call& c);
   void GetHasArray(Call& c);
+  void GetCurrentArray(Call& c);
   void GetAddress(Call& c);
   void GetAddressLocal(Call& c);
   void GetAreas(Call& c);

@@ -54,6 +54,7 @@ const Member kRangeMembers[] = {
     Get<&R::FindNext>(0x18F, L"FindNext", L"After"),
     Get<&R::FindPrevious>(0x190, L"FindPrevious", L"Before"),
     Get<&R::GetAddressLocal>(0x1B5, L"AddressLocal", L"RowAbsolute,ColumnAbsolute,ReferenceStyle,External,RelativeTo"),
+    Get<&R::GetCurrentArray>(0x1F5, L"CurrentArray"),
     Get<&R::GetDependents>(0x21F, L"Dependents"),
     Get<&R::GetPrecedents>(0x220, L"Precedents"),
     Get<&R::GetDirectDependents>(0x221, L"DirectDependents"),
@@ -248,6 +249,14 @@ void R::GetHasFormula(Call& c) {
 void R::GetHasArray(Call& c) {
   const RangeRef& a = areas().front();
   c.SetBool(a.sheet->ArrayArea(a.area.row1, a.area.col1).has_value());
+}
+
+// The whole array formula the range's first cell belongs to.
+void R::GetCurrentArray(Call& c) {
+  const RangeRef& a = areas().front();
+  const std::optional<Area> array = a.sheet->ArrayArea(a.area.row1, a.area.col1);
+  if (!array) Fail(L"No cells were found.");
+  c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, *array}}));
 }
 
 namespace {
