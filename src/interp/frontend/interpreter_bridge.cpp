@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <cstdio>
+#include <windows.h>
 
+#include "interp/frontend/build_host.h"
 #include "interp/frontend/cell_formula_parser.h"
 #include "interp/frontend/formula_evaluator.h"
 #include "interp/frontend/function_host.h"
@@ -23,8 +26,18 @@
 #include "solve/model_reader.h"
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
+#include "solve/status_lines.h"
 
 namespace interp {
+
+// The build's side of the host: the status line through the spreadsheet's status bar, and the
+// break key polled while the model is read and parsed (a user break then stops the build).
+class BridgeBuildHost : public BuildHost {
+ public:
+  int32_t HostProgress(int32_t) override { return building && PollBreak() ? 1 : 0; }
+  void ShowStatusText(std::wstring_view text) override { ShowStatusMessage(!text.empty(), std::wstring(text)); }
+  bool building = false;
+};
 
 struct InterpreterBridge::Model {
   Model() {
@@ -32,6 +45,12 @@ struct InterpreterBridge::Model {
     library.reader = &reader;
     library.host = &host;
   }
+  ~Model() {
+    ShowBuildProgress(&buildHost, kBuildReleasing, 0);
+    evaluator.reset();
+    ShowBuildProgress(&buildHost, kBuildClear, 0);
+  }
+  BridgeBuildHost buildHost;
   InterpreterContext context;
   HostTextConverter converter;
   HostWorkbookReader reader;
@@ -69,6 +88,20 @@ struct InterpreterBridge::Model {
     return row == objective ? f * maximiseSign : f;
   }
   int32_t rows() const { return static_cast<int32_t>(functions.functions.size()); }
+  // The variables (0-based) that row i's derivative entries belong to, in their order: the row's
+  // dependency list when derivatives are sparse, else every variable.
+  const std::vector<int32_t>& Columns(int32_t i) {
+    columns.clear();
+    if (evaluator->sparse()) {
+      if (const std::vector<int32_t>* list = evaluator->DependencyList(i))
+        for (int32_t j : *list) columns.push_back(j - 1);
+    } else {
+      for (int32_t j = 0; j < variables.count(); ++j) columns.push_back(j);
+    }
+    return columns;
+  }
+  std::vector<int32_t> columns;
+  std::vector<double> dense;  // a row's gradient scattered over the variables, zero between uses
 };
 
 namespace {
@@ -146,8 +179,8 @@ int32_t FunctionKindOf(int32_t relation) {
 InterpreterBridge::InterpreterBridge() = default;
 InterpreterBridge::~InterpreterBridge() = default;
 
-int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solve, int32_t, int32_t,
-                                 int32_t analysisOnly, int32_t sparse, int32_t) {
+int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solve, int32_t transform, int32_t,
+                                 int32_t analysisOnly, int32_t sparse, int32_t activeOnly) {
   model_.reset();
   if (!context) return 13;
   SolveContext& c = *context;
@@ -159,7 +192,9 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   Model& model = *model_;
   model.solve = context;
   model.host.SetApplication(c.application);
+  model.reader.SetApplication(c.application);
   HostWorkbookReader& reader = model.reader;
+  ShowBuildProgress(&model.buildHost, kBuildAnalyzing, 0);
   const std::wstring activeBook = BookPart(SheetNameOf(ActiveSheet()));
 
   // The variables in the engines' numbering, each at the first cell that holds it.
@@ -202,6 +237,10 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
       continue;
     }
     if (!IsRowEntry(e, c.mode, false)) continue;
+    if (e.kind == kKindCone) {
+      model_.reset();  // cone rows are evaluated by the cells
+      return 0;
+    }
     if (BookPart(SheetNameOf(e.sheet)) != activeBook) return 13;
     const uint8_t sheet = reader.SheetNumber(e.sheet);
     if (sheet == 0) return 11;
@@ -273,26 +312,37 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   }
 
   model.parser = std::make_unique<CellFormulaParser>(&model.context, &reader, &model.catalogue);
+  model.parser->buildHost = &model.buildHost;
   model.references = std::make_unique<ParserReferences>(&model.context, model.parser.get(), &reader);
   model.library.references = model.references.get();
-  if (!model.parser->PrepareModel(&model.functions, &model.variables, 0, kBridgeParserFlags)) {
+  const int32_t parserFlags = kBridgeParserFlags | (transform ? kParserNonsmoothTransform : 0) |
+                              (activeOnly ? kParserActiveSheetOnly : 0);
+  if (!model.parser->PrepareModel(&model.functions, &model.variables, 0, parserFlags)) {
     StoreFirstError(c, model.context, reader);
     return 13;
   }
-  if (!model.parser->ParseAll()) {
-    if (reader.arrayFormulaMet) {
-      model_.reset();  // array formulas are evaluated by the cells
-      return 0;
-    }
+  model.buildHost.building = true;
+  const bool parsed = model.parser->ParseAll();
+  model.buildHost.building = false;
+  ShowBuildProgress(&model.buildHost, kBuildClear, 0);
+  if (!parsed) {
     StoreFirstError(c, model.context, reader);
     return 12;
   }
   model.evaluator = std::make_unique<FormulaEvaluator>(&model.context, model.parser.get(), &model.functions,
                                                        &model.variables);
+  model.evaluator->SetSparse(model.sparse);
   // Derivatives through ABS, SIGN and comparisons are taken unless the model asks for smoothness.
   model.context.nonsmoothComparisonsAllowed = HostGetIntInfo(&c, 26) == 0 ? 1 : 0;
-  // The first evaluation, at the start point.
+  // The first evaluation: the random functions' sampler restarted, the functions no tape can carry
+  // marked, the derivative strategies planned for the memory there is.
+  if (!model.evaluator->FirstEvaluation()) {
+    StoreFirstError(c, model.context, reader);
+    return 12;
+  }
+  // Then the rows at the start point.
   model.point.assign(static_cast<size_t>(n), 0.0);
+  model.dense.assign(static_cast<size_t>(n), 0.0);
   if (!GetInitialValues(c, model.point.data())) return 13;
   std::vector<double> rows(static_cast<size_t>(m));
   if (!EvaluateRows(rows.data())) {
@@ -433,6 +483,7 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
   // evaluation tolerates them.
   const int32_t tolerated = model.context.nonsmoothComparisonsAllowed;
   for (int32_t i = 0; i < nf; ++i) {
+    ShowBuildProgress(&model.buildHost, kBuildDiagnosing, i + 1);
     firstCells.assign(static_cast<size_t>(nv) + 1, VariableFirstCell{});
     model.context.variableFirstCells = &firstCells;
     model.context.nonsmoothComparisonsAllowed = 0;
@@ -520,6 +571,7 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
     bool all = true, proven = false;
     std::vector<double> gradient, hessian;
     for (int32_t i = 0; i < nf; ++i) {
+      ShowBuildProgress(&model.buildHost, kBuildConvexity, i + 1);
       const int32_t fc = d.functionClass[static_cast<size_t>(i)];
       const int32_t relation = model.relations[static_cast<size_t>(i)];
       int32_t sign = 2;
@@ -531,9 +583,13 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
         double value = 0;
         std::vector<int32_t> used;
         for (const auto& [j, cls] : d.dependencies[static_cast<size_t>(i)]) used.push_back(j);
+        // The dense Hessian over every variable, whatever the derivatives' setting.
+        const bool sparse = model.evaluator->sparse();
+        model.evaluator->SetSparse(false);
         sign = model.evaluator->Hessian(i, model.point, value, gradient, hessian)
                    ? QuadraticCurvature(hessian, static_cast<size_t>(nv), used)
                    : 6;
+        model.evaluator->SetSparse(sparse);
         model.context.errorCount = 0;
       } else {
         sign = 6;
@@ -553,6 +609,7 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
     r.convexityCodes = d.convexityCodes.data();
   }
 
+  ShowBuildProgress(&model.buildHost, kBuildClear, 0);
   d.done = true;
   if (noSolve) {
     std::vector<const wchar_t*> variableTexts, formulaTexts;
@@ -668,7 +725,8 @@ int32_t InterpreterBridge::EvalObjectiveGradient(const double* x, double* f, dou
   if (gradient) {
     std::vector<double> g;
     if (!model.evaluator->Gradient(o, model.point, value, g)) return 0;
-    for (int32_t j = 0; j < n; ++j) gradient[j] = g[static_cast<size_t>(j)] * factor;
+    const std::vector<int32_t>& columns = model.Columns(o);
+    for (size_t k = 0; k < columns.size() && k < g.size(); ++k) gradient[columns[k]] = g[k] * factor;
   } else if (!model.evaluator->EvalReal(o, model.point, value)) {
     return 0;
   }
@@ -715,24 +773,54 @@ int32_t JacobianEntries(InterpreterBridge::Model& model, const double* x, int32_
     }
     double value = 0;
     if (!model.evaluator->Gradient(i, model.point, value, gradient)) return 0;
+    // Scattered over the variables (a sparse gradient has an entry per listed variable), and
+    // cleared again before the next row.
+    const std::vector<int32_t>& columns = model.Columns(i);
+    for (size_t k = 0; k < columns.size() && k < gradient.size(); ++k) model.dense[static_cast<size_t>(columns[k])] = gradient[k];
     const double factor = (flags & kJacobianMinimising) ? model.MinimisingFactor(i) : model.factors[static_cast<size_t>(i)];
     auto pass = [&](int32_t j, int32_t cls) -> bool {
       if ((flags & kJacobianLinearOnly) && cls != 1) return true;
       if ((flags & kJacobianNonlinearOnly) && (cls < 2 || cls > 3)) return true;
       if ((flags & kJacobianLinearVariables) && d.variableClass[static_cast<size_t>(j)] != 1) return true;
-      const double entry = gradient[static_cast<size_t>(j)] * factor;
+      const double entry = model.dense[static_cast<size_t>(j)] * factor;
       return entry == 0 || emit(i, j, entry);
     };
+    bool passed = true;
     if (d.done) {
       for (const auto& [j, cls] : d.dependencies[static_cast<size_t>(i)])
-        if (!pass(j, cls)) return 0;
+        if (!(passed = pass(j, cls))) break;
     } else {
-      for (int32_t j = 0; j < n; ++j)
-        if (!pass(j, 1)) return 0;
+      for (int32_t j : columns)
+        if (!(passed = pass(j, 1))) break;
     }
+    for (int32_t j : columns) model.dense[static_cast<size_t>(j)] = 0;
+    if (!passed) return 0;
   }
   return 1;
 }
+
+namespace {
+
+// A Jacobian entry as the cross-check box shows it: "-INFTY" and "+INFTY" beyond 4e9, else the
+// integer part and six decimals.
+std::wstring FormatJacobianValue(double value) {
+  if (std::isnan(value)) return L"NaN";
+  if (value < -4e9) return L"-INFTY";
+  if (value > 4e9) return L"+INFTY";
+  const double magnitude = std::fabs(value);
+  auto whole = static_cast<unsigned long>(magnitude);
+  auto millionths = static_cast<unsigned long>(std::llround((magnitude - static_cast<double>(whole)) * 1e6));
+  if (millionths >= 1000000) {
+    ++whole;
+    millionths -= 1000000;
+  }
+  wchar_t text[48];
+  std::swprintf(text, std::size(text), L"%ls%lu.%06lu", value < 0 && (whole || millionths) ? L"-" : L"", whole,
+                millionths);
+  return text;
+}
+
+}  // namespace
 
 int32_t InterpreterBridge::Jacobian(void* user, void* callback, intptr_t word, const double* x, int32_t flags) {
   if (!Built() || !callback) return 0;
@@ -740,8 +828,19 @@ int32_t InterpreterBridge::Jacobian(void* user, void* callback, intptr_t word, c
   const auto entry = reinterpret_cast<EngineJacobianEntry>(callback);
   double local = 0;
   double* other = word ? reinterpret_cast<double*>(word) : &local;
+  // A refused entry is one the caller computed otherwise: each is shown; more than ten refusals in
+  // one row end the call.
+  int32_t refusedRow = -1, refusals = 0;
   return JacobianEntries(model, x, flags, [&](int32_t i, int32_t j, double value) {
-    return entry(model.solve, user, i, j, value, other) != 0;
+    if (entry(model.solve, user, i, j, value, other) != 0) return true;
+    if (i != refusedRow) {
+      refusedRow = i;
+      refusals = 0;
+    }
+    const std::wstring text = L"J[" + std::to_wstring(i + 1) + L"," + std::to_wstring(j + 1) +
+                              L"]: Interp = " + FormatJacobianValue(value) + L"  Excel = " + FormatJacobianValue(*other);
+    MessageBoxW(nullptr, text.c_str(), L"Interpret_Jacobian", MB_OK);
+    return ++refusals <= 10;
   });
 }
 
@@ -784,19 +883,24 @@ int32_t HessianEntries(InterpreterBridge::Model& model, const double* x, int32_t
   if ((flags & kHessianDouble) && !(flags & kHessianHalve)) scale *= 2;
   const bool upper = (flags & kHessianUpper) || !(flags & kHessianLower);
   const bool lower = (flags & kHessianLower) || !(flags & kHessianUpper);
-  for (int32_t i = 0; i < n; ++i)
-    for (int32_t j = 0; j < n; ++j) {
+  // Entries over the row's dependency list when sparse, else over every variable.
+  const std::vector<int32_t> columns = model.Columns(row);
+  const size_t k = columns.size();
+  if (hessian.size() < k * k || gradient.size() < k) return 0;
+  for (size_t a = 0; a < k; ++a)
+    for (size_t b = 0; b < k; ++b) {
+      const int32_t i = columns[a], j = columns[b];
       if ((j >= i && !upper) || (j < i && !lower)) continue;
       if ((flags & kHessianSkipLinear) && (model.diagnosis.variableClass[static_cast<size_t>(i)] == 1 ||
                                             model.diagnosis.variableClass[static_cast<size_t>(j)] == 1))
         continue;
-      const double h = hessian[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)] * scale;
+      const double h = hessian[a * k + b] * scale;
       if (h != 0 && !emit(i, j, h)) return 0;
     }
   if (flags & kHessianGradient)
-    for (int32_t j = 0; j < n; ++j) {
-      const double g = gradient[static_cast<size_t>(j)] * factor;
-      if (g != 0 && !emit(-1, j, g)) return 0;
+    for (size_t b = 0; b < k; ++b) {
+      const double g = gradient[b] * factor;
+      if (g != 0 && !emit(-1, columns[b], g)) return 0;
     }
   if ((flags & kHessianValue) && value * factor != 0 && !emit(-1, -1, value * factor)) return 0;
   return 1;
