@@ -140,7 +140,10 @@ constexpr IdRange kWholeRangeIds[] = {
     {703, 703},   {705, 705},   {802, 806},   {808, 808},   {810, 816},   {901, 903},   {909, 909},   {911, 914},
     {916, 916},   {922, 924},   {928, 930},   {932, 936},   {939, 944},   {950, 952},   {955, 961},   {963, 967},
     {970, 976},   {978, 982},   {1103, 1103}, {1114, 1117}, {1150, 1150}, {1204, 1205}, {1251, 1254}, {1301, 1352},
-    {1364, 1364}, {1366, 1367}, {1370, 1380}, {1387, 1387},
+    {1364, 1364}, {1366, 1367}, {1370, 1380}, {1381, 1387},
+    // The distribution functions take their property rows whole, and the model functions their
+    // references (ZymVar counts the cells of a block).
+    {1401, 1406},
 };
 
 // Math and statistical ids that cannot take per-trial vectors.

@@ -15,11 +15,7 @@ namespace interp::simulation {
 
 namespace {
 
-using S = DistributionSampler&;
-using P = const double*;
-using D = const DrawSettings&;
-
-int32_t T(double x) { return Truncate32(x); }
+using namespace draw_table;
 
 enum class CbForm : uint8_t { kScalar, kUniform, kIntUniform, kCustom, kCustomCumulative };
 

@@ -7,6 +7,8 @@
 
 namespace interp::simulation {
 
+int32_t draw_table::T(double x) { return Truncate32(x); }
+
 double DrawPert(DistributionSampler& s, double min, double mode, double max, const DrawSettings& d) {
   const double mean = (min + 4 * mode + max) / 6;
   const double width = max - min;

@@ -17,6 +17,15 @@ struct DrawSettings {
 // A draw from the parameter values p[0 .. N-1] of one trial.
 using DrawFunction = double (*)(DistributionSampler& sampler, const double* p, const DrawSettings& d);
 
+// Short names for the draw tables of the families.
+namespace draw_table {
+using S = DistributionSampler&;
+using P = const double*;
+using D = const DrawSettings&;
+// The fraction dropped toward zero (a count parameter).
+int32_t T(double x);
+}  // namespace draw_table
+
 // The PERT conversion: a beta on [min, max] with the mean (min + 4 mode + max) / 6; NaN unless
 // min < mode < max, after the draw (which consumes its uniform either way).
 double DrawPert(DistributionSampler& s, double min, double mode, double max, const DrawSettings& d);

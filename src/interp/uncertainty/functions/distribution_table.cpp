@@ -9,11 +9,7 @@ namespace interp::simulation {
 
 namespace {
 
-using S = DistributionSampler&;
-using P = const double*;
-using D = const DrawSettings&;
-
-int32_t T(double x) { return Truncate32(x); }
+using namespace draw_table;
 
 // Subjective beta: alpha and beta from min, mode, mean and max; a zero denominator gives NaN.
 double BetaSubjective(S s, P p, D d) {

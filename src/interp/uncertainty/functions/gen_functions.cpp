@@ -16,9 +16,7 @@ namespace interp::simulation {
 
 namespace {
 
-using S = DistributionSampler&;
-using P = const double*;
-using D = const DrawSettings&;
+using namespace draw_table;
 
 enum class GenForm : uint8_t { kScalar, kMyerson, kCumulative, kDiscrete };
 

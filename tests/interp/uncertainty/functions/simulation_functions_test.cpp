@@ -591,6 +591,8 @@ TEST_F(SimulationFunctions, ModelFunctions) {
   library.conventionsMask = 0;
   FunctionInfo info;
   EXPECT_FALSE(library.Lookup(L"zymnormal", info) && info.id > 0);
+  // The evaluator hands their ranges over whole (no reduction to the calling cell's row).
+  for (int32_t id : {1383, 1386, 1401, 1404, 1406}) EXPECT_FALSE(IsScalarFunction(id)) << id;
   TypedValue& cells = Grid(3, 2, {1, 2, 3, 4, 5, 6}, true);
   EXPECT_EQ(Call(L"zymvar", {&cells}).kind(), kKindInteger);
   EXPECT_EQ(Call(L"zymvar", {&cells}).real(), 6);
