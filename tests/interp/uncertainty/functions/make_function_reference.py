@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the reference values of the simulation-family function tests, once (CI needs none of the
-tools): run with /usr/bin/python3 (python3-scipy and python3-numpy, installed by scripts/setup).
+tools): run with /usr/bin/python3 after `scripts/setup python3-scipy` (which brings numpy).
 
 function_draws.tsv   per distribution call: the function, its arguments, scipy's mean and standard
                      deviation, and points with scipy's cumulative probability there, for a

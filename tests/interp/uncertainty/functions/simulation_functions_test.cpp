@@ -17,7 +17,9 @@
 #include "interp/functions/core/function_library.h"
 #include "interp/uncertainty/distribution_sampler.h"
 #include "interp/uncertainty/uncertainty_model.h"
+#include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
+#include "interp/values/linearity_tape.h"
 #include "interp/values/trial_vector.h"
 
 namespace {
@@ -328,6 +330,29 @@ TEST_F(SimulationFunctions, DrawProtocolEdgeCases) {
   EXPECT_LE(cumulative, 5);
   const double histogram = U(0.25, L"zymhistogram", {&Num(0), &Num(10), &Grid(1, 2, {1, 1})});
   EXPECT_NEAR(histogram, 2.5, 1e-9);
+  // Tables the samplers refuse give NaN; tables without a number give the flattener's error.
+  const std::vector<std::pair<const wchar_t*, std::vector<const TypedValue*>>> refused = {
+      {L"zymcumul", {&Num(0), &Num(10), &Grid(1, 2, {5, 2}), &Grid(1, 2, {0.2, 0.8})}},
+      {L"zymcumul", {&Num(10), &Num(0), &Grid(1, 2, {2, 5}), &Grid(1, 2, {0.2, 0.8})}},
+      {L"zymhistogram", {&Num(0), &Num(10), &Grid(1, 2, {1, -1})}},
+      {L"zymdiscrete", {&Grid(1, 2, {1, 2}), &Grid(1, 2, {0.5, -0.5})}},
+      {L"zymgeneral", {&Num(10), &Num(0), &points, &densities}}};
+  for (const auto& [name, args] : refused) {
+    FunctionInfo info;
+    ASSERT_TRUE(library.Lookup(name, info));
+    TypedValue& r = Make();
+    library.CallFunction(info.id, static_cast<int16_t>(args.size()), args.data(), 1, r);
+    EXPECT_EQ(r.kind(), kKindReal) << std::string(name, name + wcslen(name));
+    EXPECT_TRUE(std::isnan(r.real())) << std::string(name, name + wcslen(name));
+  }
+  TypedValue& words = Make();
+  ASSERT_TRUE(words.ResizeRange(1, 2));
+  words.Element(0, 0).SetString(L"a");
+  words.Element(0, 1).SetString(L"b");
+  EXPECT_TRUE(IsError(Call(L"zymdiscrete", {&words, &words}), kSheetErrorDiv0));
+  // One list without a number is an empty table, which the sampler refuses.
+  EXPECT_TRUE(std::isnan(Call(L"zymdisuniform", {&words}).real()));
+  EXPECT_TRUE(IsError(Call(L"gen_mvnormal", {&Grid(1, 2, {0, 0}), &Grid(2, 2, {1, 2, 2, 1})}), kSheetErrorValue));
   // gen_ tables and vectors.
   EXPECT_NEAR(U(0.5, L"gen_cumulative", {&Grid(1, 2, {0, 1}), &Grid(1, 2, {10, 20})}), 15, 1e-6);
   EXPECT_TRUE(IsError(Call(L"gen_cumulative", {&Grid(1, 2, {0, 1}), &Grid(1, 3, {10, 20, 30})}), kSheetErrorNA));
@@ -480,6 +505,32 @@ TEST_F(SimulationFunctions, StructurePassesWithoutSimulation) {
   EXPECT_FALSE(model.GetEntry(2)->isDistribution);
   EXPECT_EQ(Call(L"zymobj", {&x}).kind(), kKindDependency);
   EXPECT_EQ(Call(L"zympercentile", {&x, &Num(0.5)}).kind(), kKindDependency);
+}
+
+// The linearity pass without a simulation: a parameter that depends on a decision variable gives
+// the merged linearity value (a nonsmooth dependence), constant parameters a draw.
+TEST_F(SimulationFunctions, LinearityPassMergesDecisionDependentParameters) {
+  std::vector<VariableFirstCell> firstCells(3);
+  context.mode = 15;
+  context.derivativeLength = 2;
+  context.variableFirstCells = &firstCells;
+  context.measuredOperationCount = 64;
+  ASSERT_TRUE(LinearityTape::Allocate(&context));
+  context.tapeLength = 0;
+  TypedValue& x = Make();
+  ASSERT_TRUE(x.SetVariable(1, 1.0, 0, 10));
+  ASSERT_EQ(x.kind(), kKindLinearity);
+  EXPECT_EQ(Call(L"zymnormal", {&x, &Num(15)}).kind(), kKindLinearity);
+  EXPECT_TRUE(model.GetEntry(1)->isDistribution);
+  for (const wchar_t* name : {L"gen_normal", L"cb.normal", L"zymobj", L"zymmean", L"zymcon"})
+    EXPECT_EQ(Call(name, {&x, &Num(2)}, 2).kind(), kKindLinearity) << std::string(name, name + wcslen(name));
+  EXPECT_FALSE(model.GetEntry(2)->isDistribution);
+  EXPECT_EQ(Call(L"zymnormal", {&Num(100), &Num(15)}, 3).kind(), kKindReal);
+  std::vector<int32_t> classes(3, 0);
+  LinearityBackwardPass(classes, false, &context);
+  EXPECT_EQ(classes[1], kDependNonsmooth);  // in the variable the parameters read
+  EXPECT_EQ(classes[2], 0);
+  context.variableFirstCells = nullptr;
 }
 
 // The statistics of one set of trial values against numpy's.
@@ -655,6 +706,10 @@ TEST_F(SimulationFunctions, TrialValuesFromWorksheetData) {
   context.currentTrial = 0;
   context.trialCount = 3;
   EXPECT_EQ(TrialValues(Call(L"zymsip", {&words})), (std::vector<double>{5, 5, 5}));
+  context.trialCount = 0;
+  // With trials the column is read trial by trial, from its first row again after the last.
+  context.trialCount = 4;
+  EXPECT_EQ(TrialValues(Call(L"zymslurp", {&data, &Num(2)})), (std::vector<double>{10, 20, 12.5, 10}));
   context.trialCount = 0;
   // zymsimparam picks by the simulation number, row by row.
   TypedValue& table = Grid(2, 3, {1, 2, 3, 4, 5, 6});
