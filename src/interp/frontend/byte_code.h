@@ -37,6 +37,21 @@ enum ByteOpcode : int8_t {
 
 constexpr bool HasOperand(int32_t opcode) { return opcode >= kOpCall && opcode <= kOpArray; }
 
+// Calls visit(opcode, operand) for each instruction of the code between begin and end (operand 0
+// for opcodes without one); an instruction cut short at the end is not visited.
+template <typename Visit>
+void ForEachInstruction(const uint8_t* begin, const uint8_t* end, Visit&& visit) {
+  while (begin < end) {
+    const int32_t opcode = static_cast<int8_t>(*begin++);
+    uint32_t operand = 0;
+    if (HasOperand(opcode)) {
+      if (end - begin < 4) return;
+      for (int k = 0; k < 4; ++k) operand |= static_cast<uint32_t>(*begin++) << (8 * k);
+    }
+    visit(opcode, static_cast<int32_t>(operand));
+  }
+}
+
 class ByteCodeBuffer {
  public:
   // Room for the longest program a formula of textLength characters compiles to: every character

@@ -147,8 +147,11 @@ int32_t CellFormulaParser::ParseMultiplicative() {
     any = true;
     Advance();
     factorZero = false;
+    const int32_t leftClass = cls, rightStart = code_->Position();
     const int32_t right = ParsePower(factorZero);
-    code_->EmitOpcode(op);
+    if (!(op == kTokenMultiply && leftClass == kKindBoolean && nonsmooth_ &&
+          nonsmooth_->TakeProduct(*this, start, rightStart)))
+      code_->EmitOpcode(op);
     if (op == kTokenMultiply && factorZero) zero = true;
     cls = (cls == kClassFailed || right == kClassFailed) ? kClassFailed : kKindReal;
   }

@@ -8,9 +8,11 @@
 
 #include "interp/frontend/build_host.h"
 #include "interp/frontend/cell_formula_parser.h"
+#include "interp/frontend/convexity_analyzer.h"
 #include "interp/frontend/formula_evaluator.h"
 #include "interp/frontend/function_host.h"
 #include "interp/frontend/host_reader.h"
+#include "interp/frontend/lookup_resolution.h"
 #include "interp/functions/core/library_catalogue.h"
 #include "interp/functions/lookup/run_time_references.h"
 #include "interp/values/error_codes.h"
@@ -315,6 +317,8 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   model.parser->buildHost = &model.buildHost;
   model.references = std::make_unique<ParserReferences>(&model.context, model.parser.get(), &reader);
   model.library.references = model.references.get();
+  // Lookups over constant tables become plain references while the formulas are compiled.
+  model.parser->makeLookupRewriter = [] { return std::make_unique<ConstantLookupRewriter>(); };
   const int32_t parserFlags = kBridgeParserFlags | (transform ? kParserNonsmoothTransform : 0) |
                               (activeOnly ? kParserActiveSheetOnly : 0);
   if (!model.parser->PrepareModel(&model.functions, &model.variables, 0, parserFlags)) {
@@ -590,6 +594,11 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
                    ? QuadraticCurvature(hessian, static_cast<size_t>(nv), used)
                    : 6;
         model.evaluator->SetSparse(sparse);
+        model.context.errorCount = 0;
+      } else if (fc == 3) {
+        // Smooth nonlinear: the analyser's proof from the interval Hessian over the bounds.
+        ConvexityAnalyzer analyzer(&model.context, model.evaluator.get(), &model.functions, &model.variables);
+        if (!analyzer.TestFunction(i, sign)) sign = 6;
         model.context.errorCount = 0;
       } else {
         sign = 6;

@@ -23,6 +23,21 @@ VariableRecord& VariableTable::Add(const CellRef& cell, double value, double low
   return *records_.back();
 }
 
+VariableRecord& VariableTable::AddGenerated(int32_t type, const TransformOrigin& origin, double lower, double upper) {
+  auto record = std::make_unique<VariableRecord>();
+  record->bindingKind = kBindingVariable;
+  record->derivativeMark = kMarkDerivativeSlot;
+  record->derivativeSlot = count() + 1;
+  record->lower = lower;
+  record->upper = upper;
+  record->type = type;
+  record->generated = true;
+  record->origin = origin;
+  records_.push_back(std::move(record));
+  ++generated_;
+  return *records_.back();
+}
+
 VariableRecord* VariableTable::Find(const CellRef& cell) const {
   auto it = byCell_.find(CellKey(cell));
   return it == byCell_.end() ? nullptr : it->second;

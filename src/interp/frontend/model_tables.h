@@ -15,12 +15,34 @@
 
 namespace interp {
 
+// Types of a decision variable.
+enum VariableType : int32_t {
+  kVariableBinary = 2,
+  kVariableInteger = 3,
+  kVariableContinuous = 4,
+};
+
+// Where a variable or a row added by the nonsmooth transformation comes from: the construct it
+// replaces (1 IF, 2 NOT, 3 AND, 4 OR, 5 MAX, 6 MIN, 7 ABS, 8 ">" or ">=", 9 "<" or "<=", 10 a
+// product with a Boolean factor) and the cell whose formula held it.
+struct TransformOrigin {
+  int32_t construct = 0;
+  uint8_t book = 0;
+  uint8_t sheet = 0;
+  int32_t row = 0;
+  int32_t column = 0;
+};
+
 // One decision variable: its cell, its bounds and, through the binding's current range, the value
 // (or interval) that the next evaluation reads.
 struct VariableRecord : ValueBinding {
   CellRef cell;
   double lower = -1e30;
   double upper = 1e30;
+  int32_t type = kVariableContinuous;
+  // Added by the transformation (no cell; numbered after the model's own variables).
+  bool generated = false;
+  TransformOrigin origin;
   // Set by the transformation on a continuous variable that a big-M constraint switches; the
   // big-M pass then gives it the bounds of its value interval.
   bool transformMarker = false;
@@ -30,6 +52,9 @@ class VariableTable {
  public:
   // Adds a decision variable; its derivative slot is its 1-based position.
   VariableRecord& Add(const CellRef& cell, double value, double lower = -1e30, double upper = 1e30);
+  // A variable added by the transformation: no cell, so never found by Find.
+  VariableRecord& AddGenerated(int32_t type, const TransformOrigin& origin, double lower, double upper);
+  int32_t generatedCount() const { return generated_; }
   VariableRecord* Find(const CellRef& cell) const;
   int32_t count() const { return static_cast<int32_t>(records_.size()); }
   VariableRecord& operator[](int32_t slot) const { return *records_[static_cast<size_t>(slot - 1)]; }
@@ -40,6 +65,7 @@ class VariableTable {
  private:
   std::vector<std::unique_ptr<VariableRecord>> records_;
   std::unordered_map<uint64_t, VariableRecord*> byCell_;
+  int32_t generated_ = 0;
 };
 
 // Relation of a problem function's cell to its right-hand side.
@@ -69,6 +95,10 @@ struct ProblemFunction {
   // A big-M record of the transformation: the function's M, computed by the big-M pass.
   bool hasBigM = false;
   double bigM = 0;
+  CellNode* bigMNode = nullptr;  // the constant node of M in the row's code
+  // A row added by the transformation (after the model's own rows, the objective included).
+  bool generated = false;
+  TransformOrigin origin;
   CellNode* leftRoot = nullptr;
   CellNode* rightRoot = nullptr;
   NodeSet leftOrder;   // every node after its precedents, the root last
@@ -76,7 +106,7 @@ struct ProblemFunction {
 };
 
 struct FunctionTable {
-  std::vector<ProblemFunction> functions;  // the constraints, then the objective
+  std::vector<ProblemFunction> functions;  // the constraints, the objective, then the rows the transformation adds
 };
 
 }  // namespace interp

@@ -34,6 +34,9 @@ class NonsmoothTransform {
   // when the transform has written the code that replaces it.
   virtual bool TakeComparison(CellFormulaParser&, int32_t /*opcode*/, int32_t /*leftStart*/) { return false; }
   virtual bool TakeCall(CellFormulaParser&, const ParsedCall&) { return false; }
+  // A product whose left factor (from leftStart) has the Boolean class and whose right factor (from
+  // rightStart) is compiled; true when the transform has written the code that replaces it.
+  virtual bool TakeProduct(CellFormulaParser&, int32_t /*leftStart*/, int32_t /*rightStart*/) { return false; }
   // After the last function is parsed (new variables and rows, big-M records); false fails ParseAll.
   virtual bool Finish(FunctionTable&, VariableTable&) { return true; }
 };

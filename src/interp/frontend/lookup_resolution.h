@@ -1,0 +1,25 @@
+// Lookups resolved while formulas are compiled: a call of MATCH, HLOOKUP, VLOOKUP, LOOKUP, INDEX or
+// OFFSET whose inputs are constant is replaced by a reference to the cell it selects, or by the
+// constant it finds, so that the evaluator never runs the search and the derivative and linearity
+// analyses see a plain cell. A call whose result could change during a solve is left as written:
+// an argument that is a formula or a variable, a searched row or column holding a formula cell.
+#pragma once
+#include <cstdint>
+
+#include "interp/frontend/parse_rewriters.h"
+
+namespace interp {
+
+class ConstantLookupRewriter : public LookupRewriter {
+ public:
+  bool TakeCall(CellFormulaParser& parser, const ParsedCall& call) override;
+
+ private:
+  bool Match(CellFormulaParser& parser, const ParsedCall& call);
+  bool TableLookup(CellFormulaParser& parser, const ParsedCall& call, bool vertical);
+  bool Lookup(CellFormulaParser& parser, const ParsedCall& call);
+  bool Index(CellFormulaParser& parser, const ParsedCall& call);
+  bool Offset(CellFormulaParser& parser, const ParsedCall& call);
+};
+
+}  // namespace interp
