@@ -3,6 +3,8 @@
 // The model readers take the model from the formula texts; these give the cells their values.
 #include "interp/uncertainty/functions/model_functions.h"
 
+#include "interp/functions/statistics/statistic_arguments.h"
+
 namespace interp::simulation {
 
 namespace {
@@ -27,9 +29,11 @@ R EvalZymCon(C call) {
 R EvalZymVar(C call) {
   if (ModelStructureStep(call)) return Slot(call);
   int64_t cells = 0;
-  if (call.count > 0)
-    if (const CellRange* r = call.arg(0).cellReference())
-      cells = (static_cast<int64_t>(r->lastRow) - r->firstRow + 1) * (static_cast<int64_t>(r->lastColumn) - r->firstColumn + 1);
+  // A value written in the formula carries no cells (or an empty reference).
+  if (call.count > 0 && ReadFromCell(call.arg(0))) {
+    const CellRange* r = call.arg(0).cellReference();
+    cells = (static_cast<int64_t>(r->lastRow) - r->firstRow + 1) * (static_cast<int64_t>(r->lastColumn) - r->firstColumn + 1);
+  }
   Slot(call).Destroy();
   if (cells > INT32_MAX) return Slot(call).SetReal(static_cast<double>(cells));
   return Slot(call).SetInteger(static_cast<int32_t>(cells));

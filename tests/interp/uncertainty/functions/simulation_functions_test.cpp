@@ -649,6 +649,9 @@ TEST_F(SimulationFunctions, ModelFunctions) {
   EXPECT_EQ(Call(L"zymvar", {&cells}).real(), 6);
   EXPECT_EQ(Call(L"zymvar", {&Grid(1, 1, {7}, true)}).real(), 1);
   EXPECT_EQ(Call(L"zymvar", {&Num(5)}).real(), 0);
+  TypedValue& written = Num(5);
+  written.SetCellReference(CellRange{});  // the front end's mark of a value written in the formula
+  EXPECT_EQ(Call(L"zymvar", {&written}).real(), 0);
   EXPECT_EQ(Call(L"zymvar", {}).real(), 0);
   TypedValue& con = Call(L"zymcon", {&Num(1), &Text(L"<="), &Num(10)});
   EXPECT_EQ(con.kind(), kKindInteger);
