@@ -117,17 +117,8 @@ bool DataRange(C call, const TypedValue& data) {
     return false;
   }
   for (int32_t r = 0; r < data.Rows(); ++r)
-    for (int32_t c = 0; c < data.Columns(); ++c) {
-      const TypedValue& e = data.Element(r, c);
-      if (e.kind() == kKindError) {
-        Pass(call, e);
-        return false;
-      }
-      if (!IsScalar(e)) {
-        Fail(call, kSheetErrorValue);
-        return false;
-      }
-    }
+    for (int32_t c = 0; c < data.Columns(); ++c)
+      if (!ScalarOrAnswer(call, data.Element(r, c), kSheetErrorValue)) return false;
   return true;
 }
 

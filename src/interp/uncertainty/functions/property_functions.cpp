@@ -26,17 +26,8 @@ bool MakeRow(C call, int32_t code, int32_t columns) {
 // The arguments checked one by one: an error is the result, a value that is not a scalar gives
 // `error`. True when all pass.
 bool ScalarsInOrder(C call, int32_t error) {
-  for (int32_t i = 0; i < call.count; ++i) {
-    const TypedValue& a = call.arg(i);
-    if (a.kind() == kKindError) {
-      Pass(call, a);
-      return false;
-    }
-    if (!IsScalar(a)) {
-      Fail(call, error);
-      return false;
-    }
-  }
+  for (int32_t i = 0; i < call.count; ++i)
+    if (!ScalarOrAnswer(call, call.arg(i), error)) return false;
   return true;
 }
 

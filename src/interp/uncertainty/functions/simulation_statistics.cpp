@@ -39,16 +39,8 @@ R Finite(C call, double x, int32_t error = kSheetErrorNum) {
 
 // A numeric parameter after the sample: its error, #NUM! for a kind above Real, else its value.
 bool NumericParameter(C call, int32_t i, double& x) {
-  const TypedValue& a = call.arg(i);
-  if (a.kind() == kKindError) {
-    Pass(call, a);
-    return false;
-  }
-  if (!IsScalar(a)) {
-    Fail(call, kSheetErrorNum);
-    return false;
-  }
-  x = a.real();
+  if (!ScalarOrAnswer(call, call.arg(i), kSheetErrorNum)) return false;
+  x = call.arg(i).real();
   return true;
 }
 

@@ -69,6 +69,20 @@ inline R Pass(C call, const TypedValue& error) {
   return slot.Assign(error);
 }
 
+// One value of a check that goes value by value: an error value becomes the result, a value that
+// is not a scalar gives `error`. False when the slot then holds the answer.
+inline bool ScalarOrAnswer(C call, const TypedValue& v, int32_t error) {
+  if (v.kind() == kKindError) {
+    Pass(call, v);
+    return false;
+  }
+  if (!IsScalar(v)) {
+    Fail(call, error);
+    return false;
+  }
+  return true;
+}
+
 // A parameter of one call read per trial: value k of a per-trial vector, the real otherwise.
 struct TrialParameter {
   const TypedValue* value = nullptr;
