@@ -9,6 +9,7 @@
 #include "addin/splash_window.h"
 #include "hostbridge/addin_module.h"
 #include "interp/frontend/interpreter_bridge.h"
+#include "objectmodel/type_library.h"
 #include "solve/solve_context.h"
 #include "macroapi/dialog_solve.h"
 #include "macroapi/trial_display.h"
@@ -37,6 +38,7 @@ BOOL CExcelAddInApp::InitInstance() {
   if (SolveContext* context = GetSolveContext()) context->pause = &g_trialDisplay;
   Ambrel::Macro::InstallDialogSolve();
   Ambrel::Reports::InstallReportWriters();
+  Ambrel::COMSDK::BuildTypeLibrary();
   return m_attached;
 }
 

@@ -9,6 +9,8 @@
 #include "addin/addin_app.h"
 #include "addin/com_module.h"
 #include "addin/my_addin.h"
+#include "objectmodel/registration.h"
+#include "ole/atl.h"
 #include "ole2.h"
 
 namespace {
@@ -227,7 +229,11 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
   try {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    if (!IsEqualCLSID(clsid, kAddinClsid)) return g_module.GetClassObject(clsid, riid, object);
+    if (!IsEqualCLSID(clsid, kAddinClsid)) {
+      const HRESULT hr = g_module.GetClassObject(clsid, riid, object);
+      if (hr != CLASS_E_CLASSNOTAVAILABLE) return hr;
+      return Ambrel::COMSDK::GetObjectModelClassObject(clsid, riid, object);
+    }
     auto* factory = new (std::nothrow) CMyAddinCF();
     if (factory == nullptr) return E_OUTOFMEMORY;
     factory->AddRef();
@@ -242,6 +248,7 @@ HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
 HRESULT WINAPI DllCanUnloadNow() {
   if (g_addinObjectCount != 0 || g_addinLockCount != 0 || g_uninstallWorkerRunning) return S_FALSE;
   if (AfxDllCanUnloadNow() != S_OK) return S_FALSE;
+  if (ole::atl::ModuleLockCount() != 0) return S_FALSE;  // objects of the object model
   return g_module.GetLockCount() == 0 ? S_OK : S_FALSE;
 }
 
@@ -268,7 +275,9 @@ HRESULT WINAPI DllRegisterServer() {
       RegCloseKey(key);
     }
     // The object map's classes; their type library comes with them.
-    return g_module.RegisterObjectMap(true);
+    const HRESULT classes = g_module.RegisterObjectMap(true);
+    if (FAILED(classes)) return classes;
+    return Ambrel::COMSDK::RegisterObjectModel(true, path.GetString(), kAmbrelAppId);
   } catch (...) {
     return E_FAIL;
   }
@@ -293,7 +302,9 @@ HRESULT WINAPI DllUnregisterServer() {
     }
     DeleteOfficeAddinKey(L"Excel", kProgId);
     RemoveExcelOpenEntries();
-    const HRESULT classes = g_module.RegisterObjectMap(false);
+    HRESULT classes = g_module.RegisterObjectMap(false);
+    const HRESULT objectModel = Ambrel::COMSDK::RegisterObjectModel(false, nullptr, nullptr);
+    if (SUCCEEDED(classes)) classes = objectModel;
     for (const ScriptKey& entry : kAppIdScript) DeleteRegistryTree(HKEY_CLASSES_ROOT, Expand(entry.key).c_str());
     return classes;
   } catch (...) {

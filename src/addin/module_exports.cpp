@@ -10,6 +10,7 @@
 #include "addin_resources.inc"
 #include "macroapi/macro_exports.h"
 #include "model/names_updater.h"
+#include "objectmodel/type_library.h"
 #include "solve/callback_exports.h"
 #include "solve/solve_entry.h"
 
@@ -61,7 +62,7 @@ const WIN32_EXPORT kExports[] = {
     {10012, nullptr, WIN32_PROC(OpenOnlineTutorial)},
 };
 
-const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES};
+const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES, AMBREL_OBJECTMODEL_RESOURCES};
 
 }  // namespace
 

@@ -71,6 +71,12 @@ struct InParam<const VARIANT&> {
   static constexpr VARTYPE vt = VT_VARIANT;
   static const VARIANT& Get(VARIANT& v) { return v; }
 };
+// A text by value (BSTR is a pointer type, but not a reference to one character).
+template <>
+struct InParam<BSTR> {
+  static constexpr VARTYPE vt = VT_BSTR;
+  static BSTR Get(VARIANT& v) { return v.bstrVal; }
+};
 template <>
 struct InParam<VARIANT*> {
   static constexpr VARTYPE vt = VT_VARIANT;
