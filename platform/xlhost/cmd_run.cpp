@@ -1,10 +1,14 @@
 // xlhost run BOOK SCRIPT: runs a script of macro lines in the macro recorder's syntax
 // (`SolverOk SetCell:="$B$5", MaxMinVal:=1`) through the macro runner, against the procedures of
-// the companion macro modules (the book's "<file>.macros", and workbooks the script opens). Prints
-// each line's value; the first line that fails ends the run with its line number.
+// the companion macro modules (the book's "<file>.macros", and workbooks the script opens), and
+// object lines of the macro language (`Set p = CreateObject("...")`, `Print p.Name`; see
+// sheet/object_script.h). Prints each recorder line's value and each Print; the first line that
+// fails ends the run with its line number (for an object, the error's source and description).
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include <sheet/object_script.h>
 
 #include "commands.h"
 #include "host_error.h"
@@ -23,23 +27,32 @@ int RunScript(Session& session, std::span<const std::wstring> args) {
   session.Open(args[0]);
   sheet::Application& app = session.app();
   sheet::MacroRunner& runner = session.objectModel().runner();
-  size_t lineNumber = 0;
-  for (size_t pos = 0; pos <= script.size();) {
-    const size_t end = script.find(L'\n', pos);
-    std::wstring_view line =
-        std::wstring_view(script).substr(pos, end == std::wstring::npos ? std::wstring::npos : end - pos);
-    pos = end == std::wstring::npos ? script.size() + 1 : end + 1;
-    ++lineNumber;
-    if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+  const auto recorderLine = [&](std::wstring_view line, std::wstring* error) {
     sheet::RecorderLine parsed;
-    std::wstring error;
-    if (!sheet::ParseRecorderLine(line, parsed, &error))
-      throw HostError(scriptPath + ":" + std::to_string(lineNumber) + ": " + Narrow(error));
-    if (parsed.procedure.empty()) continue;  // blank, comment, Sub or End Sub
+    if (!sheet::ParseRecorderLine(line, parsed, error)) return false;
+    if (parsed.procedure.empty()) return true;  // blank, comment, Sub or End Sub
     const sheet::MacroResult result = runner.RunLine(app, line);
     session.FinishStatusLine();
-    if (!result.ok) throw HostError(scriptPath + ":" + std::to_string(lineNumber) + ": " + Narrow(result.error));
+    if (!result.ok) {
+      *error = result.error;
+      return false;
+    }
     std::cout << Narrow(parsed.procedure) << '\t' << Narrow(ValueText(app, result.value)) << '\n';
+    return true;
+  };
+  const auto print = [&](const std::wstring& text) {
+    session.FinishStatusLine();
+    std::cout << Narrow(text) << '\n';
+  };
+  sheet::ObjectScript objectLines(session.objectModel().Dispatch(), print, recorderLine);
+  sheet::ObjectScript::Failure failure;
+  if (!objectLines.Run(script, &failure)) {
+    session.FinishStatusLine();
+    // A failed call as the macro language reports it: where, then the error's source and text.
+    std::string where = scriptPath + ":" + std::to_string(failure.line) + ": ";
+    if (failure.number == 1004 && failure.source == L"Macro") throw HostError(where + Narrow(failure.description));
+    throw HostError(where + "run-time error " + std::to_string(failure.number) + " (" + Narrow(failure.source) +
+                    "): " + Narrow(failure.description));
   }
   session.SaveIfAsked();
   return kExitOk;

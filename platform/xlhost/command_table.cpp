@@ -28,7 +28,9 @@ constexpr CommandDef kCommands[] = {
     {"run", "BOOK SCRIPT",
      "run the macro lines of the file SCRIPT, in the macro recorder's syntax (Procedure Name:=value, ...), "
      "against the procedures of the companion macro module BOOK.macros and of the add-in workbooks that are "
-     "open (an add-in's companion workbook, say); print each line's value",
+     "open (an add-in's companion workbook, say), and object lines of the macro language (Set p = "
+     "CreateObject(\"Ambrel32.Problem\"), p.Init, x = p.Name, For Each ... Next, Print ...); print each "
+     "recorder line's value and each Print; a failed object call prints its source and description",
      2, 2, RunScript},
     {"solve", "BOOK",
      "solve the model of the active sheet with the loaded add-in's Solve export (action 0, then 1 to keep "

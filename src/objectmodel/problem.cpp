@@ -237,7 +237,10 @@ HRESULT Problem::put_Engine(IDispatch* value) {
     hr = InvokeByName(value, L"Index", DISPATCH_PROPERTYGET, {}, &index);
     if (FAILED(hr)) return hr;
     hr = VariantChangeType(&index, &index, 0, VT_I4);
-    if (FAILED(hr)) return SDKError(44);
+    if (FAILED(hr)) {
+      VariantClear(&index);
+      return SDKError(44);
+    }
     try {
       Excel::CExcelNameCollection names = m_worksheet.GetNames();
       names.AddText(L"solver_eng", std::to_wstring(index.lVal + 1).c_str(), FALSE);
@@ -279,7 +282,10 @@ HRESULT Problem::put_VarDecision(IDispatch* value) {
     VariantInit(&index);
     HRESULT hr = InvokeByName(value, L"Index", DISPATCH_PROPERTYGET, {}, &index);
     if (SUCCEEDED(hr)) hr = VariantChangeType(&index, &index, 0, VT_I4);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      VariantClear(&index);
+      return hr;
+    }
     currentDecision = index.lVal;
     return S_OK;
   });
