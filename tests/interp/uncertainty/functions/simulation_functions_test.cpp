@@ -533,6 +533,48 @@ TEST_F(SimulationFunctions, LinearityPassMergesDecisionDependentParameters) {
   context.variableFirstCells = nullptr;
 }
 
+// Every simulation-family id on argument lists of every kind (texts, errors, ranges, empty,
+// omitted, Booleans, short and full per-trial vectors), without and with trials and in the
+// dependency scan: no fault, and a distribution call always gives a draw, its per-trial values, an
+// error value or a structure value (never the flattener's status).
+TEST_F(SimulationFunctions, EveryIdTakesArgumentsOfEveryKind) {
+  std::vector<const TypedValue*> kinds = {&Num(1.5), &Text(L"x"), &Err(kSheetErrorDiv0), &Omitted(), &Make(),
+                                          &Make().SetBool(1), &Grid(1, 2, {1, 2}), &Grid(2, 2, {1, 0.5, 0.5, 1}, true),
+                                          &Trials({0.5}), &Trials({0.2, 0.4, 0.6})};
+  const auto distribution = [](int32_t id) {
+    return (id >= 1101 && id <= 1113) || (id >= 1201 && id <= 1228) || (id >= 1301 && id <= 1338) ||
+           (id >= 1381 && id <= 1386);
+  };
+  struct Setting {
+    int32_t mode, trials;
+    bool scan;
+  };
+  for (const Setting setting : {Setting{4, 0, false}, Setting{5, 3, false}, Setting{16, 3, true}}) {
+    context.mode = setting.mode;
+    context.trialCount = setting.trials;
+    library.dependencyPass = setting.scan;
+    for (int32_t id = 1101; id <= 1406; ++id) {
+      if (!FindFunctionBody(static_cast<int16_t>(id))) continue;
+      const auto [least, most] = ArgumentCountRange(static_cast<int16_t>(id));
+      const int32_t top = most < 0 ? 7 : most;
+      for (int32_t count = std::max<int32_t>(least, 0); count <= top; ++count)
+        for (size_t shift = 0; shift < kinds.size(); ++shift) {
+          std::vector<const TypedValue*> args;
+          for (int32_t i = 0; i < count; ++i) args.push_back(kinds[(shift + static_cast<size_t>(i)) % kinds.size()]);
+          TypedValue& r = Make();
+          library.CallFunction(static_cast<int16_t>(id), static_cast<int16_t>(count), args.data(), 1, r);
+          if (!distribution(id)) continue;
+          const int32_t k = r.kind();
+          EXPECT_TRUE(k == kKindReal || k == kKindTrialVector || k == kKindError || k == kKindDependency)
+              << "id " << id << " count " << count << " shift " << shift << " mode " << setting.mode << " kind " << k;
+        }
+    }
+  }
+  context.mode = 4;
+  context.trialCount = 0;
+  library.dependencyPass = false;
+}
+
 // The statistics of one set of trial values against numpy's.
 TEST_F(SimulationFunctions, StatisticsMatchNumpy) {
   TypedValue& x = Trials({3.0, 1.5, 4.0, 1.5, 5.0, 9.0, 2.5, 6.5});
