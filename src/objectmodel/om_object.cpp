@@ -153,10 +153,6 @@ HRESULT ReportCurrentException(ClassId id) {
     return ReportSDKError(id, e.GetError());
   } catch (Excel::CComException& e) {
     return ReportError(id, e.GetErrorMessage());
-  } catch (Excel::CComException* e) {
-    const HRESULT hr = ReportError(id, e->GetErrorMessage());
-    delete e;
-    return hr;
   } catch (const std::bad_alloc&) {
     return ReportSDKError(id, 1);
   } catch (...) {

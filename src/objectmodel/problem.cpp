@@ -87,7 +87,6 @@ HRESULT Problem::FinalConstruct() {
     RebuildFromZym();
   } catch (...) {
     // A problem that could not bind is still made; its members report what fails.
-    if (Excel::CComException* e = nullptr; e) delete e;
   }
   return S_OK;
 }
@@ -99,8 +98,7 @@ void Problem::RebuildFromZym() {
     CMainDlg model(nullptr);
     model.ReadModelNames(m_worksheet);
     model.WriteModelNames();
-  } catch (Excel::CComException* e) {
-    delete e;
+  } catch (Excel::CComException&) {
   } catch (...) {
   }
 }
@@ -243,11 +241,9 @@ HRESULT Problem::put_Engine(IDispatch* value) {
     }
     try {
       Excel::CExcelNameCollection names = m_worksheet.GetNames();
-      names.AddText(L"solver_eng", std::to_wstring(index.lVal + 1).c_str(), FALSE);
-      names.AddText(L"solver_lin", index.lVal == 1 ? L"1" : L"2", FALSE);
-    } catch (Excel::CComException* e) {
-      delete e;
-      return Error(L"Cannot set the internal name.");
+      // Numbers, as the model's own writer keeps them: a text "3" would read as engine 0.
+      names.AddLong(L"solver_eng", index.lVal + 1, FALSE);
+      names.AddLong(L"solver_lin", index.lVal == 1 ? 1 : 2, FALSE);
     } catch (Excel::CComException&) {
       return Error(L"Cannot set the internal name.");
     }
@@ -370,9 +366,8 @@ HRESULT Problem::PutFunctionBlock(IDispatch* block, bool objective) {
     Excel::CExcelRange range = Excel::g_excelApp.GetRange(name.bstrVal);
     VariantClear(&name);
     m_worksheet.GetNames().AddRange(L"solver_opt", range, FALSE);
-  } catch (Excel::CComException* e) {
+  } catch (Excel::CComException&) {
     VariantClear(&name);
-    delete e;
     return Error(L"Cannot set the internal name.");
   }
   return S_OK;
@@ -422,8 +417,7 @@ HRESULT Problem::Init(VARIANT worksheet) {
         return Error(L"Invalid Worksheed.");
       }
       if (m_worksheet.GetIDispatch() == nullptr) return Error(L"Invalid Worksheed.");
-    } catch (Excel::CComException* e) {
-      delete e;
+    } catch (Excel::CComException&) {
       return Error(L"Invalid Worksheed.");
     }
     ReleaseChildren();
@@ -466,8 +460,7 @@ HRESULT Problem::Load(VARIANT areaOrModelName, VARIANT fileFormat) {
           return Error(L"Wrong input parameter.");
         }
         area = range.GetExternalAddress().GetString();
-      } catch (Excel::CComException* e) {
-        delete e;
+      } catch (Excel::CComException&) {
         return Error(L"Wrong input parameter.");
       }
     } else {
@@ -518,8 +511,7 @@ CActiveWorksheet::CActiveWorksheet(Problem& problem)
 CActiveWorksheet::~CActiveWorksheet() {
   try {
     if (m_previous.GetIDispatch() != nullptr) m_previous.Activate();
-  } catch (Excel::CComException* e) {
-    delete e;
+  } catch (Excel::CComException&) {
   } catch (...) {
   }
 }

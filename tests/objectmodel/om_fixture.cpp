@@ -32,6 +32,7 @@ Call Invoke(IDispatch* object, const wchar_t* name, WORD flags, std::vector<Var>
   }
   EXCEPINFO info{};
   call.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &call.value.v, &info, nullptr);
+  call.scode = info.scode;
   if (info.bstrSource) call.source = info.bstrSource;
   if (info.bstrDescription) call.description = info.bstrDescription;
   SysFreeString(info.bstrSource);

@@ -51,6 +51,7 @@ struct Call {
   Var value;
   std::wstring source;
   std::wstring description;
+  SCODE scode = 0;  // the member's own HRESULT when it failed through DISP_E_EXCEPTION
   IDispatch* Object() const { return value.v.vt == VT_DISPATCH ? value.v.pdispVal : nullptr; }
 };
 
