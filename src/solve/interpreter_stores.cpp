@@ -71,19 +71,29 @@ std::wstring RowLabel(SolveContext& c, int32_t row, int32_t objectiveRow) {
 
 }  // namespace
 
-int32_t StoreStringList(SolveContext& c, int32_t cells, int32_t addedVariables, int32_t addedFunctions, int32_t count,
-                        const wchar_t* const* texts) {
+// Buffer 0's list of texts under the record of kind `kind`, whose words 0 and 3 vary with the kind.
+template <typename Record>
+int32_t StoreTextList(SolveContext& c, ResultBufferKind kind, int32_t word0, int32_t cells, int32_t word3,
+                      int32_t count, const wchar_t* const* texts) {
   Packer p;
-  const size_t head = p.Reserve(sizeof(InterpreterTextList), alignof(InterpreterTextList));
+  const size_t head = p.Reserve(sizeof(Record), alignof(Record));
   TextBlock block;
   block.texts = Texts(texts, count);
   block.Plan(p);
-  void* buffer = WriteResultBuffer(c, 0, p.size());
+  void* buffer = WriteResultBuffer(c, 0, p.size(), kind);
   if (!buffer) return 0;
-  auto* list = At<InterpreterTextList>(buffer, head);
-  *list = InterpreterTextList{addedVariables, static_cast<int32_t>(block.texts.size()), cells, addedFunctions,
-                              block.Write(buffer)};
+  *At<Record>(buffer, head) = Record{word0, static_cast<int32_t>(block.texts.size()), cells, word3, block.Write(buffer)};
   return 1;
+}
+
+int32_t StoreStringList(SolveContext& c, int32_t cells, int32_t addedVariables, int32_t addedFunctions, int32_t count,
+                        const wchar_t* const* texts) {
+  return StoreTextList<InterpreterTextList>(c, ResultBufferKind::Raw, addedVariables, cells, addedFunctions, count,
+                                            texts);
+}
+
+int32_t StoreScalingList(SolveContext& c, int32_t problems, int32_t cells, int32_t count, const wchar_t* const* texts) {
+  return StoreTextList<ScalingResultList>(c, ResultBufferKind::ScalingResults, problems, cells, 0, count, texts);
 }
 
 int32_t StoreDiagnosis(SolveContext& c, const DiagnosisRecord& record, bool details) {

@@ -20,6 +20,20 @@ struct InterpreterTextList {
   const wchar_t* const* texts;  // count texts, or null
 };
 
+// Result buffer 0 after a diagnosis run (Solve action 6), tagged ScalingResults: the number of
+// additions and subtractions that lost significance, the cells where they happened (a repeat of the
+// previous cell listed once) and, in word 2 as above, the model's cell count.
+struct ScalingResultList {
+  int32_t problems;
+  int32_t count;  // texts
+  int32_t cells;
+  int32_t reserved;
+  const wchar_t* const* texts;  // count external references, or null
+};
+static_assert(sizeof(ScalingResultList) == sizeof(InterpreterTextList) &&
+                  offsetof(ScalingResultList, cells) == offsetof(InterpreterTextList, cells),
+              "both records of buffer 0 keep the cell count in word 2");
+
 // Result buffer 1 after a diagnosis. The first eighteen words are read as an array of 32-bit words
 // by the model queries (words 0 to 17 in this order).
 struct DiagnosisRecord {
@@ -60,4 +74,6 @@ static_assert(offsetof(DiagnosisRecord, modelClass) == 15 * 4 && offsetof(Diagno
 // Both answer 1, or 0 when the buffer cannot be allocated (the buffer is then empty).
 int32_t StoreStringList(SolveContext& context, int32_t cells, int32_t addedVariables, int32_t addedFunctions,
                         int32_t count, const wchar_t* const* texts);
+int32_t StoreScalingList(SolveContext& context, int32_t problems, int32_t cells, int32_t count,
+                         const wchar_t* const* texts);
 int32_t StoreDiagnosis(SolveContext& context, const DiagnosisRecord& record, bool details);

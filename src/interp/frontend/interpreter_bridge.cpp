@@ -356,6 +356,7 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   // The check evaluation: once more at the start point, noting where adding or subtracting lost
   // significance; those cells (at most n + m, a repeat of the previous one dropped) are listed.
   std::vector<std::wstring> texts;
+  int32_t problems = 0;
   if (analysisOnly) {
     model.context.diagnosis = std::make_unique<ModelDiagnosis>(model.context);
     model.context.checkEvaluation = 1;
@@ -365,6 +366,7 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
       StoreFirstError(c, model.context, reader);
       return 12;
     }
+    problems = static_cast<int32_t>(model.context.diagnosis->SignificanceCells().size());
     const CellRef* previous = nullptr;
     for (const CellRef& at : model.context.diagnosis->SignificanceCells()) {
       if (texts.size() >= static_cast<size_t>(n + m)) break;
@@ -378,7 +380,10 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     std::vector<const wchar_t*> pointers;
     for (const std::wstring& t : texts) pointers.push_back(t.c_str());
     const int32_t cells = static_cast<int32_t>(model.parser->nodes().cellList.size());
-    if (!StoreStringList(c, cells, 0, 0, static_cast<int32_t>(pointers.size()), pointers.data())) return 11;
+    const int32_t count = static_cast<int32_t>(pointers.size());
+    const int32_t stored = analysisOnly ? StoreScalingList(c, problems, cells, count, pointers.data())
+                                        : StoreStringList(c, cells, 0, 0, count, pointers.data());
+    if (!stored) return 11;
   }
   model.built = true;
   return 0;
