@@ -75,8 +75,13 @@ void TableCursor::NextRow() {
 void TableCursor::QueuePart() {
   if (m_width <= 0 || m_row - 1 < m_partFirstRow) return;
   VARIANT format = ListFormat();
-  m_cache.AddAutoFormat(RectangleAddress(m_partFirstRow, Column(2), m_row - 1, Column(1 + m_width)).GetString(),
-                        format);
+  if (m_formatGroups.empty()) {
+    m_cache.AddAutoFormat(RectangleAddress(m_partFirstRow, Column(2), m_row - 1, Column(1 + m_width)).GetString(),
+                          format);
+    return;
+  }
+  for (const auto& [first, last] : m_formatGroups)
+    m_cache.AddAutoFormat(RectangleAddress(m_partFirstRow, Column(first), m_row - 1, Column(last)).GetString(), format);
 }
 
 void TableCursor::EndTable() { QueuePart(); }

@@ -7,6 +7,7 @@
 #include <afx.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "reports/worksheet_cache.h"
@@ -39,6 +40,9 @@ class TableCursor {
   void Skip(int32_t rows) { m_row += rows; }
   // Queues the table format of every part of the current table (first row to the last data row).
   void EndTable();
+  // Formats the table's parts as separate column groups (table columns, 2 = B, first to last) in
+  // place of one block over its whole width; for tables with empty spacer columns.
+  void SetFormatGroups(std::vector<std::pair<int32_t, int32_t>> groups) { m_formatGroups = std::move(groups); }
 
  private:
   void WriteHeadings();
@@ -51,6 +55,7 @@ class TableCursor {
   int32_t m_partFirstRow = 0;  // the headings row of the table's current part
   CString m_title;
   std::vector<std::vector<CString>> m_headings;
+  std::vector<std::pair<int32_t, int32_t>> m_formatGroups;
 };
 
 // "$B$5:$E$9"-style text of a rectangle (1-based rows and columns).
