@@ -2,6 +2,9 @@
 
 #include "macroapi/finish_hooks.h"
 #include "reports/answer_report.h"
+#include "reports/feasibility_report.h"
+#include "reports/limits_report.h"
+#include "reports/scaling_report.h"
 #include "reports/sensitivity_report.h"
 
 namespace Ambrel::Reports {
@@ -12,6 +15,12 @@ void InstallReportWriters() {
   Ambrel::Macro::SetReportWriter(ReportKind::Answer, [](const ReportCall& call) { return WriteAnswerReport(call.outline); });
   Ambrel::Macro::SetReportWriter(ReportKind::Sensitivity,
                                  [](const ReportCall& call) { return WriteSensitivityReport(call.outline); });
+  // The reports that run solves of their own; the finishing step writes them after the others.
+  Ambrel::Macro::SetReportWriter(ReportKind::Limits, [](const ReportCall& call) { return WriteLimitsReport(call.outline); });
+  Ambrel::Macro::SetReportWriter(ReportKind::Scaling, [](const ReportCall&) { return WriteScalingReport(); });
+  Ambrel::Macro::SetReportWriter(ReportKind::Feasibility, [](const ReportCall& call) {
+    return WriteFeasibilityReport(call.outline, call.first != 0, call.second != 0);
+  });
 }
 
 }  // namespace Ambrel::Reports
