@@ -28,6 +28,12 @@ def column(k):
 def lp_book(path, model):
     """The model on sheet Model: variables in row 2 (labels above), the objective's coefficients in
     row 3 with the objective beside them, one constraint row each from row 5 with its value and limit."""
+    cells, names = lp_model(model)
+    write_book(path, [("Model", cells)], names)
+
+
+def lp_model(model):
+    """The cells and hidden names of lp_book's sheet."""
     nv = len(model["variables"])
     used, limit = column(nv + 1), column(nv + 2)
     cells = {"A2": '="Quantity"', "A3": '="Objective"', f"{used}1": '="Used"', f"{limit}1": '="Limit"'}
@@ -51,7 +57,7 @@ def lp_book(path, model):
         cells[f"{limit}{r}"] = rhs
         names += [(f"solver_lhs{i + 1}", 0, f"Model!${used}${r}"), (f"solver_rel{i + 1}", 0, str({"<=": 1, "=": 2, ">=": 3}[rel])),
                   (f"solver_rhs{i + 1}", 0, f"Model!${limit}${r}")]
-    write_book(path, [("Model", cells)], names)
+    return cells, names
 
 
 class SensitivityRoad(RoadCase):

@@ -390,11 +390,11 @@ TEST_F(DefineSolve, FinishArgumentErrorsAndReports) {
       {"ReportDesc not an array", {{1, V(1)}, {4, V(3)}}, 4},
       {"ReportDesc of numbers", {{1, V(1)}, {4, numbers}}, 0},  // numbers have a text form
       {"a report the engine does not offer for this result", {{1, V(1)}, {4, oneBased}}, 0},
-      // The Answer and Sensitivity writers are installed and write their sheets; a report without a
-      // writer installed keeps the solution and the call answers 1.
+      // The installed writers write their sheets; Limits solves again per variable and still leaves
+      // the solution to keep (a report without a writer: test_result_texts).
       {"Answer in lower case", {{1, V(1)}, {4, texts}}, 0},
       {"Answer and Sensitivity by position", {{1, V(1)}, {2, numbers}}, 0},
-      {"Limits, which has no writer", {{1, V(1)}, {4, limitsOnly}}, 1},
+      {"Limits by name", {{1, V(1)}, {4, limitsOnly}}, 0},
       {"KeepFinal not a number", {{1, maybe}}, 1},
   };
   for (const Case& c : cases) {
