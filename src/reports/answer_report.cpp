@@ -60,10 +60,7 @@ void AnswerWriter::WriteTarget(int32_t& firstTableRow) {
     return;
   }
   for (int32_t i = 0; i < 4; ++i) m_cache.SetText(13, 2 + i, ReportString(2047 + static_cast<UINT>(i)).GetString());
-  VARIANT format;
-  VariantInit(&format);
-  format.vt = VT_INT;
-  format.intVal = 12;
+  VARIANT format = ListFormat();
   m_cache.AddAutoFormat(L"$B$13:$E$14", format);
   m_cache.SetText(14, 2, GetReferenceText(target, CString()).GetString());
   m_cache.SetText(14, 3, GetCellCaption(m_rowLabels, m_columnLabels, target).c_str());
@@ -86,14 +83,7 @@ bool AnswerWriter::WriteVariables(TableCursor& cursor) {
     const ResultItem& item = m_record->variableItems[i];
     const CString ref = m_rows.CellRef(item);
     const CString text = GetReferenceText(ref, CString());
-    if (m_outline) {
-      if (!block.open || block.number != item.number) {
-        m_rows.CloseVariableBlock(block, *m_cursor);
-        m_rows.OpenBlock(block, item.number, item.sheet, *m_cursor);
-        block.firstRef = ref;
-      }
-      block.lastRef = ref;
-    }
+    if (m_outline) m_rows.EnterVariableRow(block, item, ref, *m_cursor);
     const int32_t h = cursor.Row();
     m_cache.SetText(h, cursor.Column(2), text.GetString());
     m_cache.SetText(h, cursor.Column(3), GetCellCaption(m_rowLabels, m_columnLabels, ref).c_str());
@@ -102,8 +92,8 @@ bool AnswerWriter::WriteVariables(TableCursor& cursor) {
     m_rows.NumberFormatFrom(ref, h, cursor.Column(4));
     m_rows.NumberFormatFrom(ref, h, cursor.Column(5));
     cursor.NextRow();
-    const bool last = i + 1 == m_view.variables;
-    if (m_outline && (last || m_record->variableItems[i + 1].number != block.number)) m_rows.CloseVariableBlock(block, *m_cursor);
+    if (m_outline)
+      m_rows.LeaveVariableRow(block, i + 1 < m_view.variables ? &m_record->variableItems[i + 1] : nullptr, *m_cursor);
   }
   cursor.EndTable();
   return true;

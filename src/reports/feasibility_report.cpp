@@ -171,10 +171,7 @@ bool FeasibilityWriter::Write(bool runAnalysis) {
   std::vector<CString> headings;
   for (UINT id : {2112u, 2113u, 2120u, 2121u, 2057u, 2058u}) headings.push_back(ReportString(id));
   table.BeginTable(ReportString(m_withBounds ? 2124 : 2125), headings, 0);
-  VARIANT format;
-  VariantInit(&format);
-  format.vt = VT_INT;
-  format.intVal = 12;
+  VARIANT format = ListFormat();
   m_cache.AddAutoFormat(L"$B$7:$G$7", format);
   for (const Run& run : runs) {
     Block block;

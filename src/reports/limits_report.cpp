@@ -51,10 +51,7 @@ void LimitsWriter::WriteTarget() {
   m_cache.SetText(7, 2, ReportString(2082).GetString());
   m_cache.SetText(7, 3, ReportString(2084).GetString());
   m_cache.SetText(7, 4, ReportString(2085).GetString());
-  VARIANT format;
-  VariantInit(&format);
-  format.vt = VT_INT;
-  format.intVal = 12;
+  VARIANT format = ListFormat();
   m_cache.AddAutoFormat(L"$B$6:$D$8", format);
   if (m_target.IsEmpty()) {
     m_cache.SetText(8, 2, ReportString(2059).GetString());
@@ -93,14 +90,7 @@ void LimitsWriter::WriteVariables() {
   for (int32_t i = 0; i < m_view.variables; ++i) {
     const ResultItem& item = m_record->variableItems[i];
     const CString ref = m_rows.CellRef(item);
-    if (m_outline) {
-      if (!block.open || block.number != item.number) {
-        m_rows.CloseVariableBlock(block, cursor);
-        m_rows.OpenBlock(block, item.number, item.sheet, cursor);
-        block.firstRef = ref;
-      }
-      block.lastRef = ref;
-    }
+    if (m_outline) m_rows.EnterVariableRow(block, item, ref, cursor);
     const int32_t h = cursor.Row();
     m_cache.SetText(h, cursor.Column(2), GetReferenceText(ref, CString()).GetString());
     m_cache.SetText(h, cursor.Column(3), GetCellCaption(m_rowLabels, m_columnLabels, ref).c_str());
@@ -109,9 +99,8 @@ void LimitsWriter::WriteVariables() {
     m_refs.push_back(ref);
     m_places.push_back({h, cursor.Offset()});
     cursor.NextRow();
-    const bool last = i + 1 == m_view.variables;
-    if (m_outline && (last || m_record->variableItems[i + 1].number != block.number))
-      m_rows.CloseVariableBlock(block, cursor);
+    if (m_outline)
+      m_rows.LeaveVariableRow(block, i + 1 < m_view.variables ? &m_record->variableItems[i + 1] : nullptr, cursor);
   }
   cursor.EndTable();
 }

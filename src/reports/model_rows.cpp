@@ -121,6 +121,19 @@ void ModelRows::CloseVariableBlock(Block& block, TableCursor& cursor) {
              cursor);
 }
 
+void ModelRows::EnterVariableRow(Block& block, const ResultItem& item, const CString& ref, TableCursor& cursor) {
+  if (!block.open || block.number != item.number) {
+    CloseVariableBlock(block, cursor);
+    OpenBlock(block, item.number, item.sheet, cursor);
+    block.firstRef = ref;
+  }
+  block.lastRef = ref;
+}
+
+void ModelRows::LeaveVariableRow(Block& block, const ResultItem* next, TableCursor& cursor) {
+  if (!next || next->number != block.number) CloseVariableBlock(block, cursor);
+}
+
 void ModelRows::CloseConstraintBlock(Block& block, TableCursor& cursor) {
   if (!block.open) return;
   const CString range = BlockRange(block.firstRef, block.lastRef);

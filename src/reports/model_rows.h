@@ -46,6 +46,11 @@ class ModelRows {
   // Writes the title of an open block (variable areas are 1-based), groups its rows and leaves an
   // empty row after them.
   void CloseVariableBlock(Block& block, TableCursor& cursor);
+  // Around one variable's row of an outlined table: before it, a new area closes the open block and
+  // opens its own, and the block reaches the variable's cell; after it, the block closes when the
+  // next variable (null after the last) lies in another area.
+  void EnterVariableRow(Block& block, const ResultItem& item, const CString& ref, TableCursor& cursor);
+  void LeaveVariableRow(Block& block, const ResultItem* next, TableCursor& cursor);
   void CloseConstraintBlock(Block& block, TableCursor& cursor);
 
  private:

@@ -66,10 +66,7 @@ bool WriteScaling() {
 
   sheet.GetRange(L"A6").PutFormulaW(ReportString(2094).GetString());
   sheet.GetRange(L"B7").PutFormulaW(ReportString(2095).GetString());
-  VARIANT format;
-  VariantInit(&format);
-  format.vt = VT_INT;
-  format.intVal = 12;
+  VARIANT format = ListFormat();
   VARIANT omitted;
   VariantInit(&omitted);
   omitted.vt = VT_ERROR;

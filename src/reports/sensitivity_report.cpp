@@ -56,10 +56,7 @@ int32_t SensitivityWriter::WriteTarget() {
   m_cache.SetText(6, 2, ReportString(2047).GetString());
   m_cache.SetText(6, 3, ReportString(2048).GetString());
   m_cache.SetText(6, 4, ReportString(2050).GetString());
-  VARIANT format;
-  VariantInit(&format);
-  format.vt = VT_INT;
-  format.intVal = 12;
+  VARIANT format = ListFormat();
   m_cache.AddAutoFormat(L"$B$6:$D$7", format);
   m_cache.SetText(7, 2, GetReferenceText(target, CString()).GetString());
   m_cache.SetText(7, 3, GetCellCaption(m_rowLabels, m_columnLabels, target).c_str());
@@ -98,14 +95,7 @@ bool SensitivityWriter::WriteVariables() {
     if (!Tick()) return false;
     const ResultItem& item = m_record->variableItems[i];
     const CString ref = m_rows.CellRef(item);
-    if (m_outline) {
-      if (!block.open || block.number != item.number) {
-        m_rows.CloseVariableBlock(block, cursor);
-        m_rows.OpenBlock(block, item.number, item.sheet, cursor);
-        block.firstRef = ref;
-      }
-      block.lastRef = ref;
-    }
+    if (m_outline) m_rows.EnterVariableRow(block, item, ref, cursor);
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_R8;
@@ -113,9 +103,8 @@ bool SensitivityWriter::WriteVariables() {
     WriteCommon(cursor.Row(), ref, value, m_record->variableValues[i]);
     WriteRanging(cursor.Row(), m_record->perVariable, m_record->p, i);
     cursor.NextRow();
-    const bool last = i + 1 == m_view.variables;
-    if (m_outline && (last || m_record->variableItems[i + 1].number != block.number))
-      m_rows.CloseVariableBlock(block, cursor);
+    if (m_outline)
+      m_rows.LeaveVariableRow(block, i + 1 < m_view.variables ? &m_record->variableItems[i + 1] : nullptr, cursor);
   }
   cursor.EndTable();
   return true;

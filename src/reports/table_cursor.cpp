@@ -10,6 +10,8 @@ CString ColumnLetters(int32_t column) {
   return letters;
 }
 
+}  // namespace
+
 VARIANT ListFormat() {
   VARIANT v;
   VariantInit(&v);
@@ -17,8 +19,6 @@ VARIANT ListFormat() {
   v.intVal = 12;  // the spreadsheet's List 3 table format
   return v;
 }
-
-}  // namespace
 
 CString RectangleAddress(int32_t top, int32_t left, int32_t bottom, int32_t right) {
   CString text;

@@ -58,6 +58,8 @@ class TableCursor {
   std::vector<std::pair<int32_t, int32_t>> m_formatGroups;
 };
 
+// The table format of every report table (AutoFormat's List 3).
+VARIANT ListFormat();
 // "$B$5:$E$9"-style text of a rectangle (1-based rows and columns).
 CString RectangleAddress(int32_t top, int32_t left, int32_t bottom, int32_t right);
 

@@ -9,10 +9,11 @@ Variables are free (no sign restriction); a bound is a constraint on one variabl
 number. Items are numbered rows first, then bounds; a set is a bit mask of items. The road test puts
 consecutive rows of one relation into one constraint block.
 """
-import json
 import os
 import subprocess
 import tempfile
+
+from make_sensitivity_glpk import write_data
 
 MODELS = [
     {"name": "two-rows", "variables": 2,
@@ -69,11 +70,7 @@ def main():
             raise SystemExit(f"{model['name']} is feasible")
         out.append({**model, "rows": [list(r) for r in model["rows"]], "bounds": [list(b) for b in model["bounds"]],
                     "infeasible": masks})
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "feasibility_glpk.json")
-    with open(path, "w") as f:
-        json.dump(out, f, indent=1)
-        f.write("\n")
-    print("wrote", path)
+    write_data("feasibility_glpk.json", out)
 
 
 if __name__ == "__main__":

@@ -10,14 +10,13 @@ every other variable fixed at its optimal value: minimise x_j and maximise x_j (
 that GLPK finds unbounded is kept as null; the objective at a limit is computed from the fixed values
 and the limit.
 """
-import json
 import os
 import subprocess
 import sys
 import tempfile
 
 from make_sensitivity_glpk import MODELS as SENSITIVITY_MODELS
-from make_sensitivity_glpk import lp_text
+from make_sensitivity_glpk import lp_text, write_data
 
 MODELS = SENSITIVITY_MODELS + [
     # No row holds either variable up: both upper limits are unbounded.
@@ -82,11 +81,7 @@ def limits(model):
 
 def main():
     out = [{**m, "rows": [list(r) for r in m["rows"]], "glpk": limits(m)} for m in MODELS]
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "limits_glpk.json")
-    with open(path, "w") as f:
-        json.dump(out, f, indent=1)
-        f.write("\n")
-    print("wrote", path)
+    write_data("limits_glpk.json", out)
 
 
 if __name__ == "__main__":

@@ -107,15 +107,20 @@ def solve(model):
     return result
 
 
+def write_data(name, data):
+    """The data as JSON into `name` beside these scripts, where the road tests read them."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+    print("wrote", path)
+
+
 def main():
     out = []
     for model in MODELS:
         out.append({**model, "rows": [list(r) for r in model["rows"]], "glpk": solve(model)})
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sensitivity_glpk.json")
-    with open(path, "w") as f:
-        json.dump(out, f, indent=1)
-        f.write("\n")
-    print("wrote", path)
+    write_data("sensitivity_glpk.json", out)
 
 
 if __name__ == "__main__":
