@@ -160,7 +160,9 @@ void Problem::EnsureModelObjects() {
   CComPtr<IDispatch> functions;
   HRESULT hr = GetChild(ProblemSlot::Variables, &variables);
   if (SUCCEEDED(hr)) hr = GetChild(ProblemSlot::Functions, &functions);
-  if (FAILED(hr)) throw CSolverException(hr == CLASS_E_CLASSNOTAVAILABLE ? 2 : 51);
+  // Without the collections' classes in the build the names are still read (current blocks,
+  // order maps); the members that hand out blocks then report the missing feature.
+  if (FAILED(hr) && hr != CLASS_E_CLASSNOTAVAILABLE) throw CSolverException(51);
   if (!synchronising) SyncFromNames(true);
 }
 

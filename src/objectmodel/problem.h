@@ -17,6 +17,7 @@
 
 #include "hostbridge/excel_workbook.h"
 #include "hostbridge/scope_guards.h"
+#include "objectmodel/model_plan.h"
 #include "objectmodel/om_object.h"
 #include "objectmodel/problem_child.h"
 
@@ -81,7 +82,9 @@ class Problem : public CDispatchObject<Problem, IProblem, ClassId::Problem> {
   HRESULT GetChild(ProblemSlot slot, IDispatch** child);
   IDispatch* PeekChild(ProblemSlot slot) const { return m_children[static_cast<size_t>(slot)]; }
 
-  // Model state of the synchronisation (Part of the problem read by the solve bridge).
+  // What the last synchronisation found (see model_plan.h).
+  ModelPlan lastPlan;
+  // Model state of the synchronisation, read by the solve bridge.
   std::vector<int32_t> variableOrderInverse;
   std::vector<int32_t> variableOrderMap;
   bool synchronising = false;
