@@ -164,17 +164,18 @@ LONG CellCount(Excel::CExcelRange& range) { return range.GetCells().GetCount(); 
 // ---- enumerators --------------------------------------------------------------------------------------
 
 template <class Elem>
-class CBufferEnum : public CComObjectRootEx<CComSingleThreadModel>, public IEnumVARIANT, public IProvideClassInfo {
+class CBufferEnum : public CEnumVariantBase<CBufferEnum<Elem>> {
  public:
   static constexpr ClassId kClassId = Traits<Elem>::enumClass;
-  BEGIN_COM_MAP(CBufferEnum)
-  COM_INTERFACE_ENTRY(IEnumVARIANT)
-  COM_INTERFACE_ENTRY(IProvideClassInfo)
-  END_COM_MAP()
 
   std::shared_ptr<std::vector<Elem>> storage;
   Excel::CExcelRange range;
-  ULONG position = 0;
+  using CEnumVariantBase<CBufferEnum<Elem>>::position;
+
+  void ShareStorage(CBufferEnum& copy) const {
+    copy.storage = storage;
+    copy.range = range;
+  }
 
   // Hands out the elements that remain, up to `count`; S_FALSE when fewer than asked were left.
   STDMETHOD(Next)(ULONG count, VARIANT* items, ULONG* fetched) override {
@@ -200,26 +201,6 @@ class CBufferEnum : public CComObjectRootEx<CComSingleThreadModel>, public IEnum
       return n == count ? S_OK : S_FALSE;
     });
   }
-  STDMETHOD(Skip)(ULONG count) override {
-    position += count;
-    return S_OK;
-  }
-  STDMETHOD(Reset)() override {
-    position = 0;
-    return S_OK;
-  }
-  STDMETHOD(Clone)(IEnumVARIANT** copy) override {
-    if (copy == nullptr) return E_POINTER;
-    *copy = nullptr;
-    CComPtr<CComObject<CBufferEnum>> made;
-    const HRESULT hr = ole::atl::MakeObject(made);
-    if (FAILED(hr)) return hr;
-    made->storage = storage;
-    made->range = range;
-    return made->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(copy));
-  }
-  STDMETHOD(GetClassInfo)(ITypeInfo** info) override { return GetCoclassTypeInfo(kClassId, info); }
-
  private:
   ULONG Total() {
     if constexpr (std::is_same_v<Elem, double>)

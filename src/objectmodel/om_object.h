@@ -123,6 +123,39 @@ class CDispatchObject : public CComObjectRootEx<CComSingleThreadModel>,
   }
 };
 
+// The base of an IEnumVARIANT class of the object model: the position with Skip and Reset, Clone
+// (a new enumerator over the same storage at position 0; T::ShareStorage copies what it reads)
+// and the class information. T derives from CComObjectRootEx and declares kClassId and Next.
+template <class T>
+class CEnumVariantBase : public CComObjectRootEx<CComSingleThreadModel>, public IEnumVARIANT, public IProvideClassInfo {
+ public:
+  BEGIN_COM_MAP(CEnumVariantBase)
+  COM_INTERFACE_ENTRY(IEnumVARIANT)
+  COM_INTERFACE_ENTRY(IProvideClassInfo)
+  END_COM_MAP()
+
+  STDMETHOD(Skip)(ULONG count) override {
+    position += count;
+    return S_OK;
+  }
+  STDMETHOD(Reset)() override {
+    position = 0;
+    return S_OK;
+  }
+  STDMETHOD(Clone)(IEnumVARIANT** copy) override {
+    if (copy == nullptr) return E_POINTER;
+    *copy = nullptr;
+    CComPtr<CComObject<T>> made;
+    const HRESULT hr = ole::atl::MakeObject(made);
+    if (FAILED(hr)) return hr;
+    static_cast<const T*>(this)->ShareStorage(*made);
+    return made->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(copy));
+  }
+  STDMETHOD(GetClassInfo)(ITypeInfo** info) override { return GetCoclassTypeInfo(T::kClassId, info); }
+
+  ULONG position = 0;
+};
+
 // A member's out-pointer: E_POINTER when null, else cleared.
 template <class P>
 inline bool NullOut(P** out) {

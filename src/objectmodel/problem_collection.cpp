@@ -112,17 +112,11 @@ class ProblemCollection
 
 // The collection's enumerator: it holds the collection and reads it through Item, so a For Each
 // that outlives the program's own reference still walks live problems.
-class ProblemCollectionEnum : public CComObjectRootEx<CComSingleThreadModel>,
-                              public IEnumVARIANT,
-                              public IProvideClassInfo {
+class ProblemCollectionEnum : public CEnumVariantBase<ProblemCollectionEnum> {
  public:
-  BEGIN_COM_MAP(ProblemCollectionEnum)
-  COM_INTERFACE_ENTRY(IEnumVARIANT)
-  COM_INTERFACE_ENTRY(IProvideClassInfo)
-  END_COM_MAP()
-
+  static constexpr ClassId kClassId = ClassId::ProblemCollectionEnum;
   CComPtr<IDispatch> collection;
-  ULONG position = 0;
+  void ShareStorage(ProblemCollectionEnum& copy) const { copy.collection = collection; }
 
   STDMETHOD(Next)(ULONG count, VARIANT* items, ULONG* fetched) override {
     if (fetched != nullptr) *fetched = 0;
@@ -147,24 +141,6 @@ class ProblemCollectionEnum : public CComObjectRootEx<CComSingleThreadModel>,
     if (fetched != nullptr) *fetched = n;
     return n == count ? S_OK : S_FALSE;
   }
-  STDMETHOD(Skip)(ULONG count) override {
-    position += count;
-    return S_OK;
-  }
-  STDMETHOD(Reset)() override {
-    position = 0;
-    return S_OK;
-  }
-  STDMETHOD(Clone)(IEnumVARIANT** copy) override {
-    if (copy == nullptr) return E_POINTER;
-    *copy = nullptr;
-    CComPtr<CComObject<ProblemCollectionEnum>> made;
-    const HRESULT hr = ole::atl::MakeObject(made);
-    if (FAILED(hr)) return hr;
-    made->collection = collection;
-    return made->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(copy));
-  }
-  STDMETHOD(GetClassInfo)(ITypeInfo** info) override { return GetCoclassTypeInfo(ClassId::ProblemCollectionEnum, info); }
 };
 
 HRESULT ProblemCollection::get__NewEnum(IUnknown** value) {
