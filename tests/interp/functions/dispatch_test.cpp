@@ -102,12 +102,13 @@ TEST_F(Dispatch, RefusedIdsGiveNAAndError39) {
     EXPECT_EQ(result.real(), kErrorNA);
     EXPECT_EQ(context.firstErrorCode, kInterpUnsupportedSheetFunction);
   }
-  // A financial id, whose body belongs to a later part of the library, is refused alike.
+  // NPV of a rate alone is #N/A too, but from its own body: nothing is refused.
   Clear();
   TypedValue result(&context);
   const TypedValue* args[] = {&Real(1)};
   library.CallWithTrials(Id(L"npv"), 1, args, 0, result);
-  EXPECT_EQ(context.firstErrorCode, kInterpUnsupportedSheetFunction);
+  EXPECT_EQ(result.real(), kErrorNA);
+  EXPECT_NE(context.firstErrorCode, kInterpUnsupportedSheetFunction);
 }
 
 TEST_F(Dispatch, TrueAndFalseAreBooleans) {

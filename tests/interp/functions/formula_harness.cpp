@@ -153,6 +153,36 @@ std::vector<std::pair<int, std::vector<std::string>>> FormulaHarness::ReadCaseTa
   return rows;
 }
 
+namespace {
+
+// Numbers within the relative tolerance (exactly for 0); other values as the case tables compare.
+bool AgreesWithOracle(const TypedValue& got, const sheet::Value& want, double tolerance) {
+  const TypedValue& g = got.kind() == kKindRange && got.Rows() > 0 && got.Columns() > 0 ? got.Element(0, 0) : got;
+  if (!want.IsNumber()) return SameValue(got, want);
+  if (!(g.kind() >= kKindBoolean && g.kind() <= kKindReal)) return false;
+  const double w = want.number();
+  return std::fabs(g.real() - w) <= tolerance * std::fabs(w) || g.real() == w;
+}
+
+}  // namespace
+
+void FormulaHarness::ExpectOracleTable(const std::string& path) {
+  int checked = 0;
+  for (auto& [number, cols] : ReadCaseTable(path)) {
+    ASSERT_GE(cols.size(), 4u) << path << " line " << number;
+    const std::string why = cols.size() > 4 ? cols[4] : "";
+    TypedValue got(&context);
+    ResetFirstError(&context);
+    Evaluate(Wide(cols[0]), got);
+    const sheet::Value expected = Literal(Wide(cols[1]));
+    EXPECT_TRUE(AgreesWithOracle(got, expected, std::stod(cols[2])))
+        << "line " << number << ": =" << cols[0] << ": the library gives " << ShowValue(got) << ", " << cols[3] << " "
+        << ShowValue(expected) << (why.empty() ? "" : " (" + why + ")");
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << path << " holds no cases";
+}
+
 sheet::Value FormulaHarness::StandIn(const std::wstring& formula) {
   // Row 20 of column Z: outside the rows and columns of every fixture range.
   if (!cases->SetFormula(19, 25, L"=" + formula).ok) return sheet::Value::Err(sheet::ErrorCode::Name);

@@ -60,6 +60,9 @@ class FormulaHarness : public ::testing::Test {
   std::vector<std::pair<int, std::vector<std::string>>> ReadCaseTable(const std::string& path);
   // The value the stand-in spreadsheet computes for the formula.
   sheet::Value StandIn(const std::wstring& formula);
+  // Every row of a table with oracles (formula, expected value, relative tolerance, oracle name
+  // and, for hand rows, why): the library's value agrees with the oracle's within the tolerance.
+  void ExpectOracleTable(const std::string& path);
 
   interp::TypedValue& Make();
 

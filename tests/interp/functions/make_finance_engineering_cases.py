@@ -1,0 +1,559 @@
+#!/usr/bin/python3
+"""Writes finance_cases.tsv and engineering_cases.tsv, the tables of financial and engineering
+function cases that test_interp_functions checks the interpreter's function library against:
+formula, expected value, relative tolerance, the oracle, and why a row was set by hand.
+
+Oracles, computed once here so that the tests need none of them:
+- Gnumeric (ssconvert --recalc on a workbook of the same formulas);
+- scipy for the Bessel functions (iv, jv, kv, yv at whole orders) and mpmath (50 digits) for the
+  error function and its complement;
+- textbook formulas computed here in Python (the annuity identity, NPV as a sum of discounted
+  terms, a bond price as its discounted coupons and redemption);
+- hand values of the documented behaviour, each with its reason, where Gnumeric differs.
+
+Run with Debian's python3 (python3-openpyxl, python3-scipy, python3-mpmath) and gnumeric:
+    /usr/bin/python3 make_finance_engineering_cases.py
+"""
+import datetime
+import math
+import os
+import re
+import sys
+
+import mpmath
+from scipy import special
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "sheet_functions"))
+import make_function_cases as function_cases  # noqa: E402  (Gnumeric's recalculation of a table)
+from make_financial_engineering_cases import ENGINEERING_FIXTURE, FINANCIAL_FIXTURE  # noqa: E402
+
+mpmath.mp.dps = 50
+
+
+def D(y, m, d):
+    return "DATE(%d,%d,%d)" % (y, m, d)
+
+
+def serial(y, m, d):
+    return (datetime.date(y, m, d) - datetime.date(1899, 12, 30)).days
+
+
+# ---------------------------------------------------------------------------------------------
+# Financial cases computed by Gnumeric.
+FINANCE_GNUMERIC = [
+    # annuities
+    "FV(0.1,3,-100)", "FV(0.1,3,-100,0,1)", "FV(0,3,-100,-50)", "FV(0.06/12,10,-200,-500,1)", "FV(0.12/12,12,-1000)",
+    "FV(0.1,2.5,-100,0,0)", "FV(-0.1,3,100,100,1)", "FV(0.1,3,-100,,2)", "FV(0,3,-100,,2)",
+    "PV(0.08/12,12*20,500,,0)", "PV(0.1,5,-100)", "PV(0.1,5,-100,1000,1)", "PV(0,5,-100,50)", "PV(-0.05,4,100)",
+    "PV(0.1,5,-100,0,2)", "PV(0,5,-100,0,2)",
+    "PMT(0.08/12,10,10000)", "PMT(0.08/12,10,10000,0,1)", "PMT(0.06/12,18*12,0,50000)", "PMT(0,4,1000)",
+    "PMT(0.05,10,1000,200,2)", "PMT(0.05,10,1000,,1)", "PMT(0,10,1000,0,2)", "PMT(0.1,0,1000)",
+    "NPER(0.12/12,-100,-1000,10000,1)", "NPER(0.12/12,-100,-1000,10000)", "NPER(0.12/12,-100,-1000)",
+    "NPER(0,-100,1000)", "NPER(0.05,-200,1000,0,1)", "NPER(0,0,1000)",
+    "IPMT(0.1,1,3,1000)", "PPMT(0.1,1,3,1000)", "IPMT(0.1,2,3,1000,0,1)", "IPMT(0.1/12,1,3*12,8000)",
+    "IPMT(0.1,3,3,8000)", "IPMT(0.1,0,3,8000)", "IPMT(0.1,4,3,8000)", "IPMT(0,2,10,1000)",
+    "PPMT(0.1/12,1,2*12,2000)", "PPMT(0.08,10,10,200000)", "PPMT(0.08,3,10,200000,1000,1)", "PPMT(0.08,11,10,200000)",
+    "CUMIPMT(0.09/12,30*12,125000,13,24,0)", "CUMIPMT(0.09/12,30*12,125000,1,1,0)",
+    "CUMIPMT(0.09/12,30*12,125000,1,1,1)", "CUMIPMT(0.09/12,30*12,125000,13.9,24.2,0)",
+    "CUMIPMT(0.09/12,30*12,125000,0,1,0)", "CUMIPMT(0.09/12,30*12,125000,5,4,0)", "CUMIPMT(0.1,3,1000,1,3,0)",
+    "CUMIPMT(0.1,3,1000,1,3,1)", "CUMIPMT(0,30,125000,1,1,0)", "CUMIPMT(0.1,10,-5,1,1,0)",
+    "CUMPRINC(0.09/12,30*12,125000,13,24,0)", "CUMPRINC(0.09/12,30*12,125000,1,1,0)",
+    "CUMPRINC(0.09/12,30*12,125000,1,12,1)", "CUMPRINC(0.09/12,30*12,125000,1,361,0)", "CUMPRINC(0.1,3,1000,1,3,0)",
+    "ISPMT(0.1,1,3,1000)", "ISPMT(0.1/12,1,3*12,8000000)", "ISPMT(0.1,1,0,100)",
+    "FVSCHEDULE(1000,{0.1,0.2})", "FVSCHEDULE(1,{0.09,0.11,0.1})", "FVSCHEDULE(1000,Data!F1:F3)",
+    "FVSCHEDULE(100,0.05)",
+    "EFFECT(0.0525,4)", "EFFECT(0.1,1)", "EFFECT(0.12,12.9)", "EFFECT(0.12,12)", "EFFECT(0,4)", "EFFECT(0.12,0.5)",
+    "NOMINAL(0.053543,4)", "NOMINAL(0.12,1)", "NOMINAL(0.1,12)", "NOMINAL(-0.1,4)", "NOMINAL(0.1,0)",
+    "NOMINAL(0.1,1E10)",
+    # cash flows
+    "NPV(0.1,-1000,300,400,500)", "NPV(0.1,-10000,3000,4200,6800)", "NPV(0.08,Data!C2:C6)", "NPV(0.08,Data!C2:C6,-9000)", "NPV(0.1,Data!C1:D2)",
+    "NPV(0.1,Data!E1:E6)", "NPV(0,1,2,3)",
+    "XNPV(0.09,Data!A1:A5,Data!B1:B5)", "XNPV(0.09,Data!A1:A5,Data!B1:B4)", "XNPV(0,Data!A1:A5,Data!B1:B5)",
+    "XNPV(0.1,{100,110},{40000,40365})",
+    "XIRR(Data!A1:A5,Data!B1:B5)", "XIRR(Data!A1:A5,Data!B1:B5,0.5)",
+    "IRR({-100,110})", "IRR(Data!C1:C5)", "IRR(Data!C1:C6)", "IRR(Data!C1:C3,-0.1)", "IRR({-100,50,60})",
+    "IRR({100,50,60})", "IRR({-1000,100,100,100,100,1200},0.05)", "IRR(Data!C1:C6,5)", "IRR(Data!C1:C6,-0.5)", "IRR(Data!C1:C6,2)", "IRR({0,0})",
+    "MIRR({-120000,39000,30000,21000,37000,46000},0.1,0.12)", "MIRR(Data!D1:D6,0.1,0.12)",
+    "MIRR(Data!D1:D4,0.1,0.12)", "MIRR(Data!D1:D6,0.1,0.14)", "MIRR({100,200},0.1,0.1)",
+    "RATE(48,-200,8000)", "RATE(10,-100,1000,0,1)", "RATE(10,-100,800,-200,0,0.5)",
+    "RATE(10,100,1000)", "RATE(60,-300,15000,0,0,0.01)", "RATE(360,-1000,150000)", "RATE(12,0,-100,200)",
+    # depreciation
+    "SLN(30000,7500,10)", "SLN(30000,7500,0)", "SYD(30000,7500,10,1)", "SYD(30000,7500,10,10)", "SYD(30000,7500,10,2.5)",
+    "DB(1000000,100000,6,0.5,7)", "DB(0,0,5,1)", "DB(-1,0,5,1)",
+    "DDB(2400,300,10,1)", "DDB(2400,300,10,10)", "DDB(2400,300,10*365,1)", "DDB(2400,300,10,2,1.5)",
+    "DDB(2400,300,10,11)", "DDB(1000,100,2,1,3)", "DDB(300,2400,10,1)", "DDB(1000,100,0.5,0.5)",
+    "DDB(1000,100,0.5,0.25)", "DDB(2400,300,10,1,)",
+    "VDB(2400,300,10,0,1)", "VDB(2400,300,10,0,0.875,1.5)", "VDB(2400,300,120,6,18)", "VDB(2400,300,120,6,18,1.5)",
+    "VDB(2400,300,3650,0,1)", "VDB(2400,300,120,0,1)", "VDB(2400,300,10,0,10)", "VDB(2400,300,10,8,10)",
+    "VDB(2400,300,10,8,9)", "VDB(2400,300,10,9,10)", "VDB(10000,1000,5,3,4)", "VDB(10000,1000,5,4,5)",
+    "VDB(2400,300,10,0,10,2,TRUE)", "VDB(2400,300,10,5,10)", "VDB(2400,300,10,3,11)", "VDB(2400,300,10,4,3)",
+    "VDB(10000,1000,5,0,5,3)", "VDB(10000,1000,5,2,4,1)",
+    "AMORDEGRC(2400,39679,39813,300,1,0.15,1)", "AMORLINC(2400,39679,39813,300,1,0.15,1)",
+    "AMORDEGRC(2400,39679,39813,300,1,0.4,1)", "AMORDEGRC(2400,39679,39813,300,1,0.5,1)",
+    "AMORLINC(2400,39679,39813,300,1,0.5,1)", "AMORDEGRC(2400,39679,39813,300,1,0.15,2)",
+    "AMORLINC(2400,39679,39813,300,1,0.15,2)", "AMORDEGRC(2400,39679,39813,300,9,0.15,1)",
+    "AMORLINC(2400,39679,39813,300,9,0.15,1)", "AMORDEGRC(2400,39679,39813,300,0,0.15,1)",
+    "AMORLINC(2400,39679,39813,300,0,0.15,1)", "AMORDEGRC(2400,39679,39813,300,3,0.15,1)",
+    "AMORLINC(10000,DATE(2008,3,1),DATE(2008,12,31),1000,2,0.1,3)",
+    # fractional prices
+    "DOLLARDE(1.02,16)", "DOLLARFR(1.125,16)", "DOLLARDE(1.1,32)", "DOLLARDE(1.02,0)", "DOLLARDE(1.02,-1)",
+    "DOLLARDE(1.02,1)", "DOLLARDE(1.02,1.5)", "DOLLARFR(1.02,1.5)", "DOLLARDE(-1.02,16)", "DOLLARDE(1.5,0.5)",
+    "DOLLARFR(1.5,0.5)", "DOLLARFR(1.125,32)",
+    # coupon schedule
+    "COUPDAYBS(%s,%s,2,1)" % (D(2011, 1, 25), D(2011, 11, 15)), "COUPDAYS(%s,%s,2,1)" % (D(2011, 1, 25), D(2011, 11, 15)),
+    "COUPDAYSNC(%s,%s,2,1)" % (D(2011, 1, 25), D(2011, 11, 15)), "COUPNCD(%s,%s,2,1)" % (D(2011, 1, 25), D(2011, 11, 15)),
+    "COUPNUM(%s,%s,2,1)" % (D(2011, 1, 25), D(2011, 11, 15)), "COUPPCD(%s,%s,2,1)" % (D(2011, 1, 25), D(2011, 11, 15)),
+    "COUPPCD(%s,%s,2)" % (D(2020, 3, 1), D(2025, 6, 15)), "COUPNCD(%s,%s,2)" % (D(2020, 3, 1), D(2025, 6, 15)),
+    "COUPNUM(%s,%s,2)" % (D(2020, 3, 1), D(2025, 6, 15)), "COUPPCD(%s,%s,4)" % (D(2020, 12, 20), D(2025, 6, 15)),
+    "COUPNCD(%s,%s,4)" % (D(2020, 12, 20), D(2025, 6, 15)), "COUPNUM(%s,%s,4)" % (D(2020, 12, 20), D(2025, 6, 15)),
+    "COUPPCD(%s,%s,2)" % (D(2021, 1, 10), D(2025, 6, 30)), "COUPNCD(%s,%s,2)" % (D(2021, 1, 10), D(2025, 6, 30)),
+    "COUPNCD(%s,%s,2)" % (D(2021, 10, 10), D(2025, 6, 30)),
+    "COUPDAYS(%s,%s,2,3)" % (D(2011, 1, 25), D(2011, 11, 15)),
+    "COUPNUM(%s,%s,2)" % (D(2011, 11, 15), D(2011, 11, 15)), "COUPNUM(%s,%s,3)" % (D(2011, 1, 1), D(2012, 1, 1)),
+    "COUPNUM(%s,%s,2,TRUE)" % (D(2011, 1, 1), D(2012, 1, 1)), "COUPNUM(%s,%s,TRUE)" % (D(2011, 1, 1), D(2012, 1, 1)),
+    "COUPDAYBS(%s,%s,2,4.9)" % (D(2011, 1, 31), D(2021, 8, 31)), "COUPDAYBS(%s,%s,2,4)" % (D(2011, 1, 31), D(2021, 8, 31)),
+] + ["%s(%s,%s,%d,%d)" % (f, D(*s), D(*m), q, b)
+     for f in ("COUPDAYBS", "COUPDAYS", "COUPDAYSNC", "COUPNCD", "COUPNUM", "COUPPCD")
+     for s, m, q, b in (((2011, 1, 25), (2011, 11, 15), 4, 0), ((2011, 1, 31), (2021, 8, 31), 2, 0),
+                        ((2012, 2, 29), (2020, 8, 31), 2, 4), ((2011, 3, 1), (2015, 2, 28), 1, 2),
+                        ((2011, 12, 30), (2016, 6, 30), 4, 3), ((2012, 5, 31), (2014, 11, 30), 2, 1),
+                        ((2011, 11, 15), (2021, 11, 15), 2, 0), ((2023, 1, 1), (2025, 1, 1), 1, 1),
+                        ((2024, 2, 29), (2026, 2, 28), 2, 0), ((2023, 2, 28), (2027, 8, 31), 2, 0))] + [
+    # coupon bonds
+    "ACCRINT(%s,%s,%s,0.1,1000,2,0)" % (D(2008, 3, 1), D(2008, 8, 31), D(2008, 5, 1)),
+    "ACCRINT(%s,%s,%s,0.1,1000,2,1)" % (D(2008, 3, 1), D(2008, 8, 31), D(2008, 5, 1)),
+    "ACCRINT(%s,%s,%s,0.1,,2,0)" % (D(2008, 3, 1), D(2008, 8, 31), D(2008, 5, 1)),
+    "ACCRINT(%s,%s,%s,0.1,1000,2,0)" % (D(2008, 3, 1), D(2008, 8, 31), D(2008, 2, 1)),
+    "ACCRINTM(%s,%s,0.1,1000,3)" % (D(2008, 4, 1), D(2008, 6, 15)), "ACCRINTM(%s,%s,0.1)" % (D(2008, 4, 1), D(2008, 4, 1)),
+    "ACCRINTM(%s,%s,0.1,1000,1)" % (D(2008, 4, 1), D(2009, 6, 15)), "ACCRINTM(%s,%s,-0.1)" % (D(2008, 4, 1), D(2008, 6, 15)),
+    "PRICE(%s,%s,0.0575,0.065,100,2,0)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "PRICE(%s,%s,0.0575,0.065,100,2,1)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "PRICE(%s,%s,0.0575,0.065,100,4,3)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "PRICE(%s,%s,0.0575,0.065,100,2,2)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "PRICE(%s,%s,0.0575,0.065,100,1,0)" % (D(2008, 2, 15), D(2008, 11, 15)),
+    "PRICE(%s,%s,0.05,0.04,100,2,2)" % (D(2008, 2, 15), D(2008, 5, 15)),
+    "PRICE(%s,%s,-0.01,0.065,100,2)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "PRICE(%s,%s,0.05,0.06,0,2)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "PRICE(%s,%s,0.05,0.06,100,3)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "PRICE(%s,%s,0.05,0.06,100,2,5)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "PRICE(%s,%s,0.05,0.06,100,2)" % (D(2017, 11, 15), D(2008, 2, 15)),
+    "PRICE(%s,%s,0.05,0.06,100,2)" % ("-1", D(2008, 2, 15)),
+    "PRICE(%s,%s,0.05,0.06,100,2)" % (D(2008, 2, 15), "2958466"),
+    "PRICE(%s,%s,0.05,0.06,100,\"2\")" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "YIELD(%s,%s,0.0575,95.04287,100,2,0)" % (D(2008, 2, 15), D(2016, 11, 15)),
+    "YIELD(%s,%s,0.0575,95.04287,100,2,1)" % (D(2008, 2, 15), D(2016, 11, 15)),
+    "YIELD(%s,%s,0.0575,99,100,2,0)" % (D(2008, 2, 15), D(2008, 11, 15)),
+    "YIELD(%s,%s,0.0575,99,100,4,3)" % (D(2008, 2, 15), D(2008, 5, 15)),
+    "YIELD(%s,%s,0.0575,0,100,2)" % (D(2008, 2, 15), D(2016, 11, 15)),
+    "YIELD(%s,%s,0.05,150,100,2)" % (D(2008, 2, 15), D(2016, 11, 15)),
+    "DURATION(%s,%s,0.08,0.09,2,1)" % (D(2018, 7, 1), D(2048, 1, 1)),
+    "DURATION(%s,%s,0.08,0.09,2,1)" % (D(2008, 1, 1), D(2016, 1, 1)),
+    "DURATION(%s,%s,0.0575,0.065,4,0)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "DURATION(%s,%s,0.0575,0.065,2,2)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    "MDURATION(%s,%s,0.08,0.09,2,1)" % (D(2008, 1, 1), D(2016, 1, 1)),
+    "MDURATION(%s,%s,0.0575,0.065,4,0)" % (D(2008, 2, 15), D(2017, 11, 15)),
+    # odd-period bonds
+    "ODDFPRICE(%s,%s,%s,%s,0.0785,0.0625,100,2,1)" % (D(2008, 11, 11), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+    "ODDFPRICE(%s,%s,%s,%s,0.0785,0.0625,100,2,0)" % (D(2008, 11, 11), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+    "ODDFPRICE(%s,%s,%s,%s,0.0785,0.0625,100,4,1)" % (D(2008, 11, 11), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+    "ODDFPRICE(%s,%s,%s,%s,0.05,0.06,100,2,0)" % (D(2008, 2, 1), D(2015, 12, 1), D(2007, 6, 1), D(2008, 6, 1)),
+    "ODDFPRICE(%s,%s,%s,%s,0.05,0.06,100,2,0)" % (D(2007, 8, 1), D(2015, 12, 1), D(2007, 6, 1), D(2008, 6, 1)),
+    "ODDFPRICE(%s,%s,%s,%s,0.0785,0.0625,100,2,1)" % (D(2009, 3, 1), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+    "ODDFYIELD(%s,%s,%s,%s,0.0575,84.50,100,2,0)" % (D(2008, 11, 11), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+    "ODDFYIELD(%s,%s,%s,%s,0.0575,84.50,100,2,1)" % (D(2008, 11, 11), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+    "ODDFYIELD(%s,%s,%s,%s,0.0575,84.50,100,2,0)" % (D(2009, 3, 1), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+    "ODDLPRICE(%s,%s,%s,0.0375,0.0405,100,2,0)" % (D(2008, 2, 7), D(2008, 6, 15), D(2007, 10, 15)),
+    "ODDLPRICE(%s,%s,%s,0.0375,0.0405,100,2,1)" % (D(2008, 2, 7), D(2008, 6, 15), D(2007, 10, 15)),
+    "ODDLPRICE(%s,%s,%s,0.0375,0.0405,100,2,3)" % (D(2008, 2, 7), D(2008, 6, 15), D(2007, 10, 15)),
+    "ODDLPRICE(%s,%s,%s,0.0375,0.0405,100,2,0)" % (D(2008, 5, 7), D(2008, 6, 15), D(2007, 10, 15)),
+    "ODDLPRICE(%s,%s,%s,0.0375,0.0405,100,2,0)" % (D(2007, 10, 15), D(2008, 6, 15), D(2007, 10, 15)),
+    "ODDLYIELD(%s,%s,%s,0.0375,99.875,100,2,0)" % (D(2008, 4, 20), D(2008, 6, 15), D(2007, 12, 24)),
+    "ODDLYIELD(%s,%s,%s,0.0375,99.875,100,2,1)" % (D(2008, 4, 20), D(2008, 6, 15), D(2007, 12, 24)),
+    "ODDLYIELD(%s,%s,%s,0.0375,99.875,100,2,0)" % (D(2007, 12, 24), D(2008, 6, 15), D(2007, 12, 24)),
+    # discount securities and Treasury bills
+    "DISC(%s,%s,97.975,100,1)" % (D(2007, 1, 25), D(2007, 6, 15)), "DISC(%s,%s,99,100)" % (D(2008, 2, 15), D(2008, 5, 15)),
+    "DISC(%s,%s,0,100)" % (D(2008, 2, 15), D(2008, 5, 15)),
+    "INTRATE(%s,%s,1000000,1014420,2)" % (D(2008, 2, 15), D(2008, 5, 15)),
+    "INTRATE(%s,%s,-1,1014420,2)" % (D(2008, 2, 15), D(2008, 5, 15)),
+    "RECEIVED(%s,%s,1000000,0.0575,2)" % (D(2008, 2, 15), D(2008, 5, 15)),
+    "PRICEDISC(%s,%s,0.0525,100,2)" % (D(2008, 2, 16), D(2008, 3, 1)),
+    "YIELDDISC(%s,%s,99.795,100,2)" % (D(2008, 2, 16), D(2008, 3, 1)),
+    "YIELDDISC(%s,%s,99.795,100,5)" % (D(2008, 2, 16), D(2008, 3, 1)),
+    "PRICEMAT(%s,%s,%s,0.061,0.061,0)" % (D(2008, 2, 15), D(2008, 4, 13), D(2007, 11, 11)),
+    "PRICEMAT(%s,%s,%s,0.061,0.061,1)" % (D(2008, 2, 15), D(2008, 4, 13), D(2007, 11, 11)),
+    "YIELDMAT(%s,%s,%s,0.0625,100.0123,0)" % (D(2008, 3, 15), D(2008, 11, 3), D(2007, 11, 8)),
+    "YIELDMAT(%s,%s,%s,0.0625,100.0123,1)" % (D(2008, 3, 15), D(2008, 11, 3), D(2007, 11, 8)),
+    "TBILLPRICE(%s,%s,0.09)" % (D(2008, 3, 31), D(2008, 6, 1)), "TBILLYIELD(%s,%s,98.45)" % (D(2008, 3, 31), D(2008, 6, 1)),
+    "TBILLEQ(%s,%s,0.0914)" % (D(2008, 3, 31), D(2008, 6, 1)), "TBILLEQ(%s,%s,0.0914)" % (D(2008, 3, 31), D(2009, 3, 1)),
+    "TBILLPRICE(%s,%s,0.09)" % (D(2008, 3, 31), D(2009, 4, 1)), "TBILLPRICE(%s,%s,0.09)" % (D(2008, 3, 31), D(2009, 3, 31)),
+    "TBILLEQ(%s,%s,0)" % (D(2008, 3, 31), D(2008, 6, 1)), "TBILLYIELD(%s,%s,TRUE)" % (D(2008, 3, 31), D(2008, 6, 1)),
+]
+
+# ---------------------------------------------------------------------------------------------
+# Engineering cases computed by Gnumeric (Bessel functions and the error function below, by
+# scipy and mpmath).
+ENGINEERING_GNUMERIC = [
+    # number bases
+    "BIN2DEC(1111111111)", "BIN2DEC(111111111)", "BIN2DEC(1000000000)", "BIN2DEC(-1)", "BIN2DEC(102)", "BIN2DEC(1.5)",
+    "BIN2DEC(Data!A5)", "BIN2DEC(1100100)", "BIN2DEC(11111111111)",
+    "BIN2HEX(1111111111)", "BIN2OCT(1000000000)", "BIN2HEX(11111011,4)", "BIN2HEX(11111011,1)", "BIN2HEX(1111111111,3)",
+    "BIN2HEX(1110,10)", "BIN2HEX(1110,11)", "BIN2HEX(1110,0)", "BIN2HEX(1110,3.9)", "BIN2OCT(1001,3)",
+    "DEC2BIN(-512)", "DEC2BIN(512)", "DEC2BIN(9.9)", "DEC2BIN(9,11)", "DEC2BIN(9,0)", "DEC2BIN(9,4)", "DEC2BIN(-100)",
+    "DEC2BIN(511)", "DEC2BIN(-513)", "DEC2BIN(-0.5)", "DEC2BIN(-1,2)", "DEC2BIN(0)",
+    "DEC2HEX(-1)", "DEC2HEX(255)", "DEC2HEX(549755813888)", "DEC2HEX(549755813887)", "DEC2HEX(-549755813888)",
+    "DEC2HEX(-549755813889)", "DEC2HEX(100,4)", "DEC2HEX(64,1)",
+    "DEC2OCT(-536870912)", "DEC2OCT(536870912)", "DEC2OCT(536870911)", "DEC2OCT(58,3)", "DEC2OCT(-100)",
+    "HEX2DEC(\"FFFFFFFFFF\")", "HEX2DEC(\"8000000000\")", "HEX2DEC(\"ff\")", "HEX2DEC(\"1G\")", "HEX2DEC(\"12345678901\")",
+    "HEX2DEC(10)", "HEX2DEC(\"7FFFFFFFFF\")", "HEX2DEC(\"A5\")",
+    "HEX2BIN(\"F\",8)", "HEX2BIN(\"B7\")", "HEX2BIN(\"1FF\")", "HEX2BIN(\"FFFFFFFDFF\")", "HEX2OCT(\"F\",3)",
+    "HEX2OCT(\"3B4E\")", "HEX2OCT(\"FFDFFFFFFF\")",
+    "OCT2DEC(7777777777)", "OCT2DEC(4000000000)", "OCT2DEC(8)", "OCT2DEC(-1)", "OCT2HEX(7777777777)",
+    "OCT2BIN(7777777000)", "OCT2BIN(3,3)", "OCT2BIN(777)", "OCT2DEC(54)", "OCT2HEX(100,4)", "OCT2HEX(3777777777)",
+    # comparisons and the error function
+    "DELTA(5,4)", "DELTA(5,5)", "DELTA(0.5,0)", "DELTA(0)",
+    "GESTEP(5,4)", "GESTEP(5,5)", "GESTEP(-4,-5)", "GESTEP(-1)", "GESTEP(0)",
+    "ERF(-1)", "ERF(1,-1)", "ERF(29.9)", "ERFC(-1)", "ERFC(0)",
+    "BESSELI(800,0)", "BESSELK(-1,1)", "BESSELY(0,0)", "BESSELI(1.5,-1)", "BESSELJ(1.9,-1)", "BESSELY(2.5,-1)",
+    "BESSELK(1.5,-1)",
+    # units
+    "CONVERT(1,\"lbm\",\"kg\")", "CONVERT(1,\"m\",\"ft\")", "CONVERT(1,\"km\",\"mi\")", "CONVERT(1,\"J\",\"e\")",
+    "CONVERT(1,\"atm\",\"mmHg\")", "CONVERT(100,\"C\",\"F\")", "CONVERT(32,\"F\",\"C\")",
+    "CONVERT(0,\"C\",\"K\")", "CONVERT(0,\"C\",\"kK\")", "CONVERT(1000,\"mK\",\"C\")", "CONVERT(68,\"F\",\"K\")",
+    "CONVERT(300,\"K\",\"F\")", "CONVERT(1,\"yd\",\"in\")", "CONVERT(1,\"m\",\"km\")", "CONVERT(1,\"km\",\"m\")",
+    "CONVERT(1,\"kg\",\"g\")", "CONVERT(1,\"kft\",\"m\")", "CONVERT(1,\"J\",\"kHPh\")", "CONVERT(1,\"W\",\"kHP\")",
+    "CONVERT(1,\"kW\",\"HP\")", "CONVERT(1,\"Pa\",\"PPa\")", "CONVERT(1,\"m\",\"Pica\")", "CONVERT(1,\"eJ\",\"J\")",
+    "CONVERT(1,\"M\",\"m\")", "CONVERT(1,\"m\",\"M\")", "CONVERT(1,\"j\",\"J\")", "CONVERT(1,\"m\",\"kg\")",
+    "CONVERT(1,\"\",\"m\")", "CONVERT(1,5,\"m\")", "CONVERT(1E308,\"km\",\"m\")", "CONVERT(1,\"kw\",\"W\")",
+    "CONVERT(1,\"kh\",\"W\")", "CONVERT(1,\"mmmHg\",\"mmHg\")", "CONVERT(1,\"dday\",\"day\")",
+    "CONVERT(1,\"yd\",\"ft\")", "CONVERT(1,\"ft\",\"yd\")", "CONVERT(1,\"gal\",\"l\")", "CONVERT(1,\"mi\",\"Nmi\")",
+    "CONVERT(1,\"yr\",\"day\")", "CONVERT(90,\"mn\",\"hr\")", "CONVERT(1,\"T\",\"ga\")", "CONVERT(1,\"dyn\",\"N\")",
+    "CONVERT(1,\"ang\",\"nm\")", "CONVERT(1,\"cup\",\"tsp\")", "CONVERT(1,\"uk_pt\",\"pt\")", "CONVERT(1,\"us_pt\",\"qt\")",
+    "CONVERT(1,\"sg\",\"lbm\")", "CONVERT(1,\"ozm\",\"g\")", "CONVERT(1,\"u\",\"g\")", "CONVERT(1,\"hr\",\"sec\")",
+    "CONVERT(1,\"ksec\",\"hr\")", "CONVERT(1,\"at\",\"Pa\")", "CONVERT(1,\"p\",\"kPa\")", "CONVERT(1,\"kN\",\"lbf\")",
+    "CONVERT(1,\"BTU\",\"btu\")", "CONVERT(1,\"cal\",\"c\")", "CONVERT(1,\"Wh\",\"wh\")", "CONVERT(1,\"flb\",\"J\")",
+    "CONVERT(1,\"HP\",\"h\")", "CONVERT(1,\"cel\",\"fah\")", "CONVERT(1,\"kel\",\"C\")", "CONVERT(1,\"lt\",\"ml\")",
+    "CONVERT(1,\"tbs\",\"oz\")", "CONVERT(1,\"Mg\",\"lbm\")", "CONVERT(1,\"Gm\",\"mi\")", "CONVERT(1,\"Tsec\",\"yr\")",
+    "CONVERT(1,\"nm\",\"ang\")", "CONVERT(1,\"pN\",\"dyn\")", "CONVERT(1,\"fJ\",\"eV\")", "CONVERT(1,\"aJ\",\"eV\")",
+    "CONVERT(1,\"EJ\",\"BTU\")", "CONVERT(1,\"uT\",\"ga\")", "CONVERT(1,\"dl\",\"cup\")", "CONVERT(1,\"cl\",\"tsp\")",
+    "CONVERT(1,\"hPa\",\"mmHg\")", "CONVERT(1,\"HP\",\"kHP\")", "CONVERT(1,\"LBM\",\"kg\")", "CONVERT(\"x\",\"m\",\"m\")",
+    "CONVERT(TRUE,\"m\",\"m\")", "CONVERT(,\"m\",\"ft\")",
+    # complex numbers
+    "COMPLEX(3,4)", "COMPLEX(3,4,\"j\")", "COMPLEX(3,-4)", "COMPLEX(0,1)", "COMPLEX(0,-1)", "COMPLEX(2,1)",
+    "COMPLEX(2,-1)", "COMPLEX(3,0)", "COMPLEX(0,0)", "COMPLEX(0.05,0)", "COMPLEX(0.125,0)", "COMPLEX(1E20,1)",
+    "COMPLEX(1,2,\"J\")", "COMPLEX(1,2,\"\")", "COMPLEX(1,2,5)", "COMPLEX(TRUE,2)", "COMPLEX(1.5,-2.25)",
+    "COMPLEX(1/3,2/3)", "COMPLEX(-1,1)", "COMPLEX(0.05,0.001)",
+    "IMREAL(\"3+4i\")", "IMAGINARY(\"3+4i\")", "IMAGINARY(\"4j\")", "IMAGINARY(\"-i\")", "IMAGINARY(\"\")",
+    "IMAGINARY(5)", "IMREAL(5)", "IMREAL(\"3+4\")", "IMREAL(\"3+4k\")", "IMAGINARY(\"+i\")", "IMAGINARY(\"1.5-i\")",
+    "IMAGINARY(\"1e2+1e-2i\")", "IMREAL(\".5+i\")", "IMREAL(\"-i\")", "IMAGINARY(\"i4\")", "IMAGINARY(\"1+2ii\")",
+    "IMABS(\"3+4i\")", "IMABS(-2)", "IMABS(\"0\")", "IMABS(\"5+12i\")",
+    "IMARGUMENT(\"i\")", "IMARGUMENT(\"-1\")", "IMARGUMENT(\"0\")", "IMARGUMENT(-3)", "IMARGUMENT(2)",
+    "IMARGUMENT(\"3+4i\")", "IMARGUMENT(\"-i\")",
+    "IMCONJUGATE(\"3+4i\")", "IMCONJUGATE(\"3-4j\")", "IMCONJUGATE(7)",
+    "IMREAL(TRUE)", "IMAGINARY(TRUE)", "IMABS(TRUE)", "IMCONJUGATE(TRUE)", "IMARGUMENT(TRUE)",
+    "IMSUM(\"3+4i\",\"5-3i\")", "IMSUM(\"1+2i\",\"3-2i\")", "IMSUM(\"3\",\"4j\")", "IMSUM(\"1+i\",\"2+j\")",
+    "IMSUM(1,2)", "IMSUM(\"1+i\",TRUE)", "IMSUM(Data!A1:A3)", "IMSUM({\"1+i\",\"2\"},3)",
+    "IMPRODUCT(\"3+4i\",\"5-3i\")", "IMPRODUCT(\"i\",\"i\")", "IMPRODUCT(\"1+i\",2)", "IMPRODUCT(Data!A1:A3)",
+    "IMSUB(\"13+4j\",\"5+3j\")", "IMSUB(5,\"2+i\")", "IMSUB(\"1+i\",\"1+j\")", "IMSUB(3.14159265,\"1\")",
+    "IMSUB(\"5\",\"5\")", "IMSUB(\"13+4i\",\"5+3i\")",
+    "IMDIV(\"-238+240i\",\"10+24i\")", "IMDIV(\"1\",\"0\")", "IMDIV(6,3)", "IMDIV(\"6\",3)", "IMDIV(\"3+4j\",\"1-2j\")",
+    "IMDIV(\"1\",\"i\")",
+    "IMPOWER(\"0\",0)", "IMPOWER(\"0\",2)", "IMPOWER(\"4\",0.5)", "IMPOWER(2,3)", "IMPOWER(\"1+i\",0.5)",
+    "IMPOWER(\"3+4i\",-1)",
+    "IMSQRT(\"-4\")", "IMSQRT(\"0\")", "IMSQRT(9)", "IMSQRT(\"1+i\")", "IMSQRT(\"-i\")",
+    "IMEXP(\"0\")", "IMEXP(\"1000\")", "IMEXP(\"1+i\")", "IMEXP(\"2j\")",
+    "IMLN(\"0\")", "IMLN(\"1\")", "IMLN(\"3+4i\")", "IMLN(\"-1\")",
+    "IMLOG10(\"100\")", "IMLOG2(\"8\")", "IMLOG10(\"0\")", "IMLOG10(\"3+4i\")", "IMLOG2(\"3+4i\")",
+    "IMSIN(\"0\")", "IMCOS(\"0\")", "IMCOS(\"1000i\")", "IMSIN(\"3+4i\")", "IMCOS(\"1+i\")", "IMSIN(\"i\")",
+]
+
+
+# ---------------------------------------------------------------------------------------------
+# Textbook values: (formula, value, tolerance).
+def annuity_rows():
+    rows = []
+    # The identity pv (1+r)^n + pmt (1 + r t) ((1+r)^n - 1) / r + fv = 0 solved for each unknown.
+    for r, n, t in ((0.05, 10, 0), (0.004, 360, 1), (0.25, 3.5, 0), (0.1, 2, 1)):
+        pv, pmt, fv = 1000.0, -80.0, 250.0
+        g = (1 + r) ** n
+        k = (1 + r * t) * (g - 1) / r
+        rows.append(("FV(%r,%r,%r,%r,%d)" % (r, n, pmt, pv, t), -(pv * g + pmt * k), 1e-12))
+        rows.append(("PV(%r,%r,%r,%r,%d)" % (r, n, pmt, fv, t), -(pmt * k + fv) / g, 1e-12))
+        rows.append(("PMT(%r,%r,%r,%r,%d)" % (r, n, pv, fv, t), -(pv * g + fv) / k, 1e-12))
+        ratio = (pmt * (1 + r * t) - fv * r) / (pmt * (1 + r * t) + pv * r)
+        if ratio > 0:
+            rows.append(("NPER(%r,%r,%r,%r,%d)" % (r, pmt, pv, fv, t), math.log(ratio) / math.log(1 + r), 1e-12))
+        rows.append(("RATE(%r,%r,%r,%r,%d)" % (n, -(pv * g + fv) / k, pv, fv, t), r, 1e-10))
+    # NPV as a sum of discounted terms; the empty cell is no period, an omitted argument is one.
+    flows = [-1000, 300, 400, 500]
+    rows.append(("NPV(0.07,-1000,300,400,500)", sum(v / 1.07 ** (i + 1) for i, v in enumerate(flows)), 1e-12))
+    rows.append(("NPV(0.07,-1000,,300)", -1000 / 1.07 + 300 / 1.07 ** 3, 1e-12))
+    # A bond settled on a coupon date: its discounted coupons and redemption.
+    price = sum(3 / 1.025 ** k for k in range(1, 21)) + 100 / 1.025 ** 20
+    rows.append(("PRICE(%s,%s,0.06,0.05,100,2,0)" % (D(2008, 5, 15), D(2018, 5, 15)), price, 1e-12))
+    rows.append(("YIELD(%s,%s,0.06,%r,100,2,0)" % (D(2008, 5, 15), D(2018, 5, 15), price), 0.05, 1e-10))
+    # XNPV with dates one year apart discounts by exactly (1 + rate) per 365 days.
+    rows.append(("XNPV(0.1,{100,121},{40000,40730})", 200.0, 1e-12))
+    return rows
+
+
+def special_rows():
+    """Bessel functions by scipy, the error function by mpmath: (formula, value, tolerance, oracle)."""
+    rows = []
+    # I and K come from polynomial approximations (Abramowitz and Stegun 9.8.1-9.8.8, relative
+    # error below 2e-7); J and Y from the C library.
+    for x, n in ((1.5, 1), (-1.5, 1), (0, 2), (0, 0), (2, 2.9), (10, 3), (0.1, 5), (30, 0), (5, 2)):
+        rows.append(("BESSELI(%r,%r)" % (x, n), float(special.iv(int(n), x)), 2e-7, "scipy"))
+    for x, n in ((1.5, 1), (0.5, 0), (2, 3), (5, 2.5), (0.1, 1), (10, 0), (3, 5)):
+        rows.append(("BESSELK(%r,%r)" % (x, n), float(special.kv(int(n), x)), 2e-7, "scipy"))
+    for x, n in ((1.9, 2), (1.9, 2.9), (-1.9, 1), (1.9, 1), (0, 0), (0, 1), (10, 5), (50, 2), (0.001, 3), (100, 10)):
+        rows.append(("BESSELJ(%r,%r)" % (x, n), float(special.jv(int(n), x)), 1e-12, "scipy"))
+    for x, n in ((2.5, 1), (1, 0), (10, 3), (0.1, 4), (50, 2)):
+        rows.append(("BESSELY(%r,%r)" % (x, n), float(special.yv(int(n), x)), 1e-12, "scipy"))
+    for x in (0.745, 1, 0.001, 2, 4, 6):
+        rows.append(("ERF(%r)" % x, float(mpmath.erf(x)), 1e-9, "mpmath"))
+    rows.append(("ERF(0,1)", float(mpmath.erf(1)), 1e-9, "mpmath"))
+    rows.append(("ERF(1,2)", float(mpmath.erf(2) - mpmath.erf(1)), 1e-9, "mpmath"))
+    rows.append(("ERF(0.5,2)", float(mpmath.erf(2) - mpmath.erf(0.5)), 1e-9, "mpmath"))
+    rows.append(("ERF(1,0)", float(-mpmath.erf(1)), 1e-9, "mpmath"))
+    for x in (1, 0.5, 3, 5, 10, 26):
+        rows.append(("ERFC(%r)" % x, float(mpmath.erfc(x)), 1e-9, "mpmath"))
+    return rows
+
+
+# ---------------------------------------------------------------------------------------------
+# Hand rows: (formula, expected, why). Where Gnumeric differs from the documented behaviour, or
+# the value is a stated edge case of the functions.
+def bond_price(a, dsc, e, n, rate, yld, f, redemption=100.0):
+    """A bond price as its discounted coupons and redemption, less the accrued coupon."""
+    c, q = 100 * rate / f, 1 + yld / f
+    return (redemption / q ** (dsc / e + n - 1) + sum(c / q ** (dsc / e + k - 1) for k in range(1, n + 1))
+            - c * a / e)
+
+
+def bond_duration(dsc, e, n, coupon, yld, f):
+    c, q = 100 * coupon / f, 1 + yld / f
+    times = [dsc / e + k - 1 for k in range(1, n + 1)]
+    pv = 100 / q ** times[-1] + sum(c / q ** t for t in times)
+    w = times[-1] * 100 / q ** times[-1] + sum(t * c / q ** t for t in times)
+    return w / pv / f
+
+
+FEB15, NOV17 = D(2008, 2, 15), D(2017, 11, 15)
+
+# Where Gnumeric differs from the documented behaviour; each with its reason.
+FINANCE_HAND = [
+    ("IPMT(0.1,1,3,1000,0,1)", "0.0", "paid at the start, the first payment holds no interest"),
+    ("PMT(0.1,0,1000)", "#DIV/0!", "no periods: the payment divides by zero"),
+    ("ISPMT(0.1,1,0,100)", "#DIV/0!", "no periods: the interest divides by zero"),
+    ("SLN(30000,7500,0)", "#DIV/0!", "a life of 0 divides by zero"),
+    ("NPV(0.1,Data!C1:D2)", repr(sum(v / 1.1 ** (i + 1) for i, v in enumerate([-70000, 12000, -120000, 39000]))),
+     "a range is discounted column by column"),
+    ("XNPV(0,Data!A1:A5,Data!B1:B5)", "#NUM!", "a rate of 0 or less is #NUM!"),
+    ("IRR(Data!C1:C6,5)", "#NUM!", "from a guess of 5 the widened interval never changes sign within 50 steps"),
+    ("IRR(Data!C1:C6,2)", "#NUM!", "from a guess of 2 the widened interval never changes sign within 50 steps"),
+    ("IRR({0,0})", "0.2", "0 counts as both signs; the objective is 0 everywhere and the upper end is taken"),
+    ("RATE(10,-100,1000,0,1)", "0.0", "ten payments of 100 from the start repay 1000 exactly at rate 0"),
+    ("DB(1000000,100000,6,0.5,7)", repr(1e6 * (1 - 0.1 ** (1 / 6)) * 7 / 12),
+     "a period below 1 is the first period; the rate is not rounded"),
+    ("DB(0,0,5,1)", "0.0", "a cost of 0 depreciates by 0"),
+    ("DB(-1,0,5,1)", "#NUM!", "a negative cost is #NUM!"),
+    ("DDB(2400,300,10,1,)", "#NUM!", "a factor left empty reads 0, which is #NUM!"),
+    ("VDB(10000,1000,5,2,4,1)", "3600.0",
+     "straight line from period 3: (10000 - 2000 - 1600 - 1000) / 3 = 1800 exceeds the declining 1280"),
+    ("AMORDEGRC(2400,39679,39813,300,1,0.4,1)", "936.0",
+     "life 3, coefficient 1.5: period 1 takes half of 2400 - 529 (the last two periods share the rest)"),
+    ("AMORDEGRC(2400,39679,39813,300,1,0.5,1)", "#NUM!", "a useful life below 3 years is #NUM!"),
+    ("AMORDEGRC(2400,39679,39813,300,1,0.15,2)", "#NUM!", "basis 2 is #NUM!"),
+    ("AMORLINC(2400,39679,39813,300,1,0.15,2)", "#NUM!", "basis 2 is #NUM!"),
+    ("AMORLINC(2400,39679,39813,300,0,0.15,1)", repr(2400 * 0.15 * 134 / 365),
+     "actual/actual: a span after 29 February 2008 has 365 days a year"),
+    ("DOLLARDE(1.02,1.5)", repr(1 + 0.02 * 10 / 1), "a fraction of 1.5 counts as 1"),
+    ("DOLLARFR(1.02,1.5)", repr(1 + 0.02 * 1 / 10), "a fraction of 1.5 counts as 1"),
+    ("COUPNUM(%s,%s,2,TRUE)" % (D(2011, 1, 1), D(2012, 1, 1)), "#VALUE!", "a Boolean basis is #VALUE!"),
+    ("COUPNUM(%s,%s,TRUE)" % (D(2011, 1, 1), D(2012, 1, 1)), "#VALUE!", "a Boolean frequency is #VALUE!"),
+    ("COUPDAYSNC(%s,%s,2,0)" % (D(2011, 1, 31), D(2021, 8, 31)), "30.0", "30/360: the days to the next coupon are 180 - 150"),
+    ("COUPDAYSNC(%s,%s,2,4)" % (D(2012, 2, 29), D(2020, 8, 31)), "180.0",
+     "30/360: settlement on the coupon date, 180 - 0 days"),
+    ("COUPDAYSNC(%s,%s,2,0)" % (D(2024, 2, 29), D(2026, 2, 28)), "180.0", "30/360: settlement on the coupon date"),
+    ("COUPDAYSNC(%s,%s,2,0)" % (D(2023, 2, 28), D(2027, 8, 31)), "180.0", "30/360: settlement on the coupon date"),
+    ("ACCRINT(%s,%s,%s,0.1,1000,2,1)" % (D(2008, 3, 1), D(2008, 8, 31), D(2008, 5, 1)), repr(50 * 61 / 184),
+     "actual/actual: 61 of the 184 days from 29 February to 31 August"),
+    ("ACCRINTM(%s,%s,0.1,1000,1)" % (D(2008, 4, 1), D(2009, 6, 15)), repr(100 * 440 / 365),
+     "actual/actual: a span from after 29 February 2008 into 2009 has 365 days a year"),
+    ("PRICE(%s,%s,0.0575,0.065,100,4,3)" % (FEB15, NOV17), repr(bond_price(0, 91.25, 91.25, 39, 0.0575, 0.065, 4)),
+     "actual/365: settlement on a coupon date, the days to the next coupon are E - A = 91.25"),
+    ("PRICE(%s,%s,0.0575,0.065,100,2,2)" % (FEB15, NOV17), repr(bond_price(92, 180 - 92, 180, 20, 0.0575, 0.065, 2)),
+     "actual/360: the days to the next coupon are E - A = 180 - 92"),
+    ("PRICE(%s,%s,0.05,0.04,100,2,2)" % (FEB15, D(2008, 5, 15)),
+     repr((100 + 2.5) / ((0.04 / 2) * (88 / 180) + 1) - 2.5 * 92 / 180), "one coupon left, actual/360: E - A = 88 days"),
+    ("PRICE(%s,%s,0.05,0.06,100,2,5)" % (FEB15, NOV17), "#NUM!", "a basis above 4 is #NUM!"),
+    ("PRICE(-1,%s,0.05,0.06,100,2)" % FEB15, "#NUM!", "a date below 0 is #NUM!"),
+    ("PRICE(%s,2958466,0.05,0.06,100,2)" % FEB15, "#NUM!", "a date beyond 2958465 is #NUM!"),
+    ("PRICE(%s,%s,0.05,0.06,100,\"2\")" % (FEB15, NOV17), "#VALUE!", "a text frequency is #VALUE!"),
+    ("YIELD(%s,%s,0.0575,99,100,4,3)" % (FEB15, D(2008, 5, 15)),
+     repr(((0.0575 / 4 + 1 - 0.99) / 0.99) * (91.25 * 4 / 91.25)),
+     "one coupon left, actual/365, settlement on a coupon date: the closed form with E - A = 91.25"),
+    ("YIELD(%s,%s,0.0575,0,100,2)" % (FEB15, D(2016, 11, 15)), "#NUM!", "a price of 0 is #NUM!"),
+    ("DURATION(%s,%s,0.0575,0.065,2,2)" % (FEB15, NOV17), repr(bond_duration(90, 180, 20, 0.0575, 0.065, 2)),
+     "duration keeps the actual days to the next coupon (90) with actual/360"),
+    ("ODDFPRICE(%s,%s,%s,%s,0.0785,0.0625,100,4,2)" % (D(2008, 11, 11), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+     "113.65002161109068", "bases 2 and 3 take the quasi-coupon schedule of basis 1 (the basis 1 row)"),
+    ("ODDLPRICE(%s,%s,%s,0.0375,0.0405,100,2,3)" % (D(2008, 2, 7), D(2008, 6, 15), D(2007, 10, 15)),
+     "99.879167681529111", "bases 2 and 3 take the quasi-coupon schedule of basis 1 (the basis 1 row)"),
+    ("ODDFPRICE(%s,%s,%s,%s,0.0785,0.0625,100,2,1)" % (D(2009, 3, 1), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+     "#NUM!", "settlement on the first coupon date is #NUM!"),
+    ("ODDFYIELD(%s,%s,%s,%s,0.0575,84.50,100,2,0)" % (D(2009, 3, 1), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1)),
+     "#NUM!", "settlement on the first coupon date is #NUM!"),
+    ("ODDLPRICE(%s,%s,%s,0.0375,0.0405,100,2,0)" % (D(2007, 10, 15), D(2008, 6, 15), D(2007, 10, 15)), "#NUM!",
+     "settlement on the last interest date is #NUM!"),
+    ("ODDLYIELD(%s,%s,%s,0.0375,99.875,100,2,0)" % (D(2007, 12, 24), D(2008, 6, 15), D(2007, 12, 24)), "#NUM!",
+     "settlement on the last interest date is #NUM!"),
+    ("DISC(%s,%s,99,100)" % (FEB15, D(2008, 5, 15)), "0.04", "30/360: 90 days from 15 February to 15 May"),
+    ("DISC(%s,%s,0,100)" % (FEB15, D(2008, 5, 15)), "#NUM!", "a price of 0 is #NUM!"),
+    ("INTRATE(%s,%s,-1,1014420,2)" % (FEB15, D(2008, 5, 15)), "#NUM!", "a negative investment is #NUM!"),
+    ("YIELDDISC(%s,%s,99.795,100,5)" % (D(2008, 2, 16), D(2008, 3, 1)), "#NUM!", "a basis above 4 is #NUM!"),
+    ("PRICEMAT(%s,%s,%s,0.061,0.061,0)" % (FEB15, D(2008, 4, 13), D(2007, 11, 11)),
+     repr((100 + 152 / 360 * 100 * 0.061) / (1 + 58 / 360 * 0.061) - 94 / 360 * 0.061 * 100),
+     "the documented example, 99.98449888 (30/360: 94 days issued, 58 to go)"),
+    ("TBILLEQ(%s,%s,0.0914)" % (D(2008, 3, 31), D(2009, 3, 1)),
+     repr((lambda m, p: (-2 * m + 2 * math.sqrt(m * m - (2 * m - 1) * (1 - 1 / p))) / (2 * m - 1))(
+         335 / 365, 1 - 0.0914 * 335 / 360)), "a bill over 182 days: the bond-equivalent square-root form"),
+    ("TBILLEQ(%s,%s,0)" % (D(2008, 3, 31), D(2008, 6, 1)), "#NUM!", "a discount of 0 is #NUM!"),
+]
+
+# CONVERT's factors are those of its unit table (Gnumeric's are exact or other definitions).
+UNIT = {"lbm": 453.592309748811, "gal": 3.78623545651745, "uk_pt": 0.5684085979096831, "pt": 0.473279432064682,
+        "sg": 14593.8424189287, "ozm": 28.3495152079732, "lbf": 4.448222, "cal": 4.18679484613929,
+        "c": 4.18399101363672, "yr": 31557600, "eV": 1.60219000146921E-19, "BTU": 1055.05813786749,
+        "cup": 0.236639716032341, "tsp": 0.0049299940840071}
+
+ENGINEERING_HAND = [
+    ('IMSUB(3.14159265,"1")', '"2.14159265"', "a number operand takes part with its full double"),
+    ("BIN2DEC(1.5)", "#NUM!", "a binary number must be whole"),
+    ("BIN2DEC(Data!A5)", "0.0", "an empty cell reads as 0"),
+    ("ERF(-1)", "#NUM!", "a negative limit is #NUM!"),
+    ("ERF(1,-1)", "#NUM!", "a negative limit is #NUM!"),
+    ("ERFC(-1)", "#NUM!", "a negative argument is #NUM!"),
+    ("BESSELI(1.5,-1)", "#NUM!", "a negative order is #NUM!"),
+    ("BESSELJ(1.9,-1)", "#NUM!", "a negative order is #NUM!"),
+    ("BESSELY(2.5,-1)", "#NUM!", "a negative order is #NUM!"),
+    ("BESSELK(1.5,-1)", "#NUM!", "a negative order is #NUM!"),
+    ('CONVERT(1,"lbm","kg")', repr(UNIT["lbm"] / 1000), "the unit table's pound"),
+    ('CONVERT(0,"C","kK")', "0.27315", "the kelvin takes prefixes"),
+    ('CONVERT(1000,"mK","C")', "-272.15", "the kelvin takes prefixes"),
+    ('CONVERT(1,"kft","m")', "#N/A", "the foot takes no prefix"),
+    ('CONVERT(1,"J","kHPh")', "#N/A", "HPh takes no prefix"),
+    ('CONVERT(1,"W","kHP")', "#N/A", "HP takes a prefix only when converting from HP or h"),
+    ('CONVERT(1,"m","M")', "#N/A", "a single character is never a prefix"),
+    ('CONVERT(1,"m","kg")', "#N/A", "units of different groups are #N/A"),
+    ('CONVERT(1,5,"m")', "#VALUE!", "a unit that is no text is #VALUE!"),
+    ('CONVERT(1E308,"km","m")', "#NUM!", "a result beyond the doubles is #NUM!"),
+    ('CONVERT(1,"kw","W")', "1000.0", "w is the watt and takes prefixes"),
+    ('CONVERT(1,"gal","l")', repr(UNIT["gal"]), "the unit table's gallon"),
+    ('CONVERT(1,"uk_pt","pt")', repr(UNIT["uk_pt"] / UNIT["pt"]), "the unit table's pints"),
+    ('CONVERT(1,"sg","lbm")', repr(UNIT["sg"] / UNIT["lbm"]), "the unit table's slug and pound"),
+    ('CONVERT(1,"ozm","g")', repr(UNIT["ozm"]), "the unit table's ounce"),
+    ('CONVERT(1,"ksec","hr")', repr(1000 / 3600), "the second takes prefixes"),
+    ('CONVERT(1,"at","Pa")', "101324.996583", "at is the atmosphere"),
+    ('CONVERT(1,"p","kPa")', "0.001", "p is the pascal"),
+    ('CONVERT(1,"kN","lbf")', repr(1000 / UNIT["lbf"]), "the unit table's pound-force"),
+    ('CONVERT(1,"BTU","btu")', "1.0", "btu is BTU"),
+    ('CONVERT(1,"cal","c")', repr(UNIT["cal"] / UNIT["c"]), "the unit table's calories"),
+    ('CONVERT(1,"Wh","wh")', "1.0", "wh is Wh"),
+    ('CONVERT(1,"HP","h")', "1.0", "h is HP"),
+    ('CONVERT(1,"cel","fah")', "33.8", "cel and fah are C and F"),
+    ('CONVERT(1,"kel","C")', "-272.15", "kel is K"),
+    ('CONVERT(1,"Mg","lbm")', repr(1e6 / UNIT["lbm"]), "the unit table's pound"),
+    ('CONVERT(1,"Tsec","yr")', repr(1e12 / UNIT["yr"]), "the second takes prefixes"),
+    ('CONVERT(1,"fJ","eV")', repr(1e-15 / UNIT["eV"]), "the unit table's electronvolt"),
+    ('CONVERT(1,"aJ","eV")', repr(1e-18 / UNIT["eV"]), "the unit table's electronvolt"),
+    ('CONVERT(1,"EJ","BTU")', repr(1e18 / UNIT["BTU"]), "the unit table's BTU"),
+    ('CONVERT(1,"dl","cup")', repr(0.1 / UNIT["cup"]), "the unit table's cup"),
+    ('CONVERT(1,"cl","tsp")', repr(0.01 / UNIT["tsp"]), "the unit table's teaspoon"),
+    ('CONVERT(TRUE,"m","m")', "#VALUE!", "a Boolean number is #VALUE!"),
+    ('CONVERT(,"m","ft")', "#N/A", "an omitted number is #N/A"),
+    ("COMPLEX(TRUE,2)", "#VALUE!", "a Boolean part is #VALUE!"),
+    ('IMAGINARY("")', "0.0", "an empty text is the number 0"),
+    ('IMARGUMENT("0")', "#DIV/0!", "the angle of 0 is #DIV/0!"),
+    ("IMCONJUGATE(7)", "7.0", "a number is its own conjugate, as a number"),
+    ("IMREAL(TRUE)", "#VALUE!", "a Boolean is #VALUE!"),
+    ("IMAGINARY(TRUE)", "#VALUE!", "a Boolean is #VALUE!"),
+    ("IMABS(TRUE)", "#VALUE!", "a Boolean is #VALUE!"),
+    ("IMCONJUGATE(TRUE)", "#VALUE!", "a Boolean is #VALUE!"),
+    ("IMARGUMENT(TRUE)", "#VALUE!", "a Boolean is #VALUE!"),
+    ('IMSUM("1+i","2+j")', "#VALUE!", "arguments mixing i and j are #VALUE!"),
+    ('IMSUM("1+i",TRUE)', "#VALUE!", "a Boolean is #VALUE!"),
+    ('IMSUB("1+i","1+j")', "#NUM!", "arguments mixing i and j are #NUM!"),
+    ('IMDIV("1","0")', "#NUM!", "division by the complex 0 is #NUM!"),
+    ("IMDIV(6,3)", "2.0", "two numbers divide as numbers"),
+    ('IMPOWER("0",0)', "#NUM!", "a power of 0 is #NUM!"),
+    ('IMPOWER("0",2)', "#NUM!", "a power of 0 is #NUM!"),
+    ("IMPOWER(2,3)", "8.0", "a number raised as a number"),
+    ('IMSQRT("-4")', '"1.22464679914735E-16+2i"', "the root is taken in polar form: 2 cos(pi/2) is not 0"),
+    ("IMSQRT(9)", "3.0", "a number's root as a number"),
+    ('IMSQRT("-i")', '"0.707106781186548-0.707106781186547i"', "the root is taken in polar form"),
+    ('IMEXP("1000")', "#NUM!", "a result beyond the doubles is #NUM!"),
+    ('IMCOS("1000i")', "#NUM!", "a result beyond the doubles is #NUM!"),
+]
+
+COMPLEX_RESULTS = ("COMPLEX(", "IMCONJUGATE(", "IMCOS(", "IMSIN(", "IMDIV(", "IMEXP(", "IMLN(", "IMLOG10(",
+                   "IMLOG2(", "IMPOWER(", "IMSQRT(", "IMSUB(")
+
+
+def literal_arguments(formula):
+    """The formula with products and quotients of numbers computed: the test's formula reader takes
+    calls, literals, arrays and references, not operators."""
+    return re.sub(r"(?<![A-Za-z0-9.!$])(\d+(?:\.\d+)?(?:[*/]\d+(?:\.\d+)?)+)", lambda m: repr(eval(m.group(1))), formula)
+
+
+def write(path, fixture, gnumeric, textbook, special, hand, adjust):
+    gnumeric = [literal_arguments(f) for f in gnumeric]
+    hand_formulas = {f for f, _, _ in hand}
+    cases = [("x", f) for f in gnumeric if f not in hand_formulas]
+    values = function_cases.recalc(cases, fixture)
+    version = function_cases.subprocess.run(["ssconvert", "--version"], capture_output=True,
+                                            text=True).stdout.split("\n")[0].strip()
+    with open(path, "w", encoding="utf-8", newline="\n") as out:
+        out.write("# Financial and engineering function cases for test_interp_functions, written by\n")
+        out.write("# make_finance_engineering_cases.py. Lines \"cell<TAB>address<TAB>value\" fill the sheet Data;\n")
+        out.write("# the others are formula, expected value, relative tolerance, oracle and, for hand rows, why.\n")
+        out.write("# Oracles: gnumeric (%s, ssconvert --recalc), scipy (%s), mpmath (%s, 50 digits),\n"
+                  % (version, special_version(), mpmath.__version__))
+        out.write("# textbook (the formula computed in make_finance_engineering_cases.py), hand (documented).\n")
+        for address, value in fixture:
+            out.write("cell\t%s\t%s\n" % (address, function_cases.fixture_literal(value)))
+        for (_, formula), value in zip(cases, values):
+            value = adjust(formula, value)
+            out.write("%s\t%s\t%s\tgnumeric\n" % (formula, value, "1e-9" if not value.startswith(("#", '"')) else "0"))
+        for formula, value, tolerance in textbook:
+            out.write("%s\t%r\t%g\ttextbook\n" % (formula, float(value), tolerance))
+        for formula, value, tolerance, oracle in special:
+            out.write("%s\t%r\t%g\t%s\n" % (formula, value, tolerance, oracle))
+        for formula, expected, why in hand:
+            out.write("%s\t%s\t1e-9\thand\t%s\n" % (formula, expected, why))
+    print("wrote %s" % path)
+
+
+def special_version():
+    import scipy
+    return scipy.__version__
+
+
+def complex_digits(formula, value):
+    """A complex result as the spreadsheet writes it: 15 significant digits per part."""
+    if formula.startswith(COMPLEX_RESULTS) and not value.startswith("#"):
+        from make_financial_engineering_cases import fifteen_digits
+        return fifteen_digits("COMPLEX(", value)
+    return value
+
+
+def main():
+    write(os.path.join(HERE, "finance_cases.tsv"), FINANCIAL_FIXTURE, FINANCE_GNUMERIC, annuity_rows(), [],
+          FINANCE_HAND, lambda f, v: v)
+    write(os.path.join(HERE, "engineering_cases.tsv"), ENGINEERING_FIXTURE, ENGINEERING_GNUMERIC, [],
+          special_rows(), ENGINEERING_HAND, complex_digits)
+
+
+if __name__ == "__main__":
+    main()
