@@ -48,6 +48,17 @@ STATISTICS = (
      ("solver_neg", "2"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$B$2"), ("solver_rel1", "3"),
      ("solver_rhs1", "Sheet1!$B$3"), ("solver_lhs2", "Sheet1!$B$4"), ("solver_rel2", "3"), ("solver_rhs2", "14")])
 
+# Financial and engineering functions in a smooth model through GRG: a monthly rate (A1) whose
+# payment and NPV meet targets and a bond yield (A2) whose price does, with A1 + A2 at most a
+# right-hand side made of CONVERT, ERF and complex-text functions (0.12).
+FINANCE = (
+    [("Sheet1", {"A1": 0.05, "A2": 0.05,
+                 "B1": "=(PMT(A1,36,-10000)-320)^2+(PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,A2,100,2)-95)^2"
+                       "+(NPV(A1,-1000,300,400,500)-20)^2/100+(EFFECT(A2,4)-0.07)^2",
+                 "B2": "=A1+A2", "B3": '=CONVERT(1,"km","m")/10000+ERF(0.5)*0+IMREAL(COMPLEX(0.02,1))'})],
+    [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"), ("solver_eng", "1"),
+     ("solver_neg", "1"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$B$2"), ("solver_rel1", "1"),
+     ("solver_rhs1", "Sheet1!$B$3"), ("solver_lhs2", "Sheet1!$A$1:$A$2"), ("solver_rel2", "1"), ("solver_rhs2", "0.3")])
 # A linear model whose coefficients come through references made while it is evaluated, a database,
 # dates and texts: max 4 A1 + 2 A2 with A1 + A2 <= 10 and A2 >= 3 (C3): 34.
 REFERENCES = (
@@ -142,6 +153,12 @@ class InterpreterRoad(RoadCase):
         self.assertIn(result, (0, 2))
         # The constraints hold at the optimum: A1 + A2 >= 1 + NORMSINV(0.9).
         self.assertGreaterEqual(cells["Sheet1!$A$1"] + cells["Sheet1!$A$2"], 1 + 1.2815515655446004 - 1e-6)
+
+    def test_financial_model_reaches_the_same_optimum(self):
+        result, cells = self.assertSameSolution(self.written(FINANCE), 5, {(0, 0), (0, 2), (2, 0), (2, 2)})
+        self.assertIn(result, (0, 2))
+        # The right-hand side made of CONVERT, ERF and the complex texts holds: A1 + A2 <= 0.12.
+        self.assertLessEqual(cells["Sheet1!$A$1"] + cells["Sheet1!$A$2"], 0.12 + 1e-7)
 
     def test_references_dates_texts_and_databases_reach_the_same_optimum(self):
         result, cells = self.assertSameSolution(self.written(REFERENCES))

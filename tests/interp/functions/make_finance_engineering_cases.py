@@ -51,7 +51,7 @@ FINANCE_GNUMERIC = [
     "PMT(0.05,10,1000,200,2)", "PMT(0.05,10,1000,,1)", "PMT(0,10,1000,0,2)", "PMT(0.1,0,1000)",
     "NPER(0.12/12,-100,-1000,10000,1)", "NPER(0.12/12,-100,-1000,10000)", "NPER(0.12/12,-100,-1000)",
     "NPER(0,-100,1000)", "NPER(0.05,-200,1000,0,1)", "NPER(0,0,1000)",
-    "IPMT(0.1,1,3,1000)", "PPMT(0.1,1,3,1000)", "IPMT(0.1,2,3,1000,0,1)", "IPMT(0.1/12,1,3*12,8000)",
+    "IPMT(0.1,1,3,1000)", "PPMT(0.1,1,3,1000)", "IPMT(0.1,3.5,3,1000)", "PPMT(0.1,3.5,3,1000)", "IPMT(0.1,4,3,1000)", "IPMT(0.1,2,3,1000,0,1)", "IPMT(0.1/12,1,3*12,8000)",
     "IPMT(0.1,3,3,8000)", "IPMT(0.1,0,3,8000)", "IPMT(0.1,4,3,8000)", "IPMT(0,2,10,1000)",
     "PPMT(0.1/12,1,2*12,2000)", "PPMT(0.08,10,10,200000)", "PPMT(0.08,3,10,200000,1000,1)", "PPMT(0.08,11,10,200000)",
     "CUMIPMT(0.09/12,30*12,125000,13,24,0)", "CUMIPMT(0.09/12,30*12,125000,1,1,0)",
@@ -71,7 +71,8 @@ FINANCE_GNUMERIC = [
     "NPV(0.1,Data!E1:E6)", "NPV(0,1,2,3)",
     "XNPV(0.09,Data!A1:A5,Data!B1:B5)", "XNPV(0.09,Data!A1:A5,Data!B1:B4)", "XNPV(0,Data!A1:A5,Data!B1:B5)",
     "XNPV(0.1,{100,110},{40000,40365})",
-    "XIRR(Data!A1:A5,Data!B1:B5)", "XIRR(Data!A1:A5,Data!B1:B5,0.5)",
+    "XIRR(Data!A1:A5,Data!B1:B5)", "XIRR(Data!A1:A5,Data!B1:B5,0.5)", "XIRR({-100,110},{40000,39990})",
+    "XIRR({100,110},{40000,40365})",
     "IRR({-100,110})", "IRR(Data!C1:C5)", "IRR(Data!C1:C6)", "IRR(Data!C1:C3,-0.1)", "IRR({-100,50,60})",
     "IRR({100,50,60})", "IRR({-1000,100,100,100,100,1200},0.05)", "IRR(Data!C1:C6,5)", "IRR(Data!C1:C6,-0.5)", "IRR(Data!C1:C6,2)", "IRR({0,0})",
     "MIRR({-120000,39000,30000,21000,37000,46000},0.1,0.12)", "MIRR(Data!D1:D6,0.1,0.12)",
@@ -90,7 +91,7 @@ FINANCE_GNUMERIC = [
     "VDB(2400,300,10,0,10,2,TRUE)", "VDB(2400,300,10,5,10)", "VDB(2400,300,10,3,11)", "VDB(2400,300,10,4,3)",
     "VDB(10000,1000,5,0,5,3)", "VDB(10000,1000,5,2,4,1)",
     "AMORDEGRC(2400,39679,39813,300,1,0.15,1)", "AMORLINC(2400,39679,39813,300,1,0.15,1)",
-    "AMORDEGRC(2400,39679,39813,300,1,0.4,1)", "AMORDEGRC(2400,39679,39813,300,1,0.5,1)",
+    "AMORDEGRC(2400,39679,39813,300,1,0.2,1)", "AMORDEGRC(2400,39679,39813,300,1,0.4,1)", "AMORDEGRC(2400,39679,39813,300,1,0.5,1)",
     "AMORLINC(2400,39679,39813,300,1,0.5,1)", "AMORDEGRC(2400,39679,39813,300,1,0.15,2)",
     "AMORLINC(2400,39679,39813,300,1,0.15,2)", "AMORDEGRC(2400,39679,39813,300,9,0.15,1)",
     "AMORLINC(2400,39679,39813,300,9,0.15,1)", "AMORDEGRC(2400,39679,39813,300,0,0.15,1)",
@@ -198,7 +199,8 @@ ENGINEERING_GNUMERIC = [
     "BIN2DEC(1111111111)", "BIN2DEC(111111111)", "BIN2DEC(1000000000)", "BIN2DEC(-1)", "BIN2DEC(102)", "BIN2DEC(1.5)",
     "BIN2DEC(Data!A5)", "BIN2DEC(1100100)", "BIN2DEC(11111111111)",
     "BIN2HEX(1111111111)", "BIN2OCT(1000000000)", "BIN2HEX(11111011,4)", "BIN2HEX(11111011,1)", "BIN2HEX(1111111111,3)",
-    "BIN2HEX(1110,10)", "BIN2HEX(1110,11)", "BIN2HEX(1110,0)", "BIN2HEX(1110,3.9)", "BIN2OCT(1001,3)",
+    "BIN2HEX(1110,10)", "BIN2OCT(1111111111,3)", "HEX2OCT(\"FFE0000000\",2)", "OCT2BIN(7777777000,3)",
+    "DEC2OCT(-1,2)", "HEX2BIN(\"FFFFFFFE00\",5)", "BIN2HEX(1110,11)", "BIN2HEX(1110,0)", "BIN2HEX(1110,3.9)", "BIN2OCT(1001,3)",
     "DEC2BIN(-512)", "DEC2BIN(512)", "DEC2BIN(9.9)", "DEC2BIN(9,11)", "DEC2BIN(9,0)", "DEC2BIN(9,4)", "DEC2BIN(-100)",
     "DEC2BIN(511)", "DEC2BIN(-513)", "DEC2BIN(-0.5)", "DEC2BIN(-1,2)", "DEC2BIN(0)",
     "DEC2HEX(-1)", "DEC2HEX(255)", "DEC2HEX(549755813888)", "DEC2HEX(549755813887)", "DEC2HEX(-549755813888)",
@@ -217,7 +219,7 @@ ENGINEERING_GNUMERIC = [
     "BESSELI(800,0)", "BESSELK(-1,1)", "BESSELY(0,0)", "BESSELI(1.5,-1)", "BESSELJ(1.9,-1)", "BESSELY(2.5,-1)",
     "BESSELK(1.5,-1)",
     # units
-    "CONVERT(1,\"lbm\",\"kg\")", "CONVERT(1,\"m\",\"ft\")", "CONVERT(1,\"km\",\"mi\")", "CONVERT(1,\"J\",\"e\")",
+    "CONVERT(1,\"eV\",\"J\")", "CONVERT(1,\"lbm\",\"kg\")", "CONVERT(1,\"m\",\"ft\")", "CONVERT(1,\"km\",\"mi\")", "CONVERT(1,\"J\",\"e\")",
     "CONVERT(1,\"atm\",\"mmHg\")", "CONVERT(100,\"C\",\"F\")", "CONVERT(32,\"F\",\"C\")",
     "CONVERT(0,\"C\",\"K\")", "CONVERT(0,\"C\",\"kK\")", "CONVERT(1000,\"mK\",\"C\")", "CONVERT(68,\"F\",\"K\")",
     "CONVERT(300,\"K\",\"F\")", "CONVERT(1,\"yd\",\"in\")", "CONVERT(1,\"m\",\"km\")", "CONVERT(1,\"km\",\"m\")",
@@ -292,6 +294,18 @@ def annuity_rows():
     price = sum(3 / 1.025 ** k for k in range(1, 21)) + 100 / 1.025 ** 20
     rows.append(("PRICE(%s,%s,0.06,0.05,100,2,0)" % (D(2008, 5, 15), D(2018, 5, 15)), price, 1e-12))
     rows.append(("YIELD(%s,%s,0.06,%r,100,2,0)" % (D(2008, 5, 15), D(2018, 5, 15), price), 0.05, 1e-10))
+    # CUMPRINC over every period repays the loan.
+    rows.append(("CUMPRINC(0.0075,360,125000,1,360,0)", -125000.0, 1e-10))
+    # Price and yield round trips on the documented bonds, one coupon left (N = 1) included.
+    for s, m, f in (((2008, 2, 15), (2016, 11, 15), 2), ((2008, 2, 15), (2008, 11, 15), 1), ((2008, 2, 15), (2008, 5, 15), 4)):
+        price = "PRICE(%s,%s,0.0575,0.065,100,%d,0)" % (D(*s), D(*m), f)
+        rows.append(("YIELD(%s,%s,0.0575,%s,100,%d,0)" % (D(*s), D(*m), price, f), 0.065, 1e-10))
+    odd = (D(2008, 11, 11), D(2021, 3, 1), D(2008, 10, 15), D(2009, 3, 1))
+    rows.append(("ODDFYIELD(%s,%s,%s,%s,0.0785,ODDFPRICE(%s,%s,%s,%s,0.0785,0.0625,100,2,1),100,2,1)" % (odd + odd),
+                 0.0625, 1e-10))
+    last = (D(2008, 2, 7), D(2008, 6, 15), D(2007, 10, 15))
+    rows.append(("ODDLYIELD(%s,%s,%s,0.0375,ODDLPRICE(%s,%s,%s,0.0375,0.0405,100,2,0),100,2,0)" % (last + last),
+                 0.0405, 1e-12))
     # XNPV with dates one year apart discounts by exactly (1 + rate) per 365 days.
     rows.append(("XNPV(0.1,{100,121},{40000,40730})", 200.0, 1e-12))
     return rows
@@ -364,6 +378,8 @@ FINANCE_HAND = [
     ("AMORDEGRC(2400,39679,39813,300,1,0.4,1)", "936.0",
      "life 3, coefficient 1.5: period 1 takes half of 2400 - 529 (the last two periods share the rest)"),
     ("AMORDEGRC(2400,39679,39813,300,1,0.5,1)", "#NUM!", "a useful life below 3 years is #NUM!"),
+    ("AMORDEGRC(2400,39679,39813,300,1,0.2,1)", "819.0",
+     "actual/actual: 134 days of a 365-day year from 19 August 2008, so the first amount is 352"),
     ("AMORDEGRC(2400,39679,39813,300,1,0.15,2)", "#NUM!", "basis 2 is #NUM!"),
     ("AMORLINC(2400,39679,39813,300,1,0.15,2)", "#NUM!", "basis 2 is #NUM!"),
     ("AMORLINC(2400,39679,39813,300,0,0.15,1)", repr(2400 * 0.15 * 134 / 365),
@@ -420,6 +436,8 @@ FINANCE_HAND = [
      repr((lambda m, p: (-2 * m + 2 * math.sqrt(m * m - (2 * m - 1) * (1 - 1 / p))) / (2 * m - 1))(
          335 / 365, 1 - 0.0914 * 335 / 360)), "a bill over 182 days: the bond-equivalent square-root form"),
     ("TBILLEQ(%s,%s,0)" % (D(2008, 3, 31), D(2008, 6, 1)), "#NUM!", "a discount of 0 is #NUM!"),
+    ("XIRR({-100,110},{40000,39990})", "#NUM!", "a date before the first date is #NUM!"),
+    ("XIRR({100,110},{40000,40365})", "#NUM!", "flows without a negative one are #NUM!"),
 ]
 
 # CONVERT's factors are those of its unit table (Gnumeric's are exact or other definitions).
@@ -495,6 +513,18 @@ ENGINEERING_HAND = [
     ('IMSQRT("-i")', '"0.707106781186548-0.707106781186547i"', "the root is taken in polar form"),
     ('IMEXP("1000")', "#NUM!", "a result beyond the doubles is #NUM!"),
     ('IMCOS("1000i")', "#NUM!", "a result beyond the doubles is #NUM!"),
+    ('HEX2OCT("FFE0000000",2)', '"4000000000"', "a negative number ignores places"),
+    ('HEX2BIN("FFFFFFFE00",5)', '"1000000000"', "a negative number ignores places"),
+    ('CONVERT(1,"eV","J")', "1.60219000146921E-19", "the unit table's electronvolt"),
+    ("ERF(30)", "#NUM!", "the error function is refused from 30 on"),
+    ("ERF(0,30)", "#NUM!", "the error function is refused from 30 on"),
+    ("ERFC(30)", "#NUM!", "the error function is refused from 30 on"),
+    ("ERF(1,)", "#VALUE!", "an empty place for the upper limit is #VALUE!"),
+    ("BIN2HEX(1110,)", "#VALUE!", "an empty place for places is #VALUE!"),
+    ("BESSELK(0,1)", "#NUM!", "K is defined for x > 0 only"),
+    ('CONVERT(1,"W","kh")', repr(1 / 745.701 / 1000), "h as to_unit takes a prefix when converting from W"),
+    ('CONVERT(1,"J","khh")', repr(1 / 2684517.4131617 / 1000), "hh as to_unit takes a prefix"),
+    ('CONVERT(1,"HP","kHP")', "0.001", "HP takes a prefix converting from HP, with its factor"),
 ]
 
 COMPLEX_RESULTS = ("COMPLEX(", "IMCONJUGATE(", "IMCOS(", "IMSIN(", "IMDIV(", "IMEXP(", "IMLN(", "IMLOG10(",

@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-#include "formula_harness.h"
+#include "kinds_harness.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
@@ -19,57 +19,12 @@
 namespace {
 
 using namespace interp;
-using interp_test::FormulaHarness;
 using interp_test::Narrow;
 
-class StatisticsKinds : public FormulaHarness {
- public:
-  using FormulaHarness::Make;
-  TypedValue& Real(double x) { return Make().SetReal(x); }
-  TypedValue& Variable(int32_t j, double x) {
-    TypedValue& v = Make();
-    EXPECT_TRUE(v.SetVariable(j, x, -100, 100));
-    return v;
-  }
-  TypedValue& Column(std::vector<const TypedValue*> cells) {
-    TypedValue& r = Make();
-    EXPECT_TRUE(r.ResizeRange(static_cast<int32_t>(cells.size()), 1));
-    for (size_t i = 0; i < cells.size(); ++i) r.Element(static_cast<int32_t>(i), 0).Assign(*cells[i]);
-    return r;
-  }
-  TypedValue& Trials(const std::vector<double>& values) {
-    TrialVector t(&context);
-    EXPECT_TRUE(t.Resize(static_cast<int32_t>(values.size()), &context));
-    for (size_t i = 0; i < values.size(); ++i) t.at(static_cast<int32_t>(i) + 1) = values[i];
-    TypedValue& v = Make();
-    EXPECT_TRUE(v.SetTrialVector(t));
-    return v;
-  }
-  const TypedValue& Call(std::wstring_view name, std::vector<const TypedValue*> arguments) {
-    FunctionInfo info;
-    EXPECT_TRUE(library.Lookup(name, info));
-    TypedValue& out = Make();
-    library.CallWithTrials(info.id, static_cast<int16_t>(arguments.size()), arguments.data(), 0, out);
-    return out;
-  }
-};
+class StatisticsKinds : public interp_test::KindsHarness {};
 
-// A formula of three values, each written as a worksheet call.
-using Formula =
-    std::function<const TypedValue&(StatisticsKinds&, const TypedValue&, const TypedValue&, const TypedValue&)>;
-
-struct Case {
-  const char* name;
-  Formula f;
-};
-
-#define CASE(text, body)                                                                                               \
-  Case {                                                                                                               \
-    text, [](StatisticsKinds& t, [[maybe_unused]] const TypedValue& x, [[maybe_unused]] const TypedValue& y,       \
-             [[maybe_unused]] const TypedValue& z) -> const TypedValue& {                                          \
-      return body;                                                                                                     \
-    }                                                                                                                  \
-  }
+using Case = interp_test::KindsHarness::Case;
+#define CASE KINDS_CASE
 
 std::vector<Case> Cases() {
   return {
@@ -116,70 +71,12 @@ std::vector<Case> Cases() {
   };
 }
 
-// Within the relative tolerance, or absolutely near 0.
-::testing::AssertionResult Near(double got, double want, double tolerance) {
-  if (std::fabs(got - want) <= tolerance * std::max(1.0, std::fabs(want))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << got << " against " << want;
-}
-
 TEST_F(StatisticsKinds, GradientsAndHessiansAgreeWithCentralDifferences) {
-  context.derivativeLength = 3;
-  std::mt19937_64 random(39);
-  std::uniform_real_distribution<double> uniform(0.5, 3.0);
-  for (const Case& c : Cases()) {
-    for (int point = 0; point < 4; ++point) {
-      const double p[3] = {uniform(random), uniform(random), uniform(random)};
-      auto at = [&](int32_t mode, const double* q) -> const TypedValue& {
-        context.mode = mode;
-        TypedValue& out = Make();
-        out.Assign(c.f(*this, Variable(1, q[0]), Variable(2, q[1]), Variable(3, q[2])));
-        return out;
-      };
-      auto plain = [&](const double* q) { return at(4, q).real(); };
-      const TypedValue& g = at(6, p);
-      const TypedValue& h = at(8, p);
-      ASSERT_EQ(g.kind(), kKindGradient) << c.name;
-      ASSERT_EQ(h.kind(), kKindHessian) << c.name;
-      EXPECT_TRUE(Near(g.PayloadAs<GradientValue>().value, plain(p), 1e-13)) << c.name;
-      const double step = 1e-5;
-      for (int32_t j = 1; j <= 3; ++j) {
-        double up[3] = {p[0], p[1], p[2]}, down[3] = {p[0], p[1], p[2]};
-        up[j - 1] += step;
-        down[j - 1] -= step;
-        const double fd = (plain(up) - plain(down)) / (2 * step);
-        EXPECT_TRUE(Near(g.PayloadAs<GradientValue>().at(j), fd, 1e-6)) << c.name << " d/dx" << j;
-        // Second derivatives: central differences of the gradient.
-        const TypedValue& gu = at(6, up);
-        const double gup[4] = {0, gu.PayloadAs<GradientValue>().at(1), gu.PayloadAs<GradientValue>().at(2),
-                               gu.PayloadAs<GradientValue>().at(3)};
-        const TypedValue& gd = at(6, down);
-        for (int32_t i = 1; i <= 3; ++i) {
-          const double fd2 = (gup[i] - gd.PayloadAs<GradientValue>().at(i)) / (2 * step);
-          EXPECT_TRUE(Near(h.PayloadAs<HessianValue>().H(i, j), fd2, 1e-5)) << c.name << " d2/dx" << i << "dx" << j;
-        }
-      }
-    }
-  }
-  context.mode = 4;
+  ExpectDerivativesAgree(Cases(), 0.5, 3.0);
 }
 
 TEST_F(StatisticsKinds, PerTrialVectorsGiveEachTrialsPlainValue) {
-  const std::vector<double> xs = {0.7, 1.9, 2.6}, ys = {1.2, 0.8, 2.2}, zs = {2.5, 1.1, 0.9};
-  context.trialCount = 3;
-  for (const Case& c : Cases()) {
-    context.mode = 5;
-    TypedValue& out = Make();
-    out.Assign(c.f(*this, Trials(xs), Trials(ys), Trials(zs)));
-    ASSERT_EQ(out.kind(), kKindTrialVector) << c.name;
-    const TrialVector& v = out.PayloadAs<TrialVector>();
-    ASSERT_EQ(v.count(), 3) << c.name;
-    for (int32_t i = 0; i < 3; ++i) {
-      context.mode = 4;
-      const double want = c.f(*this, Real(xs[i]), Real(ys[i]), Real(zs[i])).real();
-      EXPECT_TRUE(Near(v.at(i + 1), want, 1e-13)) << c.name << " trial " << i + 1;
-    }
-  }
-  context.mode = 4;
+  ExpectTrialsAgree(Cases(), {0.7, 1.9, 2.6}, {1.2, 0.8, 2.2}, {2.5, 1.1, 0.9});
 }
 
 TEST_F(StatisticsKinds, AVanishingPerTrialSpreadRecordsError42) {

@@ -6,6 +6,7 @@
 //   pv (1 + r)^n + pmt (1 + r type) ((1 + r)^n - 1) / r + fv = 0.
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "interp/functions/finance/finance.h"
 #include "interp/functions/finance/finance_arguments.h"
@@ -73,6 +74,23 @@ Amount Payment(const Amount& r, const Amount& n, const Amount& pv, const Amount&
 
 }  // namespace
 
+namespace {
+
+// (1 + r)^n, and the payments grown to the end: ((1 + r)^n - 1) / r times the payment, moved to
+// the start of its period when so.
+struct Growth {
+  Amount g, annuity;
+};
+
+Growth Grow(const Amount& r, const Amount& n, const Amount& pmt, const AnnuityTerms& terms) {
+  Amount g = Pow(1.0 + r, n);
+  const Amount p = terms.atStart ? (1.0 + r) * pmt : pmt;
+  Amount annuity = ((g - 1.0) / r) * p;
+  return {std::move(g), std::move(annuity)};
+}
+
+}  // namespace
+
 const TypedValue& EvalFv(const FunctionCall& call) {
   AnnuityTerms terms;
   if (!Prologue(call, 4, terms)) return call.context->Result();
@@ -80,10 +98,8 @@ const TypedValue& EvalFv(const FunctionCall& call) {
   const Amount r(c, call.arg(0)), n(c, call.arg(1)), pmt(c, call.arg(2)), pv = Given(call, 3);
   const bool pvGiven = ArgumentGiven(call, 3);
   if (terms.rateZero) return (-(pvGiven ? pmt * n + pv : pmt * n)).Result();
-  const Amount g = Pow(1.0 + r, n);
-  const Amount p = terms.atStart ? (1.0 + r) * pmt : pmt;
-  const Amount annuity = ((g - 1.0) / r) * p;
-  return (-(pvGiven ? annuity + pv * g : annuity)).Result();
+  const Growth w = Grow(r, n, pmt, terms);
+  return (-(pvGiven ? w.annuity + pv * w.g : w.annuity)).Result();
 }
 
 const TypedValue& EvalPv(const FunctionCall& call) {
@@ -93,10 +109,8 @@ const TypedValue& EvalPv(const FunctionCall& call) {
   const Amount r(c, call.arg(0)), n(c, call.arg(1)), pmt(c, call.arg(2)), fv = Given(call, 3);
   const bool fvGiven = ArgumentGiven(call, 3);
   if (terms.rateZero) return (-(fvGiven ? pmt * n + fv : pmt * n)).Result();
-  const Amount g = Pow(1.0 + r, n);
-  const Amount p = terms.atStart ? (1.0 + r) * pmt : pmt;
-  const Amount annuity = ((g - 1.0) / r) * p;
-  return (-(fvGiven ? annuity + fv : annuity) / g).Result();
+  const Growth w = Grow(r, n, pmt, terms);
+  return (-(fvGiven ? w.annuity + fv : w.annuity) / w.g).Result();
 }
 
 const TypedValue& EvalPmt(const FunctionCall& call) {
