@@ -91,26 +91,29 @@ Growth Grow(const Amount& r, const Amount& n, const Amount& pmt, const AnnuityTe
 
 }  // namespace
 
-const TypedValue& EvalFv(const FunctionCall& call) {
+namespace {
+
+// FV and PV: the loan grown to its end, with pv (FV) or discounted to its start, with fv (PV).
+const TypedValue& GrownOrDiscounted(const FunctionCall& call, bool future) {
   AnnuityTerms terms;
   if (!Prologue(call, 4, terms)) return call.context->Result();
   InterpreterContext* c = call.context;
-  const Amount r(c, call.arg(0)), n(c, call.arg(1)), pmt(c, call.arg(2)), pv = Given(call, 3);
-  const bool pvGiven = ArgumentGiven(call, 3);
-  if (terms.rateZero) return (-(pvGiven ? pmt * n + pv : pmt * n)).Result();
+  const Amount r(c, call.arg(0)), n(c, call.arg(1)), pmt(c, call.arg(2)), other = Given(call, 3);
+  const bool otherGiven = ArgumentGiven(call, 3);
+  if (terms.rateZero) return (-(otherGiven ? pmt * n + other : pmt * n)).Result();
   const Growth w = Grow(r, n, pmt, terms);
-  return (-(pvGiven ? w.annuity + pv * w.g : w.annuity)).Result();
+  if (future) return (-(otherGiven ? w.annuity + other * w.g : w.annuity)).Result();
+  return (-(otherGiven ? w.annuity + other : w.annuity) / w.g).Result();
+}
+
+}  // namespace
+
+const TypedValue& EvalFv(const FunctionCall& call) {
+  return GrownOrDiscounted(call, true);
 }
 
 const TypedValue& EvalPv(const FunctionCall& call) {
-  AnnuityTerms terms;
-  if (!Prologue(call, 4, terms)) return call.context->Result();
-  InterpreterContext* c = call.context;
-  const Amount r(c, call.arg(0)), n(c, call.arg(1)), pmt(c, call.arg(2)), fv = Given(call, 3);
-  const bool fvGiven = ArgumentGiven(call, 3);
-  if (terms.rateZero) return (-(fvGiven ? pmt * n + fv : pmt * n)).Result();
-  const Growth w = Grow(r, n, pmt, terms);
-  return (-(fvGiven ? w.annuity + fv : w.annuity) / w.g).Result();
+  return GrownOrDiscounted(call, false);
 }
 
 const TypedValue& EvalPmt(const FunctionCall& call) {
