@@ -21,6 +21,20 @@
 
 namespace frontend_test {
 
+// A node's compiled code as opcodes, each operand after its opcode, without the end opcode.
+inline std::vector<int32_t> Instructions(interp::CellNode* node) {
+  std::vector<int32_t> out;
+  interp::ByteCodeBuffer* code = node ? node->Code() : nullptr;
+  if (!code) return out;
+  code->Rewind();
+  int32_t operand = 0;
+  for (int32_t op = code->NextOpcode(operand); op != interp::kOpEnd; op = code->NextOpcode(operand)) {
+    out.push_back(op);
+    if (interp::HasOperand(op)) out.push_back(operand);
+  }
+  return out;
+}
+
 class FrontendFixture : public ::testing::Test {
  protected:
   FrontendFixture() : book(app.AddWorkbook(L"Book1")), reader(book) {

@@ -44,18 +44,7 @@ class Lookups : public FrontendFixture {
     evaluator = std::make_unique<FormulaEvaluator>(&context, parser.get(), &functions, &variables);
     return true;
   }
-  std::vector<int32_t> Program() {
-    std::vector<int32_t> out;
-    ByteCodeBuffer* code = functions.functions[0].leftRoot->Code();
-    if (!code) return out;
-    code->Rewind();
-    int32_t operand = 0;
-    for (int32_t op = code->NextOpcode(operand); op != kOpEnd; op = code->NextOpcode(operand)) {
-      out.push_back(op);
-      if (HasOperand(op)) out.push_back(operand);
-    }
-    return out;
-  }
+  std::vector<int32_t> Program() { return Instructions(functions.functions[0].leftRoot); }
   bool CallsRemain() {
     const std::vector<int32_t> p = Program();
     for (size_t i = 0; i < p.size(); i += HasOperand(p[i]) ? 2 : 1)

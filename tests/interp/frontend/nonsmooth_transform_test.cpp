@@ -197,20 +197,6 @@ INSTANTIATE_TEST_SUITE_P(Constructs, ExactRewrite, ::testing::ValuesIn(ExactCase
                            return s;
                          });
 
-// The byte code of the rewritten cell: a single reference to the last added variable.
-std::vector<int32_t> Program(CellNode* node) {
-  std::vector<int32_t> out;
-  ByteCodeBuffer* code = node->Code();
-  if (!code) return out;
-  code->Rewind();
-  int32_t operand = 0;
-  for (int32_t op = code->NextOpcode(operand); op != kOpEnd; op = code->NextOpcode(operand)) {
-    out.push_back(op);
-    if (HasOperand(op)) out.push_back(operand);
-  }
-  return out;
-}
-
 TEST_F(Transform, AbsOfAVariableBecomesTheSecondNewVariableKeyedAfterTheModelsOwn) {
   // Ten variables: the new ones are keyed from 11 and shown from 10; q (binary) first, then s.
   std::vector<VariableCell> cells;
@@ -222,7 +208,7 @@ TEST_F(Transform, AbsOfAVariableBecomesTheSecondNewVariableKeyedAfterTheModelsOw
   EXPECT_EQ(q->displayName(), L"s0_var10");
   EXPECT_EQ(variables[11].type, kVariableBinary);
   EXPECT_EQ(variables[12].type, kVariableContinuous);
-  EXPECT_EQ(Program(functions.functions[0].leftRoot), (std::vector<int32_t>{kOpReference, s->id()}));
+  EXPECT_EQ(Instructions(functions.functions[0].leftRoot), (std::vector<int32_t>{kOpReference, s->id()}));
   ASSERT_EQ(transform->records().size(), 1u);
   EXPECT_EQ(transform->records()[0].construct, 7);
   EXPECT_EQ(transform->records()[0].row, 1);
@@ -280,7 +266,7 @@ TEST_F(Transform, MaxOfOneArgumentIsThatArgumentsCode) {
   EXPECT_EQ(Rows(), 0);
   const CellNode* a1 = parser->nodes().Find(L"s1!a1");
   ASSERT_NE(a1, nullptr);
-  EXPECT_EQ(Program(functions.functions[0].leftRoot), (std::vector<int32_t>{kOpReference, a1->id()}));
+  EXPECT_EQ(Instructions(functions.functions[0].leftRoot), (std::vector<int32_t>{kOpReference, a1->id()}));
 }
 
 class Comparison : public Transform, public ::testing::WithParamInterface<const wchar_t*> {};
