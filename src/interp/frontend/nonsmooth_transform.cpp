@@ -43,6 +43,9 @@ bool BigMTransform::Initialize(FunctionTable& functions, VariableTable& variable
 
 // The constants every block uses, found or made on first use.
 bool BigMTransform::Ready(CellFormulaParser& parser) {
+  // A formula compiled after the model is finished (a cell reached at run time) is left as
+  // written: rows added then would never reach the function table.
+  if (finished_) return false;
   if (!epsilon_) {
     epsilon_ = parser.nodes().FindOrAdd(L"epsD");
     if (!epsilon_) return false;
@@ -75,7 +78,7 @@ BigMTransform::Code BigMTransform::Slice(CellFormulaParser& parser, int32_t from
   return code;
 }
 
-// The node of a piece of code that is one reference (in parentheses or not) to a precedent of the
+// The node of code that is one reference (in parentheses or not) to a precedent of the
 // formula being compiled; else null.
 CellNode* BigMTransform::SingleNode(CellFormulaParser& parser, const Code& code) const {
   int32_t count = 0, opcode = 0, operand = 0;

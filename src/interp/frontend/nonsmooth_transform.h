@@ -49,7 +49,7 @@ class BigMTransform : public NonsmoothTransform {
   // One record per construct offered, in the order offered (also for those left unchanged).
   const std::vector<TransformOrigin>& records() const { return records_; }
 
-  // A piece of byte code: instructions copied from a formula or written here.
+  // A run of byte code: instructions copied from a formula or written here.
   struct Code {
     std::vector<uint8_t> bytes;
     void Op(int32_t opcode) { bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(opcode))); }

@@ -286,6 +286,23 @@ TEST_P(Comparison, StrictAndNonStrictDifferOnlyAtEquality) {
 
 INSTANTIATE_TEST_SUITE_P(Both, Comparison, ::testing::Values(L"=A1>=A2", L"=A1>A2"));
 
+TEST_F(Transform, ACellCompiledAfterTheModelIsFinishedIsLeftAsWritten) {
+  // A cell reached at run time: rows added then would never reach the function table.
+  ASSERT_TRUE(Make({{L"A1", kVariableContinuous}}, L"=ABS(A1)"));
+  const int32_t added = Added(), rows = Rows();
+  Put(L"F1", L"=ABS(A1)+1");
+  bool compiled = false;
+  CellNode* late = parser->GetCellNode(At(L"F1"), nullptr, compiled);
+  ASSERT_NE(late, nullptr);
+  ASSERT_TRUE(parser->ParseCellAtRunTime(late, true));
+  EXPECT_EQ(Added(), added);
+  EXPECT_EQ(Rows(), rows);
+  const std::vector<int32_t> code = Instructions(late);
+  ASSERT_FALSE(code.empty());
+  EXPECT_EQ(code[0], kOpReference);
+  EXPECT_EQ(code[2], kOpCall);
+}
+
 TEST_F(Transform, WithoutTheFlagNothingIsRewritten) {
   ASSERT_TRUE(Make({{L"A1", kVariableContinuous}}, L"=ABS(A1)+MAX(A1,2)", false));
   EXPECT_EQ(Added(), 0);
