@@ -36,6 +36,12 @@ TEST_F(FinanceEngineeringCases, AgreeWithTheStandInSpreadsheet) {
       "ODDLPRICE(DATE(2008,2,7),DATE(2008,6,15),DATE(2007,10,15),0.0375,0.0405,100,2,0)",
       "DISC(DATE(2007,1,25),DATE(2007,6,15),97.975,100,1)", "TBILLPRICE(DATE(2008,3,31),DATE(2008,6,1),0.09)",
       "DOLLARDE(1.02,16)", "DOLLARFR(1.125,16)",
+      // Engineering functions.
+      "BIN2DEC(1111111111)", "DEC2HEX(-54)", "HEX2DEC(\"FFFFFFFF5B\")", "OCT2BIN(7777777000)", "DEC2BIN(9,8)",
+      "COMPLEX(3,-4,\"j\")", "IMSUM(\"3+4i\",\"5-3i\")", "IMPRODUCT(\"3+4i\",\"5-3i\")", "IMABS(\"5+12i\")",
+      "IMREAL(\"6-9i\")", "IMARGUMENT(\"3+4i\")", "IMDIV(\"-238+240i\",\"10+24i\")", "BESSELJ(1.9,2)",
+      "BESSELY(2.5,1)", "ERF(1)", "ERF(0.5,2)", "DELTA(5,5)", "GESTEP(-1)", "CONVERT(1,\"m\",\"km\")",
+      "CONVERT(100,\"C\",\"F\")", "CONVERT(1,\"hr\",\"sec\")",
   };
   ReadCaseTable(INTERP_FINANCE_CASES);  // the cash flows and dates on the sheet Data
   for (const char* f : formulas) {
