@@ -29,7 +29,7 @@ void CTagFileReader::Close() {
   m_file = nullptr;
 }
 
-// At most 149 characters at a time; a longer line arrives in pieces, each taken as a line.
+// At most 149 characters at a time; a longer line arrives in chunks, each taken as a line.
 bool CTagFileReader::ReadLine(std::string& line) {
   char buffer[150];
   if (m_file == nullptr || std::fgets(buffer, sizeof buffer, m_file) == nullptr) return false;

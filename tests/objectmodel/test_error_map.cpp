@@ -55,7 +55,7 @@ TEST_F(ErrorMapTest, AParseFaultKeepsWhatWasReadBefore) {
   EXPECT_EQ(map.GetText(1, 43), L"AmbrelSDK: Array is being accessed outside its bounds.");
 }
 
-TEST_F(ErrorMapTest, LinesJoinWithoutTheirLeadingBlanksAndLongLinesComeInPieces) {
+TEST_F(ErrorMapTest, LinesJoinWithoutTheirLeadingBlanksAndLongLinesComeInChunks) {
   const std::string longText(180, 'x');
   Write("<TErrors><Theme>1</Theme><ID>2</ID><Error>joined\n   text</Error></TErrors>\n"
         "<TErrors><Theme>1</Theme> <ID>3</ID><Error>blank read for Theme</Error></TErrors>\n"
