@@ -4,6 +4,7 @@
 #include "addin/addin_hooks_impl.h"
 #include "addin/com_module.h"
 #include "addin/my_addin.h"
+#include "dialogs/options/model_dialog.h"
 #include "dialogs/solver_dialog.h"
 #include "hostbridge/event_listener.h"
 #include "addin/splash_window.h"
@@ -14,6 +15,8 @@
 #include "macroapi/dialog_solve.h"
 #include "macroapi/trial_display.h"
 #include "reports/report_writers.h"
+#include "reports/structure_report.h"
+#include "reports/transformation_report.h"
 
 CExcelAddInApp theApp;
 
@@ -39,6 +42,11 @@ BOOL CExcelAddInApp::InitInstance() {
   Ambrel::Macro::InstallDialogSolve();
   Ambrel::Reports::InstallReportWriters();
   Ambrel::COMSDK::BuildTypeLibrary();
+  ModelCheckServices& checks = GetModelCheckServices();
+  checks.structureReport = [](const CString& modelType, bool convexity) {
+    Ambrel::Reports::WriteStructureReport(convexity, modelType);
+  };
+  checks.transformationReport = [] { Ambrel::Reports::WriteTransformationReport(); };
   return m_attached;
 }
 

@@ -78,14 +78,18 @@ CString ModelRows::CellRef(const ResultItem& item) {
   return SheetOf(item.sheet).GetRange(L"A1").GetItemRC(item.row + 1, item.column + 1).GetExternalAddressLocal();
 }
 
-CString ModelRows::RightSide(const ResultItem& item, CString& shown) {
-  CString text = item.text ? CString(item.text) : CString();
+CString RightSideOnSheet(Excel::CExcelWorksheet& sheet, const CString& stored, CString& shown) {
+  CString text = stored;
   if (text.Left(1) == L"=") text = text.Mid(1);
   int32_t row = 0, column = 0;
   if (!IsRowColumnReference(text, row, column)) return shown = text, text;
-  const CString ref = SheetOf(item.sheet).GetRange(L"A1").GetItemRC(row, column).GetExternalAddressLocal();
+  const CString ref = sheet.GetRange(L"A1").GetItemRC(row, column).GetExternalAddressLocal();
   shown = GetReferenceText(ref, CString());
   return ref;
+}
+
+CString ModelRows::RightSide(const ResultItem& item, CString& shown) {
+  return RightSideOnSheet(SheetOf(item.sheet), item.text ? CString(item.text) : CString(), shown);
 }
 
 void ModelRows::NumberFormatFrom(const CString& ref, int32_t row, int32_t column) {
@@ -146,6 +150,66 @@ void ModelRows::CloseConstraintBlock(Block& block, TableCursor& cursor) {
              GetReferenceText(range, CString()) + block.relation + rhs + L"   " +
                  ReadComment(m_modelSheet, ModelFormat::ConstraintCommentName(block.number)),
              cursor);
+}
+
+bool WriteVariableItems(RowReportState& s, const std::function<bool()>& tick, const VariableRowWriter& row) {
+  TableCursor& cursor = *s.m_cursor;
+  ModelRows::Block block;
+  for (int32_t i = 0; i < s.m_view.variables; ++i) {
+    if (!tick()) return false;
+    const ResultItem& item = s.m_record->variableItems[i];
+    const CString ref = s.m_rows.CellRef(item);
+    if (s.m_outline) {
+      if (!block.open || block.number != item.number) {
+        s.m_rows.CloseVariableBlock(block, cursor);
+        s.m_rows.OpenBlock(block, item.number, item.sheet, cursor);
+        block.firstRef = ref;
+      }
+      block.lastRef = ref;
+    }
+    row(i, ref, cursor.Row());
+    cursor.NextRow();
+    const bool last = i + 1 == s.m_view.variables;
+    if (s.m_outline && (last || s.m_record->variableItems[i + 1].number != block.number))
+      s.m_rows.CloseVariableBlock(block, cursor);
+  }
+  return true;
+}
+
+bool WriteConstraintItems(RowReportState& s, const std::function<bool()>& tick, const ConstraintRowWriter& row) {
+  TableCursor& cursor = *s.m_cursor;
+  ModelRows::Block block;
+  for (int32_t j = 0; j < s.m_view.rows; ++j) {
+    if (!tick()) return false;
+    const ResultItem& item = s.m_record->rowItems[j];
+    const CString ref = s.m_rows.CellRef(item);
+    CString rhsShown, rhsRef;
+    if (item.kind >= 1 && item.kind <= 3) rhsRef = s.m_rows.RightSide(item, rhsShown);
+    if (s.m_outline) {
+      if (!block.open || block.number != item.number) {
+        s.m_rows.OpenBlock(block, item.number, item.sheet, cursor);
+        block.firstRef = ref;
+        block.firstRhs = rhsRef;
+        block.rhsIsReference = rhsRef != rhsShown || rhsRef.Find(L'!') >= 0;
+      }
+      block.lastRef = ref;
+      block.lastRhs = rhsRef;
+      block.relation = RelationText(item.kind);
+    }
+    row(j, ref, rhsShown, cursor.Row());
+    cursor.NextRow();
+    const bool last = j + 1 == s.m_view.rows || s.m_record->rowItems[j + 1].number != item.number;
+    if (s.m_outline && last) s.m_rows.CloseConstraintBlock(block, cursor);
+  }
+  return true;
+}
+
+bool OutlineFits(const RowReportState& s, int32_t firstRow, int32_t fixedRows) {
+  const ReportRecordView& v = s.m_view;
+  const int64_t needed = int64_t(firstRow) + fixedRows + v.variables + v.rows +
+                         2 * int64_t(CountBlocks(v.record->variableItems, v.variables)) +
+                         2 * int64_t(CountBlocks(v.record->rowItems, v.rows));
+  return needed < s.m_frame.RowLimit();
 }
 
 }  // namespace Ambrel::Reports

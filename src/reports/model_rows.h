@@ -6,6 +6,7 @@
 #include <afx.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "hostbridge/excel_workbook.h"
@@ -78,6 +79,18 @@ struct RowReportState {
   int32_t m_done = 0, m_total = 0;
 };
 
+// The walks over a table's items that writers of one row per item share: `tick` before each item
+// (false: the user stopped, and so does the walk), the outline blocks by variable area or by
+// constraint, and `row` writing the item's cells at the cursor's row h. A constraint's right side
+// (codes 1 to 3) comes as the report shows it. False when the user stopped.
+using VariableRowWriter = std::function<void(int32_t i, const CString& ref, int32_t h)>;
+using ConstraintRowWriter = std::function<void(int32_t j, const CString& ref, const CString& rhsShown, int32_t h)>;
+bool WriteVariableItems(RowReportState& s, const std::function<bool()>& tick, const VariableRowWriter& row);
+bool WriteConstraintItems(RowReportState& s, const std::function<bool()>& tick, const ConstraintRowWriter& row);
+// Whether the outline's title rows and empty rows fit on the sheet: the tables start at `firstRow`
+// and take `fixedRows` rows of titles, headings and gaps besides one row per item.
+bool OutlineFits(const RowReportState& s, int32_t firstRow, int32_t fixedRows);
+
 // The number of outline blocks of a list: runs of items with the same block number.
 int32_t CountBlocks(const ResultItem* items, int32_t count);
 // "Target Cell (Max)", "(Min)", "(Value Of)" or "()" by the model's solver_typ.
@@ -100,6 +113,9 @@ bool RunReportWriter(bool usable, Write&& write) {
     return false;
   }
 }
+// A right side as the solve keeps it ("R5C4" for a cell of `sheet`, else the value's text): its
+// external reference or its text, and in `shown` how the report shows it.
+CString RightSideOnSheet(Excel::CExcelWorksheet& sheet, const CString& stored, CString& shown);
 // A comment name's text: its ="..." constant without the quotes, doubled quotes made single.
 CString ReadComment(Excel::CExcelWorksheet& sheet, const std::wstring& name);
 // A relation code's text: "<=", "=", ">=", "=integer", "=binary", "=alldifferent", "=conic",

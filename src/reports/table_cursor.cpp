@@ -2,15 +2,11 @@
 
 namespace Ambrel::Reports {
 
-namespace {
-
 CString ColumnLetters(int32_t column) {
   CString letters;
   for (; column > 0; column = (column - 1) / 26) letters.Insert(0, static_cast<wchar_t>(L'A' + (column - 1) % 26));
   return letters;
 }
-
-}  // namespace
 
 VARIANT ListFormat() {
   VARIANT v;

@@ -60,6 +60,8 @@ class TableCursor {
 
 // The table format of every report table (AutoFormat's List 3).
 VARIANT ListFormat();
+// The letters of a 1-based column ("A", "Z", "AA").
+CString ColumnLetters(int32_t column);
 // "$B$5:$E$9"-style text of a rectangle (1-based rows and columns).
 CString RectangleAddress(int32_t top, int32_t left, int32_t bottom, int32_t right);
 

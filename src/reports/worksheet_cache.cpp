@@ -138,6 +138,8 @@ void CWorksheetCache::InsertRow(int32_t row) {
   for (int32_t c = lastColumn + 1; c >= 1; --c) SetText(row, c, L"");
   for (auto& [column, headingRow] : m_headingCells)
     if (headingRow >= row) ++headingRow;
+  for (auto& [column, boldRow] : m_boldCells)
+    if (boldRow >= row) ++boldRow;
   for (CellFormat& f : m_numberFormats)
     if (f.row >= row) ++f.row;
   m_lastRow = std::max(lastRow + 1, row - 1);  // the moves above already raised it
@@ -156,6 +158,8 @@ void CWorksheetCache::AddGroup(const wchar_t* range) { m_groups.emplace_back(ran
 void CWorksheetCache::AddGroupA(const char* range) { AddGroup(CString(range ? range : "").GetString()); }
 
 void CWorksheetCache::AddHeadingCell(int32_t row, int32_t column) { m_headingCells.emplace_back(column, row); }
+
+void CWorksheetCache::AddBoldCell(int32_t row, int32_t column) { m_boldCells.emplace_back(column, row); }
 
 void CWorksheetCache::AddNumberFormat(int32_t row, int32_t column, const VARIANT& format) {
   if (format.vt == VT_BSTR && format.bstrVal)
@@ -192,6 +196,7 @@ void CWorksheetCache::Flush(Excel::CExcelWorksheet& sheet) {
     font.PutBold(TRUE);
     cell.PutHorizontalAlignment(-4131);
   }
+  for (auto& [column, row] : m_boldCells) cells.GetItemRC(row, column).GetFont().PutBold(TRUE);
   for (auto& range : m_groups) {
     Excel::CExcelRange area = sheet.GetRange(range.c_str());
     VARIANT result = Excel::CExcelWorksheet(area.GetIDispatch(), FALSE).GetRows().Group();

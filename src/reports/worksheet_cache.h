@@ -61,6 +61,8 @@ class CWorksheetCache {
   void AddGroup(const wchar_t* range);
   void AddGroupA(const char* range);
   void AddHeadingCell(int32_t row, int32_t column);
+  // A data cell shown in bold (after the table formats, which would reset it).
+  void AddBoldCell(int32_t row, int32_t column);
   // A number format for one cell, moved down with its value by InsertRow.
   void AddNumberFormat(int32_t row, int32_t column, const VARIANT& format);
   // Writes the blocks, then the number formats, table formats, heading cells and groups, to the sheet.
@@ -77,6 +79,7 @@ class CWorksheetCache {
   int32_t m_lastRow = 0;
   int32_t m_lastColumn = 0;
   std::vector<std::pair<int32_t, int32_t>> m_headingCells;  // (column, row)
+  std::vector<std::pair<int32_t, int32_t>> m_boldCells;     // (column, row)
   struct CellFormat {
     int32_t row, column;
     std::wstring format;

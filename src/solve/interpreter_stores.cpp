@@ -115,7 +115,7 @@ int32_t StoreDiagnosis(SolveContext& c, const DiagnosisRecord& record, bool deta
   variables.Plan(p);
   formulas.Plan(p);
   labels.Plan(p);
-  void* buffer = WriteResultBuffer(c, 1, p.size());
+  void* buffer = WriteResultBuffer(c, 1, p.size(), ResultBufferKind::ModelDiagnosis);
   if (!buffer) return 0;
   auto* out = At<DiagnosisRecord>(buffer, head);
   *out = record;

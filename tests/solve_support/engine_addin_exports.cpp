@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/options/model_dialog.h"
 #include "hostbridge/excel_application.h"
 #include "macroapi/finish_hooks.h"
 #include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
+#include "model/name_reads.h"
+#include "solve/solve_context.h"
+#include "solve/transformation_list.h"
 #include "solve/engine_table.h"
 
 namespace {
@@ -23,6 +27,29 @@ constexpr int32_t kTestEngineIndex = 3;
 
 [[maybe_unused]] const bool g_registered =
     RegisterLibraryEngine(kTestEngineIndex, L"EngineTest.DLL", L"EngineTest.xla", L"Test Engine");
+
+// Until the model build transforms models itself, a model check on a sheet whose hidden name
+// enginetest_transformation is 1 leaves the lists such a build leaves: three artificial variables
+// (of IF, ABS and MAX) and two artificial constraints, of a model of 2 variables and 1 constraint.
+[[maybe_unused]] const bool g_transformationSupplied = [] {
+  ModelCheckServices& checks = GetModelCheckServices();
+  checks.run = [run = checks.run](int32_t action) {
+    const int32_t result = run(action);
+    SolveContext* context = GetSolveContext();
+    if (result != 0 || !context) return result;
+    Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
+    if (GetNameNumber(L"enginetest_transformation", sheet, 0) != 1) return result;
+    const std::wstring at = sheet.GetName().GetString() + std::wstring(L"!");
+    StoreTransformationList(*context, kAddedVariablesBuffer, 2,
+                            {{kAddedBinary, kOriginIf, at + L"$B$1"},
+                             {kAddedContinuous, kOriginAbs, at + L"$B$2"},
+                             {kAddedBinary, kOriginMax, at + L"$B$3"}});
+    StoreTransformationList(*context, kAddedConstraintsBuffer, 1,
+                            {{kAddedLessEqual, kOriginIf, at + L"$B$1"}, {kAddedGreaterEqual, kOriginMax, at + L"$B$3"}});
+    return result;
+  };
+  return true;
+}();
 
 // What the add-in asked of the recording hooks, in order: "save", "load", and the reports as
 // "<kind>:<outline>:<first>:<second>".

@@ -2,8 +2,8 @@
 //
 // As an engine (ordinals 2 to 6) it binds the callbacks of the add-in module Ambrel32.xll, leaves
 // 1 in every variable cell, stores as many solutions as the sheet's hidden name
-// enginetest_solutions asks for, stores an end-of-run report record of class 1 and qualifier 0 and
-// ends with result 0. Limits 50, 60, 70, 80; slot words 6 and 7.
+// enginetest_solutions asks for (and hands over a table of texts when enginetest_table asks for
+// one), stores an end-of-run report record of class 1 and qualifier 0 and ends with result 0. Limits 50, 60, 70, 80; slot words 6 and 7.
 //
 // Its named exports are the workbook's macros, which EngineTest.xla.macros declares: each prints
 // one line on stderr, "EngineTest <macro>(<arguments>)", so that a test of the whole road sees what
@@ -77,19 +77,46 @@ int EngineFinish(void* record) {
   std::vector<double> x(g_point);
   std::vector<double> f(static_cast<size_t>(std::max(g_host.getIntInfo(run->context, 1), 0)) + 1);
   g_host.evalFunctions(run->context, x.data(), f.data());
-  // The hidden name enginetest_solutions asks for that many stored solutions (distinct points).
+  // The hidden name enginetest_solutions asks for that many stored solutions (distinct points, the
+  // first variable raised by k), each with its objective as the cells give it; the report record
+  // then places the variables on the sheet. enginetest_table asks for a table of texts with as
+  // many solutions (kind "3", statistics 11 to 15, the variables' names, the values).
   const int32_t solutions = g_host.getNamedInt ? g_host.getNamedInt(run->context, "enginetest_solutions", 0) : 0;
+  const int32_t tabled = g_host.getNamedInt ? g_host.getNamedInt(run->context, "enginetest_table", 0) : 0;
+  const size_t n = x.size();
+  std::vector<double> objectives, points;
+  for (int32_t k = 0; k < std::max(solutions, tabled); ++k) {
+    std::vector<double> point(x);
+    if (n > 0) point[0] += k;
+    std::vector<double> values(f.size());
+    g_host.evalFunctions(run->context, point.data(), values.data());
+    objectives.push_back(values.size() >= 2 ? values[values.size() - 2] : 0);  // the objective row is the last
+    points.insert(points.end(), point.begin(), point.end());
+  }
+  g_host.evalFunctions(run->context, x.data(), f.data());
   if (solutions > 0 && g_host.storeSolutions) {
-    std::vector<double> objectives(static_cast<size_t>(solutions), f.back());
-    std::vector<double> points;
-    for (int32_t k = 0; k < solutions; ++k) {
-      points.insert(points.end(), x.begin(), x.end());
-      if (!x.empty()) points[points.size() - x.size()] += k;
-    }
     g_host.storeSolutions(run->context, 0, nullptr, nullptr);
     g_host.storeSolutions(run->context, solutions, objectives.data(), points.data());
   }
-  g_host.storeReportData(run->context, 1, 0, nullptr, nullptr);
+  if (tabled > 0 && g_host.putStringTable) {
+    std::vector<std::string> texts{"3", "11", "12", "13", "14", "15", std::to_string(tabled)};
+    for (size_t j = 0; j < n; ++j) texts.push_back("x" + std::to_string(j + 1));
+    for (double v : std::vector<double>(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(tabled * n)))
+      texts.push_back(std::to_string(static_cast<int>(v)));
+    const int32_t columns = 7;
+    while (texts.size() % columns != 0) texts.push_back("");
+    std::vector<const char*> strings;
+    for (const std::string& t : texts) strings.push_back(t.c_str());
+    g_host.putStringTable(run->context, 0, 0, static_cast<intptr_t>(texts.size() / columns), columns, strings.data());
+  }
+  if (solutions > 0 || tabled > 0) {
+    std::vector<double> zeros(n, 0.0);
+    EngineReportRecord first{static_cast<int32_t>(n), zeros.data(), g_point.data(), g_upper.data(), zeros.data(),
+                             0, nullptr, nullptr, nullptr, nullptr};
+    g_host.storeReportData(run->context, 1, 0, &first, nullptr);
+  } else {
+    g_host.storeReportData(run->context, 1, 0, nullptr, nullptr);
+  }
   run->status = 0;
   return 1;
 }
