@@ -19,6 +19,7 @@ import openpyxl
 
 from xlhost_road import RoadCase, write_book
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 CURRENCY = '"$"#,##0.00'
 
 
@@ -80,6 +81,16 @@ POPULATION = (
      ("solver_lhs5", 0, "Sheet1!$C$1"), ("solver_rel5", 0, "1"), ("solver_rhs5", 0, "10"),
      ("solver_lhs6", 0, "Sheet1!$C$2"), ("solver_rel6", 0, "3"), ("solver_rhs6", 0, "-20"),
      ("solver_rsd", 0, "7"), ("solver_tim", 0, "20"), ("solver_mni", 0, "1")])
+
+
+# D1 = A1^2 feeds the objective and the constraint C2; A2, A3 and C3 stay linear.
+LINEARITY = (
+    [("Sheet1", {"A1": 1, "A2": 1, "A3": 1, "D1": "=A1*A1", "B1": "=D1+A2+A3", "C2": "=D1+A3",
+                 "C3": "=A1+A3"})],
+    [("solver_adj", 0, "Sheet1!$A$1:$A$3"), ("solver_opt", 0, "Sheet1!$B$1"), ("solver_typ", 0, "2"),
+     ("solver_eng", 0, "2"), ("solver_neg", 0, "1"), ("solver_num", 0, "2"),
+     ("solver_lhs1", 0, "Sheet1!$C$2"), ("solver_rel1", 0, "1"), ("solver_rhs1", 0, "10"),
+     ("solver_lhs2", 0, "Sheet1!$C$3"), ("solver_rel2", 0, "1"), ("solver_rhs2", 0, "4")])
 
 
 def objective(x, y, z):
@@ -169,15 +180,7 @@ class EngineReportsRoad(RoadCase):
     maxDiff = None
 
     def test_linearity_marks_the_cells_a_nonlinear_formula_reaches(self):
-        # D1 = A1^2 feeds the objective and the constraint C2; A2, A3 and C3 stay linear.
-        model = (
-            [("Sheet1", {"A1": 1, "A2": 1, "A3": 1, "D1": "=A1*A1", "B1": "=D1+A2+A3", "C2": "=D1+A3",
-                         "C3": "=A1+A3"})],
-            [("solver_adj", 0, "Sheet1!$A$1:$A$3"), ("solver_opt", 0, "Sheet1!$B$1"), ("solver_typ", 0, "2"),
-             ("solver_eng", 0, "2"), ("solver_neg", 0, "1"), ("solver_num", 0, "2"),
-             ("solver_lhs1", 0, "Sheet1!$C$2"), ("solver_rel1", 0, "1"), ("solver_rhs1", 0, "10"),
-             ("solver_lhs2", 0, "Sheet1!$C$3"), ("solver_rel2", 0, "1"), ("solver_rhs2", 0, "4")])
-        book = self.book(model, "linearity.xlsx", {"A1": "0.0%"})
+        book = self.book(LINEARITY, "linearity.xlsx", {"A1": "0.0%"})
         out, err, saved = self.run_macro(book, [
             "SolverSolve UserFinish:=True", 'SolverFinish KeepFinal:=2, ReportDesc:=Array("Linearity")'])
         self.assertEqual(out, ["SolverSolve\t7", "SolverFinish\t0"], err)
@@ -196,6 +199,15 @@ class EngineReportsRoad(RoadCase):
             19: [None, "$C$2", "", 2, "$C$2<=10", "No"],
             20: [None, "$C$3", "", 2, "$C$3<=4", "Yes"]})
         self.assertEqual([ws[f"{c}13"].number_format for c in "DEF"], ["0.0%", "0.0%", "General"])
+        # Gnumeric reads the same report (its reading kept as data by make_engine_reports_ssconvert.py).
+        with open(os.path.join(HERE, "engine_reports_ssconvert.tsv"), encoding="utf-8") as f:
+            gnumeric = dict(line.rstrip("\n").split("\t") for line in f if not line.startswith("#"))
+        for cell, text in gnumeric.items():
+            value = ws[cell].value
+            if isinstance(value, (int, float)):
+                self.assertAlmostEqual(value, float(text), msg=cell)
+            else:
+                self.assertEqual(value, text, cell)
 
     def check_model(self, model, lines):
         sheets, names = model
