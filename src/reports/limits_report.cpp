@@ -116,7 +116,7 @@ int32_t LimitsWriter::SolveVariableLimit(const CString& ref, bool maximise) {
     Excel::CExcelName second;
     if (model.GetNames().TryGetItem(L"solver_adj1", second)) updater.QueueDeleteName(L"solver_adj1");
     if (!updater.FlushNames())
-      throw Excel::CComException(E_FAIL, L"The limit model could not be written to the names.", L"", L"", 0);
+      ThrowNamesNotWritten();
   }
   model.Activate();
   const int32_t result = RunInExcel(kResolveAction);

@@ -61,6 +61,10 @@ CString LocalTimeText() {
 
 CString ReportString(UINT id) { return LoadAddinString(id); }
 
+void ThrowNamesNotWritten() {
+  throw Excel::CComException(E_FAIL, ReportString(kNamesNotWrittenText).GetString(), L"", L"", 0);
+}
+
 bool ReportProgress(const wchar_t* format, int32_t percent, DWORD& lastTick) {
   const DWORD now = GetTickCount();
   if (GetKeyState(VK_ESCAPE) < 0) {

@@ -22,6 +22,10 @@ CString ReportString(UINT id);
 // The writers' own failure texts: no report data from the last solve; no free sheet name.
 constexpr UINT kNoReportDataText = 2300;
 constexpr UINT kNoSheetNameText = 2301;
+// A report that solves again could not change the model's names for its solves, or put them back.
+constexpr UINT kNamesNotWrittenText = 2302;
+// The failure of a names flush as the host's exception, with that text.
+[[noreturn]] void ThrowNamesNotWritten();
 
 // The status-bar progress of one writer; false when the user chose to stop (Escape, then Yes).
 // The bar is rewritten at most once a second; the first call always writes it.

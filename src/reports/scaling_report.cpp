@@ -33,7 +33,7 @@ ScalingList RunScalingCheck(Excel::CExcelWorksheet& model, SolveStateSnapshot& s
     CExcelNamesUpdater updater(model, 0);
     updater.AddInt(kScalingOption, 1);
     if (!updater.FlushNames())
-      throw Excel::CComException(E_FAIL, L"The scaling option could not be set.", L"", L"", 0);
+      ThrowNamesNotWritten();
   }
   RunInExcel(kDiagnosisAction);
   ScalingList list;

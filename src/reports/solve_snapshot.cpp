@@ -7,6 +7,7 @@
 #include "hostbridge/excel_names.h"
 #include "model/model_format.h"
 #include "model/names_updater.h"
+#include "reports/report_frame.h"
 
 namespace Ambrel::Reports {
 
@@ -90,7 +91,7 @@ void SolveStateSnapshot::RestoreNames() {
     }
   }
   if (updater.GetQueueLength() > 0 && !updater.FlushNames())
-    throw Excel::CComException(E_FAIL, L"The model's names could not be written back.", L"", L"", 0);
+    ThrowNamesNotWritten();
 }
 
 void SolveStateSnapshot::RestoreContext() {
