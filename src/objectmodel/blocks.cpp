@@ -59,6 +59,32 @@ std::optional<std::wstring> ReferenceOf(const VARIANT& given, bool external) {
   return external ? std::wstring(range.GetExternalAddress().GetString()) : std::wstring(text ? text : L"");
 }
 
+// An enumerator over a snapshot of a collection's blocks.
+HRESULT EnumerateItems(const std::vector<CComPtr<IDispatch>>& list, IUnknown** value) {
+  if (!value) return E_POINTER;
+  *value = nullptr;
+  std::vector<VARIANT> items;
+  for (const auto& item : list) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = item;
+    items.push_back(v);
+  }
+  IEnumVARIANT* enumerator = nullptr;
+  const HRESULT hr = ole::atl::CreateEnumerator<IEnumVARIANT, VARIANT>(items.data(), items.size(), &enumerator);
+  *value = enumerator;
+  return hr;
+}
+
+// Reads every block in order; the first failure's message, or empty.
+template <class Block>
+std::wstring ReadEach(const std::vector<Block*>& blocks, std::wstring (CBlock::*read)()) {
+  for (Block* block : blocks)
+    if (std::wstring failure = (block->*read)(); !failure.empty()) return failure;
+  return {};
+}
+
 template <class Block>
 HRESULT ItemFrom(const std::vector<CComPtr<IDispatch>>& items, size_t position, IDispatch** value) {
   *value = items[position];
@@ -505,33 +531,10 @@ HRESULT VariableCollection::Clear() {
   });
 }
 
-HRESULT VariableCollection::get__NewEnum(IUnknown** value) {
-  if (!value) return E_POINTER;
-  std::vector<VARIANT> items;
-  for (const auto& item : m_items) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_DISPATCH;
-    v.pdispVal = item;
-    items.push_back(v);
-  }
-  IEnumVARIANT* enumerator = nullptr;
-  const HRESULT hr = ole::atl::CreateEnumerator<IEnumVARIANT, VARIANT>(items.data(), items.size(), &enumerator);
-  *value = enumerator;
-  return hr;
-}
+HRESULT VariableCollection::get__NewEnum(IUnknown** value) { return EnumerateItems(m_items, value); }
 
-std::wstring VariableCollection::ReadInitialValues() {
-  for (Variable* block : Blocks())
-    if (std::wstring failure = block->ReadInitialValues(); !failure.empty()) return failure;
-  return {};
-}
-
-std::wstring VariableCollection::ReadFinalValues() {
-  for (Variable* block : Blocks())
-    if (std::wstring failure = block->ReadFinalValues(); !failure.empty()) return failure;
-  return {};
-}
+std::wstring VariableCollection::ReadInitialValues() { return ReadEach(Blocks(), &CBlock::ReadInitialValues); }
+std::wstring VariableCollection::ReadFinalValues() { return ReadEach(Blocks(), &CBlock::ReadFinalValues); }
 
 // ---- Function ------------------------------------------------------------------------------------
 
@@ -868,33 +871,10 @@ HRESULT FunctionCollection::Clear() {
   });
 }
 
-HRESULT FunctionCollection::get__NewEnum(IUnknown** value) {
-  if (!value) return E_POINTER;
-  std::vector<VARIANT> items;
-  for (const auto& item : m_items) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_DISPATCH;
-    v.pdispVal = item;
-    items.push_back(v);
-  }
-  IEnumVARIANT* enumerator = nullptr;
-  const HRESULT hr = ole::atl::CreateEnumerator<IEnumVARIANT, VARIANT>(items.data(), items.size(), &enumerator);
-  *value = enumerator;
-  return hr;
-}
+HRESULT FunctionCollection::get__NewEnum(IUnknown** value) { return EnumerateItems(m_items, value); }
 
-std::wstring FunctionCollection::ReadInitialValues() {
-  for (Function* block : Blocks())
-    if (std::wstring failure = block->ReadInitialValues(); !failure.empty()) return failure;
-  return {};
-}
-
-std::wstring FunctionCollection::ReadFinalValues() {
-  for (Function* block : Blocks())
-    if (std::wstring failure = block->ReadFinalValues(); !failure.empty()) return failure;
-  return {};
-}
+std::wstring FunctionCollection::ReadInitialValues() { return ReadEach(Blocks(), &CBlock::ReadInitialValues); }
+std::wstring FunctionCollection::ReadFinalValues() { return ReadEach(Blocks(), &CBlock::ReadFinalValues); }
 
 VariableCollection* VariablesOf(Problem& problem) {
   CComPtr<IDispatch> list;

@@ -92,7 +92,20 @@ bool PopulationEngine(Problem& problem) {
   return name == L"STANDARD EVOLUTIONARY" || name == L"HURLOW SOLVER";
 }
 
-void Resize(DoubleStorage& v, size_t n) { v->assign(n, 0.0); }
+// A block's result vectors made n long (zeros), and element i filled from one element's results.
+void ResizeResults(BlockValues& v, size_t n) {
+  for (DoubleStorage* vector : {&v.dual, &v.dualLower, &v.dualUpper, &v.mean, &v.stdDev, &v.minimum, &v.maximum})
+    (*vector)->assign(n, 0.0);
+}
+void Store(BlockValues& v, size_t i, const ElementResults& r) {
+  (*v.dual)[i] = r.dual;
+  (*v.dualLower)[i] = r.dualLower;
+  (*v.dualUpper)[i] = r.dualUpper;
+  (*v.mean)[i] = r.mean;
+  (*v.stdDev)[i] = r.stdDev;
+  (*v.minimum)[i] = r.minimum;
+  (*v.maximum)[i] = r.maximum;
+}
 
 }  // namespace
 
@@ -201,18 +214,10 @@ int32_t CSolveBridge::End(SolveContext*) {
         int32_t n = 0;
         block->get_Size(&n);
         BlockValues& v = block->Values();
-        for (auto* vector : {&v.dual, &v.dualLower, &v.dualUpper, &v.mean, &v.stdDev, &v.minimum, &v.maximum})
-          Resize(*vector, static_cast<size_t>(std::max(n, 0)));
+        ResizeResults(v, static_cast<size_t>(std::max(n, 0)));
         for (size_t i = 0; i < static_cast<size_t>(std::max(n, 0)); ++i, ++position) {
           const int32_t d = position < map.size() ? map[position] : -1;
-          const ElementResults r = VariableResults(record, population, d);
-          (*v.dual)[i] = r.dual;
-          (*v.dualLower)[i] = r.dualLower;
-          (*v.dualUpper)[i] = r.dualUpper;
-          (*v.mean)[i] = r.mean;
-          (*v.stdDev)[i] = r.stdDev;
-          (*v.minimum)[i] = r.minimum;
-          (*v.maximum)[i] = r.maximum;
+          Store(v, i, VariableResults(record, population, d));
         }
       }
       variables->ReadFinalValues();
@@ -224,18 +229,10 @@ int32_t CSolveBridge::End(SolveContext*) {
         int32_t n = 0;
         block->get_Size(&n);
         BlockValues& v = block->Values();
-        for (auto* vector : {&v.dual, &v.dualLower, &v.dualUpper, &v.mean, &v.stdDev, &v.minimum, &v.maximum})
-          Resize(*vector, static_cast<size_t>(std::max(n, 0)));
+        ResizeResults(v, static_cast<size_t>(std::max(n, 0)));
         if (block->Type() != kConstraint) continue;
         for (size_t i = 0; i < static_cast<size_t>(std::max(n, 0)); ++i, ++row) {
-          const ElementResults r = RowResults(record, population, row);
-          (*v.dual)[i] = r.dual;
-          (*v.dualLower)[i] = r.dualLower;
-          (*v.dualUpper)[i] = r.dualUpper;
-          (*v.mean)[i] = r.mean;
-          (*v.stdDev)[i] = r.stdDev;
-          (*v.minimum)[i] = r.minimum;
-          (*v.maximum)[i] = r.maximum;
+          Store(v, i, RowResults(record, population, row));
         }
       }
       functions->ReadFinalValues();
