@@ -59,6 +59,31 @@ std::optional<std::wstring> ReferenceOf(const VARIANT& given, bool external) {
   return external ? std::wstring(range.GetExternalAddress().GetString()) : std::wstring(text ? text : L"");
 }
 
+// A collection index: a name (the last block whose display name equals it without case) or a
+// position from 0.
+enum class IndexLookup { Found, NoName, BadNumber };
+template <class Block>
+IndexLookup LookUp(const std::vector<Block*>& blocks, const VARIANT& given, size_t& position) {
+  const VARIANT& index = Deref(given);
+  if (index.vt == VT_BSTR || index.vt == (VT_BYREF | VT_BSTR)) {
+    const BSTR text = index.vt == VT_BSTR ? index.bstrVal : *index.pbstrVal;
+    const std::wstring name = text ? text : L"";
+    for (size_t i = blocks.size(); i-- > 0;)
+      if (SameText(blocks[i]->DisplayName(), name)) {
+        position = i;
+        return IndexLookup::Found;
+      }
+    return IndexLookup::NoName;
+  }
+  VARIANT number;
+  VariantInit(&number);
+  if (FAILED(VariantChangeType(&number, const_cast<VARIANT*>(&index), 0, VT_I4)) || number.lVal < 0 ||
+      static_cast<size_t>(number.lVal) >= blocks.size())
+    return IndexLookup::BadNumber;
+  position = static_cast<size_t>(number.lVal);
+  return IndexLookup::Found;
+}
+
 // An enumerator over a snapshot of a collection's blocks.
 HRESULT EnumerateItems(const std::vector<CComPtr<IDispatch>>& list, IUnknown** value) {
   if (!value) return E_POINTER;
@@ -416,25 +441,9 @@ std::vector<Variable*> VariableCollection::Blocks() const {
 }
 
 HRESULT VariableCollection::FindIndex(const VARIANT& given, size_t& position, bool reportMissing) {
-  const VARIANT& index = Deref(given);
-  if (index.vt == VT_BSTR || index.vt == (VT_BYREF | VT_BSTR)) {
-    const BSTR text = index.vt == VT_BSTR ? index.bstrVal : *index.pbstrVal;
-    const std::wstring name = text ? text : L"";
-    const std::vector<Variable*> blocks = Blocks();
-    for (size_t i = blocks.size(); i-- > 0;)
-      if (SameText(blocks[i]->DisplayName(), name)) {
-        position = i;
-        return S_OK;
-      }
-    return reportMissing ? Error(L"Cannot find a variable.") : S_FALSE;
-  }
-  VARIANT number;
-  VariantInit(&number);
-  if (FAILED(VariantChangeType(&number, const_cast<VARIANT*>(&index), 0, VT_I4)) || number.lVal < 0 ||
-      static_cast<size_t>(number.lVal) >= m_items.size())
-    return Error(L"Invalid Index Value");
-  position = static_cast<size_t>(number.lVal);
-  return S_OK;
+  const IndexLookup found = LookUp(Blocks(), given, position);
+  if (found == IndexLookup::NoName) return reportMissing ? Error(L"Cannot find a variable.") : S_FALSE;
+  return found == IndexLookup::BadNumber ? Error(L"Invalid Index Value") : S_OK;
 }
 
 HRESULT VariableCollection::get_Item(VARIANT index, IDispatch** value) {
@@ -734,25 +743,9 @@ std::vector<Function*> FunctionCollection::Blocks() const {
 }
 
 HRESULT FunctionCollection::FindIndex(const VARIANT& given, size_t& position) {
-  const VARIANT& index = Deref(given);
-  if (index.vt == VT_BSTR || index.vt == (VT_BYREF | VT_BSTR)) {
-    const BSTR text = index.vt == VT_BSTR ? index.bstrVal : *index.pbstrVal;
-    const std::wstring name = text ? text : L"";
-    const std::vector<Function*> blocks = Blocks();
-    for (size_t i = blocks.size(); i-- > 0;)
-      if (SameText(blocks[i]->DisplayName(), name)) {
-        position = i;
-        return S_OK;
-      }
-    return Error(L"Cannot find the name");
-  }
-  VARIANT number;
-  VariantInit(&number);
-  if (FAILED(VariantChangeType(&number, const_cast<VARIANT*>(&index), 0, VT_I4)) || number.lVal < 0 ||
-      static_cast<size_t>(number.lVal) >= m_items.size())
-    return Error(L"Invalid Index Value");
-  position = static_cast<size_t>(number.lVal);
-  return S_OK;
+  const IndexLookup found = LookUp(Blocks(), given, position);
+  if (found == IndexLookup::NoName) return Error(L"Cannot find the name");
+  return found == IndexLookup::BadNumber ? Error(L"Invalid Index Value") : S_OK;
 }
 
 HRESULT FunctionCollection::get_Item(VARIANT index, IDispatch** value) {

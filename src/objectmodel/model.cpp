@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "hostbridge/com_exception.h"
+#include "macroapi/macro_args.h"
 #include "macroapi/macro_exports.h"
 #include "model/model_addin.h"
 #include "model/name_reads.h"
@@ -22,21 +23,9 @@ constexpr int32_t kObjectiveType = 4, kConstraintType = 8, kDecisionType = 4;
 // The object model's errors for a matrix position outside it and a read while the model check fills it.
 constexpr int32_t kIndexError = 27, kFastUpdateError = 52;
 
-VARIANT Missing() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-
-VARIANT Bool(bool value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return v;
-}
+// An omitted argument, as a macro omits one.
+VARIANT Missing() { return Ambrel::Macro::ErrorResult(DISP_E_PARAMNOTFOUND); }
+using Ambrel::Macro::BoolResult;
 
 HRESULT IntArray(const std::vector<int32_t>& values, VARIANT* value) {
   if (!value) return E_POINTER;
@@ -60,7 +49,7 @@ bool SameName(const std::wstring& a, const wchar_t* b) {
 }
 
 int32_t Finish() {
-  VARIANT keep = Bool(true), a = Missing(), b = Missing(), c = Missing();
+  VARIANT keep = BoolResult(true), a = Missing(), b = Missing(), c = Missing();
   return SolvFinish(keep, a, b, c);
 }
 

@@ -7,6 +7,7 @@
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_names.h"
 #include "macroapi/finish_hooks.h"
+#include "macroapi/macro_args.h"
 #include "macroapi/macro_exports.h"
 #include "model/model_addin.h"
 #include "model/name_reads.h"
@@ -23,22 +24,11 @@ namespace {
 constexpr int32_t kConstraint = 8, kObjective = 4;
 constexpr int32_t kAllSolutions = 2147483647;
 
-VARIANT Missing() {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_ERROR;
-  v.scode = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-VARIANT Bool(bool value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return v;
-}
+// An omitted argument, as a macro omits one.
+VARIANT Missing() { return Ambrel::Macro::ErrorResult(DISP_E_PARAMNOTFOUND); }
+using Ambrel::Macro::BoolResult;
 
-int32_t FinishKeeping() { return SolvFinish(Bool(true), Missing(), Missing(), Missing()); }
+int32_t FinishKeeping() { return SolvFinish(BoolResult(true), Missing(), Missing(), Missing()); }
 
 // Screen updating off, calculation manual and the problem's sheet active for a run of the solve
 // core; all three back at the end.
@@ -453,7 +443,7 @@ HRESULT Solver::Optimize() {
     RegisterEvaluatorCallbacks(has(kEvalSubproblem) || has(kEvalIteration) || has(kEvalNewSolution) ? &m_iteration : nullptr,
                                has(kEvalFunction) ? &m_function : nullptr, has(kEvalGradient) ? &m_jacobian : nullptr,
                                has(kEvalHessian) ? &m_hessian : nullptr, &m_solve);
-    VARIANT result = SolvSolve(Bool(true), Missing());
+    VARIANT result = SolvSolve(BoolResult(true), Missing());
     VariantClear(&result);
     RegisterEvaluatorCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
     m_status = GetModelAddin().GetLastResult();
