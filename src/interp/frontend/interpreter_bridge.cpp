@@ -579,6 +579,9 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
     d.convexityCodes.assign(static_cast<size_t>(nf), 7);
     bool all = true, proven = false;
     std::vector<double> gradient, hessian;
+    // Hessians over every variable, whatever the derivatives' setting.
+    const bool sparse = model.evaluator->sparse();
+    model.evaluator->SetSparse(false);
     for (int32_t i = 0; i < nf; ++i) {
       ShowBuildProgress(&model.buildHost, kBuildConvexity, i + 1);
       const int32_t fc = d.functionClass[static_cast<size_t>(i)];
@@ -592,13 +595,9 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
         double value = 0;
         std::vector<int32_t> used;
         for (const auto& [j, cls] : d.dependencies[static_cast<size_t>(i)]) used.push_back(j);
-        // The dense Hessian over every variable, whatever the derivatives' setting.
-        const bool sparse = model.evaluator->sparse();
-        model.evaluator->SetSparse(false);
         sign = model.evaluator->Hessian(i, model.point, value, gradient, hessian)
                    ? QuadraticCurvature(hessian, static_cast<size_t>(nv), used)
                    : 6;
-        model.evaluator->SetSparse(sparse);
         model.context.errorCount = 0;
       } else if (fc == 3) {
         // Smooth nonlinear: the analyser's proof from the interval Hessian over the bounds.
@@ -619,6 +618,7 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
         break;
       }
     }
+    model.evaluator->SetSparse(sparse);
     r.convexity = all ? 1 : proven ? 2 : 3;
     r.convexityCodes = d.convexityCodes.data();
   }

@@ -50,10 +50,13 @@ TEST_F(Diagnosis, ModelClassAndConvexityOfModelsOfKnownCurvature) {
       {"smooth nonlinear", L"=EXP(B2)+C2", 2, L"=B2+C2", 1, 4, 3},
       {"nonsmooth", L"=ABS(B2)+C2", 2, L"=B2+C2", 1, 5, 0},
   };
+  // The same whether derivatives run over dependency lists (sparse) or every variable.
+  for (int sparse : {0, 1})
   for (const Case& c : cases) {
+    SCOPED_TRACE(sparse ? "sparse" : "dense");
     Define(c.objective, c.type, c.row1, c.relation1, L"=2*B2", 1);
     SetUpProblem();
-    ASSERT_EQ(Build(), 0) << c.what;
+    ASSERT_EQ(Build(1, sparse), 0) << c.what;
     EXPECT_EQ(bridge->ModelInfo(37), 0) << c.what << ": no class before a diagnosis";
     ASSERT_EQ(bridge->Diagnose(Context(), nullptr, 1, 1, 0), 0) << c.what;
     const DiagnosisRecord* d = bridge->Diagnosis();
