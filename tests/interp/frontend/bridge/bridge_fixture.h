@@ -20,6 +20,17 @@ namespace bridgetest {
 
 using BridgeFn = interp::InterpreterBridge* (*)();
 
+// A derivative entry as the engines' entry callback receives it, and a callback that collects them
+// into the std::vector<Entry> given as its user pointer.
+struct Entry {
+  int row, column;
+  double value;
+};
+inline int32_t Collect(SolveContext*, void* user, int32_t row, int32_t column, double value, double*) {
+  static_cast<std::vector<Entry>*>(user)->push_back({row, column, value});
+  return 1;
+}
+
 class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest() : wb(AMBREL_BRIDGE_TEST_MODULE) {}

@@ -11,15 +11,6 @@
 namespace bridgetest {
 namespace {
 
-struct Entry {
-  int row, column;
-  double value;
-};
-int32_t Collect(SolveContext*, void* user, int32_t row, int32_t column, double value, double*) {
-  static_cast<std::vector<Entry>*>(user)->push_back({row, column, value});
-  return 1;
-}
-
 // Entries by (row, column); a repeated entry fails the test.
 std::map<std::pair<int, int>, double> ByPosition(const std::vector<Entry>& entries) {
   std::map<std::pair<int, int>, double> out;

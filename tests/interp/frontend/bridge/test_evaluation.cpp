@@ -94,15 +94,6 @@ TEST_F(SmoothModel, OneAndTwoVariableEvaluationsChangeOnlyTheirVariables) {
   for (int i = 0; i < m; ++i) EXPECT_NEAR(f[static_cast<size_t>(i)], two[static_cast<size_t>(i)], 1e-12) << i;
 }
 
-struct Entry {
-  int row, column;
-  double value;
-};
-int32_t Collect(SolveContext*, void* user, int32_t row, int32_t column, double value, double*) {
-  static_cast<std::vector<Entry>*>(user)->push_back({row, column, value});
-  return 1;
-}
-
 TEST_F(SmoothModel, JacobianEntriesEqualCentralDifferencesThroughTheCells) {
   SetUpProblem();
   const int m = engine().Rows(), n = engine().Variables();
