@@ -19,7 +19,6 @@ class SensitivityWriter : RowReportState {
   bool Write(const ReportRecordView& view);
 
  private:
-  using Block = ModelRows::Block;
   // The table's two heading rows: "Cell", "Name", "Final Value", then the columns of the record.
   std::vector<std::vector<CString>> Headings(UINT valueUpper, UINT valueLower, UINT rangeUpper, UINT rangeLower) const;
   int32_t Width() const { return m_ranging ? 7 : 4; }
@@ -90,22 +89,15 @@ bool SensitivityWriter::WriteVariables() {
   TableCursor& cursor = *m_cursor;
   const bool hasSecond = m_record->hasSecond != 0;
   cursor.BeginTableRows(ReportString(2051), Headings(2065, hasSecond ? 2066 : 2073, 2067, 2068), Width());
-  Block block;
-  for (int32_t i = 0; i < m_view.variables; ++i) {
-    if (!Tick()) return false;
-    const ResultItem& item = m_record->variableItems[i];
-    const CString ref = m_rows.CellRef(item);
-    if (m_outline) m_rows.EnterVariableRow(block, item, ref, cursor);
+  const bool done = WriteVariableItems(*this, [this] { return Tick(); }, [&](int32_t i, const CString& ref, int32_t h) {
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_R8;
     value.dblVal = m_record->point[i];
-    WriteCommon(cursor.Row(), ref, value, m_record->variableValues[i]);
-    WriteRanging(cursor.Row(), m_record->perVariable, m_record->p, i);
-    cursor.NextRow();
-    if (m_outline)
-      m_rows.LeaveVariableRow(block, i + 1 < m_view.variables ? &m_record->variableItems[i + 1] : nullptr, cursor);
-  }
+    WriteCommon(h, ref, value, m_record->variableValues[i]);
+    WriteRanging(h, m_record->perVariable, m_record->p, i);
+  });
+  if (!done) return false;
   cursor.EndTable();
   return true;
 }
@@ -120,32 +112,14 @@ bool SensitivityWriter::WriteConstraints() {
   else
     cursor.BeginTable(ReportString(2054), m_view.variables > 0 ? std::vector<CString>{ReportString(2059)}
                                                                : std::vector<CString>{}, 0);
-  Block block;
-  for (int32_t j = 0; j < m_view.rows; ++j) {
-    if (!Tick()) return false;
-    const ResultItem& item = m_record->rowItems[j];
-    const CString ref = m_rows.CellRef(item);
-    CString rhsShown, rhsRef;
-    if (item.kind >= 1 && item.kind <= 3) rhsRef = m_rows.RightSide(item, rhsShown);
-    if (m_outline) {
-      if (!block.open || block.number != item.number) {
-        m_rows.OpenBlock(block, item.number, item.sheet, cursor);
-        block.firstRef = ref;
-        block.firstRhs = rhsRef;
-        block.rhsIsReference = rhsRef != rhsShown || rhsRef.Find(L'!') >= 0;
-      }
-      block.lastRef = ref;
-      block.lastRhs = rhsRef;
-      block.relation = RelationText(item.kind);
-    }
-    VARIANT value = Excel::g_excelApp.GetRange(ref.GetString()).GetValue2();
-    WriteCommon(cursor.Row(), ref, value, m_record->rowExtra[j]);
-    VariantClear(&value);
-    WriteRanging(cursor.Row(), m_record->perRow, m_record->q, j);
-    cursor.NextRow();
-    const bool last = j + 1 == m_view.rows || m_record->rowItems[j + 1].number != item.number;
-    if (m_outline && last) m_rows.CloseConstraintBlock(block, cursor);
-  }
+  const bool done =
+      WriteConstraintItems(*this, [this] { return Tick(); }, [&](int32_t j, const CString& ref, const CString&, int32_t h) {
+        VARIANT value = Excel::g_excelApp.GetRange(ref.GetString()).GetValue2();
+        WriteCommon(h, ref, value, m_record->rowExtra[j]);
+        VariantClear(&value);
+        WriteRanging(h, m_record->perRow, m_record->q, j);
+      });
+  if (!done) return false;
   cursor.EndTable();
   return true;
 }
