@@ -13,6 +13,7 @@
 #include "model/name_reads.h"
 #include "model/run_in_excel.h"
 #include "objectmodel/blocks.h"
+#include "objectmodel/buffers.h"
 #include "objectmodel/engines.h"
 #include "objectmodel/evaluators.h"
 #include "solve/result_records.h"
@@ -244,6 +245,22 @@ HRESULT OptIIS::get_NumConstraints(int32_t* value) {
   if (!value) return E_POINTER;
   *value = static_cast<int32_t>(subset.constraintIndices.size());
   return S_OK;
+}
+
+HRESULT OptIIS::Hand(ClassId id, const std::vector<int32_t>& values, IDispatch** value) {
+  if (!value) return E_POINTER;
+  *value = nullptr;
+  return MakeIntegerBuffer(id, std::make_shared<std::vector<int32_t>>(values), true, value);
+}
+HRESULT OptIIS::get_BoundIndex(IDispatch** value) { return Hand(ClassId::IntegerBufferRO, subset.boundIndices, value); }
+HRESULT OptIIS::get_BoundStatus(IDispatch** value) {
+  return Hand(ClassId::IIS_StatusBufferRO, subset.boundStatus, value);
+}
+HRESULT OptIIS::get_ConstraintIndex(IDispatch** value) {
+  return Hand(ClassId::IntegerBufferRO, subset.constraintIndices, value);
+}
+HRESULT OptIIS::get_ConstraintStatus(IDispatch** value) {
+  return Hand(ClassId::IIS_StatusBufferRO, subset.constraintStatus, value);
 }
 
 // ---- Solver --------------------------------------------------------------------------------------
@@ -559,6 +576,10 @@ const OleMemberDesc kSolverCollectionMembers[] = {
 const OleMemberDesc kOptIISMembers[] = {
     PropGet<&OptIIS::get_NumBounds>(1, L"NumBounds"),
     PropGet<&OptIIS::get_NumConstraints>(2, L"NumConstraints"),
+    PropGet<&OptIIS::get_BoundIndex>(3, L"BoundIndex"),
+    PropGet<&OptIIS::get_BoundStatus>(4, L"BoundStatus"),
+    PropGet<&OptIIS::get_ConstraintIndex>(5, L"ConstraintIndex"),
+    PropGet<&OptIIS::get_ConstraintStatus>(6, L"ConstraintStatus"),
 };
 const OleTypeDesc kSolverDesc = AMBREL_OM_INTERFACE_DESC(ClassId::Solver, kSolverMembers, nullptr);
 const OleTypeDesc kSolverCollectionDesc =

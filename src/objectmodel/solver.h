@@ -64,7 +64,15 @@ class OptIIS : public CDispatchObject<OptIIS, IOptIIS, ClassId::OptIIS> {
   AMBREL_OM_COM_MAP(OptIIS)
   HRESULT get_NumBounds(int32_t* value);
   HRESULT get_NumConstraints(int32_t* value);
+  HRESULT get_BoundIndex(IDispatch** value);
+  HRESULT get_BoundStatus(IDispatch** value);
+  HRESULT get_ConstraintIndex(IDispatch** value);
+  HRESULT get_ConstraintStatus(IDispatch** value);
   InfeasibleSubset subset;
+
+ private:
+  // A read-only buffer over a copy of one of the subset's vectors.
+  static HRESULT Hand(ClassId id, const std::vector<int32_t>& values, IDispatch** value);
 };
 
 class Solver : public CDispatchObject<Solver, ISolver, ClassId::Solver>, public CProblemChild {

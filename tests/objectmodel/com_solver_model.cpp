@@ -3,6 +3,8 @@
 //   max 3x + 2y  s.t.  x + y <= 4,  x + 3y <= 6,  x <= 3,  x, y >= 0
 // has its optimum 11 at x = 3, y = 1; the constraint rows use the variables in the pattern
 // (1 1), (1 1), (1 0).
+#include <algorithm>
+
 #include "om_fixture.h"
 
 namespace omtest {
@@ -92,6 +94,30 @@ TEST_F(SolverTest, FeasibleModelHasAnEmptyInfeasibleSubset) {
   CComPtr<IDispatch> iis = Get(solver, L"OptIIS").Object();
   EXPECT_EQ(Int(Get(iis, L"NumBounds")), 0);
   EXPECT_EQ(Int(Get(iis, L"NumConstraints")), 0);
+  CComPtr<IDispatch> indices = Get(iis, L"ConstraintIndex").Object();
+  ASSERT_TRUE(indices);
+  EXPECT_EQ(Get(indices, L"Item", {Var(0)}).hr, DISP_E_EXCEPTION);  // an empty subset
+}
+
+TEST_F(SolverTest, AnInfeasibleModelGivesItsConflictingRows) {
+  // x >= 5 on the cell of the third row (x <= 3): those two rows alone conflict.
+  excel.SetName(L"Sheet1", L"solver_lhs2", L"=Sheet1!$E$6");
+  excel.SetName(L"Sheet1", L"solver_rel2", L"=3");
+  excel.SetName(L"Sheet1", L"solver_rhs2", L"=5");
+  excel.SetName(L"Sheet1", L"solver_num", L"=2");
+  ASSERT_EQ(Do(solver, L"Optimize").hr, S_OK);
+  EXPECT_EQ(Int(Get(solver, L"OptimizeStatus")), 5);
+  ASSERT_EQ(Do(solver, L"IISFind").hr, S_OK);
+  CComPtr<IDispatch> iis = Get(solver, L"OptIIS").Object();
+  const int rows = Int(Get(iis, L"NumConstraints"));
+  CComPtr<IDispatch> indices = Get(iis, L"ConstraintIndex").Object();
+  std::vector<int> found;
+  for (int i = 0; i < rows; ++i) found.push_back(Int(Get(indices, L"Item", {Var(i)})));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<int>{2, 3}));
+  EXPECT_EQ(Int(Get(iis, L"NumBounds")), 0);
+  // The cells are as before the search.
+  EXPECT_EQ(excel.ActiveSheetName(), L"Sheet1");
 }
 
 TEST_F(SolverTest, DependCheckGivesTheConstraintPatternAndTheModelType) {
