@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "interp/frontend/adjustable_reader.h"
+#include "interp/frontend/cell_tag_reader.h"
+#include "interp/frontend/risk_reader.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 
@@ -37,9 +40,7 @@ bool CellFormulaParser::PrepareModel(FunctionTable* functions, VariableTable* va
   mask_ = conventionsMask;
   flags_ = flags;
   randomCalls_ = 0;
-  // No reader of another add-in's conventions is part of this system: a mask selecting one is
-  // refused rather than ignored.
-  if ((conventionsMask & 0x3F) != 0) return false;
+  if ((conventionsMask & kConventionReaderBits) != 0 && !RunConventionReaders()) return false;
   nonsmooth_.reset();
   if (flags & kParserNonsmoothTransform) {
     nonsmooth_ = makeNonsmoothTransform ? makeNonsmoothTransform() : std::make_unique<NonsmoothTransform>();
@@ -47,6 +48,65 @@ bool CellFormulaParser::PrepareModel(FunctionTable* functions, VariableTable* va
   }
   lookup_ = makeLookupRewriter ? makeLookupRewriter() : std::make_unique<LookupRewriter>();
   return lookup_ != nullptr;
+}
+
+bool CellFormulaParser::RunConventionReaders() {
+  conventionCounts = {};
+  // The simulation-model scan is not part of this build: its bit is refused rather than ignored.
+  if ((mask_ & kConventionSimulationScan) || (mask_ & ~(kConventionReaderBits | kConventionFamilyBits)))
+    return ReaderFailure(context_, L"conventions mask");
+  if (!conventionSource) return ReaderFailure(context_, L"no workbook source for the conventions readers");
+  const ConventionTarget target{this, context_, functions_, variables_, uncertainty};
+  ConventionCounts& c = conventionCounts;
+  if (mask_ & kConventionAdjustableReader) {
+    AdjustableReader reader(*conventionSource, target);
+    if (!reader.Read(c.objectiveSense, c.constraints, c.variables)) return false;
+  }
+  int32_t count = 0;
+  if (mask_ & kConventionRiskReader) {
+    if (!RiskReader(*conventionSource, target).Read(count)) return false;
+    c.outputs += count;
+  }
+  if (mask_ & kConventionXlsimReader) {
+    if (!XlsimReader(*conventionSource, target).Read(count)) return false;
+    c.outputs += count;
+  }
+  if (mask_ & kConventionCellTagReader) {
+    CellTagReader reader(*conventionSource, target);
+    if (!reader.Read(count, c.assumptions, c.correlations, c.decisions)) return false;
+    c.outputs += count;
+  }
+  return true;
+}
+
+bool CellFormulaParser::CompileGeneratedCall(CellNode* target, int32_t id, std::wstring_view name,
+                                             const std::vector<GeneratedArgument>& arguments) {
+  if (!target) return false;
+  auto code = std::make_unique<ByteCodeBuffer>(context_, static_cast<int32_t>(4 * (arguments.size() + 2)));
+  for (const GeneratedArgument& a : arguments) {
+    CellNode* node = a.node;
+    if (node) target->precedents.AddUnique(node);
+    else node = ConstantNode(NumberLiteralKey(kKindReal, a.number), kKindReal, a.number);
+    if (!node) return false;
+    code->EmitOpcode(a.node ? kOpReference : kOpNumber);
+    code->EmitOperand(node->id());
+  }
+  CatalogueRecord record;
+  record.id = static_cast<int16_t>(id);
+  record.name = std::wstring(name);
+  CellNode* call = MakeCallNode(record, static_cast<int32_t>(arguments.size()));
+  if (!call) return false;
+  target->precedents.AddUnique(call);
+  code->EmitOpcode(kOpCall);
+  code->EmitOperand(call->id());
+  code->EmitOpcode(kOpEnd);
+  if (context_->errorCount != 0) return false;
+  if (!target->formula) target->formula = std::make_unique<CellFormula>();
+  target->formula->formulaText.clear();
+  target->formula->hasText = false;
+  if (catalogue_->IsVolatileFunction(id)) target->formula->isVolatile = true;
+  target->SetCode(std::move(code));
+  return true;
 }
 
 std::wstring CellFormulaParser::ReferenceKey(std::wstring_view text) const {

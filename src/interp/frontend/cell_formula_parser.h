@@ -17,10 +17,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interp/frontend/build_host.h"
 #include "interp/frontend/byte_code.h"
 #include "interp/frontend/cell_node.h"
+#include "interp/frontend/convention_reader.h"
 #include "interp/frontend/formula_lexer.h"
 #include "interp/frontend/function_catalogue.h"
 #include "interp/frontend/model_tables.h"
@@ -79,6 +81,24 @@ class CellFormulaParser {
   ByteCodeBuffer* code() const { return code_.get(); }
   CellNode* currentNode() const { return current_; }
 
+  // What the readers of other add-ins' conventions (reader bits of the mask) read and fill: the
+  // workbook's names and found cells, and the uncertainty model that correlations go to. A mask
+  // with a reader bit fails PrepareModel without a source.
+  ConventionSource* conventionSource = nullptr;
+  UncertaintyModel* uncertainty = nullptr;
+  ConventionCounts conventionCounts;
+  // An argument of code a reader builds: a node pushed by reference, or (no node) a number.
+  struct GeneratedArgument {
+    CellNode* node = nullptr;
+    double number = 0;
+  };
+  // Gives target compiled code that calls catalogue function id (canonical name) on the
+  // arguments, replacing any formula text it had; the argument nodes and the call node become its
+  // precedents. Numbers are keyed exactly, so equal values share one constant node.
+  bool CompileGeneratedCall(CellNode* target, int32_t id, std::wstring_view name,
+                            const std::vector<GeneratedArgument>& arguments);
+  WorkbookReader* workbookReader() const { return reader_; }
+
   NodeTable& nodes() { return nodes_; }
   uint32_t conventionsMask() const { return mask_; }
   int32_t flags() const { return flags_; }
@@ -107,6 +127,7 @@ class CellFormulaParser {
   void EnterNode(CellNode* node);
   std::wstring ReferenceKey(std::wstring_view text) const;
   void Fail(int32_t code, std::wstring_view detail = {});
+  bool RunConventionReaders();
 
   InterpreterContext* context_;
   WorkbookReader* reader_;

@@ -74,6 +74,7 @@ enum FunctionKind : int32_t {
   kFunctionEqual = 1,
   kFunctionLessEqual = 3,
   kFunctionGreaterEqual = 5,
+  kFunctionOutput = 10,  // a simulation output: evaluated, never a constraint
 };
 
 struct ProblemFunction {
