@@ -41,6 +41,17 @@ bool LinkToken(std::wstring_view token, int32_t& k) {
   return true;
 }
 
+// The reference a linked name holds: its value text without the lead, up to "+" or the end, the
+// double quotes of a string constant left out, lower-cased.
+std::wstring LinkedText(std::wstring_view text) {
+  std::wstring out;
+  for (wchar_t c : SkipNameTextLead(text, false)) {
+    if (c == L'+') break;
+    if (c != L'"') out.push_back(c);
+  }
+  return LowerText(Trimmed(out));
+}
+
 }  // namespace
 
 CellTagDistribution CellTagDistributionOf(std::wstring_view token) {
@@ -138,10 +149,7 @@ CellTagReader::Outcome CellTagReader::ReadAssumption(int32_t n) {
     if (LinkToken(t, k)) {
       std::wstring text;
       if (!source_.NameText(sheet_, Numbered(L"ZA%dR%d", n, k), text)) return Fail(Numbered(L"ZA%dR%d", n, k) + L": missing");
-      std::wstring_view v = text;
-      while (!v.empty() && (v.front() == L' ' || v.front() == L'=')) v.remove_prefix(1);
-      v = v.substr(0, v.find(L'+'));
-      parameters.push_back({0, LowerText(Trimmed(v))});
+      parameters.push_back({0, LinkedText(text)});
       if (i + 2 >= tokens.size()) return Fail(name + L": list cut short after a linked parameter");
       i += 2;
     } else if (t == L"?") {
@@ -185,9 +193,7 @@ CellTagReader::Outcome CellTagReader::ReadCorrelation(int32_t n) {
   if (LinkToken(tokens[1], k)) {
     std::wstring text;
     if (!source_.NameText(sheet_, Numbered(L"ZC%dR%d", n, k), text)) return Fail(Numbered(L"ZC%dR%d", n, k) + L": missing");
-    std::wstring_view v = text;
-    while (!v.empty() && (v.front() == L' ' || v.front() == L'=')) v.remove_prefix(1);
-    if (!Reference(v, second)) return Fail(name + L": second cell is not a reference");
+    if (!Reference(LinkedText(text), second)) return Fail(name + L": second cell is not a reference");
   } else if (!Reference(tokens[1], second)) {
     return Fail(name + L": second cell is not a reference");
   }

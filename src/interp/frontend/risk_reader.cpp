@@ -4,6 +4,7 @@
 
 #include "interp/frontend/cell_formula_parser.h"
 #include "interp/frontend/model_tables.h"
+#include "interp/values/interpreter_context.h"
 
 namespace interp {
 
@@ -120,7 +121,9 @@ bool XlsimReader::Read(int32_t& count) {
   count = 0;
   std::vector<CellRange> outputs;
   if (!ReadOutputs(outputs)) return ReaderFailure(target_.context, L"XLSIMSIM: malformed output list");
-  ReadParam(outputs);  // a parameter definition that does not read is left out
+  // A parameter definition that does not read is left out, with what reading it recorded.
+  const bool clean = target_.context->errorCount == 0;
+  if (!ReadParam(outputs) && clean) ResetFirstError(target_.context);
   for (const CellRange& r : outputs) {
     // A range listed twice is one output.
     bool seen = false;

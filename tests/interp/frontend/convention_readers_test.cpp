@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ bool ContainsIgnoringCase(std::wstring_view text, std::wstring_view part) {
 }
 
 // The model workbook as the readers see it, answered from the stand-in spreadsheet. The stand-in
-// has no cell styles: the cells of the style "Adjustable" are listed by the test.
+// has no cell styles, and refuses names that read as cell addresses (ZF105, as a wide grid reads
+// it): the cells of the style "Adjustable" and such sheet-level names are listed by the test.
 class StandInConventionSource : public ConventionSource {
  public:
   StandInConventionSource(sheet::Application& app, sheet::Workbook& book) : app_(app), book_(book) {}
@@ -55,6 +57,10 @@ class StandInConventionSource : public ConventionSource {
     return true;
   }
   bool NameText(int32_t sheetNumber, std::wstring_view name, std::wstring& text) override {
+    if (auto t = sheetNames.find({sheetNumber, std::wstring(name)}); t != sheetNames.end()) {
+      text = t->second;
+      return true;
+    }
     const sheet::DefinedName* n = nullptr;
     if (sheetNumber >= 1 && static_cast<size_t>(sheetNumber) <= book_.SheetCount())
       n = book_.FindName(name, &book_.sheet(static_cast<size_t>(sheetNumber - 1)));
@@ -78,6 +84,7 @@ class StandInConventionSource : public ConventionSource {
   }
 
   std::vector<CellRange> adjustable;
+  std::map<std::pair<int32_t, std::wstring>, std::wstring> sheetNames;  // value texts as written
   bool searchable = true;
 
  private:
@@ -204,6 +211,21 @@ TEST_F(ConventionReaders, XlsimParamTargetCallsXlsimParamOfItsSource) {
   EXPECT_EQ(call->key(), L"xlsim_param");
   EXPECT_EQ(call->value.real(), 1150 + 65536.0);  // id and one argument
   EXPECT_TRUE(target->precedents.Contains(source));
+}
+
+TEST_F(ConventionReaders, XlsimParamThatDoesNotReadIsLeftOut) {
+  Put(L"B1", L"3");
+  NameFormula(L"XLSIMSIM", L"={\"Sim\",1,\"o\",\"B1\"}");
+  for (const wchar_t* param : {L"Param,D1,x,x,x,x,x,x,not a cell,A2", L"Param,D1,x", L"Other,D1,x,x,x,x,x,x,A1,A2"}) {
+    SCOPED_TRACE(std::wstring(param).c_str());
+    book.DeleteName(L"XLSIMPARAM");
+    Name(L"XLSIMPARAM", param);
+    functions.functions.clear();
+    ASSERT_TRUE(Prepare(kConventionXlsimReader));
+    EXPECT_EQ(context.errorCount, 0);
+    ASSERT_TRUE(parser->ParseAll());
+    EXPECT_EQ(Instructions(NodeAt(L"a2")).size(), 0u);
+  }
 }
 
 TEST_F(ConventionReaders, XlsimMalformedListsFailTheBuild) {
@@ -367,6 +389,181 @@ TEST_F(AdjustableModel, MalformedCallsFail) {
     ResetFirstError(&context);
     PutText(L"D1", call);
     EXPECT_FALSE(Prepare(kConventionAdjustableReader));
+    EXPECT_EQ(context.firstErrorCode, kInterpInvalidExpression);
+  }
+}
+
+// ---- hidden cell-tag names ----
+
+class CellTagModel : public ConventionReaders {
+ protected:
+  void SetUp() override {
+    Put(L"A1", L"1");
+    Put(L"A2", L"2");
+    Put(L"B1", L"=A1*3");
+    Put(L"D1", L"7");
+    library.conventionsMask = kConventionCbNames;
+  }
+  // A hidden name of sheet 1 whose value is the text as a string constant.
+  void Tag(const std::wstring& name, const std::wstring& text) { source.sheetNames[{1, name}] = L"=\"" + text + L"\""; }
+  // The values of the constant arguments of a cell's code, in order (a reference gives NaN).
+  std::vector<double> Arguments(CellNode* node) {
+    std::vector<double> out;
+    const std::vector<int32_t> p = Instructions(node);
+    for (size_t i = 0; i + 1 < p.size(); i += 2) {
+      if (p[i] == kOpNumber) out.push_back(parser->nodes().ById(p[i + 1])->value.real());
+      else if (p[i] == kOpReference) out.push_back(std::numeric_limits<double>::quiet_NaN());
+    }
+    return out;
+  }
+};
+
+TEST_F(CellTagModel, NumberedNamesAreReadDownFromTheHighestSkippingGaps) {
+  Tag(L"ZA0F", L"2+105");
+  Tag(L"ZF105", L"B1+x");
+  Tag(L"ZF103", L"A2");
+  ASSERT_TRUE(Prepare(kConventionCellTagReader));
+  EXPECT_EQ(Functions(), (Outputs{{L"b1", kFunctionOutput}, {L"a2", kFunctionOutput}}));
+  EXPECT_EQ(parser->conventionCounts.outputs, 2);
+}
+
+TEST_F(CellTagModel, TooFewNumberedNamesFail) {
+  Tag(L"ZA0F", L"2+105");
+  Tag(L"ZF105", L"B1");
+  EXPECT_FALSE(Prepare(kConventionCellTagReader));
+  EXPECT_EQ(context.firstErrorCode, kInterpInvalidExpression);
+}
+
+TEST_F(CellTagModel, SheetWithoutHeadersContributesNothing) {
+  Tag(L"ZF105", L"B1");  // no header: not read
+  ASSERT_TRUE(Prepare(kConventionCellTagReader));
+  EXPECT_TRUE(functions.functions.empty());
+  EXPECT_EQ(variables.count(), 0);
+}
+
+TEST_F(CellTagModel, DistributionKindsFromTheSecondToken) {
+  struct Case {
+    const wchar_t* token;
+    int32_t id;
+    const wchar_t* name;
+  };
+  const Case cases[] = {{L"a", 1220, L"cb_normal"},     {L"Aq", 1220, L"cb_normal"},    {L"pa", 1218, L"cb_minextreme"},
+                        {L"pb", 1217, L"cb_maxextreme"}, {L"p", 1217, L"cb_maxextreme"}, {L"q", 1219, L"cb_negbinomial"},
+                        {L"l", 1204, L"cb_custom"},      {L"j", 1201, L"cb_beta"},       {L"z", 0, nullptr},
+                        {L"", 0, nullptr}};
+  for (const Case& c : cases) {
+    const CellTagDistribution d = CellTagDistributionOf(c.token);
+    EXPECT_EQ(d.id, c.id) << std::wstring(c.token).c_str();
+    if (c.name) EXPECT_EQ(std::wstring(d.name), c.name);
+  }
+}
+
+TEST_F(CellTagModel, AssumptionCellCallsItsDistribution) {
+  Tag(L"ZA0A", L"2+102");
+  Tag(L"ZA102", L"A1+pa+x+3+1.5");
+  Tag(L"ZA101", L"A2+a+x+10+?+2");
+  ASSERT_TRUE(Prepare(kConventionCellTagReader));
+  EXPECT_EQ(parser->conventionCounts.assumptions, 2);
+  CellNode* a1 = NodeAt(L"a1");
+  ASSERT_NE(a1, nullptr);
+  EXPECT_EQ(CalledNode(a1)->key(), L"cb_minextreme");
+  EXPECT_EQ(Arguments(a1), (std::vector<double>{3, 1.5}));
+  CellNode* a2 = NodeAt(L"a2");
+  EXPECT_EQ(Arguments(a2), (std::vector<double>{10, 2}));  // "?" left out
+  EXPECT_EQ(CalledNode(a2)->value.real(), 1220 + 2 * 65536.0);
+}
+
+TEST_F(CellTagModel, InfiniteAndSharedAndDistinctConstants) {
+  Tag(L"ZA0A", L"2+101");
+  Tag(L"ZA101", L"A1+f+x+\"-\"+\"+\"");
+  Tag(L"ZA100", L"A2+b+x+1.0000001+1.0000002+1.0000001");
+  ASSERT_TRUE(Prepare(kConventionCellTagReader));
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(Arguments(NodeAt(L"a1")), (std::vector<double>{-inf, inf}));
+  const std::vector<int32_t> p = Instructions(NodeAt(L"a2"));
+  ASSERT_GE(p.size(), 6u);
+  EXPECT_EQ(p[1], p[5]) << "equal values share one constant node";
+  EXPECT_NE(p[1], p[3]) << "values that print alike in six digits are different constants";
+  EXPECT_EQ(Arguments(NodeAt(L"a2")), (std::vector<double>{1.0000001, 1.0000002, 1.0000001}));
+}
+
+TEST_F(CellTagModel, LinkedParametersReferToCellsOrTheirOwnValue) {
+  Tag(L"ZA0A", L"1+101");
+  Tag(L"ZA101", L"A1+a+x+<1+u+v+<2+u+v");
+  Tag(L"ZA101R1", L"D1");
+  Tag(L"ZA101R2", L"A1");  // the assumption cell itself: its value
+  ASSERT_TRUE(Prepare(kConventionCellTagReader));
+  CellNode* a1 = NodeAt(L"a1");
+  const std::vector<int32_t> p = Instructions(a1);
+  ASSERT_GE(p.size(), 4u);
+  EXPECT_EQ(p[0], kOpReference);
+  EXPECT_EQ(p[1], NodeAt(L"d1")->id());
+  EXPECT_TRUE(a1->precedents.Contains(NodeAt(L"d1")));
+  EXPECT_EQ(p[2], kOpNumber);
+  EXPECT_EQ(parser->nodes().ById(p[3])->value.real(), 1);
+}
+
+TEST_F(CellTagModel, CorrelationsAndDecisions) {
+  Tag(L"ZA0C", L"2+101");
+  Tag(L"ZC101", L"A1+<1+x+0.5");
+  Tag(L"ZC101R1", L"D1");
+  Tag(L"ZC100", L"A2+A1+x+-0.25");
+  Tag(L"ZA0D", L"1+100");
+  Tag(L"ZD100", L"E1:E2");
+  ASSERT_TRUE(Prepare(kConventionCellTagReader));
+  ASSERT_EQ(uncertainty.namedEntries.size(), 2u);
+  const CorrelationMatrix& first = *uncertainty.namedEntries[0];
+  EXPECT_EQ(first.matrix[1][2], 0.5);
+  EXPECT_EQ(first.matrix[2][1], 0.5);
+  EXPECT_EQ(*first.names[1], L"a1");
+  EXPECT_EQ(*first.names[2], L"d1");
+  EXPECT_EQ(uncertainty.namedEntries[1]->matrix[1][2], -0.25);
+  EXPECT_EQ(variables.count(), 2);
+  EXPECT_EQ(variables[1].cell, (CellRef{0, 1, 1, 5}));
+  EXPECT_EQ(variables[2].cell, (CellRef{0, 1, 2, 5}));
+  EXPECT_EQ(parser->conventionCounts.correlations, 2);
+  EXPECT_EQ(parser->conventionCounts.decisions, 1);
+}
+
+TEST_F(CellTagModel, ReadModelParsesAndEvaluates) {
+  Tag(L"ZA0A", L"1+101");
+  Tag(L"ZA101", L"A1+f+x+2+3");  // uniform on [2, 3]
+  Tag(L"ZA0F", L"1+101");
+  Tag(L"ZF101", L"B1");
+  ASSERT_TRUE(Prepare(kConventionCellTagReader));
+  ASSERT_TRUE(parser->ParseAll());
+  evaluator = std::make_unique<FormulaEvaluator>(&context, parser.get(), &functions, &variables);
+  const TypedValue* v = evaluator->EvaluateCell(0, {});
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->kind(), kKindReal);
+  EXPECT_GE(v->real(), 6);  // B1 = A1 * 3 with A1 drawn from [2, 3]
+  EXPECT_LE(v->real(), 9);
+}
+
+TEST_F(CellTagModel, MalformedNamesFailTheBuild) {
+  struct Case {
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> names;
+    const wchar_t* why;
+  };
+  const Case cases[] = {
+      {{{L"ZA0A", L"1+101"}, {L"ZA101", L"A1+z+x+1"}}, L"unknown distribution"},
+      {{{L"ZA0A", L"1+101"}, {L"ZA101", L"A1+a+x+1+abc"}}, L"parameter not a number"},
+      {{{L"ZA0A", L"1+101"}, {L"ZA101", L"A1+a+x+<3+u+v"}}, L"missing linked name"},
+      {{{L"ZA0A", L"1+101"}, {L"ZA101", L"A1+a+x+<3"}, {L"ZA101R3", L"D1"}}, L"list cut short after a link"},
+      {{{L"ZA0F", L"1+101"}, {L"ZF101", L"no cell"}}, L"forecast without a cell"},
+      {{{L"ZA0C", L"1+101"}, {L"ZC101", L"A1+D1+x+2"}}, L"coefficient out of range"},
+      {{{L"ZA0D", L"1+101"}, {L"ZD101", L""}}, L"decision without a cell"},
+      {{{L"ZA0D", L"two+101"}}, L"malformed header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.why).c_str());
+    source.sheetNames.clear();
+    for (const auto& [name, text] : c.names) Tag(name, text);
+    functions.functions.clear();
+    variables = VariableTable();
+    context.errorCount = 0;
+    ResetFirstError(&context);
+    EXPECT_FALSE(Prepare(kConventionCellTagReader));
     EXPECT_EQ(context.firstErrorCode, kInterpInvalidExpression);
   }
 }
