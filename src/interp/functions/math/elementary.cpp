@@ -27,6 +27,14 @@
 
 namespace interp {
 
+// Out of line: inlined, the compiler cannot see that the slot outlives the callers' temporaries and
+// warns at every caller.
+const TypedValue& InResultSlot(InterpreterContext* context, const TypedValue& r) {
+  TypedValue& slot = context->Result();
+  if (&r != &slot) slot.Assign(r);
+  return slot;
+}
+
 namespace {
 
 TrialVectorResult TrialVectorOp(int32_t op, const TrialVector& v) {

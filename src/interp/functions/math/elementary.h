@@ -29,7 +29,7 @@ const TypedValue& EvalTanh(const TypedValue& x);
 
 // An operation's result on temporaries handed back as the function's result: the context's result
 // slot (a copy when the operation answered elsewhere), never a reference into a temporary.
-inline const TypedValue& InResultSlot(InterpreterContext* context, const TypedValue& r);
+const TypedValue& InResultSlot(InterpreterContext* context, const TypedValue& r);
 
 // A domain test made before a function runs: for plain and derivative values the value fails,
 // for an interval every point fails. Kinds that are not tested never fail.
@@ -45,14 +45,3 @@ bool FailsDomain(const TypedValue& x, const DomainBounds& bounds);
 
 }  // namespace interp
 
-#include "interp/values/interpreter_context.h"
-
-namespace interp {
-
-inline const TypedValue& InResultSlot(InterpreterContext* context, const TypedValue& r) {
-  TypedValue& slot = context->Result();
-  if (&r != &slot) slot.Assign(r);
-  return slot;
-}
-
-}  // namespace interp
