@@ -83,10 +83,15 @@ TEST_F(SparseModel, SparseDerivativesEqualTheDenseOnesAndDifferencesThroughTheCe
       // Every non-zero difference is an entry; the row without variables has none.
       for (int i = 0; i < m; ++i)
         for (int j = 0; j < n; ++j)
-          if (std::fabs(expected[p][static_cast<size_t>(i * n + j)]) > 1e-6) EXPECT_TRUE(got.count({i, j})) << i << "," << j;
+          if (std::fabs(expected[p][static_cast<size_t>(i * n + j)]) > 1e-6) {
+            EXPECT_TRUE(got.count({i, j})) << i << "," << j;
+          }
       for (const auto& [at, value] : got) EXPECT_NE(at.first, 3) << "E5 depends on no variable";
-      if (sparse == 0) dense[static_cast<int>(p)] = got;
-      else EXPECT_EQ(got, dense[static_cast<int>(p)]) << "point " << p;
+      if (sparse == 0) {
+        dense[static_cast<int>(p)] = got;
+      } else {
+        EXPECT_EQ(got, dense[static_cast<int>(p)]) << "point " << p;
+      }
 
       // The objective's gradient comes back over every variable, zero where it does not depend.
       std::vector<double> gradient(static_cast<size_t>(n), -99);
