@@ -7,13 +7,12 @@ report's layout changes; CI needs no Gnumeric.
 
     make_engine_reports_ssconvert.py XLHOST AMBREL32_XLL
 """
-import csv
-import glob
 import os
 import subprocess
 import sys
 import tempfile
 
+from ssconvert_reading import read_sheets, write_tsv
 from test_engine_reports_road import LINEARITY
 from xlhost_road import write_book
 
@@ -33,18 +32,9 @@ def main(xlhost, addin):
         saved = os.path.join(folder, "saved.xlsx")
         subprocess.run([xlhost, "run", book, script, "--save", saved, "--registry", registry], check=True,
                        capture_output=True)
-        subprocess.run(["ssconvert", "-S", saved, os.path.join(folder, "sheet-%s.csv")], check=True,
-                       capture_output=True)
-        with open(os.path.join(folder, "sheet-Linearity Report 1.csv"), newline="", encoding="utf-8") as f:
-            rows = list(csv.reader(f))
-        with open(os.path.join(HERE, "engine_reports_ssconvert.tsv"), "w", encoding="utf-8") as f:
-            f.write("# cell\tvalue of the Linearity report as ssconvert reads it (make_engine_reports_ssconvert.py)\n")
-            for r in range(6, 21):
-                row = rows[r - 1] if r - 1 < len(rows) else []
-                for c in range(6):
-                    value = row[c] if c < len(row) else ""
-                    if value != "":
-                        f.write(f"{'ABCDEF'[c]}{r}\t{value}\n")
+        found = read_sheets(saved, ["Linearity Report 1"], range(6, 21), 6)
+    write_tsv(os.path.join(HERE, "engine_reports_ssconvert.tsv"),
+              "text of the Linearity report cell as ssconvert reads it (make_engine_reports_ssconvert.py)", found)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ import zipfile
 import numpy
 import openpyxl
 
+from ssconvert_reading import check_against, load_tsv
 from xlhost_road import RoadCase, write_book
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -200,14 +201,7 @@ class EngineReportsRoad(RoadCase):
             20: [None, "$C$3", "", 2, "$C$3<=4", "Yes"]})
         self.assertEqual([ws[f"{c}13"].number_format for c in "DEF"], ["0.0%", "0.0%", "General"])
         # Gnumeric reads the same report (its reading kept as data by make_engine_reports_ssconvert.py).
-        with open(os.path.join(HERE, "engine_reports_ssconvert.tsv"), encoding="utf-8") as f:
-            gnumeric = dict(line.rstrip("\n").split("\t") for line in f if not line.startswith("#"))
-        for cell, text in gnumeric.items():
-            value = ws[cell].value
-            if isinstance(value, (int, float)):
-                self.assertAlmostEqual(value, float(text), msg=cell)
-            else:
-                self.assertEqual(value, text, cell)
+        check_against(self, {"Linearity Report 1": ws}, load_tsv(os.path.join(HERE, "engine_reports_ssconvert.tsv")))
 
     def check_model(self, model, lines):
         sheets, names = model

@@ -11,9 +11,21 @@ import unittest
 
 import openpyxl
 
+from ssconvert_reading import check_against, load_tsv
 from xlhost_road import RoadCase, write_book
 
 EXAMPLES = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Runs whose report sheets Gnumeric read once (make_solve_reports_ssconvert.py): book, macro lines,
+# report sheets; the rows and columns kept.
+GNUMERIC_RUNS = [
+    ("product-mix.xlsx", ["SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1, ReportArray:=Array(1, 2, 3)"],
+     ["Answer Report 1", "Sensitivity Report 1", "Limits Report 1"]),
+    ("product-mix.xlsx", ['SolverAdd CellRef:="$F$12", Relation:=3, FormulaText:="2000"', "SolverSolve UserFinish:=True",
+                          'SolverFinish KeepFinal:=1, ReportDesc:=Array("Feasibility")'], ["Feasibility Report 1"]),
+]
+GNUMERIC_ROWS, GNUMERIC_COLUMNS = range(7, 46), 10
 
 
 class ReportsRoad(RoadCase):
@@ -79,6 +91,15 @@ class ReportsRoad(RoadCase):
         shutil.copy(os.path.join(EXAMPLES, "product-mix.xlsx"), plain)
         _, _, plain_saved = self.run_lines(plain, ["SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1"])
         self.assertEqual(self.names_and_cells(saved, "Sheet1!A1:F12"), self.names_and_cells(plain_saved, "Sheet1!A1:F12"))
+
+    def test_gnumeric_reads_the_reports_as_openpyxl_does(self):
+        self.register()
+        expected = load_tsv(os.path.join(HERE, "solve_reports_ssconvert.tsv"))
+        for book, lines, sheets in GNUMERIC_RUNS:
+            with self.subTest(sheets=sheets):
+                _, _, saved = self.run_lines(self.fresh_copy(book), lines)
+                check_against(self, openpyxl.load_workbook(saved),
+                              {key: text for key, text in expected.items() if key[0] in sheets})
 
     def test_a_second_report_counts_up_and_a_restore_keeps_the_report_of_the_final_point(self):
         self.register()

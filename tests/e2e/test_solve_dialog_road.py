@@ -11,6 +11,8 @@ import shutil
 import sys
 import unittest
 
+import openpyxl
+
 from test_macro_solve_road import cell_values
 from xlhost_road import RoadCase, write_book
 
@@ -165,6 +167,30 @@ class SolveDialogRoad(RoadCase):
         out, _ = self.ui([MENU, "click Solve", "click OK"])
         listed = [line for line in self.renderings(out, "Solver Results")[0][1] if line.startswith("list 1044")]
         self.assertEqual(listed, ['list 1044 items "Answer" "Sensitivity" "Limits"'])
+
+    def test_reports_chosen_in_solver_results_are_written_and_the_model_sheet_stays_active(self):
+        """Answer and Limits picked in the list: both sheets written, the model sheet still active,
+        the kept optimum as without reports; the recorder's finish line names the keep choice only."""
+        out, saved = self.ui([MENU, "click Solve", "select 1044 Answer", "select 1044 Limits", "click OK"])
+        self.assertIn(f'static 1154 "{FOUND}"', self.renderings(out, "Solver Results")[0][1])
+        wb = openpyxl.load_workbook(saved)
+        self.assertIn("Answer Report 1", wb.sheetnames)
+        self.assertIn("Limits Report 1", wb.sheetnames)
+        self.assertNotIn("Sensitivity Report 1", wb.sheetnames)
+        model = openpyxl.load_workbook(os.path.join(EXAMPLES, "product-mix.xlsx")).active.title
+        self.assertEqual(wb.active.title, model)
+        self.assertAlmostEqual(float(self.show(saved, "F12")["F12"]), 1425, places=6)
+        self.assertEqual(self.records(out)[-1], "SolverFinish KeepFinal:=1")
+
+    def test_an_infeasible_model_offers_the_feasibility_reports_and_writes_the_one_chosen(self):
+        # The product mix asked for more profit than its optimum: an infeasible LP.
+        out, saved = self.ui([MENU, "click &Add", "type 1029 $F$12", "select 1026 >=", "type 1030 2000",
+                              "click OK", "click Solve", "select 1044 Feasibility", "click OK"])
+        results = self.renderings(out, "Solver Results")[0][1]
+        self.assertIn(f'static 1154 "{INFEASIBLE}"', results)
+        listed = [line for line in results if line.startswith("list 1044")]
+        self.assertEqual(listed, ['list 1044 items "Feasibility" "Feasibility-Bounds"'])
+        self.assertIn("Feasibility Report 1", openpyxl.load_workbook(saved).sheetnames)
 
     # ----- Show Trial Solution -----
 
