@@ -6,6 +6,7 @@
 #include "interp/frontend/adjustable_reader.h"
 #include "interp/frontend/cell_tag_reader.h"
 #include "interp/frontend/risk_reader.h"
+#include "interp/frontend/simulation_scan.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 
@@ -26,6 +27,8 @@ CellFormulaParser::CellFormulaParser(InterpreterContext* context, WorkbookReader
   ResetFirstError(context_);
   if (reader_) reader_->Bind(context_, &nodes_);
 }
+
+CellFormulaParser::~CellFormulaParser() = default;
 
 void CellFormulaParser::Fail(int32_t code, std::wstring_view detail) {
   RecordError(context_, code, detail, current_ ? current_->Cell() : nullptr);
@@ -52,9 +55,7 @@ bool CellFormulaParser::PrepareModel(FunctionTable* functions, VariableTable* va
 
 bool CellFormulaParser::RunConventionReaders() {
   conventionCounts = {};
-  // The simulation-model scan is not part of this build: its bit is refused rather than ignored.
-  if ((mask_ & kConventionSimulationScan) || (mask_ & ~(kConventionReaderBits | kConventionFamilyBits)))
-    return ReaderFailure(context_, L"conventions mask");
+  if (mask_ & ~(kConventionReaderBits | kConventionFamilyBits)) return ReaderFailure(context_, L"conventions mask");
   if (!conventionSource) return ReaderFailure(context_, L"no workbook source for the conventions readers");
   const ConventionTarget target{this, context_, functions_, variables_, uncertainty};
   ConventionCounts& c = conventionCounts;
@@ -63,6 +64,14 @@ bool CellFormulaParser::RunConventionReaders() {
     if (!reader.Read(c.objectiveSense, c.constraints, c.variables)) return false;
   }
   int32_t count = 0;
+  if (mask_ & kConventionSimulationScan) {
+    // One scanner per parser, kept with its options and certified distributions.
+    if (!simulationScanner_) simulationScanner_ = std::make_unique<SimModelScanner>(*conventionSource, target);
+    int32_t certify = 0;
+    if (!simulationScanner_->Scan((flags_ & kParserSimulationScan) != 0, count, c.assumptions, certify)) return false;
+    c.outputs += count;
+    randomCalls_ = c.assumptions;  // calls met while parsing are numbered after the scanned cells
+  }
   if (mask_ & kConventionRiskReader) {
     if (!RiskReader(*conventionSource, target).Read(count)) return false;
     c.outputs += count;

@@ -31,6 +31,8 @@
 
 namespace interp {
 
+class SimModelScanner;
+
 // Bits of PrepareModel's flags.
 enum ParserFlags : int32_t {
   kParserSimulationScan = 0x01,
@@ -59,6 +61,7 @@ constexpr int32_t kMaxNestingDepth = 256;
 class CellFormulaParser {
  public:
   CellFormulaParser(InterpreterContext* context, WorkbookReader* reader, FunctionCatalogue* catalogue);
+  ~CellFormulaParser();
 
   bool PrepareModel(FunctionTable* functions, VariableTable* variables, uint32_t conventionsMask, int32_t flags);
   bool ParseAll();
@@ -98,6 +101,8 @@ class CellFormulaParser {
   bool CompileGeneratedCall(CellNode* target, int32_t id, std::wstring_view name,
                             const std::vector<GeneratedArgument>& arguments);
   WorkbookReader* workbookReader() const { return reader_; }
+  // The simulation-model scanner, once a mask with its bit has run it.
+  SimModelScanner* simulationScanner() const { return simulationScanner_.get(); }
 
   NodeTable& nodes() { return nodes_; }
   uint32_t conventionsMask() const { return mask_; }
@@ -151,6 +156,7 @@ class CellFormulaParser {
   int32_t flags_ = 0;
   std::unique_ptr<NonsmoothTransform> nonsmooth_;
   std::unique_ptr<LookupRewriter> lookup_;
+  std::unique_ptr<SimModelScanner> simulationScanner_;
 };
 
 }  // namespace interp

@@ -12,6 +12,7 @@
 #include "frontend_fixture.h"
 #include "interp/frontend/adjustable_reader.h"
 #include "interp/frontend/cell_tag_reader.h"
+#include "interp/frontend/simulation_scan.h"
 #include "interp/uncertainty/uncertainty_model.h"
 
 using namespace interp;
@@ -164,11 +165,11 @@ TEST_F(ConventionReaders, RiskSearchFailureFailsTheBuild) {
   EXPECT_EQ(context.firstErrorCode, kInterpInvalidExpression);
 }
 
-TEST_F(ConventionReaders, ReaderBitWithoutSourceOrUnbuiltScanIsRefused) {
+TEST_F(ConventionReaders, ReaderBitWithoutSourceOrUnknownBitIsRefused) {
   parser = std::make_unique<CellFormulaParser>(&context, &reader, &catalogue);
   EXPECT_FALSE(parser->PrepareModel(&functions, &variables, kConventionRiskReader, 0));
   EXPECT_GT(context.errorCount, 0);
-  EXPECT_FALSE(Prepare(kConventionSimulationScan));
+  EXPECT_FALSE(Prepare(kConventionRiskReader | 0x02));  // a bit with no meaning
   // Family bits alone run no reader.
   EXPECT_TRUE(Prepare(kConventionRiskNames | kConventionCbNames));
   EXPECT_TRUE(functions.functions.empty());
@@ -566,6 +567,128 @@ TEST_F(CellTagModel, MalformedNamesFailTheBuild) {
     EXPECT_FALSE(Prepare(kConventionCellTagReader));
     EXPECT_EQ(context.firstErrorCode, kInterpInvalidExpression);
   }
+}
+
+// ---- simulation-model scan ----
+
+class SimulationModel : public ConventionReaders {
+ protected:
+  // The scan with rewriting by default (parser flag 0x01) unless resolve is false.
+  bool Scan(bool resolve = true) {
+    library.conventionsMask = kConventionOwnSimulationNames;
+    parser = std::make_unique<CellFormulaParser>(&context, &reader, &catalogue);
+    parser->conventionSource = &source;
+    parser->uncertainty = &uncertainty;
+    return parser->PrepareModel(&functions, &variables, kConventionSimulationScan,
+                                resolve ? kParserSimulationScan : 0);
+  }
+  std::wstring FormulaOf(const std::wstring& address) {
+    CellNode* n = NodeAt(address);
+    return n && n->HasFormulaText() ? n->formula->formulaText : L"";
+  }
+};
+
+TEST_F(SimulationModel, CertifiedDistributionIsRecordedAndItsCellIsUncertain) {
+  PutText(L"A1", L"=ZymCertify(\"Sales\", ZymNormal(10, 2))");
+  ASSERT_TRUE(Scan());
+  SimModelScanner* scanner = parser->simulationScanner();
+  ASSERT_EQ(scanner->certified.size(), 1u);
+  EXPECT_EQ(scanner->certified[0]->name, L"Sales");
+  EXPECT_EQ(scanner->certified[0]->callText, L"zymnormal(10, 2)");
+  ASSERT_EQ(uncertainty.functionEntries.size(), 1u);
+  EXPECT_EQ(uncertainty.functionEntries[0]->cell, (CellRef{0, 1, 1, 1}));
+  EXPECT_EQ(parser->conventionCounts.assumptions, 1);
+}
+
+TEST_F(SimulationModel, CertifiedCallIsRewrittenUnlessTheOptionSaysNo) {
+  struct Case {
+    const wchar_t* option;  // null: none
+    bool resolveByDefault;
+    bool rewritten;
+  };
+  const Case cases[] = {{L"=ZymOption(\"EvaluationMode\", 1)", false, true},
+                        {L"=ZymOption(\"EvaluationMode\", 0)", true, false},
+                        {nullptr, true, true},
+                        {nullptr, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option ? std::wstring(c.option) : std::wstring(L"no option"));
+    Sheet().ClearContents(sheet::Area{0, 0, 10, 10});
+    uncertainty.functionEntries.clear();
+    PutText(L"A1", L"=ZymCertify(\"Sales\", ZymNormal(10, 2))");
+    PutText(L"B1", L"=ZymCertified(\"Sales\")*2");
+    if (c.option) PutText(L"C1", c.option);
+    ASSERT_TRUE(Scan(c.resolveByDefault));
+    EXPECT_EQ(FormulaOf(L"b1").find(L"zymnormal(10, 2)*2") != std::wstring::npos, c.rewritten) << FormulaOf(L"b1");
+    EXPECT_EQ(parser->simulationScanner()->options.evaluationMode, c.option ? (c.rewritten ? 1 : 0) : 255);
+  }
+}
+
+TEST_F(SimulationModel, NamesCountOnlyWhereTheyEnd) {
+  PutText(L"A1", L"=ZymBetaGen(1,2,0,1)");
+  PutText(L"A2", L"=ZymPareto2(1,2)+1");
+  PutText(L"A3", L"=A1+A2");
+  ASSERT_TRUE(Scan());
+  EXPECT_EQ(uncertainty.functionEntries.size(), 2u);
+
+  PutText(L"A4", L"=ZymNormal(0,1)+ZymNormal(1,2)");
+  EXPECT_FALSE(Scan());
+  EXPECT_EQ(context.firstErrorCode, kInterpMultiRandomPerFormula);
+}
+
+TEST_F(SimulationModel, OptionsByContainedName) {
+  PutText(L"A1", L"=ZymOption(\"NumTrials\", 500)");
+  PutText(L"A2", L"=ZymOption(\"My RandomSeed\", 42.7)");
+  PutText(L"A3", L"=ZymOption(\"UseCorrelation\", 3)");
+  PutText(L"A4", L"=ZymOption(\"NumSimulations\", \"x\")");  // not a number: skipped
+  ASSERT_TRUE(Scan());
+  const SimulationOptions& o = parser->simulationScanner()->options;
+  EXPECT_EQ(o.trials, 500);
+  EXPECT_EQ(o.seed, 42);
+  EXPECT_EQ(o.useCorrelation, 1);
+  EXPECT_EQ(o.simulations, -1);
+}
+
+TEST_F(SimulationModel, OutputsAndSummarisedCells) {
+  PutText(L"B1", L"=ZymOutput()+A1");
+  PutText(L"B2", L"=ZymOutput()+A2");
+  PutText(L"C1", L"=ZymOutput(D1:D2)");
+  PutText(L"E1", L"=ZymCorrelation(F1, G1:G2)");
+  PutText(L"E2", L"=ZymMeanCI(H1)");      // not zymmean: H1 is summarised by zymmeanci
+  PutText(L"E3", L"=ZymMean(B1)");         // already an output
+  ASSERT_TRUE(Scan());
+  // Found cells are visited row by row: B1, C1, then B2.
+  EXPECT_EQ(Functions(), (Outputs{{L"b1", kFunctionOutput}, {L"d1", kFunctionOutput}, {L"d2", kFunctionOutput},
+                                  {L"b2", kFunctionOutput}, {L"f1", kFunctionOutput}, {L"g1", kFunctionOutput},
+                                  {L"g2", kFunctionOutput}, {L"h1", kFunctionOutput}}));
+  EXPECT_EQ(parser->conventionCounts.outputs, 8);
+}
+
+TEST_F(SimulationModel, MalformedCertificationsFail) {
+  for (const wchar_t* f : {L"=ZymCertified(\"Nobody\")", L"=ZymCertified(\"Sales\" 3)"}) {
+    SCOPED_TRACE(std::wstring(f).c_str());
+    PutText(L"A1", L"=ZymCertify(\"Sales\", ZymNormal(10, 2))");
+    PutText(L"B1", f);
+    context.errorCount = 0;
+    ResetFirstError(&context);
+    EXPECT_FALSE(Scan());
+    EXPECT_EQ(context.firstErrorCode, kInterpInvalidExpression);
+  }
+  Sheet().ClearContents(sheet::Area{0, 0, 10, 10});
+  PutText(L"A1", L"=ZymCertify(\"Sales\", 5)");  // no distribution call
+  EXPECT_FALSE(Scan());
+}
+
+// The scanned model parses: the rewritten cell draws from its distribution.
+TEST_F(SimulationModel, RewrittenModelEvaluates) {
+  PutText(L"A1", L"=ZymCertify(\"Sales\", ZymUniform(2, 3))");
+  PutText(L"B1", L"=ZymCertified(\"Sales\")*2");
+  PutText(L"C1", L"=ZymOutput()+B1");
+  ASSERT_TRUE(Scan());
+  ASSERT_TRUE(parser->ParseAll());
+  evaluator = std::make_unique<FormulaEvaluator>(&context, parser.get(), &functions, &variables);
+  const TypedValue* v = evaluator->EvaluateCell(0, {});
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->kind(), kKindReal);
 }
 
 }  // namespace
