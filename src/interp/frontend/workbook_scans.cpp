@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <initializer_list>
 
+#include "interp/frontend/convention_reader.h"
 #include "interp/values/error_codes.h"
 
 namespace interp {
@@ -145,18 +146,7 @@ bool IsFormula(std::wstring_view text) {
 }  // namespace
 
 int32_t CountNamesInFormula(std::wstring_view formula, const std::vector<std::wstring>& names) {
-  if (!IsFormula(formula)) return 0;
-  const std::wstring text = Lower(formula);
-  int32_t count = 0;
-  for (const std::wstring& name : names) {
-    if (name.empty()) continue;
-    for (size_t at = text.find(name); at != std::wstring::npos; at = text.find(name, at + 1)) {
-      const size_t end = at + name.size();
-      if (end < text.size() && std::iswalnum(text[end])) continue;
-      ++count;
-    }
-  }
-  return count;
+  return IsFormula(formula) ? CountCalls(Lower(formula), names) : 0;
 }
 
 WorkbookScanner::~WorkbookScanner() {

@@ -302,7 +302,9 @@ TEST_F(AdjustableModel, BoundOnVariablesOrFunctionOnFormulas) {
     EXPECT_EQ(Var(L"A1").upper, c.upperA1);
     EXPECT_EQ(Var(L"A1").lower, c.lowerA1);
     for (const ProblemFunction& f : functions.functions)
-      if (f.rightRange.sheet == 0) EXPECT_EQ(f.rightConstant, 10);
+      if (f.rightRange.sheet == 0) {
+        EXPECT_EQ(f.rightConstant, 10);
+      }
   }
 }
 
@@ -455,7 +457,9 @@ TEST_F(CellTagModel, DistributionKindsFromTheSecondToken) {
   for (const Case& c : cases) {
     const CellTagDistribution d = CellTagDistributionOf(c.token);
     EXPECT_EQ(d.id, c.id) << std::wstring(c.token).c_str();
-    if (c.name) EXPECT_EQ(std::wstring(d.name), c.name);
+    if (c.name) {
+      EXPECT_EQ(std::wstring(d.name), c.name);
+    }
   }
 }
 
