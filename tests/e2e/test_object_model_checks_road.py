@@ -4,8 +4,9 @@ lines run by `xlhost run` declare a model through the Variables and Functions co
 the sheet's model), solve it through the Solver and print what the blocks read back.
 
 - LP duals and ranges: each constraint block's DualValue equals the Sensitivity report's shadow
-  price (macro road, `ReportArray:=Array(2)`, on the same sheet) and GLPK's row dual; the variable
-  block's DualLower/DualUpper equal the ends of GLPK's objective coefficient ranges
+  price (macro road, `ReportArray:=Array(2)`, on the same sheet) and GLPK's row dual, its
+  DualLower/DualUpper the ends of GLPK's right side range; the variable block's DualValue equals
+  GLPK's reduced cost and its DualLower/DualUpper the ends of GLPK's objective coefficient ranges
   (sensitivity_glpk.json, written by make_sensitivity_glpk.py).
 - IISFind on an infeasible LP gives the set the Feasibility report lists (feasibility_glpk.json).
 - A small NLP (GRG) and an integer model declared through the blocks reach the optimum the macro
@@ -23,7 +24,7 @@ import unittest
 
 import openpyxl
 
-from test_feasibility_road import feasibility_book
+import test_feasibility_road as feasibility  # the module, so that its cases are not run here
 from test_sensitivity_road import column, lp_book, lp_model
 from xlhost_road import RoadCase, write_book
 
@@ -110,7 +111,8 @@ class ObjectModelChecksRoad(RoadCase):
 
     def lp_by_objects(self, model):
         """The LP's sheet without hidden names, declared through the blocks and solved with the simplex
-        engine: (status, finals, shadow prices, cost ranges [(lower, upper)])."""
+        engine: (status, per variable [final, reduced cost, cost range's lower and upper end], per row
+        [shadow price, right side range's lower and upper end])."""
         cells, _ = lp_model(model)
         book = os.path.join(self.folder.name, model["name"] + "-objects.xlsx")
         write_book(book, [("Model", cells)], [])
@@ -122,13 +124,14 @@ class ObjectModelChecksRoad(RoadCase):
             lines += block_lines(f"f{i}", "Function", f"Model!${used}${5 + i}", [lower], [upper])
             lines.append(f"p.Functions.Add f{i}")
         lines += ["p.Engine = p.Engines.Item(1)", "p.Solver.Optimize", "Print p.Solver.OptimizeStatus"]
-        lines += [f"Print x.FinalValue.Item({j}), x.DualLower.Item({j}), x.DualUpper.Item({j})" for j in range(nv)]
-        lines += [f"Print f{i}.DualValue.Item(0)" for i in range(len(model["rows"]))]
+        lines += [f"Print x.FinalValue.Item({j}), x.DualValue.Item({j}), x.DualLower.Item({j}), x.DualUpper.Item({j})"
+                  for j in range(nv)]
+        lines += [f"Print f{i}.DualValue.Item(0), f{i}.DualLower.Item(0), f{i}.DualUpper.Item(0)"
+                  for i in range(len(model["rows"]))]
         out = self.run_lines(book, lines)
         self.assertEqual(len(out), 1 + nv + len(model["rows"]), out)
-        variables = [[number(t) for t in line.split("\t")] for line in out[1:1 + nv]]
-        return (int(out[0]), [v[0] for v in variables], [number(t) for t in out[1 + nv:]],
-                [(v[1], v[2]) for v in variables])
+        figures = [[number(t) for t in line.split("\t")] for line in out[1:]]
+        return int(out[0]), figures[:nv], figures[nv:]
 
     def shadow_prices_by_macro(self, model):
         book = os.path.join(self.folder.name, model["name"] + "-macro.xlsx")
@@ -146,18 +149,24 @@ class ObjectModelChecksRoad(RoadCase):
         for model in models:
             with self.subTest(model=model["name"]):
                 glpk = model["glpk"]
-                status, finals, duals, ranges = self.lp_by_objects(model)
+                status, variables, rows = self.lp_by_objects(model)
                 self.assertEqual(status, 0)
                 for j, v in enumerate(glpk["variables"]):
-                    self.assertClose(finals[j], v["final"], f"final {j}")
-                    low = -INF if v["decrease"] >= INF else v["coefficient"] - v["decrease"]
-                    high = INF if v["increase"] >= INF else v["coefficient"] + v["increase"]
-                    self.assertClose(ranges[j][0], low, f"cost range lower {j}", 1e-4)
-                    self.assertClose(ranges[j][1], high, f"cost range upper {j}", 1e-4)
+                    self.assertClose(variables[j][0], v["final"], f"final {j}")
+                    self.assertClose(variables[j][1], v["reduced"], f"reduced cost {j}")
+                    self.assertClose(variables[j][2], self.end(v["coefficient"], -v["decrease"]), f"cost low {j}", 1e-4)
+                    self.assertClose(variables[j][3], self.end(v["coefficient"], v["increase"]), f"cost high {j}", 1e-4)
                 report = self.shadow_prices_by_macro(model)
                 for i, c in enumerate(glpk["constraints"]):
-                    self.assertClose(duals[i], c["shadow"], f"row {i} against GLPK")
-                    self.assertClose(duals[i], report[i], f"row {i} against the report")
+                    self.assertClose(rows[i][0], c["shadow"], f"row {i} against GLPK")
+                    self.assertClose(rows[i][0], report[i], f"row {i} against the report")
+                    self.assertClose(rows[i][1], self.end(c["rhs"], -c["decrease"]), f"rhs low {i}", 1e-4)
+                    self.assertClose(rows[i][2], self.end(c["rhs"], c["increase"]), f"rhs high {i}", 1e-4)
+
+    @staticmethod
+    def end(value, amount):
+        """A range's end: the value moved by an allowable amount, unlimited at 1E+30."""
+        return amount if abs(amount) >= INF else value + amount
 
     # ---- infeasible subset ---------------------------------------------------------------------------
 
@@ -167,7 +176,7 @@ class ObjectModelChecksRoad(RoadCase):
         for model in models:
             with self.subTest(model=model["name"]):
                 book = os.path.join(self.folder.name, model["name"] + ".xlsx")
-                items = feasibility_book(book, model)
+                items = feasibility.feasibility_book(book, model)
                 out = self.run_lines(book, PROBLEM + [
                     "Set s = p.Solver", "s.Optimize", "Print s.OptimizeStatus", "s.IISFind", "Set iis = s.OptIIS",
                     "Print iis.NumConstraints, iis.NumBounds",
@@ -197,15 +206,8 @@ class ObjectModelChecksRoad(RoadCase):
                                                 'SolverFinish KeepFinal:=1, ReportDesc:=Array("Feasibility")'],
                                          saved_name="feasibility.xlsx")
         self.assertEqual(out, ["SolverSolve\t5", "SolverFinish\t0"], err)
-        ws = openpyxl.load_workbook(saved)["Feasibility Report 1"]
-        mask = 0
-        for r in range(8, 60):
-            cell, formula = ws[f"B{r}"].value, ws[f"E{r}"].value
-            if formula is None:
-                continue
-            relation = next(rel for rel in ("<=", ">=", "=") if formula.startswith(cell + rel))
-            mask |= 1 << next(i for i, item in items.items() if item == (cell, relation))
-        return mask
+        rows, _ = feasibility.FeasibilityRoad.listed(openpyxl.load_workbook(saved)["Feasibility Report 1"])
+        return feasibility.FeasibilityRoad.mask_of(self, rows, items)
 
     # ---- NLP and integer model -----------------------------------------------------------------------
 
