@@ -264,9 +264,14 @@ class ObjectModelChecksRoad(RoadCase):
         return order
 
     def test_depend_check_gives_the_mps_constraint_pattern(self):
-        source = os.path.join(NETLIB, "afiro.mps")
+        for name in ("afiro", "sc50a"):
+            with self.subTest(model=name):
+                self.check_mps_pattern(name)
+
+    def check_mps_pattern(self, name):
+        source = os.path.join(NETLIB, name + ".mps")
         rows, ncolumns, pattern = mps_pattern(source)
-        book = os.path.join(self.folder.name, "afiro.xlsx")
+        book = os.path.join(self.folder.name, name + ".xlsx")
         p = subprocess.run([CONVERTER, source, book, "--constraint-per-row"], capture_output=True, text=True,
                            timeout=self.timeout)
         self.assertEqual(p.returncode, 0, p.stderr)
@@ -284,7 +289,6 @@ class ObjectModelChecksRoad(RoadCase):
         for r, i in enumerate(self.constraint_rows(book)):
             self.assertEqual(got[r], pattern[i], rows[i])
         self.assertEqual(elements, sum(len(s) for s in pattern))
-
 
 if __name__ == "__main__":
     RoadCase.xlhost, _, RoadCase.addin, CONVERTER, NETLIB = sys.argv[1:6]
