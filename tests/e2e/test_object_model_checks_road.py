@@ -116,7 +116,8 @@ class ObjectModelChecksRoad(RoadCase):
         cells, _ = lp_model(model)
         book = os.path.join(self.folder.name, model["name"] + "-objects.xlsx")
         write_book(book, [("Model", cells)], [])
-        nv, used, limit = len(model["variables"]), column(len(model["variables"]) + 1), column(len(model["variables"]) + 2)
+        nv = len(model["variables"])
+        used = column(nv + 1)
         lines = PROBLEM + block_lines("x", "Variable", f"Model!$B$2:${column(nv)}$2", [0] * nv, [INF] * nv)
         lines += ["p.Variables.Add x"] + objective_lines(f"Model!${used}$3", model["sense"])
         for i, (_, _, relation, rhs) in enumerate(model["rows"]):
