@@ -1,6 +1,8 @@
 // Turns the plan of a synchronisation (model_plan.h) into the problem's blocks: the variable and
 // function collections are emptied and refilled with read-only blocks bound to the problem,
-// carrying the plan's bounds, integer types, alldifferent groups and cones.
+// carrying the plan's bounds, integer types, alldifferent groups and cones. A block the collection
+// already held over the same cells (and, for functions, the same name key) is bound again rather
+// than replaced, so a program that declared a block and then solves reads the results from it.
 #include <algorithm>
 
 #include "objectmodel/blocks.h"
@@ -31,6 +33,19 @@ std::wstring WithoutEquals(const std::wstring& text) {
 }
 
 // A new block of class `id`; `held` keeps it alive until a collection holds it.
+// The held block of `old` showing the same cells as `made` (and passing `same`); it leaves `old`.
+template <class Block, class Same>
+Block* Reuse(std::vector<Block*>& old, Block* made, Same same) {
+  const std::wstring shown = made->DisplayName();
+  for (size_t i = 0; i < old.size(); ++i) {
+    Block* block = old[i];
+    if (block->DisplayName() != shown || !same(*block)) continue;
+    old.erase(old.begin() + static_cast<ptrdiff_t>(i));
+    return block;
+  }
+  return made;
+}
+
 template <class Block>
 Block* NewBlock(ClassId id, CComPtr<IDispatch>& held) {
   if (FAILED(CreateObject(id, IID_IDispatch, reinterpret_cast<void**>(&held))) || !held)
@@ -42,11 +57,16 @@ void ApplyModelPlan(Problem& problem, const ModelPlan& plan) {
   VariableCollection* variables = VariablesOf(problem);
   FunctionCollection* functions = FunctionsOf(problem);
   if (variables != nullptr) {
+    std::vector<Variable*> old = variables->Blocks();
+    std::vector<CComPtr<IDispatch>> keep;  // the held blocks live until the refill ends
+    for (Variable* block : old) keep.emplace_back(static_cast<IVariable*>(block));
     variables->ReleaseAll();
     for (const VariableBlockPlan& planned : plan.variables) {
       CComPtr<IDispatch> held;
       Variable* block = NewBlock<Variable>(ClassId::Variable, held);
       if (!block) continue;
+      block->Bind(problem.Ref(), WithoutEquals(planned.reference));
+      block = Reuse(old, block, [](const Variable&) { return true; });
       block->Bind(problem.Ref(), WithoutEquals(planned.reference));
       *block->Values().lower = Sized(planned.lower, planned.size, kMinusInfinity);
       *block->Values().upper = Sized(planned.upper, planned.size, kPlusInfinity);
@@ -58,11 +78,17 @@ void ApplyModelPlan(Problem& problem, const ModelPlan& plan) {
     }
   }
   if (functions != nullptr) {
+    std::vector<Function*> old = functions->Blocks();
+    std::vector<CComPtr<IDispatch>> keep;
+    for (Function* block : old) keep.emplace_back(static_cast<IFunction*>(block));
     functions->ReleaseAll();
     for (const FunctionBlockPlan& planned : plan.functions) {
       CComPtr<IDispatch> held;
       Function* block = NewBlock<Function>(ClassId::Function, held);
       if (!block) continue;
+      block->Bind(problem.Ref(), planned.key, planned.reference, planned.rhsReference, planned.modelIndex);
+      const int32_t type = block->Type();
+      block = Reuse(old, block, [type](const Function& f) { return f.Type() == type; });
       block->Bind(problem.Ref(), planned.key, planned.reference, planned.rhsReference, planned.modelIndex);
       *block->Values().lower = Sized(planned.lower, planned.size, kMinusInfinity);
       *block->Values().upper = Sized(planned.upper, planned.size, kPlusInfinity);
