@@ -152,7 +152,9 @@ void MarkCones(std::vector<VariableBlockPlan>& blocks, const std::vector<int32_t
       Fit(block->coneType, block->size);
       Fit(block->coneIndex, block->size);
       const bool first = e == from;
-      block->coneType[element] = first ? (kinds[c] == 1 ? Cone_Type_SOC_Start : Cone_Type_SRC_Start) : kinds[c];
+      const bool secondOrder = kinds[c] == 1;
+      block->coneType[element] = first ? (secondOrder ? Cone_Type_SOC_Start : Cone_Type_SRC_Start)
+                                       : (secondOrder ? Cone_Type_SOC : Cone_Type_SRC);
       block->coneIndex[element] = static_cast<int32_t>(c + 1);
     }
   }
@@ -240,6 +242,8 @@ void Problem::SyncFromNames(bool run) {
     if (coneGroups > 0 && coneMembers > 0) {
       std::vector<int32_t> kinds(static_cast<size_t>(coneGroups) + 1), starts(static_cast<size_t>(coneGroups) + 1);
       std::vector<int32_t> members(static_cast<size_t>(coneMembers));
+      // The core fills one start per group; the end of the last group is the member count.
+      starts[static_cast<size_t>(coneGroups)] = coneMembers;
       if (GetProblemConeStructure(kinds.data(), starts.data(), members.data()) != 0)
         MarkCones(plan.variables, inverse, kinds, starts, members);
     }

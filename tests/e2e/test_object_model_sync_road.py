@@ -139,6 +139,26 @@ class ObjectModelSyncRoad(RoadCase):
             "$C$2\t$C$3",
         ])
 
+    def test_second_order_cones_over_one_block(self):
+        # Two second-order cones over cells of one block: start type 2, then 1; a rotated cone last:
+        # start type 4, then 3; cone numbers from 1.
+        cells = {"A1": 1, "A2": 0, "A3": 0, "A4": 1, "A5": 0, "A6": 1, "A7": 1, "A8": 0, "C1": "=A1+A4+A6"}
+        names = model_names(0, [("solver_adj", "C!$A$1:$A$9")],
+                            [(1, "C!$A$1:$A$3", 7, '"soc"'), (2, "C!$A$4:$A$5", 7, '"soc"'),
+                             (3, "C!$A$6:$A$8", 8, '"src"')], "C!$C$1", typ=2)
+        book = os.path.join(self.folder.name, "cones.xlsx")
+        write_book(book, [("C", cells)], names)
+        self.register()
+        out = self.run_lines(book, [
+            'Set p = CreateObject("Ambrel32.Problem")',
+            "p.Init",
+            "Set v = p.Variables.Item(0)",
+            "For i = 0 To 8",
+            "  Print v.ConeType.Item(i), v.ConeIndex.Item(i)",
+            "Next i",
+        ])
+        self.assertEqual(out, ["2\t1", "1\t1", "1\t1", "2\t2", "1\t2", "4\t3", "3\t3", "3\t3", "0\t0"])
+
     def test_a_sheet_without_variables(self):
         book = os.path.join(self.folder.name, "empty.xlsx")
         write_book(book, [("E", {"A1": 1})], [("solver_typ", 0, "1")])

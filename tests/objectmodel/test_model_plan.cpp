@@ -45,6 +45,10 @@ TEST(ModelPlan, ConesStartWithTheirStartTypeAndCountFromOne) {
   Ambrel::COMSDK::MarkCones(rotated, {0, 1, 2}, {3, 0}, {0, 3}, {0, 1, 2});
   EXPECT_EQ(rotated[0].coneType, (std::vector<int32_t>{4}));
   EXPECT_EQ(rotated[1].coneType, (std::vector<int32_t>{3, 3}));
+  // The solve core reports a rotated cone as kind 2: its later members are still rotated (3).
+  auto core = Blocks({3});
+  Ambrel::COMSDK::MarkCones(core, {0, 1, 2}, {2, 0}, {0, 3}, {0, 1, 2});
+  EXPECT_EQ(core[0].coneType, (std::vector<int32_t>{4, 3, 3}));
   EXPECT_TRUE(Blocks({2})[0].coneType.empty()) << "a block without cones keeps no cone vectors";
 }
 
