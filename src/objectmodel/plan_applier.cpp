@@ -1,7 +1,7 @@
 // Turns the plan of a synchronisation (model_plan.h) into the problem's blocks: the variable and
 // function collections are emptied and refilled with read-only blocks bound to the problem,
 // carrying the plan's bounds, integer types, alldifferent groups and cones. A block the collection
-// already held over the same cells (and, for functions, the same name key) is bound again rather
+// already held over the same cells (and, for functions, of the same kind) is bound again rather
 // than replaced, so a program that declared a block and then solves reads the results from it.
 #include <algorithm>
 
@@ -32,7 +32,6 @@ std::wstring WithoutEquals(const std::wstring& text) {
   return !text.empty() && text[0] == L'=' ? text.substr(1) : text;
 }
 
-// A new block of class `id`; `held` keeps it alive until a collection holds it.
 // The held block of `old` showing the same cells as `made` (and passing `same`); it leaves `old`.
 template <class Block, class Same>
 Block* Reuse(std::vector<Block*>& old, Block* made, Same same) {
@@ -46,6 +45,7 @@ Block* Reuse(std::vector<Block*>& old, Block* made, Same same) {
   return made;
 }
 
+// A new block of class `id`; `held` keeps it alive until a collection holds it.
 template <class Block>
 Block* NewBlock(ClassId id, CComPtr<IDispatch>& held) {
   if (FAILED(CreateObject(id, IID_IDispatch, reinterpret_cast<void**>(&held))) || !held)
