@@ -262,8 +262,7 @@ int32_t Model::DependencyCallback(SolveContext*, void* user, intptr_t first, int
     int32_t rows = state->constraintRows + (state->withObjective ? 1 : 0);
     int32_t objectiveRow = state->withObjective ? state->constraintRows : -1;
     int32_t columns = state->columns;
-    // The diagnosis store leaves its record unmarked (Raw): a buffer that is no report record and
-    // has the diagnosis record's size is taken as one.
+    // The diagnosis record, tagged as such (an untagged buffer of its size is taken as one too).
     const ResultBufferKind kind = GetSolveBufferKind(1);
     if ((kind == ResultBufferKind::ModelDiagnosis || kind == ResultBufferKind::Raw) &&
         GetSolveBufferSize(1) >= sizeof(DiagnosisRecord)) {

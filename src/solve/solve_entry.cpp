@@ -140,10 +140,13 @@ void ReleaseRunOptions(SolveContext& c) {
 void ReportDependencies(SolveContext& c) {
   if (!c.dependencyCallback) return;
   auto callback = reinterpret_cast<UserDependencyCallback>(c.dependencyCallback);
-  if (const auto* record = static_cast<const ReportRecord*>(c.buffers[1])) {
-    // The second report code and the per-variable values of the record.
-    callback(&c, c.dependencyUser, record->code2, reinterpret_cast<intptr_t>(record->variableValues), -2,
-             c.dependencyData);
+  if (c.buffers[1]) {
+    // The second report code and the per-variable values of the record; after a diagnosis buffer 1
+    // holds the diagnosis record instead, and the start call carries zeros.
+    const auto* record =
+        c.bufferKinds[1] == ResultBufferKind::ReportRecord ? static_cast<const ReportRecord*>(c.buffers[1]) : nullptr;
+    callback(&c, c.dependencyUser, record ? record->code2 : 0,
+             record ? reinterpret_cast<intptr_t>(record->variableValues) : 0, -2, c.dependencyData);
     const int32_t n = HostEnumDependents(&c, c.dependencyUser, c.dependencyCallback, c.dependencyData, c.dependencyLast);
     callback(&c, c.dependencyUser, n, n, -1, c.dependencyData);
   }
