@@ -233,6 +233,7 @@ const TypedValue* FormulaEvaluator::RunByteCode(CellNode* node) {
   node_ = node;
   ByteCodeBuffer* code = node->Code();
   if (!code) return &node->value;
+  parser_->catalogue()->MarkCallingCell(node->formula && node->formula->arrayFormula);
   code->Rewind();
   int32_t operand = 0;
   for (int32_t opcode = code->NextOpcode(operand); opcode != kOpEnd && context_->errorCount == 0;

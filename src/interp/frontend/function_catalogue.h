@@ -61,6 +61,9 @@ class FunctionCatalogue {
   virtual bool BuildIndex() { return true; }
   // Restarts the sampler the random functions draw from: seed and generator type, no extra streams.
   virtual void ResetSampler(int32_t /*seed*/, uint32_t /*generator*/) {}
+  // Tells the calls that follow whether the cell being evaluated holds an array formula (ROW,
+  // COLUMN and TRANSPOSE then answer whole arrays).
+  virtual void MarkCallingCell(bool /*arrayFormula*/) {}
 };
 
 // Knows no function: every name is an external name, numbered in order of first use; every call

@@ -22,6 +22,7 @@ class LibraryCatalogue : public FunctionCatalogue {
   const TypedValue& Power(const TypedValue& base, const TypedValue& exponent, InterpreterContext* context) override;
   bool BuildIndex() override { return library_.externals.BuildIndex(); }
   void ResetSampler(int32_t seed, uint32_t generator) override { library_.Sampler().Reset(seed, generator, 0); }
+  void MarkCallingCell(bool arrayFormula) override { library_.cell.arrayFormula = arrayFormula; }
 
   FunctionLibrary& library() { return library_; }
 

@@ -55,7 +55,7 @@ const TypedValue& EvalTranspose(const FunctionCall& call) {
   TypedValue& slot = call.context->Result();
   const TypedValue& x = call.arg(0);
   if (x.kind() != kKindRange) return slot.Assign(x);
-  if (!call.library.cell.arrayFormula || !call.context->currentCell) return slot.SetError(kSheetErrorValue);
+  if (!call.library.cell.arrayFormula) return slot.SetError(kSheetErrorValue);
   TypedValue out(call.context);
   if (!out.ResizeRange(x.Columns(), x.Rows())) return slot.SetError(kSheetErrorValue);
   for (int32_t i = 0; i < x.Rows(); ++i)

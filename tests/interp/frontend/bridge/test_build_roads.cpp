@@ -262,5 +262,51 @@ TEST_F(ArrayModel, RowsOfArrayFormulasEqualTheSpreadsheetsValues) {
   for (const auto& [at, value] : want) EXPECT_NEAR(got.at(at), value, 1e-9) << at.first << "," << at.second;
 }
 
+
+// Functions that answer whole arrays only inside an array formula (TRANSPOSE, ROW, MMULT of a
+// turned block) over the variable cells: the rows equal the spreadsheet's and the derivatives
+// follow the turned cells.
+class TurnedArrayModel : public BridgeTest {
+ protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    wb.Number(L"B2", 1);
+    wb.Number(L"C2", 2);
+    wb.Number(L"B6", 3);
+    wb.Number(L"C6", -1);
+    wb.Number(L"B7", 0.5);
+    wb.Number(L"C7", 4);
+    wb.ArrayFormula(L"E2:E3", L"=TRANSPOSE(B2:C2)*ROW(B6:B7)");  // (x1 6, x2 7)
+    wb.ArrayFormula(L"F2:F3", L"=MMULT(B6:C7,TRANSPOSE(B2:C2))");  // A x
+    wb.Formula(L"D1", L"=E2+E3+F2*F3");
+    Model(L"=Model!$D$1", L"=Model!$B$2:$C$2", 2, 2);
+    Constraint(1, L"=Model!$E$2:$E$3", 1, L"=10");
+    Constraint(2, L"=Model!$F$2:$F$3", 3, L"=1");
+  }
+};
+
+TEST_F(TurnedArrayModel, RowsAndDerivativesFollowTheTurnedCells) {
+  SetUpProblem();
+  const int m = engine().Rows();
+  ASSERT_EQ(m, 5);
+  const std::vector<double> x = {1, 2};
+  const std::vector<double> expected = CellRows(x);
+  // By hand: (6, 14), A x = (1, 8.5), objective 6 + 14 + 8.5.
+  EXPECT_EQ(expected, (std::vector<double>{6, 14, 1, 8.5, 28.5}));
+  ASSERT_EQ(Build(), 0) << "error " << bridge->FirstErrorCode();
+  ASSERT_TRUE(bridge->Built());
+  std::vector<double> f(static_cast<size_t>(m), -99);
+  ASSERT_EQ(bridge->EvalReal(x.data(), f.data()), 1);
+  for (int i = 0; i < m; ++i) EXPECT_NEAR(f[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 1e-12) << i;
+  // At (1, 2): rows (6, 0), (0, 7), (3, -1), (0.5, 4); objective 6 + (3 F3 + 0.5 F2), 7 + (-F3 + 4 F2).
+  std::vector<Entry> entries;
+  ASSERT_EQ(bridge->Jacobian(&entries, reinterpret_cast<void*>(&Collect), 0, x.data(), 0x100), 1);
+  const auto got = ByPosition(entries);
+  const std::map<std::pair<int, int>, double> want = {{{0, 0}, 6},  {{1, 1}, 7},      {{2, 0}, 3},
+                                                      {{2, 1}, -1}, {{3, 0}, 0.5},    {{3, 1}, 4},
+                                                      {{4, 0}, 32}, {{4, 1}, 7 - 8.5 + 4}};
+  for (const auto& [at, value] : want) EXPECT_NEAR(got.at(at), value, 1e-9) << at.first << "," << at.second;
+}
+
 }  // namespace
 }  // namespace bridgetest
