@@ -97,11 +97,13 @@ class ObjectModelSyncRoad(RoadCase):
         book = os.path.join(self.folder.name, "gaps.xlsx")
         write_book(book, sheets, names)
         self.register()
-        for sheet, _, sizes in cases:
+        for i, (sheet, _, sizes) in enumerate(cases):
+            # The worksheet by its collection's Item, or by the collection called with the name.
+            worksheet = f'Worksheets.Item("{sheet}")' if i % 2 == 0 else f'Worksheets("{sheet}")'
             with self.subTest(sheet=sheet):
                 out = self.run_lines(book, [
                     'Set p = CreateObject("Ambrel32.Problem")',
-                    f'p.Init Worksheets.Item("{sheet}")',
+                    f"p.Init {worksheet}",
                     "Print p.Variables.Count",
                     "For Each v In p.Variables",
                     "  Print v.Size",

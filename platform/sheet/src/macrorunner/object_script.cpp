@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ole/atl/ptr.h"
+#include "om/dispatch_object.h"
 #include "om/idle.h"
 
 namespace sheet {
@@ -476,6 +477,34 @@ Value CallMember(IDispatch* object, const std::wstring& name, WORD flags, std::v
   return result;
 }
 
+// The spreadsheet's own member that `name` names on `object`; nullptr for other objects.
+const om::Member* SheetMember(IDispatch* object, const std::wstring& name) {
+  const om::OmObject* own = om::As<om::OmObject>(object);
+  if (!own) return nullptr;
+  LPOLESTR raw[] = {const_cast<LPOLESTR>(name.c_str())};
+  DISPID id = DISPID_UNKNOWN;
+  if (object->GetIDsOfNames(IID_NULL, raw, 1, LOCALE_USER_DEFAULT, &id) != S_OK) return nullptr;
+  return own->FindMember(id);
+}
+
+// A property get or method call. A collection property that takes no arguments, written with them
+// (Worksheets("Sheet1")), hands them to the collection's default member (its Item by Index), as
+// the macro language applies them; any other member receives its arguments itself.
+Value CallGet(IDispatch* object, const std::wstring& name, std::vector<std::pair<std::wstring, Value>>& args) {
+  constexpr WORD kGet = DISPATCH_PROPERTYGET | DISPATCH_METHOD;
+  const om::Member* member = args.empty() || name.empty() ? nullptr : SheetMember(object, name);
+  if (member && member->params && !*member->params) {
+    std::vector<std::pair<std::wstring, Value>> none;
+    Value collection = CallMember(object, name, kGet, none);
+    const VARIANT& v = collection.v;
+    const om::OmObject* own = v.vt == VT_DISPATCH ? om::As<om::OmObject>(v.pdispVal) : nullptr;
+    const om::Member* item = own ? own->FindMember(DISPID_VALUE) : nullptr;
+    const std::wstring_view params = item && item->params ? item->params : L"";
+    if (EqualsNoCase(params.substr(0, params.find(L',')), L"Index")) return CallMember(v.pdispVal, L"", kGet, args);
+  }
+  return CallMember(object, name, kGet, args);
+}
+
 }  // namespace
 
 // ---- the script ---------------------------------------------------------------------------------------
@@ -575,7 +604,7 @@ struct ObjectScript::State {
       return found->second;
     }
     auto args = EvalArgs(s.args);
-    return CallMember(application, s.name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, args);
+    return CallGet(application, s.name, args);
   }
 
   // Evaluates segments [0, count) of a chain.
@@ -597,7 +626,7 @@ struct ObjectScript::State {
     Value current = First(chain[0]);
     for (size_t i = 1; i < count; ++i) {
       auto args = EvalArgs(chain[i].args);
-      current = CallMember(ObjectOf(current), chain[i].name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, args);
+      current = CallGet(ObjectOf(current), chain[i].name, args);
     }
     return current;
   }
