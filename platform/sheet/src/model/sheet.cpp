@@ -5,6 +5,7 @@
 #include "calc/calc_engine.h"
 #include "formula/compiled.h"
 #include "model/cell_store.h"
+#include "model/cell_styles.h"
 #include "sheet/workbook.h"
 
 #if __has_include("sheet/numfmt.h")
@@ -341,8 +342,7 @@ void Sheet::Clear(const Area& area) {
 }
 
 std::wstring Sheet::NumberFormat(int32_t row, int32_t col) const {
-  CellExtra* ex = InGrid(row, col) ? store_->Extra(row, col) : nullptr;
-  return ex && !ex->numberFormat.empty() ? ex->numberFormat : L"General";
+  return InGrid(row, col) ? ShownNumberFormat(*this, row, col) : L"General";
 }
 
 void Sheet::SetNumberFormat(const Area& area, std::wstring_view code) {

@@ -5,6 +5,7 @@
 #include "formula/compiled.h"
 #include "formula/evaluator.h"
 #include "model/cell_store.h"
+#include "model/cell_styles.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
@@ -58,6 +59,7 @@ bool Workbook::DeleteSheet(Sheet& sheet) {
     ++n;
   }
   std::erase_if(tables_, [&](const Table& t) { return t.sheet == &sheet; });
+  ForgetCellStyles(sheet);
   if (active_ == &sheet) active_ = nullptr;
   std::unique_ptr<Sheet> doomed = std::move(*it);
   sheets_.erase(it);

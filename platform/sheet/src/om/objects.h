@@ -11,6 +11,10 @@
 #include "om/session.h"
 #include "sheet/workbook.h"
 
+namespace sheet {
+struct NamedStyle;  // model/cell_styles.h
+}  // namespace sheet
+
 namespace sheet::om {
 
 class ApplicationObject;
@@ -138,6 +142,8 @@ class WorkbookObject final : public ModelObject {
   void GetMultiUserEditing(Call& c);
   void GetWindows(Call& c);
   void Save(Call& c);
+  void GetStyles(Call& c);
+  void DeleteNumberFormat(Call& c);
 
  private:
   Workbook* book_;
@@ -266,6 +272,7 @@ class RangeObject final : public ModelObject {
   void Group(Call& c);
   void GetMergeCells(Call& c);
   void Insert(Call& c);
+  void Copy(Call& c);
   std::wstring Describe() const;  // external address, for logs
 
  private:
@@ -540,6 +547,38 @@ class FormatObject final : public ModelObject {
   Kind kind_;
   std::wstring target_;
   std::wstring styleName_ = L"Normal";
+};
+
+// A workbook's named cell styles, and one of them by name.
+class StylesObject final : public ModelObject {
+ public:
+  StylesObject(CComPtr<ApplicationObject> app, Workbook* book) : ModelObject(std::move(app)), book_(book) {}
+  std::span<const Member> Members() const override;
+  const wchar_t* TypeName() const override { return L"Styles"; }
+  void GetCount(Call& c);
+  void GetItem(Call& c);
+  void Add(Call& c);
+
+ private:
+  Workbook* book_;
+};
+
+class StyleObject final : public ModelObject {
+ public:
+  StyleObject(CComPtr<ApplicationObject> app, Workbook* book, std::wstring name)
+      : ModelObject(std::move(app)), book_(book), name_(std::move(name)) {}
+  std::span<const Member> Members() const override;
+  const wchar_t* TypeName() const override { return L"Style"; }
+  void GetName(Call& c);
+  void GetNumberFormat(Call& c);
+  void PutNumberFormat(Call& c);
+  void GetIncludeNumber(Call& c);
+  void PutIncludeNumber(Call& c);
+
+ private:
+  sheet::NamedStyle style() const;
+  Workbook* book_;
+  std::wstring name_;
 };
 
 // Helpers shared by the classes.

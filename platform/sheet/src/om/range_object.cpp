@@ -59,6 +59,7 @@ const Member kRangeMembers[] = {
     Get<&R::GetPrecedents>(0x220, L"Precedents"),
     Get<&R::GetDirectDependents>(0x221, L"DirectDependents"),
     Get<&R::GetDirectPrecedents>(0x222, L"DirectPrecedents"),
+    Get<&R::Copy>(0x227, L"Copy", L"Destination"),
     Get<&R::GetAreas>(0x238, L"Areas"),
     Prop<&R::GetFormulaArray, &R::PutFormulaArray>(0x24A, L"FormulaArray"),
     Get<&R::GetComment>(0x38E, L"Comment"),
@@ -531,7 +532,10 @@ void R::GetWorksheet(Call& c) { c.SetObject(MakeSheetObject(*app_, sheet())); }
 void R::GetParent(Call& c) { GetWorksheet(c); }
 
 void R::Clear(Call&) {
-  for (const RangeRef& a : areas()) a.sheet->Clear(a.area);
+  for (const RangeRef& a : areas()) {
+    a.sheet->Clear(a.area);
+    SetCellStyleName(*a.sheet, a.area, L"Normal");  // formats go, the style with them
+  }
 }
 void R::ClearContents(Call&) {
   for (const RangeRef& a : areas()) a.sheet->ClearContents(a.area);

@@ -1,0 +1,153 @@
+// Named styles with number formats, DeleteNumberFormat, Find over shown values and Range.Copy to a
+// destination: the members the style search of the add-in drives, checked against the cells.
+#include "om_support.h"
+
+using namespace omtest;
+
+namespace {
+
+class StylesAndCopy : public OmTest {
+ protected:
+  // Members by name, as a late-bound client calls them.
+  Var Member(IDispatch* d, const wchar_t* name, WORD flags, std::vector<Var> args = {}) {
+    Outcome o = Invoke(d, IdOf(d, name), flags, std::move(args));
+    EXPECT_EQ(o.hr, S_OK) << std::string(name, name + wcslen(name)) << " "
+                          << std::string(o.description.begin(), o.description.end());
+    return o.value;
+  }
+  CComPtr<IDispatch> Book() { return Obj(Member(App(), L"ActiveWorkbook", DISPATCH_PROPERTYGET)); }
+  CComPtr<IDispatch> Style(const wchar_t* name) {
+    CComPtr<IDispatch> styles = Obj(Member(Book(), L"Styles", DISPATCH_PROPERTYGET));
+    return Obj(Member(styles, L"Item", DISPATCH_METHOD, {Var::Text(name)}));
+  }
+  void PutMember(IDispatch* d, const wchar_t* name, Var value) {
+    Outcome o = Invoke(d, IdOf(d, name), DISPATCH_PROPERTYPUT, {std::move(value)});
+    EXPECT_EQ(o.hr, S_OK) << std::string(o.description.begin(), o.description.end());
+  }
+  std::wstring Shown(const wchar_t* reference) { return Member(Range(reference), L"Text", DISPATCH_PROPERTYGET).AsText(); }
+};
+
+TEST_F(StylesAndCopy, AStylesNumberFormatIsShownByItsCellsWithoutAFormatOfTheirOwn) {
+  for (int r = 0; r < 3; ++r) Sheet1().SetValue(r, 1, sheet::Value::Num(1234.5));  // B1:B3
+  Sheet1().SetValue(3, 1, sheet::Value::Str(L"label"));                           // B4
+  ASSERT_EQ(Invoke(Range(L"Sheet1!B1:B4"), 0x104, DISPATCH_PROPERTYPUT, {Var::Text(L"Adjustable")}).hr, S_OK);
+  Sheet1().SetNumberFormat(sheet::Area::Cell(1, 1), L"0.0");  // B2 has its own format
+  CComPtr<IDispatch> style = Style(L"adjustable");            // names compare without case
+  EXPECT_EQ(Member(style, L"Name", DISPATCH_PROPERTYGET).AsText(), L"Adjustable");
+  EXPECT_EQ(Member(style, L"NumberFormat", DISPATCH_PROPERTYGET).AsText(), L"General");
+  PutMember(style, L"NumberFormat", Var::Text(L"[$Wuvex-1] #,##0.00"));
+  const struct {
+    const wchar_t* cell;
+    const wchar_t* shown;
+  } cases[] = {{L"Sheet1!B1", L"Wuvex 1,234.50"}, {L"Sheet1!B2", L"1234.5"}, {L"Sheet1!B3", L"Wuvex 1,234.50"},
+               {L"Sheet1!B4", L"label"}, {L"Sheet1!C1", L""}};
+  for (const auto& c : cases) EXPECT_EQ(Shown(c.cell), c.shown) << std::string(c.cell, c.cell + wcslen(c.cell));
+  EXPECT_EQ(Member(Range(L"Sheet1!B3"), L"NumberFormat", DISPATCH_PROPERTYGET).AsText(), L"[$Wuvex-1] #,##0.00");
+  // Without IncludeNumber the style gives no number format.
+  PutMember(style, L"IncludeNumber", Var::Bool(false));
+  EXPECT_EQ(Shown(L"Sheet1!B1"), L"1234.5");
+  PutMember(style, L"IncludeNumber", Var::Bool(true));
+  EXPECT_EQ(Shown(L"Sheet1!B1"), L"Wuvex 1,234.50");
+  // An unknown style, and a format code that does not parse, are refused.
+  CComPtr<IDispatch> styles = Obj(Member(Book(), L"Styles", DISPATCH_PROPERTYGET));
+  EXPECT_EQ(Invoke(styles, IdOf(styles, L"Item"), DISPATCH_METHOD, {Var::Text(L"NoSuchStyle")}).hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(Invoke(style, IdOf(style, L"NumberFormat"), DISPATCH_PROPERTYPUT, {Var::Text(L"0.0[")}).hr,
+            DISP_E_EXCEPTION);
+  // Styles.Add makes a style cells can then take.
+  CComPtr<IDispatch> added = Obj(Member(styles, L"Add", DISPATCH_METHOD, {Var::Text(L"Input")}));
+  EXPECT_EQ(Member(added, L"NumberFormat", DISPATCH_PROPERTYGET).AsText(), L"General");
+  EXPECT_EQ(Invoke(styles, IdOf(styles, L"Add"), DISPATCH_METHOD, {Var::Text(L"Input")}).hr, DISP_E_EXCEPTION);
+}
+
+TEST_F(StylesAndCopy, DeletingANumberFormatReturnsItsCellsAndStylesToGeneral) {
+  Sheet1().SetValue(0, 0, sheet::Value::Num(2));
+  Sheet2().SetValue(4, 4, sheet::Value::Num(3));
+  Sheet1().SetValue(1, 0, sheet::Value::Num(4));
+  ASSERT_EQ(Invoke(Range(L"Sheet1!A2"), 0x104, DISPATCH_PROPERTYPUT, {Var::Text(L"Adjustable")}).hr, S_OK);
+  PutMember(Style(L"Adjustable"), L"NumberFormat", Var::Text(L"0.000"));
+  PutMember(Range(L"Sheet1!A1:A2"), L"NumberFormat", Var::Text(L"\"x\"0"));
+  PutMember(Range(L"Sheet2!E5"), L"NumberFormat", Var::Text(L"\"x\"0"));
+  EXPECT_EQ(Shown(L"Sheet1!A2"), L"x4");
+  Member(Book(), L"DeleteNumberFormat", DISPATCH_METHOD, {Var::Text(L"\"x\"0")});
+  EXPECT_EQ(Shown(L"Sheet1!A1"), L"2");
+  EXPECT_EQ(Shown(L"Sheet2!E5"), L"3");
+  EXPECT_EQ(Shown(L"Sheet1!A2"), L"4.000");  // back to its style's format
+  // A built-in format cannot be deleted.
+  CComPtr<IDispatch> book = Book();
+  EXPECT_EQ(Invoke(book, IdOf(book, L"DeleteNumberFormat"), DISPATCH_METHOD, {Var::Text(L"0.00")}).hr,
+            DISP_E_EXCEPTION);
+}
+
+TEST_F(StylesAndCopy, FindOverShownValuesFindsTheCellsOfAStyle) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) Sheet1().SetValue(r, c, sheet::Value::Num(r * 10 + c));
+  ASSERT_EQ(Invoke(Range(L"Sheet1!B2:C3"), 0x104, DISPATCH_PROPERTYPUT, {Var::Text(L"Adjustable")}).hr, S_OK);
+  PutMember(Style(L"Adjustable"), L"NumberFormat", Var::Text(L"[$Wuvex-1] #,##0.00"));
+  CComPtr<IDispatch> used = Range(L"Sheet1!A1:C4");
+  CComPtr<IDispatch> last = Range(L"Sheet1!C4");
+  // What, After, LookIn (xlValues), LookAt (xlPart).
+  CComPtr<IDispatch> found = Obj(Member(used, L"Find", DISPATCH_METHOD,
+                                        {Var::Text(L"Wuvex"), Var::Object(last), Var::Long(-4163), Var::Long(2)}));
+  std::vector<std::wstring> addresses;
+  while (found && addresses.size() < 10) {
+    const std::wstring a = Address(found);
+    if (!addresses.empty() && a == addresses.front()) break;
+    addresses.push_back(a);
+    found = Obj(Member(used, L"FindNext", DISPATCH_METHOD, {Var::Object(found)}));
+  }
+  EXPECT_EQ(addresses, (std::vector<std::wstring>{L"$B$2", L"$C$2", L"$B$3", L"$C$3"}));
+  // In formulas the marker is nowhere.
+  Var none = Member(used, L"Find", DISPATCH_METHOD, {Var::Text(L"Wuvex"), Var::Object(last), Var::Long(-4123), Var::Long(2)});
+  EXPECT_TRUE(none.vt == VT_EMPTY || (none.vt == VT_DISPATCH && !none.pdispVal));
+}
+
+TEST_F(StylesAndCopy, CopyCarriesFormulasValuesFormatsAndStylesToTheDestination) {
+  Sheet1().SetValue(0, 0, sheet::Value::Num(3));                  // A1
+  ASSERT_TRUE(Sheet1().SetFormula(0, 1, L"=A1*2").ok);            // B1
+  ASSERT_TRUE(Sheet1().SetFormula(1, 0, L"=$A$1+B1").ok);         // A2
+  Sheet1().SetValue(1, 1, sheet::Value::Str(L"t"));              // B2
+  ASSERT_TRUE(Sheet1().SetArrayFormula(sheet::Area{2, 0, 2, 1}, L"=A1:B1*10").ok);  // A3:B3
+  Sheet1().SetNumberFormat(sheet::Area::Cell(0, 0), L"0.0");
+  ASSERT_EQ(Invoke(Range(L"Sheet1!B2"), 0x104, DISPATCH_PROPERTYPUT, {Var::Text(L"Adjustable")}).hr, S_OK);
+  Sheet1().SetComment(0, 1, L"note");
+  Sheet2().SetValue(5, 5, sheet::Value::Num(99));  // F6 lies outside the destination D4:E6
+  Sheet2().SetValue(4, 4, sheet::Value::Num(77));  // E5 lies inside the destination and is replaced
+  Member(Range(L"Sheet1!A1:B3"), L"Copy", DISPATCH_METHOD, {Var::Object(Range(L"Sheet2!D4"))});
+  sheet::Sheet& s2 = Sheet2();
+  EXPECT_EQ(s2.GetFormula(3, 4), L"=D4*2");      // E4: relative reference moved
+  EXPECT_EQ(s2.GetFormula(4, 3), L"=$A$1+E4");   // D5: the absolute part stays
+  EXPECT_EQ(s2.GetValue(3, 3).number(), 3);
+  EXPECT_EQ(s2.GetValue(3, 4).number(), 6);
+  EXPECT_EQ(s2.GetValue(4, 4).text(), L"t");
+  ASSERT_TRUE(s2.ArrayArea(5, 3).has_value());
+  EXPECT_EQ(*s2.ArrayArea(5, 3), (sheet::Area{5, 3, 5, 4}));
+  EXPECT_EQ(s2.GetValue(5, 4).number(), 60);
+  EXPECT_EQ(s2.NumberFormat(3, 3), L"0.0");
+  EXPECT_EQ(Member(GetObj(Range(L"Sheet2!E5"), 0x104), L"Name", DISPATCH_PROPERTYGET).AsText(), L"Adjustable");
+  EXPECT_EQ(s2.Comment(3, 4), L"note");
+  EXPECT_EQ(s2.GetValue(5, 5).number(), 99);
+  // The source is unchanged; without a destination Copy is refused.
+  EXPECT_EQ(Sheet1().GetFormula(0, 1), L"=A1*2");
+  CComPtr<IDispatch> r = Range(L"Sheet1!A1:B3");
+  EXPECT_EQ(Invoke(r, IdOf(r, L"Copy"), DISPATCH_METHOD).hr, DISP_E_EXCEPTION);
+}
+
+TEST_F(StylesAndCopy, ADeletedSheetTakesItsCellStylesWithIt) {
+  sheet::Sheet& scratch = book.AddSheet(L"Scratch");
+  ASSERT_EQ(Invoke(Range(L"Scratch!A1:C3"), 0x104, DISPATCH_PROPERTYPUT, {Var::Text(L"Adjustable")}).hr, S_OK);
+  ASSERT_TRUE(book.DeleteSheet(scratch));
+  // No cell has the style any more, so the workbook no longer knows it.
+  CComPtr<IDispatch> styles = Obj(Member(Book(), L"Styles", DISPATCH_PROPERTYGET));
+  EXPECT_EQ(Member(styles, L"Count", DISPATCH_PROPERTYGET).AsDouble(), 1);
+  EXPECT_EQ(Invoke(styles, IdOf(styles, L"Item"), DISPATCH_METHOD, {Var::Text(L"Adjustable")}).hr, DISP_E_EXCEPTION);
+  // Sheets made afterwards (possibly at the same address) have no style.
+  for (int i = 0; i < 4; ++i) {
+    sheet::Sheet& fresh = book.AddSheet();
+    EXPECT_EQ(Member(GetObj(GetObj(App(), 0xC5, {Var::Text(L"'" + fresh.name() + L"'!B2")}), 0x104), L"Name",
+                     DISPATCH_PROPERTYGET).AsText(),
+              L"Normal");
+    ASSERT_TRUE(book.DeleteSheet(fresh));
+  }
+}
+
+}  // namespace
