@@ -1,10 +1,14 @@
 // Scans of the workbook that the readers of other model conventions need: the formula cells that
 // call given functions (through the spreadsheet's Find, which visits only matching cells), the
-// defined names whose name contains a text, and the formulas of a sheet that contain a text.
+// defined names whose name contains a text, the formulas of a sheet that contain a text, the cells
+// formatted with a named style, range texts resolved through the spreadsheet, and the formulas of
+// a list of ranges read at once.
 #pragma once
 #include <ole2.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +42,28 @@ class FoundCellRuns {
 // followed by a letter or a digit. 0 for a text that is not a formula ("=" after blanks and tabs).
 int32_t CountNamesInFormula(std::wstring_view formula, const std::vector<std::wstring>& names);
 
+// A reference text whose quoted sheet name holds an apostrophe, quoted as the spreadsheet reads it:
+// from the opening apostrophe on, each lone apostrophe inside the name doubled ('Bob's'!a1 gives
+// 'Bob''s'!a1; a pair already doubled stays). Nothing when the text needs no change.
+std::optional<std::wstring> EscapeQuotedSheetName(std::wstring_view text);
+
+// The number format that marks the cells of a style during the style search: shown values carry
+// the text kStyleMarkerText.
+inline constexpr wchar_t kStyleMarkerFormat[] = L"[$Wuvex-1] #,##0.00";
+inline constexpr wchar_t kStyleMarkerText[] = L"Wuvex";
+
+// The spreadsheet's Range objects of a list of ranges, with, for each block of more than one cell,
+// an empty rows x columns array ready for its values (VT_EMPTY for one cell).
+struct VariantTable {
+  std::vector<const CellRange*> ranges;  // the caller's
+  std::vector<VARIANT> objects, values;  // owned
+  VariantTable() = default;
+  VariantTable(const VariantTable&) = delete;
+  VariantTable& operator=(const VariantTable&) = delete;
+  ~VariantTable();
+  size_t count() const { return ranges.size(); }
+};
+
 class WorkbookScanner {
  public:
   WorkbookScanner(IDispatch* application, InterpreterContext* context) : application_(application), context_(context) {}
@@ -61,6 +87,33 @@ class WorkbookScanner {
   // the next one that contains text (both lower-cased), lower-cased; false past the last.
   void ResetFormulaCursor() { cursor_ = 0; }
   bool NextFormulaContaining(int32_t sheetIndex, std::wstring_view text, std::wstring& formula);
+
+  // The cells of the active workbook formatted with the named style, as rectangles (sheet number =
+  // position in Sheets), without changing the user's sheets: each worksheet's used range is copied
+  // to a hidden scratch sheet, whose cells of the style are made to show a marker text and found
+  // by Find over shown values. Only cells that show a number can be found. The alert setting, the
+  // style, the workbook's number formats, its sheets and the active sheet are as before when it
+  // returns, also after a failure. False when the spreadsheet refuses a step (an unknown style).
+  bool FindStyledCells(std::wstring_view styleName, std::vector<CellRange>& out);
+  // One sheet's part: the used range of scratch holds a copy of sheet sheetIndex's used range.
+  bool FindStyledCellsOnSheet(int32_t sheetIndex, IDispatch* scratch, std::wstring_view styleName,
+                              std::vector<CellRange>& out);
+
+  // A reference text ("sheet2!$b$3:c4", "'[Book2.xlsx]Data'!a1", lower-case A1 form) of book
+  // bookNumber (0 the active workbook, else the position in Workbooks) as a range: the book and
+  // the sheet named in the text must be open; a text without a sheet leaves the sheet 0. False,
+  // with out zeroed and book 255 when no book was found, when it is not such a reference.
+  bool ParseReference(int32_t bookNumber, std::wstring_view text, CellRange& out);
+  // A text that may need the spreadsheet to resolve it (a defined name, a whole column): parsed
+  // first; else given to Range of sheet sheetIndex (when above 0), then of the application (active
+  // workbook only). A single area only. True when out is then a valid range.
+  bool ResolveRangeText(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text, CellRange& out);
+
+  // The Range objects of a list (null for an empty list or when a range cannot be made).
+  std::unique_ptr<VariantTable> GetRangeObjects(const std::vector<CellRange>& ranges);
+  // The formulas (or constants as text) of every cell of the table's ranges, range by range, row
+  // by row, into texts; false when there are more than maxCount or a read fails.
+  bool ReadFormulas(size_t maxCount, const VariantTable& table, std::vector<std::wstring>& texts);
 
  private:
   IDispatch* application_;
