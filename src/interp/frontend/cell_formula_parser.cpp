@@ -441,13 +441,18 @@ int32_t CellFormulaParser::ParseCall() {
     Advance();
     return failed ? kClassFailed : record.resultType;
   }
+  // A data table's TABLE call is expanded (its cells become precedents); the call is then written
+  // as it stands unless the expansion wrote code of its own in its place.
   if (record.id == kFunctionTable) {
+    const int32_t end = code_->Position();
     if (!lookup_ || !lookup_->ExpandTable(*this, call)) {
       Fail(kInterpTypeMismatch, L"TABLE");
       return kClassFailed;
     }
-    Advance();
-    return failed ? kClassFailed : record.resultType;
+    if (code_->Position() != end) {
+      Advance();
+      return failed ? kClassFailed : record.resultType;
+    }
   }
   if ((flags_ & kParserLookupRewriting) && lookup_ && lookup_->TakeCall(*this, call)) {
     Advance();

@@ -121,7 +121,7 @@ bool NodeTable::CheckVariableFormulas() {
         for (int32_t j = 0; j < v.Columns() && !bound; ++j) bound = v.Element(i, j).binding() != nullptr;
     }
     if (!bound) {
-      node->dependsOnVariables = false;
+      node->dependsOnVariables = !node->formula && node->inputMark;
       continue;
     }
     const CellRange* r = v.cellReference();

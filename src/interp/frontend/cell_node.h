@@ -40,6 +40,8 @@ class NodeSet {
   std::vector<CellNode*> nodes_;
 };
 
+struct DataTable;
+
 struct CellFormula {
   std::wstring formulaText;  // as read from the workbook; cleared once compiled
   bool hasText = false;
@@ -47,6 +49,7 @@ struct CellFormula {
   bool arrayFormula = false;
   bool isVolatile = false;
   bool runTimeReferences = false;  // calls INDIRECT or OFFSET
+  DataTable* dataTable = nullptr;  // the data table a TABLE call of this formula expands (not owned)
 };
 
 class CellNode {

@@ -256,4 +256,62 @@ bool ConstantLookupRewriter::Offset(CellFormulaParser& parser, const ParsedCall&
   return false;
 }
 
+bool ConstantLookupRewriter::ExpandTable(CellFormulaParser& parser, const ParsedCall& parsed) {
+  CellNode* node = parser.currentNode();
+  if (!node || !parser.code() || parsed.argumentCount < 1 || parsed.argumentCount > 2) return false;
+  // The block: the array formula's area, or the one cell.
+  CellRange block = node->arrayArea;
+  if (block.sheet == 0) {
+    const CellRef* cell = node->Cell();
+    if (!cell) return false;
+    block = CellRange{cell->book, cell->sheet, cell->row, cell->column, cell->row, cell->column};
+  }
+  // The row above and the column left of the block must exist.
+  if (block.firstRow < 2 || block.firstColumn < 2) return false;
+  Call call(parser, parsed);
+  auto table = std::make_unique<DataTable>();
+  table->node = node;
+  table->rows = block.lastRow - block.firstRow + 1;
+  table->columns = block.lastColumn - block.firstColumn + 1;
+  // An input is a single cell; an omitted argument (or anything else written alone) gives none.
+  auto input = [&](int32_t i, CellNode*& out) {
+    CellNode* n = call.Node(i);
+    if (!n) return false;  // not a single instruction
+    const CellRange* r = n->value.cellReference();
+    if (r && r->sheet > 0 && n->value.kind() != kKindRange && r->firstRow == r->lastRow &&
+        r->firstColumn == r->lastColumn) {
+      out = n;
+      // Its value changes while the table is computed.
+      n->inputMark = n->dependsOnVariables = true;
+    }
+    return true;
+  };
+  if (!input(0, table->rowInput) || (parsed.argumentCount == 2 && !input(1, table->columnInput))) return false;
+  auto read = [&](int32_t row, int32_t column) -> CellNode* {
+    const CellRange at{block.book, block.sheet, row, static_cast<int16_t>(column), row, static_cast<int16_t>(column)};
+    bool compiled = false;
+    return parser.GetCellNode(at, node, compiled);
+  };
+  if (table->rowInput && table->columnInput) {
+    table->corner = read(block.firstRow - 1, block.firstColumn - 1);
+    if (!table->corner) return false;
+  }
+  for (int32_t j = block.firstColumn; j <= block.lastColumn; ++j) {
+    CellNode* top = read(block.firstRow - 1, j);
+    if (!top) return false;
+    table->topRow.push_back(top);
+  }
+  for (int32_t i = block.firstRow; i <= block.lastRow; ++i) {
+    CellNode* left = read(i, block.firstColumn - 1);
+    if (!left) return false;
+    // A formula beside a row-input table is computed once per column of the block.
+    if (left->formula) left->formula->isVolatile = true;
+    table->leftColumn.push_back(left);
+  }
+  if (!node->formula) node->formula = std::make_unique<CellFormula>();
+  node->formula->dataTable = table.get();
+  tables_.push_back(std::move(table));
+  return true;
+}
+
 }  // namespace interp

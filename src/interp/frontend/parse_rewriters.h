@@ -47,6 +47,7 @@ class LookupRewriter {
   // Lookup calls, offered while lookup rewriting is on.
   virtual bool TakeCall(CellFormulaParser&, const ParsedCall&) { return false; }
   // The TABLE call of a data table; false when it cannot be expanded (the parser records error 19).
+  // An expansion that writes no code leaves the parser to write the call as it stands.
   virtual bool ExpandTable(CellFormulaParser&, const ParsedCall&) { return false; }
 };
 
