@@ -12,6 +12,7 @@
 #include "solve/engine_api/callback_module.h"
 #include "solve/engine_table.h"
 #include "solve/evaluation.h"
+#include "solve/grown_model.h"
 #include "solve/hidden_options.h"
 #include "solve/infeasibility_filter.h"
 #include "solve/model_reader.h"
@@ -45,9 +46,17 @@ int32_t RunningFeatures(const SolveContext& c) {
 
 bool InterpreterBuilt(const SolveContext& c) { return c.interpreter && c.interpreter->Built(); }
 
-// Evaluating through the cells: the interpreter is skipped.
+// Evaluating through the cells: the interpreter is skipped. A problem the interpreter's build grew
+// has rows only the interpreter can evaluate: it goes through the cells only while suspended, and
+// then the added rows still come from the interpreter (EvaluateCells).
 bool ThroughCells(const SolveContext& c, bool suspendedCounts = true) {
-  return (suspendedCounts && c.progress.suspended) || !InterpreterBuilt(c) || (RunningFeatures(c) & 0x2000);
+  if (suspendedCounts && c.progress.suspended) return true;
+  if (!InterpreterBuilt(c)) return true;
+  return (RunningFeatures(c) & 0x2000) && !ModelGrew(c);
+}
+
+int32_t EvaluateCells(SolveContext& c, const double* x, double* f) {
+  return ModelGrew(c) ? EvaluateGrownAt(c, x, f) : EvaluateAt(c, x, f);
 }
 
 bool SlackSet(const SolveContext& c) { return c.slack.mode != 0; }
@@ -225,9 +234,9 @@ int32_t HostEvalFunctions(SolveContext* context, const double* x, double* f) {
       if (notHandled == 0) return result;
     }
     ++c.statistics.functionEvals;
-    if (ThroughCells(c)) return EvaluateAt(c, x, f);
+    if (ThroughCells(c)) return EvaluateCells(c, x, f);
     if (c.interpreter->EvalReal(x, f)) return 1;
-    EvaluateAt(c, x, f);
+    EvaluateCells(c, x, f);
     return 0;
   });
 }
@@ -235,7 +244,7 @@ int32_t HostEvalFunctions(SolveContext* context, const double* x, double* f) {
 int32_t HostEvalFunctionsStep(SolveContext* context, const double* x, double* f, double bound, int32_t* flags) {
   return Guarded<18>(context, [=](SolveContext& c) -> int32_t {
     if (!ThroughCells(c)) return c.interpreter->EvalRealChecked(x, f, bound, flags);
-    return EvaluateAt(c, x, f);
+    return EvaluateCells(c, x, f);
   });
 }
 
@@ -249,7 +258,7 @@ int32_t HostGetBounds(SolveContext* context, double* lower, double* upper, doubl
       for (int32_t i = 0; i < GetVariableCount(c); ++i)
         if (lower[i] <= -kEngineInfinity) lower[i] = 0;
     FillSlackBounds(c, lower, upper, rowLower, rowUpper);
-    return 1;
+    return AppendAddedBounds(c, lower, upper, rowLower, rowUpper, -kEngineInfinity, kEngineInfinity) ? 1 : 0;
   });
 }
 
@@ -263,12 +272,12 @@ int32_t HostGetVarTypes(SolveContext* context, int32_t* types) {
   return Guarded<21>(context, [=](SolveContext& c) -> int32_t {
     if (!c.variablesRead || !types) return 0;
     if (SlackSet(c) || GetOptionInt(kOptRlx, 0) == 1) {
-      std::fill(types, types + GetVariableCount(c) + c.slack.count, 0);
+      std::fill(types, types + GetVariableCount(c) + c.slack.count + AddedVariableCount(c), 0);
       return 1;
     }
     if (!GetIntegerTypes(c, types)) return 0;
     std::fill(types + GetVariableCount(c), types + GetVariableCount(c) + c.slack.count, 0);
-    return 1;
+    return AppendAddedTypes(c, types) ? 1 : 0;
   });
 }
 
@@ -297,7 +306,7 @@ int32_t HostGetInitialValues(SolveContext* context, double* x) {
   return Guarded<24>(context, [=](SolveContext& c) -> int32_t {
     if (!c.variablesRead || !x || !GetInitialValues(c, x)) return 0;
     for (int32_t k = 0; k < c.slack.count; ++k) x[c.slack.first + k] = c.slack.values[static_cast<size_t>(k)];
-    return 1;
+    return AppendAddedInitialValues(c, x) ? 1 : 0;
   });
 }
 
@@ -312,15 +321,15 @@ int32_t HostGetIntInfo(SolveContext* context, int32_t code) {
     const bool objective = HasObjective(c) || HasObjectiveRow(c);
     const bool local2000 = c.local.active && c.local.bit2000;
     switch (code) {
-      case 0: return GetVariableCount(c) + c.slack.count;
-      case 1: return GetRowCount(c) + (slack && !HasObjectiveRow(c) ? 1 : 0);
-      case 2: return CountIntegerVariables(c).value_or(0);
+      case 0: return GetVariableCount(c) + c.slack.count + AddedVariableCount(c);
+      case 1: return GetRowCount(c) + AddedRowCount(c) + (slack && !HasObjectiveRow(c) ? 1 : 0);
+      case 2: return CountIntegerVariables(c).value_or(0) + AddedIntegerCount(c);
       case 3: return SlackSet(c) || GetOptionInt(kOptRlx, 0) == 1 ? 0 : c.counters.allDifferentGroups;
       case 4: return SlackSet(c) || GetOptionInt(kOptRlx, 0) == 1 ? 0 : c.counters.allDifferentCells;
       case 5: return c.counters.cones;
       case 6: return c.counters.coneCells;
       case 7: return c.slack.count;
-      case 8: return GetRowCount(c) - (local2000 && (slack || objective) ? 1 : 0);
+      case 8: return GetRowCount(c) + AddedRowCount(c) - (local2000 && (slack || objective) ? 1 : 0);
       case 9: return c.slack.mode;
       case 10: return local2000 || (!slack && !HasObjectiveRow(c)) ? 0 : 1;
       case 11: return !slack && IsMaximize(c) ? 1 : 0;
@@ -425,6 +434,8 @@ int32_t HostGetNames(SolveContext* context, int32_t variableLength, int32_t rowL
             StoreName(variableNames[var], variableLength, name);
             done[static_cast<size_t>(var)] = true;
           }
+      // An added variable has no cell, so no name.
+      for (int32_t j = 0; j < AddedVariableCount(c); ++j) StoreName(variableNames[GetVariableCount(c) + j], variableLength, {});
     }
     if (rowNames && rowLength > 0) {
       int32_t r = 0;
@@ -446,6 +457,7 @@ int32_t HostGetNames(SolveContext* context, int32_t variableLength, int32_t rowL
       if (!nameRows(false)) return 0;
       for (int32_t s = 0; s < c.functions.scenarioCount; ++s)
         if (!nameRows(true)) return 0;
+      for (int32_t k = 0; k < AddedRowCount(c); ++k) StoreName(rowNames[r++], rowLength, {});
       for (const ConstraintEntry& e : c.functions.entries)
         if ((e.flags & kEntryObjective) && e.lhs) {
           const std::string name = CellName(e.sheet, e.area.rwFirst, e.area.colFirst);

@@ -8,6 +8,7 @@
 
 #include "solve/cell_transfer.h"
 #include "solve/engine_callbacks.h"
+#include "solve/grown_model.h"
 #include "solve/model_reader.h"
 #include "solve/progress.h"
 #include "solve/reference_geometry.h"
@@ -430,6 +431,7 @@ bool PassQuadProduct(SolveContext& c, const ConstraintEntry& objective, void* us
 
 bool ReadsFormulas44(SolveContext& c) {
   if (!InterpreterModelBuilt(c)) return true;
+  if (ModelGrew(c)) return false;  // rows the cells do not hold
   return HostGetIntInfo(&c, 23) == 0 && HostGetIntInfo(&c, 27) == 1;
 }
 

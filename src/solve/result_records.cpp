@@ -9,6 +9,7 @@
 
 #include "solve/cell_transfer.h"
 #include "solve/engine_callbacks.h"
+#include "solve/grown_model.h"
 #include "solve/model_reader.h"
 #include "solve/reference_geometry.h"
 #include "solve/row_texts.h"
@@ -83,6 +84,37 @@ bool ResultRecordStore::Store(int32_t code1, int32_t code2, void* record, void* 
   r->integerSolutions = c.progress.solutionCount;
   r->objectiveZero = c.recordedObjective == 0 ? 1 : 0;
   const bool copy = !(HostGetIntInfo(&c, 15) == 0 && c.slack.mode == 0);
+  // A problem the interpreter's build grew is reported as the user's model: its own variables, its
+  // own constraint rows and the objective row; the added ones have no cell to describe.
+  EngineReportRecord own{};
+  EngineRangingRecord ownRanging{};
+  std::vector<double> ownRows[4];
+  if (ModelGrew(c)) {
+    const int32_t variables = GetVariableCount(c), added = AddedRowCount(c);
+    const int32_t constraints = GetRowCount(c) - (HasObjectiveRow(c) ? 1 : 0);
+    if (const auto* first = static_cast<const EngineReportRecord*>(record)) {
+      own = *first;
+      own.variables = std::min(first->variables, variables);
+      if (first->rows >= constraints + added) {
+        own.rows = first->rows - added;
+        double* const sources[4] = {first->rowLower, first->functionValues, first->rowUpper, first->rowValues};
+        double** const targets[4] = {&own.rowLower, &own.functionValues, &own.rowUpper, &own.rowValues};
+        for (int k = 0; k < 4; ++k) {
+          if (!sources[k]) continue;
+          ownRows[k].assign(sources[k], sources[k] + constraints);
+          ownRows[k].insert(ownRows[k].end(), sources[k] + constraints + added, sources[k] + first->rows);
+          *targets[k] = ownRows[k].data();
+        }
+      }
+      record = &own;
+    }
+    if (const auto* ranging = static_cast<const EngineRangingRecord*>(second)) {
+      ownRanging = *ranging;
+      ownRanging.variables = std::min(ranging->variables, variables);
+      ownRanging.rows = std::min(ranging->rows, constraints);
+      second = &ownRanging;
+    }
+  }
   if (const auto* first = static_cast<const EngineReportRecord*>(record)) {
     r->hasFirst = 1;
     r->n = std::max(first->variables, 0);

@@ -32,6 +32,18 @@ class InterpreterService {
   // (ordinals 44 and 45 when the formulas have no shape the core reads); 0 when it cannot.
   virtual int32_t JacobianFull(void* /*user*/, EngineCoefficientSink /*sink*/, intptr_t /*extra*/) { return 0; }
   virtual int32_t ObjectiveHessian(void* /*user*/, EngineCoefficientSink /*sink*/, intptr_t /*extra*/) { return 0; }
+  // Variables and rows the model build added to the problem (a transformation's), numbered after
+  // the problem's own: the variables after the context's variables, the rows after its constraint
+  // rows, the objective row staying last. Both 0 when the build added none.
+  virtual int32_t AddedVariables() const { return 0; }
+  virtual int32_t AddedRows() const { return 0; }
+  // The added part only, each array pointing at its first added element: the added variables'
+  // bounds and the added rows' bounds (infinite bounds as the two values given), their integer
+  // types (0 continuous, 1 integer, 2 binary) and their start values. False when there is none.
+  virtual bool AddedBounds(double* /*lower*/, double* /*upper*/, double* /*rowLower*/, double* /*rowUpper*/,
+                           double /*minusInfinity*/, double /*plusInfinity*/) { return false; }
+  virtual bool AddedIntegerTypes(int32_t* /*types*/) { return false; }
+  virtual bool AddedInitialValues(double* /*x*/) { return false; }
 };
 
 // The "Show Trial Solution" pause: (reason, stop code) -> 0 Stop, 1 Continue, 2 Restart.

@@ -43,3 +43,14 @@ const TransformationList* GetTransformationList(int buffer) {
     return nullptr;
   return static_cast<const TransformationList*>(GetSolveBuffer(buffer));
 }
+
+int32_t StorePatterns(SolveContext& context, int32_t originalVariables, int32_t originalConstraints,
+                      const std::vector<TransformationItem>& variables, const std::vector<TransformationItem>& rows) {
+  if (variables.empty() || rows.empty()) return 1;
+  if (StoreTransformationList(context, kAddedVariablesBuffer, originalVariables, variables) &&
+      StoreTransformationList(context, kAddedConstraintsBuffer, originalConstraints, rows))
+    return 1;
+  WriteResultBuffer(context, kAddedVariablesBuffer, 0);
+  WriteResultBuffer(context, kAddedConstraintsBuffer, 0);
+  return 0;
+}

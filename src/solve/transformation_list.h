@@ -14,9 +14,11 @@ enum TransformationOrigin : int32_t {
   kOriginNone = 0, kOriginIf = 1, kOriginNot = 2, kOriginAnd = 3, kOriginOr = 4, kOriginMax = 5, kOriginMin = 6,
   kOriginAbs = 7, kOriginGreater = 8, kOriginLess = 9, kOriginBinaryProduct = 10,
 };
-// Types: of a variable 2 binary, 3 integer, 4 continuous; of a constraint 4 "<= 0", 6 ">= 0".
+// Types: of a variable 2 binary, 3 integer, 4 continuous; of a constraint 4 "<= 0", 6 ">= 0", 1 "= 0"
+// (the report names the first two only).
 enum TransformationType : int32_t {
   kAddedBinary = 2, kAddedInteger = 3, kAddedContinuous = 4, kAddedLessEqual = 4, kAddedGreaterEqual = 6,
+  kAddedEqual = 1,
 };
 
 struct TransformationItem {
@@ -41,5 +43,9 @@ inline constexpr int kAddedConstraintsBuffer = 3;
 // buffer cannot be allocated (the buffer is then empty).
 int32_t StoreTransformationList(SolveContext& context, int buffer, int32_t original,
                                 const std::vector<TransformationItem>& items);
+// The model build's added variables and rows: both lists stored when both are non-empty, nothing
+// otherwise. 1, or 0 when a buffer cannot be allocated (neither list is then left).
+int32_t StorePatterns(SolveContext& context, int32_t originalVariables, int32_t originalConstraints,
+                      const std::vector<TransformationItem>& variables, const std::vector<TransformationItem>& rows);
 // The list in result buffer `buffer`, or null when the buffer holds something else.
 const TransformationList* GetTransformationList(int buffer);

@@ -13,6 +13,7 @@
 #include "interp/frontend/function_host.h"
 #include "interp/frontend/host_reader.h"
 #include "interp/frontend/lookup_resolution.h"
+#include "interp/frontend/nonsmooth_transform.h"
 #include "interp/functions/core/library_catalogue.h"
 #include "interp/functions/lookup/run_time_references.h"
 #include "interp/values/error_codes.h"
@@ -29,6 +30,7 @@
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
 #include "solve/status_lines.h"
+#include "solve/transformation_list.h"
 
 namespace interp {
 
@@ -73,6 +75,24 @@ struct InterpreterBridge::Model {
   std::vector<double> point;
   SolveContext* solve = nullptr;
   bool built = false;
+  // The transformation, when the build asked for it (owned by the parser), and the problem's own
+  // sizes: the variables and rows it adds follow them in the tables.
+  BigMTransform* transform = nullptr;
+  int32_t ownVariables = 0;
+  int32_t ownRows = 0;
+  std::vector<double> start;  // the added variables' start values
+  int32_t addedVariables() const { return variables.count() - ownVariables; }
+  int32_t addedRows() const { return rows() - ownRows; }
+  // The engines see the added rows before the objective, which stays last; the function table keeps
+  // them behind it. Row numbers between the two orders:
+  int32_t EngineRow(int32_t table) const {
+    if (objective < 0 || addedRows() == 0 || table < objective) return table;
+    return table == objective ? rows() - 1 : table - 1;
+  }
+  int32_t TableRow(int32_t engine) const {
+    if (objective < 0 || addedRows() == 0 || engine < objective) return engine;
+    return engine == rows() - 1 ? objective : engine + 1;
+  }
 
   // The diagnosis: per row its dependencies (variable, class), the classes and the summary.
   struct Diagnosis {
@@ -181,7 +201,7 @@ int32_t FunctionKindOf(int32_t relation) {
 InterpreterBridge::InterpreterBridge() = default;
 InterpreterBridge::~InterpreterBridge() = default;
 
-int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solve, int32_t transform, int32_t,
+int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solve, int32_t transform, int32_t showTransformed,
                                  int32_t analysisOnly, int32_t sparse, int32_t activeOnly) {
   model_.reset();
   if (!context) return 13;
@@ -228,8 +248,16 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   if (GetOptionInt(kOptNeg, 0) == 1)
     for (double& l : lower)
       if (l <= -1e30) l = 0;
-  for (int32_t j = 0; j < n; ++j)
-    model.variables.Add(cells[static_cast<size_t>(j)], 0, lower[static_cast<size_t>(j)], upper[static_cast<size_t>(j)]);
+  // Their types as the solve context has them (0 continuous, 2 binary, any other integer): the
+  // transformation rewrites IF, NOT, AND and OR only over binary cells.
+  std::vector<int32_t> types(static_cast<size_t>(n), 0);
+  if (!GetIntegerTypes(c, types.data())) return 13;
+  for (int32_t j = 0; j < n; ++j) {
+    VariableRecord& v = model.variables.Add(cells[static_cast<size_t>(j)], 0, lower[static_cast<size_t>(j)],
+                                            upper[static_cast<size_t>(j)]);
+    const int32_t type = types[static_cast<size_t>(j)];
+    v.type = type == 0 ? kVariableContinuous : type == 2 ? kVariableBinary : kVariableInteger;
+  }
 
   // One problem function per row, in the rows' order; the objective row last.
   const ConstraintEntry* objective = nullptr;
@@ -319,6 +347,15 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   model.library.references = model.references.get();
   // Lookups over constant tables become plain references while the formulas are compiled.
   model.parser->makeLookupRewriter = [] { return std::make_unique<ConstantLookupRewriter>(); };
+  // The nonsmooth constructs become added variables and rows when the transformation is asked for.
+  if (transform)
+    model.parser->makeNonsmoothTransform = [&model] {
+      auto made = std::make_unique<BigMTransform>(&model.context);
+      model.transform = made.get();
+      return made;
+    };
+  model.ownVariables = n;
+  model.ownRows = m;
   const int32_t parserFlags = kBridgeParserFlags | (transform ? kParserNonsmoothTransform : 0) |
                               (activeOnly ? kParserActiveSheetOnly : 0);
   if (!model.parser->PrepareModel(&model.functions, &model.variables, 0, parserFlags)) {
@@ -333,6 +370,17 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     StoreFirstError(c, model.context, reader);
     return 12;
   }
+  // The rows the transformation added: g(x) relation 0.
+  for (int32_t i = m; i < model.rows(); ++i) {
+    const int32_t kind = model.functions.functions[static_cast<size_t>(i)].kind;
+    const int32_t relation = kind == kFunctionLessEqual ? kKindLessEqual
+                             : kind == kFunctionGreaterEqual ? kKindGreaterEqual
+                                                             : kKindEqual;
+    model.factors.push_back(1.0);
+    model.relations.push_back(relation);
+    model.rowLower.push_back(relation == kKindLessEqual ? -HUGE_VAL : 0.0);
+    model.rowUpper.push_back(relation == kKindGreaterEqual ? HUGE_VAL : 0.0);
+  }
   model.evaluator = std::make_unique<FormulaEvaluator>(&model.context, model.parser.get(), &model.functions,
                                                        &model.variables);
   model.evaluator->SetSparse(model.sparse);
@@ -344,11 +392,20 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     StoreFirstError(c, model.context, reader);
     return 12;
   }
-  // Then the rows at the start point.
-  model.point.assign(static_cast<size_t>(n), 0.0);
-  model.dense.assign(static_cast<size_t>(n), 0.0);
+  // The added variables' bounds and the big-M terms, from the values the constructs can take.
+  if (model.transform && model.addedVariables() > 0) {
+    model.transform->SizeBigM(*model.evaluator);
+    ResetFirstError(&model.context);
+  }
+  // Then the rows at the start point; an added variable starts at 0, or its bound nearest to 0.
+  const int32_t total = model.variables.count();
+  model.point.assign(static_cast<size_t>(total), 0.0);
+  model.dense.assign(static_cast<size_t>(total), 0.0);
   if (!GetInitialValues(c, model.point.data())) return 13;
-  std::vector<double> rows(static_cast<size_t>(m));
+  for (int32_t j = n; j < total; ++j)
+    model.point[static_cast<size_t>(j)] = std::max(model.variables[j + 1].lower, std::min(0.0, model.variables[j + 1].upper));
+  model.start.assign(model.point.begin() + n, model.point.end());
+  std::vector<double> rows(static_cast<size_t>(model.rows()));
   if (!EvaluateRows(rows.data())) {
     StoreFirstError(c, model.context, reader);
     return 12;
@@ -376,13 +433,33 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     }
     model.context.diagnosis->ClearCells();
   }
+  // The added variables and rows for the Transformation report, when asked and both exist.
+  if (showTransformed && model.addedVariables() > 0 && model.addedRows() > 0) {
+    std::vector<TransformationItem> added[2];
+    auto item = [&](int32_t type, const TransformOrigin& origin) {
+      const CellRef at{origin.book, origin.sheet, origin.row, static_cast<int16_t>(origin.column)};
+      return TransformationItem{type, origin.construct, AddressOf(reader, at)};
+    };
+    for (int32_t j = n + 1; j <= model.variables.count(); ++j)
+      added[0].push_back(item(model.variables[j].type, model.variables[j].origin));
+    for (int32_t i = m; i < model.rows(); ++i) {
+      const ProblemFunction& f = model.functions.functions[static_cast<size_t>(i)];
+      const int32_t relation = model.relations[static_cast<size_t>(i)];
+      added[1].push_back(item(relation == kKindLessEqual ? kAddedLessEqual
+                              : relation == kKindGreaterEqual ? kAddedGreaterEqual
+                                                              : kAddedEqual,
+                              f.origin));
+    }
+    if (!StorePatterns(c, n, m - (model.objective >= 0 ? 1 : 0), added[0], added[1])) return 11;
+  }
   if (!solve || analysisOnly) {
     std::vector<const wchar_t*> pointers;
     for (const std::wstring& t : texts) pointers.push_back(t.c_str());
     const int32_t cells = static_cast<int32_t>(model.parser->nodes().cellList.size());
     const int32_t count = static_cast<int32_t>(pointers.size());
     const int32_t stored = analysisOnly ? StoreScalingList(c, problems, cells, count, pointers.data())
-                                        : StoreStringList(c, cells, 0, 0, count, pointers.data());
+                                        : StoreStringList(c, cells, model.addedVariables(), model.addedRows(), count,
+                                                          pointers.data());
     if (!stored) return 11;
   }
   model.built = true;
@@ -481,6 +558,7 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
     if (model.variables[j].upper < 1e30) ++r.finiteBounds;
   }
   r.integers = CountIntegerVariables(c).value_or(0);
+  for (int32_t j = model.ownVariables + 1; j <= nv; ++j) r.integers += model.variables[j].type != kVariableContinuous;
   const bool details = showExceptions != 0;
 
   // Each function's dependence on each variable, and where a worse one than desired arose.
@@ -655,7 +733,7 @@ bool InterpreterBridge::EvaluateRows(double* f) {
   for (int32_t i = 0; i < m; ++i) {
     double value = 0;
     if (!model.evaluator->EvalReal(i, model.point, value)) return false;
-    f[i] = value * model.factors[static_cast<size_t>(i)];
+    f[model.EngineRow(i)] = value * model.factors[static_cast<size_t>(i)];
   }
   return true;
 }
@@ -677,17 +755,18 @@ int32_t InterpreterBridge::EvalRealChecked(const double* x, double* f, double bo
   double precision = 1e-8;
   HostGetDoubleOption(model.solve, &precision, 0);
   for (int32_t k = 0; k < m; ++k) {
+    // Steps in table rows; the order and the values in the engines' rows.
     int32_t i = k;
     if (order) {
-      i = order[k];
-      if (i < 0 || i >= m) return 0;
+      if (order[k] < 0 || order[k] >= m) return 0;
+      i = model.TableRow(order[k]);
     } else if (model.objective >= 0) {
       i = k == 0 ? model.objective : (k <= model.objective ? k - 1 : k);
     }
     double value = 0;
     if (!model.evaluator->EvalReal(i, model.point, value)) return 0;
     value *= model.factors[static_cast<size_t>(i)];
-    f[i] = value;
+    f[model.EngineRow(i)] = value;
     if (i == model.objective) {
       if (model.maximiseSign > 0 ? value > bound : value < bound) return 0;
       continue;
@@ -797,7 +876,7 @@ int32_t JacobianEntries(InterpreterBridge::Model& model, const double* x, int32_
       if ((flags & kJacobianNonlinearOnly) && (cls < 2 || cls > 3)) return true;
       if ((flags & kJacobianLinearVariables) && d.variableClass[static_cast<size_t>(j)] != 1) return true;
       const double entry = model.dense[static_cast<size_t>(j)] * factor;
-      return entry == 0 || emit(i, j, entry);
+      return entry == 0 || emit(model.EngineRow(i), j, entry);
     };
     bool passed = true;
     if (d.done) {
@@ -927,7 +1006,8 @@ int32_t InterpreterBridge::Hessian(void* user, void* callback, intptr_t word, co
   const auto entry = reinterpret_cast<EngineJacobianEntry>(callback);
   double local = 0;
   double* other = word ? reinterpret_cast<double*>(word) : &local;
-  return HessianEntries(model, x, row, static_cast<int32_t>(last), [&](int32_t i, int32_t j, double value) {
+  if (row < 0 || row >= model.rows()) return 0;
+  return HessianEntries(model, x, model.TableRow(row), static_cast<int32_t>(last), [&](int32_t i, int32_t j, double value) {
     return entry(model.solve, user, i, j, value, other) != 0;
   });
 }
@@ -952,7 +1032,7 @@ int32_t InterpreterBridge::EnumerateDependencies(void* user, void* callback, voi
     if (i == model.objective && !(flags & kJacobianWithObjective)) continue;
     for (const auto& [j, cls] : model.diagnosis.dependencies[static_cast<size_t>(i)]) {
       const int32_t bit = cls == 1 ? 1 : cls == 2 ? ((flags & 2) ? 2 : 4) : cls == 3 ? 4 : cls == 4 ? 8 : 128;
-      if (note(model.solve, user, i, j, bit, data) == 0) return calls;
+      if (note(model.solve, user, model.EngineRow(i), j, bit, data) == 0) return calls;
       ++calls;
     }
   }
@@ -979,8 +1059,54 @@ int32_t InterpreterBridge::ModelInfo(int32_t code) {
   }
 }
 
-// The transformation adds no variables in this build, so there are no added integer types.
-bool InterpreterBridge::IntegerVector(int32_t*) { return false; }
+// Present when the build added variables: every variable's integer type (0 continuous, 1 integer,
+// 2 binary), the model's own as the solve context has them.
+bool InterpreterBridge::IntegerVector(int32_t* values) {
+  if (!Built() || !values || model_->addedVariables() == 0) return false;
+  if (!GetIntegerTypes(*model_->solve, values)) return false;
+  return AddedIntegerTypes(values + model_->ownVariables);
+}
+
+int32_t InterpreterBridge::AddedVariables() const { return Built() ? model_->addedVariables() : 0; }
+int32_t InterpreterBridge::AddedRows() const { return Built() ? model_->addedRows() : 0; }
+
+bool InterpreterBridge::AddedBounds(double* lower, double* upper, double* rowLower, double* rowUpper,
+                                    double minusInfinity, double plusInfinity) {
+  if (!Built() || !lower || !upper || !rowLower || !rowUpper) return false;
+  const Model& model = *model_;
+  auto bound = [&](double value) {
+    return value <= -1e30 ? minusInfinity : value >= 1e30 ? plusInfinity : value;
+  };
+  for (int32_t k = 0; k < model.addedVariables(); ++k) {
+    const VariableRecord& v = model.variables[model.ownVariables + k + 1];
+    const bool binary = v.type == kVariableBinary;
+    lower[k] = binary ? 0 : bound(v.lower);
+    upper[k] = binary ? 1 : bound(v.upper);
+  }
+  for (int32_t k = 0; k < model.addedRows(); ++k) {
+    const size_t i = static_cast<size_t>(model.ownRows + k);
+    rowLower[k] = bound(model.rowLower[i]);
+    rowUpper[k] = bound(model.rowUpper[i]);
+  }
+  return true;
+}
+
+bool InterpreterBridge::AddedIntegerTypes(int32_t* types) {
+  if (!Built() || !types) return false;
+  const Model& model = *model_;
+  for (int32_t k = 0; k < model.addedVariables(); ++k) {
+    const int32_t type = model.variables[model.ownVariables + k + 1].type;
+    types[k] = type == kVariableBinary ? 2 : type == kVariableInteger ? 1 : 0;
+  }
+  return true;
+}
+
+bool InterpreterBridge::AddedInitialValues(double* x) {
+  if (!Built() || !x) return false;
+  const Model& model = *model_;
+  std::copy(model.start.begin(), model.start.end(), x);
+  return true;
+}
 
 const DiagnosisRecord* InterpreterBridge::Diagnosis() const {
   return model_ && model_->diagnosis.done ? &model_->diagnosis.record : nullptr;

@@ -3,6 +3,8 @@
 // serves the engines' evaluation callbacks from it, so that no trial point recalculates the sheet.
 // A model whose objective row the interpreter cannot form (scenarios, penalty rows) or whose
 // formulas include an array formula is left unbuilt, and the callbacks then evaluate through the cells.
+// With the transformation the model grows: its added variables and rows follow the problem's own
+// (the engines see the added rows before the objective row, which stays last).
 #pragma once
 #include <memory>
 #include <vector>
@@ -40,6 +42,12 @@ class InterpreterBridge : public InterpreterService, public InterpreterModelBuil
   bool IntegerVector(int32_t* values) override;
   int32_t JacobianFull(void* user, EngineCoefficientSink sink, intptr_t extra) override;
   int32_t ObjectiveHessian(void* user, EngineCoefficientSink sink, intptr_t extra) override;
+  int32_t AddedVariables() const override;
+  int32_t AddedRows() const override;
+  bool AddedBounds(double* lower, double* upper, double* rowLower, double* rowUpper, double minusInfinity,
+                   double plusInfinity) override;
+  bool AddedIntegerTypes(int32_t* types) override;
+  bool AddedInitialValues(double* x) override;
 
   // The first interpreter error of the last build or evaluation (code 0 for none).
   int32_t FirstErrorCode() const;
