@@ -232,7 +232,40 @@ std::wstring WholeLinesAsCells(std::wstring address) {
   return address;
 }
 
-constexpr LONG kXlWorksheet = -4167, kXlValues = -4163, kXlPart = 2, kXlByRows = 1;
+constexpr LONG kXlWorksheet = -4167, kXlValues = -4163, kXlFormulas = -4123, kXlPart = 2, kXlByRows = 1;
+
+// Every cell of a used range whose text (formulas or shown values) contains what, row by row from
+// the first, through Find and FindNext; visit(row, column, cell) false stops with false. False
+// when the spreadsheet refuses a call.
+template <class Visit>
+bool ForEachFound(IDispatch* used, std::wstring_view what, LONG lookIn, Visit visit) {
+  Variant rows, columns, last, r, c, text, in, at, order, found;
+  LONG rowCount = 0, columnCount = 0;
+  // From the last used cell on, so that the first cell found is the first in row order.
+  if (!Get(used, L"Rows", rows) || !GetLong(rows.object(), L"Count", rowCount) || !Get(used, L"Columns", columns) ||
+      !GetLong(columns.object(), L"Count", columnCount) ||
+      !Get(used, L"Cells", last, {Long(r, rowCount), Long(c, columnCount)}) || !last.object() ||
+      !Invoke(used, L"Find", DISPATCH_METHOD,
+              {Text(text, what), &last, Long(in, lookIn), Long(at, kXlPart), Long(order, kXlByRows)}, found))
+    return false;
+  LONG firstRow = 0, firstColumn = 0;
+  for (bool first = true; found.object(); first = false) {
+    LONG row = 0, column = 0;
+    if (!GetLong(found.object(), L"Row", row) || !GetLong(found.object(), L"Column", column)) return false;
+    if (first) {
+      firstRow = row;
+      firstColumn = column;
+    } else if (row == firstRow && column == firstColumn) {
+      break;  // round again
+    }
+    if (!visit(row, column, found.object())) return false;
+    Variant after, next;
+    Object(after, found.object());
+    if (!Invoke(used, L"FindNext", DISPATCH_METHOD, {&after}, next)) return false;
+    std::swap(found.v, next.v);
+  }
+  return true;
+}
 
 bool IsFormula(std::wstring_view text) {
   size_t i = 0;
@@ -276,33 +309,15 @@ WorkbookScanner::~WorkbookScanner() {
 
 bool WorkbookScanner::FindFormulaCells(int32_t sheetIndex, uint8_t sheetNumber, const std::vector<std::wstring>& names,
                                        std::wstring_view searchText, std::vector<CellRange>& out, bool checkSeveral) {
-  Variant sheet, used, rows, columns, last, what, lookIn, lookAt, order, found;
-  LONG rowCount = 0, columnCount = 0;
-  if (!Worksheet(application_, sheetIndex, sheet) || !Get(sheet.object(), L"UsedRange", used) || !used.object() ||
-      !Get(used.object(), L"Rows", rows) || !GetLong(rows.object(), L"Count", rowCount) ||
-      !Get(used.object(), L"Columns", columns) || !GetLong(columns.object(), L"Count", columnCount))
-    return false;
-  Variant r, c;
-  // From the last used cell on, so that the first cell found is the first in row order.
-  if (!Get(used.object(), L"Cells", last, {Long(r, rowCount), Long(c, columnCount)}) || !last.object()) return false;
-  if (!Invoke(used.object(), L"Find", DISPATCH_METHOD,
-              {Text(what, searchText), &last, Long(lookIn, -4123), Long(lookAt, 2), Long(order, 1)}, found))
+  Variant sheet, used;
+  if (!Worksheet(application_, sheetIndex, sheet) || !Get(sheet.object(), L"UsedRange", used) || !used.object())
     return false;
   std::vector<std::wstring> lowered;
   for (const std::wstring& name : names) lowered.push_back(Lower(name));
   FoundCellRuns runs;
-  LONG firstRow = 0, firstColumn = 0;
-  for (bool first = true; found.object(); first = false) {
-    LONG row = 0, column = 0;
+  const bool ok = ForEachFound(used.object(), searchText, kXlFormulas, [&](LONG row, LONG column, IDispatch* cell) {
     std::wstring formula;
-    if (!GetLong(found.object(), L"Row", row) || !GetLong(found.object(), L"Column", column)) return false;
-    if (first) {
-      firstRow = row;
-      firstColumn = column;
-    } else if (row == firstRow && column == firstColumn) {
-      break;  // round again
-    }
-    if (!GetText(found.object(), L"Formula", formula)) return false;
+    if (!GetText(cell, L"Formula", formula)) return false;
     const int32_t matches = CountNamesInFormula(formula, lowered);
     if (matches > 1 && checkSeveral) {
       const CellRef at{0, sheetNumber, row, static_cast<int16_t>(column)};
@@ -310,11 +325,9 @@ bool WorkbookScanner::FindFormulaCells(int32_t sheetIndex, uint8_t sheetNumber, 
       return false;
     }
     if (matches > 0) runs.Add(row, column);
-    Variant after, next;
-    Object(after, found.object());
-    if (!Invoke(used.object(), L"FindNext", DISPATCH_METHOD, {&after}, next)) return false;
-    std::swap(found.v, next.v);
-  }
+    return true;
+  });
+  if (!ok) return false;
   const std::vector<CellRange> found_runs = runs.Finish(0, sheetNumber);
   out.insert(out.end(), found_runs.begin(), found_runs.end());
   return true;
@@ -408,14 +421,11 @@ bool WorkbookScanner::NextFormulaContaining(int32_t sheetIndex, std::wstring_vie
 
 bool WorkbookScanner::FindStyledCellsOnSheet(int32_t sheetIndex, IDispatch* scratch, std::wstring_view styleName,
                                              std::vector<CellRange>& out) {
-  Variant book, used, rows, columns, marker, styles, style, name;
-  LONG rowCount = 0, columnCount = 0;
+  Variant book, used, marker, styles, style, name;
   if (!Get(application_, L"ActiveWorkbook", book) || !book.object()) return false;
   Text(marker, kStyleMarkerFormat);
   // Every copied cell loses its own number format, so that it shows its style's.
-  bool ok = Get(scratch, L"UsedRange", used) && used.object() && Get(used.object(), L"Rows", rows) &&
-            GetLong(rows.object(), L"Count", rowCount) && Get(used.object(), L"Columns", columns) &&
-            GetLong(columns.object(), L"Count", columnCount) && Put(used.object(), L"NumberFormat", marker);
+  bool ok = Get(scratch, L"UsedRange", used) && used.object() && Put(used.object(), L"NumberFormat", marker);
   if (ok) {
     Variant m, deleted;
     ok = Invoke(book.object(), L"DeleteNumberFormat", DISPATCH_METHOD, {Text(m, kStyleMarkerFormat)}, deleted);
@@ -440,32 +450,11 @@ bool WorkbookScanner::FindStyledCellsOnSheet(int32_t sheetIndex, IDispatch* scra
     ok = Get(used.object(), L"EntireColumn", entire) && Invoke(entire.object(), L"AutoFit", DISPATCH_METHOD, {}, fitted);
   }
   if (ok) {
-    Variant r, c, last, what, lookIn, lookAt, order, found;
-    ok = Get(used.object(), L"Cells", last, {Long(r, rowCount), Long(c, columnCount)}) && last.object() &&
-         Invoke(used.object(), L"Find", DISPATCH_METHOD,
-                {Text(what, kStyleMarkerText), &last, Long(lookIn, kXlValues), Long(lookAt, kXlPart),
-                 Long(order, kXlByRows)},
-                found);
     FoundCellRuns runs;
-    LONG firstRow = 0, firstColumn = 0;
-    for (bool first = true; ok && found.object(); first = false) {
-      LONG row = 0, column = 0;
-      if (!GetLong(found.object(), L"Row", row) || !GetLong(found.object(), L"Column", column)) {
-        ok = false;
-        break;
-      }
-      if (first) {
-        firstRow = row;
-        firstColumn = column;
-      } else if (row == firstRow && column == firstColumn) {
-        break;  // round again
-      }
+    ok = ForEachFound(used.object(), kStyleMarkerText, kXlValues, [&](LONG row, LONG column, IDispatch*) {
       runs.Add(row, column);
-      Variant after, next;
-      Object(after, found.object());
-      ok = Invoke(used.object(), L"FindNext", DISPATCH_METHOD, {&after}, next);
-      std::swap(found.v, next.v);
-    }
+      return true;
+    });
     if (ok) {
       const std::vector<CellRange> found_runs = runs.Finish(0, static_cast<uint8_t>(sheetIndex));
       out.insert(out.end(), found_runs.begin(), found_runs.end());
