@@ -707,4 +707,97 @@ bool WorkbookScanner::ReadFormulas(size_t maxCount, const VariantTable& table, s
   return true;
 }
 
+int32_t ScanConventionSource::SheetCount() const {
+  Variant book, sheets;
+  LONG count = 0;
+  return Book(application_, 0, book) && Get(book.object(), L"Sheets", sheets) &&
+                 GetLong(sheets.object(), L"Count", count)
+             ? static_cast<int32_t>(count)
+             : 0;
+}
+
+int32_t ScanConventionSource::CurrentSheet() const {
+  Variant sheet;
+  LONG index = 1;
+  return Get(application_, L"ActiveSheet", sheet) && GetLong(sheet.object(), L"Index", index) ? index : 1;
+}
+
+bool ScanConventionSource::FindFormulaCells(std::wstring_view findText, std::vector<FoundFormula>& out) {
+  const std::wstring wanted = Lower(findText);
+  Variant book;
+  if (!Book(application_, 0, book)) return false;
+  const int32_t count = SheetCount();
+  for (int32_t i = 1; i <= count && i <= 255; ++i) {
+    Variant sheet, used;
+    LONG type = 0;
+    if (!SheetOf(book.object(), i, sheet) || !GetLong(sheet.object(), L"Type", type)) return false;
+    if (type != kXlWorksheet) continue;
+    if (!Get(sheet.object(), L"UsedRange", used) || !used.object()) return false;
+    const bool ok = ForEachFound(used.object(), findText, kXlFormulas, [&](LONG row, LONG column, IDispatch* cell) {
+      std::wstring formula;
+      if (!GetText(cell, L"Formula", formula)) return false;
+      if (IsFormula(formula) && Lower(formula).find(wanted) != std::wstring::npos)
+        out.push_back({CellRef{0, static_cast<uint8_t>(i), row, static_cast<int16_t>(column)}, formula});
+      return true;
+    });
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ScanConventionSource::WorkbookNames(std::vector<WorkbookName>& out) {
+  Variant book, names;
+  LONG count = 0;
+  if (!Book(application_, 0, book) || !Get(book.object(), L"Names", names) ||
+      !GetLong(names.object(), L"Count", count))
+    return false;
+  for (LONG i = 1; i <= count; ++i) {
+    Variant item, at;
+    WorkbookName n;
+    if (!Invoke(names.object(), L"Item", DISPATCH_METHOD, {Long(at, i)}, item) ||
+        !GetText(item.object(), L"Name", n.name) || !GetText(item.object(), L"Value", n.text))
+      return false;
+    if (n.name.find(L'!') == std::wstring::npos) out.push_back(std::move(n));  // a sheet's own names are not listed
+  }
+  return true;
+}
+
+bool ScanConventionSource::NameText(int32_t sheetNumber, std::wstring_view name, std::wstring& text) {
+  Variant book;
+  if (!Book(application_, 0, book)) return false;
+  auto lookUp = [&](IDispatch* owner, bool workbookOnly) {
+    Variant names, item, t;
+    std::wstring found;
+    return Get(owner, L"Names", names) && Invoke(names.object(), L"Item", DISPATCH_METHOD, {Text(t, name)}, item) &&
+           GetText(item.object(), L"Name", found) && (!workbookOnly || found.find(L'!') == std::wstring::npos) &&
+           GetText(item.object(), L"Value", text);
+  };
+  Variant sheet;
+  if (sheetNumber >= 1 && sheetNumber <= SheetCount() && SheetOf(book.object(), sheetNumber, sheet) &&
+      lookUp(sheet.object(), false))
+    return true;
+  return lookUp(book.object(), true);
+}
+
+double ScanConventionSource::CellNumber(const CellRef& cell) {
+  Variant book, sheet, range, address, value;
+  if (!Book(application_, cell.book, book) || !SheetOf(book.object(), cell.sheet, sheet) ||
+      !Get(sheet.object(), L"Range", range, {Text(address, ColumnLetters(cell.column) + std::to_wstring(cell.row))}) ||
+      !Get(range.object(), L"Value2", value))
+    return 0;
+  switch (value.v.vt) {
+    case VT_R8: return value.v.dblVal;
+    case VT_I4: return value.v.lVal;
+    case VT_I2: return value.v.iVal;
+    case VT_R4: return value.v.fltVal;
+    default: return 0;
+  }
+}
+
+bool ScanConventionSource::ParseReference(std::wstring_view text, int32_t defaultSheet, CellRange& out) {
+  if (!scanner_.ParseReference(0, text, out)) return false;
+  if (out.sheet == 0 && defaultSheet >= 1 && defaultSheet <= 255) out.sheet = static_cast<uint8_t>(defaultSheet);
+  return true;
+}
+
 }  // namespace interp

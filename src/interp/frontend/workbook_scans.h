@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/frontend/convention_reader.h"
 #include "interp/values/cell_ref.h"
 #include "interp/values/interpreter_context.h"
 
@@ -128,6 +129,29 @@ class WorkbookScanner {
   ~WorkbookScanner();
   WorkbookScanner(const WorkbookScanner&) = delete;
   WorkbookScanner& operator=(const WorkbookScanner&) = delete;
+};
+
+// The model workbook (the active one) as the readers of other add-ins' conventions see it,
+// answered through the spreadsheet's object model by the scans above. Sheets are numbered by their
+// position in the workbook's Sheets.
+class ScanConventionSource : public ConventionSource {
+ public:
+  ScanConventionSource(IDispatch* application, InterpreterContext* context)
+      : application_(application), scanner_(application, context) {}
+  int32_t SheetCount() const override;
+  int32_t CurrentSheet() const override;
+  bool FindFormulaCells(std::wstring_view findText, std::vector<FoundFormula>& out) override;
+  bool FindStyledCells(std::wstring_view style, std::vector<CellRange>& out) override {
+    return scanner_.FindStyledCells(style, out);
+  }
+  bool WorkbookNames(std::vector<WorkbookName>& out) override;
+  bool NameText(int32_t sheet, std::wstring_view name, std::wstring& text) override;
+  double CellNumber(const CellRef& cell) override;
+  bool ParseReference(std::wstring_view text, int32_t defaultSheet, CellRange& out) override;
+
+ private:
+  IDispatch* application_;
+  WorkbookScanner scanner_;
 };
 
 }  // namespace interp

@@ -9,7 +9,9 @@
 #include <tuple>
 
 #include "bridge_fixture.h"
+#include "interp/frontend/cell_formula_parser.h"
 #include "interp/frontend/convention_reader.h"
+#include "interp/frontend/model_conventions.h"
 #include "interp/frontend/workbook_scans.h"
 #include "interp/values/error_codes.h"
 
@@ -452,6 +454,50 @@ TEST_F(ReferenceTexts, FormulasOfAListOfRangesRangeByRangeRowByRow) {
   EXPECT_FALSE(scanner.ReadFormulas(4, *table, texts));  // five texts do not fit
   EXPECT_EQ(scanner.GetRangeObjects({}), nullptr);
   EXPECT_EQ(scanner.GetRangeObjects({R(1, 1, 1, 1, 9)}), nullptr);  // no ninth sheet
+}
+
+// ---- the scans as the conventions readers' source ----
+
+// A model in the convention of cells of the style "Adjustable", WB(...) calls and WB names, read by
+// its reader through PrepareModel with the reader's bit of the mask, the workbook answered by the
+// scans over the object model.
+TEST_F(StyleSearch, AReaderRunThroughPrepareModelOnTheScans) {
+  wb.Number(L"A1", 1);
+  wb.Number(L"A2", 2);
+  wb.Number(L"A3", 3);
+  wb.Formula(L"C1", L"=A1+A2+A3");
+  Style(wb.sheet(), L"A1:A3", L"Adjustable");
+  // WB is the other add-in's function: the formulas are kept as the file held them.
+  ASSERT_TRUE(wb.sheet().SetUnparsedFormula(0, 3, L"=WB(A1,\"<=\",10)", sheet::Value::Num(0)).ok);   // D1
+  ASSERT_TRUE(wb.sheet().SetUnparsedFormula(1, 3, L"=WB(C1,\">=\",2)", sheet::Value::Num(0)).ok);    // D2
+  ASSERT_TRUE(wb.book().DefineName(L"wbint_1", L"=Model!$A$2").ok);
+  ASSERT_TRUE(wb.book().DefineName(L"WBMAX", L"=Model!$C$1").ok);
+  wb.AddSheet(L"Other");
+  wb.Activate(wb.sheet());
+  const std::vector<std::wstring> before = Snapshot();
+
+  interp::ScanConventionSource source(Context()->application, &context);
+  interp::FunctionTable functions;
+  interp::VariableTable variables;
+  interp::CellFormulaParser parser(&context, nullptr, nullptr);
+  parser.conventionSource = &source;
+  ASSERT_TRUE(parser.PrepareModel(&functions, &variables, interp::kConventionAdjustableReader, interp::kBridgeParserFlags))
+      << "error " << int(context.firstErrorCode);
+  EXPECT_EQ(parser.conventionCounts.variables, 3);
+  EXPECT_EQ(parser.conventionCounts.objectiveSense, 1);
+  ASSERT_EQ(variables.count(), 3);
+  const interp::VariableRecord* a1 = variables.Find(interp::CellRef{0, 1, 1, 1});
+  const interp::VariableRecord* a2 = variables.Find(interp::CellRef{0, 1, 2, 1});
+  ASSERT_TRUE(a1 && a2);
+  EXPECT_EQ(a1->upper, 10);  // a bound, not a row: A1 is a variable
+  EXPECT_EQ(a2->type, interp::kVariableInteger);
+  EXPECT_EQ(a2->currentLower, 2);  // the start value read from the cell
+  // C1 >= 2 is a row, and C1 the objective.
+  std::vector<std::pair<CellRange, int32_t>> rows;
+  for (const interp::ProblemFunction& f : functions.functions) rows.emplace_back(f.cell, f.kind);
+  EXPECT_EQ(rows, (std::vector<std::pair<CellRange, int32_t>>{{R(1, 3, 1, 3), interp::kFunctionGreaterEqual},
+                                                                {R(1, 3, 1, 3), interp::kFunctionObjective}}));
+  EXPECT_EQ(Snapshot(), before);
 }
 
 }  // namespace
