@@ -273,6 +273,26 @@ bool IsFormula(std::wstring_view text) {
   return i < text.size() && text[i] == L'=';
 }
 
+// The texts of a Formula answer, one cell's (a text) or a block's (a two-dimensional array), row by
+// row, each given to take (false stops with false). False for any other answer.
+template <class Take>
+bool ForEachFormulaElement(const VARIANT& formulas, Take take) {
+  if (formulas.vt == VT_BSTR) return take(formulas);
+  if (formulas.vt != (VT_ARRAY | VT_VARIANT) || SafeArrayGetDim(formulas.parray) != 2) return false;
+  LONG rowLow = 0, rowHigh = -1, columnLow = 0, columnHigh = -1;
+  SafeArrayGetLBound(formulas.parray, 1, &rowLow);
+  SafeArrayGetUBound(formulas.parray, 1, &rowHigh);
+  SafeArrayGetLBound(formulas.parray, 2, &columnLow);
+  SafeArrayGetUBound(formulas.parray, 2, &columnHigh);
+  for (LONG i = rowLow; i <= rowHigh; ++i)
+    for (LONG j = columnLow; j <= columnHigh; ++j) {
+      LONG at[2] = {i, j};
+      Variant element;
+      if (FAILED(SafeArrayGetElement(formulas.parray, at, &element.v)) || !take(element.v)) return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 int32_t CountNamesInFormula(std::wstring_view formula, const std::vector<std::wstring>& names) {
@@ -386,24 +406,11 @@ bool WorkbookScanner::NextFormulaContaining(int32_t sheetIndex, std::wstring_vie
     if (!Worksheet(application_, sheetIndex, sheet) || !Get(sheet.object(), L"UsedRange", used) ||
         !Get(used.object(), L"Formula", values))
       return false;
-    if (values.v.vt == VT_BSTR) {
-      formulas_.emplace_back(values.v.bstrVal ? values.v.bstrVal : L"");
-    } else if (values.v.vt == (VT_ARRAY | VT_VARIANT) && SafeArrayGetDim(values.v.parray) == 2) {
-      LONG rowLow = 0, rowHigh = -1, columnLow = 0, columnHigh = -1;
-      SafeArrayGetLBound(values.v.parray, 1, &rowLow);
-      SafeArrayGetUBound(values.v.parray, 1, &rowHigh);
-      SafeArrayGetLBound(values.v.parray, 2, &columnLow);
-      SafeArrayGetUBound(values.v.parray, 2, &columnHigh);
-      for (LONG i = rowLow; i <= rowHigh; ++i)
-        for (LONG j = columnLow; j <= columnHigh; ++j) {
-          LONG at[2] = {i, j};
-          Variant element;
-          if (FAILED(SafeArrayGetElement(values.v.parray, at, &element.v))) return false;
-          formulas_.emplace_back(element.v.vt == VT_BSTR && element.v.bstrVal ? element.v.bstrVal : L"");
-        }
-    } else {
-      return false;
-    }
+    const bool read = ForEachFormulaElement(values.v, [&](const VARIANT& element) {
+      formulas_.emplace_back(element.vt == VT_BSTR && element.bstrVal ? element.bstrVal : L"");
+      return true;
+    });
+    if (!read) return false;
     formulaSheet_ = sheetIndex;
     cursor_ = 0;
   }
@@ -687,23 +694,9 @@ bool WorkbookScanner::ReadFormulas(size_t maxCount, const VariantTable& table, s
   for (const VARIANT& object : table.objects) {
     Variant formula;
     if (object.vt != VT_DISPATCH || !Get(object.pdispVal, L"Formula", formula)) return false;
-    if (formula.v.vt == VT_BSTR) {
-      if (!take(formula.v)) return false;
-      continue;
-    }
-    if (formula.v.vt != (VT_ARRAY | VT_VARIANT) || SafeArrayGetDim(formula.v.parray) != 2) return false;
-    LONG rowLow = 0, rowHigh = -1, columnLow = 0, columnHigh = -1;
-    SafeArrayGetLBound(formula.v.parray, 1, &rowLow);
-    SafeArrayGetUBound(formula.v.parray, 1, &rowHigh);
-    SafeArrayGetLBound(formula.v.parray, 2, &columnLow);
-    SafeArrayGetUBound(formula.v.parray, 2, &columnHigh);
-    for (LONG i = rowLow; i <= rowHigh; ++i)
-      for (LONG j = columnLow; j <= columnHigh; ++j) {
-        LONG at[2] = {i, j};
-        Variant element;
-        if (FAILED(SafeArrayGetElement(formula.v.parray, at, &element.v)) || !take(element.v)) return false;
-      }
+    if (!ForEachFormulaElement(formula.v, take)) return false;
   }
+  texts.resize(next);
   return true;
 }
 

@@ -113,7 +113,7 @@ class WorkbookScanner {
   // The Range objects of a list (null for an empty list or when a range cannot be made).
   std::unique_ptr<VariantTable> GetRangeObjects(const std::vector<CellRange>& ranges);
   // The formulas (or constants as text) of every cell of the table's ranges, range by range, row
-  // by row, into texts; false when there are more than maxCount or a read fails.
+  // by row: texts holds exactly them. False when there are more than maxCount or a read fails.
   bool ReadFormulas(size_t maxCount, const VariantTable& table, std::vector<std::wstring>& texts);
 
  private:

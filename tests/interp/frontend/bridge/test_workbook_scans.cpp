@@ -448,7 +448,7 @@ TEST_F(ReferenceTexts, FormulasOfAListOfRangesRangeByRangeRowByRow) {
   SafeArrayGetUBound(table->values[0].parray, 2, &upper);
   EXPECT_EQ(upper, 1);
   EXPECT_EQ(table->values[1].vt, VT_EMPTY);
-  std::vector<std::wstring> texts = {L"old"};
+  std::vector<std::wstring> texts = {L"old", L"a", L"b", L"c", L"d", L"e", L"f"};  // replaced whole
   ASSERT_TRUE(scanner.ReadFormulas(10, *table, texts));
   EXPECT_EQ(texts, (std::vector<std::wstring>{L"1", L"=B2*2", L"=SUM(B2:C2)", L"", L"=Model!B2+1"}));
   EXPECT_FALSE(scanner.ReadFormulas(4, *table, texts));  // five texts do not fit
