@@ -126,6 +126,22 @@ class TransformationRoad(RoadCase):
                 for cell, value in constructs(point).items():
                     self.assertAlmostEqual(float(after[cell][0]), float(value), places=6, msg=f"{cell}\n{out}")
 
+    def test_restoring_the_original_values_leaves_every_cell_as_it_was(self):
+        for name in ("absolute_deviations", "if_on_a_binary"):
+            with self.subTest(name):
+                model = MODELS[name][0]
+                book = road.with_options(self.written(model, name + ".xlsx"),
+                                         os.path.join(self.folder.name, name + "-in.xlsx"), TRANSFORMED)
+                saved = os.path.join(self.folder.name, name + "-restored.xlsx")
+                rc, out, err = self.run_xlhost("solve", book, "--quiet", "--restore", "--save", saved)
+                self.assertEqual(rc, 0, err)
+                self.assertTrue(out.startswith("Result 0"), out)
+                # The book as the spreadsheet recalculates it untouched.
+                untouched = os.path.join(self.folder.name, name + "-untouched.xlsx")
+                rc, shown, err = self.run_xlhost("show", book, "A1", "--save", untouched)
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(cells_of(saved), cells_of(untouched), out)
+
     def test_without_the_flag_the_model_solves_as_before(self):
         # The simplex engine on ABS and MAX without the rewrite: the same answer as the recalculation road.
         for name in ("absolute_deviations", "minimax"):
