@@ -142,6 +142,25 @@ class TransformationRoad(RoadCase):
                 self.assertEqual(rc, 0, err)
                 self.assertEqual(cells_of(saved), cells_of(untouched), out)
 
+    def test_the_answer_report_describes_the_users_model_only(self):
+        # The engine's record of the transformed IF model counts five variables and eight rows; the
+        # report lists the model's own three variable cells and its own constraint, nothing added.
+        model = MODELS["if_on_a_binary"][0]
+        book = road.with_options(self.written(model, "answer.xlsx"), os.path.join(self.folder.name, "answer-in.xlsx"),
+                                 TRANSFORMED)
+        out, err, saved = self.run_macro(book, ["SolverSolve UserFinish:=True",
+                                                "SolverFinish KeepFinal:=1, ReportArray:=Array(1)"])
+        self.assertEqual(out, ["SolverSolve\t0", "SolverFinish\t0"], err)
+        ws = openpyxl.load_workbook(saved)["Answer Report 1"]
+        rows = [[ws.cell(row=r, column=c).value for c in range(1, 8)] for r in range(1, ws.max_row + 1)]
+        titles = {r[0]: k for k, r in enumerate(rows) if r[0]}
+        adjustable = [r for r in rows[titles["Adjustable Cells"] + 2:titles["Constraints"]] if r[1]]
+        self.assertEqual([r[1] for r in adjustable], ["$A$1", "$A$2", "$B$1"])
+        self.assertEqual([r[4] for r in adjustable], [4, 0, 1])  # 3 A1 + 1 = 13 beats 2 A2 + 4 = 12
+        constraints = [r for r in rows[titles["Constraints"] + 2:] if r[1]]
+        # The row, then the bounds in the model's order (A1:A2 <= 5, A1:A2 >= 0, B1 binary).
+        self.assertEqual([r[1] for r in constraints], ["$E$1", "$A$1", "$A$2", "$A$1", "$A$2", "$B$1"])
+
     def test_without_the_flag_the_model_solves_as_before(self):
         # The simplex engine on ABS and MAX without the rewrite: the same answer as the recalculation road.
         for name in ("absolute_deviations", "minimax"):
