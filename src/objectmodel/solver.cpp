@@ -15,6 +15,7 @@
 #include "objectmodel/blocks.h"
 #include "objectmodel/buffers.h"
 #include "objectmodel/engines.h"
+#include "objectmodel/enumerations.h"
 #include "objectmodel/evaluators.h"
 #include "solve/result_records.h"
 #include "solve/solve_context.h"
@@ -23,6 +24,7 @@ namespace Ambrel::COMSDK {
 namespace {
 
 constexpr int32_t kConstraint = 8, kObjective = 4;
+static_assert(Engine_Action_Stop == kUserStopAnswer, "an evaluator's Stop is the solve core's stop answer");
 constexpr int32_t kAllSolutions = 2147483647;
 
 // An omitted argument, as a macro omits one.
@@ -57,6 +59,18 @@ class CSolveFrame {
   LONG m_calculation = -4105;
   bool m_restoreCalculation = false;
 };
+
+// One solve at a time: a program's handler that asks for a solve from inside the running one (an
+// evaluator's Evaluate calling Optimize or IISFind) is refused, never run inside the first.
+bool g_solving = false;
+class CSolvingScope {
+ public:
+  CSolvingScope() { g_solving = true; }
+  ~CSolvingScope() { g_solving = false; }
+  CSolvingScope(const CSolvingScope&) = delete;
+  CSolvingScope& operator=(const CSolvingScope&) = delete;
+};
+constexpr wchar_t kSolving[] = L"A solve is running: Optimize and IISFind wait until it ends.";
 
 EvaluatorCollection* Evaluators(Solver& solver) {
   Problem* problem = solver.Owner();
@@ -102,8 +116,10 @@ void Store(BlockValues& v, size_t i, const ElementResults& r) {
 
 // ---- bridges -------------------------------------------------------------------------------------
 
+// The answer goes back with the not-handled word set: the solve core keeps its own progress
+// handling, and takes a Stop (Engine_Action_Stop, kUserStopAnswer) as the user's stop.
 int32_t CIterationBridge::Call(int32_t flags, int32_t count, double value, int32_t* notHandled) {
-  if (notHandled) *notHandled = 1;  // the solve core keeps its own progress handling
+  if (notHandled) *notHandled = 1;
   Problem* problem = m_solver.Owner();
   EvaluatorCollection* evaluators = Evaluators(m_solver);
   if (!problem || !evaluators) return 0;
@@ -452,7 +468,9 @@ HRESULT Solver::Report(VARIANT, VARIANT name, VARIANT outline) {
 HRESULT Solver::Optimize() {
   Problem* problem = OwnerProblem();
   if (!problem || !problem->IsBound()) return Error(L"Problem not defined.");
+  if (g_solving) return Error(kSolving);
   return Guard([&] {
+    CSolvingScope solving;
     CSolveFrame frame(*problem);
     FinishKeeping();
     EvaluatorCollection* evaluators = EvaluatorsOf(*problem);
@@ -471,7 +489,9 @@ HRESULT Solver::Optimize() {
 HRESULT Solver::IISFind() {
   Problem* problem = OwnerProblem();
   if (!problem || !problem->IsBound()) return Error(L"Problem not defined.");
+  if (g_solving) return Error(kSolving);
   return Guard([&] {
+    CSolvingScope solving;
     CSolveFrame frame(*problem);
     GetModelAddin().GetEngineList();
     OptIIS* iis = Subset();

@@ -123,6 +123,8 @@ int32_t HostProgressStep(SolveContext& context, int32_t flags, int32_t count, do
     int32_t notHandled = 1;
     const int32_t result = context.iterationCallback->Call(flags, count, value, &notHandled);
     if (notHandled == 0) return result;
+    // The program's stop is the user's: pending from now on, answered below as a pending stop is.
+    if (result == kUserStopAnswer && p.stopCode == 0) p.stopCode = kStopUser;
   }
   const bool iterationsOut = p.iterationArmed && p.iterationsRemaining <= 0;
   const bool timeOut = p.timeArmed && remaining == 0;

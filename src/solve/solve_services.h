@@ -85,6 +85,9 @@ class SlackAdjuster {
 
 // Callback objects a program registers (first virtual operation called with the export's own
 // arguments and a not-handled word preset to 1; clearing the word makes the result the answer).
+// An iteration callback that leaves the word set and answers kUserStopAnswer stops the solve as
+// the user's stop does; any other answer leaves the solve to its own stop rules.
+constexpr int32_t kUserStopAnswer = 2;
 class UserIterationCallback {
  public:
   virtual int32_t Call(int32_t flags, int32_t count, double value, int32_t* notHandled) = 0;
