@@ -84,12 +84,72 @@ IndexLookup LookUp(const std::vector<Block*>& blocks, const VARIANT& given, size
   return IndexLookup::Found;
 }
 
-// An enumerator over a snapshot of a collection's blocks.
-HRESULT EnumerateItems(const std::vector<CComPtr<IDispatch>>& list, IUnknown** value) {
+}  // namespace
+
+// ---- CBlockList ----------------------------------------------------------------------------------
+
+template <class Block, class Interface, ClassId Id>
+void CBlockList<Block, Interface, Id>::OnCreatedByProblem(Problem&, ProblemRef owner) {
+  m_items.clear();
+  SetOwner(std::move(owner));
+}
+
+template <class Block, class Interface, ClassId Id>
+std::vector<Block*> CBlockList<Block, Interface, Id>::Blocks() const {
+  std::vector<Block*> out;
+  for (const auto& item : m_items)
+    if (auto* block = dynamic_cast<Block*>(item.p)) out.push_back(block);
+  return out;
+}
+
+template <class Block, class Interface, ClassId Id>
+std::wstring CBlockList<Block, Interface, Id>::ReadInitialValues() {
+  for (Block* block : Blocks())
+    if (std::wstring failure = block->ReadInitialValues(); !failure.empty()) return failure;
+  return {};
+}
+
+template <class Block, class Interface, ClassId Id>
+std::wstring CBlockList<Block, Interface, Id>::ReadFinalValues() {
+  for (Block* block : Blocks())
+    if (std::wstring failure = block->ReadFinalValues(); !failure.empty()) return failure;
+  return {};
+}
+
+template <class Block, class Interface, ClassId Id>
+HRESULT CBlockList<Block, Interface, Id>::FindIn(const VARIANT& index, size_t& position, const wchar_t* missing) const {
+  const IndexLookup found = LookUp(Blocks(), index, position);
+  if (found == IndexLookup::NoName) return missing ? ReportError(Id, missing) : S_FALSE;
+  return found == IndexLookup::BadNumber ? ReportError(Id, L"Invalid Index Value") : S_OK;
+}
+
+template <class Block, class Interface, ClassId Id>
+HRESULT CBlockList<Block, Interface, Id>::ItemAt(const VARIANT& index, IDispatch** value, const wchar_t* missing) const {
+  if (NullOut(value)) return E_POINTER;
+  return Guarded(Id, [&] {
+    size_t position = 0;
+    const HRESULT hr = FindIn(index, position, missing);
+    if (hr != S_OK) return hr;
+    *value = m_items[position];
+    (*value)->AddRef();
+    return S_OK;
+  });
+}
+
+template <class Block, class Interface, ClassId Id>
+HRESULT CBlockList<Block, Interface, Id>::CountItems(int32_t* value) const {
+  if (!value) return E_POINTER;
+  *value = Size();
+  return S_OK;
+}
+
+// An enumerator over a snapshot of the collection's blocks.
+template <class Block, class Interface, ClassId Id>
+HRESULT CBlockList<Block, Interface, Id>::EnumerateItems(IUnknown** value) const {
   if (!value) return E_POINTER;
   *value = nullptr;
   std::vector<VARIANT> items;
-  for (const auto& item : list) {
+  for (const auto& item : m_items) {
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_DISPATCH;
@@ -102,22 +162,21 @@ HRESULT EnumerateItems(const std::vector<CComPtr<IDispatch>>& list, IUnknown** v
   return hr;
 }
 
-// Reads every block in order; the first failure's message, or empty.
-template <class Block>
-std::wstring ReadEach(const std::vector<Block*>& blocks, std::wstring (CBlock::*read)()) {
-  for (Block* block : blocks)
-    if (std::wstring failure = (block->*read)(); !failure.empty()) return failure;
-  return {};
+template <class Block, class Interface, ClassId Id>
+HRESULT CBlockList<Block, Interface, Id>::Admit(IDispatch* given, Block*& block, Problem*& problem) const {
+  if (!given) return E_POINTER;
+  block = dynamic_cast<Block*>(given);
+  if (!block) return E_INVALIDARG;
+  problem = OwnerProblem();
+  return problem && problem->IsBound() ? S_OK : ReportError(Id, L"Problem is not defined");
 }
 
-template <class Block>
-HRESULT ItemFrom(const std::vector<CComPtr<IDispatch>>& items, size_t position, IDispatch** value) {
-  *value = items[position];
-  (*value)->AddRef();
-  return S_OK;
+template <class Block, class Interface, ClassId Id>
+void CBlockList<Block, Interface, Id>::Adopt(Block& block) {
+  m_items.emplace_back(static_cast<Interface*>(&block));
+  block.SetOwner(m_owner);
+  block.MakeReadOnly();
 }
-
-}  // namespace
 
 // ---- CBlock --------------------------------------------------------------------------------------
 
@@ -425,56 +484,11 @@ HRESULT Variable::get_ConeIndex(IDispatch** value) {
 
 // ---- VariableCollection --------------------------------------------------------------------------
 
-void VariableCollection::OnCreatedByProblem(Problem& problem, ProblemRef owner) {
-  (void)problem;
-  m_items.clear();
-  SetOwner(std::move(owner));
-}
-
-void VariableCollection::Append(Variable* block) { m_items.emplace_back(static_cast<IVariable*>(block)); }
-
-std::vector<Variable*> VariableCollection::Blocks() const {
-  std::vector<Variable*> out;
-  for (const auto& item : m_items)
-    if (auto* v = dynamic_cast<Variable*>(item.p)) out.push_back(v);
-  return out;
-}
-
-HRESULT VariableCollection::FindIndex(const VARIANT& given, size_t& position, bool reportMissing) {
-  const IndexLookup found = LookUp(Blocks(), given, position);
-  if (found == IndexLookup::NoName) return reportMissing ? Error(L"Cannot find a variable.") : S_FALSE;
-  return found == IndexLookup::BadNumber ? Error(L"Invalid Index Value") : S_OK;
-}
-
-HRESULT VariableCollection::get_Item(VARIANT index, IDispatch** value) {
-  if (NullOut(value)) return E_POINTER;
-  return Guard([&] {
-    size_t position = 0;
-    const HRESULT hr = FindIndex(index, position);
-    if (hr != S_OK) return hr;
-    return ItemFrom<Variable>(m_items, position, value);
-  });
-}
-
-HRESULT VariableCollection::get_Count(int32_t* value) {
-  if (!value) return E_POINTER;
-  *value = static_cast<int32_t>(m_items.size());
-  return S_OK;
-}
-
-HRESULT VariableCollection::Add(IDispatch* block, int32_t* index) {
-  if (!index) return E_POINTER;
-  *index = static_cast<int32_t>(m_items.size());
-  return Insert(*index, block);
-}
-
 HRESULT VariableCollection::Insert(int32_t, IDispatch* given) {
   // Only a variable of this system can join a problem; it always goes to the end.
-  if (!given) return E_POINTER;
-  auto* block = dynamic_cast<Variable*>(given);
-  if (!block) return E_INVALIDARG;
-  Problem* problem = OwnerProblem();
-  if (!problem || !problem->IsBound()) return Error(L"Problem is not defined");
+  Variable* block = nullptr;
+  Problem* problem = nullptr;
+  if (const HRESULT admitted = Admit(given, block, problem); admitted != S_OK) return admitted;
   return Guard([&] {
     CActiveWorksheet active(*problem);
     const std::wstring name = block->DisplayName();
@@ -483,7 +497,7 @@ HRESULT VariableCollection::Insert(int32_t, IDispatch* given) {
     key.vt = VT_BSTR;
     key.bstrVal = SysAllocString(name.c_str());
     size_t found = 0;
-    const HRESULT lookup = FindIndex(key, found, false);
+    const HRESULT lookup = FindIn(key, found, nullptr);
     VariantClear(&key);
     if (lookup == S_OK) return Error(L"Duplicated name.");
     int32_t n = 0;
@@ -494,9 +508,7 @@ HRESULT VariableCollection::Insert(int32_t, IDispatch* given) {
     CMacroModelEditor editor(problem->Worksheet());
     const EditResult result = AddVariableBlock(editor, name, settings, static_cast<size_t>(n));
     if (!result.empty()) return Error(result);
-    m_items.emplace_back(static_cast<IVariable*>(block));
-    block->SetOwner(m_owner);
-    block->MakeReadOnly();
+    Adopt(*block);
     return S_OK;
   });
 }
@@ -516,7 +528,7 @@ HRESULT VariableCollection::DeleteFromModel(Variable& block) {
 HRESULT VariableCollection::Remove(VARIANT index) {
   return Guard([&] {
     size_t position = 0;
-    HRESULT hr = FindIndex(index, position);
+    HRESULT hr = FindIn(index, position, kMissing);
     if (hr != S_OK) return hr;
     CComPtr<IDispatch> held = m_items[position];
     hr = DeleteFromModel(*dynamic_cast<Variable*>(held.p));
@@ -540,10 +552,6 @@ HRESULT VariableCollection::Clear() {
   });
 }
 
-HRESULT VariableCollection::get__NewEnum(IUnknown** value) { return EnumerateItems(m_items, value); }
-
-std::wstring VariableCollection::ReadInitialValues() { return ReadEach(Blocks(), &CBlock::ReadInitialValues); }
-std::wstring VariableCollection::ReadFinalValues() { return ReadEach(Blocks(), &CBlock::ReadFinalValues); }
 
 // ---- Function ------------------------------------------------------------------------------------
 
@@ -727,55 +735,10 @@ HRESULT Function::get_FinalValue(IDispatch** value) {
 
 // ---- FunctionCollection --------------------------------------------------------------------------
 
-void FunctionCollection::OnCreatedByProblem(Problem& problem, ProblemRef owner) {
-  (void)problem;
-  m_items.clear();
-  SetOwner(std::move(owner));
-}
-
-void FunctionCollection::Append(Function* block) { m_items.emplace_back(static_cast<IFunction*>(block)); }
-
-std::vector<Function*> FunctionCollection::Blocks() const {
-  std::vector<Function*> out;
-  for (const auto& item : m_items)
-    if (auto* f = dynamic_cast<Function*>(item.p)) out.push_back(f);
-  return out;
-}
-
-HRESULT FunctionCollection::FindIndex(const VARIANT& given, size_t& position) {
-  const IndexLookup found = LookUp(Blocks(), given, position);
-  if (found == IndexLookup::NoName) return Error(L"Cannot find the name");
-  return found == IndexLookup::BadNumber ? Error(L"Invalid Index Value") : S_OK;
-}
-
-HRESULT FunctionCollection::get_Item(VARIANT index, IDispatch** value) {
-  if (NullOut(value)) return E_POINTER;
-  return Guard([&] {
-    size_t position = 0;
-    const HRESULT hr = FindIndex(index, position);
-    if (hr != S_OK) return hr;
-    return ItemFrom<Function>(m_items, position, value);
-  });
-}
-
-HRESULT FunctionCollection::get_Count(int32_t* value) {
-  if (!value) return E_POINTER;
-  *value = static_cast<int32_t>(m_items.size());
-  return S_OK;
-}
-
-HRESULT FunctionCollection::Add(IDispatch* block, int32_t* index) {
-  if (!index) return E_POINTER;
-  *index = static_cast<int32_t>(m_items.size());
-  return Insert(*index, block);
-}
-
 HRESULT FunctionCollection::Insert(int32_t, IDispatch* given) {
-  if (!given) return E_POINTER;
-  auto* block = dynamic_cast<Function*>(given);
-  if (!block) return E_INVALIDARG;
-  Problem* problem = OwnerProblem();
-  if (!problem || !problem->IsBound()) return Error(L"Problem is not defined");
+  Function* block = nullptr;
+  Problem* problem = nullptr;
+  if (const HRESULT admitted = Admit(given, block, problem); admitted != S_OK) return admitted;
   return Guard([&] {
     int32_t n = 0;
     HRESULT hr = block->get_Size(&n);
@@ -816,9 +779,7 @@ HRESULT FunctionCollection::Insert(int32_t, IDispatch* given) {
       block->m_modelIndex = index;
       block->m_key = L"solver_lhs" + std::to_wstring(index + 1);
     }
-    block->SetOwner(m_owner);
-    block->MakeReadOnly();
-    m_items.emplace_back(static_cast<IFunction*>(block));
+    Adopt(*block);
     (block->Type() == kObjective ? problem->currentObjective : problem->currentConstraint) =
         static_cast<int32_t>(m_items.size()) - 1;
     return S_OK;
@@ -830,7 +791,7 @@ HRESULT FunctionCollection::Remove(VARIANT index) {
   if (!problem || !problem->IsBound()) return Error(L"Problem is not defined");
   return Guard([&] {
     size_t position = 0;
-    HRESULT hr = FindIndex(index, position);
+    HRESULT hr = FindIn(index, position, kMissing);
     if (hr != S_OK) return hr;
     CComPtr<IDispatch> held = m_items[position];
     auto* block = dynamic_cast<Function*>(held.p);
@@ -864,10 +825,8 @@ HRESULT FunctionCollection::Clear() {
   });
 }
 
-HRESULT FunctionCollection::get__NewEnum(IUnknown** value) { return EnumerateItems(m_items, value); }
-
-std::wstring FunctionCollection::ReadInitialValues() { return ReadEach(Blocks(), &CBlock::ReadInitialValues); }
-std::wstring FunctionCollection::ReadFinalValues() { return ReadEach(Blocks(), &CBlock::ReadFinalValues); }
+template class CBlockList<Variable, IVariable, ClassId::VariableCollection>;
+template class CBlockList<Function, IFunction, ClassId::FunctionCollection>;
 
 VariableCollection* VariablesOf(Problem& problem) {
   CComPtr<IDispatch> list;

@@ -84,6 +84,37 @@ class CBlock : public CProblemChild {
   BlockValues m_values;
 };
 
+// What the Variables and Functions collections share: their blocks in collection order, each held
+// through its interface, and the bodies of the members that treat both alike. The COM members stay
+// declared in each collection, whose member table binds them by its own class, and forward here.
+template <class Block, class Interface, ClassId Id>
+class CBlockList : public CProblemChild {
+ public:
+  void OnCreatedByProblem(Problem& problem, ProblemRef owner) override;
+  // For the synchronisation and the solve bridge.
+  void ReleaseAll() { m_items.clear(); }
+  void Append(Block* block) { m_items.emplace_back(static_cast<Interface*>(block)); }
+  std::vector<Block*> Blocks() const;
+  // Every block's ReadInitialValues or ReadFinalValues in order: the first failure's message, or empty.
+  std::wstring ReadInitialValues();
+  std::wstring ReadFinalValues();
+
+ protected:
+  // The position for an index: a name (the last block whose Name equals it without case) or a
+  // number from 0. An unknown name gives the error `missing`, or S_FALSE without one when null.
+  HRESULT FindIn(const VARIANT& index, size_t& position, const wchar_t* missing) const;
+  HRESULT ItemAt(const VARIANT& index, IDispatch** value, const wchar_t* missing) const;
+  HRESULT CountItems(int32_t* value) const;
+  int32_t Size() const { return static_cast<int32_t>(m_items.size()); }
+  HRESULT EnumerateItems(IUnknown** value) const;
+  // The block a program hands to Insert: one of this system's blocks (other objects E_INVALIDARG,
+  // none E_POINTER) for a collection whose problem is bound to a worksheet.
+  HRESULT Admit(IDispatch* given, Block*& block, Problem*& problem) const;
+  // The block joins the collection, bound to its problem and read-only from now on.
+  void Adopt(Block& block);
+  std::vector<CComPtr<IDispatch>> m_items;
+};
+
 class Variable : public CDispatchObject<Variable, IVariable, ClassId::Variable>, public CBlock {
  public:
   AMBREL_OM_COM_MAP(Variable)
@@ -124,32 +155,22 @@ class Variable : public CDispatchObject<Variable, IVariable, ClassId::Variable>,
 
 class VariableCollection
     : public CDispatchObject<VariableCollection, IVariableCollection, ClassId::VariableCollection>,
-      public CProblemChild {
+      public CBlockList<Variable, IVariable, ClassId::VariableCollection> {
  public:
   AMBREL_OM_COM_MAP(VariableCollection)
-  void FinalRelease() { m_items.clear(); }
-  void OnCreatedByProblem(Problem& problem, ProblemRef owner) override;
+  void FinalRelease() { ReleaseAll(); }
 
-  HRESULT get_Item(VARIANT index, IDispatch** value);
-  HRESULT get_Count(int32_t* value);
-  HRESULT Add(IDispatch* block, int32_t* index);
+  HRESULT get_Item(VARIANT index, IDispatch** value) { return ItemAt(index, value, kMissing); }
+  HRESULT get_Count(int32_t* value) { return CountItems(value); }
+  HRESULT Add(IDispatch* block, int32_t* index) { return index ? Insert(*index = Size(), block) : E_POINTER; }
   HRESULT Insert(int32_t index, IDispatch* block);
   HRESULT Clear();
   HRESULT Remove(VARIANT index);
-  HRESULT get__NewEnum(IUnknown** value);
-
-  // For the synchronisation and the solve bridge.
-  void ReleaseAll() { m_items.clear(); }
-  void Append(Variable* block);
-  std::vector<Variable*> Blocks() const;
-  std::wstring ReadInitialValues();
-  std::wstring ReadFinalValues();
+  HRESULT get__NewEnum(IUnknown** value) { return EnumerateItems(value); }
 
  private:
-  // The position for an index (a name, compared without case from the last; or a number).
-  HRESULT FindIndex(const VARIANT& index, size_t& position, bool reportMissing = true);
+  static constexpr const wchar_t* kMissing = L"Cannot find a variable.";
   HRESULT DeleteFromModel(Variable& block);
-  std::vector<CComPtr<IDispatch>> m_items;
 };
 
 class Function : public CDispatchObject<Function, IFunction, ClassId::Function>, public CBlock {
@@ -194,29 +215,21 @@ class Function : public CDispatchObject<Function, IFunction, ClassId::Function>,
 
 class FunctionCollection
     : public CDispatchObject<FunctionCollection, IFunctionCollection, ClassId::FunctionCollection>,
-      public CProblemChild {
+      public CBlockList<Function, IFunction, ClassId::FunctionCollection> {
  public:
   AMBREL_OM_COM_MAP(FunctionCollection)
-  void FinalRelease() { m_items.clear(); }
-  void OnCreatedByProblem(Problem& problem, ProblemRef owner) override;
+  void FinalRelease() { ReleaseAll(); }
 
-  HRESULT get_Item(VARIANT index, IDispatch** value);
-  HRESULT get_Count(int32_t* value);
-  HRESULT Add(IDispatch* block, int32_t* index);
+  HRESULT get_Item(VARIANT index, IDispatch** value) { return ItemAt(index, value, kMissing); }
+  HRESULT get_Count(int32_t* value) { return CountItems(value); }
+  HRESULT Add(IDispatch* block, int32_t* index) { return index ? Insert(*index = Size(), block) : E_POINTER; }
   HRESULT Insert(int32_t index, IDispatch* block);
   HRESULT Clear();
   HRESULT Remove(VARIANT index);
-  HRESULT get__NewEnum(IUnknown** value);
-
-  void ReleaseAll() { m_items.clear(); }
-  void Append(Function* block);
-  std::vector<Function*> Blocks() const;
-  std::wstring ReadInitialValues();
-  std::wstring ReadFinalValues();
+  HRESULT get__NewEnum(IUnknown** value) { return EnumerateItems(value); }
 
  private:
-  HRESULT FindIndex(const VARIANT& index, size_t& position);
-  std::vector<CComPtr<IDispatch>> m_items;
+  static constexpr const wchar_t* kMissing = L"Cannot find the name";
 };
 
 // The problem's collections as C++ objects (made on first use); null when the problem has none.

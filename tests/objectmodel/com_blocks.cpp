@@ -146,5 +146,56 @@ TEST_F(BlocksTest, FunctionTypeAndObjectiveRules) {
             L"variables instead.");
 }
 
+// A block named through Name: the workbook gets a visible name for its cells, the block is found
+// by it, and the model's hidden names do not change; a name the host refuses changes nothing.
+// Clear then takes every block out of the model: the functions first, then the variables, and
+// the hidden names hold no trace of the model.
+TEST_F(BlocksTest, NamingABlockAndClearingTheCollections) {
+  CComPtr<IDispatch> x = Block(L"Ambrel32.Variable", L"Sheet1!$B$2:$C$2", {0, 0}, {P, P});
+  ASSERT_EQ(Do(variables, L"Add", {Var(x.p)}).hr, S_OK);
+  CComPtr<IDispatch> objective = Create(L"Ambrel32.Function");
+  ASSERT_EQ(Do(objective, L"Init", {Var(L"Sheet1!$D$2")}).hr, S_OK);
+  ASSERT_EQ(Put(objective, L"FunctionType", Var(4)).hr, S_OK);
+  ASSERT_EQ(Do(functions, L"Add", {Var(objective.p)}).hr, S_OK);
+  CComPtr<IDispatch> row1 = Block(L"Ambrel32.Function", L"Sheet1!$E$4", {M}, {4});
+  CComPtr<IDispatch> row2 = Block(L"Ambrel32.Function", L"Sheet1!$E$5:$E$6", {2, 2}, {P, P});
+  for (IDispatch* r : {row1.p, row2.p}) ASSERT_EQ(Do(functions, L"Add", {Var(r)}).hr, S_OK);
+  const auto declared = Names();
+  ASSERT_EQ(declared.at(L"solver_num"), L"=3");
+
+  EXPECT_EQ(Put(x, L"Name", Var(L"Plan")).hr, S_OK);
+  EXPECT_STREQ(Get(x, L"Name").value.v.bstrVal, L"Plan");
+  EXPECT_EQ(NameText(L"", L"Plan"), L"=Sheet1!$B$2:$C$2");
+  EXPECT_EQ(Int(Get(Get(variables, L"Item", {Var(L"plan")}).Object(), L"Size")), 2);
+  EXPECT_EQ(Names(), declared);
+  for (const wchar_t* refused : {L"A1", L"1 bad", L""}) {
+    const Call put = Put(x, L"Name", Var(refused));
+    EXPECT_EQ(put.description, L"Invalid Name") << std::wstring(refused);
+    EXPECT_STREQ(Get(x, L"Name").value.v.bstrVal, L"Plan");
+    EXPECT_EQ(Names(), declared);
+  }
+
+  ASSERT_EQ(Do(functions, L"Clear").hr, S_OK);
+  EXPECT_EQ(Int(Get(functions, L"Count")), 0);
+  auto cleared = Names();
+  EXPECT_EQ(cleared.count(L"solver_opt"), 0u);
+  EXPECT_EQ(cleared.at(L"solver_num"), L"=1") << "the variables' own bound stays";
+  EXPECT_EQ(cleared.at(L"solver_lhs1"), L"=Sheet1!$B$2:$C$2");
+  EXPECT_EQ(cleared.count(L"solver_lhs2"), 0u);
+  EXPECT_EQ(cleared.count(L"solver_lhs3"), 0u);
+  EXPECT_EQ(Int(Get(variables, L"Count")), 1);
+
+  ASSERT_EQ(Do(variables, L"Clear").hr, S_OK);
+  EXPECT_EQ(Int(Get(variables, L"Count")), 0);
+  cleared = Names();
+  for (const wchar_t* gone : {L"solver_adj", L"solver_opt", L"solver_lhs1", L"solver_rel1", L"solver_rhs1"})
+    EXPECT_EQ(cleared.count(gone), 0u) << std::wstring(gone);
+  EXPECT_EQ(cleared.at(L"solver_num"), L"=0");
+  // Clearing empty collections changes nothing.
+  ASSERT_EQ(Do(functions, L"Clear").hr, S_OK);
+  ASSERT_EQ(Do(variables, L"Clear").hr, S_OK);
+  EXPECT_EQ(Names(), cleared);
+}
+
 }  // namespace
 }  // namespace omtest
