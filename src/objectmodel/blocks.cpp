@@ -853,7 +853,8 @@ using ole::atl::PropPut;
 const OleMemberDesc kVariableMembers[] = {
     PropGet<&Variable::get_Problem>(1, L"Problem"),
     PropGet<&Variable::get_Name>(2, L"Name"),
-    PropPut<&Variable::put_Name>(2, L"Name"),
+    // The value's parameter name must not shadow the Value member in the class's name table.
+    PropPut<&Variable::put_Name>(2, L"Name", L"newVal"),
     PropGet<&Variable::get_VariableType>(3, L"VariableType"),
     NotImplemented(3, L"VariableType", INVOKE_PROPERTYPUT),
     PropGet<&Variable::get_Size>(4, L"Size"),

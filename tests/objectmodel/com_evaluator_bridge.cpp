@@ -259,13 +259,22 @@ TEST_F(BridgeTest, AFunctionEvaluatorsAnswerDecidesTheEvaluation) {
          {L"solver_num", L"=1"}});
   Open(kGrg);
   std::vector<double> reported;
-  Sink& function = Connect(256, [&](IDispatch*) { return kEvaluate; });
+  std::vector<std::pair<double, double>> points;
+  Sink& function = Connect(256, [&](IDispatch*) {
+    // The trial point, in the variable block's current values.
+    CComPtr<IDispatch> block = Get(Get(problem, L"Variables").Object(), L"Item", {Var(0)}).Object();
+    CComPtr<IDispatch> values = Get(block, L"Value").Object();
+    points.emplace_back(Get(values, L"Item", {Var(0)}).value.v.dblVal, Get(values, L"Item", {Var(1)}).value.v.dblVal);
+    return kEvaluate;
+  });
   Connect(4, [&](IDispatch*) {
     reported.push_back(ReportedObjective());
     return kContinue;
   });
   Optimize();
   EXPECT_GT(function.calls, 0);
+  ASSERT_FALSE(points.empty());
+  EXPECT_EQ(points.front(), std::make_pair(-1.2, 1.0)) << "the start point";
   ASSERT_FALSE(reported.empty());
   for (double value : reported) EXPECT_NEAR(value, 24.2, 1e-12) << "the objective follows the constraint";
 
