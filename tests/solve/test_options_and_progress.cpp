@@ -4,6 +4,7 @@
 #include "sheet/capi/host.h"
 
 #include "solve/model_fixture.h"
+#include "solve/solve_context.h"
 
 namespace solvetest {
 namespace {
@@ -214,6 +215,31 @@ TEST_F(ProgressTest, TheBreakKeyPausesWithReasonOne) {
   sheet::capi::PressBreakKey(wb.app());
   EXPECT_EQ(engine().Progress(0x8, 1), 3);
   EXPECT_FALSE(sheet::capi::BreakPending(wb.app())) << "the poll clears the break";
+}
+
+// A program's iteration callback that answers Stop with the not-handled word left set stops the
+// run as the break key with a Stop at its pause does (answer 3, the user's stop), without a pause.
+class ProgramAnswer final : public UserIterationCallback {
+ public:
+  int32_t answer = 0;
+  int32_t Call(int32_t, int32_t, double, int32_t*) override { return answer; }
+};
+
+TEST_F(ProgressTest, AProgramsStopAnswersAsTheUsersStop) {
+  ProgramAnswer program;
+  engine().SetPauseAnswer(1);  // a pause would continue: the stop is the program's own
+  ASSERT_EQ(engine().Setup(), 1);
+  engine().Context()->iterationCallback = &program;
+  EXPECT_EQ(engine().Progress(0x8, 1), 0) << "continue";
+  program.answer = 1;
+  EXPECT_EQ(engine().Progress(0x8, 2), 0) << "evaluate is no stop";
+  program.answer = kUserStopAnswer;
+  EXPECT_EQ(engine().Progress(0x8, 3), 3);
+  program.answer = 0;
+  EXPECT_EQ(engine().Progress(0x8, 4), 3) << "the stop stands";
+  EXPECT_EQ(engine().Progress(0x40), 3) << "and a poll answers it";
+  EXPECT_EQ(engine().PauseLog().count, 0);
+  engine().Context()->iterationCallback = nullptr;
 }
 
 TEST_F(ProgressTest, TheTrialLineShowsSubproblemAndIncumbent) {
