@@ -25,6 +25,18 @@
 // VT_BOOL, Array(...) a zero-based array of VARIANTs, an argument left out the error VARIANT
 // DISP_E_PARAMNOTFOUND), not through CALL, which has no type letter for VARIANTs. A module belongs to a workbook: it is loaded when that workbook is opened (the file
 // "<workbook file>.macros" beside it, or the workbook file itself when it is such a text file).
+//
+// The same file carries the workbook's own code, the project's modules in the macro language: a
+// line `module NAME` starts a standard module, `module NAME document` the module of the sheet NAME;
+// every following line, up to the next such line, is the module's text as written:
+//
+//     module Module1
+//     Function Twice(x)
+//         Twice = 2 * x
+//     End Function
+//
+// Its `Function` procedures serve formulas of the workbook and `Application.Run`
+// (sheet/module_code.h); its `Sub` procedures only `Application.Run`.
 #pragma once
 #include <optional>
 #include <string>
@@ -47,10 +59,18 @@ struct MacroProcedure {
   bool returnsVariant = false;  // declared `as variant` (else `as long`)
 };
 
+// One module of the workbook's own code: its name and lines as written.
+struct CodeModule {
+  std::wstring name;
+  bool document = false;  // the module of the sheet of that name (else a standard module)
+  std::vector<std::wstring> lines;
+};
+
 struct MacroModule {
   std::wstring workbook;  // the workbook name it belongs to ("Ambrel.xla")
   std::wstring folder;    // where relative library names are looked for
   std::vector<MacroProcedure> procedures;
+  std::vector<CodeModule> code;  // in the order the file gives them
 };
 
 // Reads module text; false with a message naming the line on a malformed declaration.

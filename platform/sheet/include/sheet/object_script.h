@@ -48,6 +48,12 @@ class ObjectScript {
   // call); blank lines and comments are neither.
   static bool IsObjectLine(std::wstring_view line);
 
+  // Variables the script starts with (a procedure's arguments) and reads back after it ran (a
+  // function's result, the variable of its own name). Names compare without case.
+  void SetVariable(std::wstring_view name, const VARIANT& value);
+  // False when the script has no such variable.
+  bool GetVariable(std::wstring_view name, VARIANT* out) const;
+
  private:
   struct State;
   State* m_state;

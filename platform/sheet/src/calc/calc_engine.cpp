@@ -376,6 +376,11 @@ void CalcEngine::Evaluate(FormulaNode& node) {
   st.arrayMode = node.isArray;
   Operand r = Evaluator::Run(*node.formula, st);
   ++evaluations_;
+  // A user-defined function that declares itself volatile makes its cell volatile from now on.
+  if (st.volatileCall && node.volatileIndex < 0) {
+    node.volatileIndex = int64_t(volatile_.size());
+    volatile_.push_back(&node);
+  }
   CellStore& store = node.sheet->store();
   if (!node.isArray) {
     store.Put(node.pos.row, node.pos.col, Evaluator::ToCellValue(r, st));

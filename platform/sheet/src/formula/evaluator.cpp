@@ -9,6 +9,7 @@
 #include "functions/date_serial.h"
 #include "model/cell_store.h"
 #include "sheet/capi/host.h"
+#include "sheet/user_functions.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
@@ -440,6 +441,7 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
         tNamesRunning.push_back(dn);
         struct Pop { ~Pop() { tNamesRunning.pop_back(); } } pop;
         Operand r = Run(*dn->formula_, inner);
+        st.volatileCall = st.volatileCall || inner.volatileCall;
         tStack.push_back(std::move(r));
         break;
       }
@@ -457,8 +459,21 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
           decl = reg.Find(c.name);
         }
         size_t first = tStack.size() - in.argc;
-        Operand r = decl ? Call(*decl, std::span<const Operand>(tStack.data() + first, in.argc), st)
-                         : Operand(Value::Err(ErrorCode::Name));
+        const std::span<const Operand> args(tStack.data() + first, in.argc);
+        Operand r;
+        if (decl) {
+          r = Call(*decl, args, st);
+        } else {
+          // A name no worksheet function has: a function of the workbook's own code, else #NAME?.
+          UserFunctionResolver* user = st.app && st.book ? GetUserFunctionResolver(*st.app) : nullptr;
+          bool isVolatile = false;
+          if (user && user->Find(*st.book, c.name, isVolatile)) {
+            st.volatileCall = st.volatileCall || isVolatile;
+            r = user->Call(*st.book, c.name, args);
+          } else {
+            r = Operand(Value::Err(ErrorCode::Name));
+          }
+        }
         tStack.resize(first);
         tStack.push_back(std::move(r));
         break;

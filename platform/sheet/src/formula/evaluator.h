@@ -21,6 +21,7 @@ struct EvalState {
   CellPos delta;            // shift of relative references (names compiled at A1)
   bool arrayMode = false;   // an array formula: ranges in scalar places give arrays
   int depth = 0;            // nesting of names
+  bool volatileCall = false;  // a volatile user-defined function ran: the cell becomes volatile
 };
 
 class Evaluator {

@@ -147,6 +147,19 @@ class DeclareReader {
   size_t pos_ = 0;
 };
 
+// A `module NAME` or `module NAME document` line, which starts a module of code.
+bool ModuleHeading(std::wstring_view line, std::wstring& name, bool& document) {
+  std::vector<std::wstring> words;
+  if (!Words(line, words) || words.size() < 2 || words.size() > 3) return false;
+  if (Lower(words[0]) != L"module") return false;
+  if (words.size() == 3 && Lower(words[2]) != L"document") return false;
+  for (wchar_t c : words[1])
+    if (!std::iswalnum(c) && c != L'_') return false;
+  name = words[1];
+  document = words.size() == 3;
+  return true;
+}
+
 }  // namespace
 
 bool ParseMacroModule(std::wstring_view text, MacroModule& out, std::wstring* error) {
@@ -158,12 +171,24 @@ bool ParseMacroModule(std::wstring_view text, MacroModule& out, std::wstring* er
     if (error) *error = L"line " + std::to_wstring(lineNo) + L": " + why;
     return false;
   };
+  out.code.clear();
   while (pos <= text.size()) {
     size_t end = text.find(L'\n', pos);
     std::wstring_view line = text.substr(pos, end == std::wstring_view::npos ? std::wstring_view::npos : end - pos);
     pos = end == std::wstring_view::npos ? text.size() + 1 : end + 1;
     ++lineNo;
     if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+    std::wstring name;
+    bool document = false;
+    if (ModuleHeading(line, name, document)) {
+      out.code.push_back(CodeModule{std::move(name), document, {}});
+      continue;
+    }
+    if (!out.code.empty()) {  // a line of the current module's code, kept as written
+      if (pos > text.size() && line.empty()) break;  // the newline that ends the file
+      out.code.back().lines.emplace_back(line);
+      continue;
+    }
     std::vector<std::wstring> words;
     if (!Words(line, words)) return fail(L"a quoted text is not closed");
     if (words.empty()) continue;
@@ -195,7 +220,7 @@ bool ParseMacroModule(std::wstring_view text, MacroModule& out, std::wstring* er
       return fail(L"unknown declaration '" + words[0] + L"'");
     }
   }
-  if (out.procedures.empty()) {
+  if (out.procedures.empty() && out.code.empty()) {
     if (error) *error = L"the module declares no procedure";
     return false;
   }

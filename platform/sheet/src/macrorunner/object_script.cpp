@@ -744,6 +744,19 @@ ObjectScript::ObjectScript(IDispatch* application, std::function<void(const std:
 
 ObjectScript::~ObjectScript() { delete m_state; }
 
+void ObjectScript::SetVariable(std::wstring_view name, const VARIANT& value) {
+  Value v;
+  VariantCopyInd(&v.v, &value);
+  m_state->variables[State::Key(std::wstring(name))] = v;
+}
+
+bool ObjectScript::GetVariable(std::wstring_view name, VARIANT* out) const {
+  auto found = m_state->variables.find(State::Key(std::wstring(name)));
+  if (found == m_state->variables.end()) return false;
+  VariantInit(out);
+  return SUCCEEDED(VariantCopy(out, &found->second.v));
+}
+
 bool ObjectScript::IsObjectLine(std::wstring_view line) {
   // A workbook-qualified procedure ("Book.xlsm!Proc", "'My Book'!Proc") starts a recorder line.
   const size_t first = line.find_first_not_of(L" \t");

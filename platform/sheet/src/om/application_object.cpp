@@ -5,6 +5,7 @@
 #include "om/host_services.h"
 #include "om/idle.h"
 #include "om/objects.h"
+#include "om/user_code.h"
 #include "om/value_variant.h"
 #include "sheet/locale_data.h"
 
@@ -457,6 +458,9 @@ void A::Run(Call& c) {
   size_t last = 0;
   for (size_t i = 1; i < c.Count() && i <= 30; ++i)
     if (c.Has(i)) last = i;
+  // Run takes the macro and at most 30 arguments.
+  for (size_t i = 31; i < c.Count(); ++i)
+    if (c.Has(i)) throw ArgError(DISP_E_BADPARAMCOUNT, i);
   args.reserve(last);
   struct Cleanup {
     std::vector<VARIANT>& v;
@@ -509,6 +513,12 @@ void A::Run(Call& c) {
     MacroResult r = s.runner.Run(s.app, *procedure, values);
     if (!r.ok) Fail(r.error);
     c.SetVariant(ToVariant(r.value));
+    return;
+  }
+  // Procedures of the workbooks' own code.
+  Var result;
+  if (RunUserProcedure(*this, name, args, &result)) {
+    c.SetVariant(result.Detach());
     return;
   }
   Fail(L"Cannot run the macro '" + name + L"'. The macro may not be available in this workbook.");

@@ -58,6 +58,24 @@ UINT Call::ArgIndex(size_t position) const {
   return 0;
 }
 
+bool Call::SetByRef(size_t position, int32_t value) {
+  if (position >= slots_.size() || slots_[position] < 0) return false;
+  VARIANT& v = params_->rgvarg[slots_[position]];
+  if (!(v.vt & VT_BYREF) || !v.byref) return false;
+  switch (v.vt & ~VT_BYREF) {
+    case VT_I4: *v.plVal = value; return true;
+    case VT_I2: *v.piVal = static_cast<SHORT>(value); return true;
+    case VT_R8: *v.pdblVal = value; return true;
+    case VT_VARIANT: {
+      VariantClear(v.pvarVal);
+      v.pvarVal->vt = VT_I4;
+      v.pvarVal->lVal = value;
+      return true;
+    }
+    default: return false;
+  }
+}
+
 HRESULT Call::Convert(const VARIANT& from, VARTYPE vt, VARIANT& to) {
   VariantClear(&to);
   // A null BSTR is the empty text; by-reference values convert through VariantChangeType.

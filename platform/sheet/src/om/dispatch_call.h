@@ -72,6 +72,9 @@ class Call {
 
   // Index in the caller's argument array of the parameter at `position` (for puArgErr).
   UINT ArgIndex(size_t position) const;
+  // Writes a number back into a by-reference argument (VT_BYREF with VT_I4, VT_I2, VT_R8 or
+  // VT_VARIANT); false, nothing written, when the argument was passed by value or is absent.
+  bool SetByRef(size_t position, int32_t value);
 
  private:
   DISPPARAMS* params_;

@@ -4,6 +4,7 @@
 #include "om/addin_startup.h"
 #include "om/idle.h"
 #include "om/objects.h"
+#include "om/user_code.h"
 
 namespace sheet {
 
@@ -30,13 +31,17 @@ bool Click(ApplicationObject& app, om::ControlNode* node) {
 }
 }  // namespace
 
-ObjectModel::ObjectModel(Application& app) : app_(om::Make<ApplicationObject>(app)) {}
+ObjectModel::ObjectModel(Application& app) : app_(om::Make<ApplicationObject>(app)) {
+  // Formulas find the workbooks' user-defined functions through the object model's macro runner.
+  SetUserFunctionResolver(app, om::MakeUserCodeResolver(*app_));
+}
 
 ObjectModel::~ObjectModel() {
   try {
     ShutDown();
   } catch (...) {
   }
+  if (!app_->detached()) SetUserFunctionResolver(app_->session().app, nullptr);
   app_->Detach();
 }
 

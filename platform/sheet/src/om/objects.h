@@ -144,6 +144,7 @@ class WorkbookObject final : public ModelObject {
   void Save(Call& c);
   void GetStyles(Call& c);
   void DeleteNumberFormat(Call& c);
+  void GetVBProject(Call& c);  // user_code.cpp
 
  private:
   Workbook* book_;

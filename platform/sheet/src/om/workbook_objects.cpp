@@ -45,6 +45,7 @@ const Member kWorkbookMembers[] = {
     Get<&WB::GetSheets>(0x1E5, L"Sheets"),
     Get<&WB::GetWorksheets>(0x1EE, L"Worksheets"),
     Get<&WB::GetMultiUserEditing>(0x491, L"MultiUserEditing"),
+    Get<&WB::GetVBProject>(0x5CF, L"VBProject"),
     Get<&WB::FollowHyperlink>(0x5BE, L"FollowHyperlink", L"Address,SubAddress,NewWindow,AddHistory,ExtraInfo,Method,HeaderInfo"),
 };
 

@@ -53,7 +53,8 @@ std::wstring Literal(Session& s, const VARIANT& v, size_t position) {
     if (r) text += L";";
     for (int32_t c = 0; c < a.cols; ++c) {
       if (c) text += L",";
-      text += scalar(a.at(r, c));
+      // An Empty element (an array a macro filled in part) is no number, as a blank cell is none.
+      text += a.at(r, c).IsBlank() ? std::wstring(L"\"\"") : scalar(a.at(r, c));
     }
   }
   (void)s;
