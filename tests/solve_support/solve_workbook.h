@@ -23,6 +23,7 @@ class SolveWorkbook {
   sheet::Workbook& book() { return *book_; }
   sheet::Sheet& sheet() { return *sheet_; }
   solvesupport::EngineHarness& engine() { return *harness_; }
+  sheet::ObjectModel& objects() { return *objects_; }
 
   void Number(const wchar_t* cell, double value);
   void Formula(const wchar_t* cell, const wchar_t* formula);

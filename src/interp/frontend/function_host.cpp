@@ -45,17 +45,10 @@ bool ToVariant(const SheetArgument& a, VARIANT& v) {
   return false;
 }
 
+// A scalar answer of the function; an error value, nothing or an array answers false.
 bool FromVariant(const VARIANT& v, TypedValue& out) {
-  switch (v.vt) {
-    case VT_R8: out.SetReal(v.dblVal); return true;
-    case VT_R4: out.SetReal(v.fltVal); return true;
-    case VT_I4: out.SetReal(v.lVal); return true;
-    case VT_I2: out.SetReal(v.iVal); return true;
-    case VT_INT: out.SetReal(v.intVal); return true;
-    case VT_BOOL: out.SetBool(v.boolVal != VARIANT_FALSE ? 1 : 0); return true;
-    case VT_BSTR: out.SetString(std::wstring_view(v.bstrVal ? v.bstrVal : L"", v.bstrVal ? SysStringLen(v.bstrVal) : 0)); return true;
-    default: return false;
-  }
+  if (v.vt == VT_ERROR || v.vt == VT_EMPTY || (v.vt & VT_ARRAY)) return false;
+  return VariantToTypedValue(v, out);
 }
 
 }  // namespace

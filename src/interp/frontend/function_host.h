@@ -1,7 +1,7 @@
 // What the function library asks of the spreadsheet beyond the workbook reader: the formula texts
 // of a range (SUBTOTAL's nesting marks), and the spreadsheet's own worksheet functions called late
 // bound through Application.WorksheetFunction (ROMAN, DAYS360, WEEKDAY and the like, whose exact
-// rules only the spreadsheet knows). The macro project is not readable here.
+// rules only the spreadsheet knows), and whether the workbooks' macro projects may be read.
 #pragma once
 #include <ole2.h>
 
@@ -15,10 +15,10 @@ class HostFunctionHost : public FunctionHost {
   // More arguments than this refuse the call (the late-bound call's argument slots).
   static constexpr size_t kMaxArguments = 32;
 
-  HostFunctionHost(const HostWorkbookReader& reader, IDispatch* application) : reader_(reader), application_(application) {}
+  HostFunctionHost(HostWorkbookReader& reader, IDispatch* application) : reader_(reader), application_(application) {}
   void SetApplication(IDispatch* application) { application_ = application; }
 
-  bool VbaProjectAccessible() override { return false; }
+  bool VbaProjectAccessible() override { return reader_.VbaModulesReadable(); }
   bool ReadFormulas(const CellRange& range, std::vector<std::wstring>& texts) override;
   // The function's value: a number, text or Boolean; an error value of the function, or a call
   // that fails, answers false.
@@ -26,7 +26,7 @@ class HostFunctionHost : public FunctionHost {
                              TypedValue& result) override;
 
  private:
-  const HostWorkbookReader& reader_;
+  HostWorkbookReader& reader_;
   IDispatch* application_;
 };
 

@@ -2,6 +2,7 @@
 // name through the spreadsheet's C API (references by TEXTREF, values by coercion, formulas by
 // GET.FORMULA converted to A1 form), and numbers the sheets it meets in the order it meets them.
 #pragma once
+#include "ole/atl/ptr.h"
 #include <ole2.h>
 #include <xlcall.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "interp/frontend/workbook_reader.h"
+#include "interp/functions/core/function_catalogue.h"
 #include "interp/values/interpreter_context.h"
 
 namespace interp {
@@ -34,6 +36,24 @@ class HostWorkbookReader : public WorkbookReader {
   // The spreadsheet's Application object, which tells the area of an array formula.
   void SetApplication(IDispatch* application) { application_ = application; }
 
+  // User-defined functions of the open workbooks' macro projects (host_vba.cpp). Found: a module
+  // of a project declares a `Function` of that name; its body calls Application.Volatile. False
+  // when the projects cannot be read (access not trusted).
+  bool FindVbaFunction(std::wstring_view name, bool& found, bool& isVolatile) override;
+  // Runs the external name's function through Application.Run, trying the name remembered from the
+  // last run, the name, then the names qualified by the workbook and by each of its sheets; the
+  // first qualified name that runs is remembered. False when none runs, the arguments cannot cross
+  // (more than the call's slots, a kind other than empty, missing, Boolean, number, text or a range
+  // of those), or the readable projects declare no such function.
+  bool RunVbaFunction(int32_t bookNumber, int32_t functionId, int32_t argumentCount,
+                      const TypedValue* const* arguments, TypedValue& out) override;
+  // The table of external names whose entries RunVbaFunction runs.
+  void SetExternalNames(ExternalNameTable* names) { externalNames_ = names; }
+  // Whether the macro projects could be read (read once, on first need).
+  bool VbaModulesReadable();
+  // The names given to Application.Run, in order, for tests.
+  std::vector<std::wstring>* runLog = nullptr;
+
  private:
   CellNode* ReadCell(IDSHEET sheet, int32_t row, int32_t column);
   // The node of the array formula a cell belongs to: one node over the formula's whole area,
@@ -43,7 +63,24 @@ class HostWorkbookReader : public WorkbookReader {
 
   std::vector<IDSHEET> sheets_;
   IDispatch* application_ = nullptr;
+
+  bool ReadVbaModules();
+  ExternalNameTable* externalNames_ = nullptr;
+  int32_t vbaState_ = 0;  // 0 not read yet, 1 read, 2 not readable
+  std::vector<CComPtr<IDispatch>> vbaModules_;  // the code modules, workbook by workbook
 };
+
+// A range value as the array a macro function receives: rows x columns VARIANTs from 0 with
+// exactSize, else (rows + 1) x (columns + 1) with row 0 and column 0 empty, so that the function
+// indexes it from 1. Null for an element other than empty, Boolean, number or text.
+SAFEARRAY* RangeValueToSafeArray(const TypedValue& range, bool exactSize);
+// The element type of an array VARIANT type (VT_ARRAY with I2, I4, R4, R8, BSTR, DISPATCH, BOOL or
+// VARIANT), VT_NULL for anything else.
+VARTYPE ArrayVarTypeToElementType(VARTYPE vt);
+// A VARIANT's value: numbers as Real, Boolean, text, error values (CVErr), empty as Real 0;
+// arrays of numbers or VARIANTs of at most two dimensions as a range (a one-dimensional array is
+// one column); false for anything else (objects, arrays of other kinds: the caller decides).
+bool VariantToTypedValue(const VARIANT& v, TypedValue& out);
 
 // Numbers read from texts as the spreadsheet reads them (VALUE through the C API).
 class HostTextConverter : public TextConverter {

@@ -48,6 +48,7 @@ struct InterpreterBridge::Model {
     context.textConverter = &converter;
     library.reader = &reader;
     library.host = &host;
+    reader.SetExternalNames(&library.externals);
   }
   ~Model() {
     ShowBuildProgress(&buildHost, kBuildReleasing, 0);

@@ -25,7 +25,7 @@ bool FunctionInfo::AcceptsCount(int32_t n) const {
   return n >= argumentCount - optionalCount && n <= argumentCount;
 }
 
-int16_t ExternalNameTable::Lookup(std::wstring_view name, bool found, bool perTrial) {
+int16_t ExternalNameTable::Lookup(std::wstring_view name, bool found, bool perTrial, bool searched) {
   for (const auto& entry : entries_)
     if (entry->name == name) return static_cast<int16_t>(entry->id);
   auto entry = std::make_unique<ExternalNameEntry>();
@@ -33,6 +33,7 @@ int16_t ExternalNameTable::Lookup(std::wstring_view name, bool found, bool perTr
   entry->name.assign(name);
   entry->found = found ? 1 : 0;
   entry->perTrial = perTrial ? 1 : 0;
+  entry->searched = searched ? 1 : 0;
   ++count_;
   entries_.push_back(std::move(entry));
   return static_cast<int16_t>(entries_.back()->id);
@@ -52,6 +53,12 @@ const ExternalNameEntry* ExternalNameTable::ByIndex(int16_t id) const {
   const int32_t slot = -static_cast<int32_t>(id);
   if (slot < 1 || slot >= static_cast<int32_t>(index_.size())) return nullptr;
   return index_[slot];
+}
+
+ExternalNameEntry* ExternalNameTable::Entry(int16_t id) {
+  for (const auto& entry : entries_)
+    if (static_cast<int16_t>(entry->id) == id) return entry.get();
+  return nullptr;
 }
 
 namespace {
@@ -87,7 +94,7 @@ bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& ex
   bool found = false, isVolatile = false;
   const bool searched = reader && reader->FindVbaFunction(name, found, isVolatile);
   const bool perTrial = !searched || !found || isVolatile;
-  const int16_t id = externals.Lookup(name, searched && found, perTrial);
+  const int16_t id = externals.Lookup(name, searched && found, perTrial, searched);
   info.Fill(id, name, -1, 0, perTrial ? 1 : 0);
   return true;
 }

@@ -223,21 +223,25 @@ struct FunctionInfo {
 
 struct ExternalNameEntry {
   int32_t id = 0;
-  std::wstring name;  // lower case
+  std::wstring name;      // lower case
+  std::wstring resolved;  // the qualified name that last ran it ("'Book1'!Sheet2.myfn"), empty until one did
   int32_t reserved = 0;
-  uint8_t found = 1;     // the workbook's macro project holds a function of that name
+  uint8_t found = 1;     // the workbook's macro project declares a function of that name
   uint8_t perTrial = 1;  // the function may change between trials without its arguments changing
+  uint8_t searched = 0;  // the macro project could be read, so a name not found there is no function
 };
 
 class ExternalNameTable {
  public:
   // The id of an external name, entered with its flags when new.
-  int16_t Lookup(std::wstring_view name, bool found, bool perTrial);
+  int16_t Lookup(std::wstring_view name, bool found, bool perTrial, bool searched = false);
   // Rebuilds the index from id to entry; false (nothing changed) when the list and the count
   // disagree.
   bool BuildIndex();
   // The entry of an external id through the index, null when the id has no slot.
   const ExternalNameEntry* ByIndex(int16_t id) const;
+  // The entry of an external id, by a walk of the list (valid before the index is built).
+  ExternalNameEntry* Entry(int16_t id);
   int32_t count() const { return count_; }
   const std::vector<std::unique_ptr<ExternalNameEntry>>& entries() const { return entries_; }
 

@@ -29,16 +29,22 @@ const TypedValue& FunctionLibrary::CallUnsupported() {
 
 namespace {
 
-const TypedValue& GiveNA(InterpreterContext* context) {
+const TypedValue& GiveError(InterpreterContext* context, int32_t error) {
   TypedValue& slot = context->Result();
   if (slot.kind() != kKindError) slot.Destroy();
-  return slot.SetError(kSheetErrorNA);
+  return slot.SetError(error);
 }
+
+const TypedValue& GiveNA(InterpreterContext* context) { return GiveError(context, kSheetErrorNA); }
 
 }  // namespace
 
 const TypedValue& FunctionLibrary::CallExternal(int16_t id, int16_t count, const TypedValue* const* arguments) {
   RecordDiagnostic(context, kDiagUnknownFunction, L"", context->currentCell);
+  // A name that the readable macro project does not declare as a function is no function at all:
+  // the spreadsheet shows #NAME? for it, a constant whatever the arguments and the mode.
+  if (const ExternalNameEntry* entry = externals.Entry(id); entry && entry->searched && !entry->found)
+    return GiveError(context, kSheetErrorName);
   if (context->mode == 15 || context->mode == 16) {
     const bool linear = MergeLinearityArgsUnknown(count, arguments, context);
     const bool dependency = MergeDependencyArgsUnknown(count, arguments, context);
