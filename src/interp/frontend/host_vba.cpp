@@ -102,16 +102,6 @@ bool DeclaresFunction(std::wstring_view line, std::wstring_view name) {
   return i == line.size() || line[i] == L'(' || line[i] == L'\'';
 }
 
-// A name for a text inside apostrophes: apostrophes doubled, as the spreadsheet quotes names.
-std::wstring Quoted(std::wstring_view name) {
-  std::wstring out = L"'";
-  for (wchar_t c : name) {
-    out += c;
-    if (c == L'\'') out += L'\'';
-  }
-  return out + L"'";
-}
-
 bool AddArgument(const TypedValue& a, bool exactSize, LateCall& call) {
   switch (a.kind()) {
     case kKindEmpty: return call.AddEmpty();
@@ -344,13 +334,15 @@ bool HostWorkbookReader::RunVbaFunction(int32_t, int32_t functionId, int32_t arg
   {
     LateCall query;
     if (GetObject(application_, L"ActiveWorkbook", book, query) && GetText(book, L"Name", bookName, query)) {
-      names.push_back(Quoted(bookName) + L"!" + entry->name);
+      // The workbook's name quoted with its apostrophes doubled, as the spreadsheet reads it.
+      const std::wstring qualified = QuotedSheetPrefix(bookName);
+      names.push_back(qualified + entry->name);
       if (GetObject(book, L"Sheets", sheets, query) && GetLong(sheets, L"Count", sheetCount, query))
         for (int32_t s = 1; s <= sheetCount; ++s) {
           CComPtr<IDispatch> sheet;
           std::wstring sheetName;
           if (GetItem(sheets, s, sheet, query) && GetText(sheet, L"Name", sheetName, query))
-            names.push_back(Quoted(bookName) + L"!" + sheetName + L"." + entry->name);
+            names.push_back(qualified + sheetName + L"." + entry->name);
         }
     }
   }

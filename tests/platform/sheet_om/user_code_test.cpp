@@ -1,6 +1,11 @@
 // The workbooks' own code: module sections of a macro module file, user-defined functions in
 // formulas, Application.Run by plain and qualified names, and the project objects with the trust
 // setting and CodeModule.Find.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "om_support.h"
 #include "sheet/module_code.h"
 #include "windows.h"
@@ -134,6 +139,24 @@ TEST_F(UserCode, FormulasCallTheWorkbooksFunctionsAndRecalculate) {
   Sheet1().SetValue(0, 0, sheet::Value::Num(5));
   EXPECT_EQ(At(0, 1), sheet::Value::Num(11));
   EXPECT_EQ(At(1, 1), sheet::Value::Num(25 + 16 + 144));
+}
+
+TEST(UserCodeLoading, FormulasEnteredBeforeTheirModuleFindItWhenItComes) {
+  sheet::Application app;
+  sheet::Workbook& book = app.AddWorkbook(L"Book1", 1);
+  sheet::ObjectModel model(app);
+  book.sheet(0).SetValue(0, 0, sheet::Value::Num(3));
+  ASSERT_TRUE(book.sheet(0).SetFormula(0, 1, L"=Twice(A1)").ok);
+  EXPECT_EQ(book.sheet(0).GetValue(0, 1), sheet::Value::Err(sheet::ErrorCode::Name));
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("user_code_" + std::to_string(::getpid()));
+  {
+    std::wofstream out(file);
+    out << kModuleText;
+  }
+  std::wstring error;
+  ASSERT_TRUE(model.LoadCompanionModule(L"Book1", file.wstring(), &error));
+  std::filesystem::remove(file);
+  EXPECT_EQ(book.sheet(0).GetValue(0, 1), sheet::Value::Num(6));
 }
 
 TEST_F(UserCode, ApplicationVolatileMakesTheCallingCellVolatile) {

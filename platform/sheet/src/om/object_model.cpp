@@ -102,7 +102,7 @@ bool ObjectModel::LoadCompanionModule(const std::wstring& workbookName, const st
   MacroModule module;
   if (!LoadMacroModuleFile(path, module, error)) return false;
   module.workbook = workbookName;
-  app_->session().runner.AddModule(std::move(module));
+  om::AddCodeModule(app_->session(), std::move(module));
   return true;
 }
 

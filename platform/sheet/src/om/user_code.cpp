@@ -298,6 +298,14 @@ CComPtr<IDispatch> MakeProjectObject(ApplicationObject& app, Workbook& book) {
   return CComPtr<IDispatch>(Make<ProjectObject>(app.Self(), book.name(), 0).p);
 }
 
+void AddCodeModule(Session& s, MacroModule module) {
+  const bool code = !module.code.empty();
+  s.runner.AddModule(std::move(module));
+  // Formulas computed before the code came (a workbook's cells are read before its modules) now
+  // find their functions.
+  if (code && s.app.calculation() != CalculationMode::Manual) s.app.CalculateFull();
+}
+
 void WorkbookObject::GetVBProject(Call& c) { c.SetObject(MakeProjectObject(AppObject(), book())); }
 
 }  // namespace sheet::om

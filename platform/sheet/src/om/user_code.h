@@ -25,6 +25,10 @@ bool RunUserProcedure(ApplicationObject& app, const std::wstring& name, std::spa
 // project object model" (the registry value AccessVBOM = 1 under the version's Excel\Security key).
 bool ProjectAccessTrusted(Session& s);
 
+// Gives the macro runner a workbook's module; when it brings code, the open workbooks are
+// recalculated (their formulas were computed before the code was there).
+void AddCodeModule(Session& s, MacroModule module);
+
 // Workbook.VBProject: refused unless access is trusted.
 CComPtr<IDispatch> MakeProjectObject(ApplicationObject& app, Workbook& book);
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "om/objects.h"
+#include "om/user_code.h"
 #include "om/value_variant.h"
 #include "win32/testing.h"
 #include "win32/text.h"
@@ -129,7 +130,7 @@ void WBs::Open(Call& c) {
   }
   if (haveModule) {
     module.workbook = book->name();
-    s.runner.AddModule(std::move(module));
+    AddCodeModule(s, std::move(module));
   }
   c.SetObject(Make<WorkbookObject>(app_, book));
 }
