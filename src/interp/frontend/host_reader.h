@@ -2,7 +2,6 @@
 // name through the spreadsheet's C API (references by TEXTREF, values by coercion, formulas by
 // GET.FORMULA converted to A1 form), and numbers the sheets it meets in the order it meets them.
 #pragma once
-#include "ole/atl/ptr.h"
 #include <ole2.h>
 #include <xlcall.h>
 
@@ -13,6 +12,7 @@
 #include "interp/frontend/workbook_reader.h"
 #include "interp/functions/core/function_catalogue.h"
 #include "interp/values/interpreter_context.h"
+#include "ole/atl/ptr.h"
 
 namespace interp {
 

@@ -218,7 +218,9 @@ bool VariantToTypedValue(const VARIANT& given, TypedValue& out) {
       VARIANT item;
       VariantInit(&item);
       if (element == VT_VARIANT) {
-        if (FAILED(SafeArrayGetElement(array, at, &item)) || !VariantToTypedValue(item, e)) e.SetError(kSheetErrorValue);
+        // An element is a scalar; an array inside an array is no cell value.
+        if (FAILED(SafeArrayGetElement(array, at, &item)) || (item.vt & VT_ARRAY) || !VariantToTypedValue(item, e))
+          e.SetError(kSheetErrorValue);
       } else if (element == VT_R8) {
         double x = 0;
         SafeArrayGetElement(array, at, &x);
@@ -355,6 +357,13 @@ bool HostWorkbookReader::RunVbaFunction(int32_t, int32_t functionId, int32_t arg
     if (!call.Invoke(application_, L"Run", DISPATCH_METHOD, &result)) continue;
     if (k > 0 || entry->resolved.empty()) {
       if (names[k] != entry->name) entry->resolved = names[k];
+    }
+    // An array of more than two dimensions is no value of a cell: the function failed.
+    const VARTYPE element = ArrayVarTypeToElementType(result.vt);
+    const bool numeric = element == VT_I4 || element == VT_R8 || element == VT_VARIANT;
+    if (numeric && result.parray && SafeArrayGetDim(result.parray) > 2) {
+      VariantClear(&result);
+      return false;
     }
     const bool converted = VariantToTypedValue(result, out);
     VariantClear(&result);
