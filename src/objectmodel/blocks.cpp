@@ -287,6 +287,46 @@ HRESULT CBlock::HandStatistics(IDispatch** value) {
   return S_OK;
 }
 
+HRESULT CBlock::HandProblem(ClassId id, IDispatch** value) const {
+  if (NullOut(value)) return E_POINTER;
+  Problem* problem = OwnerProblem();
+  return problem ? ProblemResult(problem, value) : ReportError(id, L"Problem is not defined");
+}
+
+HRESULT CBlock::HandName(BSTR* value) const {
+  if (NullOut(value)) return E_POINTER;
+  *value = SysAllocString(DisplayName().c_str());
+  return S_OK;
+}
+
+template <class Block>
+HRESULT CBlock::MakeNonNegative(Block& block, const wchar_t* readOnly) {
+  if (block.m_readOnly) return ReportError(Block::kClassId, readOnly);
+  int32_t n = 0;
+  const HRESULT hr = block.get_Size(&n);
+  if (FAILED(hr)) return hr;
+  std::vector<double>& lower = *block.m_values.lower;
+  for (int32_t i = 0; i < n && static_cast<size_t>(i) < lower.size(); ++i)
+    if (lower[static_cast<size_t>(i)] == kMinusInfinity) lower[static_cast<size_t>(i)] = 0;
+  return S_OK;
+}
+
+template <class Block>
+HRESULT CBlock::TakeRange(Block& block, const VARIANT& range, bool external, const wchar_t* readOnly, int32_t& size) {
+  if (block.m_readOnly) return ReportError(Block::kClassId, readOnly);
+  return Guarded(Block::kClassId, [&] {
+    std::optional<std::wstring> reference;
+    try {
+      reference = ReferenceOf(range, external);
+    } catch (Excel::CComException& failure) {
+      return ReportError(Block::kClassId, failure.GetErrorMessage());
+    }
+    if (!reference) return E_INVALIDARG;
+    block.m_reference = *reference;
+    return block.get_Size(&size);
+  });
+}
+
 // ---- Statistics ----------------------------------------------------------------------------------
 
 void Statistics::Bind(const BlockValues& values, int32_t size) {
@@ -327,17 +367,8 @@ void Variable::Bind(ProblemRef owner, const std::wstring& reference) {
   m_readOnly = true;
 }
 
-HRESULT Variable::get_Problem(IDispatch** value) {
-  if (NullOut(value)) return E_POINTER;
-  Problem* problem = OwnerProblem();
-  return problem ? ProblemResult(problem, value) : Error(L"Problem is not defined");
-}
-
-HRESULT Variable::get_Name(BSTR* value) {
-  if (NullOut(value)) return E_POINTER;
-  *value = SysAllocString(DisplayName().c_str());
-  return S_OK;
-}
+HRESULT Variable::get_Problem(IDispatch** value) { return HandProblem(kClassId, value); }
+HRESULT Variable::get_Name(BSTR* value) { return HandName(value); }
 
 HRESULT Variable::put_Name(BSTR value) {
   return Guard([&] {
@@ -412,31 +443,13 @@ HRESULT Variable::MakeCurrent() {
   return S_OK;
 }
 
-HRESULT Variable::NonNegative() {
-  if (m_readOnly) return Error(L"Object is in Read-Only mode.");
-  int32_t n = 0;
-  const HRESULT hr = get_Size(&n);
-  if (FAILED(hr)) return hr;
-  std::vector<double>& lower = *m_values.lower;
-  for (int32_t i = 0; i < n && static_cast<size_t>(i) < lower.size(); ++i)
-    if (lower[static_cast<size_t>(i)] == kMinusInfinity) lower[static_cast<size_t>(i)] = 0;
-  return S_OK;
-}
+HRESULT Variable::NonNegative() { return MakeNonNegative(*this, kReadOnlyText); }
 
 HRESULT Variable::Init(VARIANT range) {
-  if (m_readOnly) return Error(L"Object is in Read-Only mode.");
+  int32_t n = 0;
+  const HRESULT taken = TakeRange(*this, range, false, kReadOnlyText, n);
+  if (taken != S_OK) return taken;
   return Guard([&] {
-    std::optional<std::wstring> reference;
-    try {
-      reference = ReferenceOf(range, false);
-    } catch (Excel::CComException& failure) {
-      return Error(failure.GetErrorMessage());
-    }
-    if (!reference) return E_INVALIDARG;
-    m_reference = *reference;
-    int32_t n = 0;
-    const HRESULT hr = get_Size(&n);
-    if (FAILED(hr)) return hr;
     const size_t size = static_cast<size_t>(n);
     m_values.upper->resize(size, kPlusInfinity);
     m_values.lower->resize(size, kMinusInfinity);
@@ -607,17 +620,8 @@ std::wstring Function::ReadFinalValues() {
   }
 }
 
-HRESULT Function::get_Problem(IDispatch** value) {
-  if (NullOut(value)) return E_POINTER;
-  Problem* problem = OwnerProblem();
-  return problem ? ProblemResult(problem, value) : Error(L"Problem is not defined");
-}
-
-HRESULT Function::get_Name(BSTR* value) {
-  if (NullOut(value)) return E_POINTER;
-  *value = SysAllocString(DisplayName().c_str());
-  return S_OK;
-}
+HRESULT Function::get_Problem(IDispatch** value) { return HandProblem(kClassId, value); }
+HRESULT Function::get_Name(BSTR* value) { return HandName(value); }
 
 HRESULT Function::get_FunctionType(int32_t* value) {
   if (!value) return E_POINTER;
@@ -626,7 +630,7 @@ HRESULT Function::get_FunctionType(int32_t* value) {
 }
 
 HRESULT Function::put_FunctionType(int32_t value) {
-  if (m_readOnly) return Error(L"You can not edit this object after it has been added to the collection.");
+  if (m_readOnly) return Error(kReadOnlyText);
   if (value != kObjective && value != kConstraint) return Error(L"Not supported function type.");
   m_type = value;
   return S_OK;
@@ -683,34 +687,16 @@ HRESULT Function::MakeCurrent() {
   return S_OK;
 }
 
-HRESULT Function::NonNegative() {
-  if (m_readOnly) return Error(L"You can not edit this object after it has been added to the collection.");
-  int32_t n = 0;
-  const HRESULT hr = get_Size(&n);
-  if (FAILED(hr)) return hr;
-  std::vector<double>& lower = *m_values.lower;
-  for (int32_t i = 0; i < n && static_cast<size_t>(i) < lower.size(); ++i)
-    if (lower[static_cast<size_t>(i)] == kMinusInfinity) lower[static_cast<size_t>(i)] = 0;
-  return S_OK;
-}
+HRESULT Function::NonNegative() { return MakeNonNegative(*this, kReadOnlyText); }
 
 HRESULT Function::Init(VARIANT range) {
-  if (m_readOnly) return Error(L"You can not edit this object after it has been added to the collection.");
+  int32_t n = 0;
+  const HRESULT taken = TakeRange(*this, range, true, kReadOnlyText, n);
+  if (taken != S_OK) return taken;
   return Guard([&] {
-    std::optional<std::wstring> reference;
-    try {
-      reference = ReferenceOf(range, true);
-    } catch (Excel::CComException& failure) {
-      return Error(failure.GetErrorMessage());
-    }
-    if (!reference) return E_INVALIDARG;
-    m_reference = *reference;
     for (auto* v : {&m_values.current, &m_values.initial, &m_values.final, &m_values.dual, &m_values.dualLower,
                     &m_values.dualUpper})
       (*v)->clear();
-    int32_t n = 0;
-    const HRESULT hr = get_Size(&n);
-    if (FAILED(hr)) return hr;
     m_values.upper->assign(static_cast<size_t>(n), kPlusInfinity);
     m_values.lower->assign(static_cast<size_t>(n), kMinusInfinity);
     return S_OK;

@@ -76,6 +76,17 @@ class CBlock : public CProblemChild {
   // The duals brought to the block's size.
   HRESULT HandDuals(const DoubleStorage& storage, CComPtr<IDispatch>& cache, IDispatch** value);
   HRESULT HandStatistics(IDispatch** value);
+  // Problem and Name get of either block, errors under the class `id`.
+  HRESULT HandProblem(ClassId id, IDispatch** value) const;
+  HRESULT HandName(BSTR* value) const;
+  // NonNegative of either block: refused while read-only with `readOnly`, else every lower bound
+  // at minus infinity becomes 0.
+  template <class Block>
+  static HRESULT MakeNonNegative(Block& block, const wchar_t* readOnly);
+  // The start of Init: refused while read-only; the range's reference (its external address when
+  // `external`) becomes the block's, and `size` its number of cells. S_OK, or the failure.
+  template <class Block>
+  static HRESULT TakeRange(Block& block, const VARIANT& range, bool external, const wchar_t* readOnly, int32_t& size);
   CComPtr<IDispatch> m_valueBuffer, m_lowerBuffer, m_upperBuffer, m_initialBuffer, m_finalBuffer, m_dualBuffer,
       m_dualLowerBuffer, m_dualUpperBuffer, m_statistics;
   std::vector<double> ReadCells() const;
@@ -147,6 +158,7 @@ class Variable : public CDispatchObject<Variable, IVariable, ClassId::Variable>,
   HRESULT get_Statistics(IDispatch** value) { return HandStatistics(value); }
 
  private:
+  static constexpr const wchar_t* kReadOnlyText = L"Object is in Read-Only mode.";
   static IntegerStorage New() { return std::make_shared<std::vector<int32_t>>(); }
   HRESULT HandIntegers(ClassId id, const IntegerStorage& storage, CComPtr<IDispatch>& cache, IDispatch** value);
   int32_t PositionIn(bool sizes);
@@ -207,6 +219,8 @@ class Function : public CDispatchObject<Function, IFunction, ClassId::Function>,
 
  private:
   friend class FunctionCollection;
+  static constexpr const wchar_t* kReadOnlyText =
+      L"You can not edit this object after it has been added to the collection.";
   std::vector<double> ReadLive() const;
   std::wstring m_key, m_rightSide;
   int32_t m_modelIndex = -1;
