@@ -256,6 +256,12 @@ bool ConstantLookupRewriter::Offset(CellFormulaParser& parser, const ParsedCall&
   return false;
 }
 
+ConstantLookupRewriter::~ConstantLookupRewriter() {
+  for (const auto& table : tables_)
+    if (table->node && table->node->formula && table->node->formula->dataTable == table.get())
+      table->node->formula->dataTable = nullptr;
+}
+
 bool ConstantLookupRewriter::ExpandTable(CellFormulaParser& parser, const ParsedCall& parsed) {
   CellNode* node = parser.currentNode();
   if (!node || !parser.code() || parsed.argumentCount < 1 || parsed.argumentCount > 2) return false;

@@ -18,6 +18,11 @@ namespace interp {
 
 class ConstantLookupRewriter : public LookupRewriter {
  public:
+  ConstantLookupRewriter() = default;
+  // The formulas that point at its data tables forget them (the nodes outlive the rewriter).
+  ~ConstantLookupRewriter() override;
+  ConstantLookupRewriter(const ConstantLookupRewriter&) = delete;
+  ConstantLookupRewriter& operator=(const ConstantLookupRewriter&) = delete;
   bool TakeCall(CellFormulaParser& parser, const ParsedCall& call) override;
   bool ExpandTable(CellFormulaParser& parser, const ParsedCall& call) override;
   // The data tables expanded so far; they live as long as the rewriter.

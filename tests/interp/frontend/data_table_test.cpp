@@ -82,6 +82,10 @@ TEST_F(DataTables, TwoInputsRecordTheCornerFormulaAndTheValuesAroundTheBlock) {
   const TypedValue* value = evaluator->EvaluateCell(0, Point());
   EXPECT_TRUE(!value || value->kind() == kKindError);
   EXPECT_EQ(context.firstErrorCode, kInterpUnsupportedSheetFunction);
+  // A later preparation replaces the rewriter: the block's formula no longer points at its table.
+  CellNode* block = t.node;
+  ASSERT_TRUE(parser->PrepareModel(&functions, &variables, 0, kBridgeParserFlags));
+  EXPECT_EQ(block->formula ? block->formula->dataTable : nullptr, nullptr);
 }
 
 TEST_F(DataTables, OneInputTablesHaveNoCornerAndTheirLeftFormulasRunPerColumn) {
