@@ -8,7 +8,6 @@
 
 #include "om_support.h"
 #include "sheet/module_code.h"
-#include "windows.h"
 
 using namespace omtest;
 
@@ -108,14 +107,6 @@ class UserCode : public OmTest {
     ASSERT_TRUE(Sheet1().SetFormula(row, col, text).ok) << std::wstring(text).size();
   }
   Outcome Run(std::vector<Var> args) { return Invoke(App(), 0x103, DISPATCH_METHOD, std::move(args)); }
-  void Trust(DWORD value) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\12.0\\Excel\\Security", 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"AccessVBOM", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    RegCloseKey(key);
-  }
 };
 
 TEST_F(UserCode, FormulasCallTheWorkbooksFunctionsAndRecalculate) {
@@ -228,11 +219,11 @@ TEST_F(UserCode, ProjectAccessNeedsTrustAndFindUpdatesItsPositions) {
   CComPtr<IDispatch> books = GetObj(App(), 0x23C);
   CComPtr<IDispatch> wb = GetObj(books, 0xAA, {Var::Long(1)});
   const DISPID project = IdOf(wb, L"VBProject");
-  Trust(0);
+  model.SetProjectAccessTrusted(false);
   Outcome refused = Invoke(wb, project, DISPATCH_PROPERTYGET);
   EXPECT_EQ(refused.hr, DISP_E_EXCEPTION);
   EXPECT_NE(refused.description.find(L"not trusted"), std::wstring::npos);
-  Trust(1);
+  model.SetProjectAccessTrusted(true);
   CComPtr<IDispatch> components = GetObj(GetObj(wb, project), IdOf(GetObj(wb, project), L"VBComponents"));
   EXPECT_EQ(Get(components, IdOf(components, L"Count")).AsDouble(), 2);
   CComPtr<IDispatch> second = GetObj(components, 0, {Var::Long(2)});

@@ -98,6 +98,9 @@ class ObjectModel {
   // Document states the core does not keep.
   void SetSheetProtected(const Sheet& sheet, bool protectedContents);
   void SetWorkbookShared(const Workbook& book, bool shared);
+  // The Trust Center's "Trust access to the VBA project object model", kept in the registry
+  // (AccessVBOM under the version's Excel\Security key): whether Workbook.VBProject answers.
+  void SetProjectAccessTrusted(bool trusted);
   // The title AddIns shows for a loaded XLL (its file name without extension otherwise).
   void SetAddInTitle(const std::wstring& path, const std::wstring& title);
 

@@ -112,6 +112,8 @@ void ObjectModel::SetWorkbookOpener(WorkbookOpener opener) { app_->session().wor
 const std::vector<std::wstring>& ObjectModel::RecordedMacros() const { return app_->session().recordedMacros; }
 const std::vector<std::wstring>& ObjectModel::FormatLog() const { return app_->session().formatLog; }
 
+void ObjectModel::SetProjectAccessTrusted(bool trusted) { om::SetProjectAccessTrusted(app_->session(), trusted); }
+
 void ObjectModel::SetSheetProtected(const Sheet& sheet, bool protectedContents) {
   if (protectedContents)
     app_->session().protectedSheets.insert(&sheet);

@@ -282,8 +282,22 @@ bool RunUserProcedure(ApplicationObject& app, const std::wstring& name, std::spa
   return true;
 }
 
+namespace {
+std::wstring SecurityKey(const Session& s) { return L"Software\\Microsoft\\Office\\" + s.version + L"\\Excel\\Security"; }
+}  // namespace
+
+void SetProjectAccessTrusted(Session& s, bool trusted) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, SecurityKey(s).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  const DWORD value = trusted ? 1 : 0;
+  RegSetValueExW(key, L"AccessVBOM", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  RegCloseKey(key);
+}
+
 bool ProjectAccessTrusted(Session& s) {
-  const std::wstring path = L"Software\\Microsoft\\Office\\" + s.version + L"\\Excel\\Security";
+  const std::wstring path = SecurityKey(s);
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   DWORD type = 0, value = 0, size = sizeof(value);

@@ -24,6 +24,7 @@ bool RunUserProcedure(ApplicationObject& app, const std::wstring& name, std::spa
 // Whether programs may reach the workbooks' code: the Trust Center's "Trust access to the VBA
 // project object model" (the registry value AccessVBOM = 1 under the version's Excel\Security key).
 bool ProjectAccessTrusted(Session& s);
+void SetProjectAccessTrusted(Session& s, bool trusted);
 
 // Gives the macro runner a workbook's module; when it brings code, the open workbooks are
 // recalculated (their formulas were computed before the code was there).

@@ -8,7 +8,6 @@
 #include "interp/frontend/host_reader.h"
 #include "interp/values/error_codes.h"
 #include "sheet/macro_runner.h"
-#include "windows.h"
 
 namespace bridgetest {
 namespace {
@@ -44,15 +43,6 @@ const wchar_t kModules[] =
     L"    Half = x / 2\n"
     L"End Function\n";
 
-void Trust(DWORD value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\12.0\\Excel\\Security", 0, nullptr, 0,
-                            KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, L"AccessVBOM", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RegCloseKey(key);
-}
-
 class VbaFunctions : public BridgeTest {
  protected:
   void SetUp() override {
@@ -63,13 +53,13 @@ class VbaFunctions : public BridgeTest {
     ASSERT_TRUE(sheet::ParseMacroModule(kModules, m, &error));
     m.workbook = wb.book().name();
     wb.objects().runner().AddModule(std::move(m));
-    Trust(1);
+    wb.objects().SetProjectAccessTrusted(true);
     reader.SetApplication(Context()->application);
     reader.SetExternalNames(&names);
     reader.runLog = &log;
   }
   void TearDown() override {
-    Trust(0);
+    wb.objects().SetProjectAccessTrusted(false);
     BridgeTest::TearDown();
   }
   // The external name's id, entered as the catalogue enters it.
@@ -109,7 +99,7 @@ TEST_F(VbaFunctions, OnlyDeclaredFunctionsAreFoundWithTheirVolatility) {
   // Without trusted access the projects cannot be read: nothing is searched.
   interp::HostWorkbookReader untrusted;
   untrusted.SetApplication(Context()->application);
-  Trust(0);
+  wb.objects().SetProjectAccessTrusted(false);
   bool found = true, isVolatile = true;
   EXPECT_FALSE(untrusted.FindVbaFunction(L"twice", found, isVolatile));
   EXPECT_FALSE(found || isVolatile);
