@@ -1,6 +1,8 @@
 // Sums and products with a running accumulator of the first argument's context.
 #include "interp/functions/math/sums.h"
 
+#include <cmath>
+
 #include "interp/functions/math/elementary.h"
 #include "interp/functions/math/power.h"
 #include "interp/values/arithmetic.h"
@@ -23,18 +25,70 @@ bool IsMarkedCell(const FunctionLibrary& library, const TypedValue& argument, in
 
 namespace {
 
-enum class Fold { Sum, Product, SumSquares };
+// Kinds that the plain roads read: the numbers, and the elements that a sum passes over and a
+// product counts as 0 (empty cells, Booleans, texts).
+constexpr bool IsPlainElement(int32_t kind) { return kind <= kKindReal || kind == kKindString; }
+constexpr bool IsPlainNumber(int32_t kind) { return kind == kKindInteger || kind == kKindReal; }
 
-const TypedValue& Accumulate(const FunctionCall& call, Fold fold, bool skipMarked) {
+// The plain roads compute on doubles and leave out the diagnosis's significance check of each
+// addition, so they stand aside while a diagnosis checks the evaluation.
+bool PlainRoadOpen(const InterpreterContext* context) { return !(context->checkEvaluation && context->diagnosis); }
+
+// The result of a plain road: the sum, or #NUM! where the general fold's operators would have met a
+// number that is not finite (once met, a non-finite double stays so, as the error does).
+const TypedValue& PlainResult(InterpreterContext* context, double value) {
+  TypedValue& slot = context->Result();
+  return std::isfinite(value) ? slot.SetReal(value) : slot.SetError(kSheetErrorNum);
+}
+
+// SUM, PRODUCT and SUMSQ over plain arguments, with the general fold's operations in its order;
+// null, with nothing written, at the first argument or element of another kind.
+const TypedValue* PlainAccumulate(const FunctionCall& call, SumFold fold) {
+  if (!PlainRoadOpen(call.context)) return nullptr;
+  double acc = fold == SumFold::Product ? 1.0 : 0.0;
+  bool taken = false;
+  auto take = [&](double x) {
+    taken = true;
+    if (fold == SumFold::Product) acc *= x;
+    else if (fold == SumFold::Sum) acc += x;
+    else acc += x * x;
+  };
+  for (int32_t i = 0; i < call.count; ++i) {
+    const TypedValue& a = call.arg(i);
+    const int32_t k = a.kind();
+    if (k == kKindRange) {
+      for (int32_t r = 0; r < a.Rows(); ++r)
+        for (int32_t c = 0; c < a.Columns(); ++c) {
+          const TypedValue& e = a.Element(r, c);
+          if (IsPlainNumber(e.kind())) take(e.real());
+          else if (!IsPlainElement(e.kind())) return nullptr;
+        }
+      continue;
+    }
+    if (k == kKindOmitted || ((k == kKindBoolean || k == kKindString) && a.cellReference())) continue;
+    if (!IsScalarKind(k)) return nullptr;
+    take(a.real());
+  }
+  return &PlainResult(call.context, taken ? acc : 0.0);
+}
+
+const TypedValue& Accumulate(const FunctionCall& call, SumFold fold, bool skipMarked) {
+  const TypedValue* plain = skipMarked ? nullptr : PlainAccumulate(call, fold);
+  return plain ? *plain : FoldAccumulate(call, fold, skipMarked);
+}
+
+}  // namespace
+
+const TypedValue& FoldAccumulate(const FunctionCall& call, SumFold fold, bool skipMarked) {
   InterpreterContext* context = call.context;
   TypedValue acc(context), term(context);
-  acc.SetReal(fold == Fold::Product ? 1.0 : 0.0);
+  acc.SetReal(fold == SumFold::Product ? 1.0 : 0.0);
   bool taken = false;
   auto take = [&](const TypedValue& v) {
     taken = true;
-    if (fold == Fold::Product) {
+    if (fold == SumFold::Product) {
       acc.Assign(MulValueValue(acc, v));
-    } else if (fold == Fold::Sum) {
+    } else if (fold == SumFold::Sum) {
       acc.Assign(AddValueValue(acc, v));
     } else {
       term.Assign(Square(v));
@@ -63,33 +117,84 @@ const TypedValue& Accumulate(const FunctionCall& call, Fold fold, bool skipMarke
   return context->Result().Assign(acc);
 }
 
-}  // namespace
-
 const TypedValue& EvalSum(const FunctionCall& call, bool skipMarked) {
-  return Accumulate(call, Fold::Sum, skipMarked);
+  return Accumulate(call, SumFold::Sum, skipMarked);
 }
 const TypedValue& EvalProduct(const FunctionCall& call, bool skipMarked) {
-  return Accumulate(call, Fold::Product, skipMarked);
+  return Accumulate(call, SumFold::Product, skipMarked);
 }
 const TypedValue& EvalSumSq(const FunctionCall& call) {
-  return Accumulate(call, Fold::SumSquares, false);
+  return Accumulate(call, SumFold::SumSquares, false);
 }
 
-const TypedValue& EvalSumProduct(const FunctionCall& call) {
-  InterpreterContext* context = call.context;
-  TypedValue& slot = context->Result();
-  if (call.count < 1) return slot.SetError(kSheetErrorValue);
+namespace {
+
+// The shape that every SUMPRODUCT argument must have (the first one's); false, with #VALUE! in the
+// result slot, when one differs or a single argument is no number.
+bool SumProductShape(const FunctionCall& call, int32_t& rows, int32_t& columns) {
+  TypedValue& slot = call.context->Result();
+  if (call.count < 1) {
+    slot.SetError(kSheetErrorValue);
+    return false;
+  }
   const TypedValue& first = call.arg(0);
-  const int32_t rows = first.kind() == kKindRange ? first.Rows() : 1;
-  const int32_t columns = first.kind() == kKindRange ? first.Columns() : 1;
+  rows = first.kind() == kKindRange ? first.Rows() : 1;
+  columns = first.kind() == kKindRange ? first.Columns() : 1;
   for (int32_t i = 0; i < call.count; ++i) {
     const TypedValue& a = call.arg(i);
     if (a.kind() == kKindRange) {
-      if (a.Rows() != rows || a.Columns() != columns) return slot.SetError(kSheetErrorValue);
+      if (a.Rows() != rows || a.Columns() != columns) {
+        slot.SetError(kSheetErrorValue);
+        return false;
+      }
     } else if (rows != 1 || columns != 1 || !IsNumericElement(a.kind())) {
-      return slot.SetError(kSheetErrorValue);
+      slot.SetError(kSheetErrorValue);
+      return false;
     }
   }
+  return true;
+}
+
+// SUMPRODUCT over plain arguments: per position the factors in argument order, a position's
+// product 0 from its first element that is no number, the sum in position order, as the general
+// fold computes them. Null, with nothing written, at an element of another kind.
+const TypedValue* PlainSumProduct(const FunctionCall& call, int32_t rows, int32_t columns) {
+  if (!PlainRoadOpen(call.context)) return nullptr;
+  double sum = 0.0;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c) {
+      double product = 1.0;
+      for (int32_t i = 0; i < call.count; ++i) {
+        const TypedValue& a = call.arg(i);
+        const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
+        if (IsPlainNumber(e.kind())) {
+          product *= e.real();
+        } else if (IsPlainElement(e.kind())) {
+          product = 0.0;
+          break;
+        } else {
+          return nullptr;
+        }
+      }
+      sum += product;
+    }
+  return &PlainResult(call.context, sum);
+}
+
+}  // namespace
+
+const TypedValue& EvalSumProduct(const FunctionCall& call) {
+  int32_t rows = 0, columns = 0;
+  if (!SumProductShape(call, rows, columns)) return call.context->Result();
+  const TypedValue* plain = PlainSumProduct(call, rows, columns);
+  return plain ? *plain : FoldSumProduct(call);
+}
+
+const TypedValue& FoldSumProduct(const FunctionCall& call) {
+  InterpreterContext* context = call.context;
+  TypedValue& slot = context->Result();
+  int32_t rows = 0, columns = 0;
+  if (!SumProductShape(call, rows, columns)) return slot;
   TypedValue sum(context), product(context);
   sum.SetReal(0.0);
   for (int32_t r = 0; r < rows; ++r)

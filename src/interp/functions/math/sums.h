@@ -6,6 +6,14 @@
 
 namespace interp {
 
+// SUM, PRODUCT, SUMSQ and SUMPRODUCT first try a road of plain doubles, taken when every element
+// is a number, an empty cell, a Boolean or a text (no error, derivative, interval or per-trial
+// value) and no diagnosis checks the evaluation; it gives what the general fold gives. The general
+// folds stay callable on their own, so that the two roads can be compared.
+enum class SumFold { Sum, Product, SumSquares };
+const TypedValue& FoldAccumulate(const FunctionCall& call, SumFold fold, bool skipMarked);
+const TypedValue& FoldSumProduct(const FunctionCall& call);
+
 // With skipMarked, cells that SUBTOTAL marked in a range argument are left out.
 const TypedValue& EvalSum(const FunctionCall& call, bool skipMarked);
 const TypedValue& EvalProduct(const FunctionCall& call, bool skipMarked);
