@@ -214,6 +214,11 @@ bool TypedValue::Contains(const TypedValue* value) const {
 
 TypedValue& TypedValue::Assign(const TypedValue& source) {
   if (&source == this) return *this;
+  // The common case, a plain scalar or error of no model cell into a value without a grid: the
+  // rules below come to the same SetScalar.
+  const int32_t sourceKind = source.kind_;
+  if (!source.binding_ && !grid_ && (IsScalarKind(sourceKind) || sourceKind == kKindError))
+    return SetScalar(sourceKind, source.real_);
   if (Contains(&source) || source.Contains(this)) {
     // One lives in the other's grid: copy through a value of our own first.
     TypedValue copy(context_);

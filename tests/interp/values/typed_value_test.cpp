@@ -2,6 +2,7 @@
 // meaning, unary minus, and bad input that records error 33 and leaves the value as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "interp/values/arithmetic.h"
@@ -130,6 +131,57 @@ TEST_F(TypedValues, AssignGivesModelCellsTheirModelMeaning) {
   copy.Assign(copy.Element(0, 0));
   EXPECT_EQ(copy.kind(), kKindString);
   EXPECT_EQ(copy.text(), L"a");
+}
+
+// A plain scalar or error into a value without a grid is copied directly; into a value that keeps
+// a grid, it takes the general rules. Both give the same kind and value, model cells still take
+// their model meaning, and the target keeps its cell reference and binding.
+TEST_F(TypedValues, ScalarCopiesAgreeWithAndWithoutAGrid) {
+  context.mode = 4;
+  const ValueBinding parameter{kBindingParameter, kMarkParameter, 0, 7.5, 9.0, 0};
+  const ValueBinding variable{kBindingVariable, kMarkDerivativeSlot, 1, -3.0, -3.0, 0};
+  TypedValue& boundParameter = Int(2);
+  boundParameter.SetBinding(&parameter);
+  TypedValue& boundVariable = Real(0.5);
+  boundVariable.SetBinding(&variable);
+  const ValueBinding target{kBindingVariable, kMarkDerivativeSlot, 2, 0, 0, 0};
+  struct Case {
+    const char* what;
+    const TypedValue* source;
+    int32_t kind;
+    double value;
+  };
+  const Case cases[] = {
+      {"empty", &Empty(), kKindEmpty, 0},
+      {"omitted", &Omitted(), kKindOmitted, 0},
+      {"Boolean", &Bool(true), kKindBoolean, 1},
+      {"Integer", &Int(-4), kKindInteger, -4},
+      {"Real", &Real(2.75), kKindReal, 2.75},
+      {"negative zero", &Real(-0.0), kKindReal, -0.0},
+      {"error", &Err(kSheetErrorDiv0), kKindError, ErrorValueReal(kSheetErrorDiv0)},
+      {"a parameter cell", &boundParameter, kKindReal, 7.5},
+      {"a decision-variable cell", &boundVariable, kKindReal, -3.0},
+  };
+  for (const Case& c : cases) {
+    TypedValue& plain = Text(L"was text");
+    plain.SetCellReference(CellRange{0, 1, 2, 3, 2, 3});
+    plain.SetBinding(&target);
+    TypedValue& gridded = Make();
+    ASSERT_TRUE(gridded.ResizeRange(2, 2));
+    gridded.SetReal(1);  // a Real that keeps its grid for reuse
+    plain.Assign(*c.source);
+    gridded.Assign(*c.source);
+    for (const TypedValue* v : {&plain, &gridded}) {
+      EXPECT_EQ(v->kind(), c.kind) << c.what;
+      EXPECT_EQ(std::signbit(v->real()), std::signbit(c.value)) << c.what;
+      EXPECT_EQ(v->real(), c.value) << c.what;
+      EXPECT_TRUE(v->text().empty()) << c.what;
+    }
+    ASSERT_NE(plain.cellReference(), nullptr) << c.what;
+    EXPECT_EQ(plain.cellReference()->firstRow, 2) << c.what;
+    EXPECT_EQ(plain.binding(), &target) << c.what;
+  }
+  EXPECT_EQ(context.errorCount, 0);
 }
 
 TEST_F(TypedValues, AVariableOutsideTheSparseListIsAConstantOfTheMode) {
