@@ -237,7 +237,11 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
       element.SetContext(context_);
       ToTypedValue(elements[static_cast<size_t>(i) * columns + j], element);
     }
-  // Formula cells get nodes of their own, precedents of the block, column by column.
+  // Formula cells get nodes of their own, precedents of the block, column by column. A block of
+  // constants (a row of coefficients, the variable cells) is told by one call instead of a look at
+  // each cell.
+  constexpr int64_t kCellsWorthOneCall = 8;
+  if (static_cast<int64_t>(rows) * columns >= kCellsWorthOneCall && RangeHasNoFormula(range)) return node;
   XlValuePtr code = NewXlInt(48);
   for (int32_t j = 0; j < columns; ++j)
     for (int32_t i = 0; i < rows; ++i) {
@@ -250,6 +254,24 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
       node->precedents.AddUnique(member);
     }
   return node;
+}
+
+bool HostWorkbookReader::RangeHasNoFormula(const CellRange& range) const {
+  if (!application_) return false;
+  const std::wstring address = QualifiedText(range.sheet, FormatRangeText(range));
+  VARIANT text, cells, hasFormula;
+  VariantInit(&cells);
+  VariantInit(&hasFormula);
+  text.vt = VT_BSTR;
+  text.bstrVal = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
+  const bool none = text.bstrVal && SUCCEEDED(InvokeMethodByName(application_, L"Range", &cells, 1, &text)) &&
+                    cells.vt == VT_DISPATCH && cells.pdispVal &&
+                    SUCCEEDED(GetPropertyByName(cells.pdispVal, L"HasFormula", &hasFormula)) &&
+                    hasFormula.vt == VT_BOOL && hasFormula.boolVal == VARIANT_FALSE;
+  VariantClear(&text);
+  VariantClear(&cells);
+  VariantClear(&hasFormula);
+  return none;
 }
 
 CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) {

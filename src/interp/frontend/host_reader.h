@@ -60,6 +60,9 @@ class HostWorkbookReader : public WorkbookReader {
   // holding its formula text and the values the spreadsheet shows; null with an error recorded.
   CellNode* ReadArrayNode(IDSHEET sheet, uint8_t number, int32_t row, int32_t column, int32_t& row1, int32_t& col1);
   std::wstring QualifiedText(uint8_t sheetNumber, std::wstring_view text) const;
+  // Whether no cell of the range holds a formula, told by one late-bound HasFormula of the range
+  // (FALSE when no cell does, TRUE when all do, null when mixed); false when it cannot be told.
+  bool RangeHasNoFormula(const CellRange& range) const;
 
   std::vector<IDSHEET> sheets_;
   IDispatch* application_ = nullptr;
