@@ -2,6 +2,7 @@
 #include "objectmodel/solver.h"
 
 #include <cwctype>
+#include <functional>
 
 #include "hostbridge/com_exception.h"
 #include "hostbridge/excel_application.h"
@@ -163,24 +164,31 @@ int32_t CFunctionBridge::Call(const double* x, double* f, int32_t* notHandled) {
       ++position;
     }
   }
-  const int32_t answer = evaluators->Fire(kEvalFunction);
-  // Constraint values in block order, then the objective's, within the engine's rows.
+  // The rows in the engine's order are the constraint blocks in collection order, then the
+  // objective block (the last one wins); `visit` gets each block's values with its first row.
   const size_t rows = static_cast<size_t>(std::max(GetProblemInfo(1), 0));
-  size_t offset = 0;
-  Function* objective = nullptr;
-  for (Function* block : functions->Blocks()) {
-    if (block->Type() == kObjective) {
-      objective = block;
-    } else if (block->Type() == kConstraint) {
-      for (double value : *block->Values().current)
-        if (offset < rows) f[offset++] = value;
+  const auto forEachRow = [&](const std::function<void(double& value, size_t row)>& visit) {
+    size_t offset = 0;
+    Function* objective = nullptr;
+    const auto take = [&](Function* block) {
+      for (double& value : *block->Values().current)
+        if (offset < rows) visit(value, offset++);
+    };
+    for (Function* block : functions->Blocks()) {
+      if (block->Type() == kObjective) objective = block;
+      else if (block->Type() == kConstraint) take(block);
     }
-  }
-  if (objective)
-    for (double value : *objective->Values().current)
-      if (offset < rows) f[offset++] = value;
+    if (objective) take(objective);
+  };
+  // The blocks show the model's own values at the point, so that the program judges (and may
+  // veto) what the engine gets; nothing else would bring them up to date during a solve.
+  std::vector<double> own(std::max<size_t>(rows, 1), 0.0);
+  const int32_t evaluated = EvaluateProblemFunctions(x, own.data());
+  forEachRow([&](double& value, size_t row) { value = own[row]; });
+  const int32_t answer = evaluators->Fire(kEvalFunction);
+  forEachRow([&](double& value, size_t row) { f[row] = value; });
   if (notHandled) *notHandled = 0;
-  return answer;
+  return evaluated ? answer : 0;
 }
 
 int32_t CJacobianBridge::Call(void*, void*, intptr_t, const double*, int32_t, int32_t* notHandled) {

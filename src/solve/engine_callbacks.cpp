@@ -226,6 +226,19 @@ int32_t HostGetEngineInfo(SolveContext* context, int32_t engineIndex, int32_t co
   });
 }
 
+namespace {
+
+// Every row at x on the solve's own road: the interpreter when it is built, else the cells.
+int32_t EvaluateOwnRows(SolveContext& c, const double* x, double* f) {
+  ++c.statistics.functionEvals;
+  if (ThroughCells(c)) return EvaluateCells(c, x, f);
+  if (c.interpreter->EvalReal(x, f)) return 1;
+  EvaluateCells(c, x, f);
+  return 0;
+}
+
+}  // namespace
+
 int32_t HostEvalFunctions(SolveContext* context, const double* x, double* f) {
   return Guarded<17>(context, [=](SolveContext& c) -> int32_t {
     if (c.functionCallback) {
@@ -233,12 +246,14 @@ int32_t HostEvalFunctions(SolveContext* context, const double* x, double* f) {
       const int32_t result = c.functionCallback->Call(x, f, &notHandled);
       if (notHandled == 0) return result;
     }
-    ++c.statistics.functionEvals;
-    if (ThroughCells(c)) return EvaluateCells(c, x, f);
-    if (c.interpreter->EvalReal(x, f)) return 1;
-    EvaluateCells(c, x, f);
-    return 0;
+    return EvaluateOwnRows(c, x, f);
   });
+}
+
+int32_t EvaluateProblemFunctions(const double* x, double* f) {
+  SolveContext* context = GetSolveContext();
+  if (!context || !context->variablesRead || !x || !f) return 0;
+  return Guarded<17>(context, [=](SolveContext& c) -> int32_t { return EvaluateOwnRows(c, x, f); });
 }
 
 int32_t HostEvalFunctionsStep(SolveContext* context, const double* x, double* f, double bound, int32_t* flags) {

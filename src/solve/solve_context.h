@@ -227,6 +227,9 @@ int32_t GetVariableOrder(int32_t count, int32_t* map, int32_t* inverse, const Va
 int32_t GetProblemBounds(double* varUpper, double* varLower, double* conUpper, double* conLower);
 int32_t GetProblemVarTypes(int32_t* types);
 int32_t GetProblemInfo(int32_t code);
+// The rows at x (engine order: constraints, then the objective) as the engines' function callback
+// gives them without a program's function evaluator; 1 on success.
+int32_t EvaluateProblemFunctions(const double* x, double* f);
 int32_t GetProblemAlldifferentGroups(int32_t* starts, int32_t* members);
 int32_t GetProblemConeStructure(int32_t* kinds, int32_t* starts, int32_t* members);
 SolveContext* RegisterEvaluatorCallbacks(UserIterationCallback* iteration, UserFunctionCallback* function,

@@ -1,7 +1,7 @@
 // A program's evaluators during Optimize: an iteration, subproblem or new-solution evaluator hears
 // Evaluate as the engine reports, and its Stop ends the solve as the user's stop does; a handler
-// that asks for another solve from inside the running one is refused; a function evaluator's
-// answer decides whether the engine's evaluation succeeded.
+// that asks for another solve from inside the running one is refused; a function evaluator sees
+// the model's values at each trial point and its answer decides whether the evaluation succeeded.
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -246,37 +246,48 @@ TEST_F(BridgeTest, ASolveInsideTheRunningSolveIsRefused) {
   EXPECT_EQ(Get(solver, L"OptimizeStatus").value.v.lVal, status);
 }
 
-// The function evaluator: the engine's functions are the blocks' values, the constraints in block
-// order and then the objective. Answering 0 (Continue) fails the evaluation: the engine stops at
-// once with status 9 (Optimize_Status_Float_Err) and the cells keep their start; answering 1
-// (Evaluate) counts as success.
-TEST_F(BridgeTest, AFunctionEvaluatorsAnswerDecidesTheEvaluation) {
+// The function evaluator: at each trial point the function blocks show the model's own values
+// there, and the engine gets the blocks' values, the constraints in block order and then the
+// objective. Answering 1 (Evaluate) lets the solve go on to the optimum; answering 0 (Continue)
+// fails the evaluation: the engine stops at once with status 9 (Optimize_Status_Float_Err) and
+// the cells keep their start.
+TEST_F(BridgeTest, AFunctionEvaluatorSeesTheModelsValuesAndItsAnswerDecidesTheEvaluation) {
   Rosenbrock();
-  // A constraint row whose value at the start (6.8) differs from the objective's (24.2).
+  // A constraint row x + y + 7 <= 10 (6.8 at the start, the objective 24.2 there).
   S().SetFormula(3, 4, L"=B2+C2+7");
   S().SetValue(3, 5, sheet::Value::Num(10));
   Names({{L"solver_lhs1", L"=Sheet1!$E$4"}, {L"solver_rel1", L"=1"}, {L"solver_rhs1", L"=Sheet1!$F$4"},
          {L"solver_num", L"=1"}});
   Open(kGrg);
-  std::vector<double> reported;
-  std::vector<std::pair<double, double>> points;
+  const auto first = [&](const wchar_t* member, IDispatch* from) {
+    CComPtr<IDispatch> values = Get(Get(from, member).Object(), L"Value").Object();
+    return Get(values, L"Item", {Var(0)}).value.v.dblVal;
+  };
+  struct Seen {
+    double x, y, objective, constraint;
+  };
+  std::vector<Seen> seen;
   Sink& function = Connect(256, [&](IDispatch*) {
-    // The trial point, in the variable block's current values.
+    // The trial point, in the variable block's current values, and the blocks' function values.
     CComPtr<IDispatch> block = Get(Get(problem, L"Variables").Object(), L"Item", {Var(0)}).Object();
     CComPtr<IDispatch> values = Get(block, L"Value").Object();
-    points.emplace_back(Get(values, L"Item", {Var(0)}).value.v.dblVal, Get(values, L"Item", {Var(1)}).value.v.dblVal);
+    seen.push_back({Get(values, L"Item", {Var(0)}).value.v.dblVal, Get(values, L"Item", {Var(1)}).value.v.dblVal,
+                    ReportedObjective(), first(L"FcnConstraint", problem)});
     return kEvaluate;
   });
-  Connect(4, [&](IDispatch*) {
-    reported.push_back(ReportedObjective());
-    return kContinue;
-  });
-  Optimize();
+  const int status = Optimize();
+  EXPECT_TRUE(status == 0 || status == 1) << status;
   EXPECT_GT(function.calls, 0);
-  ASSERT_FALSE(points.empty());
-  EXPECT_EQ(points.front(), std::make_pair(-1.2, 1.0)) << "the start point";
-  ASSERT_FALSE(reported.empty());
-  for (double value : reported) EXPECT_NEAR(value, 24.2, 1e-12) << "the objective follows the constraint";
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front().x, -1.2) << "the start point";
+  EXPECT_EQ(seen.front().y, 1.0);
+  for (const Seen& s : seen) {
+    // The model at the point, by hand.
+    EXPECT_NEAR(s.objective, 100 * std::pow(s.y - s.x * s.x, 2) + std::pow(1 - s.x, 2), 1e-9 * (1 + s.objective));
+    EXPECT_NEAR(s.constraint, s.x + s.y + 7, 1e-12);
+  }
+  EXPECT_NEAR(Cell(1, 1), 1, 1e-2) << "the evaluator's values led the engine to the optimum";
+  EXPECT_NEAR(Cell(1, 2), 1, 2e-2);
 
   ASSERT_EQ(Do(Get(problem, L"Evaluators").Object(), L"Clear").hr, S_OK);
   S().SetValue(1, 1, sheet::Value::Num(-1.2));
