@@ -11,9 +11,15 @@
 //    on the recalculation road), exact Jacobians (ordinal 46), the result and the objective reached.
 //    Measured here (release, loaded machine): n = 4: 12.0 ms and 146 evaluations through the cells
 //    against 2.5 ms, 121 evaluations and 25 Jacobians on the interpreter road; n = 10: 16.1 ms, 298
-//    against 5.0 ms, 237 and 55. The dense model evaluates faster through the stand-in's cells
-//    (8 ns per term at n = 100) than in the interpreter (111 ns per term, flat in n), whose
-//    SUMPRODUCT dominates.
+//    against 5.0 ms, 237 and 55.
+// Since SUM, PRODUCT, SUMSQ and SUMPRODUCT compute ranges of plain numbers on doubles and plain
+// scalars copy directly, measured against the build before them, the two binaries run in turn on
+// the same loaded machine (release, ns per term of Evaluate/interpreter, before -> after): n = 10
+// 128 -> 30, n = 30 114 -> 14, n = 100 93 -> 9.7 (4x to 10x); the cells road meanwhile about 70,
+// 18 and 8. The interpreter now evaluates the dense model faster than the cells up to n = 30 and within
+// 1.2x of them at n = 100, where the per-row start of a pass (setting and comparing every variable)
+// is a fifth of its time. GrgSolve/interpreter: 2.0 -> 1.4 ms at n = 4, 4.4 -> 3.3 ms at n = 10,
+// with the same evaluations, Jacobians and objective.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
