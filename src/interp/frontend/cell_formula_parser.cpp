@@ -40,6 +40,7 @@ bool CellFormulaParser::PrepareModel(FunctionTable* functions, VariableTable* va
                                      int32_t flags) {
   functions_ = functions;
   variables_ = variables;
+  if (variables && !variables->context) variables->context = context_;
   mask_ = conventionsMask;
   flags_ = flags;
   randomCalls_ = 0;
@@ -128,25 +129,18 @@ std::wstring CellFormulaParser::ReferenceKey(std::wstring_view text) const {
 }
 
 void CellFormulaParser::BindVariables(CellNode* node) {
-  if (!node || !variables_ || variables_->count() == 0) return;
+  if (!node || !variables_) return;
   TypedValue& v = node->value;
   const CellRange* r = v.cellReference();
   if (!r || r->sheet == 0) return;
+  variables_->BindCell(v);
   if (v.kind() != kKindRange) {
-    if (VariableRecord* record = variables_->Find(CellRef{r->book, r->sheet, r->firstRow, r->firstColumn})) {
-      v.SetBinding(record);
-      node->dependsOnVariables = true;
-    }
+    node->dependsOnVariables = node->dependsOnVariables || v.IsVariableReference();
     return;
   }
   for (int32_t i = 0; i < v.Rows(); ++i)
-    for (int32_t j = 0; j < v.Columns(); ++j) {
-      const CellRef cell{r->book, r->sheet, r->firstRow + i, static_cast<int16_t>(r->firstColumn + j)};
-      if (VariableRecord* record = variables_->Find(cell)) {
-        v.Element(i, j).SetBinding(record);
-        node->hasBoundElements = node->dependsOnVariables = true;
-      }
-    }
+    for (int32_t j = 0; j < v.Columns(); ++j)
+      if (v.Element(i, j).IsVariableReference()) node->hasBoundElements = node->dependsOnVariables = true;
 }
 
 void CellFormulaParser::EnterNode(CellNode* node) {
@@ -646,7 +640,9 @@ bool CellFormulaParser::ParseAll() {
   nodes_.BuildIndex();
   nodes_.ClearVisited();
   if (nonsmooth_ && !nonsmooth_->Finish(*functions_, *variables_)) return false;
-  if (!catalogue_->BuildIndex()) return false;
+  if (!catalogue_->BuildIndex() || !variables_->BuildIndex()) return false;
+  // Derivatives run over the decision variables; uncertain cells stay constants of a trial.
+  variables_->SetDerivativeScope(true, false, false);
   return nodes_.CheckVariableFormulas() && context_->errorCount == 0;
 }
 

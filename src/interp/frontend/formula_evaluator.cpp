@@ -490,14 +490,14 @@ ProblemFunction* FormulaEvaluator::FunctionAt(int32_t index) const {
 
 void FormulaEvaluator::StartBoxPass(int32_t index, int32_t mode, const std::vector<double>& lower,
                                     const std::vector<double>& upper) {
-  PrepareMode(mode, variables_->count());
+  PrepareMode(mode, variables_->GetDerivativeLength());
   context_->currentFunction = index;
   variables_->SetIntervals(lower, upper);
   BeginPass();
 }
 
 void FormulaEvaluator::StartPass(int32_t index, int32_t mode, const std::vector<double>& x) {
-  PrepareMode(mode, variables_->count());
+  PrepareMode(mode, variables_->GetDerivativeLength());
   context_->currentFunction = index;
   variables_->SetValues(x);
   BeginPass();
@@ -531,9 +531,9 @@ void FormulaEvaluator::KeepSparse(bool sparse, int32_t n) {
 int32_t FormulaEvaluator::DerivativeCount(int32_t index) {
   context_->sparseDerivatives = 0;
   context_->sparseIndexList.clear();
-  if (!sparse_) return variables_->count();
+  if (!sparse_) return variables_->GetDerivativeLength();
   const std::vector<int32_t>* list = DependencyList(index);
-  if (!list) return variables_->count();
+  if (!list) return variables_->GetDerivativeLength();
   context_->sparseIndexList = *list;
   context_->sparseDerivatives = 1;
   return static_cast<int32_t>(list->size());

@@ -173,6 +173,31 @@ void StoreFirstError(SolveContext& c, const InterpreterContext& context, const H
   record->cell[n] = L'\0';
 }
 
+// The variable blocks in the table, in the engines' numbering (the spreadsheet's areas, each row by
+// row). A cell in two blocks would be two variables of one cell: error 36 at that cell.
+bool AddVariableBlocks(const SolveContext& c, VariableTable& table, HostWorkbookReader& reader,
+                       const std::vector<CellRef>& cells) {
+  if (!c.variables.cellMap.empty()) {
+    std::vector<bool> seen(cells.size(), false);
+    for (size_t p = 0; p < c.variables.cellMap.size(); ++p) {
+      const size_t index = static_cast<size_t>(c.variables.cellMap[p]);
+      if (index < seen.size() && seen[index]) {
+        RecordError(table.context, kInterpVariableTwice, {}, &cells[index]);
+        return false;
+      }
+      if (index < seen.size()) seen[index] = true;
+    }
+  }
+  for (const SheetAreas& s : c.variables.sheets) {
+    const uint8_t sheet = reader.SheetNumber(s.sheet);
+    for (const XLREF12& a : s.areas)
+      if (!table.AddVariableRange(0, sheet, a.colFirst + 1, a.rwFirst + 1, a.colLast + 1, a.rwLast + 1,
+                                  kVariableContinuous))
+        return false;
+  }
+  return table.count() == static_cast<int32_t>(cells.size());
+}
+
 // The definition of the hidden name a right side names, in English A1 form; false when it is no
 // formula or cannot be read.
 bool RightSideFormula(const XLOPER12& rhs, std::wstring& formula) {
@@ -243,6 +268,11 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
       }
   }
   if (std::find(seen.begin(), seen.end(), false) != seen.end()) return 13;
+  model.variables.context = &model.context;
+  if (!AddVariableBlocks(c, model.variables, reader, cells)) {
+    StoreFirstError(c, model.context, reader);
+    return model.context.errorCount ? 12 : 11;
+  }
   std::vector<double> lower(static_cast<size_t>(n)), upper(static_cast<size_t>(n));
   if (!GetVariableBounds(c, lower.data(), upper.data(), -1e30, 1e30)) return 19;
   // Assume non-negative: a variable without a lower bound gets 0, as the engines see it.
@@ -254,8 +284,9 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   std::vector<int32_t> types(static_cast<size_t>(n), 0);
   if (!GetIntegerTypes(c, types.data())) return 13;
   for (int32_t j = 0; j < n; ++j) {
-    VariableRecord& v = model.variables.Add(cells[static_cast<size_t>(j)], 0, lower[static_cast<size_t>(j)],
-                                            upper[static_cast<size_t>(j)]);
+    VariableRecord& v = model.variables[j + 1];
+    v.lower = lower[static_cast<size_t>(j)];
+    v.upper = upper[static_cast<size_t>(j)];
     const int32_t type = types[static_cast<size_t>(j)];
     v.type = type == 0 ? kVariableContinuous : type == 2 ? kVariableBinary : kVariableInteger;
   }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +22,15 @@
 namespace interp {
 
 inline constexpr int32_t kBindingUncertainVariable = 2;
+// Derivative mark of an uncertain function outside the derivative scope whose number is not finite.
+inline constexpr int32_t kMarkUncertainFunctionOutside = 3;
 
 // The binding record of one uncertain variable cell.
 struct UncertainVariableRecord : ValueBinding {
   explicit UncertainVariableRecord(int32_t position = 0) : index(position) { bindingKind = kBindingUncertainVariable; }
   int32_t index = 0;  // position in the variable index, from 1
   CellRef cell;
+  double value = std::numeric_limits<double>::quiet_NaN();  // its number; NaN until one is set
 };
 
 // What BindCell needs of a cell value: its cell reference, and the binding of the value and of
@@ -48,6 +52,8 @@ inline constexpr int kErrorVariableDefinedTwice = 36;
 struct UncertainEntry {
   uint32_t state = 3;
   uint32_t role = 3;  // 0 locked at `value`; 1 numbered as an engine item
+  int32_t derivativeMark = 0;  // 1 with a derivative slot; 3 outside the scope with `value` not finite
+  int32_t derivativeSlot = 0;
   int32_t itemNumber = 0;
   double value;
   std::array<double, 2> valueRecord{};
