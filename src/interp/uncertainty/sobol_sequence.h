@@ -25,7 +25,7 @@ class SobolSequence {
  public:
   static constexpr int32_t kMaxDimensions = 698;
   static constexpr int32_t kBits = 32;
-  static constexpr double kScale = 2.3283064370807974e-10;  // 2^-32
+  static constexpr double kScale = 1.0 / 4294967296.0;  // 2^-32: coordinates in [0, 1)
 
   SobolSequence() = default;
   ~SobolSequence() { Free(); }
