@@ -52,6 +52,14 @@ CellRange ReferenceOf(const TypedValue& value) {
   return r;
 }
 
+// The value itself, or for a block its element at the cell; null outside the block's grid.
+TypedValue* CellValueOf(TypedValue& value, const CellRange& reference, int32_t row, int32_t column) {
+  if (value.kind() != kKindRange || !value.grid()) return &value;
+  const int32_t i = row - reference.firstRow, j = column - reference.firstColumn;
+  if (i < 0 || j < 0 || i >= value.Rows() || j >= value.Columns()) return nullptr;
+  return &value.Element(i, j);
+}
+
 void RecordTwice(const TypedValue& value, InterpreterContext* fallback, const CellRef& cell) {
   InterpreterContext* ctx = value.context() ? value.context() : fallback;
   if (ctx) RecordError(ctx, kInterpVariableTwice, {}, &cell);
@@ -92,10 +100,7 @@ class ValueCellBinding : public CellValueBinding {
     else v.SetBinding(record);
   }
   TypedValue* Element(int32_t row, int32_t column) const {
-    const CellRange* r = value_.cellReference();
-    const int32_t i = row - r->firstRow, j = column - r->firstColumn;
-    if (i < 0 || j < 0 || i >= value_.Rows() || j >= value_.Columns()) return nullptr;
-    return &value_.Element(i, j);
+    return CellValueOf(value_, *value_.cellReference(), row, column);
   }
   TypedValue& value_;
   InterpreterContext* fallback_;
@@ -291,12 +296,8 @@ bool VariableTable::BindDecisionVariable(TypedValue& value) {
   const ValueBinding* first = nullptr;
   cells_.ForEachInside(reference, [&](int32_t n, int32_t row, int32_t column) {
     VariableRecord& record = *cellRecords_[static_cast<size_t>(n - 1)];
-    TypedValue* target = &value;
-    if (block) {
-      const int32_t i = row - reference.firstRow, j = column - reference.firstColumn;
-      if (i >= value.Rows() || j >= value.Columns()) return;
-      target = &value.Element(i, j);
-    }
+    TypedValue* target = CellValueOf(value, reference, row, column);
+    if (!target) return;
     if (target->binding()) {
       RecordTwice(value, context, record.cell);
       return;
@@ -314,16 +315,11 @@ bool VariableTable::BindParameterCell(TypedValue& value) {
   if (value.HasBinding(kBindingParameter)) return true;
   if (!value.cellReference() || !IsValidRange(*value.cellReference())) return false;
   const CellRange reference = ReferenceOf(value);
-  const bool block = value.kind() == kKindRange && value.grid();
   bool bound = false;
   parameterCells_.ForEachInside(reference, [&](int32_t n, int32_t row, int32_t column) {
     ParameterRecord& record = *parameters_[static_cast<size_t>(n - 1)];
-    TypedValue* target = &value;
-    if (block) {
-      const int32_t i = row - reference.firstRow, j = column - reference.firstColumn;
-      if (i >= value.Rows() || j >= value.Columns()) return;
-      target = &value.Element(i, j);
-    }
+    TypedValue* target = CellValueOf(value, reference, row, column);
+    if (!target) return;
     if (target->binding()) {
       // A parameter cell listed twice; a variable cell keeps its variable.
       if (target->binding()->bindingKind == kBindingParameter) RecordTwice(value, context, record.cell);
