@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace Ambrel::COMSDK {
+#include "objectmodel/infinities.h"
 
-// The object model's infinities (the Constants object's PINF and MINF).
-inline constexpr double kPlusInfinity = 1e30;
-inline constexpr double kMinusInfinity = -1e30;
+namespace Ambrel::COMSDK {
 
 // A variable block's per-element settings; every vector has one entry per cell.
 struct VariableBlockSettings {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "objectmodel/infinities.h"
 #include "ole2.h"
 
 namespace Ambrel::COMSDK {
@@ -171,9 +172,5 @@ enum Convex_Type : int32_t {
   Convex_Type_Convex = 1,
   Convex_Type_NonConvex = 2,
 };
-
-// Plus and minus infinity of the object model: finite doubles.
-inline constexpr double kPlusInfinity = 1e30;
-inline constexpr double kMinusInfinity = -1e30;
 
 }  // namespace Ambrel::COMSDK

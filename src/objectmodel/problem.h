@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "hostbridge/excel_workbook.h"
@@ -97,6 +98,7 @@ class Problem : public CDispatchObject<Problem, IProblem, ClassId::Problem> {
   HRESULT ItemOf(ProblemSlot slot, int32_t index, IDispatch** value);
   HRESULT PutFunctionBlock(IDispatch* block, bool objective);
   void RebuildFromZym();
+  std::optional<FunctionBlockPlan> ConstraintBlock(int32_t c, bool rightSideFollowsVariables);
 
   std::shared_ptr<ProblemAnchor> m_anchor;
   Excel::CExcelWorksheet m_worksheet;

@@ -3,6 +3,7 @@
 #include <afx.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "hostbridge/com_exception.h"
 #include "hostbridge/excel_application.h"
@@ -10,6 +11,7 @@
 #include "hostbridge/excel_range.h"
 #include "model/name_reads.h"
 #include "objectmodel/enumerations.h"
+#include "objectmodel/macro_model_editor.h"
 #include "objectmodel/problem.h"
 #include "solve/model_structures.h"
 #include "solve/solve_context.h"
@@ -189,6 +191,29 @@ void ChooseCurrentBlocks(ModelPlan& plan) {
   }
 }
 
+// The block of constraint c (0-based) from its names, with open bounds; none when the names are
+// missing or the host cannot show the cells.
+std::optional<FunctionBlockPlan> Problem::ConstraintBlock(int32_t c, bool rightSideFollowsVariables) {
+  try {
+    const std::wstring number = std::to_wstring(c + 1);
+    Excel::CExcelName lhs, rel;
+    if (!m_worksheet.GetNames().TryGetItem((L"solver_lhs" + number).c_str(), lhs) ||
+        !m_worksheet.GetNames().TryGetItem((L"solver_rel" + number).c_str(), rel))
+      return std::nullopt;
+    FunctionBlockPlan block;
+    block.key = L"solver_lhs" + number;
+    block.reference = Excel::g_excelApp.FormatReference(lhs.GetRefersTo().GetString(), m_worksheet).GetString();
+    if (rightSideFollowsVariables) block.rhsReference = DisplayOf(m_worksheet, L"solver_rhs" + number);
+    block.modelIndex = c;
+    block.size = CellsOf(lhs.GetRefersTo().GetString());
+    block.upper.assign(static_cast<size_t>(block.size), kPlusInfinity);
+    block.lower.assign(static_cast<size_t>(block.size), kMinusInfinity);
+    return block;
+  } catch (Excel::CComException&) {
+    return std::nullopt;
+  }
+}
+
 void Problem::SyncFromNames(bool run) {
   CActiveWorksheet active(*this);
   CVarFuncFlag flag(synchronising);
@@ -265,31 +290,34 @@ void Problem::SyncFromNames(bool run) {
       if (c < 0 || static_cast<size_t>(c) >= table->entries.size()) continue;
       const ConstraintEntry& entry = table->entries[static_cast<size_t>(c)];
       if (entry.flags & 0x08) continue;  // the objective's row
-      try {
-        const std::wstring number = std::to_wstring(c + 1);
-        Excel::CExcelName lhs, rel;
-        if (!m_worksheet.GetNames().TryGetItem((L"solver_lhs" + number).c_str(), lhs) ||
-            !m_worksheet.GetNames().TryGetItem((L"solver_rel" + number).c_str(), rel)) {
-          rowOffset += std::max(0, entry.cells);
-          continue;
-        }
-        FunctionBlockPlan block;
-        block.key = L"solver_lhs" + number;
-        block.reference = Excel::g_excelApp.FormatReference(lhs.GetRefersTo().GetString(), m_worksheet).GetString();
-        if (depends[static_cast<size_t>(j)] != 0) block.rhsReference = DisplayOf(m_worksheet, L"solver_rhs" + number);
-        block.modelIndex = c;
-        block.size = CellsOf(lhs.GetRefersTo().GetString());
-        block.upper.assign(static_cast<size_t>(block.size), kPlusInfinity);
-        block.lower.assign(static_cast<size_t>(block.size), kMinusInfinity);
-        for (int32_t e = 0; e < block.size; ++e) {
-          const size_t row = static_cast<size_t>(rowOffset + e);
-          if (row < rowUpper.size()) block.upper[static_cast<size_t>(e)] = rowUpper[row];
-          if (row < rowLower.size()) block.lower[static_cast<size_t>(e)] = rowLower[row];
-        }
-        rowOffset += block.size;
-        plan.functions.push_back(std::move(block));
-      } catch (Excel::CComException&) {
-        // A constraint the host cannot show gets no block.
+      std::optional<FunctionBlockPlan> block = ConstraintBlock(c, depends[static_cast<size_t>(j)] != 0);
+      if (!block) {
+        rowOffset += std::max(0, entry.cells);
+        continue;
+      }
+      for (int32_t e = 0; e < block->size; ++e) {
+        const size_t row = static_cast<size_t>(rowOffset + e);
+        if (row < rowUpper.size()) block->upper[static_cast<size_t>(e)] = rowUpper[row];
+        if (row < rowLower.size()) block->lower[static_cast<size_t>(e)] = rowLower[row];
+      }
+      rowOffset += block->size;
+      plan.functions.push_back(std::move(*block));
+    }
+    // A model the core could not read (without variables or objective, say) still shows its
+    // constraints, with open bounds, so that a program can see and remove them; a bound of the
+    // variables stays theirs, as the core's table keeps it apart.
+    if (!holds) {
+      CMacroModelEditor editor(m_worksheet);
+      std::vector<CellRect> variableCells;
+      for (const VariableBlockPlan& block : plan.variables)
+        if (std::optional<CellRect> rect = editor.Rectangle(block.reference)) variableCells.push_back(*rect);
+      const int32_t stored = static_cast<int32_t>(GetNameNumber(L"solver_num", m_worksheet, 0));
+      for (int32_t c = 0; c < stored; ++c) {
+        std::optional<FunctionBlockPlan> block = ConstraintBlock(c, false);
+        if (!block) continue;
+        const std::optional<CellRect> rect = editor.Rectangle(block->reference);
+        if (rect && LiesOnVariables(*rect, variableCells)) continue;
+        plan.functions.push_back(std::move(*block));
       }
     }
   }

@@ -197,5 +197,33 @@ TEST_F(BlocksTest, NamingABlockAndClearingTheCollections) {
   EXPECT_EQ(Names(), cleared);
 }
 
+// Clearing the variables first leaves a model the solve core cannot read; its constraints and
+// objective are still blocks, so that clearing the functions then removes them from the names.
+TEST_F(BlocksTest, ClearingTheVariablesFirstLeavesTheFunctionsRemovable) {
+  CComPtr<IDispatch> x = Block(L"Ambrel32.Variable", L"Sheet1!$B$2:$C$2", {M, M}, {P, P});
+  ASSERT_EQ(Do(variables, L"Add", {Var(x.p)}).hr, S_OK);
+  CComPtr<IDispatch> objective = Create(L"Ambrel32.Function");
+  ASSERT_EQ(Do(objective, L"Init", {Var(L"Sheet1!$D$2")}).hr, S_OK);
+  ASSERT_EQ(Put(objective, L"FunctionType", Var(4)).hr, S_OK);
+  ASSERT_EQ(Do(functions, L"Add", {Var(objective.p)}).hr, S_OK);
+  CComPtr<IDispatch> row1 = Block(L"Ambrel32.Function", L"Sheet1!$E$4", {M}, {4});
+  CComPtr<IDispatch> row2 = Block(L"Ambrel32.Function", L"Sheet1!$E$5:$E$6", {2, 2}, {P, P});
+  for (IDispatch* r : {row1.p, row2.p}) ASSERT_EQ(Do(functions, L"Add", {Var(r)}).hr, S_OK);
+  ASSERT_EQ(Names().at(L"solver_num"), L"=2");
+
+  ASSERT_EQ(Do(variables, L"Clear").hr, S_OK);
+  EXPECT_EQ(Int(Get(variables, L"Count")), 0);
+  EXPECT_EQ(Int(Get(functions, L"Count")), 3) << "two constraints and the objective";
+  EXPECT_EQ(Names().at(L"solver_num"), L"=2");
+
+  ASSERT_EQ(Do(functions, L"Clear").hr, S_OK);
+  EXPECT_EQ(Int(Get(functions, L"Count")), 0);
+  const auto cleared = Names();
+  for (const wchar_t* gone : {L"solver_adj", L"solver_opt", L"solver_lhs1", L"solver_rel1", L"solver_rhs1",
+                              L"solver_lhs2", L"solver_rel2", L"solver_rhs2"})
+    EXPECT_EQ(cleared.count(gone), 0u) << std::wstring(gone);
+  EXPECT_EQ(cleared.at(L"solver_num"), L"=0");
+}
+
 }  // namespace
 }  // namespace omtest

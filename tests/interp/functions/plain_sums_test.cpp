@@ -245,7 +245,9 @@ TEST_F(PlainSumsTest, DerivativesIntervalsAndTrialsAmongPlainElementsAgree) {
     for (size_t i = 0; i < argumentLists.size(); ++i)
       for (Fn fn : all) {
         const TypedValue& v = ExpectSameRoads(fn, argumentLists[i], std::string(m.label) + " list " + std::to_string(i));
-        if (i < 2) EXPECT_EQ(v.kind(), m.kind) << NameOf(fn) << " of " << m.label << " list " << i;
+        if (i < 2) {
+          EXPECT_EQ(v.kind(), m.kind) << NameOf(fn) << " of " << m.label << " list " << i;
+        }
       }
   }
   context.mode = kModeTrials;
