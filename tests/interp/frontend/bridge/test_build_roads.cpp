@@ -217,14 +217,18 @@ TEST_F(WideRow, ElevenRefusedEntriesOfOneRowEndTheCallAfterTheEleventhBox) {
 // single cell) and the objective sums a block that includes one.
 class ArrayModel : public BridgeTest {
  protected:
-  void SetUp() override {
-    BridgeTest::SetUp();
+  // The variables x = (1, 2) in B2:C2 and the matrix A = (3 -1; 0.5 4) in B6:C7.
+  void PointAndMatrix() {
     wb.Number(L"B2", 1);
     wb.Number(L"C2", 2);
     wb.Number(L"B6", 3);
     wb.Number(L"C6", -1);
     wb.Number(L"B7", 0.5);
     wb.Number(L"C7", 4);
+  }
+  void SetUp() override {
+    BridgeTest::SetUp();
+    PointAndMatrix();
     wb.ArrayFormula(L"E2:E3", L"=B6:B7*B2+C6:C7*C2");  // A x as a column
     wb.ArrayFormula(L"F2", L"=SUM(B2:C2^2)");
     wb.ArrayFormula(L"G2:H2", L"=B2:C2*B2:C2*B7:C7");
@@ -266,16 +270,11 @@ TEST_F(ArrayModel, RowsOfArrayFormulasEqualTheSpreadsheetsValues) {
 // Functions that answer whole arrays only inside an array formula (TRANSPOSE, ROW, MMULT of a
 // turned block) over the variable cells: the rows equal the spreadsheet's and the derivatives
 // follow the turned cells.
-class TurnedArrayModel : public BridgeTest {
+class TurnedArrayModel : public ArrayModel {
  protected:
   void SetUp() override {
     BridgeTest::SetUp();
-    wb.Number(L"B2", 1);
-    wb.Number(L"C2", 2);
-    wb.Number(L"B6", 3);
-    wb.Number(L"C6", -1);
-    wb.Number(L"B7", 0.5);
-    wb.Number(L"C7", 4);
+    PointAndMatrix();
     wb.ArrayFormula(L"E2:E3", L"=TRANSPOSE(B2:C2)*ROW(B6:B7)");  // (x1 6, x2 7)
     wb.ArrayFormula(L"F2:F3", L"=MMULT(B6:C7,TRANSPOSE(B2:C2))");  // A x
     wb.Formula(L"D1", L"=E2+E3+F2*F3");
