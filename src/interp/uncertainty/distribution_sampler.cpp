@@ -20,6 +20,7 @@ double IntegerBetween(double a, double b, double u) {
 void DistributionSampler::Reset(int32_t seed, uint32_t type, int32_t count) {
   defaultStream_ = RandomStream();
   defaultStream_.Seed(seed, type);
+  sobol_.Init(seed, MinimalStandard);
   streams_.clear();
   streams_.shrink_to_fit();
   if (count <= 0) return;

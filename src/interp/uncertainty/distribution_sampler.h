@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "interp/uncertainty/random_stream.h"
+#include "interp/uncertainty/sobol_sequence.h"
 
 namespace interp {
 
@@ -31,12 +32,13 @@ class DistributionSampler {
   DistributionSampler& operator=(const DistributionSampler&) = delete;
 
   // A new default stream seeded with (seed, type); the stream set rebuilt with count streams
-  // (none when count <= 0) seeded by SeedStreams.
+  // (none when count <= 0) seeded by SeedStreams; the quasi-random sequence restarted with the seed.
   void Reset(int32_t seed, uint32_t type, int32_t count);
   // Stream i of n gets seed + i * (2147483647 / n), reduced below 2147483647.
   void SeedStreams(int32_t seed, uint32_t type);
   int32_t StreamCount() const { return static_cast<int32_t>(streams_.size()); }
   RandomStream& DefaultStream() { return defaultStream_; }
+  SobolSequence& Sobol() { return sobol_; }
   RandomStream& Stream(int32_t i) { return streams_[static_cast<size_t>(i) - 1]; }
 
   // NaN unless a < b. u when it lies in [0, 1], else a draw from stream `stream` (1-based; any
@@ -115,6 +117,7 @@ class DistributionSampler {
 
   RandomStream defaultStream_;
   std::vector<RandomStream> streams_;  // stream i at index i - 1
+  SobolSequence sobol_;
 };
 
 }  // namespace interp

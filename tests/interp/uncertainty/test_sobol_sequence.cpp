@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/uncertainty/distribution_sampler.h"
 #include "interp/uncertainty/sobol_sequence.h"
 
 namespace {
@@ -136,6 +137,21 @@ TEST(SobolSequence, RefusesWhatItCannotDrawAndRestartsAfterInitOrFree) {
   EXPECT_EQ(point, std::vector<double>(4, 0.0));
   EXPECT_EQ(s.Stream().Type(), 1u);
   EXPECT_EQ(s.Stream().SeedValue() != 0, true);
+}
+
+TEST(SobolSequence, TheSamplersResetRestartsItsSequenceWithItsSeed) {
+  interp::DistributionSampler sampler;
+  sampler.Reset(5, interp::Mrg32k3a, 0);
+  std::vector<double> point(3);
+  ASSERT_TRUE(sampler.Sobol().Next(3, point));
+  ASSERT_TRUE(sampler.Sobol().Next(3, point));
+  EXPECT_EQ(sampler.Sobol().Stream().Type(), interp::MinimalStandard);
+  // The minimal standard generator keeps its seed negated until its shuffle table is filled.
+  EXPECT_EQ(sampler.Sobol().Stream().SeedValue(), -5);
+  sampler.Reset(6, interp::Mrg32k3a, 0);
+  EXPECT_EQ(sampler.Sobol().Count(), 0u);
+  ASSERT_TRUE(sampler.Sobol().Next(3, point));
+  EXPECT_EQ(point, std::vector<double>(3, 0.0));
 }
 
 }  // namespace
