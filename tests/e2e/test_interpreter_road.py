@@ -111,13 +111,7 @@ class InterpreterRoad(RoadCase):
         road = with_options(book, os.path.join(self.folder.name, "road.xlsx"), options)
         rc, out, err = self.run_xlhost("solve", road, "--quiet")
         self.assertEqual(rc, 0, err)
-        lines = out.splitlines()
-        result = int(lines[0].split("\t")[0].split()[1])
-        values = {}
-        for line in lines[1:]:
-            parts = line.split("\t")
-            if parts[0] in ("Objective", "Variable") and len(parts) == 3:
-                values[parts[1]] = float(parts[2])
+        result, values = self.solved(out)
         return result, values, out
 
     def assertSameSolution(self, book, places=6, results=None):

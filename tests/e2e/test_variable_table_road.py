@@ -47,13 +47,7 @@ class VariableTableRoad(RoadCase):
     def solve(self, book, *options):
         rc, out, err = self.run_xlhost("solve", book, "--quiet", *options)
         self.assertEqual(rc, 0, err)
-        lines = out.splitlines()
-        result = int(lines[0].split("\t")[0].split()[1])
-        values = {}
-        for line in lines[1:]:
-            parts = line.split("\t")
-            if parts[0] in ("Objective", "Variable") and len(parts) == 3:
-                values[parts[1]] = float(parts[2])
+        result, values = self.solved(out)
         return result, values, out
 
     def test_integer_and_binary_cells_read_by_formulas(self):

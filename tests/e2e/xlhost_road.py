@@ -29,6 +29,18 @@ class RoadCase(unittest.TestCase):
         return p.returncode, p.stdout, p.stderr
 
     @staticmethod
+    def solved(out):
+        """The result code of an xlhost solve's output, and the objective's and variables' values by cell."""
+        lines = out.splitlines()
+        result = int(lines[0].split("\t")[0].split()[1])
+        values = {}
+        for line in lines[1:]:
+            parts = line.split("\t")
+            if parts[0] in ("Objective", "Variable") and len(parts) == 3:
+                values[parts[1]] = float(parts[2])
+        return result, values
+
+    @staticmethod
     def records(out):
         """The macro recorder's texts xlhost ui printed, in order."""
         return [line[len("record "):] for line in out.splitlines() if line.startswith("record ")]
