@@ -136,6 +136,18 @@ EngineEntryPoint Ordinal(HMODULE module, int ordinal) {
 // The engine-library road: the library named by the index's file-name entry, in the module folder, bound
 // by ordinals 2 to 6 into the entry after the built-in engines, loaded, run when asked, freed and
 // released again.
+// A model with cones goes only to an engine that reads them (feature 0x800), or as rows of the
+// interpreter's model; any other engine would optimise as if they were absent. Refused with 7:
+// the engine's conditions on the model are not met.
+constexpr int32_t kFeatureCones = 0x800, kResultEngineConditions = 7;
+
+int32_t RunUnlessConesLost(SolveContext& context, const EngineSlot& slot, const EngineEntry* entry) {
+  const bool interpreterRows = context.interpreter && context.interpreter->Built();
+  if (context.counters.cones > 0 && !(slot.features & kFeatureCones) && !interpreterRows)
+    return kResultEngineConditions;
+  return RunEngineOnce(entry);
+}
+
 int32_t RunLibraryEngine(SolveContext& context, int32_t index, bool run) {
   const std::wstring& file = context.engineFiles[static_cast<size_t>(index)];
   SetLastError(ERROR_MOD_NOT_FOUND);
@@ -167,7 +179,7 @@ int32_t RunLibraryEngine(SolveContext& context, int32_t index, bool run) {
   slot.maxIntegers = slot.info->maxIntegers;
   int32_t result = 0;
   try {
-    result = run ? RunEngineOnce(&entry) : 0;
+    result = run ? RunUnlessConesLost(context, slot, &entry) : 0;
   } catch (...) {
     freeEntry(&slot);
     entry = EngineEntry{};
@@ -226,7 +238,7 @@ int32_t LoadAndRunEngine(SolveContext& context, int32_t index, bool run) {
   slot.maxConstraints = slot.info->maxConstraints;
   slot.thirdLimit = slot.info->thirdLimit;
   slot.maxIntegers = slot.info->maxIntegers;
-  const int32_t result = run ? RunEngineOnce(&entry) : 0;
+  const int32_t result = run ? RunUnlessConesLost(context, slot, &entry) : 0;
   entry.free(&slot);
   entry.info = nullptr;
   slot.info = nullptr;

@@ -24,4 +24,10 @@ bool ConeRowText(std::wstring_view sheetName, const WorkbookReader& reader, cons
 bool AddConeRow(FunctionTable& functions, std::wstring_view sheetName, const WorkbookReader& reader,
                 const CellRange& range, bool rotated);
 
+// The cone's leading cell (a rotated cone's first two cells) at least 0, one row each: "0 >=
+// -'S'!x1". The cone's row alone also holds on its mirror image (x1 <= -||(x2..xk)||, or both
+// leading cells negative), which is no point of the cone. False, nothing appended, as AddConeRow.
+bool AddConeSignRows(FunctionTable& functions, std::wstring_view sheetName, const WorkbookReader& reader,
+                     const CellRange& range, bool rotated);
+
 }  // namespace interp

@@ -57,6 +57,15 @@ std::wstring QuotedSheetPrefix(std::wstring_view sheetName) {
   return out + L"'!";
 }
 
+// A reference text as the lexer gives it, "'o'hara'!a1" (a quoted sheet name's doubled apostrophes
+// read as one), quoted again for Excel: "'o''hara'!a1". Any other text is returned unchanged.
+static std::wstring RequotedReference(std::wstring_view text) {
+  if (text.size() < 3 || text.front() != L'\'') return std::wstring(text);
+  const size_t close = text.find(L"'!", 1);
+  if (close == std::wstring_view::npos) return std::wstring(text);
+  return QuotedSheetPrefix(text.substr(1, close - 1)) + std::wstring(text.substr(close + 2));
+}
+
 uint8_t HostWorkbookReader::SheetNumber(IDSHEET sheet) {
   for (size_t i = 0; i < sheets_.size(); ++i)
     if (sheets_[i] == sheet) return static_cast<uint8_t>(i + 1);
@@ -286,7 +295,7 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     RecordError(context_, kInterpExternalWorkbook, text, at);
     return nullptr;
   }
-  const std::wstring qualified = QualifiedText(static_cast<uint8_t>(sheetIndex), text);
+  const std::wstring qualified = QualifiedText(static_cast<uint8_t>(sheetIndex), RequotedReference(text));
   XlValuePtr given = NewXlText(qualified), a1 = NewXlBool(true);
   ExcelAnswer ref;
   if (given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef) {

@@ -8,6 +8,7 @@
 
 #include "interp/frontend/build_host.h"
 #include "interp/frontend/cell_formula_parser.h"
+#include "interp/frontend/cone_rows.h"
 #include "interp/frontend/convexity_analyzer.h"
 #include "interp/frontend/formula_evaluator.h"
 #include "interp/frontend/function_host.h"
@@ -372,6 +373,24 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     model_.reset();  // rows the interpreter does not form: the cells evaluate them
     return 0;
   }
+  // Cones over the variable cells, unless the engine reads them itself (feature 0x800): each
+  // becomes rows added after the model's own, 0 >= its formula and its leading cells at least 0.
+  if (HostGetEngineInfo(&c, HostGetEngineIndex(&c), 22) == 0)
+    for (const ConstraintEntry& e : c.functions.entries) {
+      if (e.kind != kKindCone) continue;
+      const std::wstring sheetName = SheetNameOf(e.sheet);
+      if (BookPart(sheetName) != activeBook) return 13;
+      const uint8_t sheet = reader.SheetNumber(e.sheet);
+      if (sheet == 0) return 11;
+      const CellRange range{0, sheet, e.area.rwFirst + 1, static_cast<int16_t>(e.area.colFirst + 1), e.area.rwLast + 1,
+                            static_cast<int16_t>(e.area.colLast + 1)};
+      const bool rotated = (e.flags & kEntryAllDifferent) != 0;  // with kind 5: a rotated cone
+      const std::wstring_view name = std::wstring_view(sheetName).substr(BookPart(sheetName).size());
+      // A rotated cone over fewer than three cells is no cone: an error in the model.
+      if (!AddConeRow(model.functions, name, reader, range, rotated) ||
+          !AddConeSignRows(model.functions, name, reader, range, rotated))
+        return 13;
+    }
 
   model.parser = std::make_unique<CellFormulaParser>(&model.context, &reader, &model.catalogue);
   model.parser->buildHost = &model.buildHost;

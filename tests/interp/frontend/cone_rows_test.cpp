@@ -83,5 +83,31 @@ TEST_F(ConeRows, RowValuesFollowTheConesDefinition) {
   EXPECT_NEAR(gradient[2], -2, 1e-9);
 }
 
+// The sign rows keep the cone's leading cells at least 0: the cone's row alone is at least 0 at the
+// mirror point (-2, 1, 1) too. Texts by hand, values at points, refusals as the cone's own.
+TEST_F(ConeRows, SignRowsExcludeTheMirrorImage) {
+  Variables({1, 2, 3});
+  const std::wstring sheet = Sheet(0).name();
+  ASSERT_TRUE(interp::AddConeSignRows(functions, sheet, reader, Range(1, 2, 3, 2), false));
+  ASSERT_TRUE(interp::AddConeSignRows(functions, sheet, reader, Range(1, 2, 3, 2), true));
+  EXPECT_FALSE(interp::AddConeSignRows(functions, sheet, reader, Range(1, 2, 2, 2), true));
+  EXPECT_FALSE(interp::AddConeSignRows(functions, L"", reader, Range(1, 2, 3, 2), false));
+  ASSERT_EQ(functions.functions.size(), 3u);
+  const std::wstring quoted = L"'" + sheet + L"'!";
+  EXPECT_EQ(functions.functions[0].rightText, L"=-" + quoted + L"b1");
+  EXPECT_EQ(functions.functions[1].rightText, L"=-" + quoted + L"b1");
+  EXPECT_EQ(functions.functions[2].rightText, L"=-" + quoted + L"b2");
+  for (const auto& f : functions.functions) {
+    EXPECT_EQ(f.cell.sheet, 0);
+    EXPECT_EQ(f.kind, interp::kFunctionGreaterEqual);
+  }
+  ASSERT_TRUE(Build()) << "error " << int(context.firstErrorCode);
+  for (const std::vector<double>& x : std::vector<std::vector<double>>{{-2, 1, 1}, {5, -3, 4}, {0.5, 2, 1}}) {
+    EXPECT_NEAR(Value(0, x), x[0], 1e-12);
+    EXPECT_NEAR(Value(1, x), x[0], 1e-12);
+    EXPECT_NEAR(Value(2, x), x[1], 1e-12);
+  }
+}
+
 }  // namespace
 }  // namespace frontend_test
