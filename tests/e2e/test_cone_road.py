@@ -52,14 +52,8 @@ class ConeRoad(RoadCase):
         write_book(path, sheets, [(n, 0, v) for n, v in names + road])
         rc, out, err = self.run_xlhost("solve", path, "--quiet")
         self.assertEqual(rc, 0, err)
-        lines = out.splitlines()
-        result = int(lines[0].split("\t")[0].split()[1])
-        values = {}
-        for line in lines[1:]:
-            parts = line.split("\t")
-            if parts[0] in ("Objective", "Variable") and len(parts) == 3:
-                values[parts[1].split("!")[-1]] = float(parts[2])
-        return result, values, out
+        result, values = self.solved(out)
+        return result, {cell.split("!")[-1]: value for cell, value in values.items()}, out
 
     def point(self, values):
         return [values["$A$1"], values["$A$2"], values["$A$3"]]
