@@ -45,9 +45,9 @@ class ConeRoad(RoadCase):
         self.register()
 
     def solve(self, model, road, sheet="Sheet1", **changes):
-        spec = dict(model, **changes)
-        sheets, names = cone_model(sheet, spec["objective"], spec["goal"], spec["constraints"], spec["start"],
-                                   spec.get("engine", "1"), spec.get("negative", "2"))
+        given = dict(model, **changes)
+        sheets, names = cone_model(sheet, given["objective"], given["goal"], given["constraints"], given["start"],
+                                   given.get("engine", "1"), given.get("negative", "2"))
         path = os.path.join(self.folder.name, "cones.xlsx")
         write_book(path, sheets, [(n, 0, v) for n, v in names + road])
         rc, out, err = self.run_xlhost("solve", path, "--quiet")
