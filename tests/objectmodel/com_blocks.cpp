@@ -8,6 +8,9 @@
 namespace omtest {
 namespace {
 
+
+constexpr double P = 1e30, M = -1e30;
+
 class BlocksTest : public ObjectModelTest {
  protected:
   void SetUp() override {
@@ -36,6 +39,16 @@ class BlocksTest : public ObjectModelTest {
       if (n->name().rfind(L"solver_", 0) == 0) out[n->name()] = n->RefersToLocal();
     return out;
   }
+  // The objective D2 and the rows E4 <= 4 and E5:E6 >= 2, added as a program adds them.
+  void DeclareObjectiveAndTwoRows() {
+  CComPtr<IDispatch> objective = Create(L"Ambrel32.Function");
+  ASSERT_EQ(Do(objective, L"Init", {Var(L"Sheet1!$D$2")}).hr, S_OK);
+  ASSERT_EQ(Put(objective, L"FunctionType", Var(4)).hr, S_OK);
+  ASSERT_EQ(Do(functions, L"Add", {Var(objective.p)}).hr, S_OK);
+  CComPtr<IDispatch> row1 = Block(L"Ambrel32.Function", L"Sheet1!$E$4", {M}, {4});
+  CComPtr<IDispatch> row2 = Block(L"Ambrel32.Function", L"Sheet1!$E$5:$E$6", {2, 2}, {P, P});
+  for (IDispatch* r : {row1.p, row2.p}) ASSERT_EQ(Do(functions, L"Add", {Var(r)}).hr, S_OK);
+  }
   // A free block over `cells` with element bounds.
   CComPtr<IDispatch> Block(const wchar_t* progId, const wchar_t* cells, std::vector<double> lower,
                            std::vector<double> upper) {
@@ -57,7 +70,6 @@ class BlocksTest : public ObjectModelTest {
   CComPtr<IDispatch> problem, variables, functions;
 };
 
-constexpr double P = 1e30, M = -1e30;
 
 TEST_F(BlocksTest, ADeclaredModelSolvesToItsOptimum) {
   CComPtr<IDispatch> x = Block(L"Ambrel32.Variable", L"Sheet1!$B$2:$C$2", {0, 0}, {P, P});
@@ -153,13 +165,7 @@ TEST_F(BlocksTest, FunctionTypeAndObjectiveRules) {
 TEST_F(BlocksTest, NamingABlockAndClearingTheCollections) {
   CComPtr<IDispatch> x = Block(L"Ambrel32.Variable", L"Sheet1!$B$2:$C$2", {0, 0}, {P, P});
   ASSERT_EQ(Do(variables, L"Add", {Var(x.p)}).hr, S_OK);
-  CComPtr<IDispatch> objective = Create(L"Ambrel32.Function");
-  ASSERT_EQ(Do(objective, L"Init", {Var(L"Sheet1!$D$2")}).hr, S_OK);
-  ASSERT_EQ(Put(objective, L"FunctionType", Var(4)).hr, S_OK);
-  ASSERT_EQ(Do(functions, L"Add", {Var(objective.p)}).hr, S_OK);
-  CComPtr<IDispatch> row1 = Block(L"Ambrel32.Function", L"Sheet1!$E$4", {M}, {4});
-  CComPtr<IDispatch> row2 = Block(L"Ambrel32.Function", L"Sheet1!$E$5:$E$6", {2, 2}, {P, P});
-  for (IDispatch* r : {row1.p, row2.p}) ASSERT_EQ(Do(functions, L"Add", {Var(r)}).hr, S_OK);
+  DeclareObjectiveAndTwoRows();
   const auto declared = Names();
   ASSERT_EQ(declared.at(L"solver_num"), L"=3");
 
@@ -202,13 +208,7 @@ TEST_F(BlocksTest, NamingABlockAndClearingTheCollections) {
 TEST_F(BlocksTest, ClearingTheVariablesFirstLeavesTheFunctionsRemovable) {
   CComPtr<IDispatch> x = Block(L"Ambrel32.Variable", L"Sheet1!$B$2:$C$2", {M, M}, {P, P});
   ASSERT_EQ(Do(variables, L"Add", {Var(x.p)}).hr, S_OK);
-  CComPtr<IDispatch> objective = Create(L"Ambrel32.Function");
-  ASSERT_EQ(Do(objective, L"Init", {Var(L"Sheet1!$D$2")}).hr, S_OK);
-  ASSERT_EQ(Put(objective, L"FunctionType", Var(4)).hr, S_OK);
-  ASSERT_EQ(Do(functions, L"Add", {Var(objective.p)}).hr, S_OK);
-  CComPtr<IDispatch> row1 = Block(L"Ambrel32.Function", L"Sheet1!$E$4", {M}, {4});
-  CComPtr<IDispatch> row2 = Block(L"Ambrel32.Function", L"Sheet1!$E$5:$E$6", {2, 2}, {P, P});
-  for (IDispatch* r : {row1.p, row2.p}) ASSERT_EQ(Do(functions, L"Add", {Var(r)}).hr, S_OK);
+  DeclareObjectiveAndTwoRows();
   ASSERT_EQ(Names().at(L"solver_num"), L"=2");
 
   ASSERT_EQ(Do(variables, L"Clear").hr, S_OK);
