@@ -186,13 +186,23 @@ HRESULT EventListener::AttachEvent(IDispatch* application, VARIANT performSimula
   return S_OK;
 }
 
+namespace {
+
+// The Boolean argument of the listener's events.
+VARIANT BoolArgument(bool value) {
+  VARIANT arg;
+  VariantInit(&arg);
+  arg.vt = VT_BOOL;
+  arg.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return arg;
+}
+
+}  // namespace
+
 int32_t EventListener::SendAttachedChanging(bool newValue) {
   int32_t answer = 0;
   for (const CComPtr<IDispatch>& sink : DispatchSinks(*this, IID_IEventListenerEvents)) {
-    VARIANT arg;
-    VariantInit(&arg);
-    arg.vt = VT_BOOL;
-    arg.boolVal = newValue ? VARIANT_TRUE : VARIANT_FALSE;
+    VARIANT arg = BoolArgument(newValue);
     DISPPARAMS params{&arg, nullptr, 1, 0};
     VARIANT result;
     VariantInit(&result);
@@ -209,10 +219,7 @@ int32_t EventListener::SendAttachedChanging(bool newValue) {
 
 void EventListener::SendAttachedChanged(bool newValue) {
   for (const CComPtr<IDispatch>& sink : DispatchSinks(*this, IID_IEventListenerEvents)) {
-    VARIANT arg;
-    VariantInit(&arg);
-    arg.vt = VT_BOOL;
-    arg.boolVal = newValue ? VARIANT_TRUE : VARIANT_FALSE;
+    VARIANT arg = BoolArgument(newValue);
     DISPPARAMS params{&arg, nullptr, 1, 0};
     if (FAILED(sink->Invoke(2, IID_NULL, 1024, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr))) return;
   }

@@ -171,13 +171,9 @@ HRESULT Model::SumSizes(const wchar_t* collection, const wchar_t* typeMember, in
     if (FAILED(hr)) return hr;
     int32_t total = 0;
     for (int32_t i = 0; i < count.lVal; ++i) {
-      VARIANT index;
-      VariantInit(&index);
-      index.vt = VT_I4;
-      index.lVal = i;
       VARIANT item;
       VariantInit(&item);
-      hr = InvokeByName(list, L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, {index}, &item);
+      hr = InvokeItem(list, i, &item);
       if (FAILED(hr)) return hr;
       if (item.vt != VT_DISPATCH || !item.pdispVal) {
         VariantClear(&item);

@@ -231,4 +231,12 @@ HRESULT InvokeByName(IDispatch* object, const wchar_t* name, WORD flags, std::in
   return hr;
 }
 
+HRESULT InvokeItem(IDispatch* collection, int32_t position, VARIANT* item) {
+  VARIANT index;
+  VariantInit(&index);
+  index.vt = VT_I4;
+  index.lVal = position;
+  return InvokeByName(collection, L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, {index}, item);
+}
+
 }  // namespace Ambrel::COMSDK

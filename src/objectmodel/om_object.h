@@ -211,4 +211,6 @@ namespace Ambrel::COMSDK {
 // error information stays installed for the thread.
 HRESULT InvokeByName(IDispatch* object, const wchar_t* name, WORD flags, std::initializer_list<VARIANT> args,
                      VARIANT* result);
+// `Item` of a collection at a 0-based position (VT_I4), late bound, into `item`.
+HRESULT InvokeItem(IDispatch* collection, int32_t position, VARIANT* item);
 }  // namespace Ambrel::COMSDK

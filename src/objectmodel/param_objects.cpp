@@ -36,13 +36,9 @@ HRESULT ItemEnumerator(IDispatch* collection, int32_t count, IUnknown** value) {
   std::vector<VARIANT> items;
   HRESULT hr = S_OK;
   for (int32_t i = 0; i < count && SUCCEEDED(hr); ++i) {
-    VARIANT index;
-    VariantInit(&index);
-    index.vt = VT_I4;
-    index.lVal = i;
     VARIANT item;
     VariantInit(&item);
-    hr = InvokeByName(collection, L"Item", DISPATCH_PROPERTYGET | DISPATCH_METHOD, {index}, &item);
+    hr = InvokeItem(collection, i, &item);
     if (SUCCEEDED(hr)) items.push_back(item);
   }
   IEnumVARIANT* enumerator = nullptr;
