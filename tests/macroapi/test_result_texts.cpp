@@ -122,23 +122,33 @@ TEST_F(AddinStrings, SpecialCodes) {
 TEST_F(AddinStrings, InterpreterErrorsWithTheirCellAndAdvice) {
   const std::wstring advice = L"\r\nEdit your formulas, or use Excel Interpreter in the Solver Model dialog.";
   struct Case {
-    FormulaErrorFacts facts;
+    int32_t error;
+    int32_t diagnostic;
+    const wchar_t* cell;
+    bool advice;
     std::wstring text;
   };
   const Case cases[] = {
-      {{30, 0, L"$B$2", true}, L"Division by zero at cell $B$2." + advice},
-      {{30, 0, L"", true}, L"Division by zero." + advice},
-      {{3, 0, L"$B$2", true}, L"OLE error." + advice},        // codes below 4 name no cell
-      {{1, 0, L"$B$2", true}, L"Solver stopped at user's request."},  // a stop gets no advice
-      {{41, 0, L"$C$1", false}, L"Nonsmooth special function at cell $C$1."},
-      {{42, 0, L"$C$1", false}, L"Interpreter error 42 at cell $C$1."},
-      {{-5, 0, L"", false}, L"Interpreter error -5."},
-      {{0, 1, L"$D$4", false}, L"Non-smooth function at cell $D$4."},
-      {{0, 3, L"", true}, L"Loss of significance." + advice},
-      {{0, 6, L"", false}, L"Interpreter diagnostic 6."},
-      {{38, 0, L"'a %s sheet'!$A$1", false}, L"Unknown function at cell 'a %s sheet'!$A$1."},
+      {30, 0, L"$B$2", true, L"Division by zero at cell $B$2." + advice},
+      {30, 0, L"", true, L"Division by zero." + advice},
+      {3, 0, L"$B$2", true, L"OLE error." + advice},        // codes below 4 name no cell
+      {1, 0, L"$B$2", true, L"Solver stopped at user's request."},  // a stop gets no advice
+      {41, 0, L"$C$1", false, L"Nonsmooth special function at cell $C$1."},
+      {42, 0, L"$C$1", false, L"Interpreter error 42 at cell $C$1."},
+      {-5, 0, L"", false, L"Interpreter error -5."},
+      {0, 1, L"$D$4", false, L"Non-smooth function at cell $D$4."},
+      {0, 3, L"", true, L"Loss of significance." + advice},
+      {0, 6, L"", false, L"Interpreter diagnostic 6."},
+      {38, 0, L"'a %s sheet'!$A$1", false, L"Unknown function at cell 'a %s sheet'!$A$1."},
   };
-  for (const Case& c : cases) EXPECT_EQ(ComposeFormulaErrorMessage(c.facts, Lookup()), c.text);
+  for (const Case& c : cases) {
+    FormulaErrorFacts facts;
+    facts.error = c.error;
+    facts.diagnostic = c.diagnostic;
+    facts.cell = c.cell;
+    facts.advice = c.advice;
+    EXPECT_EQ(ComposeFormulaErrorMessage(facts, Lookup()), c.text);
+  }
 }
 
 TEST(ReportNames, ByClassQualifierAndResult) {

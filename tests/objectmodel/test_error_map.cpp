@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "objectmodel/sdk_errors.h"
 
 namespace {
@@ -14,7 +16,11 @@ using Ambrel::CErrorMap;
 
 class ErrorMapTest : public ::testing::Test {
  protected:
-  void SetUp() override { path = ::testing::TempDir() + "AmbrelSDK_" + std::to_string(counter++) + ".err"; }
+  // Each test runs in a process of its own and processes run in parallel: the file name carries
+  // the process id.
+  void SetUp() override {
+    path = ::testing::TempDir() + "AmbrelSDK_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".err";
+  }
   void TearDown() override { std::remove(path.c_str()); }
   void Write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   std::string path;

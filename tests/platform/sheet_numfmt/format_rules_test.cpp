@@ -324,7 +324,7 @@ TEST(FormatRules, FractionsWithLiteralsBetweenTheirParts) {
   }
   // The classic codes keep their padding.
   EXPECT_EQ(FormatNumber(1, L"# ?/?"), L"1    ");
-  EXPECT_EQ(FormatNumber(0.5, L"# ??/??"), L"  1/2 ");
+  EXPECT_EQ(FormatNumber(0.5, L"# ?\?/??"), L"  1/2 ");
   EXPECT_EQ(FormatNumber(2, L"# ?/8"), L"2    ");
 }
 
