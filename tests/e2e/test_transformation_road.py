@@ -60,6 +60,17 @@ MODELS = {
         lp({"A1": 0, "A2": 0, "C1": "=MAX(A1+A2-4,2*A1-A2,3-A1)", "D1": "=C1"},
            "Sheet1!$A$1:$A$2", "Sheet1!$D$1", "2", within("Sheet1!$A$1:$A$2", -5, 5)),
         lambda v: {"C1": max(v["A1"] + v["A2"] - 4, 2 * v["A1"] - v["A2"], 3 - v["A1"])}),
+    # min MAX(C1:C3) over formula cells A1 + 1, A2 + 2 and 5 - A1 - A2, both in [0, 10]: the range
+    # form is rewritten like MAX(C1,C2,C3).
+    "max_over_formula_cells": (
+        lp({"A1": 0, "A2": 0, "C1": "=A1+1", "C2": "=A2+2", "C3": "=5-A1-A2", "D1": "=MAX(C1:C3)"},
+           "Sheet1!$A$1:$A$2", "Sheet1!$D$1", "2", within("Sheet1!$A$1:$A$2", 0, 10)),
+        lambda v: {"D1": max(v["A1"] + 1, v["A2"] + 2, 5 - v["A1"] - v["A2"])}),
+    # max MIN(C1:C3) over 2 A1, A2 + 1 and 6 - A1 - A2, both in [0, 10].
+    "min_over_formula_cells": (
+        lp({"A1": 0, "A2": 0, "C1": "=2*A1", "C2": "=A2+1", "C3": "=6-A1-A2", "D1": "=MIN(C1:C3)"},
+           "Sheet1!$A$1:$A$2", "Sheet1!$D$1", "1", within("Sheet1!$A$1:$A$2", 0, 10)),
+        lambda v: {"D1": min(2 * v["A1"], v["A2"] + 1, 6 - v["A1"] - v["A2"])}),
     # max IF(B1, 3 A1 + 1, 2 A2 + 4) with B1 binary, A1 + A2 <= 4, both in [0, 5].
     "if_on_a_binary": (
         lp({"A1": 0, "A2": 0, "B1": 0, "C1": "=IF(B1,3*A1+1,2*A2+4)", "D1": "=C1", "E1": "=A1+A2"},

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kIdAbs = 1, kIdAnd = 701, kIdIf = 703, kIdNot = 704, kIdOr = 705, kIdMax = 939, kIdMin = 942;
 constexpr double kInfiniteBound = 1e30;
+// The largest value a big-M term is sized for (its M stays below the evaluator's cap of 1e10).
+constexpr double kLargestSizedTerm = 4e9;
 
 void ForEachInstruction(const std::vector<uint8_t>& bytes, auto&& visit) {
   interp::ForEachInstruction(bytes.data(), bytes.data() + bytes.size(), visit);
@@ -108,6 +110,10 @@ bool BigMTransform::IsVariableOperand(CellFormulaParser& parser, const Code& cod
     const CellNode* node = parser.nodes().ById(operand);
     if (!node || !current || !current->precedents.Contains(node)) return;
     found = node->value.binding() || node->hasBoundElements || node->formula;
+    // A range whose cells are formulas (of the variables, or of cells that are) counts as well.
+    if (!found && node->value.kind() == kKindRange)
+      for (const CellNode* cell : node->precedents)
+        if (cell && (cell->formula || cell->value.binding())) found = true;
   });
   return found;
 }
@@ -571,7 +577,9 @@ bool BigMTransform::SizeBigM(FormulaEvaluator& evaluator) {
     ProblemFunction& f = rowAt(k);
     if (!f.bigMNode) continue;
     Interval range;
-    if (!enclose(k, range)) {
+    // A term too large to size (a free variable, an unbounded construct) would let the engines
+    // reach points the rows no longer describe: the model needs bounds instead.
+    if (!enclose(k, range) || std::max(std::fabs(range.lower), std::fabs(range.upper)) >= kLargestSizedTerm) {
       all = false;
       continue;
     }

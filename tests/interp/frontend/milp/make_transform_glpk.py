@@ -29,6 +29,18 @@ s.t. c1: t >= x1 + x2 - 4; s.t. c2: t >= 2 * x1 - x2; s.t. c3: t >= 3 - x1;
 minimize z: t;
 end;
 """,
+    "max_over_formula_cells": """
+var a1 >= 0, <= 10; var a2 >= 0, <= 10; var t;
+s.t. c1: t >= a1 + 1; s.t. c2: t >= a2 + 2; s.t. c3: t >= 5 - a1 - a2;
+minimize z: t;
+end;
+""",
+    "min_over_formula_cells": """
+var a1 >= 0, <= 10; var a2 >= 0, <= 10; var t;
+s.t. c1: t <= 2 * a1; s.t. c2: t <= a2 + 1; s.t. c3: t <= 6 - a1 - a2;
+maximize z: t;
+end;
+""",
     "if_on_a_binary": """
 var a1 >= 0, <= 5; var a2 >= 0, <= 5; var b binary; var w;
 s.t. total: a1 + a2 <= 4;

@@ -9,6 +9,8 @@ struct GlpkOptimum {
 inline constexpr GlpkOptimum kGlpkOptima[] = {
     {"absolute_deviations", 2.333333333},
     {"minimax", 1.0},
+    {"max_over_formula_cells", 2.666666667},
+    {"min_over_formula_cells", 2.8},
     {"if_on_a_binary", 13.0},
     {"and_or_of_binaries", 4.0},
     {"comparison_reward", 8.0},
