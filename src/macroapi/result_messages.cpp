@@ -108,6 +108,7 @@ CString GetFormulaErrorMessage(bool withoutAdvice) {
   facts.error = record->error;
   facts.diagnostic = record->diagnostic;
   facts.advice = !withoutAdvice;
+  facts.function.assign(record->function, wcsnlen(record->function, std::size(record->function)));
   std::wstring cell(record->cell, wcsnlen(record->cell, std::size(record->cell)));
   if (!cell.empty() && cell != L"X")
     facts.cell = Excel::g_excelApp.FormatReference(cell.c_str(), Excel::g_excelApp.GetActiveSheet()).GetString();

@@ -69,7 +69,9 @@ std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const St
   if (facts.error != 0) {
     const bool tabled = facts.error >= 1 && facts.error <= kLastTabledInterpreterError;
     message = tabled ? text(kFirstInterpreterErrorText + static_cast<unsigned>(facts.error))
-                     : FormatNumber(text(kOtherInterpreterErrorFormat), facts.error);
+              : facts.error == kProjectDeniedError ? text(kProjectDeniedText)
+                                                   : FormatNumber(text(kOtherInterpreterErrorFormat), facts.error);
+    if (!facts.function.empty()) message = FormatTwoTexts(text(kFunctionFormat), message, facts.function);
     if (facts.error < 4 || !hasCell) message += L".";
     else message = FormatTwoTexts(text(kAtCellFormat), message, facts.cell);
   } else if (facts.diagnostic != 0) {

@@ -35,6 +35,9 @@ inline constexpr unsigned kAdviceText = 1744;
 inline constexpr unsigned kOtherResultFormat = 7101;       // "... result code %d."
 inline constexpr unsigned kOtherInterpreterErrorFormat = 7102;  // "... error %d"
 inline constexpr unsigned kOtherDiagnosticFormat = 7103;   // "... diagnostic %d"
+inline constexpr unsigned kFunctionFormat = 7104;          // "%s: %s", the message and the function's name
+inline constexpr unsigned kProjectDeniedText = 7105;       // the text of interpreter error 46
+inline constexpr int32_t kProjectDeniedError = 46;
 
 struct ResultFacts {
   int32_t code = 0;
@@ -52,6 +55,7 @@ struct FormulaErrorFacts {
   int32_t diagnostic = 0;  // diagnostic type (0: none)
   std::wstring cell;       // the cell in display form; empty when none is known
   bool advice = true;      // append the advice line
+  std::wstring function;   // the worksheet function the error is about; empty when none
 };
 
 std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const StringLookup& text);

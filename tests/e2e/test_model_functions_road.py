@@ -69,7 +69,7 @@ class ModelFunctionsRoad(RoadCase):
 
     def test_a_distribution_name_is_an_unknown_function_not_a_draw(self):
         # F1 adds IFERROR of K1: 0 in the spreadsheet (#NAME?), so the recalculation road keeps its
-        # optimum; the interpreter refuses the unknown name and leaves every cell as it was.
+        # optimum; so does the interpreter, whose unknown name is #NAME? in K1 as well.
         cells = dict(FORMULAS, F1="=5*J2+IFERROR(K1,0)")
         book = self.written(([("Sheet1", cells)], NAMES), "unknown.xlsx")
         for formula, expected in (("K1", "#NAME?"), ("F1", "10")):
@@ -79,9 +79,8 @@ class ModelFunctionsRoad(RoadCase):
         self.assertIn(result, (0, 2), out)
         self.assertAlmostEqual(values["Sheet1!$C$1"], 24, places=5, msg=out)
         result, values, out = self.solve(book, road.INTERPRETER)
-        self.assertEqual(result, 12, out)
-        self.assertIn("Unknown function at cell $K$1", out)
-        self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (1, 1))
+        self.assertIn(result, (0, 2), out)
+        self.assertAlmostEqual(values["Sheet1!$C$1"], 24, places=5, msg=out)
 
 
 if __name__ == "__main__":

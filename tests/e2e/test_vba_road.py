@@ -143,7 +143,7 @@ class VbaRoad(RoadCase):
         book = self.written(([("Sheet1", cells)], MODEL[1]), "error.xlsx")
         result, values, out = self.solve(book, road.INTERPRETER, os.path.join(self.folder.name, "error_out.xlsx"))
         self.assertEqual(result, 12, out)
-        self.assertIn("Excel error value returned at cell $B$3", out)
+        self.assertIn("Excel error value returned: ZYMNORMAL at cell $B$3", out)
         self.assertAlmostEqual(values["Sheet1!$B$1"], cost(0.5, 0.5), places=12, msg=out)
         self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (0.5, 0.5))
 

@@ -127,6 +127,7 @@ TEST_F(AddinStrings, InterpreterErrorsWithTheirCellAndAdvice) {
     const wchar_t* cell;
     bool advice;
     std::wstring text;
+    const wchar_t* function = L"";
   };
   const Case cases[] = {
       {30, 0, L"$B$2", true, L"Division by zero at cell $B$2." + advice},
@@ -140,6 +141,11 @@ TEST_F(AddinStrings, InterpreterErrorsWithTheirCellAndAdvice) {
       {0, 3, L"", true, L"Loss of significance." + advice},
       {0, 6, L"", false, L"Interpreter diagnostic 6."},
       {38, 0, L"'a %s sheet'!$A$1", false, L"Unknown function at cell 'a %s sheet'!$A$1."},
+      // The function an error is about is named, and error 46 says what was denied.
+      {40, 0, L"$C$1", false, L"Excel error value returned: NOSUCH at cell $C$1.", L"NOSUCH"},
+      {46, 0, L"$D$1", false,
+       L"Access to the VBA project denied, so a range cannot be passed to this user-defined function: MYFN at cell $D$1.",
+       L"MYFN"},
   };
   for (const Case& c : cases) {
     FormulaErrorFacts facts;
@@ -147,6 +153,7 @@ TEST_F(AddinStrings, InterpreterErrorsWithTheirCellAndAdvice) {
     facts.diagnostic = c.diagnostic;
     facts.cell = c.cell;
     facts.advice = c.advice;
+    facts.function = c.function;
     EXPECT_EQ(ComposeFormulaErrorMessage(facts, Lookup()), c.text);
   }
 }

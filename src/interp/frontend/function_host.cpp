@@ -2,10 +2,14 @@
 
 #include <oleauto.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "hostbridge/late_bound.h"
+#include "interp/values/error_codes.h"
+#include "solve/xl_value.h"
 
 namespace interp {
 namespace {
@@ -51,7 +55,93 @@ bool FromVariant(const VARIANT& v, TypedValue& out) {
   return VariantToTypedValue(v, out);
 }
 
+// One value as a literal of a formula: a number in full precision, a quoted text, TRUE or FALSE, an
+// error value. An empty element of an array is the empty text, as the spreadsheet passes a blank
+// cell of a range to a function that asks for an array; a lone empty value is left out.
+bool AppendLiteral(const TypedValue& v, bool inArray, std::wstring& text) {
+  switch (v.kind()) {
+    case kKindEmpty:
+    case kKindOmitted:
+      if (inArray) text += L"\"\"";
+      return true;
+    case kKindBoolean: text += v.real() != 0 ? L"TRUE" : L"FALSE"; return true;
+    case kKindInteger:
+    case kKindReal: {
+      if (!std::isfinite(v.real())) {
+        text += L"#NUM!";
+        return true;
+      }
+      wchar_t number[40];
+      std::swprintf(number, std::size(number), L"%.17g", v.real());
+      text += number;
+      return true;
+    }
+    case kKindString:
+      text += L'"';
+      for (wchar_t ch : v.text()) {
+        text += ch;
+        if (ch == L'"') text += L'"';
+      }
+      text += L'"';
+      return true;
+    case kKindError: {
+      const std::wstring_view name = ErrorValueText(v.real());
+      if (name.empty()) return false;
+      text += name;
+      return true;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
+
+bool HostFunctionHost::KnowsSheetFunction(std::wstring_view name) {
+  if (!application_ || name.empty()) return false;
+  IDispatch* functions = nullptr;
+  if (FAILED(GetDispatchPropertyByName(application_, L"WorksheetFunction", &functions)) || !functions) return false;
+  std::wstring member(name);
+  LPOLESTR names = member.data();
+  DISPID id = DISPID_UNKNOWN;
+  const bool known = SUCCEEDED(functions->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id));
+  functions->Release();
+  return known;
+}
+
+bool HostFunctionHost::EvaluateSheetFunction(std::wstring_view name, int32_t count, const TypedValue* const* arguments,
+                                             TypedValue& result) {
+  // The call as a formula of values, evaluated by the spreadsheet: its own value, error values
+  // included (a late-bound WorksheetFunction call turns those into a failed call).
+  std::wstring formula = L"=" + std::wstring(name) + L"(";
+  for (int32_t i = 0; i < count; ++i) {
+    if (i) formula += L',';
+    const TypedValue& a = *arguments[i];
+    if (a.kind() != kKindRange) {
+      if (!AppendLiteral(a, false, formula)) return false;
+      continue;
+    }
+    // A range whose cells hold what the interpreter computed goes as the range itself (some
+    // functions, such as MAXIFS, take nothing else); one the trial point changed, as its values.
+    if (const CellRange* r = a.cellReference(); r && r->sheet > 0 && reader_.CellsHold(*r, a)) {
+      formula += reader_.QualifiedText(r->sheet, reader_.FormatRangeText(*r));
+      continue;
+    }
+    formula += L'{';
+    for (int32_t r = 0; r < a.Rows(); ++r)
+      for (int32_t c = 0; c < a.Columns(); ++c) {
+        if (r || c) formula += c ? L',' : L';';
+        if (!AppendLiteral(a.Element(r, c), true, formula)) return false;
+      }
+    formula += L'}';
+    if (formula.size() > kMaxFormulaLength) return false;
+  }
+  formula += L')';
+  if (formula.size() > kMaxFormulaLength) return false;
+  XlValuePtr text = NewXlText(formula);
+  ExcelAnswer value;
+  if (!text || !value(xlfEvaluate | xlIntl, text.get())) return false;
+  return XlValueToTypedValue(value.value(), result);
+}
 
 bool HostFunctionHost::ReadFormulas(const CellRange& range, std::vector<std::wstring>& texts) {
   return reader_.ReadFormulaTexts(range, texts);

@@ -24,6 +24,11 @@ class HostFunctionHost : public FunctionHost {
   // that fails, answers false.
   bool CallWorksheetFunction(std::wstring_view name, std::span<const SheetArgument> arguments,
                              TypedValue& result) override;
+  bool KnowsSheetFunction(std::wstring_view name) override;
+  bool EvaluateSheetFunction(std::wstring_view name, int32_t count, const TypedValue* const* arguments,
+                             TypedValue& result) override;
+  // The longest formula the spreadsheet takes.
+  static constexpr size_t kMaxFormulaLength = 8192;
 
  private:
   HostWorkbookReader& reader_;

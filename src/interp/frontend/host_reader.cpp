@@ -30,7 +30,8 @@ XlValuePtr CellRefOf(IDSHEET sheet, int32_t row, int32_t column) {
 }
 
 // The cell's formula in English A1 form, or empty for a constant; false when it cannot be read.
-bool FormulaOf(const XLOPER12& cell, std::wstring& formula) {
+// `unparsed`, when given, tells a formula text the spreadsheet keeps but cannot read as a formula.
+bool FormulaOf(const XLOPER12& cell, std::wstring& formula, bool* unparsed = nullptr) {
   formula.clear();
   ExcelAnswer r1c1;
   if (!r1c1(xlfGetFormula | xlIntl, const_cast<XLOPER12*>(&cell)) || r1c1.type() != xltypeStr) return false;
@@ -40,13 +41,31 @@ bool FormulaOf(const XLOPER12& cell, std::wstring& formula) {
   ExcelAnswer a1;
   if (!given || !a1(xlfFormulaConvert | xlIntl, given.get(), no.get(), yes.get(), missing.get(),
                    const_cast<XLOPER12*>(&cell)) ||
-      a1.type() != xltypeStr)
+      a1.type() != xltypeStr) {
+    if (unparsed && given && a1.ok()) *unparsed = true;
     return false;
+  }
   formula = XlText(a1.value());
   return true;
 }
 
 }  // namespace
+
+bool XlValueToTypedValue(const XLOPER12& value, TypedValue& out) {
+  if (XlBaseType(value) != xltypeMulti) {
+    ToTypedValue(value, out);
+    return true;
+  }
+  const int32_t rows = value.val.array.rows, columns = value.val.array.columns;
+  const std::span<const XLOPER12> elements = XlElements(value);
+  if (rows < 1 || columns < 1 || elements.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns) ||
+      !out.ResizeRange(rows, columns))
+    return false;
+  out.ResetCellReference();
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < columns; ++j) ToTypedValue(elements[static_cast<size_t>(i) * columns + j], out.Element(i, j));
+  return true;
+}
 
 std::wstring QuotedSheetPrefix(std::wstring_view sheetName) {
   std::wstring out = L"'";
@@ -88,6 +107,32 @@ std::wstring HostWorkbookReader::QualifiedText(uint8_t sheetNumber, std::wstring
   return QuotedSheetPrefix(XlText(name.value())) + std::wstring(text);
 }
 
+bool HostWorkbookReader::CellsHold(const CellRange& range, const TypedValue& values) const {
+  const IDSHEET sheet = SheetOf(range.sheet);
+  const int32_t rows = range.lastRow - range.firstRow + 1, columns = range.lastColumn - range.firstColumn + 1;
+  if (range.book != 0 || sheet == 0 || values.kind() != kKindRange || values.Rows() != rows ||
+      values.Columns() != columns)
+    return false;
+  const XLREF12 area{range.firstRow - 1, range.lastRow - 1, range.firstColumn - 1, range.lastColumn - 1};
+  XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&area, 1));
+  ExcelAnswer cells;
+  if (!ref || !cells(xlCoerce, ref.get())) return false;
+  TypedValue held(values.context());
+  if (!XlValueToTypedValue(cells.value(), held) || held.kind() != kKindRange || held.Rows() != rows ||
+      held.Columns() != columns)
+    return false;
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < columns; ++j) {
+      const TypedValue& a = held.Element(i, j);
+      const TypedValue& b = values.Element(i, j);
+      const bool numbers = (a.kind() == kKindInteger || a.kind() == kKindReal) &&
+                           (b.kind() == kKindInteger || b.kind() == kKindReal);
+      if (!numbers && a.kind() != b.kind()) return false;
+      if (a.kind() == kKindString ? a.text() != b.text() : a.real() != b.real()) return false;
+    }
+  return true;
+}
+
 bool HostWorkbookReader::IsExternalReference(std::wstring_view text) {
   const size_t bang = text.find(L'!');
   if (bang == std::wstring_view::npos) return false;
@@ -122,8 +167,10 @@ CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t colum
   if (array.IsTrue() && !(source = ReadArrayNode(sheet, number, row, column, row1, col1))) return nullptr;
   std::wstring formula;
   ExcelAnswer value;
-  if ((!source && !FormulaOf(*ref, formula)) || !value(xlCoerce, ref.get())) {
-    RecordError(context_, kInterpOleError, L"Range", &at);
+  bool unparsed = false;
+  if ((!source && !FormulaOf(*ref, formula, &unparsed)) || !value(xlCoerce, ref.get())) {
+    // A formula the spreadsheet itself could not read is the user's to mend, at that cell.
+    RecordError(context_, unparsed ? kInterpInvalidExpression : kInterpOleError, L"Range", &at);
     return nullptr;
   }
   CellNode* node = nodes_->FindOrAdd(key);
@@ -307,10 +354,12 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     const XLREF12& a = areas.front();
     return ReadArea(ref.value().val.mref.idSheet, a.rwFirst, a.colFirst, a.rwLast, a.colLast);
   }
-  // A defined name: its refers-to formula, read in A1 form, and its value.
-  const std::wstring key = L"s0!" + std::wstring(text);
+  // A defined name, as the formula's own sheet sees it: that sheet's name of this name first, else
+  // the workbook's. Its refers-to formula, read in A1 form, and its value. The node is keyed by the
+  // sheet it was seen from, so a name two sheets define apart gives two nodes.
+  const std::wstring key = L"s" + std::to_wstring(sheetIndex) + L"!" + std::wstring(text);
   if (CellNode* node = nodes_->Find(key)) return node;
-  XlValuePtr name = NewXlText(text);
+  XlValuePtr name = NewXlText(qualified);
   ExcelAnswer refersTo;
   if (name && refersTo(xlfGetName | xlIntl, name.get()) && refersTo.type() == xltypeStr) {
     std::wstring_view definition = XlText(refersTo.value());

@@ -21,6 +21,11 @@ class HostWorkbookReader : public WorkbookReader {
   // The sheet number (1-based, at most 255) the reader gives a sheet, or 0 when no more fit.
   uint8_t SheetNumber(IDSHEET sheet);
   IDSHEET SheetOf(uint8_t number) const;
+  // A reference text without a sheet, prefixed with the quoted name of the sheet of that number.
+  std::wstring QualifiedText(uint8_t sheetNumber, std::wstring_view text) const;
+  // Whether the cells of the range hold the values given (the interpreter's values of the same
+  // range): true when every cell's value equals its element.
+  bool CellsHold(const CellRange& range, const TypedValue& values) const;
 
   CellNode* ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) override;
   CellNode* ReadRangeNode(const CellRange& range) override;
@@ -59,7 +64,6 @@ class HostWorkbookReader : public WorkbookReader {
   // The node of the array formula a cell belongs to: one node over the formula's whole area,
   // holding its formula text and the values the spreadsheet shows; null with an error recorded.
   CellNode* ReadArrayNode(IDSHEET sheet, uint8_t number, int32_t row, int32_t column, int32_t& row1, int32_t& col1);
-  std::wstring QualifiedText(uint8_t sheetNumber, std::wstring_view text) const;
   // Whether no cell of the range holds a formula, told by one late-bound HasFormula of the range
   // (FALSE when no cell does, TRUE when all do, null when mixed); false when it cannot be told.
   bool RangeHasNoFormula(const CellRange& range) const;
@@ -84,6 +88,9 @@ VARTYPE ArrayVarTypeToElementType(VARTYPE vt);
 // arrays of numbers or VARIANTs of at most two dimensions as a range (a one-dimensional array is
 // one column); false for anything else (objects, arrays of other kinds: the caller decides).
 bool VariantToTypedValue(const VARIANT& v, TypedValue& out);
+// A value the C API answered as a typed value: a scalar, or an array as a range value of its size;
+// false when an array cannot be held.
+bool XlValueToTypedValue(const XLOPER12& value, TypedValue& out);
 
 // Numbers read from texts as the spreadsheet reads them (VALUE through the C API).
 class HostTextConverter : public TextConverter {

@@ -24,6 +24,16 @@ void RecordError(InterpreterContext* context, int32_t code, std::wstring_view /*
   if (cell) context->firstErrorCell = *cell;
 }
 
+void RecordFunctionError(InterpreterContext* context, int32_t code, std::wstring_view function, const CellRef* cell) {
+  if (!context) return;
+  RecordError(context, code, function, cell);
+  if (context->errorCount == 1) context->firstErrorFunction.assign(function);
+}
+
+void NoteErrorValueFunction(InterpreterContext* context, std::wstring_view function) {
+  if (context && context->firstErrorFunction.empty()) context->firstErrorFunction.assign(function);
+}
+
 void RecordErrorAtCell(InterpreterContext* context, int32_t code, std::wstring_view detail, uint8_t sheet, int32_t row,
                        int16_t column, uint8_t book) {
   const CellRef cell{book, sheet, row, column};
@@ -39,6 +49,7 @@ void ResetFirstError(InterpreterContext* context) {
   if (!context) return;
   context->errorCount = 0;
   context->firstErrorCode = 0;
+  context->firstErrorFunction.clear();
   context->firstErrorCell = CellRef{};
 }
 

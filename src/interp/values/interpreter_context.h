@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,10 @@ struct InterpreterContext {
   int32_t errorCount = 0;
   uint8_t firstErrorCode = 0;
   CellRef firstErrorCell;
+  // The worksheet function the first error is about (a call that could not be run), else the first
+  // function that answered an error value in its stead (a name the interpreter refuses or does not
+  // know): the message of an error that reaches the model names it.
+  std::wstring firstErrorFunction;
   DiagnosticsSummary diagnostics;
 
   int32_t sparseDerivatives = 0;
@@ -134,6 +139,11 @@ struct InterpreterContext {
 
 // Error and diagnostic recorders (none fails; a null cell leaves the stored cell as it is).
 void RecordError(InterpreterContext* context, int32_t code, std::wstring_view detail, const CellRef* cell);
+// RecordError for a call of the named worksheet function that could not be run.
+void RecordFunctionError(InterpreterContext* context, int32_t code, std::wstring_view function, const CellRef* cell);
+// Notes the named function as one that answered an error value in place of its own value, unless a
+// function is noted already.
+void NoteErrorValueFunction(InterpreterContext* context, std::wstring_view function);
 void RecordErrorAtCell(InterpreterContext* context, int32_t code, std::wstring_view detail, uint8_t sheet, int32_t row,
                        int16_t column, uint8_t book);
 // Completes an incomplete first-error cell once an error was recorded.

@@ -93,14 +93,25 @@ class Dispatch : public ::testing::Test {
 };
 
 TEST_F(Dispatch, RefusedIdsGiveNAAndError39) {
-  for (const wchar_t* name : {L"cubevalue", L"table", L"info"}) {
+  // TABLE, which only a data table computes, is refused with error 39.
+  Clear();
+  TypedValue refused(&context);
+  const TypedValue* one[] = {&Real(1)};
+  library.CallWithTrials(Id(L"table"), 1, one, 0, refused);
+  EXPECT_EQ(refused.kind(), kKindError);
+  EXPECT_EQ(refused.real(), kErrorNA);
+  EXPECT_EQ(context.firstErrorCode, kInterpUnsupportedSheetFunction);
+  // The spreadsheet's functions the interpreter refuses are #NAME? in their cells, an error value
+  // IFERROR may catch; the name is noted for a message should the value reach the model.
+  for (const wchar_t* name : {L"cubevalue", L"info"}) {
     Clear();
     TypedValue result(&context);
-    const TypedValue* args[] = {&Real(1)};
-    library.CallWithTrials(Id(name), 1, args, 0, result);
+    library.CallWithTrials(Id(name), 1, one, 0, result);
     EXPECT_EQ(result.kind(), kKindError);
-    EXPECT_EQ(result.real(), kErrorNA);
-    EXPECT_EQ(context.firstErrorCode, kInterpUnsupportedSheetFunction);
+    EXPECT_EQ(result.real(), kErrorName);
+    EXPECT_EQ(context.errorCount, 0);
+    EXPECT_EQ(context.firstErrorFunction, name);
+    EXPECT_EQ(reader.runs, 0);
   }
   // NPV of a rate alone is #N/A too, but from its own body: nothing is refused.
   Clear();
@@ -163,12 +174,14 @@ TEST_F(Dispatch, UserDefinedFunctionsRunInPlainModes) {
   library.CallWithTrials(id, 1, args, 0, result);
   EXPECT_EQ(result.real(), 42.0);
 
-  // A function the workbook fails to run.
+  // A function the workbook fails to run is #VALUE! in its cell, as in the spreadsheet, and
+  // noted by name.
   const TypedValue* text[] = {&Make().SetString(L"x")};
   Clear();
   library.CallWithTrials(id, 1, text, 0, result);
-  EXPECT_EQ(result.real(), kErrorNA);
-  EXPECT_EQ(context.firstErrorCode, kInterpUnknownFunction);
+  EXPECT_EQ(result.real(), kErrorValue);
+  EXPECT_EQ(context.errorCount, 0);
+  EXPECT_EQ(context.firstErrorFunction, L"double");
 }
 
 TEST_F(Dispatch, UserDefinedFunctionsHaveNoDerivativesAndAreUnknownInStructurePasses) {

@@ -229,6 +229,7 @@ struct ExternalNameEntry {
   uint8_t found = 1;     // the workbook's macro project declares a function of that name
   uint8_t perTrial = 1;  // the function may change between trials without its arguments changing
   uint8_t searched = 0;  // the macro project could be read, so a name not found there is no function
+  uint8_t sheetFunction = 0;  // 1 a worksheet function of the spreadsheet's own, 2 none, 0 not asked yet
 };
 
 class ExternalNameTable {

@@ -19,7 +19,16 @@ FunctionLibrary::FunctionLibrary(InterpreterContext* ctx) : context(ctx) {}
 FunctionLibrary::~FunctionLibrary() = default;
 
 bool FunctionLibrary::Lookup(std::wstring_view name, FunctionInfo& info) {
-  return LookupFunction(name, conventionsMask, externals, reader, info);
+  if (!LookupFunction(name, conventionsMask, externals, reader, info)) return false;
+  if (info.id == kFnUnsupported && !name.empty()) {
+    // A function of the spreadsheet the interpreter refuses is #NAME? in its cell, as a name no one
+    // knows is, so that IFERROR and ISERROR see an error value; it fails the build only where it
+    // reaches the model, and the message names it.
+    const int16_t id = externals.Lookup(name, false, false, true);
+    if (ExternalNameEntry* entry = externals.Entry(id)) entry->sheetFunction = 2;
+    info.Fill(id, name, -1, 0, 0);
+  }
+  return true;
 }
 
 const TypedValue& FunctionLibrary::CallUnsupported() {
@@ -41,35 +50,56 @@ const TypedValue& GiveNA(InterpreterContext* context) { return GiveError(context
 
 const TypedValue& FunctionLibrary::CallExternal(int16_t id, int16_t count, const TypedValue* const* arguments) {
   RecordDiagnostic(context, kDiagUnknownFunction, L"", context->currentCell);
+  ExternalNameEntry* entry = externals.Entry(id);
+  const std::wstring_view name = entry ? std::wstring_view(entry->name) : std::wstring_view();
+  // A worksheet function of the spreadsheet that the interpreter lacks is the spreadsheet's to
+  // compute, before any macro of that name, as in a cell.
+  if (entry && host && entry->sheetFunction == 0) entry->sheetFunction = host->KnowsSheetFunction(name) ? 1 : 2;
+  const bool sheetFunction = entry && entry->sheetFunction == 1;
   // A name that the readable macro project does not declare as a function is no function at all:
   // the spreadsheet shows #NAME? for it, a constant whatever the arguments and the mode.
-  if (const ExternalNameEntry* entry = externals.Entry(id); entry && entry->searched && !entry->found)
+  if (!sheetFunction && entry && entry->searched && !entry->found) {
+    NoteErrorValueFunction(context, name);
     return GiveError(context, kSheetErrorName);
+  }
   if (context->mode == 15 || context->mode == 16) {
     const bool linear = MergeLinearityArgsUnknown(count, arguments, context);
     const bool dependency = MergeDependencyArgsUnknown(count, arguments, context);
     if (linear || dependency) return context->Result();
   }
+  // No derivative, interval or other payload crosses to the spreadsheet: a row that needs one is
+  // differenced instead.
   if (context->mode != 4 && context->mode != 5) {
-    RecordError(context, kInterpUnknownFunction, L"", context->currentCell);
+    RecordFunctionError(context, kInterpUnknownFunction, name, context->currentCell);
     return GiveNA(context);
   }
+  if (sheetFunction) {
+    TypedValue& slot = context->Result();
+    if (!host->EvaluateSheetFunction(name, count, arguments, slot)) {
+      RecordFunctionError(context, kInterpUnknownFunction, name, context->currentCell);
+      return GiveNA(context);
+    }
+    return slot;
+  }
   if (!reader) {
-    RecordError(context, kInterpUnknownFunction, L"", context->currentCell);
+    RecordFunctionError(context, kInterpUnknownFunction, name, context->currentCell);
     return GiveNA(context);
   }
   if (host && !host->VbaProjectAccessible()) {
     for (int16_t i = 0; i < count; ++i)
       if (arguments[i]->kind() == kKindRange) {
-        RecordError(context, kInterpVbaProjectDenied, L"", context->currentCell);
+        RecordFunctionError(context, kInterpVbaProjectDenied, name, context->currentCell);
         return GiveNA(context);
       }
   }
   TypedValue& slot = context->Result();
   const int32_t book = context->currentCell ? context->currentCell->book : 0;
   if (!reader->RunVbaFunction(book, id, count, arguments, slot)) {
-    RecordError(context, kInterpUnknownFunction, L"", context->currentCell);
-    return GiveNA(context);
+    // No macro of that name ran: in a cell the spreadsheet shows #NAME? for a name it does not
+    // know and #VALUE! for a function of the project that failed, either of which IFERROR may
+    // catch; only where it reaches the model does the build stop, naming the function.
+    NoteErrorValueFunction(context, name);
+    return GiveError(context, entry && entry->found && entry->searched ? kSheetErrorValue : kSheetErrorName);
   }
   return slot;
 }

@@ -45,6 +45,14 @@ class FunctionHost {
   // call failed.
   virtual bool CallWorksheetFunction(std::wstring_view name, std::span<const SheetArgument> arguments,
                                      TypedValue& result) = 0;
+  // Whether the spreadsheet has a worksheet function of that name (one the interpreter lacks).
+  virtual bool KnowsSheetFunction(std::wstring_view /*name*/) { return false; }
+  // The spreadsheet's own value of that function on the arguments (values; ranges and arrays as
+  // arrays of their values), its error values included; false when the call cannot be made.
+  virtual bool EvaluateSheetFunction(std::wstring_view /*name*/, int32_t /*count*/,
+                                     const TypedValue* const* /*arguments*/, TypedValue& /*result*/) {
+    return false;
+  }
 };
 
 // The cells that INDIRECT and OFFSET name while the model is evaluated. The front end implements it

@@ -104,8 +104,19 @@ ReferenceResolver::Outcome ParserReferences::ResolveText(std::wstring_view text,
   if (ParseA1Range(text, cell->book, cell->sheet, range)) return ResolveRange(range, value);
   // A text with a sheet or a defined name: the reader finds what it names; a reference becomes
   // the node of its range, so that a variable cell is bound as anywhere else.
+  const bool clean = context_->errorCount == 0;
   CellNode* named = reader_->ReadCellNode(cell->book, cell->sheet, text);
-  if (!named) return Outcome::Failed;
+  if (!named) {
+    // A text that names nothing is #REF! in its cell, as the spreadsheet has it, which IFERROR may
+    // catch: no error of the model.
+    if (clean && context_->firstErrorCode == kInterpUndefinedIdentifier) {
+      const std::wstring noted = context_->firstErrorFunction;
+      ResetFirstError(context_);
+      context_->firstErrorFunction = noted;
+      return Outcome::Refused;
+    }
+    return Outcome::Failed;
+  }
   if (const CellRange* r = named->value.cellReference(); r && r->sheet > 0 && r->firstRow > 0)
     return ResolveRange(*r, value);
   CellNode* caller = CallingNode();
