@@ -156,6 +156,15 @@ void ReportDependencies(SolveContext& c) {
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
+// Results that report no point of the model: linearity refused, too large, error values, memory,
+// the interpreter's or the model's errors, bounds, derivatives, cones.
+bool EndsWithoutSolution(int32_t result) {
+  switch (result) {
+    case 7: case 8: case 9: case 11: case 12: case 13: case 18: case 19: case 20: case 21: case 22: return true;
+    default: return false;
+  }
+}
+
 int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
   c.interpreterBuilt = false;
   c.diagnosisDone = false;
@@ -187,7 +196,12 @@ int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
               result = c.modelBuilder->Diagnose(&c, c.application, !f.solve, f.deep, f.showExceptions);
               if (result == 0) c.diagnosisDone = true;
             }
-            if (result == 0 && f.solve) result = RunEngine(c);
+            if (result == 0 && f.solve) {
+              result = RunEngine(c);
+              // The engines reach the cells only through the interpreter's last point: a run that
+              // ends without a solution leaves them as they were before it.
+              if (EndsWithoutSolution(result)) RestoreOriginalValues(c);
+            }
           }
           if (evaluator) evaluator->End(&c);
         }

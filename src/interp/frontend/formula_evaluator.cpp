@@ -580,12 +580,19 @@ bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, dou
       preferReverse || (switches.planned && switches.reverseGradient && f.tapeAllowed);
   if (f.automaticDerivatives && !reverse && switches.planned && !switches.forwardGradient)
     f.automaticDerivatives = false;  // no automatic road fits in memory
-  if (f.automaticDerivatives && reverse) {
-    if (ReverseGradient(index, x, value, gradient)) return true;
-    const int32_t code = context_->firstErrorCode;
-    if (code == kInterpErrorValueReturned || code == kInterpFloatOverflow) return false;
+  // A worksheet function that has no exact derivative answers an error value in the derivative
+  // modes, which reads like an error value of the cells. The plain value tells the two apart: when
+  // it is sound, this function is differenced from now on and the other functions keep their exact
+  // derivatives; when it is not, the error is the model's and the function keeps its road.
+  auto differenced = [&]() {
+    if (context_->firstErrorCode == kInterpInterrupt || !EvalReal(index, x, value)) return false;
     f.automaticDerivatives = false;
     gradient.assign(static_cast<size_t>(n), 0.0);
+    return FiniteDifferences(index, x, value, gradient, step);
+  };
+  if (f.automaticDerivatives && reverse) {
+    if (ReverseGradient(index, x, value, gradient)) return true;
+    return differenced();
   }
   if (f.automaticDerivatives) {
     StartSparsePass(index, kModeGradient, x);
@@ -616,14 +623,7 @@ bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, dou
       for (double g : gradient) finite = finite && CheckFinite(g, context_, CellOf(f.leftRoot));
       return finite;
     }
-    const int32_t code = context_->firstErrorCode;
-    if (code == kInterpErrorValueReturned || code == kInterpFloatOverflow) {
-      if (code == kInterpErrorValueReturned) value = kNotANumber;
-      return false;
-    }
-    // The automatic derivative failed: this function is differenced from now on.
-    f.automaticDerivatives = false;
-    gradient.assign(static_cast<size_t>(n), 0.0);
+    return differenced();
   }
   if (!EvalReal(index, x, value)) return false;
   return FiniteDifferences(index, x, value, gradient, step);

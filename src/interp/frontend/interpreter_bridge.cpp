@@ -35,6 +35,11 @@
 
 namespace interp {
 
+// The code of the engines' relative derivative step among the solve's double options.
+constexpr int32_t kEngineStepOption = 9;
+// The result "All variables must have both upper and lower bounds."
+constexpr int32_t kBoundsNeededResult = 18;
+
 // The build's side of the host: the status line through the spreadsheet's status bar, and the
 // break key polled while the model is read and parsed (a user break then stops the build).
 class BridgeBuildHost : public BuildHost {
@@ -77,6 +82,13 @@ struct InterpreterBridge::Model {
   std::vector<double> point;
   SolveContext* solve = nullptr;
   bool built = false;
+  // The relative step of the differences that serve a row with no exact derivative: the one the
+  // engines take through the cells.
+  double DifferenceStep() const {
+    double step = 1e-6;
+    HostGetDoubleOption(solve, &step, kEngineStepOption);
+    return step > 0 ? step : 1e-6;
+  }
   // The transformation, when the build asked for it (owned by the parser), and the problem's own
   // sizes: the variables and rows it adds follow them in the tables.
   BigMTransform* transform = nullptr;
@@ -172,6 +184,14 @@ void StoreFirstError(SolveContext& c, const InterpreterContext& context, const H
   const size_t n = std::min(text.size(), std::size(record->cell) - 1);
   std::copy_n(text.data(), n, record->cell);
   record->cell[n] = L'\0';
+  // A function is named only for an error it caused or an error value it gave in its stead.
+  const bool aboutFunction = context.firstErrorCode == kInterpUnknownFunction ||
+                             context.firstErrorCode == kInterpVbaProjectDenied ||
+                             context.firstErrorCode == kInterpErrorValueReturned;
+  const std::wstring& function = aboutFunction ? context.firstErrorFunction : std::wstring();
+  const size_t k = std::min(function.size(), std::size(record->function) - 1);
+  for (size_t i = 0; i < k; ++i) record->function[i] = static_cast<wchar_t>(std::towupper(function[i]));
+  record->function[k] = L'\0';
 }
 
 // The variable blocks in the table, in the engines' numbering (the spreadsheet's areas, each row by
@@ -444,15 +464,26 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     return 12;
   }
   // The added variables' bounds and the big-M terms, from the values the constructs can take.
+  // Where a term cannot be sized from the bounds (free variables), the run stops asking for bounds
+  // rather than take a big M that lets the engines go anywhere.
   if (model.transform && model.addedVariables() > 0) {
-    model.transform->SizeBigM(*model.evaluator);
+    const bool sized = model.transform->SizeBigM(*model.evaluator);
     ResetFirstError(&model.context);
+    if (!sized) return kBoundsNeededResult;
   }
   // Then the rows at the start point; an added variable starts at 0, or its bound nearest to 0.
   const int32_t total = model.variables.count();
   model.point.assign(static_cast<size_t>(total), 0.0);
   model.dense.assign(static_cast<size_t>(total), 0.0);
   if (!GetInitialValues(c, model.point.data())) return 13;
+  // The engines start from the cells' values placed inside the bounds, so the model is first
+  // evaluated there: a start outside a bound that keeps a formula in its domain (LN(A1) with
+  // A1 >= 0.1 from A1 = -1) is no error of the model.
+  for (int32_t j = 0; j < n; ++j) {
+    const VariableRecord& v = model.variables[j + 1];
+    double& x = model.point[static_cast<size_t>(j)];
+    if (v.lower <= v.upper) x = std::max(v.lower, std::min(x, v.upper));
+  }
   for (int32_t j = n; j < total; ++j)
     model.point[static_cast<size_t>(j)] = std::max(model.variables[j + 1].lower, std::min(0.0, model.variables[j + 1].upper));
   model.start.assign(model.point.begin() + n, model.point.end());
@@ -868,7 +899,7 @@ int32_t InterpreterBridge::EvalObjectiveGradient(const double* x, double* f, dou
   double value = 0;
   if (gradient) {
     std::vector<double> g;
-    if (!model.evaluator->Gradient(o, model.point, value, g)) return 0;
+    if (!model.evaluator->Gradient(o, model.point, value, g, model.DifferenceStep())) return 0;
     const std::vector<int32_t>& columns = model.Columns(o);
     for (size_t k = 0; k < columns.size() && k < g.size(); ++k) gradient[columns[k]] = g[k] * factor;
   } else if (!model.evaluator->EvalReal(o, model.point, value)) {
@@ -916,7 +947,7 @@ int32_t JacobianEntries(InterpreterBridge::Model& model, const double* x, int32_
       if ((flags & kJacobianNonlinearOnly) && fc == 1) continue;
     }
     double value = 0;
-    if (!model.evaluator->Gradient(i, model.point, value, gradient)) return 0;
+    if (!model.evaluator->Gradient(i, model.point, value, gradient, model.DifferenceStep())) return 0;
     // Scattered over the variables (a sparse gradient has an entry per listed variable), and
     // cleared again before the next row.
     const std::vector<int32_t>& columns = model.Columns(i);

@@ -1,0 +1,223 @@
+#!/usr/bin/python3
+"""Workbooks read on the interpreter road (solver_int 1, solver_mda 1, solver_dia 2) through xlhost:
+each model here reaches the recalculation road's (solver_int 2) result and optimum, or, where the
+interpreter cannot compute what the spreadsheet computes, stops with a message naming the cell and
+leaves every cell as it was.
+
+    test_interpreter_workbooks_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
+"""
+import os
+import re
+import sys
+import unittest
+import zipfile
+
+from xlhost_road import RoadCase, write_book
+
+INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "2")]
+RECALCULATION = [("solver_int", "2"), ("solver_mda", "1"), ("solver_dia", "1")]
+
+
+def model_names(objective, variables, constraints, *, typ=1, eng=2, lin=1, neg=1, extra=()):
+    """The hidden names of a model on the first sheet: constraints [(lhs, relation, rhs)]."""
+    names = [("solver_adj", variables), ("solver_opt", objective), ("solver_typ", str(typ)),
+             ("solver_eng", str(eng)), ("solver_lin", str(lin)), ("solver_neg", str(neg)),
+             ("solver_num", str(len(constraints)))]
+    for k, (lhs, rel, rhs) in enumerate(constraints, 1):
+        names += [(f"solver_lhs{k}", lhs), (f"solver_rel{k}", str(rel)), (f"solver_rhs{k}", str(rhs))]
+    return names + list(extra)
+
+# Worksheet functions fed by a variable: min (F(A1) - F(B1))^2 over lo <= A1 <= hi, with F strictly
+# monotone there and B1 a constant, so the optimum is A1 = B1 whatever F computes. Many of these
+# have no exact derivative in the interpreter; those are differenced for their row alone.
+SWEEP = [
+    ("NORMSDIST({x})", -2, 2), ("NORMSINV({x})", 0.1, 0.9), ("NORMDIST({x},1,2,TRUE)", -2, 3),
+    ("NORMINV({x},1,2)", 0.1, 0.9), ("LOGNORMDIST({x},0,1)", 0.5, 3), ("LOGINV({x},0,1)", 0.1, 0.9),
+    ("GAMMADIST({x},2,1.5,TRUE)", 0.5, 5), ("GAMMAINV({x},2,1.5)", 0.1, 0.9), ("GAMMALN({x})", 2, 6),
+    ("BETADIST({x},2,3)", 0.1, 0.9), ("BETAINV({x},2,3)", 0.1, 0.9), ("TDIST({x},5,1)", 0.5, 3),
+    ("TINV({x},5)", 0.1, 0.9), ("CHIDIST({x},4)", 1, 8), ("CHIINV({x},4)", 0.1, 0.9),
+    ("FDIST({x},3,7)", 0.5, 4), ("FINV({x},3,7)", 0.1, 0.9), ("EXPONDIST({x},2,TRUE)", 0.1, 2),
+    ("WEIBULL({x},2,1.5,TRUE)", 0.2, 3), ("BINOMDIST(3,10,{x},TRUE)", 0.1, 0.7), ("POISSON(3,{x},TRUE)", 1, 6),
+    ("CONFIDENCE({x},2,50)", 0.05, 0.5), ("ERF({x})", 0.1, 1.5), ("ERFC({x})", 0.1, 1.5),
+    ("BESSELJ({x},1)", 0.2, 1.5), ("BESSELY({x},1)", 0.5, 1.8), ("BESSELI({x},1)", 0.2, 2),
+    ("BESSELK({x},1)", 0.3, 2), ("RATE(36,-{x},10000)", 300, 400),
+    ("YIELD(DATE(2008,2,15),DATE(2017,11,15),0.0575,{x},100,2)", 90, 105),
+    ("PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,{x},100,2)", 0.03, 0.08),
+    ('CONVERT({x},"lbm","kg")', 1, 5), ("MEDIAN({x},1,5)", 1.5, 4.5), ("STDEV({x},1,2)", 2.5, 6),
+    ("VAR({x},1,2)", 2.5, 6), ("DEVSQ({x},1,2)", 2.5, 6), ("GEOMEAN({x},2,4)", 1, 6),
+    ("HARMEAN({x},2,4)", 1, 6), ("FISHER({x})", -0.8, 0.8), ("FISHERINV({x})", -1, 1),
+    ("STANDARDIZE({x},1,2)", -2, 3), ("PV(0.05,10,-{x})", 10, 100), ("FV(0.05,10,-{x})", 10, 100),
+    ("PMT({x},36,-10000)", 0.001, 0.05), ("NPER({x},-100,1000)", 0.01, 0.08), ("NPV({x},100,200,300)", 0.01, 0.2),
+    ("EFFECT({x},4)", 0.01, 0.2), ("NOMINAL({x},4)", 0.01, 0.2), ("SYD({x},100,5,1)", 200, 900),
+    ("SINH({x})", -1, 2), ("COSH({x})", 0.2, 2), ("TANH({x})", -1, 1), ("ASINH({x})", -1, 2),
+    ("ACOSH({x})", 1.2, 3), ("ATANH({x})", -0.8, 0.8), ("ASIN({x})", -0.8, 0.8), ("ACOS({x})", -0.8, 0.8),
+    ("ATAN2(1,{x})", -2, 2), ("LOG({x},3)", 0.5, 5), ("POWER({x},2.5)", 0.5, 3), ("SUMSQ({x},1)", 0.5, 3),
+]
+
+
+def with_options(path, out, options):
+    """A copy of a workbook with hidden names of its first sheet set (added or replaced)."""
+    with zipfile.ZipFile(path) as z:
+        parts = {n: z.read(n) for n in z.namelist()}
+    xml = parts["xl/workbook.xml"].decode("utf-8")
+    for name, value in options:
+        xml = re.sub(f'<definedName name="{name}" localSheetId="0"[^>]*>[^<]*</definedName>', "", xml)
+        entry = f'<definedName name="{name}" localSheetId="0" hidden="1">{value}</definedName>'
+        xml = xml.replace("</definedNames>", entry + "</definedNames>", 1)
+    parts["xl/workbook.xml"] = xml.encode("utf-8")
+    with zipfile.ZipFile(out, "w") as z:
+        for n, data in parts.items():
+            z.writestr(n, data)
+    return out
+
+
+class WorkbooksRoad(RoadCase):
+    def setUp(self):
+        super().setUp()
+        self.register()
+
+    def book(self, sheets, names, sheet_names=(), workbook_names=(), name="model.xlsx"):
+        """A workbook with the model's names on the first sheet, other sheet-level names
+        [(name, sheetIndex, refersTo)] and workbook-level names [(name, refersTo)]."""
+        path = os.path.join(self.folder.name, name)
+        write_book(path, sheets, [(n, 0, v) for n, v in names] + list(sheet_names), workbook_names)
+        return path
+
+    def solve(self, book, options, *more):
+        road = with_options(book, os.path.join(self.folder.name, "road.xlsx"), options)
+        rc, out, err = self.run_xlhost("solve", road, "--quiet", *more)
+        self.assertEqual(rc, 0, err)
+        result, values = self.solved(out)
+        return result, values, out
+
+    def assertSameSolution(self, book, places=6, results=None):
+        """Both roads' (result, values); results: the (interpreter, recalculation) pairs allowed
+        when the result codes may differ (GRG stopping one step short on differences)."""
+        cells_result, cells, cells_out = self.solve(book, RECALCULATION)
+        interp_result, interp, interp_out = self.solve(book, INTERPRETER)
+        if results:
+            self.assertIn((interp_result, cells_result), results, interp_out + cells_out)
+        else:
+            self.assertEqual(interp_result, cells_result, interp_out + cells_out)
+        self.assertEqual(sorted(interp), sorted(cells))
+        for cell, value in cells.items():
+            self.assertAlmostEqual(interp[cell], value, places=places, msg=f"{cell}\n{interp_out}\n{cells_out}")
+        return cells_result, cells
+
+    def test_sheet_level_names_are_read_from_the_formula_sheet(self):
+        # cap is 20 for the workbook and 10 on Sheet2; own exists on Sheet2 alone. Sheet2's
+        # constraint 3 A1 <= cap reads 10, Sheet1's A2 <= cap reads 20: max A1 + A2 is 10/3 + 20.
+        sheets = [("Sheet1", {"A1": 1, "A2": 1, "B1": "=A2", "B2": "=cap", "C1": "=A1+A2"}),
+                  ("Sheet2", {"B1": "=Sheet1!A1*own", "B2": "=cap"})]
+        names = model_names("Sheet1!$C$1", "Sheet1!$A$1:$A$2",
+                            [("Sheet2!$B$1", 1, "Sheet2!$B$2"), ("Sheet1!$B$1", 1, "Sheet1!$B$2")])
+        book = self.book(sheets, names, sheet_names=[("cap", 1, "10"), ("own", 1, "3")],
+                         workbook_names=[("cap", "20")])
+        result, cells = self.assertSameSolution(book)
+        self.assertEqual(result, 0)
+        self.assertAlmostEqual(cells["Sheet1!$C$1"], 10 / 3 + 20, places=6)
+
+    def test_functions_fed_by_a_variable_reach_the_same_optimum(self):
+        for formula, lo, hi in SWEEP:
+            with self.subTest(formula):
+                start, target = lo + 0.25 * (hi - lo), lo + 0.7 * (hi - lo)
+                f = lambda cell: formula.replace("{x}", cell)
+                sheets = [("Sheet1", {"A1": start, "B1": target, "C1": f"=({f('A1')}-{f('B1')})^2"})]
+                names = model_names("Sheet1!$C$1", "Sheet1!$A$1", [("Sheet1!$A$1", 3, lo), ("Sheet1!$A$1", 1, hi)],
+                                    typ=2, eng=1, lin=2, neg=2)
+                interp_result, interp, out = self.solve(self.book(sheets, names), INTERPRETER)
+                cells_result, cells, cells_out = self.solve(self.book(sheets, names), RECALCULATION)
+                self.assertIn(interp_result, (0, 1, 2), out)
+                self.assertIn(cells_result, (0, 1, 2), cells_out)
+                self.assertAlmostEqual(interp["Sheet1!$A$1"], target, delta=1e-3 * (hi - lo), msg=out)
+                self.assertAlmostEqual(cells["Sheet1!$A$1"], target, delta=1e-3 * (hi - lo), msg=cells_out)
+
+    def test_functions_the_interpreter_lacks_are_computed_by_the_spreadsheet(self):
+        # NORM.S.DIST fed by a variable: min (NORM.S.DIST(A1) - 0.8)^2 gives A1 = NORMSINV(0.8).
+        sheets = [("Sheet1", {"A1": 0, "C1": "=(NORM.S.DIST(A1,TRUE)-0.8)^2"})]
+        names = model_names("Sheet1!$C$1", "Sheet1!$A$1", [("Sheet1!$A$1", 3, -3), ("Sheet1!$A$1", 1, 3)],
+                            typ=2, eng=1, lin=2, neg=2)
+        result, cells = self.assertSameSolution(self.book(sheets, names), 5, {(0, 0), (0, 2), (2, 0), (2, 2)})
+        self.assertAlmostEqual(cells["Sheet1!$A$1"], 0.8416212335729143, places=4)
+        # STDEV.S over a range holding the variable: the sample variance of (x, 1, 2) is
+        # (x^2 - 3x + 3) / 3, which is 4 at x = 1.5 + sqrt(11.25).
+        sheets = [("Sheet1", {"A1": 3, "A2": 1, "A3": 2, "C1": "=(STDEV.S(A1:A3)-2)^2"})]
+        names = model_names("Sheet1!$C$1", "Sheet1!$A$1", [("Sheet1!$A$1", 3, 2), ("Sheet1!$A$1", 1, 10)],
+                            typ=2, eng=1, lin=2, neg=2)
+        result, cells = self.assertSameSolution(self.book(sheets, names), 4, {(0, 0), (0, 2), (2, 0), (2, 2)})
+        self.assertAlmostEqual(cells["Sheet1!$A$1"], 1.5 + 11.25 ** 0.5, places=3)
+        # Linear: max 1 A1 + 2 A2 through XOR and CEILING.MATH, A1 + A2 <= MAXIFS(...) = 7, A1 <= 4.
+        sheets = [("Sheet1", {"A1": 0, "A2": 0, "B1": 1, "B2": 0, "B3": 1.2, "B4": 3, "B5": 7, "B6": 9,
+                              "C4": 1, "C5": 2, "C6": 0,
+                              "D1": "=A1*XOR(B1>0,B2>0)+A2*CEILING.MATH(B3)", "D2": "=A1+A2",
+                              "D3": '=MAXIFS(B4:B6,C4:C6,">0")+0*A1'})]
+        names = model_names("Sheet1!$D$1", "Sheet1!$A$1:$A$2",
+                            [("Sheet1!$D$2", 1, "Sheet1!$D$3"), ("Sheet1!$A$1", 1, 4)])
+        result, cells = self.assertSameSolution(self.book(sheets, names))
+        self.assertEqual(result, 0)
+        self.assertAlmostEqual(cells["Sheet1!$D$1"], 14, places=6)
+
+    def test_unknown_and_refused_functions_are_error_values_of_their_cells(self):
+        # An unknown name is #NAME? and INDIRECT of a text naming nothing #REF!, in the cell: IFERROR
+        # and ISERROR read them there and the model solves (max A1 <= 5 plus 7 and 0).
+        cells = {"A1": 1, "B1": "=IFERROR(NOSUCHFUNCTION(1),7)", "B2": '=IFERROR(INDIRECT("nowhere"),0)',
+                 "B3": "=0*ISERROR(INFO(\"osversion\"))", "C1": "=A1+B1+B2+B3"}
+        names = model_names("Sheet1!$C$1", "Sheet1!$A$1", [("Sheet1!$A$1", 1, 5)])
+        result, values = self.assertSameSolution(self.book([("Sheet1", cells)], names))
+        self.assertEqual(result, 0)
+        self.assertAlmostEqual(values["Sheet1!$C$1"], 12, places=6)
+        # Where such a value reaches the model, the build stops naming the cell and the function.
+        cells = dict(cells, C1="=A1+NOSUCHFUNCTION(A1)")
+        road = with_options(self.book([("Sheet1", cells)], names), os.path.join(self.folder.name, "road.xlsx"),
+                            INTERPRETER)
+        rc, out, err = self.run_xlhost("solve", road, "--quiet")
+        self.assertEqual(rc, 0, err)
+        self.assertTrue(out.startswith("Result 12\t"), out)
+        self.assertIn("NOSUCHFUNCTION at cell $C$1", out)
+        self.assertIn("Variable\tSheet1!$A$1\t1\n", out)
+
+    def test_a_start_point_outside_a_bound_is_no_error_of_the_model(self):
+        # min (LN(A1) - 1)^2 with A1 >= 0.1 from A1 = -1: LN(-1) is an error only at the start
+        # point the engines never evaluate; both roads reach A1 = e.
+        sheets = [("Sheet1", {"A1": -1, "B1": "=(LN(A1)-1)^2"})]
+        names = model_names("Sheet1!$B$1", "Sheet1!$A$1", [("Sheet1!$A$1", 3, 0.1), ("Sheet1!$A$1", 1, 10)],
+                            typ=2, eng=1, lin=2, neg=2)
+        result, cells = self.assertSameSolution(self.book(sheets, names), 4, {(0, 0), (0, 2), (2, 0), (2, 2)})
+        self.assertAlmostEqual(cells["Sheet1!$A$1"], 2.718281828459045, places=4)
+
+    def test_a_transformed_model_with_free_variables_asks_for_bounds(self):
+        # min MAX(A1 - A2, A2 - A1) with free A1, A2: no M can be sized, so the run stops with 18
+        # before any engine runs and the cells keep their values.
+        sheets = [("Sheet1", {"A1": 1, "A2": 4, "B1": "=MAX(A1-A2,A2-A1)", "B2": "=A1+A2"})]
+        names = model_names("Sheet1!$B$1", "Sheet1!$A$1:$A$2", [("Sheet1!$B$2", 3, 1)], typ=2, neg=2,
+                            extra=[("solver_ntr", "1")])
+        result, values, out = self.solve(self.book(sheets, names), INTERPRETER)
+        self.assertEqual(result, 18, out)
+        self.assertIn("bounds", out)
+        self.assertEqual(values["Sheet1!$A$1"], 1)
+        self.assertEqual(values["Sheet1!$A$2"], 4)
+
+    def test_a_run_without_a_solution_leaves_the_cells_as_they_were(self):
+        # max A1 + A2 with A1 - A2 >= 5 and ABS(A1 - A2) <= 1 for the simplex engine: the linearity
+        # check refuses the model (7) after the engine moved; the cells keep the start (1, 1).
+        sheets = [("Sheet1", {"A1": 1, "A2": 1, "B1": "=A1+A2", "B2": "=A1-A2", "B3": "=ABS(A1-A2)"})]
+        names = model_names("Sheet1!$B$1", "Sheet1!$A$1:$A$2",
+                            [("Sheet1!$B$2", 3, 5), ("Sheet1!$B$3", 1, 1), ("Sheet1!$A$1:$A$2", 1, 10)])
+        result, values, out = self.solve(self.book(sheets, names), INTERPRETER)
+        self.assertEqual(result, 7, out)
+        self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (1, 1), out)
+
+    def test_a_formula_the_spreadsheet_cannot_read_is_named_by_its_cell(self):
+        sheets = [("Sheet1", {"A1": 1, "A2": 1, "B1": "=A1+A2", "B2": "=SUM(A1"})]
+        names = model_names("Sheet1!$B$1", "Sheet1!$A$1:$A$2", [("Sheet1!$B$2", 1, 5), ("Sheet1!$A$1:$A$2", 1, 10)])
+        result, values, out = self.solve(self.book(sheets, names), INTERPRETER)
+        self.assertEqual(result, 12, out)
+        self.assertIn("Invalid expression at cell $B$2.", out)
+        self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (1, 1), out)
+
+
+if __name__ == "__main__":
+    XLHOST, EXAMPLES, ADDIN = sys.argv[1:4]
+    RoadCase.xlhost, RoadCase.addin = XLHOST, ADDIN
+    del sys.argv[1:4]
+    unittest.main()
