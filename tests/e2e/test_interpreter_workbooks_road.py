@@ -71,6 +71,34 @@ def with_options(path, out, options):
     return out
 
 
+def with_table(path, name, ref, columns):
+    """The workbook file with a table (name, its area on the first sheet, its column names) added."""
+    with zipfile.ZipFile(path) as z:
+        parts = {n: z.read(n) for n in z.namelist()}
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    parts["xl/tables/table1.xml"] = (
+        f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><table xmlns="{main}" id="1" name="{name}" '
+        f'displayName="{name}" ref="{ref}"><autoFilter ref="{ref}"/><tableColumns count="{len(columns)}">'
+        + "".join(f'<tableColumn id="{k}" name="{c}"/>' for k, c in enumerate(columns, 1))
+        + '</tableColumns></table>').encode("utf-8")
+    parts["xl/worksheets/_rels/sheet1.xml.rels"] = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{rel}/table" Target="../tables/table1.xml"/></Relationships>').encode("utf-8")
+    sheet = parts["xl/worksheets/sheet1.xml"].decode("utf-8")
+    sheet = sheet.replace(f'<worksheet xmlns="{main}">', f'<worksheet xmlns="{main}" xmlns:r="{rel}">', 1)
+    sheet = sheet.replace("</sheetData>", '</sheetData><tableParts count="1"><tablePart r:id="rId1"/></tableParts>', 1)
+    parts["xl/worksheets/sheet1.xml"] = sheet.encode("utf-8")
+    types = parts["[Content_Types].xml"].decode("utf-8").replace(
+        "</Types>", '<Override PartName="/xl/tables/table1.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/></Types>', 1)
+    parts["[Content_Types].xml"] = types.encode("utf-8")
+    with zipfile.ZipFile(path, "w") as z:
+        for n, data in parts.items():
+            z.writestr(n, data)
+    return path
+
+
 class WorkbooksRoad(RoadCase):
     def setUp(self):
         super().setUp()
@@ -214,6 +242,20 @@ class WorkbooksRoad(RoadCase):
         self.assertEqual(result, 12, out)
         self.assertIn("Invalid expression at cell $B$2.", out)
         self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (1, 1), out)
+
+    def test_a_table_reference_reads_the_table_s_column(self):
+        # max SUMPRODUCT(Items[Cost], A1:A3) with A1 + A2 + A3 <= 10 and each at most 4: the costs
+        # 3, 5 and 2 give 4 * 5 + 4 * 3 + 2 * 2 = 36.
+        sheets = [("Sheet1", {"A1": 0, "A2": 0, "A3": 0, "D1": "Name", "E1": "Cost", "D2": "a", "E2": 3,
+                              "D3": "b", "E3": 5, "D4": "c", "E4": 2,
+                              "B1": "=SUMPRODUCT(Items[Cost],A1:A3)", "B2": "=SUM(A1:A3)"})]
+        names = model_names("Sheet1!$B$1", "Sheet1!$A$1:$A$3", [("Sheet1!$B$2", 1, 10), ("Sheet1!$A$1:$A$3", 1, 4)])
+        book = with_table(self.book(sheets, names), "Items", "D1:E4", ["Name", "Cost"])
+        rc, out, err = self.run_xlhost("eval", book, "SUM(Items[Cost])")
+        self.assertEqual((rc, out.strip()), (0, "10"), err)
+        result, cells = self.assertSameSolution(book)
+        self.assertEqual(result, 0)
+        self.assertAlmostEqual(cells["Sheet1!$B$1"], 36, places=6)
 
 
 if __name__ == "__main__":

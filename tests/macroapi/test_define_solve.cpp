@@ -205,6 +205,31 @@ TEST_F(DefineSolve, ASolveRestoresCalculationAndScreenUpdating) {
   }
 }
 
+// The spreadsheet refuses the first write of the variable cells: the point the engine reports is
+// not in the cells, so the solve answers 9 (an error in the model), on either road.
+TEST_F(DefineSolve, ARefusedFirstCellWriteAnswersNineOnBothRoads) {
+  struct Road {
+    const char* what;
+    const wchar_t *interpreter, *mode, *diagnosis;
+  };
+  for (const Road& road : {Road{"recalculation", L"=2", L"=1", L"=1"}, Road{"interpreter", L"=1", L"=1", L"=2"}}) {
+    DefineProductMix();
+    Name(L"solver_int", road.interpreter);
+    Name(L"solver_mda", road.mode);
+    Name(L"solver_dia", road.diagnosis);
+    for (int j = 0; j < 3; ++j) excel.CoreSheet(L"Sheet1").SetValue(3, 1 + j, sheet::Value::Num(10));
+    sheet::capi::ArmCallFault({xlSet, 1, xlretFailed});
+    {
+      Result r(Solve(VBool(true)));
+      sheet::capi::DisarmCallFault();
+      EXPECT_TRUE(sheet::capi::CallFaultFired()) << road.what;
+      ASSERT_EQ(r->vt, VT_INT) << road.what;
+      EXPECT_EQ(r->intVal, 9) << road.what;
+    }
+    Finish({{1, V(2)}});
+  }
+}
+
 // The spreadsheet refuses one C API call in the middle of a macro's solve (a cell read or write, at
 // several points of the solve). Whatever the solve answers, calculation and screen updating are as
 // the macro left them, the finish exports still answer, and the next solve is sound again (the

@@ -343,16 +343,25 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     return nullptr;
   }
   const std::wstring qualified = QualifiedText(static_cast<uint8_t>(sheetIndex), RequotedReference(text));
-  XlValuePtr given = NewXlText(qualified), a1 = NewXlBool(true);
-  ExcelAnswer ref;
-  if (given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef) {
-    const std::span<const XLREF12> areas = XlAreas(ref.value());
+  auto readReference = [&](const XLOPER12& reference) -> CellNode* {
+    const std::span<const XLREF12> areas = XlAreas(reference);
     if (areas.size() != 1) {
       RecordError(context_, kInterpMultiArea, {}, at);
       return nullptr;
     }
     const XLREF12& a = areas.front();
-    return ReadArea(ref.value().val.mref.idSheet, a.rwFirst, a.colFirst, a.rwLast, a.colLast);
+    return ReadArea(reference.val.mref.idSheet, a.rwFirst, a.colFirst, a.rwLast, a.colLast);
+  };
+  XlValuePtr given = NewXlText(qualified), a1 = NewXlBool(true);
+  ExcelAnswer ref;
+  if (given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef)
+    return readReference(ref.value());
+  // A table reference (Items[Cost]): the spreadsheet tells the area it names, which is then read
+  // like any other.
+  if (text.find(L'[') != std::wstring_view::npos) {
+    XlValuePtr table = NewXlText(text);
+    ExcelAnswer area;
+    if (table && area(xlfEvaluate | xlIntl, table.get()) && area.type() == xltypeRef) return readReference(area.value());
   }
   // A defined name, as the formula's own sheet sees it: that sheet's name of this name first, else
   // the workbook's. Its refers-to formula, read in A1 form, and its value. The node is keyed by the
