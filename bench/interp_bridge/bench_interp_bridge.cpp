@@ -12,6 +12,14 @@
 //    Measured here (release, loaded machine): n = 4: 12.0 ms and 146 evaluations through the cells
 //    against 2.5 ms, 121 evaluations and 25 Jacobians on the interpreter road; n = 10: 16.1 ms, 298
 //    against 5.0 ms, 237 and 55.
+//  - GrgSolve/quadratic_<road>/200: the same solve of a dense convex quadratic of 200 variables
+//    (every pair coupled through the square of their sum).
+//    Measured here (release, machine loaded by eight builds): Rosenbrock n = 100: 7.6 s and 2298
+//    evaluations through the cells against 0.27 s, 1875 evaluations and 424 Jacobians on the
+//    interpreter road (both result 1, objectives 0.034 and 0.023); n = 200: 1.2 s, 81 against
+//    50 ms, 65 and 16 (both stop at 195.25 with result 1, the engine's convergence test on the
+//    long first steps); quadratic n = 200: 88 ms, 34 evaluations, result 2 against 3.2 ms, 16
+//    evaluations, 3 Jacobians, result 0, both at 0.0225.
 // Since SUM, PRODUCT, SUMSQ and SUMPRODUCT compute ranges of plain numbers on doubles and plain
 // scalars copy directly, measured against the build before them, the two binaries run in turn on
 // the same loaded machine (release, ns per term of Evaluate/interpreter, before -> after): n = 10
@@ -119,13 +127,42 @@ void RosenbrockModel(solvetest::SolveWorkbook& wb, int n, bool interpreter) {
   wb.Name(L"solver_itr", L"=10000");
 }
 
-void GrgSolve(benchmark::State& state, bool interpreter) {
+// A dense convex quadratic in n variables for GRG: min sum (x[j] - c[j])^2 + (sum x)^2 / n with
+// sum x <= n, every pair of variables coupled through the square of the sum.
+void DenseQuadraticModel(solvetest::SolveWorkbook& wb, int n, bool interpreter) {
+  sheet::Sheet& s = wb.sheet();
+  for (int j = 0; j < n; ++j) {
+    s.SetValue(0, j, sheet::Value::Num(0));
+    s.SetValue(3, j, sheet::Value::Num(double((j * 7) % 11) - 5));
+  }
+  const std::wstring last = sheet::ColumnName(n - 1);
+  const std::wstring x = L"A1:" + last + L"1", c = L"A4:" + last + L"4";
+  s.SetFormula(1, 0, L"=SUMPRODUCT((" + x + L"-" + c + L")^2)+SUM(" + x + L")^2/" + std::to_wstring(n));
+  s.SetFormula(2, 0, L"=SUM(" + x + L")");
+  wb.Name(L"solver_adj", L"=Model!$A$1:$" + last + L"$1");
+  wb.Name(L"solver_opt", L"=Model!$A$2");
+  wb.Name(L"solver_typ", L"=2");
+  wb.Name(L"solver_eng", L"=1");
+  wb.Name(L"solver_neg", L"=2");
+  wb.Name(L"solver_num", L"=1");
+  wb.Name(L"solver_lhs1", L"=Model!$A$3");
+  wb.Name(L"solver_rel1", L"=1");
+  wb.Name(L"solver_rhs1", L"=" + std::to_wstring(n));
+  wb.Name(L"solver_int", interpreter ? L"=1" : L"=2");
+  wb.Name(L"solver_mda", L"=1");
+  wb.Name(L"solver_dia", interpreter ? L"=2" : L"=1");
+  wb.Name(L"solver_itr", L"=10000");
+}
+
+using ModelWriter = void (*)(solvetest::SolveWorkbook&, int, bool);
+
+void GrgSolve(benchmark::State& state, bool interpreter, ModelWriter writeModel) {
   const int n = static_cast<int>(state.range(0));
   double evaluations = 0, jacobians = 0, objective = 0, result = 0;
   for (auto _ : state) {
     state.PauseTiming();
     solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
-    RosenbrockModel(wb, n, interpreter);
+    writeModel(wb, n, interpreter);
     wb.engine().SetPauseAnswer(-1);
     state.ResumeTiming();
     result = wb.engine().RunInExcel(0);
@@ -145,7 +182,13 @@ void GrgSolve(benchmark::State& state, bool interpreter) {
 
 BENCHMARK_CAPTURE(Evaluate, cells, false)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Evaluate, interpreter, true)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(GrgSolve, cells, false)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(GrgSolve, interpreter, true)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GrgSolve, cells, false, RosenbrockModel)
+    ->Arg(4)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GrgSolve, interpreter, true, RosenbrockModel)
+    ->Arg(4)->Arg(10)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GrgSolve, quadratic_cells, false, DenseQuadraticModel)
+    ->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(GrgSolve, quadratic_interpreter, true, DenseQuadraticModel)
+    ->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

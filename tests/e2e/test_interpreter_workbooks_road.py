@@ -99,6 +99,41 @@ def with_table(path, name, ref, columns):
     return path
 
 
+def with_external_book(path, target, sheet, values):
+    """The workbook file with a link to another workbook (file name target) whose sheet's values
+    {cell: number} the file keeps; formulas refer to it as [1]sheet!cell."""
+    with zipfile.ZipFile(path) as z:
+        parts = {n: z.read(n) for n in z.namelist()}
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    rels = "http://schemas.openxmlformats.org/package/2006/relationships"
+    cells = "".join(f'<cell r="{c}"><v>{v}</v></cell>' for c, v in values.items())
+    parts["xl/externalLinks/externalLink1.xml"] = (
+        f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><externalLink xmlns="{main}" xmlns:r="{rel}">'
+        f'<externalBook r:id="rId1"><sheetNames><sheetName val="{sheet}"/></sheetNames><sheetDataSet>'
+        f'<sheetData sheetId="0"><row r="1">{cells}</row></sheetData></sheetDataSet></externalBook></externalLink>'
+    ).encode("utf-8")
+    parts["xl/externalLinks/_rels/externalLink1.xml.rels"] = (
+        f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="{rels}">'
+        f'<Relationship Id="rId1" Type="{rel}/externalLinkPath" Target="{target}" TargetMode="External"/>'
+        '</Relationships>').encode("utf-8")
+    book = parts["xl/workbook.xml"].decode("utf-8")
+    book = book.replace("</sheets>", '</sheets><externalReferences><externalReference r:id="rIdLink"/></externalReferences>', 1)
+    parts["xl/workbook.xml"] = book.encode("utf-8")
+    links = parts["xl/_rels/workbook.xml.rels"].decode("utf-8").replace(
+        "</Relationships>", f'<Relationship Id="rIdLink" Type="{rel}/externalLink" '
+        'Target="externalLinks/externalLink1.xml"/></Relationships>', 1)
+    parts["xl/_rels/workbook.xml.rels"] = links.encode("utf-8")
+    types = parts["[Content_Types].xml"].decode("utf-8").replace(
+        "</Types>", '<Override PartName="/xl/externalLinks/externalLink1.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml"/></Types>', 1)
+    parts["[Content_Types].xml"] = types.encode("utf-8")
+    with zipfile.ZipFile(path, "w") as z:
+        for n, data in parts.items():
+            z.writestr(n, data)
+    return path
+
+
 class WorkbooksRoad(RoadCase):
     def setUp(self):
         super().setUp()
@@ -256,6 +291,15 @@ class WorkbooksRoad(RoadCase):
         result, cells = self.assertSameSolution(book)
         self.assertEqual(result, 0)
         self.assertAlmostEqual(cells["Sheet1!$B$1"], 36, places=6)
+
+    def test_another_workbook_s_cells_are_constants_of_the_model(self):
+        # max 3 A1 + 5 A2 with the prices kept from Other.xlsx, A1 + A2 <= 4 and A1 <= 3: 20.
+        sheets = [("Sheet1", {"A1": 0, "A2": 0, "B1": "=[1]Prices!A1*A1+[1]Prices!B1*A2", "B2": "=A1+A2"})]
+        names = model_names("Sheet1!$B$1", "Sheet1!$A$1:$A$2", [("Sheet1!$B$2", 1, 4), ("Sheet1!$A$1", 1, 3)])
+        book = with_external_book(self.book(sheets, names), "Other.xlsx", "Prices", {"A1": 3, "B1": 5})
+        result, cells = self.assertSameSolution(book)
+        self.assertEqual(result, 0)
+        self.assertAlmostEqual(cells["Sheet1!$B$1"], 20, places=6)
 
 
 if __name__ == "__main__":

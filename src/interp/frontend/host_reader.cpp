@@ -338,7 +338,10 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     return nullptr;
   }
   if (IsExternalReference(text)) {
-    // Other workbooks are neither open nor opened here.
+    // The cells of another workbook are constants of the model: their values as the spreadsheet
+    // has them, from the open book or the link's saved values. A book it cannot read is opened
+    // here no more than there.
+    if (CellNode* node = ReadExternalNode(text)) return node;
     RecordError(context_, kInterpExternalWorkbook, text, at);
     return nullptr;
   }
@@ -401,6 +404,27 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
   }
   RecordError(context_, kInterpUndefinedIdentifier, text, at);
   return nullptr;
+}
+
+CellNode* HostWorkbookReader::ReadExternalNode(std::wstring_view text) {
+  const std::wstring key(text);
+  if (CellNode* node = nodes_->Find(key)) return node;
+  XlValuePtr given = NewXlText(RequotedReference(text));
+  ExcelAnswer answer;
+  if (!given || !answer(xlfEvaluate | xlIntl, given.get())) return nullptr;
+  ExcelAnswer coerced;
+  const XLOPER12* value = &answer.value();
+  if (answer.type() == xltypeRef || answer.type() == xltypeSRef) {
+    if (!coerced(xlCoerce, const_cast<XLOPER12*>(value))) return nullptr;
+    value = &coerced.value();
+  }
+  // An error in place of the whole reference means the spreadsheet could not read it.
+  if (XlBaseType(*value) == xltypeErr && value->val.err == xlerrRef) return nullptr;
+  CellNode* node = nodes_->FindOrAdd(key);
+  if (!node) return nullptr;
+  node->value.SetContext(context_);
+  if (!XlValueToTypedValue(*value, node->value)) return nullptr;
+  return node;
 }
 
 bool HostWorkbookReader::ReadFormulaTexts(const CellRange& range, std::vector<std::wstring>& texts) const {

@@ -61,6 +61,9 @@ class HostWorkbookReader : public WorkbookReader {
 
  private:
   CellNode* ReadCell(IDSHEET sheet, int32_t row, int32_t column);
+  // A reference to another workbook as a constant node keyed by its text; null when the
+  // spreadsheet cannot read it.
+  CellNode* ReadExternalNode(std::wstring_view text);
   // The node of the array formula a cell belongs to: one node over the formula's whole area,
   // holding its formula text and the values the spreadsheet shows; null with an error recorded.
   CellNode* ReadArrayNode(IDSHEET sheet, uint8_t number, int32_t row, int32_t column, int32_t& row1, int32_t& col1);
