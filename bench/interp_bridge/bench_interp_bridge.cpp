@@ -103,16 +103,9 @@ void Evaluate(benchmark::State& state, bool interpreter) {
   wb.engine().End();
 }
 
-void RosenbrockModel(solvetest::SolveWorkbook& wb, int n, bool interpreter) {
-  sheet::Sheet& s = wb.sheet();
-  for (int j = 0; j < n; ++j) s.SetValue(0, j, sheet::Value::Num(j % 2 == 0 ? -1.2 : 1.0));
-  std::wstring objective = L"=0";
-  for (int j = 0; j + 1 < n; ++j) {
-    const std::wstring a = Cell(0, j), b = Cell(0, j + 1);
-    objective += L"+100*(" + b + L"-" + a + L"^2)^2+(1-" + a + L")^2";
-  }
-  s.SetFormula(1, 0, objective);
-  s.SetFormula(2, 0, L"=SUM(A1:" + Cell(0, n - 1) + L")");
+// The model of a GRG solve: minimise A2 over A1 to the n-th column of row 1 with A3 <= n, on the
+// road asked for.
+void GrgModelNames(solvetest::SolveWorkbook& wb, int n, bool interpreter) {
   wb.Name(L"solver_adj", L"=Model!$A$1:$" + sheet::ColumnName(n - 1) + L"$1");
   wb.Name(L"solver_opt", L"=Model!$A$2");
   wb.Name(L"solver_typ", L"=2");
@@ -127,6 +120,19 @@ void RosenbrockModel(solvetest::SolveWorkbook& wb, int n, bool interpreter) {
   wb.Name(L"solver_itr", L"=10000");
 }
 
+void RosenbrockModel(solvetest::SolveWorkbook& wb, int n, bool interpreter) {
+  sheet::Sheet& s = wb.sheet();
+  for (int j = 0; j < n; ++j) s.SetValue(0, j, sheet::Value::Num(j % 2 == 0 ? -1.2 : 1.0));
+  std::wstring objective = L"=0";
+  for (int j = 0; j + 1 < n; ++j) {
+    const std::wstring a = Cell(0, j), b = Cell(0, j + 1);
+    objective += L"+100*(" + b + L"-" + a + L"^2)^2+(1-" + a + L")^2";
+  }
+  s.SetFormula(1, 0, objective);
+  s.SetFormula(2, 0, L"=SUM(A1:" + Cell(0, n - 1) + L")");
+  GrgModelNames(wb, n, interpreter);
+}
+
 // A dense convex quadratic in n variables for GRG: min sum (x[j] - c[j])^2 + (sum x)^2 / n with
 // sum x <= n, every pair of variables coupled through the square of the sum.
 void DenseQuadraticModel(solvetest::SolveWorkbook& wb, int n, bool interpreter) {
@@ -139,19 +145,8 @@ void DenseQuadraticModel(solvetest::SolveWorkbook& wb, int n, bool interpreter) 
   const std::wstring x = L"A1:" + last + L"1", c = L"A4:" + last + L"4";
   s.SetFormula(1, 0, L"=SUMPRODUCT((" + x + L"-" + c + L")^2)+SUM(" + x + L")^2/" + std::to_wstring(n));
   s.SetFormula(2, 0, L"=SUM(" + x + L")");
-  wb.Name(L"solver_adj", L"=Model!$A$1:$" + last + L"$1");
-  wb.Name(L"solver_opt", L"=Model!$A$2");
-  wb.Name(L"solver_typ", L"=2");
-  wb.Name(L"solver_eng", L"=1");
+  GrgModelNames(wb, n, interpreter);
   wb.Name(L"solver_neg", L"=2");
-  wb.Name(L"solver_num", L"=1");
-  wb.Name(L"solver_lhs1", L"=Model!$A$3");
-  wb.Name(L"solver_rel1", L"=1");
-  wb.Name(L"solver_rhs1", L"=" + std::to_wstring(n));
-  wb.Name(L"solver_int", interpreter ? L"=1" : L"=2");
-  wb.Name(L"solver_mda", L"=1");
-  wb.Name(L"solver_dia", interpreter ? L"=2" : L"=1");
-  wb.Name(L"solver_itr", L"=10000");
 }
 
 using ModelWriter = void (*)(solvetest::SolveWorkbook&, int, bool);

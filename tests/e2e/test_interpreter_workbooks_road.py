@@ -7,15 +7,18 @@ leaves every cell as it was.
     test_interpreter_workbooks_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
 import os
-import re
 import sys
 import unittest
 import zipfile
 
 from xlhost_road import RoadCase, write_book
+import test_interpreter_road as road
+from test_interpreter_road import INTERPRETER, RECALCULATION, with_options
 
-INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "2")]
-RECALCULATION = [("solver_int", "2"), ("solver_mda", "1"), ("solver_dia", "1")]
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+RELS = "http://schemas.openxmlformats.org/package/2006/relationships"
+XML = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
 
 
 def model_names(objective, variables, constraints, *, typ=1, eng=2, lin=1, neg=1, extra=()):
@@ -55,83 +58,60 @@ SWEEP = [
 ]
 
 
-def with_options(path, out, options):
-    """A copy of a workbook with hidden names of its first sheet set (added or replaced)."""
+def with_parts(path, added, edits):
+    """The workbook file with parts added {name: text} and texts replaced in parts
+    {name: [(old, new)]}, each once."""
     with zipfile.ZipFile(path) as z:
         parts = {n: z.read(n) for n in z.namelist()}
-    xml = parts["xl/workbook.xml"].decode("utf-8")
-    for name, value in options:
-        xml = re.sub(f'<definedName name="{name}" localSheetId="0"[^>]*>[^<]*</definedName>', "", xml)
-        entry = f'<definedName name="{name}" localSheetId="0" hidden="1">{value}</definedName>'
-        xml = xml.replace("</definedNames>", entry + "</definedNames>", 1)
-    parts["xl/workbook.xml"] = xml.encode("utf-8")
-    with zipfile.ZipFile(out, "w") as z:
-        for n, data in parts.items():
-            z.writestr(n, data)
-    return out
-
-
-def with_table(path, name, ref, columns):
-    """The workbook file with a table (name, its area on the first sheet, its column names) added."""
-    with zipfile.ZipFile(path) as z:
-        parts = {n: z.read(n) for n in z.namelist()}
-    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-    parts["xl/tables/table1.xml"] = (
-        f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><table xmlns="{main}" id="1" name="{name}" '
-        f'displayName="{name}" ref="{ref}"><autoFilter ref="{ref}"/><tableColumns count="{len(columns)}">'
-        + "".join(f'<tableColumn id="{k}" name="{c}"/>' for k, c in enumerate(columns, 1))
-        + '</tableColumns></table>').encode("utf-8")
-    parts["xl/worksheets/_rels/sheet1.xml.rels"] = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        f'<Relationship Id="rId1" Type="{rel}/table" Target="../tables/table1.xml"/></Relationships>').encode("utf-8")
-    sheet = parts["xl/worksheets/sheet1.xml"].decode("utf-8")
-    sheet = sheet.replace(f'<worksheet xmlns="{main}">', f'<worksheet xmlns="{main}" xmlns:r="{rel}">', 1)
-    sheet = sheet.replace("</sheetData>", '</sheetData><tableParts count="1"><tablePart r:id="rId1"/></tableParts>', 1)
-    parts["xl/worksheets/sheet1.xml"] = sheet.encode("utf-8")
-    types = parts["[Content_Types].xml"].decode("utf-8").replace(
-        "</Types>", '<Override PartName="/xl/tables/table1.xml" '
-        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml"/></Types>', 1)
-    parts["[Content_Types].xml"] = types.encode("utf-8")
+    for name, text in added.items():
+        parts[name] = text.encode("utf-8")
+    for name, replacements in edits.items():
+        text = parts[name].decode("utf-8")
+        for old, new in replacements:
+            text = text.replace(old, new, 1)
+        parts[name] = text.encode("utf-8")
     with zipfile.ZipFile(path, "w") as z:
         for n, data in parts.items():
             z.writestr(n, data)
     return path
+
+
+def content_type(part, kind):
+    return ("</Types>", f'<Override PartName="/{part}" '
+            f'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.{kind}+xml"/></Types>')
+
+
+def with_table(path, name, ref, columns):
+    """The workbook file with a table (name, its area on the first sheet, its column names) added."""
+    table = (f'{XML}<table xmlns="{MAIN}" id="1" name="{name}" displayName="{name}" ref="{ref}">'
+             f'<autoFilter ref="{ref}"/><tableColumns count="{len(columns)}">'
+             + "".join(f'<tableColumn id="{k}" name="{c}"/>' for k, c in enumerate(columns, 1))
+             + '</tableColumns></table>')
+    rels = (f'{XML}<Relationships xmlns="{RELS}"><Relationship Id="rId1" Type="{REL}/table" '
+            'Target="../tables/table1.xml"/></Relationships>')
+    return with_parts(path, {"xl/tables/table1.xml": table, "xl/worksheets/_rels/sheet1.xml.rels": rels}, {
+        "xl/worksheets/sheet1.xml": [
+            (f'<worksheet xmlns="{MAIN}">', f'<worksheet xmlns="{MAIN}" xmlns:r="{REL}">'),
+            ("</sheetData>", '</sheetData><tableParts count="1"><tablePart r:id="rId1"/></tableParts>')],
+        "[Content_Types].xml": [content_type("xl/tables/table1.xml", "table")]})
 
 
 def with_external_book(path, target, sheet, values):
     """The workbook file with a link to another workbook (file name target) whose sheet's values
     {cell: number} the file keeps; formulas refer to it as [1]sheet!cell."""
-    with zipfile.ZipFile(path) as z:
-        parts = {n: z.read(n) for n in z.namelist()}
-    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-    rels = "http://schemas.openxmlformats.org/package/2006/relationships"
     cells = "".join(f'<cell r="{c}"><v>{v}</v></cell>' for c, v in values.items())
-    parts["xl/externalLinks/externalLink1.xml"] = (
-        f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><externalLink xmlns="{main}" xmlns:r="{rel}">'
-        f'<externalBook r:id="rId1"><sheetNames><sheetName val="{sheet}"/></sheetNames><sheetDataSet>'
-        f'<sheetData sheetId="0"><row r="1">{cells}</row></sheetData></sheetDataSet></externalBook></externalLink>'
-    ).encode("utf-8")
-    parts["xl/externalLinks/_rels/externalLink1.xml.rels"] = (
-        f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="{rels}">'
-        f'<Relationship Id="rId1" Type="{rel}/externalLinkPath" Target="{target}" TargetMode="External"/>'
-        '</Relationships>').encode("utf-8")
-    book = parts["xl/workbook.xml"].decode("utf-8")
-    book = book.replace("</sheets>", '</sheets><externalReferences><externalReference r:id="rIdLink"/></externalReferences>', 1)
-    parts["xl/workbook.xml"] = book.encode("utf-8")
-    links = parts["xl/_rels/workbook.xml.rels"].decode("utf-8").replace(
-        "</Relationships>", f'<Relationship Id="rIdLink" Type="{rel}/externalLink" '
-        'Target="externalLinks/externalLink1.xml"/></Relationships>', 1)
-    parts["xl/_rels/workbook.xml.rels"] = links.encode("utf-8")
-    types = parts["[Content_Types].xml"].decode("utf-8").replace(
-        "</Types>", '<Override PartName="/xl/externalLinks/externalLink1.xml" '
-        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.externalLink+xml"/></Types>', 1)
-    parts["[Content_Types].xml"] = types.encode("utf-8")
-    with zipfile.ZipFile(path, "w") as z:
-        for n, data in parts.items():
-            z.writestr(n, data)
-    return path
+    link = (f'{XML}<externalLink xmlns="{MAIN}" xmlns:r="{REL}"><externalBook r:id="rId1"><sheetNames>'
+            f'<sheetName val="{sheet}"/></sheetNames><sheetDataSet><sheetData sheetId="0"><row r="1">{cells}</row>'
+            '</sheetData></sheetDataSet></externalBook></externalLink>')
+    rels = (f'{XML}<Relationships xmlns="{RELS}"><Relationship Id="rId1" Type="{REL}/externalLinkPath" '
+            f'Target="{target}" TargetMode="External"/></Relationships>')
+    return with_parts(path, {"xl/externalLinks/externalLink1.xml": link,
+                             "xl/externalLinks/_rels/externalLink1.xml.rels": rels}, {
+        "xl/workbook.xml": [("</sheets>", '</sheets><externalReferences><externalReference r:id="rIdLink"/>'
+                                          '</externalReferences>')],
+        "xl/_rels/workbook.xml.rels": [("</Relationships>", f'<Relationship Id="rIdLink" Type="{REL}/externalLink" '
+                                                            'Target="externalLinks/externalLink1.xml"/></Relationships>')],
+        "[Content_Types].xml": [content_type("xl/externalLinks/externalLink1.xml", "externalLink")]})
 
 
 class WorkbooksRoad(RoadCase):
@@ -146,26 +126,8 @@ class WorkbooksRoad(RoadCase):
         write_book(path, sheets, [(n, 0, v) for n, v in names] + list(sheet_names), workbook_names)
         return path
 
-    def solve(self, book, options, *more):
-        road = with_options(book, os.path.join(self.folder.name, "road.xlsx"), options)
-        rc, out, err = self.run_xlhost("solve", road, "--quiet", *more)
-        self.assertEqual(rc, 0, err)
-        result, values = self.solved(out)
-        return result, values, out
-
-    def assertSameSolution(self, book, places=6, results=None):
-        """Both roads' (result, values); results: the (interpreter, recalculation) pairs allowed
-        when the result codes may differ (GRG stopping one step short on differences)."""
-        cells_result, cells, cells_out = self.solve(book, RECALCULATION)
-        interp_result, interp, interp_out = self.solve(book, INTERPRETER)
-        if results:
-            self.assertIn((interp_result, cells_result), results, interp_out + cells_out)
-        else:
-            self.assertEqual(interp_result, cells_result, interp_out + cells_out)
-        self.assertEqual(sorted(interp), sorted(cells))
-        for cell, value in cells.items():
-            self.assertAlmostEqual(interp[cell], value, places=places, msg=f"{cell}\n{interp_out}\n{cells_out}")
-        return cells_result, cells
+    solve = road.InterpreterRoad.solve
+    assertSameSolution = road.InterpreterRoad.assertSameSolution
 
     def test_sheet_level_names_are_read_from_the_formula_sheet(self):
         # cap is 20 for the workbook and 10 on Sheet2; own exists on Sheet2 alone. Sheet2's
@@ -231,9 +193,9 @@ class WorkbooksRoad(RoadCase):
         self.assertAlmostEqual(values["Sheet1!$C$1"], 12, places=6)
         # Where such a value reaches the model, the build stops naming the cell and the function.
         cells = dict(cells, C1="=A1+NOSUCHFUNCTION(A1)")
-        road = with_options(self.book([("Sheet1", cells)], names), os.path.join(self.folder.name, "road.xlsx"),
+        path = with_options(self.book([("Sheet1", cells)], names), os.path.join(self.folder.name, "road.xlsx"),
                             INTERPRETER)
-        rc, out, err = self.run_xlhost("solve", road, "--quiet")
+        rc, out, err = self.run_xlhost("solve", path, "--quiet")
         self.assertEqual(rc, 0, err)
         self.assertTrue(out.startswith("Result 12\t"), out)
         self.assertIn("NOSUCHFUNCTION at cell $C$1", out)
@@ -305,5 +267,6 @@ class WorkbooksRoad(RoadCase):
 if __name__ == "__main__":
     XLHOST, EXAMPLES, ADDIN = sys.argv[1:4]
     RoadCase.xlhost, RoadCase.addin = XLHOST, ADDIN
+    road.XLHOST, road.EXAMPLES, road.ADDIN = XLHOST, EXAMPLES, ADDIN
     del sys.argv[1:4]
     unittest.main()
