@@ -74,6 +74,17 @@ unsigned SizeReason() {
   return 0;
 }
 
+// The name or cell at which the last read of the model stopped, as a sentence; empty when none.
+std::wstring ModelFaultText() {
+  const ModelFault* fault = GetModelFault();
+  if (!fault || fault->kind == kModelFaultNone) return {};
+  ModelFaultFacts facts{fault->kind, fault->subject, fault->lowest, fault->highest};
+  if (fault->kind == kModelFaultCircular)
+    facts.subject =
+        Excel::g_excelApp.FormatReference(fault->subject.c_str(), Excel::g_excelApp.GetActiveSheet()).GetString();
+  return ComposeModelFaultText(facts, AddinText);
+}
+
 }  // namespace
 
 bool HasOwnWorkbook(const CEngineInfo& engine) {
@@ -140,6 +151,7 @@ CString GetSolveResultMessage() {
   facts.countsFeasibleSolutions = (engine.m_features & kEvolutionaryFeature) != 0;
   if (code == kTooLarge) facts.sizeReason = SizeReason();
   if (code == 9 || code == 12) facts.formulaError = GetFormulaErrorMessage(false).GetString();
+  if (code == 13) facts.modelFault = ModelFaultText();
   return CString(ComposeResultMessage(facts, AddinText).c_str());
 }
 

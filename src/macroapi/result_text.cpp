@@ -1,7 +1,9 @@
 // The result texts (see result_text.h).
 #include "macroapi/result_text.h"
 
+#include <cwchar>
 #include <cwctype>
+#include <iterator>
 
 namespace Ambrel::Macro {
 namespace {
@@ -60,7 +62,31 @@ std::wstring ComposeResultMessage(const ResultFacts& facts, const StringLookup& 
   // 12 is only a format for the interpreter's error; without one the code itself is named.
   if (message.empty()) message = code == 12 ? FormatNumber(text(kOtherResultFormat), code) : text(kFirstResultText + code);
   if (!suffix.empty()) message += L" " + suffix;
+  if (code == 13 && !facts.modelFault.empty()) message += L" " + facts.modelFault;
   return message;
+}
+
+std::wstring ComposeModelFaultText(const ModelFaultFacts& facts, const StringLookup& text) {
+  const auto number = [](double v) {
+    wchar_t buffer[32];
+    std::swprintf(buffer, std::size(buffer), L"%.15G", v);
+    return std::wstring(buffer);
+  };
+  constexpr double kLargest = 1e308;
+  switch (facts.kind) {
+    case 1:
+    case 2:
+      if (facts.lowest <= -kLargest && facts.highest >= kLargest) return ReplaceFirst(text(kNameAnyNumberFormat), L"%s", facts.subject);
+      if (facts.highest >= kLargest)
+        return FormatTwoTexts(text(kNameAtLeastFormat), facts.subject, number(facts.lowest));
+      return FormatTwoTexts(ReplaceFirst(text(facts.kind == 1 ? kNameNumberFormat : kNameWholeFormat), L"%s", facts.subject),
+                            number(facts.lowest), number(facts.highest));
+    case 3: return ReplaceFirst(text(kNameCellFormat), L"%s", facts.subject);
+    case 4: return ReplaceFirst(text(kNameRangeFormat), L"%s", facts.subject);
+    case 5: return ReplaceFirst(text(kNameRightSideFormat), L"%s", facts.subject);
+    case 6: return FormatTwoTexts(text(kAtCellFormat), text(kCircularReferenceText), facts.subject);
+    default: return {};
+  }
 }
 
 std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const StringLookup& text) {

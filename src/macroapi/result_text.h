@@ -38,6 +38,14 @@ inline constexpr unsigned kOtherDiagnosticFormat = 7103;   // "... diagnostic %d
 inline constexpr unsigned kFunctionFormat = 7104;          // "%s: %s", the message and the function's name
 inline constexpr unsigned kProjectDeniedText = 7105;       // the text of interpreter error 46
 inline constexpr int32_t kProjectDeniedError = 46;
+inline constexpr unsigned kNameNumberFormat = 7106;       // "The name %s does not hold a number from %s to %s."
+inline constexpr unsigned kNameWholeFormat = 7107;
+inline constexpr unsigned kNameCellFormat = 7108;
+inline constexpr unsigned kNameRangeFormat = 7109;
+inline constexpr unsigned kNameRightSideFormat = 7110;
+inline constexpr unsigned kNameAnyNumberFormat = 7111;
+inline constexpr unsigned kNameAtLeastFormat = 7112;
+inline constexpr unsigned kCircularReferenceText = 1725;
 
 struct ResultFacts {
   int32_t code = 0;
@@ -45,6 +53,7 @@ struct ResultFacts {
   bool countsFeasibleSolutions = false;      // the engine's feature word has 0x80 (evolutionary)
   unsigned sizeReason = 0;                   // code 8: 1326, 1327, 1328, or 0 when none applies
   std::wstring formulaError;                 // codes 9 and 12: the interpreter's error text
+  std::wstring modelFault;                   // code 13: the name or cell the model's read stopped at
 };
 
 // The message shown for a result.
@@ -57,6 +66,16 @@ struct FormulaErrorFacts {
   bool advice = true;      // append the advice line
   std::wstring function;   // the worksheet function the error is about; empty when none
 };
+
+// Why a model's names could not be read (code 13): the name and what it fails to hold, or the cell
+// of a circular chain (`subject` then in display form).
+struct ModelFaultFacts {
+  int32_t kind = 0;  // ModelFaultKind of the solve core
+  std::wstring subject;
+  double lowest = 0;
+  double highest = 0;
+};
+std::wstring ComposeModelFaultText(const ModelFaultFacts& facts, const StringLookup& text);
 
 std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const StringLookup& text);
 

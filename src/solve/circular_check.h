@@ -1,12 +1,19 @@
-// Whether a model's objective or constraint cells are caught in a circular reference: such a cell
-// keeps a stale value whatever the trial point, so a model built on it cannot be solved, and the
-// spreadsheet's own circular-reference warning would have stopped the user before solving.
+// Whether a model's objective or constraint cells depend on a circular chain of cells: a cell of
+// such a chain keeps a stale value whatever the trial point, so a model built on it cannot be
+// solved, and the spreadsheet's own circular-reference warning would have stopped the user before
+// solving. Both solve roads read the model through this check, so both refuse the same models.
 #pragma once
 
 #include <span>
 
 #include "solve/model_structures.h"
 
-// A cell of one of the entries' left sides is among its own precedents (of all levels). The left
-// sides of the entries of a sheet are asked about together first, so that few queries are made.
-bool AnyInCircularReference(std::span<const ConstraintEntry* const> entries);
+struct CircularCell {
+  IDSHEET sheet = 0;
+  int32_t row = 0;     // 0-based
+  int32_t column = 0;  // 0-based
+};
+
+// True, with the first cell (by sheet, row, column) of a chain, when a cell of the entries' left
+// sides or one of their precedents on the same sheet is among its own precedents.
+bool FindCircularCell(std::span<const ConstraintEntry* const> entries, CircularCell& found);

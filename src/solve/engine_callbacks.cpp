@@ -16,6 +16,7 @@
 #include "solve/hidden_options.h"
 #include "solve/infeasibility_filter.h"
 #include "solve/model_reader.h"
+#include "solve/option_checks.h"
 #include "model/model_format.h"
 #include "solve/problem_sizes.h"
 #include "solve/progress.h"
@@ -27,6 +28,9 @@
 #include "solve/status_lines.h"
 
 namespace {
+
+// Result 9: an objective or constraint cell holds no number.
+constexpr int32_t kResultErrorValue = 9;
 
 template <int Ordinal, typename Body>
 auto Guarded(SolveContext* context, Body body) -> decltype(body(*context)) {
@@ -109,6 +113,8 @@ void StoreName(char* buffer, int32_t length, const std::string& name) {
 int32_t HostSetupProblem(SolveContext* context, int32_t*) {
   return Guarded<11>(context, [](SolveContext& c) -> int32_t {
     c.setupResult = 0;
+    c.modelFault = ModelFault{};
+    if (!CheckModelOptions(c)) return 0;
     c.sheetNames.clear();
     c.sheetNamesBuilt = false;
     ResetSolutionStore(c.solutions);
@@ -120,6 +126,10 @@ int32_t HostSetupProblem(SolveContext* context, int32_t*) {
     if (!ReSolveUnderWay(c)) BeginStatus(c);
     ClearSiblingAreas(c);
     if (!ReadVariables(c, mode) || !ReadFunctions(c, mode)) return 0;
+    if (AnyModelCellBoolean(c)) {
+      c.setupResult = kResultErrorValue;
+      return 0;
+    }
     const int32_t n = GetVariableCount(c), m = GetRowCount(c);
     std::vector<double> lo(static_cast<size_t>(n)), hi(static_cast<size_t>(n)), rlo(static_cast<size_t>(m)),
         rhi(static_cast<size_t>(m));

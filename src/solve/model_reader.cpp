@@ -3,12 +3,14 @@
 #include "solve/model_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
 #include "solve/cell_transfer.h"
 #include "solve/circular_check.h"
 #include "solve/hidden_options.h"
+#include "solve/option_checks.h"
 #include "model/model_format.h"
 #include "solve/perturbation_test.h"
 #include "solve/reference_geometry.h"
@@ -58,6 +60,32 @@ bool Fail(SolveContext& context) {
   return false;
 }
 
+// A failed read whose cause is one name: the name is kept for the message.
+bool FailNaming(SolveContext& context, int32_t kind, int32_t code, uint32_t instance,
+                const OptionRange* range = nullptr) {
+  RecordNameFault(context, kind, code, instance, range);
+  return Fail(context);
+}
+
+// "[Book]Sheet!$A$1" of a cell, as the spreadsheet writes a reference in A1 style.
+std::wstring CellText(IDSHEET sheet, int32_t row, int32_t column) {
+  const XLREF12 cell{row, row, column, column};
+  XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
+  XlValuePtr a1 = NewXlBool(true);
+  ExcelAnswer answer;
+  if (!ref || !a1 || !answer(xlfReftext, ref.get(), a1.get()) || answer.type() != xltypeStr) return {};
+  return std::wstring(XlText(answer.value()));
+}
+
+// A right side kept as formula text whose definition points at a sheet or workbook that is gone:
+// it could never be computed, so the model is refused where it is read rather than at each use.
+bool RightSideFormulaRefersNowhere(const XLOPER12& rhs) {
+  if (XlBaseType(rhs) != xltypeStr) return false;
+  XLOPER12 key = rhs;
+  ExcelAnswer answer;
+  return answer(xlfEvaluate, &key) && answer.type() == xltypeErr && answer.value().val.err == xlerrRef;
+}
+
 bool OverlapsVariables(const SolveContext& context, IDSHEET sheet, std::span<const XLREF12> areas) {
   const SheetAreas* s = SheetOf(context.variables, sheet);
   return s && AnyOverlap(s->areas, areas);
@@ -79,15 +107,15 @@ bool IsRowEntry(const ConstraintEntry& e, int32_t mode, bool perScenario) {
   return perScenario == scenarioDependent;
 }
 
-XlValuePtr SelectSpecial(const XLOPER12& reference, int32_t type) {
+XlValuePtr SelectSpecial(const XLOPER12& reference, int32_t type, int32_t valueTypes, int32_t levels) {
   bool previous = true;
   const bool echoSet = SetScreenUpdating(false, previous);
   XlValuePtr saved = GetSelection();
   XlValuePtr result;
   if (SelectReference(reference)) {
-    XlValuePtr kind = NewXlNumber(type), values = NewXlNumber(1), levels = NewXlNumber(2);
+    XlValuePtr kind = NewXlNumber(type), values = NewXlNumber(valueTypes), depth = NewXlNumber(levels);
     ExcelAnswer answer;
-    if (kind && values && levels && answer(xlcSelectSpecial, kind.get(), values.get(), levels.get()) &&
+    if (kind && values && depth && answer(xlcSelectSpecial, kind.get(), values.get(), depth.get()) &&
         answer.IsTrue())
       result = GetSelection();
   }
@@ -260,15 +288,23 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
   context.mode = mode;
   ConstraintTable table;
   ModelCounters counters;
-  const int32_t count = GetOptionInt(kOptNum, 0);
-  if (count < 0) return Fail(context);
+  double countValue = 0;
+  if (ReadCheckedNumber(kOptNum, 0, kConstraintCountRange, countValue) == OptionState::kInvalid)
+    return FailNaming(context, kModelFaultWhole, kOptNum, 0, &kConstraintCountRange);
+  const int32_t count = static_cast<int32_t>(countValue);
   for (int32_t n = 1; n <= count; ++n) {
+    const auto instance = static_cast<uint32_t>(n);
     ConstraintEntry e;
     e.number = static_cast<uint16_t>(n);
-    e.lhs = ReadOptionValue(kOptLhs, static_cast<uint32_t>(n));
-    const int32_t relation = GetOptionIntAt(kOptRel, static_cast<uint32_t>(n), 0);
-    e.rhs = ReadOptionValue(kOptRhs, static_cast<uint32_t>(n));
-    if (!e.lhs || XlBaseType(*e.lhs) != xltypeRef) return Fail(context);
+    e.lhs = ReadOptionValue(kOptLhs, instance);
+    if (!e.lhs || XlBaseType(*e.lhs) != xltypeRef) return FailNaming(context, kModelFaultRange, kOptLhs, instance);
+    double relationValue = 0;
+    if (ReadCheckedNumber(kOptRel, instance, kRelationRange, relationValue) != OptionState::kValid)
+      return FailNaming(context, kModelFaultWhole, kOptRel, instance, &kRelationRange);
+    const auto relation = static_cast<int32_t>(relationValue);
+    e.rhs = ReadOptionValue(kOptRhs, instance);
+    if (!e.rhs || RightSideFormulaRefersNowhere(*e.rhs))
+      return FailNaming(context, kModelFaultRightSide, kOptRhs, instance);
     const int32_t lhsCells = CellCount(XlAreas(*e.lhs));
     switch (relation) {
       case 1: case 2: case 3: e.kind = relation; break;
@@ -287,22 +323,30 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
     }
     table.entries.push_back(std::move(e));
   }
-  if (XlValuePtr objective = ReadOptionValue(kOptOpt, 0)) {
+  // A model without solver_opt has no objective; a solver_opt that names no single cell of an
+  // open sheet (a deleted sheet, #REF!, a closed workbook, several cells) is an error of the model.
+  XlValuePtr objective = ReadOptionValue(kOptOpt, 0);
+  if (objective && (XlBaseType(*objective) != xltypeRef || !IsOneCell(XlAreas(*objective))))
+    return FailNaming(context, kModelFaultCell, kOptOpt, 0);
+  if (!objective && OptionNameDefined(kOptOpt, 0)) return FailNaming(context, kModelFaultCell, kOptOpt, 0);
+  if (objective) {
     ConstraintEntry e;
     e.flags = kEntryObjective;
-    if (XlBaseType(*objective) != xltypeRef || !IsOneCell(XlAreas(*objective))) return Fail(context);
     e.lhs = std::move(objective);
-    switch (GetOptionInt(kOptTyp, 0)) {
+    double goal = 0;
+    if (ReadCheckedNumber(kOptTyp, 0, kGoalRange, goal) != OptionState::kValid)
+      return FailNaming(context, kModelFaultWhole, kOptTyp, 0, &kGoalRange);
+    switch (static_cast<int32_t>(goal)) {
       case 1: e.kind = kKindMaximise; e.flags |= kEntryObjectiveRow; e.rhs = NewXlZero(); break;
       case 2: e.kind = kKindMinimise; e.flags |= kEntryObjectiveRow; e.rhs = NewXlZero(); break;
-      case 3: {
+      default: {
         e.kind = kKindEqual;
-        XlValuePtr target = ReadOptionValue(kOptVal, 0);
-        if (!target || XlBaseType(*target) != xltypeNum) return Fail(context);
-        e.rhs = std::move(target);
+        double target = 0;
+        if (ReadCheckedNumber(kOptVal, 0, kTargetRange, target) != OptionState::kValid)
+          return FailNaming(context, kModelFaultNumber, kOptVal, 0, &kTargetRange);
+        e.rhs = NewXlNumber(target);
         break;
       }
-      default: return Fail(context);
     }
     table.entries.push_back(std::move(e));
   }
@@ -311,7 +355,8 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
     if (e.kind == kKindInteger || e.kind == kKindCone) e.rhs = NewXlZero();
     if (!e.rhs) return Fail(context);
     std::span<const XLREF12> areas = XlAreas(*e.lhs);
-    if (areas.size() != 1 || AreaCells(areas[0]) < 1) return Fail(context);
+    if (areas.size() != 1 || AreaCells(areas[0]) < 1)
+      return FailNaming(context, kModelFaultRange, kOptLhs, e.number);
     e.sheet = e.lhs->val.mref.idSheet;
     e.area = areas[0];
     e.cells = AreaCells(areas[0]);
@@ -363,12 +408,15 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
     }
     if (e.kind == kKindInteger && (!(e.flags & kEntryBound) || (e.flags & kEntryRhsOnVariables))) return Fail(context);
   }
-  // An objective or constraint cell in a circular reference keeps a stale value: the model cannot
-  // be read (the variable cells that bounds name hold no formulas worth asking about).
+  // An objective or constraint cell over a circular chain keeps a stale value: the model cannot be
+  // read (the variable cells that bounds name hold no formulas worth asking about).
   std::vector<const ConstraintEntry*> formulaCells;
   for (const ConstraintEntry& e : table.entries)
     if (!(e.flags & kEntryBound)) formulaCells.push_back(&e);
-  if (AnyInCircularReference(formulaCells)) return Fail(context);
+  if (CircularCell chain; FindCircularCell(formulaCells, chain)) {
+    context.modelFault = ModelFault{kModelFaultCircular, CellText(chain.sheet, chain.row, chain.column)};
+    return Fail(context);
+  }
   // Dependence on the scenario change cells.
   if (context.scenarios.present) {
     const SheetAreas& change = context.scenarios.change;
@@ -413,6 +461,20 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
   context.rhsScratch.assign(static_cast<size_t>(largest), 0.0);
   context.functionsRead = true;
   return true;
+}
+
+bool AnyModelCellBoolean(const SolveContext& context) {
+  for (const ConstraintEntry& e : context.functions.entries) {
+    if (!e.lhs || (e.flags & kEntryBound)) continue;
+    XLOPER12 ref = *e.lhs;
+    ExcelAnswer value;
+    if (!value(xlCoerce, &ref)) continue;
+    if (value.type() == xltypeBool) return true;
+    if (value.type() == xltypeMulti)
+      for (const XLOPER12& item : XlElements(value.value()))
+        if (XlBaseType(item) == xltypeBool) return true;
+  }
+  return false;
 }
 
 bool LeftSideValues(const ConstraintEntry& e, double* out) {

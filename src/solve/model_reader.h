@@ -66,4 +66,8 @@ struct ArrayPosition {
 bool GetArrayPosition(IDSHEET sheet, int32_t row, int32_t column, ArrayPosition& out);
 
 // SELECT.SPECIAL of a reference (9 precedents, 10 dependents, 6 array range); null when it fails.
-XlValuePtr SelectSpecial(const XLOPER12& reference, int32_t type);
+// Whether an objective or constraint cell (not a variable bound) holds TRUE or FALSE: a logical
+// value is no number to optimise or bound, on either solve road (result 9).
+bool AnyModelCellBoolean(const SolveContext& context);
+
+XlValuePtr SelectSpecial(const XLOPER12& reference, int32_t type, int32_t valueTypes = 1, int32_t levels = 2);

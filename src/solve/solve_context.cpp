@@ -82,6 +82,11 @@ SolveContext* GetSolveContext() {
   return static_cast<SolveContext*>(TlsGetValue(g_slot));
 }
 
+const ModelFault* GetModelFault() {
+  const SolveContext* c = GetSolveContext();
+  return c ? &c->modelFault : nullptr;
+}
+
 void* WriteResultBuffer(SolveContext& context, int index, size_t bytes, ResultBufferKind kind) {
   if (index < 0 || index >= kResultBufferCount) return nullptr;
   const auto i = static_cast<size_t>(index);

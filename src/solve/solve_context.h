@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "solve/engine_api/records.h"
+#include "solve/model_fault.h"
 #include "solve/model_structures.h"
 #include "solve/progress_state.h"
 #include "solve/solve_services.h"
@@ -127,6 +128,7 @@ struct SolveContext {
   EngineEntryPoint openedFree = nullptr;  // the library's Free
   std::wstring runNote;      // why the last run ended without running (a strategy not carried)
   int32_t setupResult = 0;   // the result of a failed set-up when it is not 13 (8: too many variable cells)
+  ModelFault modelFault;     // why the model's names could not be read, for the message of result 13
 
   bool interpreterBuilt = false;
   bool diagnosisDone = false;
@@ -182,6 +184,9 @@ struct SolveContext {
   // The interpreter bridge, installed as `interpreter` and `modelBuilder` by the add-in.
   std::unique_ptr<InterpreterService> ownInterpreter;
 };
+
+// The model fault of the slot's context (kind kModelFaultNone when the last read found none).
+const ModelFault* GetModelFault();
 
 // Attach (reason 1) creates the context in its thread-local slot and records the module's folder;
 // detach (reason 0) frees it and the slot. Returns 1.

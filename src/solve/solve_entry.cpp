@@ -12,6 +12,7 @@
 #include "solve/engine_table.h"
 #include "solve/hidden_options.h"
 #include "solve/model_reader.h"
+#include "solve/option_checks.h"
 #include "model/model_format.h"
 #include "solve/problem_sizes.h"
 #include "solve/progress.h"
@@ -308,8 +309,10 @@ int32_t WINAPI __RunProblem() {
     context->interpreterBuilt = false;
     // A scenario mode outside 0 to 2, or a model that does not read, leaves nothing half read:
     // the callbacks then answer as without a problem instead of from a wrong one.
+    context->modelFault = ModelFault{};
     const int32_t mode = GetOptionInt(kOptRobustNum, 0);
-    if (mode < 0 || mode > 2 || !ReadVariables(*context, mode) || !ReadFunctions(*context, mode)) {
+    if (!CheckModelOptions(*context) || mode < 0 || mode > 2 || !ReadVariables(*context, mode) ||
+        !ReadFunctions(*context, mode)) {
       FreeFunctions(*context);
       FreeVariables(*context);
       context->mode = -1;
