@@ -8,6 +8,8 @@ sanitizers check every run). The workbooks are the product-mix example with one 
     test_hostile_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
 import os
+import resource
+import subprocess
 import sys
 import unittest
 import zipfile
@@ -110,8 +112,93 @@ class HostileRoad(RoadCase):
         rc, out, err = self.run_xlhost("solve", book)
         self.assertEqual(rc, 0, err)
         lines = [line.split("\t") for line in out.splitlines()]
-        self.assertEqual(lines[0], ["Result 13", MODEL_ERROR])
+        # The objective's cell is itself a cell of the chain, and the message names it.
+        self.assertEqual(lines[0], ["Result 13", MODEL_ERROR + " Circular reference at cell $F$12."])
         self.assertEqual([line[-1] for line in lines[2:]], ["10", "10", "10"])  # the cells as they were
+
+
+# A module that runs itself through Application.Run without end, and a function that calls itself
+# from its own formula.
+ENDLESS = """module Module1
+Sub Again()
+    Application.Run "Again"
+End Sub
+
+Function Twice(x)
+    Twice = Application.Run("Twice", x)
+End Function
+"""
+
+
+def built_with_address_sanitizer(path):
+    with open(path, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+class HostileMacroRoad(RoadCase):
+    """The macro runner's limits through xlhost run: calls nested past the stack, expressions nested
+    past what a line may hold, and a text doubled past memory each end the script with the macro
+    language's run-time error and exit code 2, never a crash or an empty value."""
+    timeout = 600
+
+    def script(self, text, name="script.bas"):
+        path = os.path.join(self.folder.name, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def book_with_module(self):
+        book = self.copy_book(os.path.join(EXAMPLES, "product-mix.xlsx"), "endless.xlsx")
+        with open(book + ".macros", "w", encoding="utf-8") as f:
+            f.write(ENDLESS)
+        return book
+
+    def assertRunTimeError(self, book, text, error):
+        rc, out, err = self.run_xlhost("run", book, self.script(text))
+        self.assertEqual(rc, 2, out + err)
+        self.assertIn("script.bas:1: run-time error " + error, err)
+
+    def test_calls_nested_without_end_are_out_of_stack_space(self):
+        book = self.book_with_module()
+        self.assertRunTimeError(book, 'Application.Run "Again"\n', "28 (Spreadsheet): Out of stack space")
+        self.assertRunTimeError(book, 'Print Application.Run("Twice", 1)\n', "28 (Spreadsheet): Out of stack space")
+        # Nesting below the limit runs as before, and Err tells the error after On Error Resume Next.
+        rc, out, err = self.run_xlhost("run", book, self.script(
+            'On Error Resume Next\nApplication.Run "Again"\nPrint Err.Number, Err.Description\n'))
+        self.assertEqual((rc, out), (0, "28\tOut of stack space\n"), err)
+
+    def test_expressions_nested_past_the_limit_are_too_complex(self):
+        book = os.path.join(EXAMPLES, "product-mix.xlsx")
+        for line in ("Print " + "(" * 20000 + "1" + ")" * 20000,
+                     "Print " + "-" * 20000 + "1",
+                     "Print 1" + "+1" * 20000,
+                     "Print " + "Array(" * 5000 + "1" + ")" * 5000):
+            with self.subTest(line[:12]):
+                self.assertRunTimeError(book, line + "\n", "16 (Macro): Expression too complex")
+        rc, out, err = self.run_xlhost("run", book, self.script(
+            "Print " + "(" * 200 + "1" + ")" * 200 + ", 1" + "+1" * 200 + "\n"))
+        self.assertEqual((rc, out), (0, "1\t201\n"), err)
+
+    def test_a_text_doubled_past_memory_is_out_of_memory(self):
+        # The process gets less memory than the text would need: an address-space limit, or for a
+        # build with AddressSanitizer (which needs its own address space) a cap on one allocation.
+        env = dict(os.environ)
+        limit = None
+        if built_with_address_sanitizer(self.xlhost) or built_with_address_sanitizer(
+                os.path.join(os.path.dirname(self.xlhost), "libxlsheet.so")):
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""),
+                                                         "allocator_may_return_null=1",
+                                                         "max_allocation_size_mb=256"]))
+        else:
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+        script = self.script('s = "x"\nFor i = 1 To 40\ns = s & s\nNext\nPrint "never"\n')
+        p = subprocess.run([self.xlhost, "run", os.path.join(EXAMPLES, "product-mix.xlsx"), script,
+                            "--registry", self.registry], capture_output=True, text=True, env=env,
+                           preexec_fn=limit, timeout=self.timeout)
+        self.assertEqual(p.returncode, 2, p.stdout + p.stderr)
+        self.assertEqual(p.stdout, "")
+        self.assertIn("script.bas:3: run-time error 7 (Macro): Out of memory", p.stderr)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 //         Hypot = Sqr(a * a + b * b)
 //     End Function
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,8 +56,17 @@ std::optional<ProcedureLocation> FindFormulaFunction(const MacroRunner& runner, 
 // Runs a procedure's body with the arguments given (missing ones as the missing-argument error;
 // more arguments than parameters fail). `application` answers the body's global names. The
 // function's value goes to `result` (Empty for a Sub). False with the macro language's message on
-// a failure in the body.
+// a failure in the body; `errorNumber`, when given, receives the error's number. Procedures run
+// inside one another (through Application.Run or a formula) at most kMostNestedProcedures deep:
+// one more fails with "Out of stack space" (error 28) instead of exhausting the real stack.
+inline constexpr int kMostNestedProcedures = 100;
+inline constexpr long kOutOfStackSpace = 28;
+inline constexpr long kOutOfMemory = 7;
+// The HRESULT that carries a macro language error number through a call (0x800A0000 + number).
+inline constexpr HRESULT MacroErrorCode(long number) {
+  return static_cast<HRESULT>(0x800A0000u | (static_cast<uint32_t>(number) & 0xFFFFu));
+}
 bool RunModuleProcedure(IDispatch* application, const ProcedureLocation& where, std::span<const VARIANT> arguments,
-                        VARIANT* result, std::wstring* error);
+                        VARIANT* result, std::wstring* error, long* errorNumber = nullptr);
 
 }  // namespace sheet

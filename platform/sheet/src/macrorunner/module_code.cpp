@@ -160,10 +160,24 @@ std::optional<ProcedureLocation> FindFormulaFunction(const MacroRunner& runner, 
   return std::nullopt;
 }
 
+namespace {
+thread_local int t_nestedProcedures = 0;
+}  // namespace
+
 bool RunModuleProcedure(IDispatch* application, const ProcedureLocation& where, std::span<const VARIANT> arguments,
-                        VARIANT* result, std::wstring* error) {
+                        VARIANT* result, std::wstring* error, long* errorNumber) {
   const ModuleProcedure& p = where.procedure;
   if (result) VariantInit(result);
+  if (errorNumber) *errorNumber = 0;
+  if (t_nestedProcedures >= kMostNestedProcedures) {
+    if (error) *error = L"Out of stack space";
+    if (errorNumber) *errorNumber = kOutOfStackSpace;
+    return false;
+  }
+  struct Nesting {
+    Nesting() { ++t_nestedProcedures; }
+    ~Nesting() { --t_nestedProcedures; }
+  } nesting;
   if (arguments.size() > p.parameters.size()) {
     if (error) *error = L"Wrong number of arguments or invalid property assignment";
     return false;
@@ -197,6 +211,7 @@ bool RunModuleProcedure(IDispatch* application, const ProcedureLocation& where, 
   ObjectScript::Failure failure;
   if (!script.Run(body, &failure)) {
     if (error) *error = failure.description;
+    if (errorNumber) *errorNumber = failure.number;
     return false;
   }
   if (p.isFunction && result) script.GetVariable(p.name, result);

@@ -2,11 +2,15 @@
 // tree, late-bound calls through IDispatch, and loops over whole lines.
 #include "sheet/object_script.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "ole/atl/ptr.h"
@@ -19,11 +23,32 @@ namespace {
 
 // ---- values ---------------------------------------------------------------------------------------
 
+// A failed statement: the error the macro language shows.
+struct ScriptError {
+  long number;
+  std::wstring source;
+  std::wstring description;
+};
+
+[[noreturn]] void Fail(long number, const std::wstring& description, const std::wstring& source = L"Macro") {
+  throw ScriptError{number, source, description};
+}
+
+// The macro language's own limits and their errors: an expression nested deeper than this is "too
+// complex" (error 16) before its parse or evaluation could exhaust the stack; a text or value that
+// cannot be allocated is "Out of memory" (error 7), never an empty value.
+constexpr int kMostExpressionDepth = 512;
+constexpr long kExpressionTooComplex = 16;
+constexpr long kOutOfMemoryError = 7;
+[[noreturn]] void OutOfMemory() { Fail(kOutOfMemoryError, L"Out of memory"); }
+
 struct Value {
   Value() { VariantInit(&v); }
-  Value(const Value& other) : Value() { VariantCopy(&v, &other.v); }
+  Value(const Value& other) : Value() {
+    if (VariantCopy(&v, &other.v) == E_OUTOFMEMORY) OutOfMemory();
+  }
   Value& operator=(const Value& other) {
-    if (this != &other) VariantCopy(&v, &other.v);
+    if (this != &other && VariantCopy(&v, &other.v) == E_OUTOFMEMORY) OutOfMemory();
     return *this;
   }
   ~Value() { VariantClear(&v); }
@@ -34,9 +59,12 @@ struct Value {
     return r;
   }
   static Value Text(const std::wstring& text) {
+    // A text longer than a string's 32-bit byte count cannot be one.
+    if (text.size() > 0x7FFFFFFFu / sizeof(OLECHAR)) OutOfMemory();
     Value r;
-    r.v.vt = VT_BSTR;
     r.v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!r.v.bstrVal) OutOfMemory();
+    r.v.vt = VT_BSTR;
     return r;
   }
   static Value Bool(bool b) {
@@ -54,17 +82,6 @@ struct Value {
   }
   VARIANT v;
 };
-
-// A failed statement: the error the macro language shows.
-struct ScriptError {
-  long number;
-  std::wstring source;
-  std::wstring description;
-};
-
-[[noreturn]] void Fail(long number, const std::wstring& description, const std::wstring& source = L"Macro") {
-  throw ScriptError{number, source, description};
-}
 
 std::wstring HResultText(HRESULT hr) {
   switch (hr) {
@@ -129,6 +146,26 @@ std::wstring TextOf(const VARIANT& value) {
   if (FAILED(VariantChangeType(&text, &v, 0, VT_BSTR))) return L"?";
   std::wstring out = text.bstrVal ? text.bstrVal : L"";
   VariantClear(&text);
+  return out;
+}
+
+// The two values joined as text, built straight into one string: a text too long for memory is
+// "Out of memory" before anything is copied.
+Value Concat(const Value& l, const Value& r) {
+  std::wstring lt, rt;
+  const auto view = [](const Value& x, std::wstring& held) -> std::wstring_view {
+    if (x.v.vt == VT_BSTR) return {x.v.bstrVal ? x.v.bstrVal : L"", SysStringLen(x.v.bstrVal)};
+    held = TextOf(x.v);
+    return held;
+  };
+  const std::wstring_view a = view(l, lt), b = view(r, rt);
+  if (a.size() + b.size() > 0x7FFFFFFFu / sizeof(OLECHAR)) OutOfMemory();
+  Value out;
+  out.v.bstrVal = SysAllocStringLen(nullptr, static_cast<UINT>(a.size() + b.size()));
+  if (!out.v.bstrVal) OutOfMemory();
+  out.v.vt = VT_BSTR;
+  std::wmemcpy(out.v.bstrVal, a.data(), a.size());
+  std::wmemcpy(out.v.bstrVal + a.size(), b.data(), b.size());
   return out;
 }
 
@@ -249,6 +286,7 @@ struct Node {
   std::vector<Segment> chain;
   std::wstring op;
   NodePtr left, right;
+  int depth = 1;  // the longest path down to a leaf, arguments of a chain included
 };
 
 class Parser {
@@ -277,7 +315,11 @@ class Parser {
     if (!AtEnd()) Fail(1002, L"Syntax error: unexpected " + Peek().text);
   }
 
-  NodePtr Expression() { return Comparison(); }
+  NodePtr Expression() {
+    // Each level of parentheses or of nested arguments passes here once.
+    Nesting nesting(m_nesting);
+    return Comparison();
+  }
 
   // A chain of names and members: x, x.y, x.y(1), x(0).z
   std::vector<Segment> Chain() {
@@ -328,13 +370,25 @@ class Parser {
   }
 
  private:
+  struct Nesting {
+    explicit Nesting(int& level) : level_(level) {
+      if (++level_ > kMostExpressionDepth) Fail(kExpressionTooComplex, L"Expression too complex");
+    }
+    ~Nesting() { --level_; }
+    int& level_;
+  };
+  static NodePtr Deeper(NodePtr n) {
+    if (n->depth > kMostExpressionDepth) Fail(kExpressionTooComplex, L"Expression too complex");
+    return n;
+  }
   NodePtr MakeBinary(std::wstring op, NodePtr l, NodePtr r) {
     auto n = std::make_unique<Node>();
     n->kind = Node::Binary;
     n->op = std::move(op);
+    n->depth = 1 + std::max(l->depth, r->depth);
     n->left = std::move(l);
     n->right = std::move(r);
-    return n;
+    return Deeper(std::move(n));
   }
   NodePtr Comparison() {
     NodePtr left = Concat();
@@ -370,21 +424,16 @@ class Parser {
     return left;
   }
   NodePtr Unary() {
-    if (IsOp(L"-")) {
+    for (const wchar_t* op : {L"-", L"Not"}) {
+      if (op[0] == L'-' ? !IsOp(op) : !IsName(op)) continue;
       ++m_pos;
+      Nesting nesting(m_nesting);
       auto n = std::make_unique<Node>();
       n->kind = Node::Unary;
-      n->op = L"-";
+      n->op = op;
       n->left = Unary();
-      return n;
-    }
-    if (IsName(L"Not")) {
-      ++m_pos;
-      auto n = std::make_unique<Node>();
-      n->kind = Node::Unary;
-      n->op = L"Not";
-      n->left = Unary();
-      return n;
+      n->depth = 1 + n->left->depth;
+      return Deeper(std::move(n));
     }
     return Primary();
   }
@@ -403,6 +452,10 @@ class Parser {
     } else if (t.kind == Tok::Name) {
       n->kind = Node::Chain;
       n->chain = Chain();
+      for (const Segment& segment : n->chain)
+        for (const Argument& a : segment.args)
+          if (a.value) n->depth = std::max(n->depth, 1 + a.value->depth);
+      return Deeper(std::move(n));
     } else {
       Fail(1002, L"Syntax error: unexpected " + (t.kind == Tok::End ? std::wstring(L"end of line") : t.text));
     }
@@ -411,6 +464,7 @@ class Parser {
 
   std::vector<Token> m_tokens;
   size_t m_pos = 0;
+  int m_nesting = 0;
 };
 
 // ---- calls ------------------------------------------------------------------------------------------
@@ -465,6 +519,9 @@ Value CallMember(IDispatch* object, const std::wstring& name, WORD flags, std::v
     if (hr == DISP_E_EXCEPTION) {
       if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
       error.number = info.scode != 0 ? static_cast<long>(info.scode) : static_cast<long>(info.wCode);
+      // An error of the macro language itself, passed through a call, keeps its own number.
+      if ((static_cast<uint32_t>(info.scode) & 0xFFFF0000u) == 0x800A0000u)
+        error.number = static_cast<long>(info.scode & 0xFFFF);
       if (info.bstrSource) error.source = info.bstrSource;
       if (info.bstrDescription) error.description = info.bstrDescription;
     }
@@ -643,8 +700,7 @@ struct ObjectScript::State {
       case Node::Binary: {
         Value l = Eval(*n.left);
         Value r = Eval(*n.right);
-        if (n.op == L"&") return Value::Text(TextOf(l.v) + TextOf(r.v));
-        if (n.op == L"+" && l.v.vt == VT_BSTR && r.v.vt == VT_BSTR) return Value::Text(TextOf(l.v) + TextOf(r.v));
+        if (n.op == L"&" || (n.op == L"+" && l.v.vt == VT_BSTR && r.v.vt == VT_BSTR)) return Concat(l, r);
         if (n.op == L"=" || n.op == L"<>" || n.op == L"<" || n.op == L">" || n.op == L"<=" || n.op == L">=") {
           int order = 0;
           if (l.v.vt == VT_BSTR || r.v.vt == VT_BSTR) {
@@ -793,6 +849,14 @@ bool ObjectScript::Run(std::wstring_view script, Failure* failure) {
   }
   State& s = *m_state;
   std::vector<Loop> loops;
+  // A line failed: the error is kept for Err; true when the script stops there (no On Error Resume
+  // Next), with `failure` filled.
+  const auto failed = [&](const ScriptError& e, size_t index) {
+    s.err = e;
+    if (s.resumeNext) return false;
+    if (failure) *failure = {index + 1, e.number, e.source, e.description};
+    return true;
+  };
   for (size_t index = 0; index < lines.size(); ++index) {
     const std::wstring& line = lines[index];
     try {
@@ -919,10 +983,11 @@ bool ObjectScript::Run(std::wstring_view script, Failure* failure) {
       s.CallStatement(p, chain);
       p.ExpectEnd();
     } catch (const ScriptError& e) {
-      s.err = e;
-      if (s.resumeNext) continue;
-      if (failure) *failure = {index + 1, e.number, e.source, e.description};
-      return false;
+      if (failed(e, index)) return false;
+    } catch (const std::bad_alloc&) {
+      if (failed(ScriptError{kOutOfMemoryError, L"Macro", L"Out of memory"}, index)) return false;
+    } catch (const std::length_error&) {
+      if (failed(ScriptError{kOutOfMemoryError, L"Macro", L"Out of memory"}, index)) return false;
     }
   }
   return true;

@@ -41,11 +41,11 @@ ForcedAnswerPlan<MemberFault>& MemberFaults() {
 
 }  // namespace
 
-HRESULT ReportSheetError(EXCEPINFO* info, const std::wstring& description) {
+HRESULT ReportSheetError(EXCEPINFO* info, const std::wstring& description, HRESULT code) {
   if (info) {
     *info = EXCEPINFO{};
     info->wCode = 0;
-    info->scode = kSheetErrorCode;
+    info->scode = code;
     info->bstrSource = SysAllocString(L"Spreadsheet");
     info->bstrDescription = SysAllocStringLen(description.data(), static_cast<UINT>(description.size()));
   }
@@ -148,7 +148,7 @@ HRESULT OmObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* p
     return e.code();
   } catch (const SheetError& e) {
     if (result) VariantClear(result);
-    return ReportSheetError(excepInfo, e.description());
+    return ReportSheetError(excepInfo, e.description(), e.code());
   } catch (const MemberNotFound&) {
     if (result) VariantClear(result);
     return DISP_E_MEMBERNOTFOUND;

@@ -91,6 +91,6 @@ T* As(IDispatch* d) {
 }
 
 // Fills an EXCEPINFO as the spreadsheet does (wCode 0, scode 0x800A03EC) and returns DISP_E_EXCEPTION.
-HRESULT ReportSheetError(EXCEPINFO* info, const std::wstring& description);
+HRESULT ReportSheetError(EXCEPINFO* info, const std::wstring& description, HRESULT code = kSheetErrorCode);
 
 }  // namespace sheet::om

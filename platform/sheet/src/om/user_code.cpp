@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "om/idle.h"
+#include "om/om_errors.h"
 #include "om/value_variant.h"
 #include "windows.h"
 
@@ -277,8 +278,12 @@ bool RunUserProcedure(ApplicationObject& app, const std::wstring& name, std::spa
   auto where = FindProcedure(s.runner, name, active ? std::wstring_view(active->name()) : std::wstring_view());
   if (!where) return false;
   std::wstring error;
-  if (!RunModuleProcedure(DispatchOf(app), *where, arguments, result, &error))
+  long number = 0;
+  if (!RunModuleProcedure(DispatchOf(app), *where, arguments, result, &error, &number)) {
+    // Running out of stack or memory ends every caller as it ended the innermost procedure.
+    if (number == kOutOfStackSpace || number == kOutOfMemory) throw SheetError(error, MacroErrorCode(number));
     Fail(L"The macro '" + name + L"' failed: " + error);
+  }
   return true;
 }
 
