@@ -104,9 +104,8 @@ Operand Position(CallContext& c, bool row) {
   const Area& a = c.Raw(0).area(0).area;
   int32_t first = row ? a.row1 : a.col1, n = row ? a.Rows() : a.Cols();
   // An array of the positions: a cell shows the first, and functions taking arrays (INDEX, SUM)
-  // see them all. Whole columns and rows outside array formulas keep to the first position.
-  constexpr int32_t kPlainLimit = 65536;
-  if (n > 1 && (n <= kPlainLimit || c.InArrayFormula())) {
+  // see them all, whole columns and rows included.
+  if (n > 1) {
     auto out = row ? std::make_shared<ValueArray>(n, 1) : std::make_shared<ValueArray>(1, n);
     for (int32_t i = 0; i < n; ++i) out->items[size_t(i)] = Value::Num(double(first + i + 1));
     return Value::Arr(std::move(out));

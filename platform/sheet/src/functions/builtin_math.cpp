@@ -31,6 +31,8 @@ Operand RoundImpl(double x, double digits, RoundMode mode) {
   if (d > 15) d = 15;
   if (d < -15) d = -15;
   double p = std::pow(10.0, std::abs(d));
+  // A number so large that scaling it overflows has no digits at those places: it stays itself.
+  if (d >= 0 && !std::isfinite(x * p)) return Num(x);
   double v = d >= 0 ? Clean(x * p) : Clean(x / p);
   double r;
   switch (mode) {
@@ -266,7 +268,10 @@ Operand RoundDown(CallContext& c) { return RoundImpl(c.Number(0), c.Number(1), R
 Operand Mod(CallContext& c) {
   double n = c.Number(0), d = c.Number(1);
   if (d == 0) return Err(ErrorCode::Div0);
-  double r = n - d * std::floor(n / d);
+  // fmod is exact for every pair of doubles, also where the quotient has more digits than a double
+  // holds (MOD(1E20, 3) is 1); the result takes the divisor's sign.
+  double r = std::fmod(n, d);
+  if (r != 0 && (r < 0) != (d < 0)) r += d;
   return Num(Clean(r));
 }
 Operand Rand(CallContext& c) { return Num(c.Random()); }

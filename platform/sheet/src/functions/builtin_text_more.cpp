@@ -34,6 +34,7 @@ Operand Replace(CallContext& c) {
 double RoundTo(double x, int decimals) {
   char buf[40];
   const double p = std::pow(10.0, std::abs(decimals));
+  if (decimals >= 0 && !std::isfinite(x * p)) return x;  // no digits at those places to round
   std::snprintf(buf, sizeof buf, "%.15g", decimals >= 0 ? x * p : x / p);
   const double r = std::round(std::strtod(buf, nullptr));
   return decimals >= 0 ? r / p : r * p;
@@ -51,7 +52,9 @@ Operand Dollar(CallContext& c) {
   if (d > 127) return Err(ErrorCode::Value);
   const int decimals = int(std::max(d, -127.0));
   const std::wstring n = L"$" + NumberCode(true, decimals);
-  return Value::Str(FormatNumber(RoundTo(c.Number(0), decimals), n + L";(" + n + L")"));
+  const double rounded = RoundTo(c.Number(0), decimals);
+  if (!std::isfinite(rounded)) return Err(ErrorCode::Num);
+  return Value::Str(FormatNumber(rounded, n + L";(" + n + L")"));
 }
 
 Operand Fixed(CallContext& c) {
@@ -59,7 +62,9 @@ Operand Fixed(CallContext& c) {
   if (d > 127) return Err(ErrorCode::Value);
   const int decimals = int(std::max(d, -127.0));
   const bool noCommas = !c.IsMissing(2) && c.Boolean(2);
-  return Value::Str(FormatNumber(RoundTo(c.Number(0), decimals), NumberCode(!noCommas, decimals)));
+  const double rounded = RoundTo(c.Number(0), decimals);
+  if (!std::isfinite(rounded)) return Err(ErrorCode::Num);
+  return Value::Str(FormatNumber(rounded, NumberCode(!noCommas, decimals)));
 }
 
 }  // namespace

@@ -231,6 +231,8 @@ class RangeObject final : public ModelObject {
   void GetItem(Call& c);
   void GetCells(Call& c);
   void GetCount(Call& c);
+  void GetCountLarge(Call& c);
+  int64_t CellCount();
   void GetRow(Call& c);
   void GetColumn(Call& c);
   void GetRows(Call& c);

@@ -67,6 +67,7 @@ const Member kRangeMembers[] = {
     Get<&R::AddComment>(0x56D, L"AddComment", L"Text"),
     Get<&R::ClearComments>(0x56E, L"ClearComments"),
     Get<&R::GetHyperlinks>(0x571, L"Hyperlinks"),
+    Get<&R::GetCountLarge>(0xAB6, L"CountLarge"),
 };
 
 const Member kAreasMembers[] = {
@@ -282,11 +283,21 @@ void R::GetAddressLocal(Call& c) { AddressIn(*this, S(), c, true); }
 
 void R::GetAreas(Call& c) { c.SetObject(Make<AreasObject>(app_, areas())); }
 
-void R::GetCount(Call& c) {
+int64_t R::CellCount() {
   int64_t n = 0;
   for (const RangeRef& a : areas()) n += a.area.Count();
-  c.SetLong(static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)));
+  return n;
 }
+
+// Count is a Long: a range of more cells (a whole sheet has 2^34) overflows, as the macro language
+// reports it; CountLarge answers every size.
+void R::GetCount(Call& c) {
+  const int64_t n = CellCount();
+  if (n > INT32_MAX) throw SheetError(L"Overflow", kOverflowError);
+  c.SetLong(static_cast<int32_t>(n));
+}
+
+void R::GetCountLarge(Call& c) { c.SetDouble(static_cast<double>(CellCount())); }
 
 void R::GetRow(Call& c) { c.SetLong(areas().front().area.row1 + 1); }
 void R::GetColumn(Call& c) { c.SetLong(areas().front().area.col1 + 1); }
