@@ -62,10 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   book.DefineName(L"Local", L"='Data Two'!$A$1*2", &s2);
   other.DefineName(L"Far", L"=[Book1]'Data Two'!$A$2");
 
+  // Each style's text enters again as the same formula, also when the other style wrote it (a
+  // formula copied through FormulaR1C1).
   s1.SetFormula(5, 2, text);
   CheckRoundTrip(s1, 5, 2, sheet::RefStyle::A1);
+  CheckRoundTrip(s1, 5, 2, sheet::RefStyle::R1C1);
   s1.SetFormula(8, 2, text, sheet::RefStyle::R1C1);
   CheckRoundTrip(s1, 8, 2, sheet::RefStyle::R1C1);
+  CheckRoundTrip(s1, 8, 2, sheet::RefStyle::A1);
   s1.SetArrayFormula({12, 2, 13, 3}, text);
   other.sheet(0).SetFormula(0, 0, text);
   book.DefineName(L"Fuzzed", text);

@@ -303,8 +303,6 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
       return FailNaming(context, kModelFaultWhole, kOptRel, instance, &kRelationRange);
     const auto relation = static_cast<int32_t>(relationValue);
     e.rhs = ReadOptionValue(kOptRhs, instance);
-    if (!e.rhs || RightSideFormulaRefersNowhere(*e.rhs))
-      return FailNaming(context, kModelFaultRightSide, kOptRhs, instance);
     const int32_t lhsCells = CellCount(XlAreas(*e.lhs));
     switch (relation) {
       case 1: case 2: case 3: e.kind = relation; break;
@@ -321,6 +319,9 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
       case 9: case 10: case 11: e.kind = relation - 8; e.flags |= kEntryObjectiveRow; break;
       default: return Fail(context);
     }
+    // Integer kinds and cones take no right side (it becomes 0 below).
+    if (e.kind != kKindInteger && e.kind != kKindCone && (!e.rhs || RightSideFormulaRefersNowhere(*e.rhs)))
+      return FailNaming(context, kModelFaultRightSide, kOptRhs, instance);
     table.entries.push_back(std::move(e));
   }
   // A model without solver_opt has no objective; a solver_opt that names no single cell of an

@@ -74,6 +74,42 @@ class HostileRoad(RoadCase):
                 self.assertEqual(rc, 0, err)
                 self.assertEqual(out.strip(), expected)
 
+    def test_functions_at_the_edge_of_doubles(self):
+        # Hand values: a number too large for decimals stays itself; 10^20 = 1 (mod 3) = 2 (mod 7)
+        # exactly; the rows 1 to 65,537 sum to 65,537 * 65,538 / 2.
+        cases = [
+            ("=ROUND(1E308,2)", "1E+308"),
+            ("=ROUNDUP(-1E308,5)", "-1E+308"),
+            ("=TRUNC(1.5E307,3)", "1.5E+307"),
+            ("=ROUND(1.7976931348623157E308,-307)", "#NUM!"),
+            ('=ISERROR(FIXED(1.7976931348623157E308,-307))', "TRUE"),
+            ('=LEN(FIXED(1E308))', str(309 + 102 + 3)),
+            ('=LEFT(DOLLAR(1E308),8)', "$100,000"),
+            ("=MOD(1E20,3)", "1"),
+            ("=MOD(1E20,7)", "2"),
+            ("=MOD(-1E20,3)", "2"),
+            ("=MOD(1E20,-3)", "-2"),
+            ("=MOD(7,-3)", "-2"),
+            ("=SUM(ROW(A1:A65537))", str(65537 * 65538 // 2)),
+            ("=SUM(ROW(A:A))", str(1048576 * 1048577 // 2)),
+            ("=SUM(COLUMN(1:1))", str(16384 * 16385 // 2)),
+        ]
+        for formula, expected in cases:
+            with self.subTest(formula=formula):
+                rc, out, err = self.run_xlhost("eval", self.book(), formula)
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(out.strip(), expected)
+
+    def test_a_range_beyond_a_long_counts_as_large(self):
+        script = os.path.join(self.folder.name, "count.bas")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write('Print Range("A1:XFD1048576").CountLarge, Range("A1:B3").CountLarge, Range("A1:B3").Count\n'
+                    'Print Range("A1:XFD1048576").Count\n')
+        rc, out, err = self.run_xlhost("run", self.book(), script)
+        self.assertEqual(rc, 2, err)
+        self.assertEqual(out, "17179869184\t6\t6\n")
+        self.assertIn("count.bas:2: run-time error 6 (Spreadsheet): Overflow", err)
+
     def test_a_value_in_the_last_cell_shows_with_the_others(self):
         book = variant(self.folder.name, "last-cell.xlsx", "xl/worksheets/sheet1.xml", "</sheetData>",
                        '<row r="1048576"><c r="XFD1048576" t="n"><v>5</v></c></row></sheetData>')

@@ -23,6 +23,9 @@ zip64         every size, offset and count in the Zip64 records (the classic fie
 bad_crc       the sheet part's checksum in the directory is not that of its data
 marker_text   CDATA sections before the cells and the names that spell XML comments, as a
               writer's own markers might
+bad_prefix    the sheet part declares the namespace prefix "2", which is no XML name
+locator_name  the last entry's name ends with the 20 bytes of a Zip64 locator ("PK\\x06\\x07"
+              and fields of its own), right before the end record
 """
 import struct
 import sys
@@ -234,6 +237,14 @@ def main(kind, out):
         p["xl/workbook.xml"] = p["xl/workbook.xml"].replace(
             "</sheets>", '</sheets><definedNames><definedName name="Rate">0.5</definedName></definedNames>')
         write_zip(out, p)
+    elif kind == "bad_prefix":
+        p = parts()
+        p["xl/worksheets/sheet1.xml"] = p["xl/worksheets/sheet1.xml"].replace(
+            "<worksheet ", '<worksheet xmlns:2="urn:two" ', 1)
+        write_zip(out, p)
+    elif kind == "locator_name":
+        # No extra field and no comment: the name's last 20 bytes end the directory.
+        write_zip(out, parts(), [("xl/media/zPK\x06\x07AAAABBBBBBBBCCCC", "data")])
     else:
         raise SystemExit(f"unknown kind {kind}")
 

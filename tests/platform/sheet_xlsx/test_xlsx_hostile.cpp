@@ -119,6 +119,7 @@ TEST(XlsxHostile, PackagesNoSpreadsheetWouldSaveAreRefusedNamingThePart) {
       {"shared_part", {L"part xl/worksheets/sheet1.xml", L"two sheets"}},
       {"encrypted", {L"encrypted", L"password"}},
       {"bad_crc", {L"part xl/worksheets/sheet1.xml", L"checksum"}},
+      {"bad_prefix", {L"part xl/worksheets/sheet1.xml", L"\"xmlns:2\" is no valid name"}},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -135,6 +136,17 @@ TEST(XlsxHostile, Zip64RecordsAreReadAndTheWorkbookSavesAndOpensAgain) {
   ScratchDir dir;
   Application app;
   xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "zip64").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_EQ(r.book->sheet(0).GetValue(0, 0).number(), 1.0);
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  EXPECT_EQ(FirstCell(out).number(), 1.0);
+}
+
+TEST(XlsxHostile, ALocatorSignatureInsideTheLastNameIsNoZip64Locator) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "locator_name").wstring());
   ASSERT_TRUE(r) << N(r.error);
   EXPECT_EQ(r.book->sheet(0).GetValue(0, 0).number(), 1.0);
   std::filesystem::path out = dir / "saved.xlsx";

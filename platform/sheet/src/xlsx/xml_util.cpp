@@ -2,6 +2,9 @@
 #include "xlsx/xml_util.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
 
 namespace sheet::xlsx {
 
@@ -58,6 +61,51 @@ void RemoveChildren(pugi::xml_node parent, std::string_view localName) {
   }
 }
 
+namespace {
+
+// A name without a colon as XML namespaces allow it (bytes of multi-byte UTF-8 characters pass).
+bool IsNcName(std::string_view name) {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool start = std::isalpha(c) || c == '_' || c >= 0x80;
+    if (i == 0 ? !start : !(start || std::isdigit(c) || c == '.' || c == '-')) return false;
+  }
+  return true;
+}
+
+// A qualified name: a local name, or a prefix and a local name joined by one colon; a namespace
+// declaration (xmlns:p) may not declare "xmlns" itself.
+bool IsQualifiedName(std::string_view name) {
+  const size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return IsNcName(name);
+  const std::string_view prefix = name.substr(0, colon), local = name.substr(colon + 1);
+  if (!IsNcName(prefix) || !IsNcName(local)) return false;
+  return prefix != "xmlns" || local != "xmlns";
+}
+
+// The first element or attribute whose name is no qualified name (pugixml takes "xmlns:2" and
+// "a:b:c" as names; a part with them cannot be written back as XML that another reader accepts).
+std::string FirstBadName(const pugi::xml_node& root) {
+  for (pugi::xml_node node = root; node;) {
+    if (node.type() == pugi::node_element) {
+      if (!IsQualifiedName(node.name())) return node.name();
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (!IsQualifiedName(a.name())) return a.name();
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != root && !node.next_sibling()) node = node.parent();
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
+  return {};
+}
+
+}  // namespace
+
 bool ParseXml(pugi::xml_document& doc, const std::string& text, std::string& error) {
   pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
                                              pugi::encoding_auto);
@@ -67,6 +115,10 @@ bool ParseXml(pugi::xml_document& doc, const std::string& text, std::string& err
   }
   if (!doc.document_element()) {
     error = "malformed XML (no document element)";
+    return false;
+  }
+  if (const std::string bad = FirstBadName(doc.document_element()); !bad.empty()) {
+    error = "malformed XML (\"" + bad + "\" is no valid name)";
     return false;
   }
   return true;

@@ -151,10 +151,18 @@ Reader::Failure Reader::Open(const std::string& path, std::string& error) {
   uint64_t dirSize = Get32(end + 12);
   uint64_t dirOffset = Get32(end + 16);
   if (Get16(end + 4) != 0 || Get16(end + 6) != 0) return notArchive("spans several disks");
-  // Zip64: a locator right before the end record points at the larger end record.
+  // Zip64: a locator right before the end record points at the larger end record. Its signature
+  // alone proves nothing (the bytes may end the last entry's name in the directory): it is trusted
+  // only on disk 0 of 1, pointing before itself, and outside the directory the classic record
+  // places there unless one of that record's fields overflowed.
   if (endOffset >= kEnd64LocatorSize) {
+    const uint64_t locatorAt = endOffset - kEnd64LocatorSize;
+    const bool overflowed = count == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF;
+    const bool insideDirectory = dirOffset <= locatorAt && locatorAt - dirOffset < dirSize;
     unsigned char loc[kEnd64LocatorSize];
-    if (ReadAt(endOffset - kEnd64LocatorSize, loc, sizeof loc) && Get32(loc) == kEnd64LocatorSignature) {
+    if (ReadAt(locatorAt, loc, sizeof loc) && Get32(loc) == kEnd64LocatorSignature && Get32(loc + 4) == 0 &&
+        Get32(loc + 16) <= 1 && Get64(loc + 8) <= locatorAt && locatorAt - Get64(loc + 8) >= kEnd64Size &&
+        (overflowed || !insideDirectory)) {
       unsigned char e64[kEnd64Size];
       if (!ReadAt(Get64(loc + 8), e64, sizeof e64) || Get32(e64) != kEnd64Signature)
         return notArchive("damaged Zip64 end of directory");
