@@ -110,6 +110,22 @@ class HostileRoad(RoadCase):
         self.assertEqual(out, "17179869184\t6\t6\n")
         self.assertIn("count.bas:2: run-time error 6 (Spreadsheet): Overflow", err)
 
+    def test_formulas_copied_through_r1c1_are_the_same_formulas(self):
+        # Absolute references only: the copy reads as the same A1 text and prints the same R1C1 (rows
+        # 1 and 3 joined print as the rows 1 to 3 they span).
+        formulas = ["=ROWS($1:$1:R44e1)", "=COLUMNS($A:$A:C44e1)", "=ROWS($1:$1:$3:$3)", "=SUM($2:$2)",
+                    "=ROWS($A$1:$B$2:R44e1)"]
+        copies = [f.replace("$1:$1:$3:$3", "$1:$3") for f in formulas]
+        script = os.path.join(self.folder.name, "copy.bas")
+        with open(script, "w", encoding="utf-8") as f:
+            for k, formula in enumerate(formulas, 1):
+                f.write(f'Range("H{k}").Formula = "{formula}"\n'
+                        f'Range("J{k}").FormulaR1C1 = Range("H{k}").FormulaR1C1\n'
+                        f'Print Range("J{k}").Formula, Range("J{k}").FormulaR1C1 = Range("H{k}").FormulaR1C1\n')
+        rc, out, err = self.run_xlhost("run", self.book(), script)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out.splitlines(), [copy + "\tTrue" for copy in copies])
+
     def test_a_value_in_the_last_cell_shows_with_the_others(self):
         book = variant(self.folder.name, "last-cell.xlsx", "xl/worksheets/sheet1.xml", "</sheetData>",
                        '<row r="1048576"><c r="XFD1048576" t="n"><v>5</v></c></row></sheetData>')

@@ -214,12 +214,17 @@ std::optional<size_t> ReadR1C1Area(std::wstring_view t, size_t pos, CellPos base
   RefArea r;
   size_t end = *p;
   int32_t r2 = r1, c2 = c1;
-  bool ra2 = ra1, ca2 = ca1, hr2 = hr1, hc2 = hc1;
+  bool ra2 = ra1, ca2 = ca1;
   bool second = false;
   if (end < t.size() && t[end] == L':') {
-    if (auto q = readOne(end + 1, r2, ra2, hr2, c2, ca2, hc2); q && EndsToken(t, *q) && hr2 == hr1 && hc2 == hc1) {
+    // The second end is read aside and taken only when it completes the area: in "R1:R44e1" the
+    // text after the colon is a name, and the area stays row 1.
+    int32_t r = 0, c = 0;
+    bool ra = false, ca = false, hr = false, hc = false;
+    if (auto q = readOne(end + 1, r, ra, hr, c, ca, hc); q && EndsToken(t, *q) && hr == hr1 && hc == hc1) {
       end = *q;
       second = true;
+      r2 = r, c2 = c, ra2 = ra, ca2 = ca;
     }
   }
   if (!EndsToken(t, end)) return std::nullopt;
