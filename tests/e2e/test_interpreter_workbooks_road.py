@@ -13,6 +13,7 @@ import zipfile
 
 from xlhost_road import RoadCase, write_book
 import test_interpreter_road as road
+import test_vba_road as vba
 from test_interpreter_road import INTERPRETER, RECALCULATION, with_options
 
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -128,6 +129,7 @@ class WorkbooksRoad(RoadCase):
 
     solve = road.InterpreterRoad.solve
     assertSameSolution = road.InterpreterRoad.assertSameSolution
+    with_module = vba.VbaRoad.with_module
 
     def test_sheet_level_names_are_read_from_the_formula_sheet(self):
         # cap is 20 for the workbook and 10 on Sheet2; own exists on Sheet2 alone. Sheet2's
@@ -262,6 +264,15 @@ class WorkbooksRoad(RoadCase):
         result, cells = self.assertSameSolution(book)
         self.assertEqual(result, 0)
         self.assertAlmostEqual(cells["Sheet1!$B$1"], 20, places=6)
+
+    def test_a_range_for_a_macro_function_of_an_unreadable_project_names_the_function(self):
+        # The macro project is not trusted here, so SumSquares(A1:A2) cannot be handed its range.
+        book = road.InterpreterRoad.written(self, vba.MODEL)
+        result, values, out = vba.VbaRoad.solve(self, book, INTERPRETER, os.path.join(self.folder.name, "out.xlsx"))
+        self.assertEqual(result, 12, out)
+        self.assertIn("Access to the VBA project denied, so a range cannot be passed to this user-defined "
+                      "function: SUMSQUARES at cell $B$2.", out)
+        self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (0.5, 0.5))
 
 
 if __name__ == "__main__":
