@@ -184,6 +184,7 @@ int SimplexDual(SimplexEngine& e) {
   if (e.n <= 0 || e.m < 0 || static_cast<int>(e.tableau.size()) < e.m + 2) return kTooLarge;
   SimplexReadTolerances(e);
   e.iterations = 0;
+  e.rayColumn = e.infeasibleRow = 0;
   if (int s = SimplexDualStart(e)) return s;
   std::fill(e.dualWeights.begin(), e.dualWeights.end(), 0.0);
   const int rounds = e.m + e.n;
@@ -199,6 +200,7 @@ int SimplexDual(SimplexEngine& e) {
     const int q = SimplexDualRatio(e, r);
     if (!q) {
       SimplexFinalizePoint(e);
+      e.infeasibleRow = r;
       return kInfeasible;
     }
     const int leaving = e.rowHeading[r];

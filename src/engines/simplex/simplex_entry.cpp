@@ -9,6 +9,7 @@
 
 #include "engines/simplex/simplex_engine.h"
 #include "engines/simplex/simplex_host.h"
+#include "engines/simplex/simplex_certify.h"
 #include "engines/simplex/simplex_cuts.h"
 #include "engines/simplex/simplex_dual.h"
 #include "engines/simplex/simplex_heuristic.h"
@@ -115,6 +116,44 @@ int SolveLinear(SimplexEngine& e, const void* lent) {
   return SimplexPrimal(e);
 }
 
+// True when the verdict holds on the model: an optimum's rows and bounds, an unbounded verdict's
+// ray, an infeasible one's certificate. Cut rows are no model rows: with them in the tableau the
+// verdict stands as the method gives it.
+bool Proved(const SimplexEngine& e, int status) {
+  if (e.m != e.m0) return true;
+  switch (status) {
+    case kSolved: return SimplexOptimumHolds(e);
+    case kUnbounded: return SimplexRayHolds(e);
+    case kInfeasible: return SimplexFarkasHolds(e);
+    default: return true;
+  }
+}
+
+// The linear method with its verdict proved: one that does not hold is sought again by the primal
+// method from the set-up tableau, with the tolerances a hundred and then ten thousand times tighter,
+// each reduced cost judged against its own variable's scale, and the basic values recomputed from
+// the model's rows. When no attempt proves its verdict the last (tightest) one stands.
+int SolveLinearProved(SimplexEngine& e, const void* lent) {
+  int status = SolveLinear(e, lent);
+  // Basic values are refined from the model rows while no Gomory row is in the tableau.
+  if (status == kSolved && e.m == e.m0 + e.coverCuts) SimplexRecomputeBasicValues(e);
+  if (Proved(e, status)) return status;
+  SimplexSetPriceScales(e);
+  for (double factor : {1e-2, 1e-4}) {
+    e.toleranceFactor = factor;
+    e.tableau = e.savedTableau;
+    e.kinds = e.savedKinds;
+    e.m = e.m0 + e.coverCuts;
+    status = SimplexPrimal(e);
+    if (status == kSolved) SimplexRecomputeBasicValues(e);
+    if (Proved(e, status)) break;
+  }
+  e.toleranceFactor = 1;
+  e.priceScale.clear();
+  SimplexReadTolerances(e);
+  return status;
+}
+
 // The root's cuts: cover cuts first, then (with node snapshots, which carry them) Gomory cuts.
 int RootCuts(SimplexEngine& e) {
   int status = kSolved;
@@ -153,9 +192,7 @@ int SolveSteps(EngineRunRecord* run, SimplexEngine& e, const void* lent) {
   if (!SimplexPresolve(e)) {
     status = kInfeasible;
   } else if (linear) {
-    status = SolveLinear(e, lent);
-    // Basic values are refined from the model rows while no Gomory row is in the tableau.
-    if (status == kSolved && e.m == e.m0 + e.coverCuts) SimplexRecomputeBasicValues(e);
+    status = SolveLinearProved(e, lent);
     if (status == kSolved && integers && firstCall && !e.cutsDone && (e.coverLimit > 0 || e.gomoryLimit > 0))
       status = RootCuts(e);
     objective = e.tableau[0][0];

@@ -71,15 +71,22 @@ int CoefsByStructure(SimplexEngine& e) {
   return kSolved;
 }
 
+// Each column is the difference from the values at x = 0 with that variable alone moved: the
+// previous variable goes back to 0 in the same call. Moving the variables one after another
+// without that would difference values that carry every earlier variable's terms, and a small
+// coefficient beside large ones would be lost to rounding.
 int CoefsByDifferences(SimplexEngine& e) {
   if (!ValuesAtZero(e)) return kEvaluationFailed;
-  Vector base = e.functionValues;
+  const Vector base = e.functionValues;
   static constexpr double kSteps[] = {1, 10, 100, 1000, 10000, 100000};
   for (int j = 1; j <= e.n; ++j) {
     double used = 1;
     for (double h : kSteps) {
+      const bool alone = j == 1 || h != kSteps[0];
+      if (alone ? !SimplexEvalOne(e, e.functionValues, j, h) : !SimplexEvalTwo(e, e.functionValues, j - 1, 0, j, h))
+        return kEvaluationFailed;
+      if (!alone) e.point[j - 1] = 0;
       used = h;
-      if (!SimplexEvalOne(e, e.functionValues, j, h)) return kEvaluationFailed;
       bool big = false;
       for (int i = 1; i <= e.m0 + 1; ++i) {
         e.tableau[i][j] = e.functionValues[i] - base[i];
@@ -90,7 +97,6 @@ int CoefsByDifferences(SimplexEngine& e) {
     e.point[j] = used;
     if (used != 1)
       for (int i = 1; i <= e.m0 + 1; ++i) e.tableau[i][j] /= used;
-    base = e.functionValues;
     if (Progress(e, kProgressSetupByDifferences, (e.m0 + 1) * j, 0) == 3) return kUserStop;
   }
   return kSolved;

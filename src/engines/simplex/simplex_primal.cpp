@@ -31,19 +31,32 @@ void BasicBounds(const SimplexEngine& e, int i, double& lo, double& up) {
     up = kInf;
 }
 
+// Reduced-cost tolerance of column j: the option's, or while a verdict is re-checked the
+// (tightened) option's times the scale of the column's variable.
+double PriceTolerance(const SimplexEngine& e, int j) {
+  if (e.priceScale.empty()) return e.reducedCostTol;
+  const int k = e.columnHeading[j];
+  return k < static_cast<int>(e.priceScale.size()) ? e.reducedCostTol * e.priceScale[k] : e.reducedCostTol;
+}
+
+// The most attractive column (weighted by "solver_sep"), or 0. The winner must clear the reduced-cost
+// tolerance; while a verdict is re-checked every candidate must clear its own.
 int Price(SimplexEngine& e, int costRow) {
   const Vector& d = e.tableau[costRow];
   int best = 0;
   double bestScore = 0, bestAbs = 0;
+  const bool own = !e.priceScale.empty() && costRow == 0;
   for (int j = 1; j <= e.activeColumns; ++j) {
     int s = e.columnStatus[j];
     double dj = d[j];
     if (s == kFixed) continue;
+    const double tolerance = own ? PriceTolerance(e, j) : e.reducedCostTol;
     if (s == kFreeAtZero) {
-      if (std::fabs(dj) > e.reducedCostTol) return j;
+      if (std::fabs(dj) > tolerance) return j;
       continue;
     }
     if (!((s == kAtLower && dj > 0) || (s == kAtUpper && dj < 0))) continue;
+    if (own && std::fabs(dj) <= tolerance) continue;
     double score = std::fabs(dj);
     if (e.primalWeighted) score /= std::sqrt(e.primalWeights[j] + 1);
     if (score > bestScore) {
@@ -52,7 +65,7 @@ int Price(SimplexEngine& e, int costRow) {
       best = j;
     }
   }
-  return bestAbs > e.reducedCostTol ? best : 0;
+  return own || bestAbs > e.reducedCostTol ? best : 0;
 }
 
 bool BasisAtBound(const SimplexEngine& e) {
@@ -99,16 +112,21 @@ int BreakTie(const SimplexEngine& e, int r1, int r2, int q, double d) {
   return (d > 0) == firstLarger ? r1 : r2;
 }
 
-// Leaving row (> 0), minus the column for a bound flip (< 0), or 0 when unbounded.
+// Leaving row (> 0), minus the column for a bound flip (< 0), or 0 when unbounded. The pivot
+// tolerance is relative to the column's largest entry when that is below 1: a column of small
+// coefficients is a column all the same, and none of them may be taken for a zero.
 int RatioTest(SimplexEngine& e, int q, int costRow) {
   const double d = e.tableau[costRow][q];
+  double largest = 0;
+  for (int i = 1; i <= e.m; ++i) largest = std::max(largest, std::fabs(e.tableau[i][q]));
+  const double tolerance = e.pivotTol * std::min(1.0, largest);
   int bestRow = 0;
   double bestRatio = kInf;
   int bestLeaving = kAtLower;
   bool mapped = false;  // e.columnOfLabel, filled at the first tie
   for (int i = 1; i <= e.m; ++i) {
     double a = e.tableau[i][q];
-    if (std::fabs(a) <= e.pivotTol) continue;
+    if (std::fabs(a) <= tolerance) continue;
     double lo, up;
     BasicBounds(e, i, lo, up);
     bool towardLower = (a > 0) == (d > 0);
@@ -371,7 +389,10 @@ int Phase2(SimplexEngine& e) {
     int q = Price(e, 0);
     if (!q) return kSolved;
     int r = RatioTest(e, q, 0);
-    if (r == 0) return kUnbounded;
+    if (r == 0) {
+      e.rayColumn = q;
+      return kUnbounded;
+    }
     Pivot(e, e.m, r, q, WeightMode(e), false);
     SimplexExtractPoint(e);
     if (int s = SimplexReportIteration(e)) return s;
@@ -424,18 +445,22 @@ void SimplexPivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, b
 }
 
 void SimplexReadTolerances(SimplexEngine& e) {
-  double value = 0;
+  double value = 0, feasibility = 1e-8, reducedCost = 1e-5, pivot = 1e-6;
   if (e.host.getDoubleOption) {
-    if (e.host.getDoubleOption(e.context, &value, 0)) e.feasibilityTol = value;
-    if (e.host.getDoubleOption(e.context, &value, 7)) e.reducedCostTol = value;
-    if (e.host.getDoubleOption(e.context, &value, 6)) e.pivotTol = value;
+    if (e.host.getDoubleOption(e.context, &value, 0)) feasibility = value;
+    if (e.host.getDoubleOption(e.context, &value, 7)) reducedCost = value;
+    if (e.host.getDoubleOption(e.context, &value, 6)) pivot = value;
   }
+  e.feasibilityTol = feasibility * e.toleranceFactor;
+  e.reducedCostTol = reducedCost * e.toleranceFactor;
+  e.pivotTol = pivot * e.toleranceFactor;
 }
 
 int SimplexPrimal(SimplexEngine& e) {
   SimplexReadTolerances(e);
   if (int s = PrimalStart(e)) return s;
   e.iterations = 0;
+  e.rayColumn = e.infeasibleRow = 0;
   for (int j = 1; j <= e.n; ++j) e.columnHeading[j] = j;
   for (int i = 1; i <= e.m; ++i) e.rowHeading[i] = e.n + i;
   SimplexExtractPoint(e);

@@ -74,6 +74,14 @@ struct SimplexEngine {
 
   int leavingBound = kAtLower;
   int activeColumns = 0;
+  // What the last verdict rests on: the column whose ratio test found no row (unbounded), and the
+  // row the dual method could not repair (infeasible; 0 when phase 1 decided).
+  int rayColumn = 0, infeasibleRow = 0;
+  // The options' tolerances are multiplied by this; below 1 while a verdict is being re-checked.
+  // Then each variable's reduced cost is also judged against its own scale (by label; empty
+  // otherwise): a model variable's cost, a slack's smallest cost over coefficient in its row.
+  double toleranceFactor = 1;
+  Vector priceScale;
   int iterations = 0;
   // Work space kept between pivots: the pivot row's nonzero columns and their values, those of
   // them whose pricing weights grow, and the columns by the label of their nonbasic variable

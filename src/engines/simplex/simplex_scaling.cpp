@@ -35,9 +35,9 @@ void ScaleByPowerOfTwo(double& value, int k) {
 bool SimplexSetupScaling(SimplexEngine& e, int scalingWanted) {
   e.rowExponents.clear();
   e.columnExponents.clear();
-  if (!scalingWanted) return true;
   const int n = e.n, m = e.m0;
   IntVector rows(m + 2, 0), cols(n + 1, 0);
+  int highest = -1023, lowest = 1023;  // over the whole matrix
   for (int i = 1; i <= m; ++i) {
     int hi = -1023, lo = 1023;
     bool any = false;
@@ -51,6 +51,8 @@ bool SimplexSetupScaling(SimplexEngine& e, int scalingWanted) {
       }
     }
     rows[i] = any ? Clamp((hi + lo) / 2) : 0;
+    highest = std::max(highest, hi);
+    lowest = std::min(lowest, lo);
   }
   for (int j = 1; j <= n; ++j) {
     int hi = -2100, lo = 2100;
@@ -80,6 +82,13 @@ bool SimplexSetupScaling(SimplexEngine& e, int scalingWanted) {
     }
     rows[0] = rows[m + 1] = any ? Clamp((hi + lo) / 2) : 0;
   }
+  // Without the option the model is scaled all the same when some row, column or the objective
+  // lies so far from 1, or the coefficients spread so widely, that the absolute tolerances would
+  // read some of its coefficients as zeros.
+  auto far = [](int k) { return std::abs(k) >= kAutoScaleExponent; };
+  if (!scalingWanted && highest - lowest < kAutoScaleSpread && std::none_of(rows.begin(), rows.end(), far) &&
+      std::none_of(cols.begin(), cols.end(), far))
+    return true;
   if (std::any_of(rows.begin(), rows.end(), [](int r) { return r != 0; })) e.rowExponents = std::move(rows);
   if (std::any_of(cols.begin() + 1, cols.end(), [](int c) { return c != 0; })) e.columnExponents = std::move(cols);
   return true;

@@ -10,6 +10,12 @@ namespace simplex {
 // the engine meets can neither overflow nor underflow.
 inline constexpr int kMaxScaleExponent = 60;
 
+// A row, column or objective exponent of this magnitude (a factor of about 6.5e4 either way) gets
+// the model scaled even when the option does not ask for it.
+inline constexpr int kAutoScaleExponent = 16;
+// ... and so does a matrix whose coefficients spread over this many binary orders (about 4e9).
+inline constexpr int kAutoScaleSpread = 32;
+
 int BinaryExponent(double value);
 void ScaleByPowerOfTwo(double& value, int k);
 

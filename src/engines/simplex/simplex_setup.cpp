@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engines/simplex/simplex_certify.h"
 #include "engines/simplex/simplex_feasibility.h"
 #include "engines/simplex/simplex_host.h"
 #include "engines/simplex/simplex_status.h"
@@ -32,8 +33,11 @@ bool EvaluateAt(SimplexEngine& e, Vector& f, double value) {
   return SimplexEvaluate(e, f, x);
 }
 
+// The second difference of a linear row is rounding only: the tolerance grows with the values it
+// is computed from, so that a row with large terms is not taken for a curve.
 bool LinearRow(double f0, double f4, double f8, double precision) {
-  return std::fabs((f8 - f0) * 0.125 - (f4 - f0) * 0.25) <= precision * (std::fabs(f0) + 1);
+  const double magnitude = std::fabs(f0) + std::fabs(f4) * 0.25 + std::fabs(f8) * 0.125;
+  return std::fabs((f8 - f0) * 0.125 - (f4 - f0) * 0.25) <= precision * (magnitude + 1);
 }
 
 }  // namespace
@@ -234,28 +238,9 @@ void SimplexRecomputeBasicValues(SimplexEngine& e) {
       for (size_t c = 0; c < size; ++c) lu[r][c] = a[row][basicVars[c]];
       lu[r][size] = target;
     }
-    for (size_t c = 0; c < size; ++c) {
-      size_t p = c;
-      for (size_t r = c + 1; r < size; ++r)
-        if (std::fabs(lu[r][c]) > std::fabs(lu[p][c])) p = r;
-      if (std::fabs(lu[p][c]) < 1e-300) return;
-      std::swap(lu[p], lu[c]);
-      for (size_t r = c + 1; r < size; ++r) {
-        double f = lu[r][c] / lu[c][c];
-        if (f == 0) continue;
-        for (size_t k = c; k <= size; ++k) lu[r][k] -= f * lu[c][k];
-      }
-    }
-    Vector solution(size);
-    for (size_t c = size; c-- > 0;) {
-      double s = lu[c][size];
-      for (size_t k = c + 1; k < size; ++k) s -= lu[c][k] * solution[k];
-      solution[c] = s / lu[c][c];
-    }
-    for (size_t c = 0; c < size; ++c) {
-      if (!std::isfinite(solution[c])) return;
-      x[basicVars[c]] = solution[c];
-    }
+    Vector solution;
+    if (!SimplexSolveSquare(lu, solution)) return;
+    for (size_t c = 0; c < size; ++c) x[basicVars[c]] = solution[c];
   }
   for (size_t c = 0; c < size; ++c) e.tableau[basicRowOf[basicVars[c]]][0] = x[basicVars[c]];
   for (int i = 1; i <= m; ++i) {
@@ -279,42 +264,19 @@ int SimplexVerify(SimplexEngine& e, int status) {
   if (!SimplexEvaluate(e, e.functionValues, e.point)) return kEvaluationFailed;
   const double t = e.precision;
   const Vector& v = e.functionValues;
+  // Each model row's fresh value must be what the coefficients predict, within the precision
+  // relative to the magnitudes of its terms; then the point must keep the rows as evaluated.
+  for (int i = 1; i <= e.m0; ++i) {
+    const double magnitude = std::fabs(v[i]) + SimplexRowMagnitude(e, i, e.point);
+    if (std::fabs(SimplexRowValue(e, i, e.point) - v[i]) > t * (magnitude + 1)) return kNotLinear;
+  }
   if (e.problemClass == kClassLinear) {
-    // Expected distance of a row's value from its right-hand side, given its slack's value.
-    auto check = [&](int row, double slack) {
-      double b = e.savedTableau[row][0];
-      double expected = (e.activityBase[row] - b) + e.activitySign[row] * slack;
-      return std::fabs((v[row] - e.rightHandSide[row]) - expected) <= t * (std::fabs(v[row]) + 1);
-    };
-    for (int j = 1; j <= e.n; ++j) {
-      int k = e.columnHeading[j];
-      if (k <= e.n) continue;
-      int row = k - e.n;
-      if (e.kinds[row].relation == kFreeRow) continue;
-      double slack = e.columnStatus[j] == kAtUpper && std::fabs(e.rowRange[row]) < kInf ? e.rowRange[row] : 0.0;
-      if (!check(row, slack)) return kNotLinear;
-    }
-    for (int i = 1; i <= e.m; ++i) {
-      int k = e.rowHeading[i];
-      if (k <= e.n) continue;
-      int row = k - e.n;
-      if (e.kinds[row].relation == kFreeRow || e.activitySign[row] == 0) continue;
-      if (!check(row, e.tableau[i][0])) return kNotLinear;
-    }
     double objective = e.maximise ? -e.tableau[0][0] : e.tableau[0][0];
     double vo = v[e.m0 + 1];
-    if (std::fabs(vo - objective) > t * (std::fabs(vo) + 1)) return kNotLinear;
+    if (std::fabs(vo - objective) > t * (std::fabs(vo) + SimplexRowMagnitude(e, 0, e.point) + 1)) return kNotLinear;
     return SimplexPointFeasible(e, e.point, v) ? status : kInfeasible;
   }
-  if (e.problemClass == kClassQuadratic) {
-    const Matrix& a = e.savedTableau;
-    for (int i = 1; i <= e.m0; ++i) {
-      double predicted = e.rightHandSide[i] - a[i][0];
-      for (int j = 1; j <= e.n; ++j) predicted += a[i][j] * e.point[j];
-      if (std::fabs(predicted - v[i]) > t * (std::fabs(v[i]) + 1)) return kNotLinear;
-    }
-    return SimplexPointFeasible(e, e.point, v) ? status : kInfeasible;
-  }
+  if (e.problemClass == kClassQuadratic) return SimplexPointFeasible(e, e.point, v) ? status : kInfeasible;
   return kTooLarge;
 }
 

@@ -96,10 +96,10 @@ TEST_F(SimplexEngineTest, FailingEvaluatorGivesNine) {
 }
 
 TEST_F(SimplexEngineTest, NonlinearConstraintGivesSevenWithFlags) {
-  // Row 1 is x * y, row 2 linear; objective linear.
+  // Row 1 is x * y + y * y, row 2 linear; objective linear.
   host().problem = fakehost::MakeProblem({{0, 0}, {1, 1}}, {-kInf, -kInf}, {4, 4}, {0, 0}, {10, 10}, {1, 1}, true);
   host().problem.evaluator = [](const double* x, double* f) {
-    f[0] = x[0] * x[1];
+    f[0] = x[0] * x[1] + x[1] * x[1];
     f[1] = x[0] + x[1];
     f[2] = x[0] + x[1];
     return true;
@@ -110,10 +110,23 @@ TEST_F(SimplexEngineTest, NonlinearConstraintGivesSevenWithFlags) {
   const auto& rep = host().reports[0];
   EXPECT_EQ(rep.code1, 6);
   EXPECT_EQ(rep.code2, 0);
-  // Differencing took y's slope with x already at 1, so x * y got the coefficient 1 for y; with y
-  // alone at 8 the row stays 0: y and row 1 are flagged, x and row 2 are not.
+  // Differencing moves each variable alone from 0: x's slope in row 1 is 0, y's is 1 (y * y from 0
+  // to 1); with y alone at 8 the row is 64, not 8: y and row 1 are flagged, x and row 2 are not.
   EXPECT_EQ(rep.variableValues, (std::vector<double>{0, 1}));
   EXPECT_EQ(rep.rowValues, (std::vector<double>{1, 0}));
+}
+
+// A small coefficient beside large ones keeps its value when the coefficients are taken by
+// differences: min -x - y with 1e9 x + 1e-7 y <= 1e9 and y <= 1e6 (no structure from the host),
+// optimum x = 1 - 1e-10, y = 1e6 by hand.
+TEST_F(SimplexEngineTest, DifferencesKeepASmallCoefficientBesideLargeOnes) {
+  host().problem = fakehost::MakeProblem({{1e9, 1e-7}, {0, 1}}, {-kInf, -kInf}, {1e9, 1e6}, {0, 0}, {kInf, kInf},
+                                         {-1, -1}, false);
+  host().offerStructure = false;
+  auto r = Run();
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NEAR(r.point[1], 1e6, 1e-6);
+  EXPECT_NEAR(r.point[0], 1 - 1e-10, 1e-15);
 }
 
 TEST_F(SimplexEngineTest, NonlinearRowFlaggedByTheProbe) {

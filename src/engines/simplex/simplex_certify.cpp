@@ -1,0 +1,289 @@
+// Checks of the linear method's verdicts in model units. Every quantity is taken back to model
+// units by its power-of-two exponent, which changes no mantissa bit, and judged there.
+#include "engines/simplex/simplex_certify.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engines/simplex/simplex_feasibility.h"
+#include "engines/simplex/simplex_scaling.h"
+
+namespace simplex {
+
+namespace {
+
+// A direction or a combination counts as keeping a row when what it breaks is below this share
+// of the magnitudes it was computed from: that much is rounding, not a real step across the row.
+constexpr double kRelativeSlack = 1e-9;
+
+bool Finite(double v) { return std::fabs(v) < kInf; }
+
+int RowExponent(const SimplexEngine& e, int i) { return e.rowExponents.empty() ? 0 : e.rowExponents[i]; }
+int ColumnExponent(const SimplexEngine& e, int j) { return e.columnExponents.empty() ? 0 : e.columnExponents[j]; }
+
+// Coefficient of variable j in model row i (0 for the objective), in model units.
+double ModelCoefficient(const SimplexEngine& e, int i, int j) {
+  if (i == 0) {
+    double c = std::ldexp(e.objectiveCoefficients[j], RowExponent(e, 0) - ColumnExponent(e, j));
+    return e.maximise ? -c : c;  // the minimising sense
+  }
+  return std::ldexp(e.savedTableau[i][j], RowExponent(e, i) - ColumnExponent(e, j));
+}
+
+double ModelRowBound(const SimplexEngine& e, double scaled, int i) {
+  return Finite(scaled) ? std::ldexp(scaled, RowExponent(e, i)) : scaled;
+}
+
+double ModelVariable(const SimplexEngine& e, double scaled, int j) {
+  return Finite(scaled) ? std::ldexp(scaled, ColumnExponent(e, j)) : scaled;
+}
+
+bool FreeRow(const SimplexEngine& e, int i) { return !Finite(e.rowLower[i]) && !Finite(e.rowUpper[i]); }
+
+// Row i's constant (its value with every variable at 0), in model units.
+double ModelRowConstant(const SimplexEngine& e, int i) {
+  return std::ldexp(e.rightHandSide[i] - e.savedTableau[i][0], RowExponent(e, i));
+}
+
+bool PointHolds(const SimplexEngine& e) {
+  Vector f(e.m0 + 2, 0.0);
+  for (int i = 1; i <= e.m0; ++i) f[i] = SimplexRowValue(e, i, e.point);
+  return SimplexPointFeasible(e, e.point, f);
+}
+
+// Multipliers y (scaled units) of the model rows whose combination z = A'y takes the given values
+// on the basic model variables: rows whose slack is basic keep their fixed multiplier, rows whose
+// slack is nonbasic are solved for. False when the basis gives no such multipliers.
+bool BasisMultipliers(const SimplexEngine& e, const Vector& fixedRow, const Vector& basicTarget, Vector& y) {
+  const int n = e.n, m = e.m0;
+  std::vector<int> binding, basic;
+  for (int j = 1; j <= n; ++j)
+    if (e.columnHeading[j] > n) binding.push_back(e.columnHeading[j] - n);
+  for (int i = 1; i <= m; ++i)
+    if (e.rowHeading[i] <= n) basic.push_back(e.rowHeading[i]);
+  const size_t size = binding.size();  // at most the row count: one basic variable per row
+  if (basic.size() != size || size > static_cast<size_t>(std::max(m, 0))) return false;
+  y = fixedRow;
+  if (size > 0) {
+    Matrix system(size, Vector(size + 1, 0.0));
+    for (size_t r = 0; r < size; ++r) {
+      const int j = basic[r];
+      double target = basicTarget[j];
+      for (int i = 1; i <= m; ++i)
+        if (fixedRow[i] != 0) target -= fixedRow[i] * e.savedTableau[i][j];
+      for (size_t c = 0; c < size; ++c) system[r][c] = e.savedTableau[binding[c]][j];
+      system[r][size] = target;
+    }
+    Vector solution;
+    if (!SimplexSolveSquare(system, solution)) return false;
+    for (size_t c = 0; c < size; ++c) y[binding[c]] = solution[c];
+  }
+  return true;
+}
+
+// The check that no point within the variable bounds meets y'Ax <= its largest value over the rows'
+// bounds, with the multipliers of BasisMultipliers.
+bool CombinationProves(const SimplexEngine& e, const Vector& fixedRow, const Vector& basicTarget) {
+  const int n = e.n, m = e.m0;
+  Vector y;
+  if (!BasisMultipliers(e, fixedRow, basicTarget, y)) return false;
+  // In model units: the rows' side beta = sum of y_i times the bound on row i's variable part
+  // that y_i's sign calls for, and the variables' side alpha = min over the box of z'x.
+  double beta = 0, alpha = 0, size2 = 0;
+  for (int i = 1; i <= m; ++i) {
+    if (y[i] == 0) continue;
+    const double yi = std::ldexp(y[i], -RowExponent(e, i));
+    const double bound = yi > 0 ? ModelRowBound(e, e.rowUpper[i], i) : ModelRowBound(e, e.rowLower[i], i);
+    if (!Finite(bound)) return false;
+    const double term = yi * (bound - ModelRowConstant(e, i));
+    beta += term;
+    size2 += std::fabs(term);
+  }
+  for (int j = 1; j <= n; ++j) {
+    double z = 0, magnitude = 0;
+    for (int i = 1; i <= m; ++i) {
+      if (y[i] == 0) continue;
+      const double term = std::ldexp(y[i], -RowExponent(e, i)) * ModelCoefficient(e, i, j);
+      z += term;
+      magnitude += std::fabs(term);
+    }
+    if (std::fabs(z) <= kRelativeSlack * magnitude) continue;
+    const double bound = z > 0 ? ModelVariable(e, e.lower[j], j) : ModelVariable(e, e.upper[j], j);
+    if (!Finite(bound)) return false;
+    alpha += z * bound;
+    size2 += std::fabs(z * bound);
+  }
+  return alpha - beta > kRelativeSlack * size2;
+}
+
+}  // namespace
+
+double SimplexRowValue(const SimplexEngine& e, int i, const Vector& x) {
+  const Vector& row = e.savedTableau[i];
+  double value = e.rightHandSide[i] - row[0];
+  for (int j = 1; j <= e.n; ++j)
+    if (row[j] != 0) value += row[j] * x[j];
+  return value;
+}
+
+bool SimplexOptimumHolds(const SimplexEngine& e) {
+  if (!PointHolds(e)) return false;
+  // The duals: the multipliers that price every basic model variable at its cost. Each nonbasic
+  // variable's reduced cost and each binding row's dual must have the sign its bound allows, within
+  // the reduced-cost tolerance relative to the magnitudes they are computed from. The test is
+  // done in scaled units: a column's cost, reduced cost and priced terms all carry the same power
+  // of two (2^(cj - r0)), a row's dual and the ratios cost/coefficient of its columns another
+  // (2^(ri - r0)), so signs and ratios are those of the model itself.
+  const int n = e.n, m = e.m0;
+  Vector cost(n + 1, 0.0), y, reduced(n + 1, 0.0), magnitude(n + 1, 0.0);
+  for (int j = 1; j <= n; ++j) cost[j] = e.maximise ? -e.objectiveCoefficients[j] : e.objectiveCoefficients[j];
+  if (!BasisMultipliers(e, Vector(m + 2, 0.0), cost, y)) return false;
+  const double tolerance = e.reducedCostTol;
+  std::vector<char> basic(n + 1, 0);
+  for (int i = 1; i <= e.m; ++i)
+    if (e.rowHeading[i] <= n) basic[e.rowHeading[i]] = 1;
+  for (int j = 1; j <= n; ++j) {
+    reduced[j] = cost[j];
+    magnitude[j] = std::fabs(cost[j]);
+    for (int i = 1; i <= m; ++i) {
+      if (y[i] == 0) continue;
+      const double term = y[i] * e.savedTableau[i][j];
+      reduced[j] -= term;
+      magnitude[j] += std::fabs(term);
+    }
+    const double x = e.point[j], lo = e.lower[j], hi = e.upper[j];
+    if (lo == hi) continue;
+    const bool atLower = Finite(lo) && x <= lo, atUpper = Finite(hi) && x >= hi;
+    const double allowed = tolerance * magnitude[j];
+    if (!atUpper && reduced[j] < -allowed) return false;  // rising would lower the objective
+    if (!atLower && reduced[j] > allowed) return false;   // falling would
+  }
+  for (int i = 1; i <= m; ++i) {
+    const double lo = e.rowLower[i], hi = e.rowUpper[i];
+    if (y[i] == 0 || lo == hi) continue;
+    // The dual is fixed by the basic columns it prices: its natural size is the smallest of their
+    // magnitudes over its coefficient in them (any column's when no basic one has an entry).
+    double scale = kInf, anyScale = kInf;
+    for (int j = 1; j <= n; ++j) {
+      const double a = std::fabs(e.savedTableau[i][j]);
+      if (a == 0) continue;
+      anyScale = std::min(anyScale, magnitude[j] / a);
+      if (basic[j]) scale = std::min(scale, magnitude[j] / a);
+    }
+    if (scale >= kInf) scale = anyScale < kInf ? anyScale : 0;
+    const double value = SimplexRowValue(e, i, e.point);
+    const bool atUpper = Finite(hi) && (!Finite(lo) || std::fabs(value - hi) <= std::fabs(value - lo));
+    // Minimising, a row held at its upper side has y <= 0, one at its lower side y >= 0.
+    const double allowed = tolerance * scale;
+    if (atUpper ? y[i] > allowed : y[i] < -allowed) return false;
+  }
+  return true;
+}
+
+bool SimplexRayHolds(const SimplexEngine& e) {
+  const int q = e.rayColumn, n = e.n;
+  if (q < 1 || q > n || !PointHolds(e)) return false;
+  const double sign = e.tableau[0][q] > 0 ? 1.0 : -1.0;  // the entering variable rises or falls
+  Vector ray(n + 1, 0.0);
+  if (e.columnHeading[q] <= n) ray[e.columnHeading[q]] = sign;
+  for (int i = 1; i <= e.m; ++i)
+    if (e.rowHeading[i] <= n) ray[e.rowHeading[i]] = -sign * e.tableau[i][q];
+  double largest = 0;
+  for (int j = 1; j <= n; ++j) {
+    ray[j] = std::ldexp(ray[j], ColumnExponent(e, j));
+    largest = std::max(largest, std::fabs(ray[j]));
+  }
+  if (largest == 0) return false;
+  for (int j = 1; j <= n; ++j) {
+    if (Finite(e.lower[j]) && ray[j] < -kRelativeSlack * largest) return false;
+    if (Finite(e.upper[j]) && ray[j] > kRelativeSlack * largest) return false;
+  }
+  // Each row's rate of change along the ray, and the objective's.
+  auto rate = [&](int i, double& magnitude) {
+    double g = 0;
+    magnitude = 0;
+    for (int j = 1; j <= n; ++j) {
+      if (ray[j] == 0) continue;
+      const double term = ModelCoefficient(e, i, j) * ray[j];
+      g += term;
+      magnitude += std::fabs(term);
+    }
+    return g;
+  };
+  for (int i = 1; i <= e.m0; ++i) {
+    if (FreeRow(e, i)) continue;
+    double magnitude = 0;
+    const double g = rate(i, magnitude);
+    if (Finite(e.rowUpper[i]) && g > kRelativeSlack * magnitude) return false;
+    if (Finite(e.rowLower[i]) && g < -kRelativeSlack * magnitude) return false;
+  }
+  double magnitude = 0;
+  const double slope = rate(0, magnitude);
+  return slope < -kRelativeSlack * magnitude;
+}
+
+bool SimplexFarkasHolds(const SimplexEngine& e) {
+  const int n = e.n, m = e.m0;
+  Vector fixedRow(m + 2, 0.0), basicTarget(n + 1, 0.0);
+  if (e.infeasibleRow == 0) {
+    // Phase 1 ended: the rows whose artificial is still basic carry its cost, with the sign of the
+    // side they miss (a row negated at the start misses its upper side).
+    for (int i = 1; i <= m; ++i) {
+      const char relation = e.kinds[i].relation;
+      if (e.artificial[i] && (relation == kEqual || relation == kGreater) && e.rowHeading[i] == n + i)
+        fixedRow[i] = e.kinds[i].flips % 2 ? 1.0 : -1.0;
+    }
+    return CombinationProves(e, fixedRow, basicTarget);
+  }
+  // The dual method found a basic variable outside its bounds that no column can bring back: its
+  // row (or bound) combined with the binding rows is the certificate, with the sign that proves.
+  const int k = e.rowHeading[e.infeasibleRow];
+  for (double sign : {1.0, -1.0}) {
+    std::fill(fixedRow.begin(), fixedRow.end(), 0.0);
+    std::fill(basicTarget.begin(), basicTarget.end(), 0.0);
+    if (k > n) fixedRow[k - n] = sign;
+    else basicTarget[k] = sign;
+    if (CombinationProves(e, fixedRow, basicTarget)) return true;
+  }
+  return false;
+}
+
+void SimplexSetPriceScales(SimplexEngine& e) {
+  const int n = e.n, m = e.m0;
+  e.priceScale.assign(n + m + 1, 1.0);
+  for (int j = 1; j <= n; ++j) {
+    const double c = std::fabs(e.objectiveCoefficients[j]);
+    if (c > 0) e.priceScale[j] = std::min(1.0, c);
+  }
+  for (int i = 1; i <= m; ++i)
+    for (int j = 1; j <= n; ++j) {
+      const double a = std::fabs(e.savedTableau[i][j]), c = std::fabs(e.objectiveCoefficients[j]);
+      if (a > 0 && c > 0) e.priceScale[n + i] = std::min(e.priceScale[n + i], c / a);
+    }
+}
+
+bool SimplexSolveSquare(Matrix& a, Vector& x) {
+  const size_t size = a.size();
+  for (size_t c = 0; c < size; ++c) {
+    size_t p = c;
+    for (size_t r = c + 1; r < size; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+    if (std::fabs(a[p][c]) < 1e-300) return false;
+    std::swap(a[p], a[c]);
+    for (size_t r = c + 1; r < size; ++r) {
+      const double f = a[r][c] / a[c][c];
+      if (f == 0) continue;
+      for (size_t k = c; k <= size; ++k) a[r][k] -= f * a[c][k];
+    }
+  }
+  x.assign(size, 0.0);
+  for (size_t c = size; c-- > 0;) {
+    double s = a[c][size];
+    for (size_t k = c + 1; k < size; ++k) s -= a[c][k] * x[k];
+    x[c] = s / a[c][c];
+    if (!std::isfinite(x[c])) return false;
+  }
+  return true;
+}
+
+}  // namespace simplex
