@@ -274,6 +274,21 @@ class WorkbooksRoad(RoadCase):
                       "function: SUMSQUARES at cell $B$2.", out)
         self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (0.5, 0.5))
 
+    def test_an_array_formula_over_the_variables(self):
+        # C1:C3 is one array formula {=A1:A3*B1:B3}; max SUM(C1:C3) = 2 A1 + 3 A2 + 4 A3 with
+        # A1 + A2 + A3 <= 5 and each at most 2: 2 * 4 + 2 * 3 + 1 * 2 = 16.
+        sheets = [("Sheet1", {"A1": 0, "A2": 0, "A3": 0, "B1": 2, "B2": 3, "B3": 4, "C1": "=A1:A3*B1:B3",
+                              "D1": "=SUM(C1:C3)", "D2": "=SUM(A1:A3)"})]
+        names = model_names("Sheet1!$D$1", "Sheet1!$A$1:$A$3", [("Sheet1!$D$2", 1, 5), ("Sheet1!$A$1:$A$3", 1, 2)])
+        book = with_parts(self.book(sheets, names), {}, {
+            "xl/worksheets/sheet1.xml": [('<c r="C1"><f>', '<c r="C1"><f t="array" ref="C1:C3">')]})
+        rc, out, err = self.run_xlhost("show", book, "C1:C3")
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Sheet1!C3\t0\t=A1:A3*B1:B3", out)  # the array's third cell
+        result, cells = self.assertSameSolution(book)
+        self.assertEqual(result, 0)
+        self.assertAlmostEqual(cells["Sheet1!$D$1"], 16, places=6)
+
 
 if __name__ == "__main__":
     XLHOST, EXAMPLES, ADDIN = sys.argv[1:4]
