@@ -96,17 +96,27 @@ bool AppendLiteral(const TypedValue& v, bool inArray, std::wstring& text) {
 
 }  // namespace
 
-bool HostFunctionHost::KnowsSheetFunction(std::wstring_view name) {
-  if (!application_ || name.empty()) return false;
-  IDispatch* functions = nullptr;
-  if (FAILED(GetDispatchPropertyByName(application_, L"WorksheetFunction", &functions)) || !functions) return false;
+HostFunctionHost::~HostFunctionHost() {
+  if (functions_) functions_->Release();
+}
+
+DISPID HostFunctionHost::FunctionId(std::wstring_view name) {
+  if (!application_ || name.empty()) return DISPID_UNKNOWN;
+  // The WorksheetFunction object and each name's DISPID are asked once per model.
+  if (!functions_ && (FAILED(GetDispatchPropertyByName(application_, L"WorksheetFunction", &functions_)) || !functions_)) {
+    functions_ = nullptr;
+    return DISPID_UNKNOWN;
+  }
   std::wstring member(name);
+  if (auto it = ids_.find(member); it != ids_.end()) return it->second;
   LPOLESTR names = member.data();
   DISPID id = DISPID_UNKNOWN;
-  const bool known = SUCCEEDED(functions->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id));
-  functions->Release();
-  return known;
+  if (FAILED(functions_->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id))) id = DISPID_UNKNOWN;
+  ids_.emplace(std::move(member), id);
+  return id;
 }
+
+bool HostFunctionHost::KnowsSheetFunction(std::wstring_view name) { return FunctionId(name) != DISPID_UNKNOWN; }
 
 bool HostFunctionHost::EvaluateSheetFunction(std::wstring_view name, int32_t count, const TypedValue* const* arguments,
                                              TypedValue& result) {
@@ -149,34 +159,24 @@ bool HostFunctionHost::ReadFormulas(const CellRange& range, std::vector<std::wst
 
 bool HostFunctionHost::CallWorksheetFunction(std::wstring_view name, std::span<const SheetArgument> arguments,
                                              TypedValue& result) {
-  if (!application_ || name.empty() || arguments.size() > kMaxArguments) return false;
-  IDispatch* functions = nullptr;
-  if (FAILED(GetDispatchPropertyByName(application_, L"WorksheetFunction", &functions)) || !functions) return false;
-  bool ok = false;
-  {
-    std::wstring member(name);
-    LPOLESTR names = member.data();
-    DISPID id = DISPID_UNKNOWN;
-    // The arguments go in reverse order, as a late-bound call passes them.
-    Variants args(arguments.size());
-    bool converted = true;
-    for (size_t i = 0; i < arguments.size() && converted; ++i)
-      converted = ToVariant(arguments[i], args.items[arguments.size() - 1 - i]);
-    if (converted && SUCCEEDED(functions->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id))) {
-      DISPPARAMS params{args.items.empty() ? nullptr : args.items.data(), nullptr, static_cast<UINT>(args.items.size()), 0};
-      VARIANT answer;
-      VariantInit(&answer);
-      EXCEPINFO exception{};
-      if (SUCCEEDED(functions->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer, &exception,
-                                      nullptr)))
-        ok = FromVariant(answer, result);
-      VariantClear(&answer);
-      SysFreeString(exception.bstrSource);
-      SysFreeString(exception.bstrDescription);
-      SysFreeString(exception.bstrHelpFile);
-    }
-  }
-  functions->Release();
+  if (arguments.size() > kMaxArguments) return false;
+  const DISPID id = FunctionId(name);
+  if (id == DISPID_UNKNOWN) return false;
+  // The arguments go in reverse order, as a late-bound call passes them.
+  Variants args(arguments.size());
+  for (size_t i = 0; i < arguments.size(); ++i)
+    if (!ToVariant(arguments[i], args.items[arguments.size() - 1 - i])) return false;
+  DISPPARAMS params{args.items.empty() ? nullptr : args.items.data(), nullptr, static_cast<UINT>(args.items.size()), 0};
+  VARIANT answer;
+  VariantInit(&answer);
+  EXCEPINFO exception{};
+  const bool ok = SUCCEEDED(functions_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &answer,
+                                               &exception, nullptr)) &&
+                  FromVariant(answer, result);
+  VariantClear(&answer);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
   return ok;
 }
 

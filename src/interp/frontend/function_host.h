@@ -5,6 +5,9 @@
 #pragma once
 #include <ole2.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "interp/frontend/host_reader.h"
 #include "interp/functions/core/function_library.h"
 
@@ -16,7 +19,16 @@ class HostFunctionHost : public FunctionHost {
   static constexpr size_t kMaxArguments = 32;
 
   HostFunctionHost(HostWorkbookReader& reader, IDispatch* application) : reader_(reader), application_(application) {}
-  void SetApplication(IDispatch* application) { application_ = application; }
+  ~HostFunctionHost() override;
+  HostFunctionHost(const HostFunctionHost&) = delete;
+  HostFunctionHost& operator=(const HostFunctionHost&) = delete;
+  // A new Application forgets what the old one told.
+  void SetApplication(IDispatch* application) {
+    if (functions_) functions_->Release();
+    functions_ = nullptr;
+    ids_.clear();
+    application_ = application;
+  }
 
   bool VbaProjectAccessible() override { return reader_.VbaModulesReadable(); }
   bool ReadFormulas(const CellRange& range, std::vector<std::wstring>& texts) override;
@@ -31,8 +43,13 @@ class HostFunctionHost : public FunctionHost {
   static constexpr size_t kMaxFormulaLength = 8192;
 
  private:
+  // The DISPID of a WorksheetFunction member, DISPID_UNKNOWN for a name the spreadsheet lacks.
+  DISPID FunctionId(std::wstring_view name);
+
   HostWorkbookReader& reader_;
   IDispatch* application_;
+  IDispatch* functions_ = nullptr;  // the WorksheetFunction object, held once asked for
+  std::unordered_map<std::wstring, DISPID> ids_;
 };
 
 }  // namespace interp
