@@ -154,8 +154,9 @@ class WorkbooksRoad(RoadCase):
                                     typ=2, eng=1, lin=2, neg=2)
                 interp_result, interp, out = self.solve(self.book(sheets, names), INTERPRETER)
                 cells_result, cells, cells_out = self.solve(self.book(sheets, names), RECALCULATION)
-                self.assertIn(interp_result, (0, 1, 2), out)
-                self.assertIn(cells_result, (0, 1, 2), cells_out)
+                # The same result, except where exact derivatives meet the optimality conditions (0)
+                # that differences through the cells stop one step short of (2).
+                self.assertIn((interp_result, cells_result), {(0, 0), (1, 1), (2, 2), (0, 2)}, out + cells_out)
                 self.assertAlmostEqual(interp["Sheet1!$A$1"], target, delta=1e-3 * (hi - lo), msg=out)
                 self.assertAlmostEqual(cells["Sheet1!$A$1"], target, delta=1e-3 * (hi - lo), msg=cells_out)
 
