@@ -221,6 +221,11 @@ FINANCIAL_HAND = [
     ("securities", "TBILLEQ(DATE(2008,3,31),DATE(2008,6,1),0)", "#NUM!", "a discount of 0 or less is #NUM!"),
     ("securities", "ACCRINT(DATE(2008,3,1),DATE(2008,8,31),DATE(2009,5,1),0.1,1000,2,1)", "116.57608695652173",
      "the documented sum over quasi-coupon periods of accrued over normal days, not days over 365"),
+    ("financial", "IRR({-1000,3600,-4310,1716})", "0.1", "three rates (0.1, 0.2, 0.3): Newton's method stays at the default guess's"),
+    ("financial", "IRR({-1000,3600,-4310,1716},0.19)", "0.2", "three rates (0.1, 0.2, 0.3): Newton's method from 0.19 reaches 0.2"),
+    ("financial", "IRR({-100,50})", "-0.5", "Newton's method leaves the rates above -1; -100 + 50 / (1 + r) = 0"),
+    ("financial", "PMT(0.01,100000,1000)", "-10.0", "(1 + r)^n overflows, the payment does not: it tends to -r pv"),
+    ("financial", "CUMIPMT(0.01,3E9,1000,1,3E9,0)", "-29999999000.0", "three billion payments of 10 repay 1000: the interest is the rest"),
 ]
 
 # The sheet Data: complex numbers as text and as a number, a logical value, a blank (A5).
@@ -369,6 +374,9 @@ ENGINEERING_HAND = [
     ("engineering", "IMPRODUCT(\"i\",\"j\")", "#VALUE!", "arguments mixing i and j are #VALUE!"),
     ("engineering", "IMPRODUCT(Data!A1:A5)", "#VALUE!", "arguments mixing i and j are #VALUE!"),
     ("engineering", "IMSUM(Data!A1:A4)", "#VALUE!", "arguments mixing i and j are #VALUE!"),
+    ("engineering", "DELTA(TRUE,1)", "#VALUE!", "a logical value is #VALUE! in the functions that take numbers only"),
+    ("engineering", "GESTEP(TRUE)", "#VALUE!", "a logical value is #VALUE! in the functions that take numbers only"),
+    ("engineering", "CONVERT(TRUE,\"m\",\"m\")", "#VALUE!", "a logical value is #VALUE! in the functions that take numbers only"),
 ]
 
 # Functions whose result is a complex number as text: Gnumeric's text has up to 20 digits and a

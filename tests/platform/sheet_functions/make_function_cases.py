@@ -214,6 +214,8 @@ HAND = [
      "ADDRESS quotes a sheet of another book only when the book or sheet name needs it (Gnumeric always quotes)"),
     ("lookup", "ADDRESS(2,3,1,FALSE,\"[Book1]Sheet1\")", "\"[Book1]Sheet1!R2C3\"",
      "ADDRESS quotes a sheet of another book only when the book or sheet name needs it (Gnumeric always quotes)"),
+    ("info", "ISEVEN(TRUE)", "#VALUE!", "a logical value is #VALUE! in the functions that take numbers only (Gnumeric FALSE)"),
+    ("info", "ISODD(TRUE)", "#VALUE!", "a logical value is #VALUE! in the functions that take numbers only (Gnumeric TRUE)"),
 ]
 
 

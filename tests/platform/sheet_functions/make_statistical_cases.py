@@ -202,6 +202,8 @@ HAND = [
     ("distribution", "CONFIDENCE(0.05,2.5,0.5)", "#NUM!", "the size is cut to 0, below 1"),
     ("distribution", "T.DIST.2T(-1,60)", "#NUM!", "a negative x is #NUM!"),
     ("regression", "GROWTH(Data!R1:R6,,7)", "27.608415797193796", "omitted known x values are 1, 2, 3, ..."),
+    ("statistical", "COUNTA(1,TRUE,\"2\",,5)", "5.0", "every argument counts, the empty one too (Gnumeric 4)"),
+    ("statistical", "PERMUT(0,0)", "1.0", "no item chosen from none is one arrangement"),
 ]
 
 # Functions that files store with the "_xlfn." prefix.

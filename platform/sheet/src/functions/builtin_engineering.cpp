@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "functions/builtins.h"
+#include "functions/number_only.h"
 #include "functions/unit_table.h"
 
 namespace sheet::builtin {
@@ -105,8 +106,17 @@ Operand DecimalToBase(CallContext& c) {
 
 // ---- the rest
 
-Operand Delta(CallContext& c) { return Value::Num(c.Number(0) == (c.IsMissing(1) ? 0 : c.Number(1)) ? 1 : 0); }
-Operand GeStep(CallContext& c) { return Value::Num(c.Number(0) >= (c.IsMissing(1) ? 0 : c.Number(1)) ? 1 : 0); }
+// DELTA and GESTEP: the two numbers compared (the second 0 when left out; a logical value is
+// #VALUE!).
+template <bool Equal>
+Operand Step(CallContext& c) {
+  ErrorCode err;
+  const Value none;
+  const std::optional<double> a = OnlyNumber(c.Scalar(0), err);
+  const std::optional<double> b = a ? OnlyNumber(c.IsMissing(1) ? none : c.Scalar(1), err) : a;
+  if (!b) return Err(err);
+  return Value::Num((Equal ? *a == *b : *a >= *b) ? 1 : 0);
+}
 
 Operand ErfFn(CallContext& c) {
   const double lower = boost::math::erf(c.Number(0), QuietPolicy());
@@ -129,9 +139,12 @@ Operand Bessel(CallContext& c) {
 }
 
 Operand Convert(CallContext& c) {
+  ErrorCode err;
+  const std::optional<double> x = OnlyNumber(c.Scalar(0), err);
+  if (!x) return Err(err);
   auto from = FindUnit(c.Text(1)), to = FindUnit(c.Text(2));
   if (!from || !to || from->quantity != to->quantity) return Err(ErrorCode::NA);
-  return Num(ConvertUnits(c.Number(0), *from, *to));
+  return Num(ConvertUnits(*x, *from, *to));
 }
 
 }  // namespace
@@ -145,16 +158,16 @@ std::span<const FunctionDef> EngineeringFunctions() {
       {L"BIN2DEC", 1, 1, {K::Scalar}, false, BaseToBase<2, 10>},
       {L"BIN2HEX", 1, 2, {K::Scalar, K::Number}, false, BaseToBase<2, 16>},
       {L"BIN2OCT", 1, 2, {K::Scalar, K::Number}, false, BaseToBase<2, 8>},
-      {L"CONVERT", 3, 3, {K::Number, K::Text, K::Text}, false, Convert},
+      {L"CONVERT", 3, 3, {K::Scalar, K::Text, K::Text}, false, Convert},
       {L"DEC2BIN", 1, 2, {K::Scalar, K::Number}, false, DecimalToBase<2>},
       {L"DEC2HEX", 1, 2, {K::Scalar, K::Number}, false, DecimalToBase<16>},
       {L"DEC2OCT", 1, 2, {K::Scalar, K::Number}, false, DecimalToBase<8>},
-      {L"DELTA", 1, 2, {K::Number}, false, Delta},
+      {L"DELTA", 1, 2, {K::Scalar}, false, Step<true>},
       {L"ERF", 1, 2, {K::Number}, false, ErfFn},
       {L"ERFC", 1, 1, {K::Number}, false, ErfcFn},
       {L"ERF.PRECISE", 1, 1, {K::Number}, false, ErfFn},
       {L"ERFC.PRECISE", 1, 1, {K::Number}, false, ErfcFn},
-      {L"GESTEP", 1, 2, {K::Number}, false, GeStep},
+      {L"GESTEP", 1, 2, {K::Scalar}, false, Step<false>},
       {L"HEX2BIN", 1, 2, {K::Scalar, K::Number}, false, BaseToBase<16, 2>},
       {L"HEX2DEC", 1, 1, {K::Scalar}, false, BaseToBase<16, 10>},
       {L"HEX2OCT", 1, 2, {K::Scalar, K::Number}, false, BaseToBase<16, 8>},

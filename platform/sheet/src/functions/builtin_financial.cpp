@@ -35,6 +35,58 @@ std::optional<double> NewtonRoot(const std::function<bool(double, double&, doubl
   return std::fabs(y / dy) < 1e-7 ? std::optional<double>(x - y / dy) : std::nullopt;
 }
 
+// Where Newton's method leaves the rates above -1 or does not settle: the sign change of f nearest
+// the guess (rates halfway toward -1 below it, growing steps above it), narrowed by bisection to
+// the last bit.
+std::optional<double> NearestSignChange(const std::function<bool(double, double&, double&)>& f, double guess) {
+  auto value = [&](double x, double& y) {
+    double dy;
+    return f(x, y, dy) && std::isfinite(y);
+  };
+  auto bisect = [&](double a, double fa, double b) {
+    for (int step = 0; step < 200; ++step) {
+      const double m = a + (b - a) / 2;
+      double fm;
+      if (m == a || m == b) break;
+      if (!value(m, fm) || fm == 0) return m;
+      if ((fm < 0) == (fa < 0)) {
+        a = m;
+        fa = fm;
+      } else {
+        b = m;
+      }
+    }
+    return a + (b - a) / 2;
+  };
+  double fg;
+  if (!(guess > -1) || !value(guess, fg)) return std::nullopt;
+  if (fg == 0) return guess;
+  double lo = guess, flo = fg, hi = guess, fhi = fg;
+  bool below = true, above = true;
+  for (int k = 1; k <= 60 && (below || above); ++k) {
+    double x, fx;
+    if (below) {
+      x = -1 + (1 + guess) * std::ldexp(1.0, -k);
+      if (!value(x, fx)) {
+        below = false;
+      } else {
+        if ((fx < 0) != (flo < 0) || fx == 0) return fx == 0 ? x : bisect(x, fx, lo);
+        lo = x, flo = fx;
+      }
+    }
+    if (above) {
+      x = guess + (1 + std::fabs(guess)) * (std::ldexp(1.0, k) - 1) / 8;
+      if (!value(x, fx)) {
+        above = false;
+      } else {
+        if ((fx < 0) != (fhi < 0) || fx == 0) return fx == 0 ? x : bisect(hi, fhi, x);
+        hi = x, fhi = fx;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // (1 + r)^n and (1 + r)^n − 1, accurate for small rates; a base of 1 + r ≤ 0 is taken as it is.
 double Compound(double r, double n) { return 1 + r > 0 ? std::exp(n * std::log1p(r)) : std::pow(1 + r, n); }
 double Growth(double r, double n) { return 1 + r > 0 ? std::expm1(n * std::log1p(r)) : std::pow(1 + r, n) - 1; }
@@ -47,6 +99,11 @@ double FutureValue(double r, double n, double pmt, double pv, bool due) {
 }
 
 double Payment(double r, double n, double pv, double fv, bool due) {
+  if (r > 0) {
+    // Divided through by (1 + r)^n, which overflows on long loans where the payment does not.
+    const double l = -n * std::log1p(r);
+    return -(fv * std::exp(l) + pv) * r / ((1 + (due ? r : 0)) * -std::expm1(l));
+  }
   return -(fv + pv * Compound(r, n)) / AnnuityFactor(r, n, due);
 }
 
@@ -122,15 +179,17 @@ Operand Cumulative(CallContext& c, bool principal) {
   if (r <= 0 || n <= 0 || pv <= 0 || start < 1 || end < start || end > n || (type != 0 && type != 1))
     return Err(ErrorCode::Num);
   const bool due = type == 1;
-  const double pmt = Payment(r, n, pv, 0, due);
-  double sum = 0;
-  BreakPoll poll(c);
-  for (double per = start; per <= end; ++per) {
-    if (poll.Pressed()) return Err(ErrorCode::Value);
-    const double interest = InterestPayment(r, per, n, pv, 0, due);
-    sum += principal ? pmt - interest : interest;
-  }
-  return Num(sum);
+  // In closed form, however long the loan: the balance owed before payment k + 1 is
+  // pv (q^n - q^k) / (q^n - 1) with q = 1 + r, written with powers of 1 / q. The principal repaid
+  // is the fall of the balance; paying in advance, the first payment is all principal and each
+  // later one repays the interest of the period before it.
+  const double l = std::log1p(r), scale = pv / -std::expm1(-n * l);
+  const double payment = (due ? r / (1 + r) : r) * scale;
+  auto owed = [&](double k) { return k == 0 ? pv : scale * -std::expm1((k - n) * l); };
+  const double repaid = !due ? owed(start - 1) - owed(end)
+                        : start >= 2 ? owed(start - 2) - owed(end - 1)
+                                     : payment + (pv - owed(end - 1));
+  return Num(-(principal ? repaid : payment * (end - start + 1) - repaid));
 }
 Operand CumIpmt(CallContext& c) { return Cumulative(c, false); }
 Operand CumPrinc(CallContext& c) { return Cumulative(c, true); }
@@ -201,7 +260,9 @@ Operand Irr(CallContext& c) {
     Discount(values, [](size_t i) { return double(i); }, r, y, dy);
     return true;
   };
-  auto r = NewtonRoot(f, Opt(c, 1, 0.1), 20);
+  const double guess = Opt(c, 1, 0.1);
+  std::optional<double> r = NewtonRoot(f, guess, 20);
+  if (!r) r = NearestSignChange(f, guess);
   return r ? Num(*r) : Err(ErrorCode::Num);
 }
 

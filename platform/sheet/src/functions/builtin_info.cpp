@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "functions/builtins.h"
+#include "functions/number_only.h"
 
 namespace sheet::builtin {
 
@@ -25,8 +26,15 @@ Operand ErrorType(CallContext& c) {
   return Err(ErrorCode::NA);
 }
 
-Operand IsEven(CallContext& c) { return Value::Bool(std::fmod(std::trunc(std::fabs(c.Number(0))), 2) == 0); }
-Operand IsOdd(CallContext& c) { return Value::Bool(std::fmod(std::trunc(std::fabs(c.Number(0))), 2) == 1); }
+// ISEVEN and ISODD: the parity of the whole part of a number (a logical value is #VALUE!).
+Operand Parity(CallContext& c, double remainder) {
+  ErrorCode err;
+  const std::optional<double> x = OnlyNumber(c.Scalar(0), err);
+  if (!x) return Err(err);
+  return Value::Bool(std::fmod(std::trunc(std::fabs(*x)), 2) == remainder);
+}
+Operand IsEven(CallContext& c) { return Parity(c, 0); }
+Operand IsOdd(CallContext& c) { return Parity(c, 1); }
 Operand IsRef(CallContext& c) { return Value::Bool(c.Raw(0).IsRef()); }
 
 // TYPE: 1 number (and blank), 2 text, 4 boolean, 16 error, 64 array or a reference of several cells.
@@ -55,8 +63,8 @@ Operand TypeFn(CallContext& c) {
 std::span<const FunctionDef> InfoFunctions() {
   static const std::vector<FunctionDef> table = {
       {L"ERROR.TYPE", 1, 1, {K::Scalar}, false, ErrorType},
-      {L"ISEVEN", 1, 1, {K::Number}, false, IsEven},
-      {L"ISODD", 1, 1, {K::Number}, false, IsOdd},
+      {L"ISEVEN", 1, 1, {K::Scalar}, false, IsEven},
+      {L"ISODD", 1, 1, {K::Scalar}, false, IsOdd},
       {L"ISREF", 1, 1, {K::Raw}, false, IsRef},
       {L"TYPE", 1, 1, {K::Raw}, false, TypeFn},
   };

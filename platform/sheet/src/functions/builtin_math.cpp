@@ -212,12 +212,14 @@ Operand Count(CallContext& c) {
   return Value::Num(n);
 }
 
+// An argument left empty counts: it is a value (0) written in the call.
 Operand CountA(CallContext& c) {
   double n = 0;
   for (size_t i = 0; i < c.ArgCount(); ++i) {
     const Operand& o = c.Raw(i);
-    if (o.missing) continue;
-    if (o.IsRef()) {
+    if (o.missing) {
+      ++n;
+    } else if (o.IsRef()) {
       ForEachStoredValue(o, [&](const Value& v) { n += !v.IsBlank(); });
     } else if (o.value.IsArray()) {
       for (const Value& v : o.value.array().items) n += !v.IsBlank();

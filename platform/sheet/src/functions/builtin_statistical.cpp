@@ -350,6 +350,7 @@ Operand FisherInv(CallContext& c) { return Num(std::tanh(c.Number(0))); }
 
 Operand Permut(CallContext& c) {
   const double n = std::trunc(c.Number(0)), k = std::trunc(c.Number(1));
+  if (n == 0 && k == 0) return Num(1);  // no item chosen from none: one arrangement
   if (n <= 0 || k < 0 || n < k) return Err(ErrorCode::Num);
   double p = 1;
   for (double i = 0; i < k; ++i) {
