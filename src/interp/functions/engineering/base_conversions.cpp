@@ -1,8 +1,9 @@
 // The twelve conversions between binary, octal, decimal and hexadecimal notation. Binary, octal
 // and hexadecimal numbers have at most ten digits; negative numbers are written in ten-digit
-// two's complement (10, 30 and 40 bits). Binary and octal inputs are numbers whose decimal digits
-// are read as the digits of the base; a hexadecimal input may be a text. Every double is checked
-// before it becomes an integer: NaN, infinities and values out of range give #NUM!.
+// two's complement (10, 30 and 40 bits). An input may be a text of the digits of its base (a
+// decimal input: a number text); binary and octal inputs given as numbers have their decimal
+// digits read as digits of the base. Every double is checked before it becomes an integer: NaN,
+// infinities and values out of range give #NUM!.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "interp/functions/engineering/engineering.h"
 #include "interp/values/error_codes.h"
+#include "interp/values/operand_rules.h"
 
 namespace interp {
 
@@ -49,17 +51,24 @@ bool DigitsValue(const std::wstring& text, int32_t base, double& v) {
   return true;
 }
 
+// The digits of a binary or octal input: a text as it is, a number by its decimal digits.
+bool InputText(const TypedValue& x, double largest, std::wstring& text) {
+  if (x.kind() != kKindString) return WholeText(x.real(), 0, largest, text);
+  text = x.text();
+  return true;
+}
+
 // The input value of a conversion from base `from` (to base `to`, which decides the negative
 // leading digits of octal and hexadecimal inputs). False when the input is no number of the base.
 bool ReadInput(const TypedValue& x, int32_t from, int32_t to, double& v) {
   std::wstring text;
   switch (from) {
     case 2:
-      if (!WholeText(x.real(), INT32_MIN, 1111111111, text) || !DigitsValue(text, 2, v)) return false;
+      if (!InputText(x, 1111111111, text) || text.size() > 10 || !DigitsValue(text, 2, v)) return false;
       if (v > 511) v -= 1024;
       return true;
     case 8: {
-      if (!WholeText(x.real(), 0, 7777777777.0, text) || !DigitsValue(text, 8, v)) return false;
+      if (!InputText(x, 7777777777.0, text) || text.size() > 10 || !DigitsValue(text, 8, v)) return false;
       const bool negative = text.size() == 10 && (to == 2 ? text[0] == L'7' : text[0] >= L'4');
       if (negative) v -= 1073741824.0;  // 8^10
       return true;
@@ -115,13 +124,21 @@ const TypedValue& EvalBaseConversion(const FunctionCall& call, int32_t from, int
   InterpreterContext* c = call.context;
   if (MergeStructureOrTakeError(call)) return c->Result();
   const TypedValue& x = call.arg(0);
-  if (!NumberKind(x.kind()) && !(from == 16 && x.kind() == kKindString)) return Fail(c, kSheetErrorValue);
+  // A text is read as digits of the base, or from decimal as a number text.
+  TypedValue number(c);
+  const TypedValue* input = &x;
+  if (from == 10 && x.kind() == kKindString) {
+    if (!ConvertText(x, number)) return Fail(c, kSheetErrorValue);
+    input = &number;
+  } else if (!NumberKind(x.kind()) && x.kind() != kKindString) {
+    return Fail(c, kSheetErrorValue);
+  }
   if (call.count > 1 && !NumberKind(call.arg(1).kind())) return Fail(c, kSheetErrorValue);
   double v;
-  if (!ReadInput(x, from, to, v) || !InRange(v, from, to)) return Fail(c, kSheetErrorNum);
+  if (!ReadInput(*input, from, to, v) || !InRange(v, from, to)) return Fail(c, kSheetErrorNum);
   if (to == 10) return c->Result().SetReal(v);
   const int64_t n = static_cast<int64_t>(std::trunc(v));
-  const bool negative = from == 10 ? (to == 2 ? n < 0 : x.real() < 0) : v < 0;
+  const bool negative = from == 10 ? (to == 2 ? n < 0 : input->real() < 0) : v < 0;
   std::wstring text = Digits(n, to);
   if (call.count > 1) {
     const double p = std::trunc(call.arg(1).real());

@@ -1,12 +1,11 @@
 // Bessel functions of integer order (BESSELI, BESSELJ, BESSELK, BESSELY), the error function
-// (ERF, ERFC) and the step tests DELTA and GESTEP, all on plain numbers. I and K come from the
-// polynomial approximations of the uncertainty kernels, J and Y from the C library.
-#include <climits>
+// (ERF, ERFC) and the step tests DELTA and GESTEP, all on plain numbers, each to full precision:
+// the Bessel functions from Boost.Math, the error functions from the C library.
+#include <boost/math/special_functions/bessel.hpp>
 #include <cmath>
 
+#include "interp/functions/core/quiet_policy.h"
 #include "interp/functions/engineering/engineering.h"
-#include "interp/uncertainty/bessel.h"
-#include "interp/uncertainty/gamma_beta_erf.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/linearity_tape.h"
@@ -35,15 +34,6 @@ const TypedValue& Finite(InterpreterContext* c, double v) {
   return std::isfinite(v) ? c->Result().SetReal(v) : c->Result().SetError(kSheetErrorNum);
 }
 
-// Orders beyond this give I = 0 and K = infinity wherever I0 is finite; the recurrences of the
-// kernels would otherwise run for billions of steps.
-constexpr double kLargestRecurrenceOrder = 100000;
-
-// erf(x) for 0 <= x < 30, through the kernel; false when it fails.
-bool ErrorFunction(double x, double& out) {
-  return Erf(x, &out) == 0;
-}
-
 }  // namespace
 
 const TypedValue& EvalBessel(const FunctionCall& call, char kind) {
@@ -52,54 +42,33 @@ const TypedValue& EvalBessel(const FunctionCall& call, char kind) {
   const double x = call.arg(0).real(), n = call.arg(1).real();
   if (n < 0) return c->Result().SetError(kSheetErrorNum);
   if ((kind == 'K' || kind == 'Y') && !(x > 0)) return c->Result().SetError(kSheetErrorNum);
-  if (std::isnan(n)) return c->Result().SetReal(0.0);
   const double k = std::trunc(n);
   switch (kind) {
     case 'I':
-      if (k == 0) return Finite(c, BesselI0(x));
-      if (k == 1) return Finite(c, BesselI1(x));
-      if (k > kLargestRecurrenceOrder) return std::isfinite(BesselI0(x)) ? c->Result().SetReal(0.0) : Finite(c, HUGE_VAL);
-      return Finite(c, BesselIn(static_cast<int>(k), x));
+      return Finite(c, boost::math::cyl_bessel_i(k, x, QuietPolicy()));
+    case 'J':
+      return Finite(c, boost::math::cyl_bessel_j(k, x, QuietPolicy()));
     case 'K':
-      if (k == 0) return Finite(c, BesselK0(x));
-      if (k == 1) return Finite(c, BesselK1(x));
-      if (k > kLargestRecurrenceOrder) return c->Result().SetError(kSheetErrorNum);
-      return Finite(c, BesselKn(static_cast<int>(k), x));
-    case 'J': {
-      const double v = k == 0 ? j0(x) : k == 1 ? j1(x) : k > INT_MAX ? 0 : jn(static_cast<int>(k), x);
-      return c->Result().SetReal(std::isnan(v) ? 0 : v);
-    }
+      return Finite(c, boost::math::cyl_bessel_k(k, x, QuietPolicy()));
     default:
-      if (k > INT_MAX) return c->Result().SetError(kSheetErrorNum);
-      return Finite(c, k == 0 ? y0(x) : k == 1 ? y1(x) : yn(static_cast<int>(k), x));
+      return Finite(c, boost::math::cyl_neumann(k, x, QuietPolicy()));
   }
 }
 
+// ERF(lower[, upper]) and ERFC(x) of any real numbers: erf(upper) - erf(lower), and the upper
+// tail itself, which 1 - erf(x) would lose for large x.
 const TypedValue& EvalErf(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   if (!ReadNumbers(call)) return c->Result();
-  const double lower = call.arg(0).real();
-  if (!(lower >= 0)) return c->Result().SetError(kSheetErrorNum);
-  double a, b;
-  if (call.count < 2) {
-    if (lower >= 30 || !ErrorFunction(lower, a)) return c->Result().SetError(kSheetErrorNum);
-    return c->Result().SetReal(a);
-  }
-  const double upper = call.arg(1).real();
-  if (!(upper >= 0) || (lower == 0 && upper >= 30)) return c->Result().SetError(kSheetErrorNum);
-  if (!ErrorFunction(upper, b) || !ErrorFunction(lower, a)) return c->Result().SetError(kSheetErrorNum);
-  return c->Result().SetReal(b - a);
+  const double lower = std::erf(call.arg(0).real());
+  if (call.count < 2) return Finite(c, lower);
+  return Finite(c, std::erf(call.arg(1).real()) - lower);
 }
 
 const TypedValue& EvalErfc(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   if (!ReadNumbers(call)) return c->Result();
-  const double x = call.arg(0).real();
-  if (!(x >= 0) || x >= 30) return c->Result().SetError(kSheetErrorNum);
-  // The upper tail itself, Q(1/2, x^2): 1 - erf(x) would lose every digit of a small tail.
-  double q;
-  if (IncompleteGammaQ(0.5, x * x, &q) != 0) return c->Result().SetError(kSheetErrorNum);
-  return c->Result().SetReal(x == 0 ? 1.0 : q);
+  return Finite(c, std::erfc(call.arg(0).real()));
 }
 
 namespace {

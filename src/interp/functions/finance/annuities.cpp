@@ -4,7 +4,6 @@
 // an amount that is a decision variable yields exact derivatives, intervals and structure classes.
 // They all satisfy the annuity identity
 //   pv (1 + r)^n + pmt (1 + r type) ((1 + r)^n - 1) / r + fv = 0.
-#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -66,6 +65,12 @@ Amount Given(const FunctionCall& call, int32_t i) {
 Amount Payment(const Amount& r, const Amount& n, const Amount& pv, const Amount& fv, bool fvGiven,
                const AnnuityTerms& terms) {
   if (terms.rateZero) return -(fvGiven ? pv + fv : pv) / n;
+  if (CompareWithReal(r.value(), 0, kCompareGreater)) {
+    // Divided through by (1 + r)^n, which overflows on long loans where the payment does not.
+    const Amount d = Pow(1.0 + r, -n);
+    const Amount perPeriod = terms.atStart ? r / (1.0 + r) : r;
+    return -(fvGiven ? pv + fv * d : pv) * perPeriod / (1.0 - d);
+  }
   const Amount g = Pow(1.0 + r, n);
   Amount d = (g - 1.0) / r;
   if (terms.atStart) d = d * (1.0 + r);
@@ -166,23 +171,25 @@ const TypedValue& EvalIpmtPpmt(const FunctionCall& call, bool interest) {
 namespace {
 
 double Power(double x, double n) { return std::pow(x, n); }
-Amount Power(const Amount& x, double n) { return PowInt(x, static_cast<int32_t>(n)); }
-double Zero(double) { return 0; }
-Amount Zero(const Amount& like) { return Amount(like.context(), 0.0); }
+Amount Power(const Amount& x, double n) { return Pow(x, n); }
 
-// The loan simulated period by period up to period `last`, summing the interest (or principal)
-// parts from period `first` on; negative for a positive pv.
+// The interest (or principal) parts of the payments of periods first..last of a loan of pv over
+// n periods, negative for a positive pv, in closed form: the balance owed before payment k + 1 is
+// pv (q^n - q^k) / (q^n - 1) with q = 1 + rate, written with powers of 1 / q, which do not
+// overflow however long the loan. The principal repaid over the periods is the fall of the
+// balance; with payments at the start, the first payment is all principal and each later one
+// repays the interest of the period before it.
 template <class T>
 T CumulativeSum(const T& rate, const T& pv, double n, double first, double last, bool atStart, bool interest) {
-  const T v = Power(1.0 + rate, n);
-  const T payment = rate / (1.0 + rate * (atStart ? 1.0 : 0.0)) * v / (v - 1.0) * pv;
-  T balance = pv, sum = Zero(pv);
-  for (double i = 1; i <= last; ++i) {
-    const T part = atStart && i == 1 ? Zero(pv) : balance * rate;
-    balance = balance - payment + part;
-    if (i >= first) sum = interest ? sum - part : sum - payment + part;
-  }
-  return sum;
+  const T q = 1.0 + rate;
+  const T scale = pv / (1.0 - Power(q, -n));
+  const T payment = atStart ? rate / q * scale : rate * scale;
+  auto owed = [&](double k) -> T { return k == 0 ? pv : scale * (1.0 - Power(q, k - n)); };
+  const T principal = !atStart ? owed(first - 1) - owed(last)
+                      : first >= 2 ? owed(first - 2) - owed(last - 1)
+                                   : payment + (pv - owed(last - 1));
+  const T parts = interest ? payment * (last - first + 1) - principal : principal;
+  return -parts;
 }
 
 }  // namespace
@@ -198,8 +205,7 @@ const TypedValue& EvalCumulative(const FunctionCall& call, bool interest) {
   const double n = std::trunc(nper.real()), s = std::trunc(first.real()), e = std::trunc(last.real()),
                t = std::trunc(type.real());
   if (CompareWithReal(rate, 0, kCompareLessEqual) || CompareWithReal(pv, 0, kCompareLessEqual)) return Fail(c, kSheetErrorNum);
-  // Whole periods the power can take; a longer loan has no payment here.
-  if (!(n > 0) || n > INT_MAX || !(s >= 1) || !(e >= 1) || e < s || n < e || (t != 0 && t != 1))
+  if (!(n > 0) || !(s >= 1) || !(e >= 1) || e < s || n < e || (t != 0 && t != 1))
     return Fail(c, kSheetErrorNum);
   if (IsScalarKind(rate.kind()) && IsScalarKind(pv.kind())) {
     const double sum = CumulativeSum(rate.real(), pv.real(), n, s, e, t == 1, interest);

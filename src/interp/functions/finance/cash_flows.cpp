@@ -2,12 +2,14 @@
 // solve for them: IRR, XIRR, MIRR and RATE. NPV, MIRR and XNPV's discounting run in the value
 // arithmetic; the rates are roots of plain-double objectives found by the bracketed root finder.
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "interp/functions/core/argument_flattening.h"
 #include "interp/functions/date/date_serial.h"
 #include "interp/functions/finance/finance.h"
 #include "interp/functions/finance/finance_arguments.h"
+#include "interp/functions/finance/irr_root.h"
 #include "interp/values/comparison.h"
 
 namespace interp {
@@ -17,19 +19,6 @@ using namespace finance;
 namespace {
 
 constexpr int kObjectiveNum = ErrorValueCode(kSheetErrorNum);
-
-// Sum of v_i / (1 + x)^i, i = 1..n, by Horner's scheme. Record: n, then the flows.
-int NpvObjective(const void* params, double x, double* out) {
-  const double* p = static_cast<const double*>(params);
-  const int64_t n = static_cast<int64_t>(p[0]);
-  const double a = 1 / (1 + x);
-  double s = 0;
-  for (int64_t i = n; i >= 1; --i) s = s * a + p[i];
-  s *= a;
-  if (!std::isfinite(s)) return kObjectiveNum;
-  *out = s;
-  return 0;
-}
 
 // Sum of v_i / (1 + x)^((d_i - d_1) / 365). Record: n, the flows, then their dates.
 int XnpvObjective(const void* params, double x, double* out) {
@@ -164,14 +153,9 @@ const TypedValue& EvalIrr(const FunctionCall& call) {
   if (BadGuess(guess)) return Fail(c, kSheetErrorValue);
   NumberArray v;
   if (!Flatten(call.arg(0), kFlattenSkipText, v, c)) return c->Result();
-  const double g = ArgumentGiven(call, 1) ? guess->real() : 0.1;
-  bool nonPositive = false, nonNegative = false;
-  for (size_t i = 1; i < v.size(); ++i) nonPositive = nonPositive || v[i] <= 0, nonNegative = nonNegative || v[i] >= 0;
-  if (v.size() < 2 || !nonPositive || !nonNegative) return Fail(c, kSheetErrorNum);
-  v[0] = static_cast<double>(v.size() - 1);
-  double root;
-  const int status = SolveRate(g - 0.1, g + 0.1, v.data(), NpvObjective, 0, true, root);
-  return status == 0 ? c->Result().SetReal(root) : RootFailure(c, status);
+  const std::vector<double> flows(v.begin() + 1, v.end());
+  const std::optional<double> root = IrrRoot(flows, ArgumentGiven(call, 1) ? guess->real() : 0.1);
+  return root ? c->Result().SetReal(*root) : Fail(c, kSheetErrorNum);
 }
 
 const TypedValue& EvalXirr(const FunctionCall& call) {

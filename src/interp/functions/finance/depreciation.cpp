@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "interp/functions/finance/day_count.h"
 #include "interp/functions/finance/finance.h"
 #include "interp/functions/finance/finance_arguments.h"
+#include "interp/values/arithmetic.h"
 #include "interp/values/comparison.h"
+#include "interp/values/kind_family.h"
 
 namespace interp {
 
@@ -68,13 +71,19 @@ const TypedValue& EvalDb(const FunctionCall& call) {
   const double m = month ? std::trunc(month->real()) : 12;
   const double last = std::trunc(l + 1);
   if (!(n > 0) || n > last || !(l > 0) || !(m >= 1 && m <= 12)) return Fail(c, kSheetErrorNum);
+  // The rate is rounded to three decimals, as the spreadsheet documents.
   if (IsScalarKind(cost.kind()) && IsScalarKind(salvage.kind())) {
-    const double rate = 1 - std::pow(salvage.real() / cost.real(), 1 / l);
+    const double rate = std::round((1 - std::pow(salvage.real() / cost.real(), 1 / l)) * 1000) / 1000;
     const double d = FixedDeclining(cost.real(), rate, n, last, m);
     return std::isfinite(d) ? c->Result().SetReal(d) : Fail(c, kSheetErrorNum);
   }
   const Amount a(c, cost);
-  const Amount rate = 1.0 - Pow(Amount(c, salvage) / a, 1 / l);
+  Amount rate = 1.0 - Pow(Amount(c, salvage) / a, 1 / l);
+  // With derivatives the rounded rate is a constant: it moves in steps of 0.001 only.
+  const TypedValue& r = rate.value();
+  const KindFamily* family = IsDerivativeKind(r.kind()) && r.payload() ? FamilyFor(r.kind()) : nullptr;
+  const std::optional<double> point = family ? family->LeadingValue(*r.payload()) : std::nullopt;
+  if (point && MakeConstantLike(r, std::round(*point * 1000) / 1000, false)) rate = Amount(c, c->Result());
   return FixedDeclining(a, rate, n, last, m).Result();
 }
 

@@ -2,9 +2,12 @@
 // truncated toward zero as doubles after their domain test; quantiles are true quantiles down to
 // the smallest probabilities, found by the search of distribution_math.
 #include <algorithm>
+#include <boost/math/distributions/hypergeometric.hpp>
+#include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <limits>
 
+#include "interp/functions/core/quiet_policy.h"
 #include "interp/functions/statistics/distribution_math.h"
 #include "interp/functions/statistics/statistic_arguments.h"
 #include "interp/functions/statistics/statistics.h"
@@ -49,13 +52,6 @@ double BetaLowerAt(const double* p, double x) {
 }
 double BetaUpperAt(const double* p, double x) {
   return BetaRatio(p[1], p[0], 1 - x);
-}
-// |T| for Student's t: the two-tailed probability is the upper tail.
-double AbsTUpper(const double* p, double x) {
-  return StudentTwoTail(x, p[0]);
-}
-double AbsTLower(const double* p, double x) {
-  return StudentCentral(x, p[0]);
 }
 
 }  // namespace
@@ -145,7 +141,12 @@ const TypedValue& EvalHypGeomDist(const FunctionCall& call) {
     return Num(context);
   const double s = std::trunc(sample), n = std::trunc(draws), k = std::trunc(successes), total = std::trunc(population);
   if (s > std::min(k, n) || s < std::max(0.0, n - total + k)) return FiniteResult(context, 0);
-  return FiniteResult(context, std::exp(LogBinomial(k, s) + LogBinomial(total - k, n - s) - LogBinomial(total, n)));
+  // Boost's mass keeps full precision where sums of log-binomials lose digits (near 1e9).
+  if (total > 4294967295.0) return Num(context);
+  const boost::math::hypergeometric_distribution<double, QuietPolicy> d(static_cast<unsigned>(k),
+                                                                       static_cast<unsigned>(n),
+                                                                       static_cast<unsigned>(total));
+  return FiniteResult(context, boost::math::pdf(d, static_cast<unsigned>(s)));
 }
 
 const TypedValue& EvalChiDist(const FunctionCall& call) {
@@ -314,10 +315,9 @@ const TypedValue& EvalTInv(const FunctionCall& call) {
   const double p = v[0], df = std::trunc(v[1]);
   if (!(p > 0 && p <= 1) || BadDegrees(df)) return Num(context);
   if (p == 1) return FiniteResult(context, 0);
-  const double parameters[1] = {df};
-  const double spread = df > 2 ? std::sqrt(df / (df - 2)) : 2;
-  const ContinuousDistribution d{AbsTLower, AbsTUpper, parameters, 0, spread, spread};
-  return FiniteResult(context, Quantile(d, 1 - p, p));
+  // The upper quantile of p / 2 itself, to the far tail (6.4E+299 for p = 1E-300 and one degree).
+  const boost::math::students_t_distribution<double, QuietPolicy> d(df);
+  return FiniteResult(context, boost::math::quantile(boost::math::complement(d, p / 2)));
 }
 
 const TypedValue& EvalPermut(const FunctionCall& call) {

@@ -33,8 +33,8 @@ double Interpolate(const std::vector<double>& s, double h) {
   return s[i] + (s[i + 1] - s[i]) * (h - static_cast<double>(i));
 }
 
-// LARGE and SMALL: a fractional k from 1 on is taken to the next whole rank, as the spreadsheet
-// does; below 1 there is no rank.
+// LARGE and SMALL: a fractional k is taken to the next whole rank, as the spreadsheet does (0.5 is
+// the first); k of 0 or less has no rank.
 const TypedValue& Kth(const FunctionCall& call, bool largest) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
@@ -45,7 +45,7 @@ const TypedValue& Kth(const FunctionCall& call, bool largest) {
   if (kArgument.kind() != kKindInteger && kArgument.kind() != kKindReal) return ErrorResult(context, kSheetErrorNum);
   const double k = kArgument.real();
   const double n = static_cast<double>(v.size() - 1);
-  if (!(k >= 1) || !(std::ceil(k) <= n)) return ErrorResult(context, kSheetErrorNum);
+  if (!(k > 0) || !(std::ceil(k) <= n)) return ErrorResult(context, kSheetErrorNum);
   const size_t rank = static_cast<size_t>(std::ceil(k));
   std::vector<double> s = Sorted(v);
   return FiniteResult(context, largest ? s[s.size() - rank] : s[rank - 1]);

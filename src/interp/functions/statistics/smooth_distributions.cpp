@@ -3,9 +3,11 @@
 // FISHERINV, NEGBINOMDIST, POISSON, WEIBULL, LOGINV and STANDARDIZE. Domain checks hold for an
 // interval only when every point fails; a per-trial vector failing in some trial records
 // interpreter error 42.
+#include <boost/math/distributions/negative_binomial.hpp>
 #include <cmath>
 #include <vector>
 
+#include "interp/functions/core/quiet_policy.h"
 #include "interp/functions/math/derived.h"
 #include "interp/functions/math/elementary.h"
 #include "interp/functions/math/power.h"
@@ -122,8 +124,9 @@ const TypedValue& EvalNegBinomDist(const FunctionCall& call) {
   if (Fails(p, 0, kCompareLessEqual, context) || Fails(p, 1, kCompareGreaterEqual, context)) return context->Result();
   const double fi = std::trunc(fv), si = std::trunc(sv);
   const double logC = LogBinomial(fi + si - 1, si - 1);
+  // Plain numbers through Boost's mass, which keeps full precision near 1e9 failures.
   if (IsScalarKind(p.kind()))
-    return FiniteResult(context, std::exp(logC + si * std::log(p.real()) + fi * std::log1p(-p.real())));
+    return FiniteResult(context, boost::math::pdf(boost::math::negative_binomial_distribution<double, QuietPolicy>(si, p.real()), fi));
   // exp(ln C + s ln p + f ln(1 - p)): no coefficient or power overflows.
   TypedValue a(context), b(context);
   a.Assign(MulRealValue(si, EvalLn(p)));
