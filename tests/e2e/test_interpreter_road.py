@@ -39,26 +39,29 @@ NLP = (
      ("solver_rhs2", "Sheet1!$A$2")])
 
 # Statistical functions in a smooth model through GRG: min VAR + (AVERAGE - 3)^2 + EXPONDIST of four
-# cells, with a NORMSINV right-hand side and COUNT and STANDARDIZE in a constraint.
+# cells, with A1 + A2 - NORMSINV(0.9) >= 1 and COUNT and STANDARDIZE in a constraint. Every function
+# is in a cell that depends on a variable, so the interpreter computes it (a constant cell would be
+# read as the spreadsheet's value).
 STATISTICS = (
     [("Sheet1", {"A1": 1, "A2": 2, "A3": 3, "A4": 4,
-                 "B1": "=VAR(A1:A4)+(AVERAGE(A1:A4)-3)^2+EXPONDIST(A1,2,TRUE)", "B2": "=A1+A2",
-                 "B3": "=1+NORMSINV(0.9)", "B4": "=A3*COUNT(A1:A4)+STANDARDIZE(A4,1,2)"})],
+                 "B1": "=VAR(A1:A4)+(AVERAGE(A1:A4)-3)^2+EXPONDIST(A1,2,TRUE)", "B2": "=A1+A2-NORMSINV(0.9)",
+                 "B4": "=A3*COUNT(A1:A4)+STANDARDIZE(A4,1,2)"})],
     [("solver_adj", "Sheet1!$A$1:$A$4"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"), ("solver_eng", "1"),
      ("solver_neg", "2"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$B$2"), ("solver_rel1", "3"),
-     ("solver_rhs1", "Sheet1!$B$3"), ("solver_lhs2", "Sheet1!$B$4"), ("solver_rel2", "3"), ("solver_rhs2", "14")])
+     ("solver_rhs1", "1"), ("solver_lhs2", "Sheet1!$B$4"), ("solver_rel2", "3"), ("solver_rhs2", "14")])
 
 # Financial and engineering functions in a smooth model through GRG: a monthly rate (A1) whose
-# payment and NPV meet targets and a bond yield (A2) whose price does, with A1 + A2 at most a
-# right-hand side made of CONVERT, ERF and complex-text functions (0.12).
+# payment and NPV meet targets and a bond yield (A2) whose price does, with A1 + A2 at most 0.12
+# written with CONVERT, ERF and complex-text functions in the constraint's own cell, which depends on
+# the variables (so the interpreter computes them).
 FINANCE = (
     [("Sheet1", {"A1": 0.05, "A2": 0.05,
                  "B1": "=(PMT(A1,36,-10000)-320)^2+(PRICE(DATE(2008,2,15),DATE(2017,11,15),0.0575,A2,100,2)-95)^2"
                        "+(NPV(A1,-1000,300,400,500)-20)^2/100+(EFFECT(A2,4)-0.07)^2",
-                 "B2": "=A1+A2", "B3": '=CONVERT(1,"km","m")/10000+ERF(0.5)*0+IMREAL(COMPLEX(0.02,1))'})],
+                 "B2": '=A1+A2-CONVERT(1,"km","m")/10000-ERF(0.5)*0-IMREAL(COMPLEX(0.02,1))'})],
     [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"), ("solver_eng", "1"),
      ("solver_neg", "1"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$B$2"), ("solver_rel1", "1"),
-     ("solver_rhs1", "Sheet1!$B$3"), ("solver_lhs2", "Sheet1!$A$1:$A$2"), ("solver_rel2", "1"), ("solver_rhs2", "0.3")])
+     ("solver_rhs1", "0"), ("solver_lhs2", "Sheet1!$A$1:$A$2"), ("solver_rel2", "1"), ("solver_rhs2", "0.3")])
 # A linear model whose coefficients come through references made while it is evaluated, a database,
 # dates and texts: max 4 A1 + 2 A2 with A1 + A2 <= 10 and A2 >= 3 (C3): 34.
 REFERENCES = (
