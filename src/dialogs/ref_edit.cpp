@@ -313,12 +313,18 @@ void CRefEdit::SelectNamedRange(const CString& text) {
 }
 
 void CRefEdit::OnChar(UINT, UINT, UINT) {
-  CString before = GetRawText();
+  // Whether the key changed the text is told by the edit's modified flag, not by copies of the
+  // whole text before and after: each key costs the key, however long the text grows.
+  const bool wasModified = ::SendMessageW(m_hWnd, EM_GETMODIFY, 0, 0) != 0;
+  ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
   Default();
   if (!m_hWnd) return;
-  CString after = GetRawText();
-  // The host's selection follows what is typed, as soon as the text names a range.
-  if (after != before) SelectNamedRange(AdjustedText());
+  const bool changed = ::SendMessageW(m_hWnd, EM_GETMODIFY, 0, 0) != 0;
+  ::SendMessageW(m_hWnd, EM_SETMODIFY, wasModified || changed, 0);
+  // The host's selection follows what is typed, as soon as the text names a range. A text longer
+  // than the spreadsheet takes for a range (255 characters) names none and is not looked up.
+  constexpr LRESULT kLongestRangeText = 255;
+  if (changed && CWnd::DefWindowProc(WM_GETTEXTLENGTH, 0, 0) <= kLongestRangeText) SelectNamedRange(AdjustedText());
 }
 
 void CRefEdit::BeginRangeSelection() {

@@ -126,6 +126,18 @@ class HostileRoad(RoadCase):
         self.assertEqual(rc, 0, err)
         self.assertEqual(out.splitlines(), [copy + "\tTrue" for copy in copies])
 
+    def test_a_hundred_thousand_keys_typed_into_a_reference_edit(self):
+        # Each key is one WM_CHAR; the text is looked up as a range only while it can be one, and the
+        # whole text reaches the dialog's check when it closes.
+        self.register()
+        script = os.path.join(self.folder.name, "keys.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(["menu Ambre&lite...", "type 1008 $B$4", "type 1008 " + "A" * 100000, "answer OK",
+                               "click Close"]) + "\n")
+        rc, out, err = self.run_xlhost("ui", self.book(), script)
+        self.assertEqual(rc, 0, err)
+        self.assertIn('message box "Ambrel V7.0": Not a valid range. -> OK', out.splitlines())
+
     def test_a_value_in_the_last_cell_shows_with_the_others(self):
         book = variant(self.folder.name, "last-cell.xlsx", "xl/worksheets/sheet1.xml", "</sheetData>",
                        '<row r="1048576"><c r="XFD1048576" t="n"><v>5</v></c></row></sheetData>')

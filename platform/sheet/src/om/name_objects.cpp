@@ -108,13 +108,14 @@ void Ns::GetCount(Call& c) { c.SetLong(static_cast<int32_t>(List().size())); }
 
 void Ns::GetItem(Call& c) {
   Workbook& book = Live(book_);
-  std::vector<DefinedName*> list = List();
   DefinedName* found = nullptr;
   size_t position = c.Has(0) ? 0 : c.Has(1) ? 1 : 2;
+  // A name found by its text costs one lookup; the whole list is made only where a position or a
+  // definition is asked for, or the text is a sheet-level name's "Sheet!name".
   if (position == 2) {
     // By definition.
     std::wstring refersTo = c.Text(2);
-    for (DefinedName* n : list)
+    for (DefinedName* n : List())
       if (CompareTextNoCase(n->RefersTo(), refersTo) == 0) found = n;
   } else if (c.IsText(position)) {
     std::wstring key = c.Text(position);
@@ -123,11 +124,12 @@ void Ns::GetItem(Call& c) {
     } else {
       found = book.FindName(key, nullptr);
       if (!found)
-        for (DefinedName* n : list)
+        for (DefinedName* n : List())
           if (CompareTextNoCase(ListName(*n), key) == 0) found = n;
     }
   } else {
     int32_t index = c.Long(position);
+    std::vector<DefinedName*> list = List();
     if (index >= 1 && size_t(index) <= list.size()) found = list[size_t(index - 1)];
   }
   if (!found) return c.Refuse(L"Application-defined or object-defined error: the name was not found.");

@@ -180,19 +180,28 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- edit ------------------------------------------------------------------------------------------
 
+// The text is changed where it is kept: a key typed at the end costs the key, not a copy of the
+// whole text.
 void ReplaceSelection(HWND hwnd, ControlState& st, std::wstring_view with, bool notify) {
-  std::wstring text = Title(hwnd);
-  int len = static_cast<int>(text.size());
-  int a = std::clamp(std::min(st.selStart, st.selEnd), 0, len);
-  int b = std::clamp(std::max(st.selStart, st.selEnd), 0, len);
-  std::wstring inserted(with);
-  if (st.limit > 0) {
-    int room = st.limit - (len - (b - a));
-    if (room < static_cast<int>(inserted.size())) inserted.resize(static_cast<size_t>(std::max(room, 0)));
+  size_t insertedSize = 0;
+  {
+    UserState& s = User();
+    std::lock_guard lock(s.mutex);
+    auto w = s.windows.Find(hwnd);
+    if (!w) return;
+    std::wstring& text = w->title;
+    int len = static_cast<int>(text.size());
+    int a = std::clamp(std::min(st.selStart, st.selEnd), 0, len);
+    int b = std::clamp(std::max(st.selStart, st.selEnd), 0, len);
+    std::wstring_view inserted = with;
+    if (st.limit > 0) {
+      int room = st.limit - (len - (b - a));
+      if (room < static_cast<int>(inserted.size())) inserted = inserted.substr(0, static_cast<size_t>(std::max(room, 0)));
+    }
+    text.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), inserted);
+    insertedSize = inserted.size();
+    st.selStart = st.selEnd = a + static_cast<int>(insertedSize);
   }
-  text.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), inserted);
-  SetTitle(hwnd, text);
-  st.selStart = st.selEnd = a + static_cast<int>(inserted.size());
   st.modified = true;
   if (notify) {
     Notify(hwnd, EN_UPDATE);
