@@ -55,6 +55,8 @@ void ValueStack::PushString(std::wstring_view text) {
   if (!Grow()) return;
   TypedValue& slot = *(pointers_[static_cast<size_t>(top_)] = &slots_[static_cast<size_t>(top_)]);
   slot.SetString(text);
+  // A reused slot may still carry the reference of the value it held before.
+  slot.ResetCellReference();
 }
 
 void ValueStack::PushReference(const TypedValue& value) {

@@ -323,12 +323,9 @@ bool TypedValue::SetVariable(int32_t j, double value, double lower, double upper
 }
 
 void TypedValue::ResetCellReference() {
-  if (!cellReference_) {
-    cellReference_.reset(new (std::nothrow) CellRange());
-    if (!cellReference_) RecordError(context_, kInterpNoMemory, {}, nullptr);
-    return;
-  }
-  *cellReference_ = CellRange{};
+  // No reference at all, not an empty one: functions read a present reference as "this value
+  // came from cells" (SUM passes over a Boolean of a cell but counts a Boolean argument).
+  cellReference_.reset();
 }
 
 void TypedValue::SetCellReference(const CellRange& range) {

@@ -137,6 +137,8 @@ void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* 
   if (id == kFnIf || id == kFnIndex) {
     result.ResetCellReference();
     if (const CellRange* reference = value.cellReference()) result.SetCellReference(*reference);
+    // The operators that next write the shared result slot must not hand this reference on.
+    context->Result().ResetCellReference();
   }
 }
 

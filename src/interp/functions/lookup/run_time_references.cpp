@@ -81,6 +81,7 @@ ReferenceResolver::Outcome ParserReferences::Settle(CellNode* caller, CellNode* 
   if (compiled) {
     value.Assign(node->value);
     if (const CellRange* r = node->value.cellReference()) value.SetCellReference(*r);
+    else value.ResetCellReference();
     return Outcome::Value;
   }
   if (!parser_->ParseCellAtRunTime(node, true)) return Outcome::Failed;
