@@ -71,6 +71,15 @@ void ResultShape(int32_t& rows, int32_t& columns, const TypedValue& v) {
   columns = (columns == 1 || c == 1) ? std::max(columns, c) : std::min(columns, c);
 }
 
+// An array (an array constant, or the array a function gave) rather than a block of cells: the
+// spreadsheet computes operators over an array element by element in any formula; only a
+// reference meets the formula's cell outside array formulas.
+bool IsArrayValue(const TypedValue& v) {
+  if (v.kind() != kKindRange) return false;
+  const CellRange* r = v.cellReference();
+  return !r || r->sheet == 0;
+}
+
 const TypedValue& ElementAt(const TypedValue& v, int32_t i, int32_t j) {
   if (v.kind() != kKindRange) return v;
   return v.Element(v.Rows() == 1 ? 0 : i, v.Columns() == 1 ? 0 : j);
@@ -136,7 +145,7 @@ const TypedValue& FormulaEvaluator::Intersect(const TypedValue& range, TypedValu
 
 void FormulaEvaluator::UnaryOperator(int32_t opcode) {
   const TypedValue* x = stack_.Pop();
-  if (x->kind() == kKindRange && ArrayMode()) {
+  if (x->kind() == kKindRange && (ArrayMode() || IsArrayValue(*x))) {
     TypedValue out(context_);
     if (!out.ResizeRange(x->Rows(), x->Columns())) return;
     for (int32_t i = 0; i < x->Rows(); ++i)
@@ -155,7 +164,13 @@ void FormulaEvaluator::BinaryOperator(int32_t opcode) {
   const TypedValue* y = stack_.Pop();
   const TypedValue* x = stack_.Pop();
   FunctionCatalogue* catalogue = parser_->catalogue();
-  if ((x->kind() == kKindRange || y->kind() == kKindRange) && ArrayMode()) {
+  TypedValue xs(context_), ys(context_);
+  if (!ArrayMode() && (IsArrayValue(*x) || IsArrayValue(*y))) {
+    // An array against a block of cells: the block meets the formula's cell first.
+    if (!IsArrayValue(*x)) x = &Intersect(*x, xs);
+    if (!IsArrayValue(*y)) y = &Intersect(*y, ys);
+  }
+  if ((x->kind() == kKindRange || y->kind() == kKindRange) && (ArrayMode() || IsArrayValue(*x) || IsArrayValue(*y))) {
     int32_t rows = -1, columns = -1;
     ResultShape(rows, columns, *x);
     ResultShape(rows, columns, *y);
@@ -169,7 +184,6 @@ void FormulaEvaluator::BinaryOperator(int32_t opcode) {
     stack_.PushValue(out);
     return;
   }
-  TypedValue xs(context_), ys(context_);
   const TypedValue& a = Intersect(*x, xs);
   const TypedValue& b = Intersect(*y, ys);
   stack_.PushValue(ApplyBinary(opcode, a, b, catalogue, context_));
@@ -187,7 +201,17 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
   const bool anyRange = std::any_of(arguments.begin(), arguments.end(),
                                     [](const TypedValue* a) { return a->kind() == kKindRange; });
   if (anyRange && catalogue->IsScalarFunction(id)) {
-    if (ArrayMode()) {
+    // Outside array formulas blocks of cells meet the formula's cell; arrays go element by element.
+    std::vector<TypedValue> scratch(arguments.size());
+    const bool anyArray =
+        std::any_of(arguments.begin(), arguments.end(), [](const TypedValue* a) { return IsArrayValue(*a); });
+    if (!ArrayMode())
+      for (size_t k = 0; k < arguments.size(); ++k) {
+        if (IsArrayValue(*arguments[k])) continue;
+        scratch[k].SetContext(context_);
+        arguments[k] = &Intersect(*arguments[k], scratch[k]);
+      }
+    if (ArrayMode() || anyArray) {
       int32_t rows = -1, columns = -1;
       for (const TypedValue* a : arguments) ResultShape(rows, columns, *a);
       TypedValue out(context_);
@@ -201,11 +225,6 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
         }
       stack_.PushValue(out);
       return;
-    }
-    std::vector<TypedValue> scratch(arguments.size());
-    for (size_t k = 0; k < arguments.size(); ++k) {
-      scratch[k].SetContext(context_);
-      arguments[k] = &Intersect(*arguments[k], scratch[k]);
     }
     stack_.PushValue(catalogue->CallWithTrials(id, count, arguments.data(), callNode->callSite, context_));
     return;
