@@ -243,14 +243,14 @@ int32_t CellFormulaParser::ParsePower(bool& zeroFactor) {
 }
 
 int32_t CellFormulaParser::ParseSigned(bool& zeroFactor) {
-  bool negative = false;
+  bool negative = false, anyMinus = false;
   while (Kind() == kTokenMinus || Kind() == kTokenPlus) {
-    if (Kind() == kTokenMinus) negative = !negative;
+    if (Kind() == kTokenMinus) negative = !negative, anyMinus = true;
     Advance();
   }
   const int32_t start = code_->Position();
   int32_t cls = ParsePrimary(zeroFactor);
-  if (negative && cls != kClassFailed) {
+  if (anyMinus && cls != kClassFailed) {
     // A negated number literal becomes the literal of its negative value.
     ByteCodeBuffer& code = *code_;
     const int32_t end = code.Position();
@@ -260,7 +260,8 @@ int32_t CellFormulaParser::ParseSigned(bool& zeroFactor) {
     code.SetPosition(end);
     CellNode* literal = opcode == kOpNumber ? nodes_.ById(operand) : nullptr;
     if (literal && IsScalarKind(literal->value.kind()) && literal->value.kind() != kKindBoolean) {
-      const double x = -literal->value.real();
+      // A number literal takes its sign; negated twice it is itself.
+      const double x = negative ? -literal->value.real() : literal->value.real();
       const int32_t kind = literal->value.kind();
       CellNode* negated = nodes_.FindOrAdd(NumberLiteralKey(kind, x));
       if (!negated) return kClassFailed;
@@ -269,12 +270,14 @@ int32_t CellFormulaParser::ParseSigned(bool& zeroFactor) {
       code.EmitOpcode(kOpNumber);
       code.EmitOperand(negated->id());
     } else {
+      // Minus signs that cancel still make a number of what they sign (--TRUE is 1, --"5" is 5).
       code.EmitOpcode(kOpNegate);
+      if (!negative) code.EmitOpcode(kOpNegate);
     }
     zeroFactor = false;
     if (cls != kKindInteger) cls = kKindReal;
   }
-  if (Kind() == kTokenPercent) {
+  while (Kind() == kTokenPercent) {
     code_->EmitOpcode(kOpPercent);
     Advance();
     zeroFactor = false;
@@ -429,8 +432,9 @@ int32_t CellFormulaParser::ParseCall() {
     }
   }
   if (context_->errorCount != 0) return kClassFailed;
-  // The rewriters, in this order: the nonsmooth transform, the data table's expansion, lookups.
   call.argumentCount = count;
+  if ((record.id == kFunctionSumIf || record.id == kFunctionAverageIf) && count == 3) ShapeSumRange(call);
+  // The rewriters, in this order: the nonsmooth transform, the data table's expansion, lookups.
   if (nonsmooth_ && nonsmooth_->TakeCall(*this, call)) {
     Advance();
     return failed ? kClassFailed : record.resultType;
@@ -462,6 +466,40 @@ int32_t CellFormulaParser::ParseCall() {
   code_->EmitOperand(node->id());
   Advance();
   return failed ? kClassFailed : record.resultType;
+}
+
+void CellFormulaParser::ShapeSumRange(const ParsedCall& call) {
+  // The reference an argument is, when its code is that one reference.
+  auto reference = [&](size_t i) -> CellNode* {
+    const int32_t to = i + 1 < call.argumentStarts.size() ? call.argumentStarts[i + 1] : code_->Position();
+    CellNode* node = nullptr;
+    int32_t instructions = 0;
+    ForEachInstruction(code_->data() + call.argumentStarts[i], code_->data() + to, [&](int32_t opcode, int32_t operand) {
+      ++instructions;
+      node = opcode == kOpReference ? nodes_.ById(operand) : nullptr;
+    });
+    return instructions == 1 ? node : nullptr;
+  };
+  const CellNode* tested = reference(0);
+  const CellNode* summed = reference(2);
+  const CellRange* t = tested ? tested->value.cellReference() : nullptr;
+  const CellRange* s = summed ? summed->value.cellReference() : nullptr;
+  if (!t || !s || t->sheet == 0 || s->sheet == 0 || t->firstRow < 1 || s->firstRow < 1) return;
+  const int32_t rows = t->lastRow - t->firstRow, columns = t->lastColumn - t->firstColumn;
+  if (s->lastRow - s->firstRow == rows && s->lastColumn - s->firstColumn == columns) return;
+  constexpr int32_t kLastRow = 1048576, kLastColumn = 16384;
+  if (s->firstRow + rows > kLastRow || s->firstColumn + columns > kLastColumn) return;
+  CellRange shaped = *s;
+  shaped.lastRow = s->firstRow + rows;
+  shaped.lastColumn = static_cast<int16_t>(s->firstColumn + columns);
+  bool compiled = false;
+  CellNode* node = GetCellNode(shaped, current_, compiled);
+  if (!node) return;
+  const int32_t end = code_->Position();
+  code_->SetPosition(call.argumentStarts[2]);
+  code_->EmitOpcode(kOpReference);
+  code_->EmitOperand(node->id());
+  code_->SetPosition(end);
 }
 
 CellNode* CellFormulaParser::MakeCallNode(const CatalogueRecord& record, int32_t argumentCount) {

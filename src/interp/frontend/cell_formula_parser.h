@@ -113,6 +113,8 @@ class CellFormulaParser {
   void Advance();
   // Compiles a node's formula text into its code; false when the text is too long.
   bool CompileNode(CellNode* node);
+  // SUMIF and AVERAGEIF: the sum range takes the criteria range's shape from its first cell.
+  void ShapeSumRange(const ParsedCall& call);
   int32_t Kind() const { return tokenKind_; }
   int32_t ParseExpression();
   int32_t ParseConcat();

@@ -177,7 +177,11 @@ const FormulaToken& FormulaLexer::NextToken() {
   token_.lexeme.clear();
   if (GetCharClass(Current()) == 5) SkipBlanks();
   switch (GetCharClass(Current())) {
-    case 0: ScanIdentifier(); break;
+    case 0:
+      // ".5" is a number, as the spreadsheet reads it.
+      if (Current() == L'.' && IsDigit(Peek())) token_.literal.Destroy(), ScanNumber(false, token_.literal);
+      else ScanIdentifier();
+      break;
     case 1: token_.literal.Destroy(), ScanNumber(false, token_.literal); break;
     case 2: ScanOperator(); break;
     case 3: ScanString(false, nullptr); break;
@@ -292,8 +296,10 @@ void FormulaLexer::ScanNumber(bool inArray, TypedValue& literal) {
       Advance();
     }
   };
-  // The digits of the number itself are bounded by the lexeme; an exponent takes at most 21.
-  readDigits(kInterpInvalidNumber, kMaxLexemeLength);
+  // The digits of the number itself are bounded by the lexeme; an exponent takes at most 21. The
+  // integer part may be left out before a fraction (".5").
+  if (Current() == L'.' && IsDigit(Peek())) digits += '0';
+  else readDigits(kInterpInvalidNumber, kMaxLexemeLength);
   if (!inArray && Current() == L':') {
     cursor_ = start;
     token_.lexeme.clear();

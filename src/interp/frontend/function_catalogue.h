@@ -30,6 +30,8 @@ struct CatalogueRecord {
 
 // Function ids the front end tests.
 enum FrontendFunctionId : int16_t {
+  kFunctionSumIf = 52,
+  kFunctionAverageIf = 979,
   kFunctionOffset = 812,
   kFunctionTable = 818,
 };

@@ -64,7 +64,9 @@ TEST_F(Parser, CompiledPrograms) {
       {L"=-(B1-1)%", {L"3[s1!b1]", L"4[1]", L"18", L"11", L"12", L"13", L"7"}},
       {L"=-2^2", {L"4[-2]", L"4[2]", L"14", L"7"}},
       {L"=-B1^2", {L"3[s1!b1]", L"12", L"4[2]", L"14", L"7"}},
-      {L"=--B1", {L"3[s1!b1]", L"7"}},
+      {L"=--B1", {L"3[s1!b1]", L"12", L"12", L"7"}},
+      {L"=--5", {L"4[5]", L"7"}},
+      {L"=5%%", {L"4[5]", L"13", L"13", L"7"}},
       {L"=+-+B1", {L"3[s1!b1]", L"12", L"7"}},
       {L"=SUMPRODUCT(B1:B3,C1:C3)", {L"26", L"3[s1!b1:b3]", L"3[s1!c1:c3]", L"1[sumproduct]", L"7"}},
       {L"=IF(B1>0,,1)", {L"3[s1!b1]", L"4[0]", L"22", L"2[MisArg]", L"4[1]", L"1[if]", L"7"}},
@@ -89,7 +91,6 @@ TEST_F(Parser, RecordedFaults) {
   };
   const std::vector<Case> cases = {
       {L"=B1<C1<D1", kInterpUnexpectedEnd},
-      {L"=5%%", kInterpUnexpectedEnd},
       {L"=IF(B1)", kInterpWrongParameterCount},
       {L"=IF(B1,1,2,3)", kInterpWrongParameterCount},
       {L"=ABS()", kInterpWrongParameterCount},
