@@ -162,6 +162,8 @@ bool ConstantLookupRewriter::Match(CellFormulaParser& parser, const ParsedCall& 
   CellNode* range = call.Range(1, true);
   int32_t type = 1;
   if (!value || !range || (call.count() == 3 && !call.Integer(2, type))) return false;
+  // A block of several rows and columns is no search vector: the call stays and gives #N/A.
+  if (Call::Rows(range) > 1 && Call::Columns(range) > 1) return false;
   const bool vertical = Call::Rows(range) >= Call::Columns(range);
   int32_t position = 0;
   FindInVector(*value, range->value, vertical, type > 0 ? 1 : type < 0 ? -1 : 0, position, true);
@@ -219,12 +221,13 @@ bool ConstantLookupRewriter::Index(CellFormulaParser& parser, const ParsedCall& 
     if (!call.Integer(1, row) || !call.Integer(2, column) || row > r) return false;
   } else {
     int32_t n = 0;
-    if ((r >= 2 && c >= 2) || !call.Integer(1, n)) return false;
+    // Index 0 of a row or column is the whole of it: the call stays.
+    if ((r >= 2 && c >= 2) || !call.Integer(1, n) || n == 0) return false;
     if (r == 1) {
       row = 1;
-      column = n == 0 ? 1 : n;
+      column = n;
     } else {
-      row = n == 0 ? 1 : n;
+      row = n;
       column = 1;
       if (row > r) return false;
     }

@@ -70,7 +70,8 @@ TEST_F(LookupSearch, MatchTypesAndTieBreaks) {
       {"text between", texts, L"b", 1, false, 1},
       {"text below the first", texts, L"a", 1, false, 0},
       {"a number never matches a digit text", Column({L"1", 1.0}), 1.0, 0, false, 2},
-      {"TRUE matches 1", Column({0.0, 1.0}), true, 0, false, 2},
+      {"TRUE does not match 1", Column({0.0, 1.0}), true, 0, false, 0},
+      {"1 does not match TRUE", Column({0.0, 1.0}), 1.0, 0, false, 2},
       {"other match type: exact", repeated, 3.0, 2, true, 4},
       {"other match type: the last element", repeated, 7.0, 2, true, 4},
       {"numbers pass over texts", mixed, 4.0, 1, false, 3},
@@ -206,12 +207,14 @@ TEST_F(LookupSearch, RowAndColumnOfTheCallingCellAndInArrayFormulas) {
   ASSERT_EQ(out.Rows(), 2);
   ASSERT_EQ(out.Columns(), 3);
   EXPECT_EQ(out.Element(1, 2).real(), 21.0);
-  // Outside an array formula: the first row, and TRANSPOSE refused.
+  // Outside an array formula: the first row; TRANSPOSE still gives the whole array (a cell shows
+  // its first element, INDEX picks from it).
   library.cell.arrayFormula = false;
   library.CallWithTrials(row.id, 1, arguments, 0, out);
   EXPECT_EQ(out.real(), 2.0);
   library.CallWithTrials(transpose.id, 1, arguments, 0, out);
-  EXPECT_EQ(out.real(), kErrorValue);
+  ASSERT_EQ(out.Rows(), 2);
+  EXPECT_EQ(out.Element(1, 2).real(), 21.0);
   context.currentCell = nullptr;
 }
 

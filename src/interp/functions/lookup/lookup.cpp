@@ -174,12 +174,11 @@ const TypedValue& EvalIndex(const FunctionCall& call) {
     if (!GetIndexNumber(context->currentCell, rowArg, r) || !GetIndexNumber(context->currentCell, *columnArg, c))
       return Error(context, kSheetErrorValue);
   } else if (rows == 1) {
+    // Index 0 of a single row or column is the whole of it.
     if (!GetIndexNumber(context->currentCell, rowArg, c)) return Error(context, kSheetErrorValue);
-    if (c == 0) c = 1;
     r = 1;
   } else {
     if (!GetIndexNumber(context->currentCell, rowArg, r)) return Error(context, kSheetErrorValue);
-    if (r == 0) r = 1;
     c = 1;
   }
   if (r > rows || c > columns) return Error(context, kSheetErrorRef);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "interp/functions/core/criteria.h"
 #include "interp/values/comparison.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
@@ -14,6 +15,13 @@ namespace {
 
 bool IsNumberLike(int32_t k) { return IsScalarKind(k) || k == kKindError; }
 bool IsKey(int32_t k) { return IsScalarKind(k) || k == kKindString; }
+
+// The spreadsheet's lookups compare a Boolean only with Booleans and a number only with numbers
+// (an empty cell is neither): MATCH(TRUE, ...) does not find a 1.
+bool SameScalarClass(int32_t key, int32_t element) {
+  if (key == kKindBoolean || element == kKindBoolean) return key == element;
+  return element == kKindInteger || element == kKindReal;
+}
 
 const TypedValue& ElementAt(const TypedValue& vector, bool columnWise, int32_t i) {
   return columnWise ? vector.Element(i, 0) : vector.Element(0, i);
@@ -62,10 +70,13 @@ void FindInVector(const TypedValue& value, const TypedValue& vector, bool column
   const int32_t vk = value.kind();
   const bool text = vk == kKindString;
   if (!text && !IsNumberLike(vk)) return;
+  // An exact search reads "*", "?" and "~" of a text key as wildcards.
+  const bool wildcards = text && matchType == 0;
   for (int32_t i = 0; i < n; ++i) {
     const TypedValue& e = ElementAt(vector, columnWise, i);
-    const bool hit = text ? e.kind() == kKindString && CompareTextNoCase(e.text(), value.text()) == 0
-                          : IsNumberLike(e.kind()) && e.real() == value.real();
+    const bool hit = text ? e.kind() == kKindString && (wildcards ? MatchWildcard(e.text(), value.text()) == 0
+                                                                   : CompareTextNoCase(e.text(), value.text()) == 0)
+                          : SameScalarClass(vk, e.kind()) && e.real() == value.real();
     if (hit) {
       position = i + 1;
       break;
@@ -82,7 +93,7 @@ void FindInVector(const TypedValue& value, const TypedValue& vector, bool column
     int order = 0;
     if (text && e.kind() == kKindString) {
       order = CompareTextNoCase(e.text(), value.text());
-    } else if (!text && e.kind() >= kKindBoolean && e.kind() <= kKindReal) {
+    } else if (!text && e.kind() >= kKindBoolean && e.kind() <= kKindReal && SameScalarClass(vk, e.kind())) {
       if (std::isnan(e.real())) continue;
       order = e.real() > value.real() ? 1 : (e.real() < value.real() ? -1 : 0);
     } else {

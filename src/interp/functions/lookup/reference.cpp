@@ -21,8 +21,9 @@ const TypedValue& Position(const FunctionCall& call, bool rows) {
     if (!cell || cell->row <= 0) return slot.SetError(kSheetErrorValue);
     return slot.SetInteger(rows ? cell->row : cell->column);
   }
+  // Only a reference has a position: ROW(5) is #VALUE!.
   const CellRange* r = ReferenceOf(call.arg(0));
-  if (!r) return call.arg(0).kind() == kKindError ? slot.Assign(call.arg(0)) : slot.SetInteger(0);
+  if (!r) return call.arg(0).kind() == kKindError ? slot.Assign(call.arg(0)) : slot.SetError(kSheetErrorValue);
   const int32_t first = rows ? r->firstRow : r->firstColumn;
   const int32_t last = rows ? r->lastRow : r->lastColumn;
   if (last <= first || !call.library.cell.arrayFormula) return slot.SetInteger(first);
@@ -40,7 +41,8 @@ const TypedValue& Extent(const FunctionCall& call, bool rows) {
     return slot.SetInteger(rows ? r->lastRow - r->firstRow + 1 : r->lastColumn - r->firstColumn + 1);
   if (x.kind() == kKindRange) return slot.SetInteger(rows ? x.Rows() : x.Columns());
   if (x.kind() == kKindError) return slot.Assign(x);
-  return slot.SetError(kSheetErrorValue);
+  // A single value is an array of one row and one column: COLUMNS(5) is 1.
+  return slot.SetInteger(1);
 }
 
 }  // namespace
@@ -55,7 +57,8 @@ const TypedValue& EvalTranspose(const FunctionCall& call) {
   TypedValue& slot = call.context->Result();
   const TypedValue& x = call.arg(0);
   if (x.kind() != kKindRange) return slot.Assign(x);
-  if (!call.library.cell.arrayFormula) return slot.SetError(kSheetErrorValue);
+  // The whole array also outside array formulas: INDEX(TRANSPOSE(A1:A3),1,2) picks from it, and a
+  // cell shows its first element.
   TypedValue out(call.context);
   if (!out.ResizeRange(x.Columns(), x.Rows())) return slot.SetError(kSheetErrorValue);
   for (int32_t i = 0; i < x.Rows(); ++i)
