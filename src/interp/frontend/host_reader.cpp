@@ -1,5 +1,6 @@
 #include "interp/frontend/host_reader.h"
 
+#include <cmath>
 #include <cwctype>
 
 #include "interp/frontend/cell_node.h"
@@ -457,13 +458,41 @@ CellNode* HostWorkbookReader::ReadRangeNode(const CellRange& range) {
 
 bool HostTextConverter::CoerceText(int32_t mode, std::wstring_view text, TypedValue& out, const CellRef*) {
   if (mode == kCoerceZero) {
-    out.SetReal(0);
+    out.SetInteger(0);
     return true;
   }
+  if (mode != kCoerceNumber && mode != kCoerceDate && mode != kCoerceNumberElseDate) return false;
   XlValuePtr given = NewXlText(text);
-  ExcelAnswer number;
-  if (!given || !number(xlfValue, given.get()) || number.type() != xltypeNum) return false;
-  out.SetReal(number.value().val.num);
+  if (!given) return false;
+  // A number as the spreadsheet reads one in its International settings: its own coercion of a
+  // text to a number, which reads no dates.
+  auto number = [&](double& x) {
+    XLOPER12 type{};
+    type.xltype = xltypeInt;
+    type.val.w = xltypeNum;
+    ExcelAnswer coerced;
+    if (!coerced(xlCoerce, given.get(), &type) || coerced.type() != xltypeNum) return false;
+    x = coerced.value().val.num;
+    return true;
+  };
+  // A date, a time or both: the serial VALUE gives for a text that is no number.
+  auto dateTime = [&](double& x) {
+    ExcelAnswer serial;
+    if (!serial(xlfValue, given.get()) || serial.type() != xltypeNum) return false;
+    x = serial.value().val.num;
+    return true;
+  };
+  double x = 0;
+  if (mode == kCoerceDate) {
+    // The date alone, in whole days.
+    if (!dateTime(x)) return false;
+    x = std::trunc(x);
+  } else if (!number(x) && (mode == kCoerceNumber || !dateTime(x))) {
+    return false;
+  }
+  // Integer when whole, as a number typed in a cell.
+  if (x == std::trunc(x) && std::fabs(x) <= 2147483647.0) out.SetScalar(kKindInteger, x);
+  else out.SetReal(x);
   return true;
 }
 

@@ -76,7 +76,6 @@ HAND = [
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet.
 STAND_IN_DIFFERS = {
     "VALUE(Data!M1)": "the stand-in gives #VALUE! for an empty cell",
-    "VALUE(Data!Q7)": "the stand-in reads no date text in VALUE",
 }
 
 

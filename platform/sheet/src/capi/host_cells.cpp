@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "capi/host_call.h"
+#include "functions/date_serial.h"
 #include "sheet/capi/records.h"
 
 namespace sheet::capi::host {
@@ -182,6 +183,10 @@ int ValueOfText(Call& c) {
       const wchar_t decimal = c.intl ? L'.' : c.app.international.decimalSeparator;
       const wchar_t thousands = c.intl ? L',' : c.app.international.thousandsSeparator;
       if (auto n = ParseNumberText(Text(given), decimal, thousands)) return c.Return(MakeNum(*n));
+      // As the worksheet's VALUE: a date, a time or both in the current workbook's date system.
+      const Sheet* current = CurrentSheet(c.app);
+      const bool date1904 = current != nullptr && current->workbook().date1904();
+      if (auto serial = ParseDateTimeText(Text(given), date1904, CurrentYear())) return c.Return(MakeNum(*serial));
       return c.Return(MakeErr(xlerrValue));
     }
     default: return c.Return(MakeErr(xlerrValue));

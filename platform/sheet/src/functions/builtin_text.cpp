@@ -50,8 +50,10 @@ Operand Concatenate(CallContext& c) {
   return Value::Str(std::move(s));
 }
 
+// A number, else a date, a time or both ("12:00" is 0.5), as the spreadsheet reads them in a cell.
 Operand ValueFn(CallContext& c) {
   if (auto d = ParseNumberText(c.Text(0))) return Num(*d);
+  if (auto serial = ParseDateTimeText(c.Text(0), c.Date1904(), CurrentYear())) return Num(*serial);
   return Err(ErrorCode::Value);
 }
 
