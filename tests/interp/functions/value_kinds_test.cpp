@@ -310,12 +310,18 @@ TEST_F(ValueKinds, ForwardReverseAndSecondOrderGradientsAgree) {
          a.Assign(MulValueValue(a, t.Call(L"lx", {&x})));
          return AddValueValue(a, t.Call(L"poly3", {&y, &t.Real(1), &t.Real(-2), &t.Real(0.5), &t.Real(0.25)}));
        }},
-      {"QUADPRODUCT({x;y},{1;2},{2,1;1,3})",
+      // x and y in A1:A2, c in B1:B2 and Q in C1:D2: the function reads references only.
+      {"QUADPRODUCT(A1:A2,B1:B2,C1:D2)",
        [&](ValueKinds& t, const TypedValue& x, const TypedValue& y) -> const TypedValue& {
          TypedValue& q = t.Make();
          EXPECT_TRUE(q.ResizeRange(2, 2));
          q.Element(0, 0).SetReal(2), q.Element(0, 1).SetReal(1), q.Element(1, 0).SetReal(1), q.Element(1, 1).SetReal(3);
-         return t.Call(L"quadproduct", {&range(t, {&x, &y}), &range(t, {&t.Real(1), &t.Real(2)}), &q});
+         q.SetCellReference(CellRange{0, 1, 1, 3, 2, 4});
+         TypedValue& v = range(t, {&x, &y});
+         v.SetCellReference(CellRange{0, 1, 1, 1, 2, 1});
+         TypedValue& c = range(t, {&t.Real(1), &t.Real(2)});
+         c.SetCellReference(CellRange{0, 1, 1, 2, 2, 2});
+         return t.Call(L"quadproduct", {&v, &c, &q});
        }},
   };
   const double px = 0.4, py = 1.7;
@@ -560,30 +566,47 @@ TEST_F(ValueKinds, ConditionalSumsMeetTheEvaluatedCell) {
 }
 
 TEST_F(ValueKinds, ModelFunctionShapes) {
+  // The add-in's worksheet functions read cell references only (numbers and array constants are
+  // #VALUE! there, and so here): P1:R1 1 2 3, P2:R3 1 2 3 / 4 5 6, S1:T2 1 2 / 3 4, P5:Q7 1 2 / 3 4 /
+  // 5 6, P9:W9 1 to 8, X1:Y1 1 2 and X2:Y2 3 4.
+  const std::vector<std::pair<std::string, double>> cells = {
+      {"P1", 1}, {"Q1", 2}, {"R1", 3}, {"P2", 1}, {"Q2", 2}, {"R2", 3}, {"P3", 4}, {"Q3", 5}, {"R3", 6},
+      {"S1", 1}, {"T1", 2}, {"S2", 3}, {"T2", 4}, {"P5", 1}, {"Q5", 2}, {"P6", 3}, {"Q6", 4}, {"P7", 5},
+      {"Q7", 6}, {"P9", 1}, {"Q9", 2}, {"R9", 3}, {"S9", 4}, {"T9", 5}, {"U9", 6}, {"V9", 7}, {"W9", 8},
+      {"X1", 1}, {"Y1", 2}, {"X2", 3}, {"Y2", 4}};
+  for (const auto& [address, value] : cells) SetCell(address, std::to_string(value));
   TypedValue out(&context);
-  Evaluate(L"DOTPRODUCT({1,2,3},{1,2,3;4,5,6})", out);
+  Evaluate(L"DOTPRODUCT(Data!P1:R1,Data!P2:R3)", out);
   EXPECT_EQ(out.real(), 14.0) << "outside an array formula, the first chunk";
   library.cell.arrayFormula = true;
-  Evaluate(L"DOTPRODUCT({1,2,3},{1,2,3;4,5,6})", out);
+  Evaluate(L"DOTPRODUCT(Data!P1:R1,Data!P2:R3)", out);
   ASSERT_EQ(out.kind(), kKindRange);
   ASSERT_EQ(out.Rows(), 2);
   EXPECT_EQ(out.Element(1, 0).real(), 32.0);
   library.cell.arrayFormula = false;
-  Evaluate(L"DOTPRODUCT({1,2,3},{1,2;3,4})", out);
+  Evaluate(L"DOTPRODUCT(Data!P1:R1,Data!S1:T2)", out);
   EXPECT_EQ(out.real(), kErrorValue);
-  Evaluate(L"DOTPRODUCT({1,2,3;4,5,6},{1,2;3,4;5,6})", out);
+  Evaluate(L"DOTPRODUCT(Data!P2:R3,Data!P5:Q7)", out);
   EXPECT_EQ(out.real(), 1 + 4 + 9 + 16 + 25 + 36.0) << "as many cells pair in reading order";
-  Evaluate(L"DOTPRODUCT({1,2;3,4},{1,2,3,4,5,6,7,8})", out);
+  Evaluate(L"DOTPRODUCT(Data!S1:T2,Data!P9:W9)", out);
   EXPECT_EQ(out.real(), 1 + 4 + 9 + 16.0) << "runs of the longer argument";
+  Evaluate(L"DOTPRODUCT({1,2,3},{1,2,3;4,5,6})", out);
+  EXPECT_EQ(out.real(), kErrorValue) << "array constants";
+  Evaluate(L"DOTPRODUCT(2,3)", out);
+  EXPECT_EQ(out.real(), kErrorValue) << "numbers";
   Evaluate(L"QUADPRODUCT(2,3,4)", out);
-  EXPECT_EQ(out.real(), 22.0);
+  EXPECT_EQ(out.real(), kErrorValue) << "numbers";
   Evaluate(L"QUADPRODUCT({1,2},{3,4},{1,2;3,4})", out);
+  EXPECT_EQ(out.real(), kErrorValue) << "array constants";
+  Evaluate(L"QUADPRODUCT(Data!X1:Y1,Data!X2:Y2,Data!S1:T2)", out);
   EXPECT_EQ(out.real(), 3 + 8 + (1 + 2 * 2 + 2 * 3 + 4 * 4.0));
-  Evaluate(L"QUADPRODUCT({1,2},{3,4},{1,2,3})", out);
-  EXPECT_EQ(out.real(), kErrorValue);
+  Evaluate(L"QUADPRODUCT(Data!X1:Y1,Data!X2:Y2,Data!P1:R1)", out);
+  EXPECT_EQ(out.real(), kErrorValue) << "three elements of Q for two variables";
   Evaluate(L"QUADTERM(2,3,4)", out);
-  EXPECT_EQ(out.real(), 24.0);
-  Evaluate(L"QUADTERM({1,2},{3,4},)", out);
+  EXPECT_EQ(out.real(), kErrorValue) << "numbers";
+  Evaluate(L"QUADTERM(Data!X1:Y1,Data!X2:Y2,Data!S1:T2)", out);
+  EXPECT_EQ(out.real(), 3 * 1 + 4 * 2 + 3 * 2 * 3 + 4 * 2 * 4.0);
+  Evaluate(L"QUADTERM(Data!X1:Y1,Data!X2:Y2,)", out);
   EXPECT_EQ(out.real(), 0.0);
   Evaluate(L"GEXP(0,1,1,2)", out);
   EXPECT_EQ(out.real(), 4.0);

@@ -14,20 +14,22 @@ namespace interp {
 
 namespace {
 
-// The elements of a range row by row, or the value itself; null when an element is not numeric.
+// The add-in's worksheet functions of these names read cell references only, each number of the
+// cells row by row; a number, an array constant, or a cell that is empty or holds a text, a
+// logical or an error value makes them #VALUE!. The interpreter gives the same values.
 bool Elements(const TypedValue& v, std::vector<const TypedValue*>& out) {
   out.clear();
-  if (v.kind() != kKindRange) {
-    if (!IsNumericElement(v.kind())) return false;
-    out.push_back(&v);
+  const CellRange* r = v.cellReference();
+  if (!r || r->sheet == 0 || r->firstRow <= 0) return false;
+  auto take = [&out](const TypedValue& e) {
+    if (!IsNumericElement(e.kind()) || e.kind() == kKindError) return false;
+    out.push_back(&e);
     return true;
-  }
-  for (int32_t r = 0; r < v.Rows(); ++r)
-    for (int32_t c = 0; c < v.Columns(); ++c) {
-      const TypedValue& e = v.Element(r, c);
-      if (!IsNumericElement(e.kind())) return false;
-      out.push_back(&e);
-    }
+  };
+  if (v.kind() != kKindRange) return take(v);
+  for (int32_t i = 0; i < v.Rows(); ++i)
+    for (int32_t j = 0; j < v.Columns(); ++j)
+      if (!take(v.Element(i, j))) return false;
   return true;
 }
 
@@ -56,13 +58,8 @@ const TypedValue& EvalDotProduct(const FunctionCall& call) {
   const TypedValue& a = call.arg(0);
   const TypedValue& b = call.arg(1);
   TypedValue& slot = context->Result();
-  const bool ar = a.kind() == kKindRange, br = b.kind() == kKindRange;
-  if (!ar && !br) {
-    if (IsNumericElement(a.kind()) && IsNumericElement(b.kind())) return MulValueValue(a, b);
-    return Refuse(context);
-  }
   std::vector<const TypedValue*> ea, eb;
-  if (!ar || !br || !Elements(a, ea) || !Elements(b, eb)) return Refuse(context);
+  if (!Elements(a, ea) || !Elements(b, eb)) return Refuse(context);
   // As the add-in's own DOTPRODUCT computes it in the spreadsheet: the cells of the argument with
   // fewer cells (the first when both have as many) against each run of as many cells of the other,
   // both read row by row; one run is the dot product, several are a column of them.
@@ -85,42 +82,24 @@ const TypedValue& EvalDotProduct(const FunctionCall& call) {
 
 namespace {
 
-// c'x + x'Qx (quadratic form) or x'Qy (bilinear form) over ranges; c and Q may be omitted.
+// c'x + x'Qx (quadratic form) or x'Qy (bilinear form) over references; c and Q may be omitted,
+// and an omitted y or Q makes the bilinear form 0.
 const TypedValue& QuadraticForm(const FunctionCall& call, bool bilinear) {
   InterpreterContext* context = call.context;
   if (call.count != 3) return Refuse(context);
-  const TypedValue& x = call.arg(0);
   const TypedValue& second = call.arg(1);  // c, or y
   const TypedValue& q = call.arg(2);
-  const bool secondOmitted = !bilinear && second.kind() == kKindOmitted;
+  const bool secondOmitted = second.kind() == kKindOmitted;
   const bool qOmitted = q.kind() == kKindOmitted;
   TypedValue& slot = context->Result();
-  TypedValue acc(context), term(context), zero(context);
-  acc.SetReal(0.0);
-  zero.SetReal(0.0);
-  if (x.kind() != kKindRange && (bilinear ? second.kind() != kKindRange : true)) {
-    auto fits = [](const TypedValue& v, bool omittable) {
-      return IsNumericElement(v.kind()) || (omittable && v.kind() == kKindOmitted);
-    };
-    if (!IsNumericElement(x.kind()) || !fits(second, !bilinear) || !fits(q, true)) return Refuse(context);
-    const TypedValue& qq = qOmitted ? zero : q;
-    if (bilinear) {
-      AddTriple(acc, x, second, qq, term);
-      return slot.Assign(acc);
-    }
-    AddTriple(acc, x, x, qq, term);
-    AddProduct(acc, x, secondOmitted ? zero : second, term);
-    return slot.Assign(acc);
-  }
   std::vector<const TypedValue*> ex, es, eq;
-  if (x.kind() != kKindRange || !Elements(x, ex)) return Refuse(context);
+  if (!Elements(call.arg(0), ex)) return Refuse(context);
+  if (bilinear && (secondOmitted || qOmitted)) return slot.SetReal(0.0);
   const size_t n = ex.size();
-  if (bilinear) {
-    if (second.kind() != kKindRange || !Elements(second, es) || es.size() != n) return Refuse(context);
-  } else if (!secondOmitted) {
-    if (second.kind() != kKindRange || !Elements(second, es) || es.size() != n) return Refuse(context);
-  }
-  if (!qOmitted && (q.kind() != kKindRange || !Elements(q, eq) || eq.size() != n * n)) return Refuse(context);
+  if (!secondOmitted && (!Elements(second, es) || es.size() != n)) return Refuse(context);
+  if (!qOmitted && (!Elements(q, eq) || eq.size() != n * n)) return Refuse(context);
+  TypedValue acc(context), term(context);
+  acc.SetReal(0.0);
   const std::vector<const TypedValue*>& ey = bilinear ? es : ex;
   if (!qOmitted)
     for (size_t a = 0; a < n; ++a)
