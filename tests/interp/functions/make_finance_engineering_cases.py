@@ -453,6 +453,8 @@ UNIT = {"lbm": 453.59237, "gal": GALLON, "uk_pt": 0.56826125, "pt": GALLON / 8, 
         "eV": 1.60217653e-19, "BTU": 1055.05585262, "cup": GALLON / 16, "tsp": GALLON / 768}
 
 ENGINEERING_HAND = [
+    ('IMSUM("1+2i","3-2i")', '"4"', "the complex functions give texts: \"4\" for a real result (Gnumeric the number 4)"),
+    ('IMPRODUCT("i","i")', '"-1"', "the complex functions give texts: \"-1\" for a real result (Gnumeric the number -1)"),
     ('CONVERT(1,"J","e")', "10000000.0", "the erg is 1E-7 J exactly (Gnumeric 9999995.193)"),
     ('CONVERT(1,"atm","mmHg")', "760.0021001785152", "the mmHg is 133.322 Pa (Gnumeric 760)"),
     ('CONVERT(1,"kW","HP")', "1.3410220895950278", "the horsepower is 550 foot-pounds-force per second (Gnumeric 1.34102006)"),

@@ -305,7 +305,6 @@ const TypedValue& EvalComplexList(const FunctionCall& call, bool product) {
       for (int32_t col = 0; col < a.Columns(); ++col)
         if (!take(a.Element(r, col))) return c->Result();
   }
-  if (acc.imag() == 0) return std::isfinite(acc.real()) ? c->Result().SetReal(acc.real()) : Fail(c, kSheetErrorNum);
   return Written(c, acc.real(), acc.imag(), suffix);
 }
 

@@ -74,9 +74,8 @@ const TypedValue& EvalBetaInv(const FunctionCall& call) {
   const double p = v[0], alpha = v[1], beta = v[2];
   const double a = call.count > 3 && call.arg(3).kind() != kKindOmitted ? v[3] : 0;
   const double b = call.count > 4 && call.arg(4).kind() != kKindOmitted ? v[4] : 1;
-  if (!(p >= 0 && p <= 1)) return Num(context);
+  if (!(p > 0 && p <= 1)) return Num(context);
   if (!(alpha > 0) || !(beta > 0) || !(a < b)) return Num(context);
-  if (p == 0) return FiniteResult(context, a);
   if (p == 1) return FiniteResult(context, b);
   const double parameters[2] = {alpha, beta};
   const double mean = alpha / (alpha + beta);
@@ -103,9 +102,12 @@ const TypedValue& EvalCritBinom(const FunctionCall& call) {
   double v[3];
   if (!ReadScalarArguments(call, v)) return context->Result();
   const double trials = v[0], p = v[1], alpha = v[2];
-  if (!(trials >= 0) || !(trials < 9007199254740992.0) || !(alpha > 0 && alpha < 1) || !(p > 0 && p < 1))
+  // Alpha and the probability may be 0 or 1: only values outside [0, 1] are #NUM!.
+  if (!(trials >= 0) || !(trials < 9007199254740992.0) || !(alpha >= 0 && alpha <= 1) || !(p >= 0 && p <= 1))
     return Num(context);
   const double n = std::trunc(trials);
+  if (alpha == 0 || p == 0) return FiniteResult(context, 0);
+  if (p == 1) return FiniteResult(context, n);
   if (n <= 1000) {
     // Masses by recurrence from k = 0, in logarithms for the first one.
     double mass = std::exp(n * std::log1p(-p)), sum = 0;
