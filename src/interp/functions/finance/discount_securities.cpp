@@ -135,7 +135,8 @@ const TypedValue& EvalDollar(const FunctionCall& call, bool toDecimal) {
   // A fraction below 1 has no whole denominator.
   const double e = std::trunc(fraction);
   if (e == 0) return Fail(c, kSheetErrorDiv0);
-  const double p = std::pow(10.0, std::floor(std::log10(e)) + 1);
+  // The decimals the denominator takes: two for 16 or 100, one for 10 (0.5 with 10 is 5/10).
+  const double p = std::pow(10.0, std::ceil(std::log10(e)));
   const double ip = std::trunc(x);
   const double r = toDecimal ? ip + (x - ip) * p / e : ip + (x - ip) * e / p;
   return std::isfinite(r) ? c->Result().SetReal(r) : Fail(c, kSheetErrorNum);
