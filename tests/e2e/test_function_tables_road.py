@@ -198,7 +198,6 @@ NOT_YET_ALIKE = {
     "AMORDEGRC(10000,DATE(2008,3,1),DATE(2008,12,31),1000,2,0.18,2)": "interpreter #NUM!; stand-in 1601",
     "AMORLINC(10000,DATE(2008,3,1),DATE(2008,12,31),1000,2,0.1,2)": "interpreter #NUM!; stand-in 1000",
     "AMORLINC(10000,DATE(2008,3,1),DATE(2008,12,31),1000,2,0,3)": "interpreter #NUM!; stand-in 0",
-    "NPV(0.1,\"1000\",TRUE)": "interpreter 0; stand-in 909.917355371901",
     "COUPPCD(-1,DATE(2012,1,1),2)": "interpreter #NUM!; stand-in #VALUE!",
     "TBILLPRICE(-1,DATE(2008,6,1),0.09)": "interpreter #NUM!; stand-in #VALUE!",
     "ACCRINT(DATE(2008,3,1),DATE(2008,8,31),DATE(2009,5,1),0.1,1000,2,1)": "interpreter 16.5760869565217; stand-in 116.576086956522",

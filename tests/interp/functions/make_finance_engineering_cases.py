@@ -361,6 +361,8 @@ FINANCE_HAND = [
     ("PMT(0.1,0,1000)", "#DIV/0!", "no periods: the payment divides by zero"),
     ("ISPMT(0.1,1,0,100)", "#DIV/0!", "no periods: the interest divides by zero"),
     ("SLN(30000,7500,0)", "#DIV/0!", "a life of 0 divides by zero"),
+    ("NPV(0.1,\"1000\",TRUE)", repr(1000 / 1.1 + 1 / 1.1 ** 2),
+     "numbers as text and logical values typed in the argument list are counted"),
     ("NPV(0.1,Data!C1:D2)", repr(sum(v / 1.1 ** (i + 1) for i, v in enumerate([-70000, 12000, -120000, 39000]))),
      "a range is discounted column by column"),
     ("XNPV(0,Data!A1:A5,Data!B1:B5)", "#NUM!", "a rate of 0 or less is #NUM!"),

@@ -11,6 +11,7 @@
 #include "interp/functions/finance/finance_arguments.h"
 #include "interp/functions/finance/irr_root.h"
 #include "interp/values/comparison.h"
+#include "interp/values/operand_rules.h"
 
 namespace interp {
 
@@ -85,7 +86,18 @@ const TypedValue& EvalNpv(const FunctionCall& call) {
   for (int32_t i = 1; i < call.count; ++i) {
     const TypedValue& a = call.arg(i);
     if (a.kind() != kKindRange) {
-      if (CountsAsFlow(a.kind(), false)) add(a);
+      // A logical value or a number text typed in the call counts as its number; read from a
+      // cell it is passed over.
+      if ((a.kind() == kKindBoolean || a.kind() == kKindString) && !a.cellReference()) {
+        TypedValue number(c);
+        if (a.kind() == kKindBoolean)
+          number.SetReal(a.real());
+        else if (!ConvertText(a, number))
+          return Fail(c, kSheetErrorValue);
+        add(number);
+      } else if (CountsAsFlow(a.kind(), false)) {
+        add(a);
+      }
       continue;
     }
     for (int32_t col = 0; col < a.Columns(); ++col)
