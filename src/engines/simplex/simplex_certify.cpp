@@ -15,6 +15,8 @@ namespace {
 // A direction or a combination counts as keeping a row when what it breaks is below this share
 // of the magnitudes it was computed from: that much is rounding, not a real step across the row.
 constexpr double kRelativeSlack = 1e-9;
+// Share of the largest dual that solving for the duals may leave in any of them.
+constexpr double kDualNoise = 1e-11;
 
 bool Finite(double v) { return std::fabs(v) < kInf; }
 
@@ -65,18 +67,20 @@ bool BasisMultipliers(const SimplexEngine& e, const Vector& fixedRow, const Vect
   if (basic.size() != size || size > static_cast<size_t>(std::max(m, 0))) return false;
   y = fixedRow;
   if (size > 0) {
-    Matrix system(size, Vector(size + 1, 0.0));
+    // The multipliers of the binding rows solve B'y = target, B the binding rows over the basic
+    // variables: with the factors the basic values were recomputed with, when they are at hand.
+    Vector target(size);
     for (size_t r = 0; r < size; ++r) {
       const int j = basic[r];
-      double target = basicTarget[j];
+      target[r] = basicTarget[j];
       for (int i = 1; i <= m; ++i)
-        if (fixedRow[i] != 0) target -= fixedRow[i] * e.savedTableau[i][j];
-      for (size_t c = 0; c < size; ++c) system[r][c] = e.savedTableau[binding[c]][j];
-      system[r][size] = target;
+        if (fixedRow[i] != 0) target[r] -= fixedRow[i] * e.savedTableau[i][j];
     }
-    Vector solution;
-    if (!SimplexSolveSquare(system, solution)) return false;
-    for (size_t c = 0; c < size; ++c) y[binding[c]] = solution[c];
+    DenseLu fresh;
+    const bool reuse = e.basisFactor.valid && e.basisFactor.lu.size() == size;
+    if (!reuse && !SimplexFactor(fresh, SimplexBasisMatrix(e, binding, basic))) return false;
+    if (!SimplexSolveFactoredTransposed(reuse ? e.basisFactor : fresh, target)) return false;
+    for (size_t c = 0; c < size; ++c) y[binding[c]] = target[c];
   }
   return true;
 }
@@ -139,13 +143,21 @@ bool SimplexOptimumHolds(const SimplexEngine& e) {
   for (int j = 1; j <= n; ++j) cost[j] = e.maximise ? -e.objectiveCoefficients[j] : e.objectiveCoefficients[j];
   if (!BasisMultipliers(e, Vector(m + 2, 0.0), cost, y)) return false;
   const double tolerance = e.reducedCostTol;
-  std::vector<char> basic(n + 1, 0);
+  std::vector<char> basic(n + 1, 0), binding(m + 1, 0);
   for (int i = 1; i <= e.m; ++i)
     if (e.rowHeading[i] <= n) basic[e.rowHeading[i]] = 1;
+  for (int j = 1; j <= n; ++j)
+    if (e.columnHeading[j] > n && e.columnHeading[j] - n <= m) binding[e.columnHeading[j] - n] = 1;
+  // The solved duals carry rounding of the order of their largest: a term of that size is noise.
+  double largestDual = 0;
+  for (int i = 1; i <= m; ++i) largestDual = std::max(largestDual, std::fabs(y[i]));
+  const double noise = kDualNoise * largestDual;
   for (int j = 1; j <= n; ++j) {
     reduced[j] = cost[j];
     magnitude[j] = std::fabs(cost[j]);
+    double exposure = 0;  // what the duals' rounding can put into this reduced cost
     for (int i = 1; i <= m; ++i) {
+      if (binding[i]) exposure += std::fabs(e.savedTableau[i][j]);
       if (y[i] == 0) continue;
       const double term = y[i] * e.savedTableau[i][j];
       reduced[j] -= term;
@@ -154,7 +166,7 @@ bool SimplexOptimumHolds(const SimplexEngine& e) {
     const double x = e.point[j], lo = e.lower[j], hi = e.upper[j];
     if (lo == hi) continue;
     const bool atLower = Finite(lo) && x <= lo, atUpper = Finite(hi) && x >= hi;
-    const double allowed = tolerance * magnitude[j];
+    const double allowed = tolerance * magnitude[j] + noise * exposure;
     if (!atUpper && reduced[j] < -allowed) return false;  // rising would lower the objective
     if (!atLower && reduced[j] > allowed) return false;   // falling would
   }
@@ -174,7 +186,7 @@ bool SimplexOptimumHolds(const SimplexEngine& e) {
     const double value = SimplexRowValue(e, i, e.point);
     const bool atUpper = Finite(hi) && (!Finite(lo) || std::fabs(value - hi) <= std::fabs(value - lo));
     // Minimising, a row held at its upper side has y <= 0, one at its lower side y >= 0.
-    const double allowed = tolerance * scale;
+    const double allowed = tolerance * scale + noise;
     if (atUpper ? y[i] > allowed : y[i] < -allowed) return false;
   }
   return true;
@@ -262,28 +274,77 @@ void SimplexSetPriceScales(SimplexEngine& e) {
     }
 }
 
-bool SimplexSolveSquare(Matrix& a, Vector& x) {
+bool SimplexFactor(DenseLu& f, Matrix a) {
   const size_t size = a.size();
+  f.valid = false;
+  f.order.resize(size);
+  for (size_t k = 0; k < size; ++k) f.order[k] = k;
   for (size_t c = 0; c < size; ++c) {
     size_t p = c;
     for (size_t r = c + 1; r < size; ++r)
       if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
     if (std::fabs(a[p][c]) < 1e-300) return false;
     std::swap(a[p], a[c]);
+    std::swap(f.order[p], f.order[c]);
+    const Vector& pivot = a[c];
     for (size_t r = c + 1; r < size; ++r) {
-      const double f = a[r][c] / a[c][c];
-      if (f == 0) continue;
-      for (size_t k = c; k <= size; ++k) a[r][k] -= f * a[c][k];
+      Vector& row = a[r];
+      const double m = row[c] / pivot[c];
+      row[c] = m;
+      if (m == 0) continue;
+      for (size_t k = c + 1; k < size; ++k) row[k] -= m * pivot[k];
     }
   }
-  x.assign(size, 0.0);
-  for (size_t c = size; c-- > 0;) {
-    double s = a[c][size];
-    for (size_t k = c + 1; k < size; ++k) s -= a[c][k] * x[k];
-    x[c] = s / a[c][c];
-    if (!std::isfinite(x[c])) return false;
-  }
+  f.lu = std::move(a);
+  f.valid = true;
   return true;
+}
+
+namespace {
+
+bool AllFinite(const Vector& v) {
+  for (double x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool SimplexSolveFactored(const DenseLu& f, Vector& b) {
+  const size_t size = f.lu.size();
+  Vector x(size);
+  for (size_t k = 0; k < size; ++k) x[k] = b[f.order[k]];
+  for (size_t r = 1; r < size; ++r)
+    for (size_t k = 0; k < r; ++k) x[r] -= f.lu[r][k] * x[k];
+  for (size_t r = size; r-- > 0;) {
+    for (size_t k = r + 1; k < size; ++k) x[r] -= f.lu[r][k] * x[k];
+    x[r] /= f.lu[r][r];
+  }
+  b = std::move(x);
+  return AllFinite(b);
+}
+
+bool SimplexSolveFactoredTransposed(const DenseLu& f, Vector& b) {
+  // A' = U' L' P: solve U'w = b forward, then L'v = w backward, then put v back in row order.
+  const size_t size = f.lu.size();
+  Vector w = b;
+  for (size_t c = 0; c < size; ++c) {
+    for (size_t k = 0; k < c; ++k) w[c] -= f.lu[k][c] * w[k];
+    w[c] /= f.lu[c][c];
+  }
+  for (size_t c = size; c-- > 0;)
+    for (size_t k = c + 1; k < size; ++k) w[c] -= f.lu[k][c] * w[k];
+  for (size_t k = 0; k < size; ++k) b[f.order[k]] = w[k];
+  return AllFinite(b);
+}
+
+Matrix SimplexBasisMatrix(const SimplexEngine& e, const std::vector<int>& binding, const std::vector<int>& basic) {
+  Matrix b(binding.size(), Vector(basic.size(), 0.0));
+  for (size_t r = 0; r < binding.size(); ++r) {
+    const Vector& row = e.savedTableau[binding[r]];
+    for (size_t c = 0; c < basic.size(); ++c) b[r][c] = row[basic[c]];
+  }
+  return b;
 }
 
 }  // namespace simplex

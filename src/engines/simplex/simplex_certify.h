@@ -22,9 +22,13 @@ bool SimplexFarkasHolds(const SimplexEngine& e);
 // Fills e.priceScale for a re-check: a model variable's scale is its cost's magnitude, a slack's
 // the smallest cost over coefficient among its row's columns; at most 1, and 1 without a cost.
 void SimplexSetPriceScales(SimplexEngine& e);
-// Solves the square system held in `a` (each row its coefficients, then the right side) by Gaussian
-// elimination with partial pivoting; the solution replaces the right sides' column order in `x`.
-// False when the system is singular or the solution not finite.
-bool SimplexSolveSquare(Matrix& a, Vector& x);
+// Factors the square matrix `a` by Gaussian elimination with partial pivoting; false when singular.
+bool SimplexFactor(DenseLu& f, Matrix a);
+// b becomes the solution of A x = b, or of A' x = b; false when it is not finite.
+bool SimplexSolveFactored(const DenseLu& f, Vector& b);
+bool SimplexSolveFactoredTransposed(const DenseLu& f, Vector& b);
+// The basis matrix of rows `binding` over the model variables `basic` from the set-up tableau:
+// entry (r, c) is row binding[r]'s coefficient of variable basic[c].
+Matrix SimplexBasisMatrix(const SimplexEngine& e, const std::vector<int>& binding, const std::vector<int>& basic);
 
 }  // namespace simplex

@@ -119,14 +119,18 @@ int SolveLinear(SimplexEngine& e, const void* lent) {
 // True when the verdict holds on the model: an optimum's rows and bounds, an unbounded verdict's
 // ray, an infeasible one's certificate. Cut rows are no model rows: with them in the tableau the
 // verdict stands as the method gives it.
-bool Proved(const SimplexEngine& e, int status) {
-  if (e.m != e.m0) return true;
-  switch (status) {
-    case kSolved: return SimplexOptimumHolds(e);
-    case kUnbounded: return SimplexRayHolds(e);
-    case kInfeasible: return SimplexFarkasHolds(e);
-    default: return true;
+bool Proved(SimplexEngine& e, int status) {
+  bool proved = true;
+  if (e.m == e.m0) {
+    switch (status) {
+      case kSolved: proved = SimplexOptimumHolds(e); break;
+      case kUnbounded: proved = SimplexRayHolds(e); break;
+      case kInfeasible: proved = SimplexFarkasHolds(e); break;
+      default: break;
+    }
   }
+  e.basisFactor.valid = false;  // the next solve changes the basis
+  return proved;
 }
 
 // The linear method with its verdict proved: one that does not hold is sought again by the primal
@@ -134,6 +138,7 @@ bool Proved(const SimplexEngine& e, int status) {
 // each reduced cost judged against its own variable's scale, and the basic values recomputed from
 // the model's rows. When no attempt proves its verdict the last (tightest) one stands.
 int SolveLinearProved(SimplexEngine& e, const void* lent) {
+  e.basisFactor.valid = false;
   int status = SolveLinear(e, lent);
   // Basic values are refined from the model rows while no Gomory row is in the tableau.
   if (status == kSolved && e.m == e.m0 + e.coverCuts) SimplexRecomputeBasicValues(e);

@@ -39,6 +39,14 @@ struct RowKind {
   char relation = kFreeRow;
 };
 
+// LU factors of a square matrix with row pivoting: row k of the pivoted matrix is row order[k]
+// of the original; the unit lower factor's multipliers and the upper factor share `lu`.
+struct DenseLu {
+  Matrix lu;
+  std::vector<size_t> order;
+  bool valid = false;
+};
+
 inline constexpr double kInf = kEngineInfinity;
 inline constexpr double kTiny = 1e-15;  // entries at or below this magnitude count as zero
 
@@ -82,6 +90,9 @@ struct SimplexEngine {
   // otherwise): a model variable's cost, a slack's smallest cost over coefficient in its row.
   double toleranceFactor = 1;
   Vector priceScale;
+  // The basis matrix of the last recomputation of the basic values (the binding rows over the
+  // basic model variables), factored; valid until the next solve changes the basis.
+  DenseLu basisFactor;
   int iterations = 0;
   // Work space kept between pivots: the pivot row's nonzero columns and their values, those of
   // them whose pricing weights grow, and the columns by the label of their nonbasic variable

@@ -223,24 +223,28 @@ void SimplexRecomputeBasicValues(SimplexEngine& e) {
     if (k > n) binding.push_back(j);
   }
   const size_t size = basicVars.size();  // at most m: one basic variable per row
+  e.basisFactor.valid = false;
   if (binding.size() != size || size > static_cast<size_t>(std::max(m, 0))) return;
   if (size > 0) {
     // Dense system: for every binding row, sum over basic variables of a x = target.
-    Matrix lu(size, Vector(size + 1, 0.0));
+    std::vector<int> rows(size);
+    Vector target(size);
     for (size_t r = 0; r < size; ++r) {
       int j = binding[r];
       int row = e.columnHeading[j] - n;
+      rows[r] = row;
       double slack = 0;
       if (e.columnStatus[j] == kAtUpper && std::fabs(e.rowRange[row]) < kInf) slack = e.rowRange[row];
-      double target = e.activityBase[row] + e.activitySign[row] * slack;
+      target[r] = e.activityBase[row] + e.activitySign[row] * slack;
       for (int k = 1; k <= n; ++k)
-        if (!basicRowOf[k]) target -= a[row][k] * x[k];
-      for (size_t c = 0; c < size; ++c) lu[r][c] = a[row][basicVars[c]];
-      lu[r][size] = target;
+        if (!basicRowOf[k]) target[r] -= a[row][k] * x[k];
     }
-    Vector solution;
-    if (!SimplexSolveSquare(lu, solution)) return;
-    for (size_t c = 0; c < size; ++c) x[basicVars[c]] = solution[c];
+    if (!SimplexFactor(e.basisFactor, SimplexBasisMatrix(e, rows, basicVars)) ||
+        !SimplexSolveFactored(e.basisFactor, target)) {
+      e.basisFactor.valid = false;
+      return;
+    }
+    for (size_t c = 0; c < size; ++c) x[basicVars[c]] = target[c];
   }
   for (size_t c = 0; c < size; ++c) e.tableau[basicRowOf[basicVars[c]]][0] = x[basicVars[c]];
   for (int i = 1; i <= m; ++i) {
