@@ -161,7 +161,6 @@ NOT_YET_ALIKE = {
     "LOGNORMDIST(1E+308,0,1E-308)": "interpreter #NUM!; stand-in 1",
     "GAMMAINV(0.5,1E+300,1)": "interpreter #NUM!; stand-in 1E+300",
     "POISSON(1E+15,1E+15,TRUE)": "interpreter #NUM!; stand-in 0.0126135603213255",
-    "DELTA(\"5\",5)": "interpreter #VALUE!; stand-in 1",
     "IMABS(Data!A5)": "interpreter 0; stand-in #NUM!",
     "IMCONJUGATE(5)": "interpreter the number 5; stand-in the text \"5\"",
     "IMCOS(0)": "interpreter the number 1; stand-in the text \"1\"",

@@ -9,6 +9,7 @@
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/linearity_tape.h"
+#include "interp/values/operand_rules.h"
 
 namespace interp {
 
@@ -78,17 +79,23 @@ bool StepArguments(const FunctionCall& call, double& a, double& b) {
   InterpreterContext* c = call.context;
   if (MergeLinearityArgsNonsmooth(call.count, call.arguments) || MergeDependencyArgsNonsmooth(call.count, call.arguments))
     return false;
-  for (int32_t i = 0; i < call.count; ++i) {
+  double x[2] = {0, 0};
+  for (int32_t i = 0; i < call.count && i < 2; ++i) {
     const TypedValue& v = call.arg(i);
-    if (NumberKind(v.kind())) continue;
+    if (NumberKind(v.kind())) {
+      x[i] = v.real();
+      continue;
+    }
+    // A number text typed in the call counts as its number; a logical value is #VALUE!.
+    if (v.kind() == kKindString && !v.cellReference() && ScalarOrTextNumber(v, x[i])) continue;
     if (v.kind() == kKindError)
       c->Result().Assign(v);
     else
       c->Result().SetError(kSheetErrorValue);
     return false;
   }
-  a = call.arg(0).real();
-  b = call.count > 1 ? call.arg(1).real() : 0;
+  a = x[0];
+  b = x[1];
   return true;
 }
 
