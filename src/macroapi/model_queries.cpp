@@ -2,6 +2,7 @@
 // becomes the result, and what a missing name answers.
 #include "macroapi/model_queries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -343,14 +344,16 @@ VARIANT RunSolvSizeGet(const VARIANT& itemNumber, const VARIANT& sheetName) {
     } putBack{previous};
     Excel::CExcelWorksheet sheet = ChooseWorksheet(args[1], ErrorResult(E_NOINTERFACE));
     sheet.Activate();
-    if (RunInExcel(10) != 0) return ErrorResult(E_NOINTERFACE);  // no problem could be set up
-    const auto* sizes = static_cast<const int32_t*>(GetSolveBuffer(0));
+    // The first build of the engine list runs a Solve of its own, which frees every result buffer:
+    // the list comes before the set-up, and the sizes are read last of all.
     const std::vector<CEngineInfo*> engines = GetModelAddin().GetEngineList();
     if (engines.empty()) return ErrorResult(E_NOINTERFACE);
     const CEngineInfo& engine = *engines[static_cast<size_t>(ModelEngineNumber(sheet, static_cast<int>(engines.size())) - 1)];
-    const int32_t values[8] = {sizes ? sizes[0] : 0,       sizes ? sizes[1] : 0,        sizes ? sizes[2] : 0,
-                               sizes ? sizes[3] : 0,       engine.m_maxVariables,       engine.m_maxConstraints,
-                               engine.m_thirdLimit,        engine.m_maxIntegers};
+    if (RunInExcel(10) != 0) return ErrorResult(E_NOINTERFACE);  // no problem could be set up
+    int32_t values[8] = {0, 0, 0, 0, engine.m_maxVariables, engine.m_maxConstraints, engine.m_thirdLimit,
+                         engine.m_maxIntegers};
+    if (GetSolveBufferSize(0) >= 4 * sizeof(int32_t))
+      if (const auto* sizes = static_cast<const int32_t*>(GetSolveBuffer(0))) std::copy_n(sizes, 4, values);
     if (*item < 1 || *item > 8) return ErrorResult(E_INVALIDARG);
     return I4Result(values[*item - 1]);
   } catch (CGetterResult& early) {

@@ -61,10 +61,11 @@ std::optional<bool> ConstraintsSatisfied(const ReportRecord& record) {
 // Code 8: which limit of the model's engine the problem exceeds (Solve action 10 counts it).
 unsigned SizeReason() {
   try {
+    // The engine first: building the engine list runs a Solve that frees the result buffers.
+    const CEngineInfo& engine = ModelEngine();
     RunInExcel(10);
     const auto* sizes = static_cast<const ProblemSizeRecord*>(GetSolveBuffer(0));
-    if (!sizes) return 0;
-    const CEngineInfo& engine = ModelEngine();
+    if (!sizes || GetSolveBufferSize(0) < sizeof(ProblemSizeRecord)) return 0;
     if (sizes->variables > engine.m_maxVariables) return kTooManyVariablesText;
     if (sizes->constraints > engine.m_maxConstraints) return kTooManyConstraintsText;
     if (sizes->integers > engine.m_maxIntegers) return kTooManyIntegersText;
