@@ -57,7 +57,11 @@ int32_t RunSolvModel(const VARIANT* arguments) {
     CArgCopies args(arguments, kModelArgCount);
     Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
     CExcelNamesUpdater updater(sheet, 0);
-    const auto refuse = [&](int32_t code) { return Flush(updater) ? code : -1; };
+    // A refused argument discards the queue: the call leaves every option as it was.
+    const auto refuse = [&](int32_t code) {
+      updater.DiscardQueue();
+      return code;
+    };
     for (int position = 1; position <= 5; ++position)
       if (!PassOption(args, position, updater)) return refuse(position);
     VARIANT& diagnosis = args[kDiagnosisArgument - 1];

@@ -1,10 +1,12 @@
 // The option setters and getters (see option_protocols.h). A setter checks its arguments in the
-// family's order, queues each accepted write and stops at the first refusal; what was queued is
-// written in one batch when the call ends, and a batch the spreadsheet refused (in part or whole)
-// answers the family's exception value, as any other failure does.
+// family's order, queues each accepted write and stops at the first refusal, which discards the
+// queue: a refused call leaves every option as it was. When every argument was accepted the queue
+// is written in one batch, and a batch the spreadsheet refused (in part or whole) answers the
+// family's exception value, as any other failure does.
 #include "macroapi/option_protocols.h"
 
 #include <cwchar>
+#include <optional>
 
 #include "macroapi/engine_selection.h"
 #include "macroapi/macro_args.h"
@@ -16,15 +18,14 @@ int32_t RunOptionSetter(const OptionFamily& family, const VARIANT* arguments) {
   try {
     CArgCopies args(arguments, static_cast<size_t>(family.argumentCount));
     CExcelNamesUpdater updater(Excel::g_excelApp.GetActiveSheet(), 0);
-    int32_t result = 0;
     for (const OptionRow& row : family.checks) {
       if (!SetNameOption(&args[static_cast<size_t>(row.argument - 1)], row.type, row.key, row.maximum, row.minimum,
                          updater)) {
-        result = row.failure;
-        break;
+        updater.DiscardQueue();
+        return row.failure;
       }
     }
-    return Flush(updater) ? result : family.exceptionValue;
+    return Flush(updater) ? 0 : family.exceptionValue;
   } catch (...) {
     return family.exceptionValue;
   }
@@ -70,28 +71,26 @@ int32_t RunGeneralOptions(const VARIANT* arguments) {
   try {
     CArgCopies args(arguments, 19);
     CExcelNamesUpdater updater(Excel::g_excelApp.GetActiveSheet(), 0);
-    // Ends the call: what is queued is written; a refused batch answers the exception value.
-    const auto finish = [&](int32_t result) { return Flush(updater) ? result : kException; };
+    // Every argument is checked before anything is written: a refusal discards the queue.
+    std::optional<int32_t> linear;
     for (const OptionRow& row : GeneralOptions()) {
       VARIANT& value = args[static_cast<size_t>(row.argument - 1)];
       if (row.argument == 9 && IsPresent(value)) {
         // Given in percent.
-        if (FAILED(VariantChangeType(&value, &value, 0, VT_R8))) {
-          finish(0);
-          return kException;
-        }
+        if (FAILED(VariantChangeType(&value, &value, 0, VT_R8))) return kException;
         value.dblVal /= 100;
       }
-      if (!SetNameOption(&value, row.type, row.key, row.maximum, row.minimum, updater)) return finish(row.failure);
-      if (row.argument == 4 && IsPresent(value)) {
-        // The linear-model switch also selects the engine: LP for 1, else the nonlinear one.
-        if (!Flush(updater)) return kException;
-        Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
-        const int32_t linear = StoredInteger(StoredText(sheet, ModelFormat::Name(kOptLin).c_str()));
-        SelectEngine(linear == 1 ? ModelFormat::kLinearEngine : 1);
+      if (!SetNameOption(&value, row.type, row.key, row.maximum, row.minimum, updater)) {
+        updater.DiscardQueue();
+        return row.failure;
       }
+      // SetNameOption left an accepted argument converted to its type.
+      if (row.argument == 4 && IsPresent(value)) linear = value.lVal;
     }
-    return finish(0);
+    if (!Flush(updater)) return kException;
+    // The linear-model switch also selects the engine: LP for 1, else the nonlinear one.
+    if (linear) SelectEngine(*linear == 1 ? ModelFormat::kLinearEngine : 1);
+    return 0;
   } catch (...) {
     return kException;
   }

@@ -199,6 +199,15 @@ struct Feed {
   double value = 0;
 };
 
+// The value of a setter argument from a saved element. A saved seed below 0 is the seed left
+// empty (no seed): the empty text, which the setter takes as "no seed", not a number it refuses.
+VARIANT ElementValue(OptionSetter setter, size_t argument, double value) {
+  for (const OptionRow& row : RowsOf(setter))
+    if (static_cast<size_t>(row.argument - 1) == argument && std::wcscmp(row.key, L"solver_rsd") == 0 && value < 0)
+      return TextResult(CString());
+  return RealResult(value);
+}
+
 class Planner {
  public:
   Planner(const CString& text, const Elements& elements, std::vector<PlannedOption>& plan)
@@ -218,7 +227,8 @@ class Planner {
     // Every element is checked before the step joins the plan.
     for (const Feed& feed : feeds) {
       const double value = feed.element == 0 ? feed.value : At(feed.element);
-      step.arguments[ArgumentOf(setter, feed.key)] = RealResult(value);
+      const size_t argument = ArgumentOf(setter, feed.key);
+      step.arguments[argument] = ElementValue(setter, argument, value);
     }
     m_plan.push_back(std::move(step));
   }
@@ -227,7 +237,10 @@ class Planner {
     PlannedOption step;
     step.setter = setter;
     step.arguments.assign(static_cast<size_t>(ArgumentCount(setter)), ErrorResult(DISP_E_PARAMNOTFOUND));
-    for (int n = 1; n <= last; ++n) step.arguments[static_cast<size_t>(n - 1)] = RealResult(At(n));
+    for (int n = 1; n <= last; ++n) {
+      const size_t argument = static_cast<size_t>(n - 1);
+      step.arguments[argument] = ElementValue(setter, argument, At(n));
+    }
     m_plan.push_back(std::move(step));
   }
   void Select(int position, OptionListState& state) {

@@ -199,8 +199,9 @@ TEST_F(Options, ConversionRoundsHalvesToEvenAndRefusesWhatIsNoNumber) {
   EXPECT_EQ(SetAt("SolvIntOptions", 32, {{10, word}}), 0);
 }
 
-TEST_F(Options, CheckOrderDecidesFailureNumbersAndWhatIsWritten) {
-  // (family, arguments given, result, names written, names not written)
+TEST_F(Options, CheckOrderDecidesFailureNumbersAndARefusalWritesNothing) {
+  // (family, arguments given, result, names written, names not written): a refused call writes none
+  // of the options checked before the refusal either.
   struct Case {
     Family family;
     std::map<int, double> given;
@@ -209,17 +210,17 @@ TEST_F(Options, CheckOrderDecidesFailureNumbersAndWhatIsWritten) {
     std::vector<const wchar_t*> unwritten;
   };
   const Case cases[] = {
-      {kInt, {{1, 10}, {11, 3}, {12, 5}}, 11, {L"solver_nod"}, {L"solver_gct"}},
-      {kLim, {{1, 5}, {2, 6}, {3, 2}, {4, 7}, {5, 1}}, 4, {L"solver_nod", L"solver_mip", L"solver_mni"}, {L"solver_tol", L"solver_rlx"}},
+      {kInt, {{1, 10}, {11, 3}, {12, 5}}, 11, {}, {L"solver_nod", L"solver_gct"}},
+      {kLim, {{1, 5}, {2, 6}, {3, 2}, {4, 7}, {5, 1}}, 4, {}, {L"solver_nod", L"solver_mip", L"solver_mni", L"solver_tol", L"solver_rlx"}},
       {kLim, {{3, 0.5}, {4, 0}}, 3, {}, {L"solver_tol", L"solver_mni"}},
-      {kGrg, {{1, 10}, {9, 5}, {10, 1}, {14, 1}, {15, 1}}, 13, {L"solver_tim", L"solver_rep", L"solver_rbv"}, {L"solver_neg", L"solver_est"}},
+      {kGrg, {{1, 10}, {9, 5}, {10, 1}, {14, 1}, {15, 1}}, 13, {}, {L"solver_tim", L"solver_rep", L"solver_rbv", L"solver_neg", L"solver_est"}},
       {kGrg, {{14, 3}}, 12, {}, {L"solver_rbv"}},
       {kGrg, {{13, 3}}, 12, {}, {}},
       {kGrg, {{17, 0}}, 15, {}, {}},
       {kGrg, {{16, 0}}, 15, {}, {}},
       {kGrg, {{15, 0}}, 14, {}, {}},
       {kEv, {{11, 1}, {12, 3}}, 11, {}, {L"solver_rep", L"solver_neg"}},
-      {kEv, {{11, 3}, {12, 1}}, 12, {L"solver_rep"}, {L"solver_neg"}},
+      {kEv, {{11, 3}, {12, 1}}, 12, {}, {L"solver_rep", L"solver_neg"}},
       {kEv, {{13, 5}}, 13, {}, {}},
       {kEv, {{13, 0}}, 13, {}, {}},
       {kLp, {{10, 0}}, 10, {}, {}},
@@ -290,10 +291,14 @@ TEST_F(Options, GeneralOptionsSelectTheEngineAndTakeThePercentTolerance) {
   Result tol(Get("SolvGet", V(12), V()));
   EXPECT_EQ(tol->dblVal, 0.05);
   EXPECT_EQ(SetAt("SolvOptions", 19, {{9, V(150)}}), 9);
+  // A refused call writes none of its options, those checked before the refusal included.
   EXPECT_EQ(SetAt("SolvOptions", 19, {{2, V(50)}, {9, word}}), 1);  // the conversion fails
-  EXPECT_EQ(NameText(L"solver_itr"), L"=50");
+  EXPECT_EQ(NameText(L"solver_itr"), L"(none)");
   EXPECT_EQ(SetAt("SolvOptions", 19, {{5, V(1)}, {6, V(0)}}), 6);
-  EXPECT_EQ(NameText(L"solver_sho"), L"=1");
+  EXPECT_EQ(NameText(L"solver_sho"), L"(none)");
+  EXPECT_EQ(SetAt("SolvOptions", 19, {{4, V(1)}, {11, V(2)}}), 11);
+  EXPECT_EQ(NameText(L"solver_lin"), L"(none)");
+  EXPECT_EQ(NameText(L"solver_eng"), L"(none)");
   EXPECT_EQ(SetAt("SolvOptions", 19, {{13, V(-1e31)}}), 13);
   EXPECT_EQ(SetAt("SolvOptions", 19, {{1, V(-1)}}), 1);
   // Argument 4 selects the engine.
