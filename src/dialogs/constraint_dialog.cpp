@@ -81,8 +81,9 @@ void CConstraint::OnRelationChange() {
 
 bool CConstraint::Validate() {
   long cells = 0, areas = 0;
-  if (!CountReferenceCells(reference, cells, areas) || areas != 1) return Refuse(kIdsBadReference, kReferencePicker);
-  if (rhs.IsEmpty()) return Refuse(kIdsEmptyRightSide, kRightSidePicker);
+  if (!CountReferenceCells(reference, cells, areas) || areas != 1 || ReferenceInOtherWorkbook(reference))
+    return Refuse(kIdsBadReference, kReferencePicker);
+  if (rhs.IsEmpty() || ReferenceInOtherWorkbook(rhs)) return Refuse(kIdsEmptyRightSide, kRightSidePicker);
   // A relation must be chosen: an entry without one would reach the model as relation code 0.
   if (m_relationCombo.GetCurSel() < 0) return Refuse(kIdsNoRelation, kRelationCombo);
   long rightCells = 0, rightAreas = 0;

@@ -46,6 +46,18 @@ bool CountReferenceCells(const CString& text, long& cells, long& areas) {
   }
 }
 
+bool ReferenceInOtherWorkbook(const CString& text) {
+  if (CString(text).Trim().IsEmpty()) return false;
+  try {
+    Excel::CExcelRange range = Excel::g_excelApp.GetRange(text.GetString());
+    if (!range.GetIDispatch()) return false;
+    Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
+    return !Excel::InWorkbookOf(range, sheet);
+  } catch (...) {
+    return false;  // no cells at all: the other checks answer
+  }
+}
+
 HBRUSH WhiteStaticEditBrush(CDC* dc, CWnd* control, UINT kind) {
   if (kind != CTLCOLOR_STATIC || !control || !dc) return nullptr;
   wchar_t className[16] = {};

@@ -65,6 +65,8 @@ bool ActiveSheetUsesZymStyle();
 // The cells of a reference text on the spreadsheet (its Range), and of its areas; false when the
 // text names no range.
 bool CountReferenceCells(const CString& text, long& cells, long& areas);
+// Whether the text names cells of another workbook than the active sheet's: a model cannot take them.
+bool ReferenceInOtherWorkbook(const CString& text);
 // The colour answer of the add-in's dialogs: a read-only edit asking for the static-control colours
 // is drawn transparent on white. Null when the default answer stands.
 HBRUSH WhiteStaticEditBrush(CDC* dc, CWnd* control, UINT kind);

@@ -33,7 +33,8 @@ BOOL CVariable::OnInitDialog() {
 
 bool CVariable::Validate() {
   long cells = 0, areas = 0;
-  if (!CountReferenceCells(reference, cells, areas)) return Refuse(kIdsBadReference, kReferenceEdit);
+  if (!CountReferenceCells(reference, cells, areas) || ReferenceInOtherWorkbook(reference))
+    return Refuse(kIdsBadReference, kReferenceEdit);
   return ValidateZymCell();
 }
 

@@ -92,4 +92,11 @@ CExcelWorksheet CExcelWorksheetCollection::Add() {
   return GetObject<CExcelWorksheet>(*this, 0xB5, kMethod, Nothing::refused);
 }
 
+bool InWorkbookOf(CExcelRange& range, CExcelWorksheet& sheet) {
+  CExcelWorksheet owner(range.GetWorksheet(), TRUE);
+  CExcelWorkbook rangeBook(owner.GetParent(), TRUE);
+  CExcelWorkbook sheetBook(sheet.GetParent(), TRUE);
+  return rangeBook.GetName().CompareNoCase(sheetBook.GetName()) == 0;
+}
+
 }  // namespace Excel

@@ -66,4 +66,8 @@ class CExcelWorksheetCollection : public CDispatchDriver {
   CExcelWorksheet Add();
 };
 
+// Whether the range lies in the workbook of `sheet`. A model's cells, objective and constraints all
+// live in its own workbook: a solve recalculates and writes only that one.
+bool InWorkbookOf(CExcelRange& range, CExcelWorksheet& sheet);
+
 }  // namespace Excel

@@ -1,6 +1,6 @@
 // SolvOK and SolvOKDialog (see model_definition.h). SolvOK reads nothing of the model back: every
-// accepted argument is queued at once, so a refused argument leaves the writes of the arguments
-// before it in place. The queue is written in one batch when the call ends, on every path.
+// accepted argument is queued, and the queue is written in one batch only when every argument was
+// accepted, so a refused call leaves every name as it was.
 #include "macroapi/model_definition.h"
 
 #include <memory>
@@ -42,8 +42,9 @@ CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet&
 int32_t DefineModel(CArgCopies& args, Excel::CExcelWorksheet& sheet, CExcelNamesUpdater& updater) {
   if (IsPresent(args[kSetCell])) {
     try {
-      const std::optional<Excel::CExcelRange> cell = ResolveReference(args[kSetCell]);
-      if (!cell) return kBadSetCell;
+      std::optional<Excel::CExcelRange> cell = ResolveReference(args[kSetCell]);
+      // One cell of this workbook: a solve recalculates and writes only its own book.
+      if (!cell || cell->GetCount() != 1 || !Excel::InWorkbookOf(*cell, sheet)) return kBadSetCell;
       updater.AddRange(ModelFormat::Name(kOptOpt).c_str(), *cell);
     } catch (...) {
       return kBadSetCell;
@@ -59,7 +60,7 @@ int32_t DefineModel(CArgCopies& args, Excel::CExcelWorksheet& sheet, CExcelNames
     try {
       const bool isObject = (args[kByChange].vt & VT_TYPEMASK) == VT_DISPATCH;
       std::optional<Excel::CExcelRange> cells = ResolveReference(args[kByChange]);
-      if (!cells) return kBadByChange;
+      if (!cells || !Excel::InWorkbookOf(*cells, sheet)) return kBadByChange;
       if (isObject) updater.AddRange(ModelFormat::Name(kOptAdj).c_str(), *cells);
       else updater.AddText(ModelFormat::Name(kOptAdj).c_str(), VariableFormula(*cells, sheet).GetString());
     } catch (...) {
@@ -118,8 +119,11 @@ int32_t RunSolvOK(const VARIANT* arguments) {
     Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
     CExcelNamesUpdater updater(sheet, 0);
     const int32_t code = DefineModel(args, sheet, updater);
-    if (!Flush(updater)) return code != kDone ? code : kNamesRefused;
-    return code;
+    if (code != kDone) {
+      updater.DiscardQueue();  // a refused call leaves the model as it was
+      return code;
+    }
+    return Flush(updater) ? kDone : kNamesRefused;
   } catch (...) {
     // No active sheet, or copies that could not be made: nothing was queued.
     return kNamesRefused;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "macroapi/formula_notation.h"
 #include "macroapi/macro_args.h"
 #include "model/model_format.h"
 #include "model/model_queries.h"
@@ -51,25 +52,32 @@ bool FitsLeftSide(Excel::CExcelRange& range, Excel::CExcelRange& cells) {
   return count == 1 || count == cells.GetCount();
 }
 
-// FormulaText as a range that fits the left-hand side, or else its text.
-RhsCheck ReadRightSide(VARIANT& formulaText, Excel::CExcelRange& cells, RightSide& out) {
+// A right-hand-side text as a formula the solve reads: "10" is the number 10, "=B2*2" a formula.
+CString RightSideFormula(const CString& text) { return (!text.IsEmpty() && text[0] == L'=') ? text : L"=" + text; }
+
+// FormulaText as a range of this workbook that fits the left-hand side, or else its text as a
+// formula. The macro gives the text in the user's notation ("2,5" under a "," decimal); the name
+// keeps the spreadsheet's own, so the text is converted here and one it cannot read is refused.
+RhsCheck ReadRightSide(Excel::CExcelWorksheet& sheet, VARIANT& formulaText, Excel::CExcelRange& cells,
+                       RightSide& out) {
   if (std::optional<Excel::CExcelRange> range = ResolveReference(formulaText)) {
-    if (!FitsLeftSide(*range, cells)) return RhsCheck::kBadRange;
+    if (!FitsLeftSide(*range, cells) || !Excel::InWorkbookOf(*range, sheet)) return RhsCheck::kBadRange;
     out.range = *range;
     return RhsCheck::kOk;
   }
   const std::optional<CString> text = TextForm(formulaText);
   if (!text || !IsPresent(formulaText)) return RhsCheck::kNoText;
-  out.text = *text;
+  try {
+    out.text = EnglishFormula(sheet, RightSideFormula(*text));
+  } catch (const Excel::CComException&) {
+    return RhsCheck::kNoText;
+  }
   return RhsCheck::kOk;
 }
 
-// A right-hand-side text as a formula the solve reads: "10" is the number 10, "=B2*2" a formula.
-CString RightSideFormula(const CString& text) { return (!text.IsEmpty() && text[0] == L'=') ? text : L"=" + text; }
-
 void QueueRightSide(CExcelNamesUpdater& updater, const std::wstring& name, const RightSide& rhs) {
   if (rhs.range) updater.AddRange(name.c_str(), *rhs.range);
-  else updater.AddText(name.c_str(), RightSideFormula(rhs.text).GetString());
+  else updater.AddText(name.c_str(), rhs.text.GetString());
 }
 
 bool NameExists(Excel::CExcelWorksheet& sheet, const std::wstring& name) {
@@ -91,7 +99,7 @@ int32_t AddEntry(CArgCopies& args) {
   Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
   if (!IsPresent(args[kCellRef])) return kFailed;
   std::optional<Excel::CExcelRange> cells = ResolveReference(args[kCellRef]);
-  if (!cells) return kFailed;
+  if (!cells || !Excel::InWorkbookOf(*cells, sheet)) return kFailed;
   std::optional<CString> comment;
   CExcelNamesUpdater updater(sheet, 0);
 
@@ -118,7 +126,7 @@ int32_t AddEntry(CArgCopies& args) {
   if (*relation < ModelFormat::kLessEqual || *relation > ModelFormat::kRotatedCone) return kBadRelation;
   RightSide rhs;
   const bool needsRightSide = *relation <= ModelFormat::kGreaterEqual;
-  if (needsRightSide && ReadRightSide(args[kFormulaText], *cells, rhs) != RhsCheck::kOk) return kBadRightSide;
+  if (needsRightSide && ReadRightSide(sheet, args[kFormulaText], *cells, rhs) != RhsCheck::kOk) return kBadRightSide;
   if (!ReadComment(args[kComment], comment)) return kBadComment;
   std::optional<int32_t> report;
   if (IsPresent(args[kReport]) && !(report = ReportFlag(args[kReport]))) return kBadReport;
@@ -158,6 +166,7 @@ int32_t ChangeEntry(CArgCopies& args) {
   }
 
   if (newCells) {
+    if (!Excel::InWorkbookOf(*newCells, sheet)) return kFailed;
     const int k = FindVariableBlock(sheet, Excel::g_excelApp, cells->GetExternalAddress().GetString());
     if (k < 0) return kFailed;
     if (!ReadComment(args[kComment], comment)) return kBadComment;
@@ -177,7 +186,7 @@ int32_t ChangeEntry(CArgCopies& args) {
   RightSide rhs;
   const bool newRightSide = IsPresent(args[kFormulaText]);
   if (newRightSide) {
-    if (ReadRightSide(args[kFormulaText], *cells, rhs) != RhsCheck::kOk) return kBadRightSide;
+    if (ReadRightSide(sheet, args[kFormulaText], *cells, rhs) != RhsCheck::kOk) return kBadRightSide;
     // A text replaces only a right-hand side the constraint has.
     if (!rhs.range && !NameExists(sheet, ModelFormat::RightSideName(k))) return kFailed;
   }

@@ -285,13 +285,16 @@ LRESULT CMainDlg::OnCheckReference(WPARAM editWindow, LPARAM textParam) {
   Excel::CExcelApplication& app = Excel::g_excelApp;
   try {
     Excel::CExcelRange range = app.GetRange(text);
+    Excel::CExcelWorksheet modelSheet = worksheet.GetIDispatch() ? worksheet : app.GetActiveSheet();
+    const bool ownBook = Excel::InWorkbookOf(range, modelSheet);
     if (edit == objectiveEdit.GetSafeHwnd()) {
-      if (range.GetCount() != 1) {
+      if (range.GetCount() != 1 || !ownBook) {
         MessageBoxW(m_hWnd, LoadAddinString(kIdsSingleTarget).GetString(), ModelCaption().GetString(),
                     MB_OK | MB_ICONWARNING);
         return 1;
       }
     } else if (edit == variablesEdit.GetSafeHwnd()) {
+      if (!ownBook) throw Excel::CComException(E_INVALIDARG);  // told as no valid range below
       const CString shown = app.FormatReference(range.GetExternalAddressLocal().GetString(), worksheet);
       if (!variables.IsEmpty()) {
         VarConInfo* first = variables[0];

@@ -47,7 +47,7 @@ TEST_F(DefineSolve, SolvOKWithEverythingOmittedWritesOnlyCommentAndVersion) {
   EXPECT_EQ(Names(), expected);
 }
 
-TEST_F(DefineSolve, SolvOKChecksEachArgumentAndKeepsWhatCameBefore) {
+TEST_F(DefineSolve, SolvOKChecksEveryArgumentBeforeWritingAny) {
   Text f12(L"$F$12"), b4(L"$B$4:$D$4"), empty(L""), nowhere(L"no such cell"), noEngine(L"No Such Engine");
   Array array({V(1.0)});
   struct Case {
@@ -58,7 +58,8 @@ TEST_F(DefineSolve, SolvOKChecksEachArgumentAndKeepsWhatCameBefore) {
     std::vector<std::wstring> absent;
   };
   const Case cases[] = {
-      {"goal 7 after a valid objective", {{1, f12}, {2, V(7)}}, 2, {{L"solver_opt", L"=Sheet1!$F$12"}}, {L"solver_typ"}},
+      {"goal 7 after a valid objective", {{1, f12}, {2, V(7)}}, 2, {}, {L"solver_opt", L"solver_typ"}},
+      {"objective of several cells", {{1, b4}}, 1, {}, {L"solver_opt", L"solver_ver"}},
       {"goal 0", {{2, V(0)}}, 2, {}, {L"solver_typ"}},
       {"goal 4", {{2, V(4)}}, 2, {}, {L"solver_typ"}},
       {"goal as empty text", {{2, empty}}, 2, {}, {L"solver_typ"}},
@@ -459,6 +460,7 @@ TEST_F(DefineSolve, SolvModelChecksRangesAndDerivesTheDiagnosis) {
   Text empty(L"");
   const Case cases[] = {
       {"desired model 6 alone", {{5, V(6)}}, 5, {}, {L"solver_mod", L"solver_dia", L"solver_int"}},
+      {"desired model 6 after valid switches", {{2, V(1)}, {3, V(1)}, {5, V(6)}}, 5, {}, {L"solver_ntr", L"solver_rtr"}},
       {"check level 3 with the add-in's interpreter", {{1, V(3)}, {13, V(1)}}, 0,
        {{L"solver_mda", L"=3"}, {L"solver_int", L"=1"}, {L"solver_dia", L"=4"}}, {}},
       {"check level 3 with the spreadsheet's", {{1, V(3)}, {13, V(2)}}, 0, {{L"solver_dia", L"=1"}}, {}},
@@ -466,7 +468,7 @@ TEST_F(DefineSolve, SolvModelChecksRangesAndDerivesTheDiagnosis) {
       {"argument 6 = 3 alone picks the interpreter", {{6, V(3)}}, 0, {{L"solver_int", L"=1"}, {L"solver_dia", L"=1"}}, {}},
       {"argument 13 overrides argument 6", {{6, V(1)}, {13, V(1)}, {1, V(2)}}, 0,
        {{L"solver_int", L"=1"}, {L"solver_dia", L"=3"}}, {}},
-      {"argument 6 = 9", {{6, V(9)}}, 6, {{L"solver_int", L"=1"}}, {L"solver_dia"}},
+      {"argument 6 = 9", {{6, V(9)}}, 6, {}, {L"solver_int", L"solver_dia"}},
       {"empty text", {{2, empty}}, 2, {}, {L"solver_ntr"}},
       {"engines 5", {{7, V(5)}}, 7, {}, {L"solver_sel"}},
       {"model functions 2", {{14, V(2)}}, 14, {}, {L"solver_zym"}},
