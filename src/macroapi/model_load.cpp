@@ -151,6 +151,9 @@ int32_t LoadClassic(Excel::CExcelRange& area, bool merge) {
   LocalModel local;
   try {
     ReadSavedModelRange(area, state, read);
+    // Every classic save starts with its objective cell (or its first block): an area without one
+    // holds no saved model (empty cells, texts, a model saved in the function form).
+    if (!read.objectiveRead) return 1;
     if (read.objectiveRead && !read.objective.IsEmpty()) {
       local.objective = LocalFormula(sheet, L"=" + read.objective).Mid(1);
       sheet.GetRange(local.objective.GetString());
@@ -314,6 +317,10 @@ int32_t LoadFunctionForm(const CString& modelName, bool merge) {
       constraintCount = static_cast<int>(GetNameNumber(L"solver_num", sheet, 0));
     }
     found = FindModelFormulas(modelName);
+    // No formula of that model name: nothing to load, and the model stays as it is.
+    if (!found.objective && found.blocks.empty() && found.constraints.empty() && !found.engine &&
+        found.options.empty() && found.modelOptions.empty())
+      return 1;
     if (found.engine) engine = *found.engine;
     if (engine < 1) return 1;
     if (engine > EngineCount()) engine = 1;
