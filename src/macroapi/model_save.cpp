@@ -19,6 +19,7 @@
 #include "macroapi/saved_option_lists.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
+#include "model/model_cells.h"
 #include "model/model_format.h"
 #include "model/name_reads.h"
 #include "model/names_updater.h"
@@ -366,6 +367,13 @@ int32_t RunSolvSave(const VARIANT* arguments) {
       Excel::CExcelWorksheet areaSheet(target.GetWorksheet(), TRUE);
       Excel::CExcelRange first = target.GetItem(1);
       target = areaSheet.GetRangeFromCells(first, first.GetItemRC(needed + 1, 1));
+    }
+
+    // The save never writes over a cell of the model (its objective, variables or either side of
+    // a constraint): the model would be lost in the cells meant to keep it.
+    for (size_t k = 0; k < cells.size(); ++k) {
+      Excel::CExcelRange cell = target.GetItem(static_cast<int>(k + 1));
+      if (OverlapsModel(sheet, cell)) return -1;
     }
 
     std::vector<CellBefore> written;

@@ -23,7 +23,8 @@ TOO_SMALL = 'message box "Ambrel V7.0": Reference not large enough to hold model
 IMPORT_FAILED = 'message box "Ambrel V7.0": What\'s Best model contains inconsistencies and cannot be loaded. -> OK'
 
 # Two blocks and three constraints on Sheet1 (GRG engine, no changed options). The objective B2 is
-# the cell selected when the Solver Parameters dialog shows it.
+# the cell selected when the Solver Parameters dialog shows it; the save area proposed keeps off
+# the used range A1:D3 and the model: column E from row 1.
 TWO_BLOCKS = (
     [("Sheet1", {"A1": 1, "B1": 0, "C1": 0, "B2": "=B1+C1", "D2": "=B1", "D3": "=C1"})],
     [("solver_opt", "Sheet1!$B$2"), ("solver_typ", "1"), ("solver_eng", "1"), ("solver_adj", "Sheet1!$B$1"),
@@ -84,8 +85,8 @@ class ModelStoreDialogRoad(RoadCase):
         source = self.book("two.xlsx", *TWO_BLOCKS)
         out, _ = self.ui(source, OPEN_SAVE + ["click Cancel"] + CLOSE_ALL)
         opened = self.renderings(out, "Save Model")[0][1]
-        # Three cells more than the two blocks and three constraints, and one spare: B2:B10.
-        self.assertEqual(self.control(opened, "edit 1180"), ['edit 1180 "$B$2:$B$10" focus'])
+        # Three cells more than the two blocks and three constraints, and one spare: E1:E9.
+        self.assertEqual(self.control(opened, "edit 1180"), ['edit 1180 "$E$1:$E$9" focus'])
         self.assertIn('combo 1179 "Classic" items "Classic"* "ZYM functions"', opened)
         self.assertIn('edit 1192 "Sheet1" hidden', opened)
 
@@ -95,18 +96,18 @@ class ModelStoreDialogRoad(RoadCase):
             # (format, picked area, the area text after the pick): classic needs 3 + 2 + 3 = 8 cells,
             # functions 2 + 2 + 3 = 7 and one more for each changed option; a refused area keeps the
             # proposed one.
-            ("Classic", "Sheet1!H1:H7", "$B$2:$B$10"),
+            ("Classic", "Sheet1!H1:H7", "$E$1:$E$9"),
             ("Classic", "Sheet1!H1:H8", "$H$1:$H$8"),
             ("Classic", "Sheet1!H1", "$H$1"),  # one cell: the save grows it
             ("Classic", "Sheet1!H1:I4", "$H$1:$I$4"),
-            ("ZYM functions", "Sheet1!H1:H6", "$B$2:$B$10"),
+            ("ZYM functions", "Sheet1!H1:H6", "$E$1:$E$9"),
             ("ZYM functions", "Sheet1!H1:P12", "$H$1:$P$12"),
         ]
         for form, area, shown in cases:
             with self.subTest(form=form, area=area):
                 out, _ = self.ui(source, OPEN_SAVE + [f"select 1179 {form}", f"pick {area}", "click Cancel"] + CLOSE_ALL)
                 closed = self.renderings(out, "Save Model")[-1][1]
-                self.assertEqual(self.boxes(out), [TOO_SMALL] if shown == "$B$2:$B$10" else [])
+                self.assertEqual(self.boxes(out), [TOO_SMALL] if shown == "$E$1:$E$9" else [])
                 self.assertEqual(self.control(closed, "edit 1180")[0].split('"')[1], shown)
 
     def test_the_function_form_shows_the_model_name_and_classic_hides_it(self):
@@ -210,12 +211,13 @@ class ModelStoreDialogRoad(RoadCase):
         self.assertEqual(self.names(saved)["solver_tim"], "=77")
         saved_copy = os.path.join(self.folder.name, "dialog-saved.xlsx")
         os.replace(saved, saved_copy)
-        # After a reset the options dialog shows 100; the load closes it without writing its fields.
+        # After a reset the options dialog shows 1000 (the time the engine takes when none is set);
+        # the load closes it without writing its fields.
         out, loaded = self.ui(saved_copy, [MENU, "answer OK", 'click "&Reset All"', "click Options",
                                            'click "&Load Model..."', "pick Sheet1!H2:H7", "click OK",
                                            "click Cancel", "click Close"])
         grg = self.renderings(out, "GRG Nonlinear Solver Options")[0][1]
-        self.assertIn('edit 1075 "100"', grg)
+        self.assertIn('edit 1075 "1000"', grg)
         self.assertIn('edit 1075 "77"', self.renderings(out, "LP/Quadratic Solver Options")[0][1])
         self.assertEqual(self.names(loaded)["solver_tim"], "=77")
 

@@ -6,6 +6,7 @@
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_args.h"
 #include "model/main_dlg.h"
+#include "model/model_cells.h"
 #include "model/model_addin.h"
 #include "model/model_format.h"
 
@@ -54,15 +55,13 @@ void CDlgSave::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDlgSave::OnInitDialog() {
   CSolverDialog::OnInitDialog();
-  // The proposed area: the column from the selection's first cell holding the classic form and
-  // one cell more. Without a selection that has cells (a chart selected) the area stays empty.
+  // The proposed area: a column holding the classic form and one cell more, clear of the sheet's
+  // used cells and of its model, so that accepting it never writes over either.
   try {
     CMainDlg* model = GetModelAddin().GetOpenDialog();
     const long cells = NeededSaveCells(model, 1) + 1;
-    Excel::CExcelRange first = Excel::g_excelApp.GetSelection().GetItem(1);
     Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
-    Excel::CExcelRange last = first.GetItemRC(static_cast<int>(cells), 1);
-    Excel::CExcelRange area = sheet.GetRangeFromCells(first, last);
+    Excel::CExcelRange area = FreeColumnArea(sheet, cells);
     area.Select();
     areaText = DisplayReference(area.GetExternalAddressLocal());
   } catch (Excel::CComException&) {
