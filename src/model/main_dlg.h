@@ -124,6 +124,9 @@ class CMainDlg : public CSolverDialog {
   // window the list box shows them and its selection is the one that counts.
   std::vector<CEngineInfo*> engineItems;
   int engineSelection = -1;
+  // The engine a ZymEngine formula of the last scan named; without a window it is what the writer
+  // stores as the model's engine.
+  CEngineInfo* formulaEngine = nullptr;
 
   // ----- controls -----
   CListBox variablesList;          // 1037, item data: the VarConInfo

@@ -78,7 +78,11 @@ void CMainDlg::ReadModelNames(const Excel::CExcelWorksheet& worksheetGiven) {
   if (names.TryRefersTo(ModelFormat::Name(kOptOpt), text)) m.objective = display(text);
   if (names.TryRefersTo(ModelFormat::kObjectiveFormulaCellName, text)) m.objectiveFormulaCell = display(text);
   m.formulaMode = GetNameNumber(ModelFormat::kFormulaStyleName, sheet, 0) != 0 ? 1 : 0;
-  m.goal = static_cast<int>(names.Integer(ModelFormat::Name(kOptTyp)));  // required
+  // Required, unless the model is kept as model formulas, whose objective formula gives the goal.
+  if (!m.formulaMode || names.TryRefersTo(ModelFormat::Name(kOptTyp), text))
+    m.goal = static_cast<int>(names.Integer(ModelFormat::Name(kOptTyp)));
+  else
+    m.goal = ModelFormat::kMaximise;
   // The writer always stores a target value, 0 when there is none: a model without one reads 0.
   m.valueOf = names.TryRefersTo(ModelFormat::Name(kOptVal), text) ? text.Mid(1) : CString(L"0");
 
@@ -102,8 +106,10 @@ void CMainDlg::ReadModelNames(const Excel::CExcelWorksheet& worksheetGiven) {
   }
 
   // Constraints: solver_num, and for each its left side, relation and (for 1 to 3) right side are
-  // required.
-  const long count = names.Integer(ModelFormat::Name(kOptNum));
+  // required; model formulas may stand for all of them.
+  const long count = m.formulaMode && !names.TryRefersTo(ModelFormat::Name(kOptNum), text)
+                         ? 0
+                         : names.Integer(ModelFormat::Name(kOptNum));
   for (long k = 1; k <= count; ++k) {
     const int n = static_cast<int>(k);
     auto entry = std::make_unique<VarConInfo>();

@@ -26,6 +26,7 @@ bool IsErrorValue(Excel::CExcelRange& cell) {
 bool CMainDlg::ScanModelFormulas(Excel::CExcelApplication& app, const Excel::CExcelWorksheet& modelSheetGiven) {
   engineOptions.clear();
   modelOptions.clear();
+  formulaEngine = nullptr;
   Excel::CExcelWorksheet modelSheet(modelSheetGiven);
   formulaMode = GetNameNumber(ModelFormat::kFormulaStyleName, modelSheet, 0) != 0 ? 1 : 0;
   if (!formulaMode) return true;
@@ -132,9 +133,10 @@ bool CMainDlg::ReadModelFormulaCell(Excel::CExcelRange& cell, const Excel::CExce
     case CFormulaParser::kEngine: {
       const std::vector<CEngineInfo*> engines = GetModelAddin().GetEngineList();
       const int position = GetModelAddin().FindEngine(std::wstring(text.View()));
-      // Without a window the selection is not kept.
-      if (HasWindow() && position >= 0 && position < static_cast<int>(engines.size()))
-        SelectEngineItem(FindEngineComboIndex(engines[static_cast<size_t>(position)]));
+      if (position >= 0 && position < static_cast<int>(engines.size())) {
+        formulaEngine = engines[static_cast<size_t>(position)];
+        if (HasWindow()) SelectEngineItem(FindEngineComboIndex(formulaEngine));
+      }
       break;
     }
     case CFormulaParser::kOption: engineOptions.push_back({text, value}); break;

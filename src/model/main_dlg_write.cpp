@@ -278,12 +278,11 @@ bool CMainDlg::WriteModelNames() {
     plan.Int(ModelFormat::Name(kOptTyp), goal);
     plan.Double(ModelFormat::Name(kOptVal), target);
 
-    // The engine, when the list box has a selection; otherwise solver_eng and solver_lin stay.
-    if (HasWindow()) {
-      if (CEngineInfo* engine = GetComboEngine()) {
-        plan.Int(ModelFormat::Name(kOptEng), engine->m_index);
-        plan.Int(ModelFormat::Name(kOptLin), ModelFormat::LinearFlagForEngine(engine->m_index));
-      }
+    // The engine, when the list box has a selection (without a window, when a ZymEngine formula
+    // named one); otherwise solver_eng and solver_lin stay.
+    if (CEngineInfo* engine = HasWindow() ? GetComboEngine() : formulaEngine) {
+      plan.Int(ModelFormat::Name(kOptEng), engine->m_index);
+      plan.Int(ModelFormat::Name(kOptLin), ModelFormat::LinearFlagForEngine(engine->m_index));
     }
     plan.Double(ModelFormat::kVersionName, ModelFormat::kFormatVersion);
 

@@ -2,6 +2,8 @@
 #include "solve/engine_list.h"
 
 #include <cwctype>
+#include <set>
+#include <string>
 
 #include "hostbridge/excel_application.h"
 #include "model/run_in_excel.h"
@@ -71,7 +73,12 @@ bool CEngineInfo::GetParamValue(const std::wstring& publicName, double& value,
 void CEngineInfo::GetChangedParams(std::vector<CEngineParam>& out) const {
   out.clear();
   std::unique_ptr<Excel::CExcelWorksheet> sheet;
+  // A name the common table and the engine's own both list is one option, listed once.
+  std::set<std::wstring> listed;
   for (const CEngineParam* p : m_params.Params()) {
+    std::wstring upper = p->m_name;
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+    if (!listed.insert(upper).second) continue;
     double value = 0;
     bool known = false;
     if (m_dialog) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -203,7 +204,7 @@ TEST_F(EngineOptions, ResetDefaultsAreRecordedAndWrittenExceptWhileRecordingIsSu
   EXPECT_EQ(recorded[0], L"SolverLPOptions MaxTime:=1000, Iterations:=1000, PrimalTolerance:=1e-07, "
                          L"DualTolerance:=1e-07, StepThru:=FALSE, Scaling:=FALSE, AssumeNonNeg:=FALSE, "
                          L"BypassReports:=FALSE, Derivatives:=1, PreSolve:=TRUE");
-  EXPECT_EQ(recorded[1], L"SolverIntOptions MaxSubproblems:=5000, MaxIntegerSols:=5000, IntTolerance:=0, "
+  EXPECT_EQ(recorded[1], L"SolverIntOptions MaxSubproblems:=8000, MaxIntegerSols:=1000, IntTolerance:=0, "
                          L"SolveWithout:=FALSE, MaxRootCutPasses:=-1, MaxTreeCutPasses:=10, StrongBranching:=TRUE, "
                          L"LiftAndCoverCuts:=FALSE, RoundingCuts:=FALSE, KnapsackCuts:=FALSE");
   EXPECT_EQ(recorded[2], L"SolverIntOptions GomoryCuts:=FALSE, ProbingCuts:=TRUE, OddHoleCuts:=FALSE, "
@@ -226,6 +227,22 @@ TEST_F(EngineOptions, ResetDefaultsAreRecordedAndWrittenExceptWhileRecordingIsSu
   EXPECT_EQ(names.at(L"solver_res"), L"=0.05");
   EXPECT_EQ(Recorded().size(), 6u);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(EngineOptions, ResetDefaultsAreTheValuesTheEnginesTakeForAMissingName) {
+  // What the solve core hands an engine when the name is absent: Max Time 1000, Precision 1e-8,
+  // Convergence 1e-5, Max Subproblems 8000, Max Integer Solutions 1000, Integer Tolerance 0. A
+  // reset writes the same, so a model solves alike before and after it.
+  const auto number = [&](const wchar_t* name) { return std::wcstod(Names().at(name).c_str() + 1, nullptr); };
+  for (const wchar_t* kind : {kGrg, kEvo}) {
+    Dialog(kind).SetDefaultOptions();
+    EXPECT_EQ(number(L"solver_tim"), 1000);
+    EXPECT_EQ(number(L"solver_pre"), 1e-8);
+    EXPECT_EQ(number(L"solver_cvg"), 1e-5);
+    EXPECT_EQ(number(L"solver_nod"), 8000);
+    EXPECT_EQ(number(L"solver_mip"), 1000);
+    EXPECT_EQ(number(L"solver_tol"), 0);
+  }
 }
 
 TEST_F(EngineOptions, StoredValuesLoadAsTheEnginesUseThem) {

@@ -5,7 +5,8 @@
 // never shows a value the engine does not use: the GRG and evolutionary Max Time 1000, Precision
 // 1e-8 and Convergence 1e-5; on every Integer page Max Subproblems 8000, Max Integer Solutions 1000
 // and Integer Tolerance 0; the LP dialog's Strong Branching and Probing clear. Reset defaults are
-// the dialogs' own and may differ.
+// the dialogs' own; for every option an engine reads they are its value for a missing name too, so
+// that a model solves the same before and after Reset All.
 #include <climits>
 #include <cmath>
 
@@ -99,9 +100,9 @@ enum : UINT {
 // written by the second setter; its recorded lines and the visitor entries for it.
 void AddGrgIntegerPage(EngineDialogTable& table) {
   const int first = static_cast<int>(table.fields.size());
-  table.fields.push_back(Limit(1, 1091, L"solver_nod", 8000, 5000, 1, 1));
-  table.fields.push_back(Limit(1, 1085, L"solver_mip", 1000, 5000, 1, 2));
-  table.fields.push_back(Real(1, 1086, L"solver_tol", 0, 0.05, 0, 1, true, 1, 3));
+  table.fields.push_back(Limit(1, 1091, L"solver_nod", 8000, 8000, 1, 1));
+  table.fields.push_back(Limit(1, 1085, L"solver_mip", 1000, 1000, 1, 2));
+  table.fields.push_back(Real(1, 1086, L"solver_tol", 0, 0, 0, 1, true, 1, 3));
   table.fields.push_back(Cutoff(1, 1092, 1, 4));
   table.fields.push_back(Check(1, 1088, L"solver_rlx", false, false, 1, 5));
   const int nod = first, mip = first + 1, tol = first + 2, kiv = first + 3, rlx = first + 4;
@@ -125,10 +126,10 @@ void AddGrgIntegerPage(EngineDialogTable& table) {
 EngineDialogTable MakeGrg() {
   EngineDialogTable s{110, 570, {119, 122}, {}, {}, {}};
   s.fields = {
-      Limit(0, 1075, L"solver_tim", 1000, 100, 0, 1),                      // 0
+      Limit(0, 1075, L"solver_tim", 1000, 1000, 0, 1),                      // 0
       Limit(0, 1076, L"solver_itr", 1000, 1000, 0, 2),                     // 1
-      Real(0, 1077, L"solver_pre", 1e-8, 1e-6, 0, 1, false, 0, 3),         // 2
-      Real(0, 1078, L"solver_cvg", 1e-5, 1e-4, 0, 1, false, 0, 4),         // 3
+      Real(0, 1077, L"solver_pre", 1e-8, 1e-8, 0, 1, false, 0, 3),         // 2
+      Real(0, 1078, L"solver_cvg", 1e-5, 1e-5, 0, 1, false, 0, 4),         // 3
       Whole(0, 1079, L"solver_ssz", 0, 0, 0, kIntMax, true, 0, 5),         // 4
       Seed(0, 1081, 0, 6),                                                 // 5
       Check(0, 1066, L"solver_sho", false, false, 0, 7),                   // 6
@@ -182,8 +183,8 @@ EngineDialogTable MakeLpqp() {
       Check(0, 1096, L"solver_rep", false, false, 0, 9),                   // 7
       Check(0, 1107, L"coin_presolve1", true, true, 0, 13),                // 8
       Radio(0, {1108, 1109, 0, 0, 0}, 2, L"solver_drv", 1, 1, 0, 10),         // 9
-      Limit(1, 1091, L"solver_nod", 8000, 5000, 1, 1),                     // 10
-      Limit(1, 1110, L"solver_mip", 1000, 5000, 1, 2),                     // 11
+      Limit(1, 1091, L"solver_nod", 8000, 8000, 1, 1),                     // 10
+      Limit(1, 1110, L"solver_mip", 1000, 1000, 1, 2),                     // 11
       Real(1, 1086, L"solver_tol", 0, 0, 0, 1, true, 1, 3),             // 12
       Cutoff(1, 1092, 1, 4),                                               // 13
       Check(1, 1088, L"solver_rlx", false, false, 1, 5),                   // 14
@@ -245,10 +246,10 @@ EngineDialogTable MakeLpqp() {
 EngineDialogTable MakeEvol() {
   EngineDialogTable s{112, 573, {123, 118}, {}, {}, {}};
   s.fields = {
-      Limit(0, 1075, L"solver_tim", 1000, 100, 0, 1),                                     // 0
+      Limit(0, 1075, L"solver_tim", 1000, 1000, 0, 1),                                     // 0
       Limit(0, 1076, L"solver_itr", 1000, 1000, 0, 2),                                    // 1
-      Real(0, 1077, L"solver_pre", 1e-8, 1e-6, 0, 1, false, 0, 3),                        // 2
-      Real(0, 1078, L"solver_cvg", 1e-5, 1e-4, 0, 1, false, 0, 4),                        // 3
+      Real(0, 1077, L"solver_pre", 1e-8, 1e-8, 0, 1, false, 0, 3),                        // 2
+      Real(0, 1078, L"solver_cvg", 1e-5, 1e-5, 0, 1, false, 0, 4),                        // 3
       Whole(0, 1079, L"solver_ssz", 0, 0, 0, kIntMax, true, 0, 5),                        // 4
       Real(0, 1080, L"solver_mrt", 0.075, 0.075, 0, 1, true, 0, 6),                       // 5
       Seed(0, 1081, 0, 7),                                                                // 6
@@ -259,9 +260,9 @@ EngineDialogTable MakeEvol() {
       Check(0, 1069, L"solver_rep", false, false, 0, 12),                                 // 11
       Radio(0, {1071, 1072, 1073, 1056, 0}, 4, L"solver_loc", 4, 4, 0, 13),                  // 12
       Check(0, 1074, L"solver_fns", false, false, 0, 14),                                 // 13
-      Limit(1, 1084, L"solver_nod", 8000, 5000, 1, 1),                                    // 14
-      Limit(1, 1085, L"solver_mip", 1000, 5000, 1, 2),                                    // 15
-      Real(1, 1086, L"solver_tol", 0, 0.05, 0, 1, true, 1, 3),                         // 16
+      Limit(1, 1084, L"solver_nod", 8000, 8000, 1, 1),                                    // 14
+      Limit(1, 1085, L"solver_mip", 1000, 1000, 1, 2),                                    // 15
+      Real(1, 1086, L"solver_tol", 0, 0, 0, 1, true, 1, 3),                         // 16
       Whole(1, 1087, L"solver_mni", 30, 30, 0, kIntMax, false, 1, 4),                     // 17
       Check(1, 1088, L"solver_rlx", false, false, 1, 5),                                  // 18
   };

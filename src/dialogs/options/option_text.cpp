@@ -163,7 +163,9 @@ bool VisitOption(bool set, const OptionField& f, OptionValue& v, const CEnginePa
       // the same as the number (no limit), so a seed or cutoff of 0 stays 0.
       const bool isWhole = f.kind == OptionKind::kIntText;
       if (!set) {
-        value = v.text.IsEmpty() ? 0 : ParseFieldNumber(v.text, L'.', false).value_or(0);
+        // An empty cutoff is none: the parameter's default, which the engine takes for no cutoff.
+        if (v.text.IsEmpty()) value = f.empty == EmptyText::kNoCutoff ? param.m_default : 0;
+        else value = ParseFieldNumber(v.text, L'.', false).value_or(0);
         return true;
       }
       if (isWhole ? !whole : !inRange) return false;
