@@ -3,6 +3,7 @@
 
 #include "addin/addin_hooks_impl.h"
 #include "addin/com_module.h"
+#include "addin/companion_workbook.h"
 #include "addin/my_addin.h"
 #include "dialogs/options/model_dialog.h"
 #include "dialogs/solver_dialog.h"
@@ -47,6 +48,8 @@ BOOL CExcelAddInApp::InitInstance() {
     Ambrel::Reports::WriteStructureReport(convexity, modelType);
   };
   checks.transformationReport = [] { Ambrel::Reports::WriteTransformationReport(); };
+  checks.openMacroWorkbook = [](bool quiet) { return OpenVbaMacroWorkbook(quiet, true); };
+  checks.closeMacroWorkbook = [] { return CloseVbaMacroWorkbook(); };
   return m_attached;
 }
 

@@ -2,9 +2,11 @@
 #include "addin/companion_workbook.h"
 
 #include "addin/addin_app.h"
+#include "addin/my_addin.h"
 #include "addin/web_address.h"
 #include "hostbridge/addin_module.h"
 #include "hostbridge/excel_application.h"
+#include "model/main_dlg.h"
 #include "windows.h"
 
 namespace {
@@ -100,8 +102,14 @@ extern "C" void WINAPI OpenExampleWorkbook(HWND owner) {
     try {
       if (Excel::g_excelApp.GetWorkbooks().Open(path.GetString()).GetIDispatch() == nullptr)
         throw Excel::CComException(E_POINTER);  // not connected to the spreadsheet
-      // An open model dialog (mainDialog) takes the selection and reads the model of the sheet
-      // just activated; the model dialog arrives with the dialogs, until then there is none.
+      // An open Solver Parameters dialog takes the selection and shows the model of the sheet the
+      // examples just activated.
+      if (g_pAddin != nullptr && g_pAddin->mainDialog != nullptr) {
+        CMainDlg& dialog = *g_pAddin->mainDialog;
+        dialog.selection = Excel::g_excelApp.GetSelection();
+        dialog.ReadModelNames(Excel::g_excelApp.GetActiveSheet());
+        if (dialog.HasWindow()) dialog.UpdateData(FALSE);
+      }
     } catch (Excel::CComException& failure) {
       MessageBoxW(owner, failure.GetErrorMessage(), kCaption, MB_OK | MB_ICONERROR);
     }

@@ -381,7 +381,15 @@ void CModelDialog::ApplyOptions() {
   ExchangeFromControls();
   WriteModelOptions(false);
   WriteProfileInt(L"ShowSplashScreen", m_values[kShowSplash].check ? 1 : 0);
-  WriteProfileInt(L"LoadVBAMacros", m_values[kLoadMacros].check ? 1 : 0);
+  // Switching the macros on or off opens or closes their workbook now; a refusal keeps the setting.
+  const bool load = m_values[kLoadMacros].check != 0;
+  if ((ProfileInt(L"LoadVBAMacros", 1) != 0) != load) {
+    const ModelCheckServices& services = GetModelCheckServices();
+    const bool done = load ? (!services.openMacroWorkbook || services.openMacroWorkbook(!GetModelAddin().GetOpenDialog()))
+                           : (!services.closeMacroWorkbook || services.closeMacroWorkbook());
+    if (!done) return;
+  }
+  WriteProfileInt(L"LoadVBAMacros", load ? 1 : 0);
 }
 
 bool CModelDialog::ResetOptions() {

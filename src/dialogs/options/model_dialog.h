@@ -42,6 +42,10 @@ struct ModelCheckServices {
   std::function<const int32_t*(int index)> buffer;
   std::function<void(const CString& modelType, bool convexity)> structureReport;
   std::function<void()> transformationReport;
+  // The companion macro workbook, opened (quietly: no message) or closed when the user switches
+  // the loading of the macros; false when the spreadsheet refused, which it then said.
+  std::function<bool(bool quiet)> openMacroWorkbook;
+  std::function<bool()> closeMacroWorkbook;
 };
 // The services the dialogs use; the defaults run the solve entry and write no report.
 ModelCheckServices& GetModelCheckServices();
