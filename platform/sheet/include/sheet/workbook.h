@@ -163,6 +163,9 @@ class Sheet {
   Application& app() const;
   int index() const;  // position in the workbook, 0-based
   bool visible = true;
+  // Protected contents as a file gave them (its sheet protection): the object model refuses writes
+  // to the sheet's cells until it is unprotected.
+  bool protectedContents = false;
 
   // Values. A formula cell answers its last computed value.
   Value GetValue(int32_t row, int32_t col) const;
@@ -276,6 +279,9 @@ class Workbook {
   const std::wstring& name() const { return name_; }
   void set_name(std::wstring name) { name_ = std::move(name); }
   std::wstring path;  // folder it was opened from or saved to; empty for a new book
+  // An add-in workbook (a file of macro procedures only): open, reachable by its name, but no
+  // member of Workbooks by position or count, never active and without a window.
+  bool isAddin = false;
   Application& app() const { return *app_; }
 
   size_t SheetCount() const { return sheets_.size(); }

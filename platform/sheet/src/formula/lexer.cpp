@@ -292,6 +292,17 @@ bool TranslateFormula(std::wstring_view text, const FormulaDialect& from, const 
     if (error) *error = lex.message + L" at position " + std::to_wstring(lex.errorPos + (eq ? 2 : 1));
     return false;
   }
+  // In R1C1 text a word written as an A1 reference ("C3:D3" read in R1C1) is no name: the text
+  // mixes the two styles, and the spreadsheet refuses it rather than guess.
+  if (from.style == RefStyle::R1C1)
+    for (const LexToken& tok : lex.tokens) {
+      RefArea scratch;
+      std::optional<size_t> end = tok.type == TokenType::Name ? ReadA1Area(tok.text, 0, scratch) : std::nullopt;
+      if (end && *end == tok.text.size()) {
+        if (error) *error = L"\"" + tok.text + L"\" is an A1 reference in R1C1 text";
+        return false;
+      }
+    }
   out = (eq ? L"=" : L"") + PrintTokens(lex.tokens, to, base, forceAbsolute);
   return true;
 }

@@ -90,7 +90,7 @@ std::vector<Workbook*> Wns::List() const {
   // The active workbook's window comes first, as the window list is ordered by activation.
   if (app.activeWorkbook()) out.push_back(app.activeWorkbook());
   for (size_t i = 0; i < app.WorkbookCount(); ++i)
-    if (&app.workbook(i) != app.activeWorkbook()) out.push_back(&app.workbook(i));
+    if (&app.workbook(i) != app.activeWorkbook() && !app.workbook(i).isAddin) out.push_back(&app.workbook(i));
   return out;
 }
 

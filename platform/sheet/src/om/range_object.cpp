@@ -110,6 +110,14 @@ Area Clip(const Area& a, const Sheet& sheet) {
   return out;
 }
 
+// Every cell of a protected sheet is locked: a write to it is refused.
+void RefuseProtected(Session& s, const std::vector<RangeRef>& areas) {
+  for (const RangeRef& a : areas)
+    if (s.IsProtected(*a.sheet))
+      Fail(L"The cell or chart you're trying to change is on a protected sheet. To make a change, unprotect the "
+           L"sheet.");
+}
+
 }  // namespace
 
 std::span<const Member> RangeObject::Members() const { return kRangeMembers; }
@@ -129,6 +137,7 @@ void R::GetValue(Call& c) {
 }
 
 void R::PutValue(Call& c) {
+  RefuseProtected(S(), areas());
   std::optional<Value> value = FromVariant(c.PutValue());
   if (!value) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
   for (const RangeRef& a : areas()) {
@@ -171,6 +180,7 @@ void GetFormulaIn(RangeObject& self, Call& c, RefStyle style, bool local) {
 }  // namespace
 
 void R::PutFormulaIn(Call& c, RefStyle style, bool local) {
+  RefuseProtected(S(), areas());
   const VARIANT& put = c.PutValue();
   Session& s = S();
   if (put.vt & VT_ARRAY) {
@@ -229,6 +239,7 @@ void R::GetFormulaArray(Call& c) {
 }
 
 void R::PutFormulaArray(Call& c) {
+  RefuseProtected(S(), areas());
   std::wstring text = PutText(c);
   const RangeRef& a = areas().front();
   Check(a.sheet->SetArrayFormula(a.area, text), L"FormulaArray");
@@ -543,12 +554,14 @@ void R::GetWorksheet(Call& c) { c.SetObject(MakeSheetObject(*app_, sheet())); }
 void R::GetParent(Call& c) { GetWorksheet(c); }
 
 void R::Clear(Call&) {
+  RefuseProtected(S(), areas());
   for (const RangeRef& a : areas()) {
     a.sheet->Clear(a.area);
     SetCellStyleName(*a.sheet, a.area, L"Normal");  // formats go, the style with them
   }
 }
 void R::ClearContents(Call&) {
+  RefuseProtected(S(), areas());
   for (const RangeRef& a : areas()) a.sheet->ClearContents(a.area);
 }
 void R::Calculate(Call&) { S().app.Calculate(); }

@@ -37,6 +37,8 @@ struct Session {
   std::vector<std::wstring> formatLog;
   FindOptions rememberedFind;
   std::set<const Sheet*> protectedSheets;
+  // Protected by Protect (or a test) or by the file it was read from.
+  bool IsProtected(const Sheet& sheet) const { return sheet.protectedContents || protectedSheets.count(&sheet) > 0; }
   std::set<const Workbook*> sharedBooks;
   std::map<const Workbook*, bool> gridlines;
   std::shared_ptr<ControlNode> commandBars = MakeStandardCommandBars();

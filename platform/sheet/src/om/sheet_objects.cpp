@@ -196,11 +196,14 @@ void WS::GetScenarios(Call& c) {
   c.SetObject(scenarios);
 }
 
-void WS::GetProtectContents(Call& c) { c.SetBool(S().protectedSheets.count(&sheet()) > 0); }
+void WS::GetProtectContents(Call& c) { c.SetBool(S().IsProtected(sheet())); }
 void WS::Protect(Call& c) {
   if (c.Bool(2, true)) S().protectedSheets.insert(&sheet());
 }
-void WS::Unprotect(Call&) { S().protectedSheets.erase(&sheet()); }
+void WS::Unprotect(Call&) {
+  S().protectedSheets.erase(&sheet());
+  sheet().protectedContents = false;
+}
 
 void WS::GetNames(Call& c) {
   Sheet& s = sheet();

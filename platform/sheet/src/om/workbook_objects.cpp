@@ -62,7 +62,19 @@ std::string Utf8(const std::wstring& w) { return win32::WideToUtf8(w); }
 std::span<const Member> WorkbooksObject::Members() const { return kWorkbooksMembers; }
 std::span<const Member> WorkbookObject::Members() const { return kWorkbookMembers; }
 
-void WBs::GetCount(Call& c) { c.SetLong(static_cast<int32_t>(S().app.WorkbookCount())); }
+namespace {
+
+// The members of Workbooks by position: every open workbook but the add-in workbooks.
+std::vector<Workbook*> PositionedBooks(Application& app) {
+  std::vector<Workbook*> books;
+  for (size_t i = 0; i < app.WorkbookCount(); ++i)
+    if (!app.workbook(i).isAddin) books.push_back(&app.workbook(i));
+  return books;
+}
+
+}  // namespace
+
+void WBs::GetCount(Call& c) { c.SetLong(static_cast<int32_t>(PositionedBooks(S().app).size())); }
 
 void WBs::GetItem(Call& c) {
   Application& app = S().app;
@@ -71,9 +83,10 @@ void WBs::GetItem(Call& c) {
     book = app.FindWorkbook(c.Text(0));
     if (!book) Fail(L"Subscript out of range: no open workbook is named \"" + c.Text(0) + L"\".");
   } else {
+    const std::vector<Workbook*> books = PositionedBooks(app);
     int32_t index = c.Long(0);
-    if (index < 1 || size_t(index) > app.WorkbookCount()) Fail(L"Subscript out of range.");
-    book = &app.workbook(size_t(index - 1));
+    if (index < 1 || size_t(index) > books.size()) Fail(L"Subscript out of range.");
+    book = books[size_t(index - 1)];
   }
   c.SetObject(Make<WorkbookObject>(app_, book));
 }
@@ -124,7 +137,11 @@ void WBs::Open(Call& c) {
     if (s.workbookOpener) book = s.workbookOpener(s.app, native, &error);
     if (!book) Fail(error.empty() ? L"'" + name + L"' cannot be opened: its file format is not supported." : error);
   } else if (!book) {
+    // An add-in workbook: the workbook that was active stays active.
+    Workbook* active = s.app.activeWorkbook();
     book = &s.app.AddWorkbook(name);
+    book->isAddin = true;
+    if (active) s.app.Activate(*active);
     size_t cut = native.find_last_of(L'/');
     book->path = cut == std::wstring::npos ? L"" : native.substr(0, cut);
   }
@@ -161,7 +178,10 @@ void WB::Close(Call& c) {
 
 void WB::Save(Call&) { S().Log(L"Workbook.Save " + book().name()); }
 
-void WB::Activate(Call&) { S().app.Activate(book()); }
+void WB::Activate(Call&) {
+  if (book().isAddin) Fail(L"Activate method of Workbook class failed: '" + book().name() + L"' is an add-in.");
+  S().app.Activate(book());
+}
 
 void WB::GetActiveSheet(Call& c) {
   Sheet* sheet = book().activeSheet();

@@ -44,6 +44,7 @@ struct SheetData {
   std::vector<TableData> tables;
   std::vector<std::pair<int32_t, bool>> hiddenRows;  // row, hidden by the sheet's autofilter
   std::vector<int32_t> hiddenColumns;
+  bool protectedContents = false;  // sheetProtection with sheet="1"
   SheetFileState kept;       // its `sheet` is set once the sheet exists
 };
 

@@ -307,6 +307,7 @@ class BookBuilder {
         sheet.SetRowHidden(row, true, byFilter);
       }
       for (int32_t col : s.hiddenColumns) sheet.SetColumnHidden(col, true);
+      sheet.protectedContents = s.protectedContents;
       s.kept.sheet = &sheet;
     }
     for (size_t i = 0; i < data_.sheets.size(); ++i) AddTables(book.sheet(i), data_.sheets[i]);

@@ -97,6 +97,8 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
     if (auto area = ParseAreaName(filter.attribute("ref").value()); area && area->row2 > area->row1)
       filtered = Area{area->row1 + 1, area->col1, area->row2, area->col2};
   }
+  if (pugi::xml_node protection = Child(root, "sheetProtection"))
+    sheet.protectedContents = protection.attribute("sheet").as_bool();
   pugi::xml_node data = Child(root, "sheetData");
   int32_t nextRow = 0;
   for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
