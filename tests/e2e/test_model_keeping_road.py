@@ -63,6 +63,13 @@ class ModelKeepingRoad(RoadCase):
         self.assertEqual(rc, 0, err + out)
         return out.splitlines(), saved
 
+    def ui(self, book, lines):
+        """The user actions run by `xlhost ui` on the book, saved to a new file: (output, saved)."""
+        saved = os.path.join(self.folder.name, "after-ui.xlsx")
+        rc, out, err = self.run_xlhost("ui", book, self.script(lines, "ui.txt"), "--save", saved)
+        self.assertEqual(rc, 0, err + out)
+        return out, saved
+
     def snapshot(self, book):
         rc, out, err = self.run_xlhost("show", book)
         self.assertEqual(rc, 0, err)
@@ -136,12 +143,10 @@ class ModelKeepingRoad(RoadCase):
 
     def test_load_model_dialog_says_when_the_area_holds_no_model(self):
         book = self.example()
-        rc, out, err = self.run_xlhost("ui", book, self.script(
-            [MENU, "click Options", 'click "&Load Model..."', 'type 1180 $Z$1:$Z$5', "click OK", "click &Replace",
-             "click Cancel", "click Cancel", "click Close"], "ui.txt"), "--save", os.path.join(self.folder.name, "after.xlsx"))
-        self.assertEqual(rc, 0, err + out)
+        out, saved = self.ui(book, [MENU, "click Options", 'click "&Load Model..."', 'type 1180 $Z$1:$Z$5',
+                                    "click OK", "click &Replace", "click Cancel", "click Cancel", "click Close"])
         self.assertEqual(self.boxes(out), ['message box "Ambrel V7.0": Cannot load model from this area. -> OK'])
-        self.assert_kept(book, os.path.join(self.folder.name, "after.xlsx"), names=MODEL_NAMES)
+        self.assert_kept(book, saved, names=MODEL_NAMES)
 
     # ----- refused calls write nothing -----
 
@@ -182,11 +187,8 @@ class ModelKeepingRoad(RoadCase):
         # Opening the Solver Parameters dialog selects the objective; one OK in Save Model used to
         # write the saved model over it. The proposal is the first column right of the used range.
         book = self.example()
-        saved = os.path.join(self.folder.name, "after.xlsx")
-        rc, out, err = self.run_xlhost("ui", book, self.script(
-            [MENU, "click Options", 'click "&Save Model..."', "wait 100", "click OK", "click Cancel", "click Close"],
-            "ui.txt"), "--save", saved)
-        self.assertEqual(rc, 0, err + out)
+        out, saved = self.ui(book, [MENU, "click Options", 'click "&Save Model..."', "wait 100", "click OK",
+                                    "click Cancel", "click Close"])
         opened = self.renderings(out, "Save Model")[0][1]
         self.assertIn('edit 1180 "$G$1:$G$6" focus', opened)
         self.assertIn('SolverSave SaveArea:="$G$1:$G$6", Format:=1, ModelName:="Sheet1"', self.records(out))
@@ -196,11 +198,8 @@ class ModelKeepingRoad(RoadCase):
 
     def test_the_save_dialog_refuses_an_area_on_the_model(self):
         book = self.example()
-        saved = os.path.join(self.folder.name, "after.xlsx")
-        rc, out, err = self.run_xlhost("ui", book, self.script(
-            [MENU, "click Options", 'click "&Save Model..."', "wait 100", "type 1180 $F$12", "click OK",
-             "click Cancel", "click Cancel", "click Close"], "ui.txt"), "--save", saved)
-        self.assertEqual(rc, 0, err + out)
+        out, saved = self.ui(book, [MENU, "click Options", 'click "&Save Model..."', "wait 100", "type 1180 $F$12",
+                                    "click OK", "click Cancel", "click Cancel", "click Close"])
         self.assertEqual(self.boxes(out), ['message box "Ambrel V7.0": Cannot save model in this area. -> OK'])
         self.assert_kept(book, saved, names=MODEL_NAMES)
 
@@ -227,10 +226,7 @@ class ModelKeepingRoad(RoadCase):
 
     def test_the_dialog_refuses_an_objective_of_several_cells(self):
         book = self.example()
-        saved = os.path.join(self.folder.name, "after.xlsx")
-        rc, out, err = self.run_xlhost("ui", book, self.script(
-            [MENU, 'type 1008 $B$4:$D$4', "click Close"], "ui.txt"), "--save", saved)
-        self.assertEqual(rc, 0, err + out)
+        out, saved = self.ui(book, [MENU, "type 1008 $B$4:$D$4", "click Close"])
         self.assertIn('message box "Ambrel V7.0": Target cell must be a single cell in the current workbook. -> OK',
                       self.boxes(out))
         self.assert_kept(book, saved, names=MODEL_NAMES)

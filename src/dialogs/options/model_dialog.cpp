@@ -131,6 +131,8 @@ ModelCheckServices& GetModelCheckServices() {
       [](int index) { return static_cast<const int32_t*>(GetSolveBuffer(index)); },
       nullptr,
       nullptr,
+      nullptr,
+      nullptr,
   };
   return services;
 }
