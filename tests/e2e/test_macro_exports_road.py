@@ -28,7 +28,8 @@ def procedures(companion):
         for line in f:
             m = re.match(r'declare function (\w+) lib "[^"]+" alias "\w+" \(([^)]*)\)', line)
             if m:
-                found.append((m.group(1), len([a for a in m.group(2).split(",") if a.strip()])))
+                # Application.Run passes at most 30 arguments.
+                found.append((m.group(1), min(30, len([a for a in m.group(2).split(",") if a.strip()]))))
     return found
 
 
