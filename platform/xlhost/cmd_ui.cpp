@@ -9,16 +9,22 @@
 //   key KEY             press a key: Enter, Escape, Tab, Shift+Tab, Space, Up, Down, ... or a character
 //   pick RANGE          select B3, B3:C5 or Sheet2!B3 on the workbook window with the mouse
 //   answer BUTTON       answer the next message box with OK, Cancel, Yes, No, Abort, Retry or Ignore
+//   answer default      from here on, a message box no answer line is left for takes its default button
 //   wait MS             let MS milliseconds pass (timers come due)
 //
-// A CONTROL with blanks is quoted ("Cell Reference"). Each dialog is printed when it opens and when
-// it closes. A missing control, an unknown action or a script that ends while a dialog is open
-// names its line, cancels the open dialogs, saves nothing and ends with exit code 2. Time runs on
-// a driven clock, so a run prints the same every time.
+// A CONTROL with blanks is quoted ("Cell Reference"); a label's caption names the edit or list
+// after it. A '#' at the start of a line or after a blank, outside quotes, starts a comment. Each
+// dialog is printed when it opens and when it closes. A control that is hidden or not yet there
+// (a dialog that closes on a timer, the next one opening) is waited for on the driven clock, up to
+// kSettleMs. A missing control, an unknown action, a message box the script leaves unanswered or a
+// script that ends while a dialog is open names its line, cancels each open dialog once, saves
+// nothing and ends with exit code 2. Time runs on a driven clock, so a run prints the same every
+// time.
 #include <deque>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "commands.h"
@@ -38,6 +44,35 @@ struct Answer {
 };
 constexpr Answer kAnswers[] = {{L"OK", IDOK},         {L"Cancel", IDCANCEL}, {L"Yes", IDYES}, {L"No", IDNO},
                                {L"Abort", IDABORT},   {L"Retry", IDRETRY},   {L"Ignore", IDIGNORE}};
+
+// How long an action waits on the driven clock for its control to show, in steps.
+constexpr DWORD kSettleMs = 2000;
+constexpr DWORD kSettleStepMs = 10;
+
+// The line without its comment: from a '#' at the start or after a blank, outside quotes.
+std::wstring WithoutComment(const std::wstring& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == L'"') quoted = !quoted;
+    else if (line[i] == L'#' && !quoted && (i == 0 || line[i - 1] == L' ' || line[i - 1] == L'\t')) {
+      size_t end = line.find_last_not_of(L" \t", i == 0 ? 0 : i - 1);
+      return i == 0 || end == std::wstring::npos ? std::wstring() : line.substr(0, end + 1);
+    }
+  }
+  return line;
+}
+
+// Problems that a moment on the clock may cure: the dialog in front is closing on a timer, or
+// the next one has not opened yet.
+bool Transient(const std::wstring& problem) {
+  return problem == L"the control is hidden" || problem.starts_with(L"no dialog is open") ||
+         problem.starts_with(L"no control \"");
+}
+
+std::wstring WithoutAmpersands(std::wstring text) {
+  std::erase(text, L'&');
+  return text;
+}
 
 std::wstring AnswerName(int id) {
   for (const Answer& a : kAnswers)
@@ -82,17 +117,29 @@ class UiScript {
     for (; recordedShown_ < recorded.size(); ++recordedShown_) std::cout << "record " << Narrow(recorded[recordedShown_]) << '\n';
   }
 
-  // Runs the next action; false when there is none left.
+  // Runs the next action; false when there is none left. An action whose control is not there
+  // yet lets the clock run a step and is tried again, up to kSettleMs.
   bool Step() {
     ShowRecorded();
     while (next_ < lines_.size()) {
       size_t number = next_ + 1;
-      std::wstring rest = lines_[next_++];
+      std::wstring rest = lines_[next_];
       if (!rest.empty() && rest.back() == L'\r') rest.pop_back();
+      rest = WithoutComment(rest);
       std::wstring verb = TakeWord(rest);
-      if (verb.empty() || verb[0] == L'#') continue;
+      ++next_;
+      if (verb.empty()) continue;
       std::wstring problem;
-      if (!Run(verb, rest, &problem)) Fail(number, problem);
+      if (!Run(verb, rest, &problem)) {
+        if (Transient(problem) && settledMs_ < kSettleMs) {
+          settledMs_ += kSettleStepMs;
+          win32::AdvanceClock(kSettleStepMs);
+          --next_;
+          return true;
+        }
+        Fail(number, problem);
+      }
+      settledMs_ = 0;
       return true;
     }
     return false;
@@ -105,17 +152,37 @@ class UiScript {
     return true;
   }
 
+  // A box with an answer line waiting takes it; with none, the script fails on the box (its text
+  // printed) unless it asked for default answers.
   int TakeAnswer(const win32::MessageBoxRequest& request) {
     int answer = answers_.empty() ? win32::DefaultMessageBoxButton(request.type) : answers_.front();
+    const bool answered = !answers_.empty() || defaultAnswers_ || Failed();
     if (!answers_.empty()) answers_.pop_front();
-    std::cout << "message box " << Narrow(L"\"" + request.caption + L"\": " + request.text) << " -> "
-              << Narrow(AnswerName(answer)) << '\n';
+    const std::wstring box = L"\"" + request.caption + L"\": " + request.text;
+    std::cout << "message box " << Narrow(box) << " -> " << Narrow(AnswerName(answer)) << '\n';
+    if (!answered) Fail(next_, L"a message box the script does not answer: " + box);
     return answer;
   }
 
-  static void CancelDialogs() {
+  // Ends every open dialog with Cancel, each once; once the script has failed, a dialog that opens
+  // later (a paused solve going on) is ended as it opens.
+  void CancelDialogs() {
     auto dialogs = sheet::UiDriver::OpenDialogs();
-    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) ::EndDialog(*it, IDCANCEL);
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+      if (cancelled_.insert(*it).second) ::EndDialog(*it, IDCANCEL);
+  }
+
+  // Whether an opening or closing dialog is printed: not those that open after a failure. A
+  // closed dialog's handle is forgotten (the window system may hand it out again).
+  bool Shows(HWND dialog, bool opening) {
+    if (opening) {
+      if (Failed()) quiet_.insert(dialog);
+      return !quiet_.contains(dialog);
+    }
+    const bool shown = !quiet_.contains(dialog);
+    quiet_.erase(dialog);
+    cancelled_.erase(dialog);
+    return shown;
   }
 
  private:
@@ -142,11 +209,14 @@ class UiScript {
         return false;
       }
       std::wstring caption = rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"' ? rest.substr(1, rest.size() - 2) : rest;
-      if (!model_.ClickControl(caption)) {
-        *problem = L"no menu item \"" + caption + L"\"";
-        return false;
-      }
-      return true;
+      if (model_.ClickControl(caption)) return true;
+      // A caption matches with or without its access-key marks.
+      const std::vector<std::wstring> items = model_.MenuItemCaptions();
+      for (const std::wstring& item : items)
+        if (WithoutAmpersands(item) == WithoutAmpersands(caption)) return model_.ClickControl(item);
+      *problem = L"no menu item \"" + caption + L"\"; the items are:";
+      for (const std::wstring& item : items) *problem += L" \"" + item + L"\"";
+      return false;
     }
     if (verb == L"click") {
       if (!needDialog()) return false;
@@ -168,6 +238,10 @@ class UiScript {
     if (verb == L"pick") return driver_.PickRange(TakeWord(rest), problem);
     if (verb == L"answer") {
       std::wstring name = TakeWord(rest);
+      if (name == L"default") {
+        defaultAnswers_ = true;
+        return true;
+      }
       for (const Answer& a : kAnswers)
         if (name == a.name) {
           answers_.push_back(a.id);
@@ -197,6 +271,10 @@ class UiScript {
   sheet::HostWindows& host_;
   sheet::UiDriver driver_;
   std::deque<int> answers_;
+  bool defaultAnswers_ = false;
+  DWORD settledMs_ = 0;
+  std::set<HWND> cancelled_;
+  std::set<HWND> quiet_;
   std::optional<std::string> error_;
 };
 
@@ -233,6 +311,7 @@ int RunUi(Session& session, std::span<const std::wstring> args) {
   saved.box = win32::SetMessageBoxHook([&](const win32::MessageBoxRequest& r) { return script.TakeAnswer(r); });
   saved.watcher = win32::SetDialogWatcher([&](HWND dialog, bool opening) {
     INT_PTR result = 0;
+    if (!script.Shows(dialog, opening)) return;
     if (opening) std::cout << "open\n";
     else if (win32::DialogEnded(dialog, &result)) std::cout << "close " << Narrow(AnswerName(static_cast<int>(result))) << '\n';
     std::cout << Narrow(sheet::UiDriver::Render(dialog));
@@ -242,7 +321,7 @@ int RunUi(Session& session, std::span<const std::wstring> args) {
     host.Sync();
   }
   if (!sheet::UiDriver::OpenDialogs().empty()) script.OnIdle();  // a dialog left open: the script ended early
-  UiScript::CancelDialogs();
+  script.CancelDialogs();
   sheet::ObjectModel::PumpIdle();
   script.ShowRecorded();
   session.FinishStatusLine();

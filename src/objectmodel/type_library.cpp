@@ -76,7 +76,15 @@ HRESULT GetInterfaceTypeInfo(ClassId id, ITypeInfo** info) {
   if (info == nullptr) return E_POINTER;
   *info = nullptr;
   if (GetClassInfo(id).style == DispatchStyle::Enumerator) return TYPE_E_ELEMENTNOTFOUND;
-  return OleCreateTypeInfo(InterfaceDesc(id), info);
+  // Taken from the library, so that a program can reach the library's enumerations through it.
+  const OleTypeDesc* desc = InterfaceDesc(id);
+  ITypeLib* library = nullptr;
+  if (desc->guid != nullptr && SUCCEEDED(GetTypeLibrary(&library))) {
+    const HRESULT hr = library->GetTypeInfoOfGuid(*desc->guid, info);
+    library->Release();
+    if (SUCCEEDED(hr)) return hr;
+  }
+  return OleCreateTypeInfo(desc, info);
 }
 
 HRESULT GetCoclassTypeInfo(ClassId id, ITypeInfo** info) {

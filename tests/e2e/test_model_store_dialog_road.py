@@ -59,7 +59,8 @@ class ModelStoreDialogRoad(RoadCase):
     def ui(self, source, lines, expect_rc=0):
         script = os.path.join(self.folder.name, "script.txt")
         with open(script, "w", encoding="utf-8") as f:
-            f.write("\n".join(lines) + "\n")
+            # The boxes these scripts meet are checked by their text and take their default button.
+            f.write("\n".join(["answer default"] + list(lines)) + "\n")
         saved = os.path.join(self.folder.name, "saved.xlsx")
         rc, out, err = self.run_xlhost("ui", source, script, "--save", saved)
         self.assertEqual(rc, expect_rc, err + out)

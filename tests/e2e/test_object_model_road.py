@@ -52,6 +52,18 @@ class ObjectModelRoad(RoadCase):
         self.assertEqual(rc, 0, err)
         self.assertEqual(out.splitlines(), ["Sheet1\t256\t0\t0", "1E+30\t-1E+30\tProblem"])
 
+    def test_the_enumerations_of_the_type_library_are_known_by_name(self):
+        self.register()
+        rc, out, err = self.run_lines(os.path.join(EXAMPLES, "product-mix.xlsx"), [
+            'Set p = CreateObject("Ambrel32.Problem")',
+            "p.Init",
+            "Print Function_Type_Objective, Solver_Type_Maximize, variable_type_decision, Optimize_Status_Unfeasible",
+            "Function_Type_Objective = 7",  # a variable of the same name hides the constant
+            "Print Function_Type_Objective",
+        ])
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out.splitlines(), ["4\t2\t4\t5", "7"])
+
     def test_init_on_a_sheet_without_model_leaves_the_type_and_version(self):
         self.register()
         book = os.path.join(self.folder.name, "empty.xlsx")

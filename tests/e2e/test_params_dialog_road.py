@@ -26,7 +26,8 @@ class ParamsDialog(RoadCase):
     def ui(self, lines, book=None, *extra):
         script = os.path.join(self.folder.name, "script.txt")
         with open(script, "w", encoding="utf-8") as f:
-            f.write("\n".join(lines) + "\n")
+            # The boxes these scripts meet are checked by their text and take their default button.
+            f.write("\n".join(["answer default"] + list(lines)) + "\n")
         return self.run_xlhost("ui", book or os.path.join(EXAMPLES, "product-mix.xlsx"), script, *extra)
 
     def ok(self, lines, book=None, *extra):

@@ -43,6 +43,57 @@ class UiScript(RoadCase):
                 self.assertIn(message, err)
                 self.assertFalse(os.path.exists(saved))
 
+    def test_comments_labels_and_menu_captions_read_as_a_user_writes_them(self):
+        self.register()
+        saved = os.path.join(self.folder.name, "out.xlsx")
+        rc, out, err = self.run_ui(["menu Ambrelite...            # the access key may be left out",
+                                    'click "&Add"   # Add Constraint',
+                                    'type "Cell Reference" $B$4:$D$4   # the label names the edit after it',
+                                    "select 1026 >=",
+                                    "type Constraint: 0",
+                                    "click OK", "click Close"], "--save", saved)
+        self.assertEqual(rc, 0, err)
+        self.assertIn('record SolverAdd CellRef:="$B$4:$D$4", Relation:=3, FormulaText:="0", Comment:=""', out)
+        self.assertNotIn("#", "".join(line for line in out.splitlines() if line.startswith("record")))
+
+    def test_an_unknown_menu_item_lists_the_items_there_are(self):
+        self.register()
+        rc, out, err = self.run_ui(["menu Solver..."])
+        self.assertEqual(rc, 2)
+        self.assertIn('no menu item "Solver..."; the items are:', err)
+        self.assertIn('"Ambre&lite..."', err)
+
+    def test_a_message_box_left_unanswered_ends_the_run_unless_defaults_were_asked_for(self):
+        self.register()
+        saved = os.path.join(self.folder.name, "out.xlsx")
+        reset = ["menu Ambre&lite...", "click 1018", "click Close"]
+        rc, out, err = self.run_ui(reset, "--save", saved)
+        self.assertEqual(rc, 2)
+        self.assertIn(':2: a message box the script does not answer: "Ambrel V7.0": Reset all Solver options and '
+                      'cell selections?', err)
+        self.assertFalse(os.path.exists(saved))
+        rc, out, err = self.run_ui(["answer default"] + reset, "--save", saved)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Reset all Solver options and cell selections? -> OK", out)
+
+    def test_the_trial_dialog_is_waited_for_and_cancelling_at_the_end_closes_each_dialog_once(self):
+        self.register()
+        pause = ["menu Ambre&lite...", "click Options", "click 1066", "click OK", "click Solve"]
+        # No wait between Continue and the next pause: the dialog closing on its timer is waited for.
+        rc, out, err = self.run_ui(pause + ["click Continue", "click Stop", "click OK"])
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out.count('open\ndialog "Show Trial Solution"'), 2)
+        # A script that ends on a pause of a long solve: each open dialog closes once, and the
+        # solve's later pauses are not printed.
+        book = os.path.join(EXAMPLES, "portfolio.xlsx")
+        script = os.path.join(self.folder.name, "pause.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(pause) + "\n")
+        rc, out, err = self.run_xlhost("ui", book, script)
+        self.assertEqual(rc, 2)
+        self.assertIn("the script ended while a dialog is open", err)
+        self.assertLessEqual(out.count('dialog "Show Trial Solution"'), 2)
+
     def test_a_pick_without_a_dialog_reaches_the_sheet(self):
         rc, out, err = self.run_ui(["pick B3:C5", "key Down"])
         self.assertEqual(rc, 0, err)

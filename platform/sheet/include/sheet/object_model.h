@@ -75,6 +75,8 @@ class ObjectModel {
   // order) whose caption matches exactly, or whose id matches. False when there is none.
   bool ClickControl(std::wstring_view caption);
   bool ClickControlById(int id);
+  // Captions of every button of the command bars (menu items and toolbar buttons), bars in order.
+  std::vector<std::wstring> MenuItemCaptions() const;
   // Captions of the controls of a bar's popup (for example the Tools menu, 30007).
   std::vector<std::wstring> MenuCaptions(std::wstring_view bar, int popupId) const;
 

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <map>
+#include <set>
 #include <memory>
 #include <new>
 #include <optional>
@@ -571,6 +572,10 @@ struct ObjectScript::State {
   std::function<void(const std::wstring&)> print;
   std::function<bool(std::wstring_view, std::wstring*)> recorderLine;
   std::map<std::wstring, Value> variables;  // keys in lower case
+  // The enumeration constants of the type libraries of the objects the script created, as a
+  // program referencing those libraries knows them (keys in lower case).
+  std::map<std::wstring, Value> constants;
+  std::set<std::wstring> librariesRead;
   bool resumeNext = false;
   ScriptError err{0, L"", L""};
 
@@ -595,6 +600,43 @@ struct ObjectScript::State {
     return out;
   }
 
+  // Reads the enumerations of the library that describes `object`, once per library.
+  void LearnConstants(IDispatch* object) {
+    CComPtr<ITypeInfo> info;
+    CComPtr<ITypeLib> library;
+    UINT count = 0, index = 0;
+    if (!object || FAILED(object->GetTypeInfoCount(&count)) || count != 1 || FAILED(object->GetTypeInfo(0, 0, &info)) ||
+        !info || FAILED(info->GetContainingTypeLib(&library, &index)) || !library)
+      return;
+    BSTR name = nullptr;
+    if (FAILED(library->GetDocumentation(-1, &name, nullptr, nullptr, nullptr)) || !name) return;
+    const std::wstring libraryName = name;
+    SysFreeString(name);
+    if (!librariesRead.insert(Key(libraryName)).second) return;
+    for (UINT t = 0; t < library->GetTypeInfoCount(); ++t) {
+      TYPEKIND kind{};
+      CComPtr<ITypeInfo> type;
+      if (FAILED(library->GetTypeInfoType(t, &kind)) || kind != TKIND_ENUM || FAILED(library->GetTypeInfo(t, &type))) continue;
+      TYPEATTR* attr = nullptr;
+      if (FAILED(type->GetTypeAttr(&attr)) || !attr) continue;
+      const WORD vars = attr->cVars;
+      type->ReleaseTypeAttr(attr);
+      for (UINT v = 0; v < vars; ++v) {
+        VARDESC* desc = nullptr;
+        if (FAILED(type->GetVarDesc(v, &desc)) || !desc) continue;
+        BSTR member = nullptr;
+        UINT got = 0;
+        if (desc->lpvarValue && SUCCEEDED(type->GetNames(desc->memid, &member, 1, &got)) && got == 1 && member) {
+          Value value;
+          VariantCopy(&value.v, desc->lpvarValue);
+          constants.emplace(Key(member), value);
+        }
+        if (member) SysFreeString(member);
+        type->ReleaseVarDesc(desc);
+      }
+    }
+  }
+
   // The value of the first segment of a chain.
   Value First(const Segment& s) {
     const std::wstring key = Key(s.name);
@@ -611,6 +653,7 @@ struct ObjectScript::State {
       if (FAILED(CLSIDFromProgID(progId.c_str(), &clsid)) ||
           FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&object))))
         Fail(429, L"ActiveX component can't create object: " + progId);
+      LearnConstants(object);
       return Value::Object(object);
     }
     if (key == L"array") {
@@ -653,6 +696,8 @@ struct ObjectScript::State {
       }
     }
     if (key == L"err") return Value();  // members of Err are read in Walk
+    if (!s.called && !variables.count(key))
+      if (auto constant = constants.find(key); constant != constants.end()) return constant->second;
     if (auto found = variables.find(key); found != variables.end()) {
       if (s.called) {
         auto args = EvalArgs(s.args);

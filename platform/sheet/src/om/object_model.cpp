@@ -74,6 +74,19 @@ bool ObjectModel::ClickControl(std::wstring_view caption) {
   return Click(*app_, FindControl(root, [&](const om::ControlNode& n) { return n.caption == caption; }));
 }
 
+std::vector<std::wstring> ObjectModel::MenuItemCaptions() const {
+  std::vector<std::wstring> out;
+  std::function<void(const om::ControlNode&)> walk = [&](const om::ControlNode& node) {
+    for (auto& child : node.children) {
+      if (child->deleted) continue;
+      if (!child->isBar && child->type == om::kControlButton) out.push_back(child->caption);
+      walk(*child);
+    }
+  };
+  walk(*app_->session().commandBars);
+  return out;
+}
+
 bool ObjectModel::ClickControlById(int id) {
   auto& root = *app_->session().commandBars;
   return Click(*app_, FindControl(root, [&](const om::ControlNode& n) { return n.id == id; }));

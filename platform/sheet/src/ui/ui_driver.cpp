@@ -221,18 +221,41 @@ HWND UiDriver::ActiveDialog() {
   return dialogs.empty() ? nullptr : dialogs.back();
 }
 
+namespace {
+
+// A label's caption names it with or without its closing colon ("Cell &Reference:").
+bool LabelText(const std::wstring& caption, const std::wstring& what) {
+  if (SameText(caption, what)) return true;
+  return !caption.empty() && caption.back() == L':' && SameText(caption.substr(0, caption.size() - 1), what);
+}
+
+// The input a label stands before, as a user reads a dialog: the next sibling that takes text or
+// a choice; the label itself when there is none.
+HWND InputAfterLabel(HWND label) {
+  for (HWND h = ::GetWindow(label, GW_HWNDNEXT); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+    const std::wstring cls = ClassOf(h);
+    if (cls == L"Edit" || cls == L"ComboBox" || cls == L"ListBox") return h;
+    if (cls == L"Static") break;
+  }
+  return label;
+}
+
+}  // namespace
+
 HWND UiDriver::FindControl(HWND dialog, const std::wstring& what) {
   if (!dialog || what.empty()) return nullptr;
   std::vector<HWND> all;
   Descendants(dialog, all);
-  bool numeric = std::all_of(what.begin(), what.end(), [](wchar_t c) { return std::iswdigit(c); });
+  bool numeric = what.size() <= 9 && std::all_of(what.begin(), what.end(), [](wchar_t c) { return std::iswdigit(c); });
   HWND hiddenMatch = nullptr;
   for (HWND h : all) {
     if (ClassOf(h) == L"#32770") continue;
-    bool match = numeric ? ::GetDlgCtrlID(h) == std::stoi(what) : SameText(TextOf(h), what);
+    bool label = !numeric && ClassOf(h) == L"Static";
+    bool match = numeric ? ::GetDlgCtrlID(h) == std::stoi(what) : label ? LabelText(TextOf(h), what) : SameText(TextOf(h), what);
     if (!match) continue;
-    if (::IsWindowVisible(h)) return h;
-    if (!hiddenMatch) hiddenMatch = h;
+    HWND found = label ? InputAfterLabel(h) : h;
+    if (::IsWindowVisible(found)) return found;
+    if (!hiddenMatch) hiddenMatch = found;
   }
   return hiddenMatch;
 }
