@@ -66,6 +66,9 @@ class CMainDlg : public CSolverDialog {
   // model formulas into their cells). Everything is checked first; on any failure a message box
   // says why, the names and cells stay as they were and false is returned.
   bool WriteModelNames();
+  // The sheet whose names hold the constraints as last written (none after a read or a write of
+  // model formulas): a write to it leaves the names of an unchanged constraint as they are.
+  Excel::CExcelWorksheet m_namesSheet;
 
   // ----- model formulas -----
   // Merges the model formulas of the workbook into the model (only when solver_zym is set).

@@ -135,6 +135,7 @@ void CMainDlg::ReadModelNames(const Excel::CExcelWorksheet& worksheetGiven) {
 
   // Everything required was there: the read model becomes the dialog's.
   worksheet = sheet;
+  m_namesSheet = Excel::CExcelWorksheet();  // a read model is written whole once, in the writer's form
   objective.reference = m.objective;
   objective.formulaCell = m.objectiveFormulaCell;
   objective.previousFormulaCell = m.objectiveFormulaCell;

@@ -309,9 +309,16 @@ bool CMainDlg::WriteModelNames() {
     for (int k = constraints.GetSize() + 1; k <= previousCount; ++k)
       plan.DeleteIfPresent(ModelFormat::ConstraintFormulaCellName(k));
     std::vector<CString> rightSides;
+    // A constraint unchanged since this writer wrote its names, under the same number on the same
+    // sheet, keeps them: adding one constraint writes its names, not every constraint's.
+    const bool namesKept = !zym && m_namesSheet.GetIDispatch() && m_namesSheet.GetIDispatch() == sheet.GetIDispatch();
     for (int i = 0; i < constraints.GetSize(); ++i) {
       const VarConInfo& c = *constraints[i];
       const int k = i + 1;
+      if (namesKept && !c.changed && c.number == k && k <= previousCount) {
+        rightSides.push_back(c.rhs);
+        continue;
+      }
       plan.Range(ModelFormat::LeftSideName(k), plan.Cell(c.reference));
       CString rhs = c.rhs;
       CString formulaRhs;  // the right side as a model formula quotes it, when not as the model holds it
@@ -359,7 +366,12 @@ bool CMainDlg::WriteModelNames() {
       for (int i = 0; i < variables.GetSize(); ++i) variables[i]->previousFormulaCell = variables[i]->formulaCell;
       for (int i = 0; i < constraints.GetSize(); ++i) constraints[i]->previousFormulaCell = constraints[i]->formulaCell;
     }
-    for (int i = 0; i < constraints.GetSize(); ++i) constraints[i]->rhs = rightSides[static_cast<size_t>(i)];
+    for (int i = 0; i < constraints.GetSize(); ++i) {
+      constraints[i]->rhs = rightSides[static_cast<size_t>(i)];
+      constraints[i]->changed = false;
+      constraints[i]->number = i + 1;
+    }
+    m_namesSheet = zym ? Excel::CExcelWorksheet() : sheet;
     if (modelDialog) modelDialog->ApplyOptions();
     // The model is written; pending engine options of the Zym style go to the engine.
     if (GetNameNumber(ModelFormat::kFormulaStyleName, sheet, 0) == 1) {

@@ -18,7 +18,8 @@ struct VarConInfo {
   bool report = true;    // include the entry in reports
   CString reference;     // variable cells, a constraint's left-hand side, or the objective cell
   CString rhs;           // a constraint's right-hand side: reference, number or formula text
-  bool changed = true;   // new or changed since read from the workbook
+  bool changed = true;   // new or changed since read from the workbook or written to it
+  int number = 0;        // a constraint's number in the names the writer last wrote; 0 for none
   CString previousFormulaCell;  // the formula cell written or read last
   CString formulaCell;          // the cell holding the entry's model formula; empty when none
   bool seen = false;            // set by a model-formula scan that found the entry's formula
