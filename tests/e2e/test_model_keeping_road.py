@@ -303,6 +303,37 @@ class ModelKeepingRoad(RoadCase):
                 if engine != 3:  # the evolutionary engine's optimum is not exact
                     self.assertAlmostEqual(self.optimum(saved)["Sheet1!$F$12"], MIX_OPTIMUM, places=3)
 
+    def test_refused_calls_through_object_lines_keep_the_model(self):
+        # The same exports reached through Application.Run from object lines.
+        book = self.example()
+        cases = [
+            ('Application.Run("SolverLoad", "$Z$1:$Z$5")', "1"),
+            ('Application.Run("SolverLoad", "", False, 2, "NoSuch")', "1"),
+            ('Application.Run("SolverOk", "$B$4:$D$4", 1)', "1"),
+            ('Application.Run("SolverOk", "$F$12", 7)', "2"),
+            ('Application.Run("SolverSave", "$F$12")', "-1"),
+            ('Application.Run("SolverOptions", 5, 7, 9)', "3"),
+        ]
+        for call, answer in cases:
+            with self.subTest(call):
+                out, saved = self.run_lines(book, [f"Print {call}"])
+                self.assertEqual(out, [answer])
+                self.assert_kept(book, saved)
+
+    def test_switching_the_macro_workbook_opens_and_closes_it(self):
+        # Solver Model, Options: "Load V7 VBA Macros" off closes the companion workbook and keeps
+        # the setting, so the next start leaves it closed; on again opens it.
+        book = self.example()
+        probe = ['Print Workbooks("Ambrel.xla").Name']
+        switch = [MENU, "click Model", "tab Options", "click 1066", "click 1", "click Close"]
+        for setting, opened in (("0", False), ("1", True)):
+            with self.subTest(setting=setting):
+                self.ui(book, switch)
+                with open(self.registry, encoding="utf-8") as f:
+                    self.assertIn(f'"LoadVBAMacros"=dword:0000000{setting}', f.read())
+                rc, out, err = self.run_xlhost("run", book, self.script(probe))
+                self.assertEqual((rc, out.strip()), (0, "Ambrel.xla") if opened else (2, ""), err)
+
     # ----- the stand-in spreadsheet -----
 
     def test_the_companion_workbook_is_no_member_of_workbooks(self):
