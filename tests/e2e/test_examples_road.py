@@ -87,6 +87,19 @@ class ExamplesRoad(RoadCase):
                 self.assertEqual(status, "True")
                 self.assertAlmostEqual(float(value), optimum, delta=1e-6 * max(1, abs(optimum)))
 
+    def test_the_documents_name_only_example_files_there_are(self):
+        root = os.path.join(EXAMPLES, os.pardir)
+        documents = [os.path.join(root, "README.md")] + [
+            os.path.join(root, "docs", name) for name in sorted(os.listdir(os.path.join(root, "docs")))]
+        for document in documents:
+            with open(document, encoding="utf-8") as f:
+                for path in re.findall(r"examples/[\w.*-]*[\w*]", f.read()):
+                    with self.subTest(document=os.path.basename(document), path=path):
+                        pattern = os.path.join(root, path)
+                        found = [p for p in os.listdir(EXAMPLES) if re.fullmatch(
+                            os.path.basename(pattern).replace(".", r"\.").replace("*", ".*"), p)]
+                        self.assertTrue(found, path)
+
     def test_the_readme_dialog_script_is_the_example_file_and_records_what_the_readme_shows(self):
         text = readme()
         marker = "`examples/product-mix-constraints-dialog.txt`:\n\n"
