@@ -19,6 +19,35 @@ bool AllFinite(int32_t n, IntervalMatrixView H) {
 
 double Midpoint(const IntervalBounds& v) { return (v.lower + v.upper) * 0.5; }
 
+// A scratch vector of n + 1 doubles freed with its scope.
+class Scratch {
+ public:
+  explicit Scratch(int32_t n) : p_(new (std::nothrow) double[static_cast<size_t>(n) + 1]()) {}
+  ~Scratch() { delete[] p_; }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  explicit operator bool() const { return p_ != nullptr; }
+  double* get() const { return p_; }
+  double& operator[](int32_t i) const { return p_[i]; }
+
+ private:
+  double* p_;
+};
+
+// The midpoint M and radius R of the symmetric members of H: a symmetric member's (i, j) element
+// lies in both H[i][j] and H[j][i], so M is the mean of the two midpoints and R the smaller of the
+// two distances that reach every point of each interval from it, rounded up.
+void SymmetricMidpointAndRadius(int32_t n, IntervalMatrixView H, Matrix m, Matrix r) {
+  const auto reach = [](const IntervalBounds& v, double centre) {
+    return std::nextafter(std::max(v.upper - centre, centre - v.lower), INFINITY);
+  };
+  for (int32_t i = 1; i <= n; ++i)
+    for (int32_t j = 1; j <= n; ++j) {
+      m[i][j] = 0.5 * (Midpoint(H[i][j]) + Midpoint(H[j][i]));
+      r[i][j] = std::min(reach(H[i][j], m[i][j]), reach(H[j][i], m[i][j]));
+    }
+}
+
 double Magnitude(const IntervalBounds& v) { return std::max(std::fabs(v.lower), std::fabs(v.upper)); }
 
 // lower when lower >= 0, -upper when upper <= 0, else 0 (also for NaN bounds).
@@ -190,34 +219,27 @@ void IntervalHessianSignTest(int32_t n, IntervalMatrixView H, int32_t* result, c
 bool MidpointEigenvalueTest(int32_t n, IntervalMatrixView H) {
   if (n < 1 || !H || !AllFinite(n, H)) return false;
   MatrixOwner m(n, n), r(n, n);
-  if (!m || !r) return false;
-  for (int32_t i = 1; i <= n; ++i)
-    for (int32_t j = 1; j <= n; ++j) {
-      m[i][j] = Midpoint(H[i][j]);
-      r[i][j] = (H[i][j].upper - H[i][j].lower) * 0.5;
-    }
-  double l1 = 0;
-  if (!DominantEigenvalue(n, m.get(), &l1, nullptr) || !(l1 >= 0)) return false;
-  // Shifted by the largest eigenvalue, the dominant one is the smallest minus the largest.
-  for (int32_t i = 1; i <= n; ++i) m[i][i] -= l1;
-  double l2 = 0;
-  if (!DominantEigenvalue(n, m.get(), &l2, nullptr)) return false;
-  const double lmin = l2 + l1;
-  if (!(lmin >= 0)) return false;
-  double radius = 0;
-  if (!DominantEigenvalue(n, r.get(), &radius, nullptr)) return false;
-  return std::fabs(radius) < lmin;
+  Scratch values(n);
+  if (!m || !r || !values) return false;
+  SymmetricMidpointAndRadius(n, H, m.get(), r.get());
+  // Every symmetric member is M + E with |E| <= R element-wise, so its smallest eigenvalue is at
+  // least lmin(M) - ||E||_2 >= lmin(M) - rho(R) (Weyl, then Perron-Frobenius). Both are bounds:
+  // the midpoint's spectrum from a full decomposition with its error, the radius by a bound that
+  // holds for every non-negative matrix.
+  double error = 0;
+  if (!SymmetricEigenvalues(n, m.get(), values.get(), &error)) return false;
+  double lmin = values[1];
+  for (int32_t i = 2; i <= n; ++i) lmin = std::min(lmin, values[i]);
+  lmin -= error;
+  if (!(lmin > 0)) return false;
+  return NonNegativeSpectralRadiusBound(n, r.get()) < lmin;
 }
 
 bool MidpointInverseTest(int32_t n, IntervalMatrixView H) {
   if (n < 1 || !H || !AllFinite(n, H)) return false;
   MatrixOwner m(n, n), r(n, n), p(n, n);
   if (!m || !r || !p) return false;
-  for (int32_t i = 1; i <= n; ++i)
-    for (int32_t j = 1; j <= n; ++j) {
-      m[i][j] = Midpoint(H[i][j]);
-      r[i][j] = std::fabs(H[i][j].upper - m[i][j]);
-    }
+  SymmetricMidpointAndRadius(n, H, m.get(), r.get());
   if (!InvertByCholesky(n, m.get())) return false;
   for (int32_t i = 1; i <= n; ++i)
     for (int32_t j = 1; j <= n; ++j) m[i][j] = std::fabs(m[i][j]);

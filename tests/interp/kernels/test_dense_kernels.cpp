@@ -205,4 +205,8 @@ TEST(DominantEigenvalue, ConvergesOnKnownSpectraAndFailsOnAZeroDiagonal) {
   EXPECT_NEAR(std::hypot(q[1], q[2]), 1, 1e-12);
   auto zero = Make(2, {0, 1, 1, 0});
   EXPECT_FALSE(DominantEigenvalue(2, zero.get(), &lambda, nullptr));
+  // The first component's ratio repeats itself for a diagonal matrix; the answer is the largest.
+  auto late = Make(2, {1.1752011936438014, 0, 0, 6});
+  EXPECT_TRUE(DominantEigenvalue(2, late.get(), &lambda, nullptr));
+  EXPECT_NEAR(lambda, 6, 1e-6);
 }

@@ -190,6 +190,106 @@ TEST(SecondMethod, DominantEigenvalueMatchesJacobi) {
 
 namespace {
 
+// Non-negative symmetric matrices of every shape the convexity tests meet as radius matrices:
+// diagonal (the largest element anywhere), sparse, dense, with a zero diagonal, reducible blocks,
+// a single coupled pair, and all zero.
+Dense NonNegativeOfShape(int shape, int n, std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  Dense a(n, std::vector<double>(n, 0.0));
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) {
+      double x = 0;
+      switch (shape) {
+        case 0: x = i == j ? std::pow(10.0, 3 * u(rng) - 1) : 0; break;
+        case 1: x = u(rng) < 0.3 ? u(rng) : 0; break;
+        case 2: x = u(rng); break;
+        case 3: x = i == j ? 0 : u(rng); break;
+        case 4: x = (i < n / 2) == (j < n / 2) ? u(rng) : 0; break;
+        case 5: x = i == 0 && j == n - 1 ? 1 + u(rng) : (i == j ? 0.01 * u(rng) : 0); break;
+        default: break;
+      }
+      a[i][j] = a[j][i] = x;
+    }
+  return a;
+}
+
+TEST(SecondMethod, SpectralRadiusBoundHoldsForNonNegativeMatricesOfEveryShape) {
+  std::mt19937 rng(151);
+  for (int trial = 0; trial < 700; ++trial) {
+    const int shape = trial % 7, n = 1 + (trial / 7) % 8;
+    const Dense a = NonNegativeOfShape(shape, n, rng);
+    const std::vector<double> eig = JacobiEigenvalues(a);
+    double rho = 0, norm = 0;
+    for (double e : eig) rho = std::max(rho, std::fabs(e));
+    for (int j = 0; j < n; ++j) {
+      double column = 0;
+      for (int i = 0; i < n; ++i) column += a[i][j];
+      norm = std::max(norm, column);
+    }
+    MatrixOwner m = ToMatrix(a);
+    const double bound = NonNegativeSpectralRadiusBound(n, m.get());
+    EXPECT_GE(bound, rho * (1 - 1e-12)) << "shape " << shape << " n " << n;
+    EXPECT_LE(bound, norm * (1 + 1e-12) + 1e-300) << "shape " << shape << " n " << n;
+    if (shape == 0) {
+      EXPECT_NEAR(bound, rho, 1e-9 * rho) << "a diagonal matrix's bound is its largest element";
+    }
+  }
+  // The matrix on which the power iteration once stopped at its first diagonal element.
+  MatrixOwner fault = ToMatrix({{1.1752011936438014, 0}, {0, 6}});
+  EXPECT_GE(NonNegativeSpectralRadiusBound(2, fault.get()), 6.0);
+  MatrixOwner negative = ToMatrix({{1, -1}, {-1, 1}});
+  EXPECT_EQ(NonNegativeSpectralRadiusBound(2, negative.get()), INFINITY) << "not a non-negative matrix";
+}
+
+TEST(SecondMethod, SymmetricEigenvaluesEncloseAConstructedSpectrum) {
+  // Q diag(lambda) Q' for a random orthonormal Q (Gram-Schmidt): the spectrum is known by
+  // construction, up to the rounding of forming the product.
+  std::mt19937 rng(7151);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = 1 + trial % 9;
+    Dense q(n, std::vector<double>(n));
+    for (int k = 0; k < n; ++k)
+      for (;;) {
+        for (int i = 0; i < n; ++i) q[i][k] = u(rng);
+        for (int l = 0; l < k; ++l) {
+          double dot = 0;
+          for (int i = 0; i < n; ++i) dot += q[i][k] * q[i][l];
+          for (int i = 0; i < n; ++i) q[i][k] -= dot * q[i][l];
+        }
+        double norm = 0;
+        for (int i = 0; i < n; ++i) norm += q[i][k] * q[i][k];
+        if (norm < 1e-6) continue;
+        for (int i = 0; i < n; ++i) q[i][k] /= std::sqrt(norm);
+        break;
+      }
+    std::vector<double> lambda(n);
+    // Spread, clustered and repeated eigenvalues, some of both signs.
+    for (int k = 0; k < n; ++k) lambda[k] = trial % 3 == 0 ? std::round(3 * u(rng)) : 10 * u(rng);
+    Dense a(n, std::vector<double>(n, 0.0));
+    double scale = 0;
+    for (int k = 0; k < n; ++k) scale = std::max(scale, std::fabs(lambda[k]));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        for (int k = 0; k < n; ++k) a[i][j] += lambda[k] * q[i][k] * q[j][k];
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < i; ++j) a[i][j] = a[j][i];
+    MatrixOwner m = ToMatrix(a);
+    std::vector<double> values(n + 1);
+    double error = -1;
+    ASSERT_TRUE(SymmetricEigenvalues(n, m.get(), values.data(), &error));
+    std::vector<double> found(values.begin() + 1, values.end());
+    std::sort(found.begin(), found.end());
+    std::sort(lambda.begin(), lambda.end());
+    const double formed = 1e-13 * n * (scale + 1);  // the rounding of forming Q diag Q'
+    for (int k = 0; k < n; ++k) EXPECT_LE(std::fabs(found[k] - lambda[k]), error + formed) << "trial " << trial;
+    EXPECT_LT(error, 1e-10 * (scale + 1)) << "the bound stays useful";
+  }
+  MatrixOwner bad = ToMatrix({{1, NAN}, {NAN, 1}});
+  double values[3], error = 0;
+  EXPECT_FALSE(SymmetricEigenvalues(2, bad.get(), values, &error));
+}
+
 struct Equation {
   const char* what;
   std::function<double(double)> f;

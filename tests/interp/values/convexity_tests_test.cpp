@@ -121,12 +121,15 @@ std::vector<std::vector<double>> RandomOrthonormal(int n, std::mt19937& random) 
 }
 
 // An interval matrix [m - radius, m + radius] around a midpoint with the given eigenvalues, with
-// radii drawn from [0, scale].
+// radii drawn from [0, scale]: every element's (dense), the diagonal's only, or about a third of
+// the elements' (sparse).
+enum RadiusShape { kDenseRadius, kDiagonalRadius, kSparseRadius };
 struct RandomCase {
   std::vector<std::vector<double>> m, radius;
   TestMatrix h;
 };
-RandomCase RandomIntervalMatrix(const std::vector<double>& eigenvalues, double scale, std::mt19937& random) {
+RandomCase RandomIntervalMatrix(const std::vector<double>& eigenvalues, double scale, std::mt19937& random,
+                                RadiusShape shape = kDenseRadius) {
   std::uniform_real_distribution<double> unit(0, 1);
   const int n = static_cast<int>(eigenvalues.size());
   const auto q = RandomOrthonormal(n, random);
@@ -137,7 +140,8 @@ RandomCase RandomIntervalMatrix(const std::vector<double>& eigenvalues, double s
       for (int j = 0; j < n; ++j) c.m[i][j] += eigenvalues[k] * q[i][k] * q[j][k];
   for (int i = 0; i < n; ++i)
     for (int j = i; j < n; ++j) {
-      const double r = scale * unit(random);
+      double r = scale * unit(random);
+      if ((shape == kDiagonalRadius && i != j) || (shape == kSparseRadius && unit(random) > 0.35)) r = 0;
       c.radius[i][j] = c.radius[j][i] = r;
       c.h.at(i + 1, j + 1) = c.h.at(j + 1, i + 1) = {c.m[i][j] - r, c.m[i][j] + r};
     }
@@ -291,11 +295,10 @@ TEST(IntervalHessianSignTest, ClaimsHoldForEveryMember) {
 }
 
 TEST(MidpointTests, HandCases) {
-  // Positive definite points: the inverse test sees it; the eigenvalue test needs a radius
-  // matrix whose dominant eigenvalue its power iteration can estimate, and a zero one has none.
+  // Positive definite points: a zero radius matrix leaves the midpoint's own eigenvalues.
   TestMatrix diagonal = Points({{2, 0}, {0, 3}});
   EXPECT_TRUE(MidpointInverseTest(2, diagonal.view()));
-  EXPECT_FALSE(MidpointEigenvalueTest(2, diagonal.view()));
+  EXPECT_TRUE(MidpointEigenvalueTest(2, diagonal.view()));
 
   TestMatrix box(2);
   box.at(1, 1) = {1.5, 2.5};
@@ -314,6 +317,23 @@ TEST(MidpointTests, HandCases) {
   wide.at(1, 2) = wide.at(2, 1) = {0, 0};
   EXPECT_FALSE(MidpointInverseTest(2, wide.view()));
   EXPECT_FALSE(MidpointEigenvalueTest(2, wide.view()));
+}
+
+TEST(MidpointTests, ADiagonalRadiusMatrixIsBoundedByItsLargestElement) {
+  // The interval Hessian of EXP(x) + y^4 + x*y over [-1, 1]^2 in both variable orders: the
+  // member at the origin, [[1, 1], [1, 0]], has the eigenvalue -0.618, so no member test may
+  // call it positive definite. Its radius matrix is diag(1.175, 6).
+  const double e = std::exp(1.0);
+  TestMatrix h(2), swapped(2);
+  h.at(1, 1) = swapped.at(2, 2) = {1 / e, e};
+  h.at(2, 2) = swapped.at(1, 1) = {0, 12};
+  h.at(1, 2) = h.at(2, 1) = swapped.at(1, 2) = swapped.at(2, 1) = {1, 1};
+  EXPECT_FALSE(MidpointEigenvalueTest(2, h.view()));
+  EXPECT_FALSE(MidpointEigenvalueTest(2, swapped.view()));
+  EXPECT_FALSE(MidpointInverseTest(2, h.view()));
+  EXPECT_FALSE(MidpointInverseTest(2, swapped.view()));
+  EXPECT_NE(SignOf(h), kHessianConvex);
+  EXPECT_NE(SignOf(swapped), kHessianConvex);
 }
 
 TEST(MidpointTests, ElementsThatAreNotFiniteNeverPass) {
@@ -361,6 +381,41 @@ TEST(MidpointTests, PositiveDefiniteAnswersHoldForEveryMember) {
   // Both tests do decide a good share of the cases, so the check above is not empty.
   EXPECT_GT(inversePassed, cases / 10);
   EXPECT_GT(eigenPassed, cases / 10);
+}
+
+TEST(MidpointTests, DiagonalAndSparseRadiiNeverPassAnIndefiniteMember) {
+  // Radii as large as the midpoint's eigenvalues, on the diagonal only or scattered: with a
+  // diagonal radius the least member is M - diag(r) exactly; otherwise members are sampled.
+  std::mt19937 random(5106);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int passed[2] = {0, 0};
+  for (int trial = 0; trial < 800; ++trial) {
+    const int n = 2 + trial % 5;
+    const RadiusShape shape = trial % 2 ? kDiagonalRadius : kSparseRadius;
+    std::vector<double> eigenvalues(n);
+    for (double& lambda : eigenvalues) lambda = 1.5 + 1.6 * unit(random);
+    const RandomCase c = RandomIntervalMatrix(eigenvalues, 4 * (unit(random) + 1), random, shape);
+    const bool eigen = MidpointEigenvalueTest(n, c.h.view());
+    const bool inverse = MidpointInverseTest(n, c.h.view());
+    passed[0] += eigen;
+    passed[1] += inverse;
+    if (!eigen && !inverse) continue;
+    std::vector<std::vector<std::vector<double>>> members;
+    if (shape == kDiagonalRadius) {
+      auto least = c.m;
+      for (int i = 0; i < n; ++i) least[i][i] -= c.radius[i][i];
+      members.push_back(least);
+    }
+    for (int member = 0; member < 60; ++member) members.push_back(Member(c.m, c.radius, member, random));
+    for (const auto& a : members) {
+      const auto e = JacobiEigenvalues(a);
+      EXPECT_GT(*std::min_element(e.begin(), e.end()), 0)
+          << "trial " << trial << (shape == kDiagonalRadius ? " diagonal" : " sparse")
+          << (eigen ? " eigenvalue" : "") << (inverse ? " inverse" : "");
+    }
+  }
+  EXPECT_GT(passed[0], 40) << "the eigenvalue test decides some cases";
+  EXPECT_GT(passed[1], 40) << "the inverse test decides some cases";
 }
 
 }  // namespace

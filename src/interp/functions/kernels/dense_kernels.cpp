@@ -34,7 +34,13 @@ constexpr int kInsertionLimit = 7;
 constexpr int kSortStackSlots = 50;
 constexpr int kPowerIterations = 99;
 constexpr double kPowerTolerance = 1.4901161193848e-8;
-constexpr double kRenormalise = 1e10;
+constexpr int kJacobiSweeps = 60;
+// A sweep stops the rotations once the off-diagonal mass is this share of the whole (squared).
+constexpr double kJacobiSettled = 1e-32;
+// Units of rounding each rotation may add to the error bound, relative to the matrix norm.
+constexpr double kRotationRounding = 16;
+// The least share of its largest component that a Perron vector component keeps.
+constexpr double kPerronFloor = 1e-8;
 
 }  // namespace
 
@@ -326,36 +332,103 @@ bool DominantEigenvalue(int n, Matrix a, double* lambda, double* q) {
   NormalizeVector(n, v.get());
   double previous = 3.4e38;
   bool converged = false;
+  // Only the Rayleigh quotient judges convergence: a ratio of single components can repeat itself
+  // while the iterate still turns (a diagonal matrix gives its first diagonal element every time).
   for (int iteration = 0; iteration < kPowerIterations && !converged; ++iteration) {
+    double s = 0, t = 0;
     for (int i = 1; i <= n; ++i) {
-      double s = 0;
-      for (int k = 1; k <= n; ++k) s += a[i][k] * v[k];
-      w[i] = s;
+      double sum = 0;
+      for (int k = 1; k <= n; ++k) sum += a[i][k] * v[k];
+      w[i] = sum;
+      s += v[i] * v[i];
+      t += sum * v[i];
     }
-    *lambda = w[1] / v[1];
-    if (std::fabs((*lambda - previous) / *lambda) < kPowerTolerance) {
-      converged = true;
-    } else {
-      double s = 0, t = 0;
-      for (int i = 1; i <= n; ++i) {
-        s += v[i] * v[i];
-        t += w[i] * v[i];
-      }
-      if (std::fabs(t) > kRenormalise || std::fabs(s) > kRenormalise) {
-        NormalizeVector(n, w.get());
-      } else {
-        *lambda = t / s;
-        converged = std::fabs((*lambda - previous) / *lambda) < kPowerTolerance;
-      }
-    }
+    *lambda = t / s;
+    converged = std::fabs((*lambda - previous) / *lambda) < kPowerTolerance;
+    NormalizeVector(n, w.get());
     for (int i = 1; i <= n; ++i) v[i] = w[i];
     previous = *lambda;
   }
-  if (q) {
-    NormalizeVector(n, w.get());
-    for (int i = 1; i <= n; ++i) q[i] = w[i];
-  }
+  if (q)
+    for (int i = 1; i <= n; ++i) q[i] = v[i];
   return converged;
+}
+
+bool SymmetricEigenvalues(int n, Matrix a, double* values, double* error) {
+  *error = 0;
+  double total = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      if (!std::isfinite(a[i][j])) return false;
+      total += a[i][j] * a[i][j];
+    }
+  const auto offDiagonal = [&] {
+    double off = 0;
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j)
+        if (i != j) off += a[i][j] * a[i][j];
+    return off;
+  };
+  double rotations = 0;
+  for (int sweep = 0; sweep < kJacobiSweeps; ++sweep) {
+    const double off = offDiagonal();
+    if (off == 0 || off <= kJacobiSettled * total) break;
+    for (int p = 1; p <= n; ++p)
+      for (int r = p + 1; r <= n; ++r) {
+        const double apr = a[p][r];
+        if (apr == 0) continue;
+        const double theta = (a[r][r] - a[p][p]) / (2 * apr);
+        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+        for (int k = 1; k <= n; ++k) {
+          const double akp = a[k][p], akr = a[k][r];
+          a[k][p] = c * akp - sn * akr;
+          a[k][r] = sn * akp + c * akr;
+        }
+        for (int k = 1; k <= n; ++k) {
+          const double apk = a[p][k], ark = a[r][k];
+          a[p][k] = c * apk - sn * ark;
+          a[r][k] = sn * apk + c * ark;
+        }
+        ++rotations;
+      }
+  }
+  for (int i = 1; i <= n; ++i) values[i] = a[i][i];
+  // Weyl: the diagonal lies within the norm of the remaining off-diagonal part of the rotated
+  // matrix's eigenvalues; each rotation is exact for a matrix within a few units of rounding
+  // (relative to the norm) of the one it was applied to.
+  constexpr double kUnit = std::numeric_limits<double>::epsilon();
+  *error = std::sqrt(offDiagonal()) + kRotationRounding * kUnit * (rotations + n) * std::sqrt(total);
+  return true;
+}
+
+double NonNegativeSpectralRadiusBound(int n, Matrix a) {
+  if (n < 1) return 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      if (!(a[i][j] >= 0) || !std::isfinite(a[i][j])) return std::numeric_limits<double>::infinity();
+  // Sums of n non-negative terms and one quotient: the rounding stays below this factor.
+  const double upward = 1 + 4.0 * (n + 2) * std::numeric_limits<double>::epsilon();
+  double bound = MaxColumnSum(n, a) * upward;
+  Scratch<double> v(n);
+  if (!v) return bound;
+  double lambda = 0;
+  DominantEigenvalue(n, a, &lambda, v.get());
+  double largest = 0;
+  for (int i = 1; i <= n; ++i)
+    if (std::isfinite(v[i])) largest = std::fmax(largest, std::fabs(v[i]));
+  if (!(largest > 0)) return bound;
+  // Collatz-Wielandt: rho(a) <= max_i (a v)_i / v_i for every positive v. Components that the
+  // iteration drove to 0 are lifted, which keeps v positive and the bound valid.
+  const double floor = largest * kPerronFloor;
+  for (int i = 1; i <= n; ++i) v[i] = std::isfinite(v[i]) ? std::fmax(std::fabs(v[i]), floor) : floor;
+  double ratio = 0;
+  for (int i = 1; i <= n; ++i) {
+    double sum = 0;
+    for (int k = 1; k <= n; ++k) sum += a[i][k] * v[k];
+    ratio = std::fmax(ratio, sum / v[i]);
+  }
+  return std::fmin(bound, ratio * upward);
 }
 
 }  // namespace interp

@@ -1,5 +1,6 @@
 // Classic dense numeric routines on plain doubles: an index sort, 1-based matrices with their
-// allocation, Gauss-Jordan, LU and Cholesky factorisations, norms and a power iteration. They
+// allocation, Gauss-Jordan, LU and Cholesky factorisations, norms, a power iteration and the
+// symmetric eigenvalue problem with error bounds. They
 // serve the matrix and regression worksheet functions, the uncertainty side (sorting samples,
 // factorising covariance matrices) and the convexity tests of the value layer.
 //
@@ -67,8 +68,23 @@ void MatrixMultiply(int n, Matrix a, Matrix b, Matrix c);
 double MaxColumnSum(int n, Matrix a);
 double FrobeniusNorm(int n, Matrix a);
 // Power iteration (at most 99 steps) for the eigenvalue of largest modulus, started from the
-// diagonal of a. True when it converged; *lambda holds the last estimate either way. When q is
-// given it receives the normalised last iterate.
+// diagonal of a. True when its Rayleigh quotient settled; *lambda holds the last quotient either
+// way. When q is given it receives the normalised last iterate. An estimate only: it may settle
+// below the true modulus (a start vector blind to the dominant eigenvector), so a proof needs one
+// of the bounds below.
 bool DominantEigenvalue(int n, Matrix a, double* lambda, double* q);
+
+// The eigenvalues of the symmetric matrix a (upper and lower triangles equal) by cyclic Jacobi
+// rotations into values[1..n]; a is overwritten. *error bounds the distance of every exact
+// eigenvalue of a from the nearest computed one (what the rotations left off the diagonal, plus
+// the rounding of each rotation), so [min - error, max + error] encloses the spectrum. False when
+// scratch memory fails or an element is not finite.
+bool SymmetricEigenvalues(int n, Matrix a, double* values, double* error);
+
+// An upper bound on the spectral radius of the non-negative matrix a, valid whatever its shape
+// (diagonal, reducible, dense): the smaller of the largest column sum and the largest ratio
+// (a v)_i / v_i over a positive vector v that the power iteration supplies; every positive v
+// gives such a bound, whether or not the iteration converged. Rounding is allowed for upwards.
+double NonNegativeSpectralRadiusBound(int n, Matrix a);
 
 }  // namespace interp
