@@ -186,6 +186,16 @@ bool ConvexityAnalyzer::TestFunction(int32_t index, int32_t& curvature) {
   }
   Interval value;
   std::vector<Interval> gradient, hessian;
+  // First the sign class of the curvature, propagated through the operations with the interval
+  // gradient: a proven class is final.
+  SignClass propagated = SignClass::kUnknown;
+  if (evaluator_->IntervalGradient(index, lower, upper, value, gradient, &propagated)) {
+    if (propagated.code != SignClass::kUnknown && propagated.code != SignClass::kNeither) {
+      curvature = propagated.code;
+      return true;
+    }
+  }
+  ResetFirstError(context_);
   if (!evaluator_->IntervalHessian(index, lower, upper, value, gradient, hessian)) {
     // A division by an interval holding 0, or an overflow, proves nothing about the curvature.
     const int32_t error = context_->firstErrorCode;

@@ -758,16 +758,27 @@ bool FormulaEvaluator::IntervalValue(int32_t index, const std::vector<double>& l
 
 bool FormulaEvaluator::IntervalGradient(int32_t index, const std::vector<double>& lower,
                                         const std::vector<double>& upper, Interval& value,
-                                        std::vector<Interval>& gradient) {
+                                        std::vector<Interval>& gradient, SignClass* curvature) {
   const int32_t n = variables_->count();
   value = Interval{};
   gradient.assign(static_cast<size_t>(n), Interval{});
+  if (curvature) *curvature = SignClass::kUnknown;
   const ProblemFunction* f = FunctionAt(index);
   if (!f) return false;
   if (n == 0) return IntervalValue(index, lower, upper, value);
+  // The flag changes what the operations yield, so the pass below sees it (and caches apart).
+  IntervalState& intervals = Intervals(context_);
+  const bool propagated = intervals.convexity;
+  intervals.convexity = curvature != nullptr;
+  struct Restore {
+    IntervalState& s;
+    bool was;
+    ~Restore() { s.convexity = was; }
+  } restore{intervals, propagated};
   StartBoxPass(index, kModeIntervalGradient, lower, upper);
   TypedValue result(context_);
   Interval sides[2] = {Interval{}, Interval{f->rightConstant, f->rightConstant}};
+  SignClass curvatures[2] = {SignClass::kZero, SignClass::kZero};
   std::vector<Interval> right(static_cast<size_t>(n), Interval{});
   for (int side = 0; side < 2; ++side) {
     CellNode* root = side ? f->rightRoot : f->leftRoot;
@@ -777,6 +788,7 @@ bool FormulaEvaluator::IntervalGradient(int32_t index, const std::vector<double>
     if (result.kind() == kKindIntervalGradient) {
       const auto& g = result.PayloadAs<IntervalGradientValue>();
       sides[side] = g.value;
+      curvatures[side] = g.curvature;
       for (int32_t j = 1; j <= n && j <= g.count; ++j) target[static_cast<size_t>(j - 1)] = g.gradient[j];
     } else {
       double s = 0;
@@ -791,6 +803,7 @@ bool FormulaEvaluator::IntervalGradient(int32_t index, const std::vector<double>
     finite = finite && std::isfinite(gradient[j].lower) && std::isfinite(gradient[j].upper);
   }
   if (!finite) RecordError(context_, kInterpFloatOverflow, {}, CellOf(f->leftRoot));
+  if (curvature) *curvature = SignClassSubtract(curvatures[0], curvatures[1]);
   return context_->errorCount == 0;
 }
 

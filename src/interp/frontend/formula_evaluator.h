@@ -12,6 +12,7 @@
 #include "interp/frontend/cell_formula_parser.h"
 #include "interp/frontend/cell_node.h"
 #include "interp/frontend/function_catalogue.h"
+#include "interp/values/sign_class.h"
 #include "interp/frontend/model_tables.h"
 #include "interp/frontend/value_stack.h"
 #include "interp/values/interval_arithmetic.h"
@@ -153,8 +154,10 @@ class FormulaEvaluator {
   bool IntervalValue(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
                      Interval& out);
   // The enclosure of the function and of each partial derivative (gradient[j - 1]) over a box.
+  // With curvature given, the operations also propagate the sign class of the curvature, which
+  // receives the class of left side minus right side (6, unknown, when nothing is proven).
   bool IntervalGradient(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
-                        Interval& value, std::vector<Interval>& gradient);
+                        Interval& value, std::vector<Interval>& gradient, SignClass* curvature = nullptr);
   // Per variable the class of its dependence (0 none, 1 linear, 2 quadratic, 3 smooth, 4 non-smooth).
   bool DependencyClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes);
   // The same classes from the linearity tape: every operation recorded, then one backward pass.

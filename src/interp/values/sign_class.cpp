@@ -99,9 +99,10 @@ SignClass GradientCrossSignClass(int32_t n, const IntervalBounds* g, const Inter
   for (int32_t i = 1; i <= n && first == 0; ++i)
     if (!IsZeroInterval(g[i])) first = i;
   if (first == 0) return SignClass::kZero;
-  if (n > 1)
-    for (int32_t j = 1; j <= n; ++j)
-      if (j != first && !IsZeroInterval(h[j])) return SignClass::kUnknown;
+  // g h' + h g' is semidefinite only when both gradients lie along the same axis: with g = (1, 1)
+  // and h = (1, 0) it is [[2, 1], [1, 0]], indefinite.
+  for (int32_t j = 1; j <= n; ++j)
+    if (j != first && (!IsZeroInterval(h[j]) || !IsZeroInterval(g[j]))) return SignClass::kUnknown;
   const SignClass c = SignClassMultiply(SignClass::FromInterval(g[first]), SignClass::FromInterval(h[first]));
   if (c.code == SignClass::kPositive) return SignClass::kNonNegative;
   if (c.code == SignClass::kNegative) return SignClass::kNonPositive;

@@ -53,8 +53,9 @@ SignClass SignClassOverInterval(SignClass c, const IntervalBounds& v);
 // The curvature sign of the term g g' of a squared value, from its interval gradient g[1..n]:
 // 2 when every component is exactly [0, 0], 4 when exactly one is not, 3 when two or more are not.
 SignClass GradientSquareSignClass(int32_t n, const IntervalBounds* g);
-// The curvature sign of the cross term g h' + h g' of a product. With every component of g
-// exactly [0, 0] the term vanishes: 2, the neutral class of SignClassAdd.
+// The curvature sign of the cross term g h' + h g' of a product: semidefinite (the sign of
+// g_i h_i, weakened) only when both gradients lie along the same axis i; otherwise 6. With every
+// component of g exactly [0, 0] the term vanishes: 2, the neutral class of SignClassAdd.
 SignClass GradientCrossSignClass(int32_t n, const IntervalBounds* g, const IntervalBounds* h);
 
 }  // namespace interp

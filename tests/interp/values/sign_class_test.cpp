@@ -138,6 +138,11 @@ TEST(SignClasses, CurvatureHelpers) {
   EXPECT_EQ(GradientCrossSignClass(2, g1, hNeg), 1);
   EXPECT_EQ(GradientCrossSignClass(2, g1, g2), 6);  // h has a component off g's
   EXPECT_EQ(GradientCrossSignClass(2, g0, g2), 2);  // g all [0, 0]: the term vanishes
+  // g with a component off h's: (x + y) x has the cross term [[2, 1], [1, 0]], indefinite.
+  const IntervalBounds sum[] = {zero, {1, 1}, {1, 1}};
+  const IntervalBounds first[] = {zero, {1, 1}, zero};
+  EXPECT_EQ(GradientCrossSignClass(2, sum, first), 6);
+  EXPECT_EQ(GradientCrossSignClass(2, g2, h1), 6);
   const IntervalBounds single[] = {zero, {-1, 1}};
   EXPECT_EQ(GradientCrossSignClass(1, single, single), 6);
 }
