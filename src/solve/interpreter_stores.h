@@ -34,6 +34,9 @@ static_assert(sizeof(ScalingResultList) == sizeof(InterpreterTextList) &&
                   offsetof(ScalingResultList, cells) == offsetof(InterpreterTextList, cells),
               "both records of buffer 0 keep the cell count in word 2");
 
+// The word of the diagnosis record that says the deep check proved the model infeasible.
+constexpr int kDiagnosisInfeasibleWord = 22;
+
 // Result buffer 1 after a diagnosis. The first eighteen words are read as an array of 32-bit words
 // by the model queries (words 0 to 17 in this order).
 struct DiagnosisRecord {
@@ -59,6 +62,8 @@ struct DiagnosisRecord {
   int32_t rows = 0;           // entries of the per-row arrays
   int32_t objectiveRow = -1;  // the objective's row, -1 without one
   int32_t detailsPresent = 0;
+  // 1 when the deep check proved that no point of the variables' box satisfies the rows.
+  int32_t provenInfeasible = 0;
   const int32_t* convexityCodes = nullptr;  // per row: curvature sign class + 1 (7 not determined), or null
   const int32_t* detailCounts = nullptr;    // per row, with details
   // With details, one text per detail, the rows' details in row order: the variable's cell and the
@@ -68,8 +73,9 @@ struct DiagnosisRecord {
   // Added by the store with details: per row "Sheet!$A$1" of its cell, empty for the objective.
   const wchar_t* const* rowLabels = nullptr;
 };
-static_assert(offsetof(DiagnosisRecord, modelClass) == 15 * 4 && offsetof(DiagnosisRecord, convexity) == 17 * 4,
-              "the model queries read the record's first words by position");
+static_assert(offsetof(DiagnosisRecord, modelClass) == 15 * 4 && offsetof(DiagnosisRecord, convexity) == 17 * 4 &&
+                  offsetof(DiagnosisRecord, provenInfeasible) == kDiagnosisInfeasibleWord * 4,
+              "the model queries and the model dialog read the record's words by position");
 
 // Both answer 1, or 0 when the buffer cannot be allocated (the buffer is then empty).
 int32_t StoreStringList(SolveContext& context, int32_t cells, int32_t addedVariables, int32_t addedFunctions,

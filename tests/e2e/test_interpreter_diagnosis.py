@@ -12,6 +12,8 @@ import re
 import sys
 import unittest
 
+import openpyxl
+
 from xlhost_road import RoadCase
 import test_interpreter_road as road
 
@@ -31,6 +33,22 @@ QP = (
 MAXIMISED = (
     [("Sheet1", dict(road.NLP[0][0][1], B1="=10-((A1-1)^2+(A2-2)^2+EXP(A1*A2/10))"))],
     [(n, "1" if n == "solver_typ" else v) for n, v in road.NLP[1]])
+
+
+
+def bounded(objective, low=-1, high=1, rows=()):
+    """min objective of A1:A2 over [low, high]^2 (two rows on the variable cells), with further rows
+    (cell, formula, relation, right side) below in column C."""
+    cells = {"A1": 0, "A2": 0, "B1": objective}
+    names = [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"),
+             ("solver_eng", "1"), ("solver_neg", "2"), ("solver_num", str(2 + len(rows))),
+             ("solver_lhs1", "Sheet1!$A$1:$A$2"), ("solver_rel1", "1"), ("solver_rhs1", str(high)),
+             ("solver_lhs2", "Sheet1!$A$1:$A$2"), ("solver_rel2", "3"), ("solver_rhs2", str(low))]
+    for k, (cell, formula, relation, right) in enumerate(rows, start=3):
+        cells[cell] = formula
+        names += [(f"solver_lhs{k}", f"Sheet1!${cell[0]}${cell[1:]}"), (f"solver_rel{k}", str(relation)),
+                  (f"solver_rhs{k}", str(right))]
+    return ([("Sheet1", cells)], names)
 
 
 class InterpreterDiagnosis(RoadCase):
@@ -61,14 +79,15 @@ class InterpreterDiagnosis(RoadCase):
         result, values, out = self.solve(self.written(QP), DEEP)
         self.assertAlmostEqual(values["Sheet1!$B$1"], 0.875, places=5, msg=out)
 
-    def check_model(self, model, options):
-        """The Solver Model dialog's statistics after Check Model: control id -> text."""
+    def check_model(self, model, options, saved=None):
+        """The transcript of Check Model in the Solver Model dialog (the book saved afterwards when
+        saved names a file)."""
         book = road.with_options(self.written(model), os.path.join(self.folder.name, "check.xlsx"), options)
         script = os.path.join(self.folder.name, "check.txt")
         with open(script, "w", encoding="utf-8") as f:
             f.write("\n".join(["menu Ambre&lite...", "click Model", "click \"Check Model\"", "click Close",
                                "click Close"]) + "\n")
-        rc, out, err = self.run_xlhost("ui", book, script)
+        rc, out, err = self.run_xlhost("ui", book, script, *(("--save", saved) if saved else ()))
         self.assertEqual(rc, 0, err)
         return out
 
@@ -93,6 +112,50 @@ class InterpreterDiagnosis(RoadCase):
                                      (road.NLP, DEEP, "NLP")):
             with self.subTest(kind):
                 self.assertEqual(self.original_page(self.check_model(model, options)).get("1173"), kind)
+
+    def test_check_model_calls_no_indefinite_function_convex(self):
+        # EXP(x) + y^4 + x*y over [-1, 1]^2 has the Hessian [[1, 1], [1, 0]] at the origin, whose
+        # eigenvalue (1 - sqrt 5) / 2 is negative, in either order of the variables; with x^2 + y^2
+        # added instead of x*y, the Hessian diag(e^x + 2, 12y^2 + 2) is positive definite.
+        for objective, kind in (("=EXP(A1)+A2^4+A1*A2", "NLP"), ("=EXP(A2)+A1^4+A1*A2", "NLP"),
+                                ("=EXP(A1)+A2^4+A1^2+A2^2", "NLP Convex")):
+            with self.subTest(objective):
+                self.assertEqual(self.original_page(self.check_model(bounded(objective), DEEP)).get("1173"), kind)
+
+    def test_check_model_proves_a_model_infeasible_over_its_contracted_box(self):
+        # Over [0, 10]^2 the row x + y <= 2 leaves x, y in [0, 2], where x*y is at most 4: the row
+        # x*y >= 5 cannot hold. Over the first box alone x*y reaches 100, so only the contraction
+        # proves it. Without the second row the model is feasible and nothing is said.
+        infeasible = bounded("=A1^2+A2^2", 0, 10, [("C1", "=A1+A2", 1, 2), ("C2", "=A1*A2", 3, 5)])
+        feasible = bounded("=A1^2+A2^2", 0, 10, [("C1", "=A1+A2", 1, 2), ("C2", "=A1*A2", 3, 0.5)])
+        box = 'message box "Ambrel V7.0": Solver could not find a feasible solution. -> OK'
+        self.assertEqual(self.boxes(self.check_model(infeasible, DEEP)), [box])
+        self.assertEqual(self.boxes(self.check_model(feasible, DEEP)), [])
+
+    def test_the_structure_report_shows_the_verdicts_of_the_dialog(self):
+        # Assumed linear, checked for convexity, with the exceptions shown: the report's model type
+        # is the dialog's, and its Convexity column calls every function convex in a model the
+        # dialog calls convex, and some function non-convex, concave or unknown in a model it does
+        # not (a convex function kept at least at a value counts as concave).
+        report = [("solver_ver", "7"), ("solver_int", "1"), ("solver_mda", "3"), ("solver_dia", "4"),
+                  ("solver_mod", "1"), ("solver_rdp", "1")]
+        models = (("=EXP(A1)+A2^4+A1^2+A2^2", ("C1", "=A1^2+A2^2", 1, 1.5)),
+                  ("=EXP(A1)+A2^4+A1*A2", ("C1", "=A1^2+A2^2", 1, 1.5)),
+                  ("=EXP(A1)+A2^4+A1^2+A2^2", ("C1", "=A1^2+A2^2", 3, 0.5)))
+        for objective, row in models:
+            with self.subTest(f"{objective} {row}"):
+                saved = os.path.join(self.folder.name, "checked.xlsx")
+                out = self.check_model(bounded(objective, rows=[row]), report, saved)
+                kind = self.original_page(out).get("1173")
+                ws = openpyxl.load_workbook(saved)["Structure Report 1"]
+                self.assertEqual(ws["A4"].value, f"Model Type: {kind} Assumption: LP")
+                verdicts = [ws[f"M{r}"].value for r in range(15, 30) if ws[f"B{r}"].value not in (None, "Cell")]
+                self.assertEqual(len(verdicts), 2, verdicts)
+                doubtful = [v for v in verdicts if v in ("Non-Convex", "Concave", "Unknown")]
+                if kind.endswith(" Convex"):
+                    self.assertEqual(verdicts, ["Convex", "Convex"])
+                else:
+                    self.assertNotEqual(doubtful, [], f"{kind}: {verdicts}")
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "model/name_reads.h"
 #include "model/names_updater.h"
 #include "model/run_in_excel.h"
+#include "solve/interpreter_stores.h"
 #include "solve/solve_context.h"
 
 namespace {
@@ -28,6 +29,7 @@ constexpr int kFirstStatistic = 1157;  // 1157 to 1172 are edits, 1173 the type 
 constexpr int kTypeLabel = 16;
 
 enum : UINT {
+  kNoFeasiblePoint = 1305,
   kNoBestEngines = 2027, kNoGoodEngines = 2028, kNoValidEngines = 2029, kNoModel = 2030, kNoMemory = 2031,
   kInternalError = 2032, kUseZymFunctionsName = 142, kSolverModel = 4031, kCheckForName, kSolveTransformedName,
   kShowTransformationsName, kShowExceptionsName, kDesiredModelName, kEnginesName, kReqSmoothName, kFastSetupName,
@@ -514,6 +516,9 @@ void CModelDialog::OnCheckModel() {
   if (checkFor != 1 && diagnosis) FillStatistics(target, diagnosis, sizes);
   else if (sizes) target.m_statistics[15] = Number(sizes[2]);
   if (target.m_hWnd) target.UpdateData(FALSE);
+  // The deep check proved that no point satisfies the constraints.
+  if (checkFor != 1 && diagnosis && diagnosis[kDiagnosisInfeasibleWord])
+    ::MessageBoxW(m_hWnd, LoadText(kNoFeasiblePoint), OptionsCaption(), MB_OK);
   if (m_values[kShowExceptions].check && checkFor >= 2 && diagnosis && services.structureReport)
     services.structureReport(ModelTypeText(diagnosis), checkFor == 3);
   if (m_values[kShowTransformations].check && current == 1 && services.transformationReport)

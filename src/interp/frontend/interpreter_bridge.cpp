@@ -15,6 +15,7 @@
 #include "interp/frontend/host_reader.h"
 #include "interp/frontend/lookup_resolution.h"
 #include "interp/frontend/nonsmooth_transform.h"
+#include "interp/functions/kernels/dense_kernels.h"
 #include "interp/functions/core/library_catalogue.h"
 #include "interp/functions/lookup/run_time_references.h"
 #include "interp/values/error_codes.h"
@@ -562,37 +563,6 @@ bool BeyondDesired(int32_t cls, int32_t desired, bool objective) {
   }
 }
 
-// The eigenvalues of a symmetric k x k matrix (row-major) by cyclic Jacobi rotations.
-std::vector<double> SymmetricEigenvalues(std::vector<double> a, size_t k) {
-  for (int sweep = 0; sweep < 100; ++sweep) {
-    double off = 0, scale = 0;
-    for (size_t i = 0; i < k; ++i)
-      for (size_t j = 0; j < k; ++j) (i == j ? scale : off) += a[i * k + j] * a[i * k + j];
-    if (off <= 1e-30 * (scale + off) || off == 0) break;
-    for (size_t p = 0; p < k; ++p)
-      for (size_t q = p + 1; q < k; ++q) {
-        const double apq = a[p * k + q];
-        if (apq == 0) continue;
-        const double theta = (a[q * k + q] - a[p * k + p]) / (2 * apq);
-        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-        const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
-        for (size_t r = 0; r < k; ++r) {
-          const double arp = a[r * k + p], arq = a[r * k + q];
-          a[r * k + p] = c * arp - sn * arq;
-          a[r * k + q] = sn * arp + c * arq;
-        }
-        for (size_t r = 0; r < k; ++r) {
-          const double apr = a[p * k + r], aqr = a[q * k + r];
-          a[p * k + r] = c * apr - sn * aqr;
-          a[q * k + r] = sn * apr + c * aqr;
-        }
-      }
-  }
-  std::vector<double> values(k);
-  for (size_t i = 0; i < k; ++i) values[i] = a[i * k + i];
-  return values;
-}
-
 // The curvature sign class of a quadratic function from its constant Hessian over the variables it
 // depends on: 4 positive definite, 3 semidefinite, 0 and 1 the same for negative, 5 indefinite,
 // 2 zero, 6 when it is too large to decide here.
@@ -600,19 +570,24 @@ int32_t QuadraticCurvature(const std::vector<double>& hessian, size_t n, const s
   const size_t k = variables.size();
   if (k == 0) return 2;
   if (k > 400) return 6;
-  std::vector<double> a(k * k);
+  const int size = static_cast<int>(k);
+  MatrixOwner a(size, size);
+  std::vector<double> eigen(k + 1);
+  if (!a) return 6;
   double largest = 0;
-  for (size_t i = 0; i < k; ++i)
-    for (size_t j = 0; j < k; ++j) {
-      const size_t vi = static_cast<size_t>(variables[i]), vj = static_cast<size_t>(variables[j]);
-      a[i * k + j] = 0.5 * (hessian[vi * n + vj] + hessian[vj * n + vi]);
-      largest = std::max(largest, std::fabs(a[i * k + j]));
+  for (int i = 1; i <= size; ++i)
+    for (int j = 1; j <= size; ++j) {
+      const size_t vi = static_cast<size_t>(variables[static_cast<size_t>(i - 1)]);
+      const size_t vj = static_cast<size_t>(variables[static_cast<size_t>(j - 1)]);
+      a[i][j] = 0.5 * (hessian[vi * n + vj] + hessian[vj * n + vi]);
+      largest = std::max(largest, std::fabs(a[i][j]));
     }
   if (largest == 0) return 2;
-  const std::vector<double> eigen = SymmetricEigenvalues(std::move(a), k);
-  const double tolerance = 1e-9 * largest * static_cast<double>(k);
-  const double low = *std::min_element(eigen.begin(), eigen.end());
-  const double high = *std::max_element(eigen.begin(), eigen.end());
+  double error = 0;
+  if (!SymmetricEigenvalues(size, a.get(), eigen.data(), &error)) return 6;
+  const double tolerance = std::max(1e-9 * largest * static_cast<double>(k), error);
+  const double low = *std::min_element(eigen.begin() + 1, eigen.end());
+  const double high = *std::max_element(eigen.begin() + 1, eigen.end());
   if (low < -tolerance && high > tolerance) return 5;
   if (low >= -tolerance) return high <= tolerance ? 2 : (low > tolerance ? 4 : 3);
   return high < -tolerance ? 0 : 1;
@@ -732,9 +707,9 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
   }
 
   // Convexity: linear rows are; a quadratic row's constant Hessian decides; a smooth nonlinear
-  // row is not determined here. Each row is tested in the sense the engines minimise it in
-  // (a >= row and a maximised objective negated), so a convex model is one a local optimum of
-  // which is global.
+  // row is classified by the analyser over the box the rows leave. Each row is tested in the sense
+  // the engines minimise it in (a >= row and a maximised objective negated), so a convex model is
+  // one a local optimum of which is global.
   if (deep && (details || r.modelClass < 5)) {
     d.convexityCodes.assign(static_cast<size_t>(nf), 7);
     bool all = true, proven = false;
@@ -742,7 +717,36 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
     // Hessians over every variable, whatever the derivatives' setting.
     const bool sparse = model.evaluator->sparse();
     model.evaluator->SetSparse(false);
-    for (int32_t i = 0; i < nf; ++i) {
+    // Every point that satisfies the rows lies in the contracted box, so curvature over it speaks
+    // for the model; the objective takes no part, since cutting at one of its values would leave
+    // out local optima worse than that value. The contraction serves this check only: the engines
+    // keep the user's bounds.
+    ConvexityAnalyzer analyzer(&model.context, model.evaluator.get(), &model.functions, &model.variables);
+    std::vector<VariableRecord> userBounds;
+    for (int32_t j = 1; j <= nv; ++j) userBounds.push_back(model.variables[j]);
+    bool feasible = true, touches = false;
+    // The rows' constant right sides stay with the solve context, which hands them to the engines
+    // as row bounds; the contraction takes them as the functions' own for its time.
+    std::vector<double> rowLower(static_cast<size_t>(std::max(c.functions.totalRows, 0))), rowUpper(rowLower);
+    if (GetConstraintBounds(c, rowLower.data(), rowUpper.data(), -1e30, 1e30)) {
+      std::vector<double> constants;
+      for (ProblemFunction& f : model.functions.functions) constants.push_back(f.rightConstant);
+      for (int32_t i = 0, row = 0; i < model.ownRows && static_cast<size_t>(row) < rowLower.size(); ++i) {
+        ProblemFunction& f = model.functions.functions[static_cast<size_t>(i)];
+        if (i == model.objective) continue;
+        const size_t k = static_cast<size_t>(row++);
+        if (!f.rightRoot) f.rightConstant = f.kind == kFunctionGreaterEqual ? rowLower[k] : rowUpper[k];
+      }
+      analyzer.PrepareBox(feasible, touches);
+      for (size_t i = 0; i < constants.size(); ++i) model.functions.functions[i].rightConstant = constants[i];
+    }
+    ResetFirstError(&model.context);
+    if (!feasible) {
+      // No point satisfies the rows: there is nothing to classify.
+      r.provenInfeasible = 1;
+      all = false;
+    }
+    for (int32_t i = 0; i < nf && feasible; ++i) {
       ShowBuildProgress(&model.buildHost, kBuildConvexity, i + 1);
       const int32_t fc = d.functionClass[static_cast<size_t>(i)];
       const int32_t relation = model.relations[static_cast<size_t>(i)];
@@ -760,16 +764,18 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
                    : 6;
         model.context.errorCount = 0;
       } else if (fc == 3) {
-        // Smooth nonlinear: the analyser's proof from the interval Hessian over the bounds.
-        ConvexityAnalyzer analyzer(&model.context, model.evaluator.get(), &model.functions, &model.variables);
+        // Smooth nonlinear: the analyser's proof over the contracted box.
         if (!analyzer.TestFunction(i, sign)) sign = 6;
         model.context.errorCount = 0;
       } else {
         sign = 6;
       }
-      d.convexityCodes[static_cast<size_t>(i)] = sign + 1;
       const bool flip = relation == kKindGreaterEqual || (i == model.objective && model.MinimisingFactor(i) < 0);
       const int32_t seen = flip ? SignClass::Negate(sign).code : sign;
+      // The code in the sense the row is minimised in, as the verdict takes it, so that the
+      // Structure report names the rows that make a model non-convex: a convex function kept at
+      // least at a value shows as concave.
+      d.convexityCodes[static_cast<size_t>(i)] = seen + 1;
       const bool acceptable = seen == 2 || seen == 3 || seen == 4;
       all = all && acceptable;
       if (sign == 5 || seen == 0 || seen == 1) proven = true;
@@ -777,6 +783,14 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
         all = false;
         break;
       }
+    }
+    for (int32_t j = 1; j <= nv; ++j) {
+      VariableRecord& v = model.variables[j];
+      const VariableRecord& kept = userBounds[static_cast<size_t>(j - 1)];
+      v.lower = kept.lower;
+      v.upper = kept.upper;
+      v.currentLower = kept.currentLower;
+      v.currentUpper = kept.currentUpper;
     }
     model.evaluator->SetSparse(sparse);
     r.convexity = all ? 1 : proven ? 2 : 3;

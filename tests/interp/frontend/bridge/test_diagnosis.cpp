@@ -4,6 +4,11 @@
 #include "bridge_fixture.h"
 #include "solve/interpreter_stores.h"
 
+#include <cmath>
+#include <cwchar>
+#include <map>
+#include <string>
+
 namespace bridgetest {
 namespace {
 
@@ -47,7 +52,9 @@ TEST_F(Diagnosis, ModelClassAndConvexityOfModelsOfKnownCurvature) {
       {"indefinite QP", L"=B2*C2", 2, L"=B2+C2", 3, 2, 2},
       {"convex quadratic constraint <=", L"=B2+C2", 2, L"=B2^2+C2^2", 1, 3, 1},
       {"convex quadratic constraint >=", L"=B2+C2", 2, L"=B2^2+C2^2", 3, 3, 2},
-      {"smooth nonlinear", L"=EXP(B2)+C2", 2, L"=B2+C2", 1, 4, 3},
+      // Convex over any box: the curvature of EXP is positive wherever it is taken.
+      {"smooth nonlinear", L"=EXP(B2)+C2", 2, L"=B2+C2", 1, 4, 1},
+      {"smooth nonlinear, undecided", L"=EXP(B2)*C2", 2, L"=B2+C2", 1, 4, 3},
       {"nonsmooth", L"=ABS(B2)+C2", 2, L"=B2+C2", 1, 5, 0},
   };
   // The same whether derivatives run over dependency lists (sparse) or every variable.
@@ -68,6 +75,101 @@ TEST_F(Diagnosis, ModelClassAndConvexityOfModelsOfKnownCurvature) {
     ASSERT_NE(stored, nullptr) << c.what;
     EXPECT_EQ(reinterpret_cast<const int32_t*>(stored)[15], c.modelClass) << c.what << ": word 15 of the record";
     EXPECT_EQ(reinterpret_cast<const int32_t*>(stored)[17], c.convexity) << c.what << ": word 17 of the record";
+    bridge->Free(Context(), nullptr);
+    engine().End();
+    setUp = false;
+  }
+}
+
+// Functions of known curvature over given boxes: what the deep check proves never contradicts
+// the Hessian eigenvalues that make_curvature_table.py sampled over the box (convex: none
+// negative; concave: none positive; linear: all zero; neither: both signs), and it proves at least
+// what it proved before the radius bound became sound (the convex and concave rows listed).
+enum HandClass { kHandConvex, kHandConcave, kHandNeither };
+struct KnownCurvature {
+  const wchar_t* formula;  // over x and y
+  double xLow, xHigh, yLow, yHigh;
+  HandClass hand;
+  double leastEigenvalue, largestEigenvalue;  // sampled over the box
+};
+const KnownCurvature kKnownCurvature[] = {
+#include "curvature_table.inc"
+};
+
+std::wstring OverCells(std::wstring formula) {
+  std::wstring out;
+  for (wchar_t c : formula) out += c == L'x' ? L"B2" : c == L'y' ? L"C2" : std::wstring(1, c);
+  return out;
+}
+
+TEST_F(Diagnosis, NoFunctionOfKnownCurvatureIsGivenAClassItsSampledHessiansContradict) {
+  std::map<std::wstring, int32_t> proven;
+  for (const KnownCurvature& k : kKnownCurvature) {
+    SCOPED_TRACE(testing::Message() << k.formula);
+    wb.Number(L"B2", 0.5 * (k.xLow + k.xHigh));
+    wb.Number(L"C2", 0.5 * (k.yLow + k.yHigh));
+    wb.Formula(L"D1", (L"=" + OverCells(k.formula)).c_str());
+    Model(L"=Model!$D$1", L"=Model!$B$2:$C$2", 2, 4);
+    const auto number = [](double v) { return L"=" + std::to_wstring(v); };
+    Constraint(1, L"=Model!$B$2", 3, number(k.xLow));
+    Constraint(2, L"=Model!$B$2", 1, number(k.xHigh));
+    Constraint(3, L"=Model!$C$2", 3, number(k.yLow));
+    Constraint(4, L"=Model!$C$2", 1, number(k.yHigh));
+    SetUpProblem();
+    ASSERT_EQ(Build(1, 0), 0);
+    ASSERT_EQ(bridge->Diagnose(Context(), nullptr, 1, 1, 1), 0);
+    const DiagnosisRecord* d = bridge->Diagnosis();
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->convexityCodes, nullptr);
+    ASSERT_GE(d->objectiveRow, 0);
+    const int32_t code = d->convexityCodes[d->objectiveRow];
+    proven[k.formula] = code;
+    const double tol = 1e-9 * (1 + std::fabs(k.leastEigenvalue) + std::fabs(k.largestEigenvalue));
+    if (code == 4 || code == 5) {
+      EXPECT_GE(k.leastEigenvalue, -tol) << "called convex";
+    } else if (code == 1 || code == 2) {
+      EXPECT_LE(k.largestEigenvalue, tol) << "called concave";
+    } else if (code == 3) {
+      EXPECT_TRUE(std::fabs(k.leastEigenvalue) <= tol && std::fabs(k.largestEigenvalue) <= tol) << "called linear";
+    } else if (code == 6) {
+      EXPECT_TRUE(k.leastEigenvalue < -tol && k.largestEigenvalue > tol) << "called indefinite";
+    }
+    bridge->Free(Context(), nullptr);
+    engine().End();
+    setUp = false;
+  }
+  // What the check proved before the radius bound became sound, measured on this table (it then
+  // also called EXP(x)+y^4+x*y convex).
+  const std::vector<std::wstring> convexBefore = {
+      L"(x+2*y)^2+EXP(x)", L"(x-1)^2+3*(x+y)^2", L"0-LN(x)-LN(y)",     L"1/x+y^2",     L"EXP(x)+EXP(y)",
+      L"EXP(x)+y^4+x^2+y^2", L"EXP(x+y)",        L"EXP(y)+x^4+x^2+y^2", L"x^2",         L"x^2+x*y+y^2",
+      L"x^2+y^2",            L"x^4+y^4",         L"x^6+y^2",            L"y^2+3*y"};
+  const std::vector<std::wstring> concaveBefore = {L"-(x^2+y^2)",   L"0-EXP(x)-y^2",    L"LN(x)+LN(y)",
+                                                   L"LN(y)-x^4",    L"SQRT(x)+SQRT(y)", L"x*y-x^2-y^2"};
+  for (const std::wstring& f : convexBefore) EXPECT_TRUE(proven[f] == 4 || proven[f] == 5) << "still convex: " << proven[f];
+  for (const std::wstring& f : concaveBefore) EXPECT_TRUE(proven[f] == 1 || proven[f] == 2) << "still concave: " << proven[f];
+}
+
+// Over [0, 10]^2 the row B2 + C2 <= 1 leaves B2, C2 in [0, 1], where B2*C2 >= 5 cannot hold; over
+// the first box B2*C2 reaches 100, so only the contraction proves it. The convexity then says
+// nothing (there is no point to speak for).
+TEST_F(Diagnosis, RowsThatContractTheBoxToNothingProveTheModelInfeasible) {
+  for (const wchar_t* right : {L"=5", L"=0.5"}) {
+    SCOPED_TRACE(testing::Message() << right);
+    Define(L"=B2^2+EXP(C2)", 2, L"=B2+C2", 1, L"=B2*C2", 3);
+    Constraint(2, L"=Model!$E$3", 3, right);
+    wb.Name(L"solver_num", L"=4");
+    Constraint(3, L"=Model!$B$2:$C$2", 1, L"=10");
+    Constraint(4, L"=Model!$B$2:$C$2", 3, L"=0");
+    SetUpProblem();
+    ASSERT_EQ(Build(), 0);
+    ASSERT_EQ(bridge->Diagnose(Context(), nullptr, 1, 1, 1), 0);
+    const DiagnosisRecord* stored = Stored();
+    ASSERT_NE(stored, nullptr);
+    const bool infeasible = std::wstring(right) == L"=5";
+    EXPECT_EQ(stored->provenInfeasible, infeasible ? 1 : 0);
+    EXPECT_EQ(reinterpret_cast<const int32_t*>(stored)[kDiagnosisInfeasibleWord], stored->provenInfeasible);
+    EXPECT_EQ(stored->convexity, infeasible ? 3 : 2) << "the >= row of a product is not convex";
     bridge->Free(Context(), nullptr);
     engine().End();
     setUp = false;
