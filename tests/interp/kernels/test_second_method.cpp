@@ -12,6 +12,7 @@
 
 #include "interp/functions/kernels/dense_kernels.h"
 #include "interp/functions/kernels/root_finding.h"
+#include "interp/random_orthonormal.h"
 
 using namespace interp;
 
@@ -242,27 +243,13 @@ TEST(SecondMethod, SpectralRadiusBoundHoldsForNonNegativeMatricesOfEveryShape) {
 }
 
 TEST(SecondMethod, SymmetricEigenvaluesEncloseAConstructedSpectrum) {
-  // Q diag(lambda) Q' for a random orthonormal Q (Gram-Schmidt): the spectrum is known by
-  // construction, up to the rounding of forming the product.
+  // Q diag(lambda) Q' for a random orthonormal Q: the spectrum is known by construction, up to the
+  // rounding of forming the product.
   std::mt19937 rng(7151);
   std::uniform_real_distribution<double> u(-1, 1);
   for (int trial = 0; trial < 300; ++trial) {
     const int n = 1 + trial % 9;
-    Dense q(n, std::vector<double>(n));
-    for (int k = 0; k < n; ++k)
-      for (;;) {
-        for (int i = 0; i < n; ++i) q[i][k] = u(rng);
-        for (int l = 0; l < k; ++l) {
-          double dot = 0;
-          for (int i = 0; i < n; ++i) dot += q[i][k] * q[i][l];
-          for (int i = 0; i < n; ++i) q[i][k] -= dot * q[i][l];
-        }
-        double norm = 0;
-        for (int i = 0; i < n; ++i) norm += q[i][k] * q[i][k];
-        if (norm < 1e-6) continue;
-        for (int i = 0; i < n; ++i) q[i][k] /= std::sqrt(norm);
-        break;
-      }
+    const Dense q = interp_test::RandomOrthonormal(n, rng);
     std::vector<double> lambda(n);
     // Spread, clustered and repeated eigenvalues, some of both signs.
     for (int k = 0; k < n; ++k) lambda[k] = trial % 3 == 0 ? std::round(3 * u(rng)) : 10 * u(rng);

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "interp/random_orthonormal.h"
 #include "interp/values/convexity_tests.h"
 
 using namespace interp;
@@ -97,28 +98,7 @@ int32_t SignOf(const TestMatrix& h) {
   return result;
 }
 
-// Columns q[.][k] of a random orthonormal matrix (Gram-Schmidt), so that sum lambda_k q_k q_k'
-// has exactly the eigenvalues lambda_k.
-std::vector<std::vector<double>> RandomOrthonormal(int n, std::mt19937& random) {
-  std::uniform_real_distribution<double> unit(-1, 1);
-  std::vector<std::vector<double>> q(n, std::vector<double>(n));
-  for (int k = 0; k < n; ++k) {
-    for (;;) {
-      for (int i = 0; i < n; ++i) q[i][k] = unit(random);
-      for (int l = 0; l < k; ++l) {
-        double dot = 0;
-        for (int i = 0; i < n; ++i) dot += q[i][k] * q[i][l];
-        for (int i = 0; i < n; ++i) q[i][k] -= dot * q[i][l];
-      }
-      double norm = 0;
-      for (int i = 0; i < n; ++i) norm += q[i][k] * q[i][k];
-      if (norm < 1e-6) continue;
-      for (int i = 0; i < n; ++i) q[i][k] /= std::sqrt(norm);
-      break;
-    }
-  }
-  return q;
-}
+using interp_test::RandomOrthonormal;
 
 // An interval matrix [m - radius, m + radius] around a midpoint with the given eigenvalues, with
 // radii drawn from [0, scale]: every element's (dense), the diagonal's only, or about a third of
