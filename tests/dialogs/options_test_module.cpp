@@ -24,6 +24,7 @@
 #include "solve/engine_callbacks.h"
 #include "solve/engine_list.h"
 #include "solve/engine_table.h"
+#include "solve/interpreter_stores.h"
 #include "solve/solve_context.h"
 #include "solve/solve_entry.h"
 
@@ -240,6 +241,8 @@ int32_t OptDlg_ModelShow() {
 void OptDlg_SetCheck(int32_t result, const int32_t* diagnosis, const int32_t* sizes) {
   g_checkResult = result;
   g_diagnosis.assign(diagnosis, diagnosis + (diagnosis ? 18 : 0));
+  // The words the dialog reads past the first eighteen are zero.
+  if (diagnosis) g_diagnosis.resize(kDiagnosisInfeasibleWord + 1, 0);
   g_sizes.assign(sizes, sizes + (sizes ? 4 : 0));
 }
 
