@@ -183,7 +183,6 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The text is changed where it is kept: a key typed at the end costs the key, not a copy of the
 // whole text.
 void ReplaceSelection(HWND hwnd, ControlState& st, std::wstring_view with, bool notify) {
-  size_t insertedSize = 0;
   {
     UserState& s = User();
     std::lock_guard lock(s.mutex);
@@ -199,8 +198,7 @@ void ReplaceSelection(HWND hwnd, ControlState& st, std::wstring_view with, bool 
       if (room < static_cast<int>(inserted.size())) inserted = inserted.substr(0, static_cast<size_t>(std::max(room, 0)));
     }
     text.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), inserted);
-    insertedSize = inserted.size();
-    st.selStart = st.selEnd = a + static_cast<int>(insertedSize);
+    st.selStart = st.selEnd = a + static_cast<int>(inserted.size());
   }
   st.modified = true;
   if (notify) {
