@@ -109,7 +109,6 @@ NOT_YET_ALIKE = {
     "ODDLPRICE(DATE(2008,2,7),DATE(2008,6,15),DATE(2007,10,15),0.0375,0.0405,100,2,3)": "interpreter 99.8791676815291; stand-in 99.878795750864",
     "TBILLEQ(DATE(2008,3,31),DATE(2009,3,1),0.0914)": "interpreter 0.0990508084724933; stand-in 0.101283923480711",
     "ISREF(Data!A1:A4)": "interpreter FALSE; stand-in TRUE",
-    "MATCH(1,{\"1\",1},0)": "interpreter 1; stand-in 2",
     "AVERAGEIF({1,2,3},\">1\")": "interpreter 2.5; stand-in #VALUE!",
     "CHIDIST(9999800000.0,10000000000.0)": "interpreter 0.921351088333419; stand-in #NUM!",
     "CHIDIST(10000000000.0,10000000000.0)": "interpreter 0.499998119368315; stand-in #NUM!",

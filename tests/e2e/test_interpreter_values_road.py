@@ -27,7 +27,7 @@ CONSTANTS = {"E1": "bx", "E2": "ax", "E3": "*", "F1": 1, "F2": "=TRUE", "G1": 1,
 # (what is tested, objective formula, constraint formula on A1 or None, constraint's right side,
 # linear, optimum of the objective worked out by hand).
 CASES = [
-    ("an array constant inside SUM", "=SUM({1,2}*A1)", None, None, True, 30),
+    ("array constants inside SUM", '=SUM({1,2}*A1)+SUM({"1",2})*A1', None, None, True, 50),
     ("comparisons typed as SUM arguments", "=A1*SUM(D1>0,D2>0,D3>0,D4>0)", None, None, True, 30),
     ("a number text and a Boolean typed as arguments", '=SUM("5",TRUE,1)*A1+PRODUCT("2",TRUE)*A1+SUMSQ("3")*A1',
      None, None, True, 180),

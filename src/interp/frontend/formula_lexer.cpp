@@ -184,7 +184,7 @@ const FormulaToken& FormulaLexer::NextToken() {
       break;
     case 1: token_.literal.Destroy(), ScanNumber(false, token_.literal); break;
     case 2: ScanOperator(); break;
-    case 3: ScanString(false, nullptr); break;
+    case 3: ScanString(nullptr); break;
     case 4: ScanArray(); break;
     case 9: EndToken(); break;
     default: BadToken(kInterpInvalidToken); break;
@@ -332,7 +332,7 @@ void FormulaLexer::ScanNumber(bool inArray, TypedValue& literal) {
   SkipBlanks();
 }
 
-void FormulaLexer::ScanString(bool convert, TypedValue* element) {
+void FormulaLexer::ScanString(TypedValue* element) {
   Advance();
   bool tooLong = false;
   for (;;) {
@@ -354,17 +354,9 @@ void FormulaLexer::ScanString(bool convert, TypedValue* element) {
     return;
   }
   token_.kind = kTokenString;
-  if (convert && element) {
-    double x = 0;
-    if (ReadDecimalText(token_.lexeme, x)) {
-      double whole = 0;
-      if (std::modf(x, &whole) == 0.0 && std::fabs(x) <= 2147483647.0) element->SetScalar(kKindInteger, x);
-      else element->SetReal(x);
-      token_.kind = kTokenNumber;
-    } else {
-      element->SetString(token_.lexeme);
-    }
-  }
+  // An element of an array constant keeps its text: the spreadsheet reads {"1",1} as a text and a
+  // number (SUM passes over the text, MATCH(1, ...) finds the number).
+  if (element) element->SetString(token_.lexeme);
 }
 
 void FormulaLexer::ScanArray() {
@@ -430,7 +422,7 @@ void FormulaLexer::ScanArray() {
     element.SetContext(context_);
     token_.lexeme.clear();
     if (IsDigit(Current()) || Current() == L'-') ScanNumber(true, element);
-    else if (Current() == L'"') ScanString(true, &element);
+    else if (Current() == L'"') ScanString(&element);
     else {
       Invalid(kInterpInvalidArray);
       return;

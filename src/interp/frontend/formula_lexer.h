@@ -74,7 +74,8 @@ class FormulaLexer {
   void BadToken(int32_t code);
   void ScanIdentifier();
   void ScanNumber(bool inArray, TypedValue& literal);
-  void ScanString(bool convert, TypedValue* element);
+  // A string literal; with element, an element of an array constant that receives the text.
+  void ScanString(TypedValue* element);
   void ScanArray();
   void ScanOperator();
   void Record(int32_t code);

@@ -181,8 +181,8 @@ TEST_F(Lexer, StringsAndArrays) {
   const FormulaToken& s = lexer.NextToken();
   ASSERT_EQ(s.kind, kTokenArray);
   ASSERT_EQ(s.literal.Columns(), 3);
-  EXPECT_EQ(s.literal.Element(0, 0).kind(), kKindInteger);
-  EXPECT_EQ(s.literal.Element(0, 0).real(), 1);
+  EXPECT_EQ(s.literal.Element(0, 0).kind(), kKindString) << "a text stays a text, as in the spreadsheet";
+  EXPECT_EQ(s.literal.Element(0, 0).text(), L"1");
   EXPECT_EQ(s.literal.Element(0, 1).text(), L"x");
   EXPECT_EQ(s.literal.Element(0, 2).text(), L"a,b");
   EXPECT_EQ(context.errorCount, 0);

@@ -105,6 +105,8 @@ TEST_F(SpreadsheetValues, ArrayConstantsInsideAggregatesAreArrays) {
       {L"SUM(-{1,2}*B1)", -0.9},
       {L"SUM(ABS({-1,2})*B3)", 3 * 1.4},
       {L"SUM({1;2}+B1)", 3.6},
+      // A text in an array constant stays a text: SUM passes over it.
+      {L"SUM({\"1\",2})*B1", 0.6},
       // Outside an array formula a block of cells against an array meets the formula's row first
       // (row k + 1 of column B for the k-th case): B5 is empty.
       {L"SUM({1,2}*B1:B7)", 0},
@@ -160,6 +162,7 @@ TEST_F(SpreadsheetValues, LookupsAsTheSpreadsheetGivesThem) {
       // A Boolean key finds a Boolean, a number a number.
       {L"MATCH(TRUE,J1:J2,0)+B1", 2.3},
       {L"MATCH(1,J1:J2,0)+B1", 1.3},
+      {L"MATCH(1,{\"1\",1},0)+B1", 2.3},
       // A block of several rows and columns is no search vector.
       {L"ERROR.TYPE(MATCH(2,F1:H3,0)+B1)", kNotAvailable},
       // Index 0 of a column is all of it; TRANSPOSE gives its array outside array formulas.
