@@ -6,6 +6,7 @@
 #include "formula/compiled.h"
 #include "model/cell_store.h"
 #include "model/cell_styles.h"
+#include "model/sheet_looks.h"
 #include "sheet/workbook.h"
 
 #if __has_include("sheet/numfmt.h")
@@ -337,6 +338,7 @@ void Sheet::Clear(const Area& area) {
       ex->numberFormat.clear();
       ex->comment.clear();
     }
+  ClearLooks(*this, area);
   ClearContents(area);
   for (CellPos p : cells) store_->Compact(p.row, p.col);
 }

@@ -6,6 +6,7 @@
 #include "formula/evaluator.h"
 #include "model/cell_store.h"
 #include "model/cell_styles.h"
+#include "model/sheet_looks.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
@@ -60,6 +61,7 @@ bool Workbook::DeleteSheet(Sheet& sheet) {
   }
   std::erase_if(tables_, [&](const Table& t) { return t.sheet == &sheet; });
   ForgetCellStyles(sheet);
+  ForgetSheetLooks(sheet);
   if (active_ == &sheet) active_ = nullptr;
   std::unique_ptr<Sheet> doomed = std::move(*it);
   sheets_.erase(it);

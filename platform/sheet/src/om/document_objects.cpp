@@ -1,4 +1,5 @@
 // Smaller document objects: Comment, Windows/Window, Scenarios/Scenario.
+#include "model/sheet_looks.h"
 #include "om/objects.h"
 #include "om/value_variant.h"
 
@@ -112,14 +113,15 @@ void Wns::GetItem(Call& c) {
 }
 
 void Wn::GetCaption(Call& c) { c.SetText(Live(book_).name()); }
+// A window shows its workbook's active sheet: the setting belongs to that sheet, as files keep it.
 void Wn::GetDisplayGridlines(Call& c) {
-  auto it = S().gridlines.find(&Live(book_));
-  c.SetBool(it == S().gridlines.end() ? true : it->second);
+  const Sheet* sheet = Live(book_).activeSheet();
+  c.SetBool(!sheet || LayoutOf(*sheet).showGridLines);
 }
 void Wn::PutDisplayGridlines(Call& c) {
   Var v;
   if (FAILED(Call::Convert(c.PutValue(), VT_BOOL, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
-  S().gridlines[&Live(book_)] = v.boolVal != 0;
+  if (Sheet* sheet = Live(book_).activeSheet()) EditLayout(*sheet).showGridLines = v.boolVal != 0;
   S().Log(L"Window.DisplayGridlines " + book_->name() + (v.boolVal ? L" True" : L" False"));
 }
 void Wn::Activate(Call&) { S().app.Activate(Live(book_)); }

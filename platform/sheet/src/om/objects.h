@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/sheet_looks.h"
 #include "om/command_bar_data.h"
 #include "om/dispatch_object.h"
 #include "om/session.h"
@@ -261,7 +262,7 @@ class RangeObject final : public ModelObject {
   void GetDirectPrecedents(Call& c);
   void GetDependents(Call& c);
   void GetDirectDependents(Call& c);
-  // Formatting members that are accepted and recorded.
+  // Formatting members: recorded in the format log, and what a file can keep is kept.
   void GetFont(Call& c);
   void GetStyle(Call& c);
   void PutStyle(Call& c);
@@ -270,6 +271,8 @@ class RangeObject final : public ModelObject {
   void AutoFit(Call& c);
   void GetColumnWidth(Call& c);
   void PutColumnWidth(Call& c);
+  void GetRowHeight(Call& c);
+  void PutRowHeight(Call& c);
   void GetHorizontalAlignment(Call& c);
   void PutHorizontalAlignment(Call& c);
   void Group(Call& c);
@@ -282,7 +285,6 @@ class RangeObject final : public ModelObject {
   void PutFormulaIn(Call& c, RefStyle style, bool local);
   void Related(Call& c, bool precedents, bool allLevels);
   std::vector<RangeRef> areas_;
-  double columnWidth_ = 8.43;
 };
 
 class AreasObject final : public ModelObject {
@@ -535,7 +537,9 @@ class FormatObject final : public ModelObject {
   std::span<const Member> Members() const override;
   const wchar_t* TypeName() const override;
   void Record(Call& c, const wchar_t* member);
+  void GetBold(Call& c);
   void PutBold(Call& c);
+  void GetItalic(Call& c);
   void PutItalic(Call& c);
   void PutColorIndex(Call& c);
   void PutSize(Call& c);
@@ -545,10 +549,17 @@ class FormatObject final : public ModelObject {
   void AddHyperlink(Call& c);
   // The name a Style object answers (its cell's named style).
   void SetStyleName(std::wstring name) { styleName_ = std::move(name); }
+  // The cells a Font changes, the sheet an Outline shows.
+  void SetCells(std::vector<RangeRef> cells) { cells_ = std::move(cells); }
+  void SetSheet(Sheet* sheet) { sheet_ = sheet; }
 
  private:
+  void GetFlag(Call& c, bool CellLook::*flag);
+  void PutFlag(Call& c, const wchar_t* member, bool CellLook::*flag);
   Kind kind_;
   std::wstring target_;
+  std::vector<RangeRef> cells_;
+  Sheet* sheet_ = nullptr;
   std::wstring styleName_ = L"Normal";
 };
 

@@ -2,6 +2,7 @@
 // Offset, Resize, Rows, Columns, Areas), Find, comments, number formats, precedents, and the
 // formatting members that are accepted and recorded.
 #include "model/cell_styles.h"
+#include "model/sheet_looks.h"
 #include "om/objects.h"
 #include "om/value_variant.h"
 
@@ -34,6 +35,7 @@ const Member kRangeMembers[] = {
     Get<&R::GetColumn>(0xF0, L"Column"),
     Get<&R::GetColumns>(0xF1, L"Columns"),
     Prop<&R::GetColumnWidth, &R::PutColumnWidth>(0xF2, L"ColumnWidth"),
+    Prop<&R::GetRowHeight, &R::PutRowHeight>(0x110, L"RowHeight"),
     Get<&R::GetEntireColumn>(0xF6, L"EntireColumn"),
     Get<&R::GetEntireRow>(0xF7, L"EntireRow"),
     Get<&R::Insert>(0xFC, L"Insert", L"Shift,CopyOrigin"),
@@ -583,8 +585,12 @@ void R::GetDirectPrecedents(Call& c) { Related(c, true, false); }
 void R::GetDependents(Call& c) { Related(c, false, true); }
 void R::GetDirectDependents(Call& c) { Related(c, false, false); }
 
-// ---- formatting: accepted and recorded ----
-void R::GetFont(Call& c) { c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Font, Describe())); }
+// ---- formatting: recorded in the format log; what a file keeps is kept with the sheet ----
+void R::GetFont(Call& c) {
+  auto font = Make<FormatObject>(app_, FormatObject::Kind::Font, Describe());
+  font->SetCells(areas());
+  c.SetObject(font);
+}
 void R::GetStyle(Call& c) {
   const RangeRef& a = areas().front();
   auto style = Make<FormatObject>(app_, FormatObject::Kind::Style, Describe());
@@ -599,29 +605,69 @@ void R::PutStyle(Call& c) {
 void R::GetHyperlinks(Call& c) {
   c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Hyperlinks, Describe()));
 }
+// The list formats draw a thin line above and below the heading row and below the last row.
 void R::AutoFormat(Call& c) {
   S().Log(L"Range.AutoFormat " + Describe() + L" " + std::to_wstring(c.Long(0, 1)));
+  for (const RangeRef& a : areas()) {
+    Sheet& sheet = Live(a.sheet);
+    const Area& r = a.area;
+    ChangeLooks(sheet, {r.row1, r.col1, r.row1, r.col2}, [](CellLook& l) { l.borders |= kBorderTop | kBorderBottom; });
+    ChangeLooks(sheet, {r.row2, r.col1, r.row2, r.col2}, [](CellLook& l) { l.borders |= kBorderBottom; });
+  }
   c.SetBool(true);
 }
 void R::AutoFit(Call& c) {
   S().Log(L"Range.AutoFit " + Describe());
+  for (const RangeRef& a : areas()) AutoFitColumns(Live(a.sheet), a.area.col1, a.area.col2);
   c.SetBool(true);
 }
-void R::GetColumnWidth(Call& c) { c.SetDouble(columnWidth_); }
+void R::GetColumnWidth(Call& c) {
+  const RangeRef& a = areas().front();
+  c.SetDouble(ColumnWidth(Live(a.sheet), a.area.col1));
+}
 void R::PutColumnWidth(Call& c) {
   Var v;
-  if (FAILED(Call::Convert(c.PutValue(), VT_R8, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
-  columnWidth_ = v.dblVal;
+  if (FAILED(Call::Convert(c.PutValue(), VT_R8, v)) || !(v.dblVal >= 0 && v.dblVal <= 255))
+    throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  for (const RangeRef& a : areas()) {
+    SheetLayout& layout = EditLayout(Live(a.sheet));
+    for (int32_t col = a.area.col1; col <= a.area.col2; ++col) layout.columnWidths[col] = v.dblVal;
+  }
   S().Log(L"Range.ColumnWidth " + Describe() + L" " + NumberToText(v.dblVal));
 }
-void R::GetHorizontalAlignment(Call& c) { c.SetLong(1); }
+void R::GetRowHeight(Call& c) {
+  const RangeRef& a = areas().front();
+  c.SetDouble(RowHeight(Live(a.sheet), a.area.row1));
+}
+void R::PutRowHeight(Call& c) {
+  Var v;
+  if (FAILED(Call::Convert(c.PutValue(), VT_R8, v)) || !(v.dblVal >= 0 && v.dblVal <= 409))
+    throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  for (const RangeRef& a : areas()) {
+    if (a.area.Rows() > 1024 * 1024) continue;
+    SheetLayout& layout = EditLayout(Live(a.sheet));
+    for (int32_t row = a.area.row1; row <= a.area.row2; ++row) layout.rowHeights[row] = v.dblVal;
+  }
+  S().Log(L"Range.RowHeight " + Describe() + L" " + NumberToText(v.dblVal));
+}
+void R::GetHorizontalAlignment(Call& c) {
+  const RangeRef& a = areas().front();
+  const int32_t code = LookOf(Live(a.sheet), a.area.row1, a.area.col1).horizontal;
+  c.SetLong(code == 0 ? kAlignGeneral : code);
+}
 void R::PutHorizontalAlignment(Call& c) {
   Var v;
   if (FAILED(Call::Convert(c.PutValue(), VT_I4, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  // Alignments a file cannot keep here (fill, justify, ...) read as General.
+  const int32_t code = v.lVal == kAlignLeft || v.lVal == kAlignCenter || v.lVal == kAlignRight ? v.lVal : 0;
+  for (const RangeRef& a : areas()) ChangeLooks(Live(a.sheet), a.area, [&](CellLook& l) { l.horizontal = code; });
   S().Log(L"Range.HorizontalAlignment " + Describe() + L" " + std::to_wstring(v.lVal));
 }
+// Rows are grouped one outline level deeper; column outlines are not kept.
 void R::Group(Call& c) {
   S().Log(L"Range.Group " + Describe());
+  for (const RangeRef& a : areas())
+    if (!(a.area.row1 == 0 && a.area.row2 == kMaxRows - 1)) GroupRows(Live(a.sheet), a.area.row1, a.area.row2);
   c.SetBool(true);
 }
 void R::GetMergeCells(Call& c) { c.SetBool(false); }

@@ -40,7 +40,6 @@ struct Session {
   // Protected by Protect (or a test) or by the file it was read from.
   bool IsProtected(const Sheet& sheet) const { return sheet.protectedContents || protectedSheets.count(&sheet) > 0; }
   std::set<const Workbook*> sharedBooks;
-  std::map<const Workbook*, bool> gridlines;
   std::shared_ptr<ControlNode> commandBars = MakeStandardCommandBars();
   std::map<std::wstring, MacroFunction, NoCaseLess> macros;
   MacroRunner runner;

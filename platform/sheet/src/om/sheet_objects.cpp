@@ -170,7 +170,11 @@ void WS::Activate(Call&) {
   s.workbook().Activate(s);
 }
 
-void WS::GetOutline(Call& c) { c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Outline, sheet().name())); }
+void WS::GetOutline(Call& c) {
+  auto outline = Make<FormatObject>(app_, FormatObject::Kind::Outline, sheet().name());
+  outline->SetSheet(&sheet());
+  c.SetObject(outline);
+}
 void WS::GetHyperlinks(Call& c) {
   c.SetObject(Make<FormatObject>(app_, FormatObject::Kind::Hyperlinks, sheet().name()));
 }

@@ -170,7 +170,6 @@ void WB::Close(Call& c) {
   if (save) s.Log(L"Workbook.Close SaveChanges " + b.name());
   std::wstring name = b.name();
   s.sharedBooks.erase(&b);
-  s.gridlines.erase(&b);
   for (size_t i = 0; i < b.SheetCount(); ++i) s.protectedSheets.erase(&b.sheet(i));
   if (!s.app.CloseWorkbook(b)) Fail(L"The workbook '" + name + L"' cannot be closed.");
   s.runner.RemoveModule(name);

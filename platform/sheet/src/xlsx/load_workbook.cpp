@@ -174,6 +174,8 @@ class BookReader {
         std::wstring style = styles.StyleNameOfXf(xf);
         if (!style.empty() && style != L"Normal")
           out.sheets[i].styleNames.emplace_back(CellPos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)}, style);
+        if (const CellLook look = styles.LookOfXf(xf); !look.Plain())
+          out.sheets[i].looks.emplace_back(CellPos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)}, look);
       }
 
     // Other workbooks that formulas refer to, known by the values the file keeps of them. Their
@@ -308,6 +310,8 @@ class BookBuilder {
       }
       for (int32_t col : s.hiddenColumns) sheet.SetColumnHidden(col, true);
       sheet.protectedContents = s.protectedContents;
+      if (!s.layout.Plain()) EditLayout(sheet) = s.layout;
+      for (const auto& [pos, look] : s.looks) ChangeLooks(sheet, Area::Cell(pos), [&](CellLook& l) { l = look; });
       s.kept.sheet = &sheet;
     }
     for (size_t i = 0; i < data_.sheets.size(); ++i) AddTables(book.sheet(i), data_.sheets[i]);

@@ -1,6 +1,7 @@
 // Reading a worksheet part: cells with their values, formulas (shared formulas moved to each
 // cell of their group, array formulas with their area) and style records; row attributes; and
 // the part's XML without its cells, as the template its unknown elements are written back from.
+#include <algorithm>
 #include <unordered_map>
 
 #include "xlsx/formula_io.h"
@@ -84,14 +85,23 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
   if (pugi::xml_node cols = Child(root, "cols")) {
     std::vector<bool> hidden(size_t(kMaxCols), false);  // records may overlap: each column once
     for (pugi::xml_node col = cols.first_child(); col; col = col.next_sibling()) {
-      if (col.type() != pugi::node_element || LocalName(col) != "col" || !col.attribute("hidden").as_bool()) continue;
+      if (col.type() != pugi::node_element || LocalName(col) != "col") continue;
       auto first = ParseInteger(col.attribute("min").value()), last = ParseInteger(col.attribute("max").value());
-      if (!first || !last || *first < 1 || *last < *first || *last > kMaxCols) continue;  // nothing to hide
-      for (int64_t c = *first; c <= *last; ++c) hidden[size_t(c - 1)] = true;
+      if (!first || !last || *first < 1 || *last < *first || *last > kMaxCols) continue;  // no columns
+      const bool hides = col.attribute("hidden").as_bool();
+      const double width = col.attribute("width").as_double(-1);
+      // A width the file asks for; a record spanning every column sets the sheet's default only.
+      const bool sized = width >= 0 && width <= 255 && col.attribute("customWidth").as_bool() && *last - *first < 16384;
+      for (int64_t c = *first; c <= *last; ++c) {
+        if (hides) hidden[size_t(c - 1)] = true;
+        if (sized) sheet.layout.columnWidths[int32_t(c - 1)] = width;
+      }
     }
     for (int32_t c = 0; c < kMaxCols; ++c)
       if (hidden[size_t(c)]) sheet.hiddenColumns.push_back(c);
   }
+  if (pugi::xml_node view = Child(Child(root, "sheetViews"), "sheetView"))
+    if (pugi::xml_attribute grid = view.attribute("showGridLines")) sheet.layout.showGridLines = grid.as_bool(true);
   std::optional<Area> filtered;
   if (pugi::xml_node filter = Child(root, "autoFilter"); Child(filter, "filterColumn")) {
     if (auto area = ParseAreaName(filter.attribute("ref").value()); area && area->row2 > area->row1)
@@ -122,6 +132,11 @@ bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& shar
     if (!attrs.empty()) sheet.kept.rowAttributes[r] = std::move(attrs);
     if (row.attribute("hidden").as_bool())
       sheet.hiddenRows.emplace_back(r, filtered && r >= filtered->row1 && r <= filtered->row2);
+    if (const double height = row.attribute("ht").as_double(-1); height >= 0 && height <= 409 &&
+                                                                 row.attribute("customHeight").as_bool())
+      sheet.layout.rowHeights[r] = height;
+    if (const int level = row.attribute("outlineLevel").as_int(); level > 0)
+      sheet.layout.rowLevels[r] = std::min(level, kMaxOutlineLevel);
 
     int32_t nextCol = 0;
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {

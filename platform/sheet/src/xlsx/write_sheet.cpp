@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "model/cell_store.h"
+#include "model/sheet_looks.h"
 #include "xlsx/formula_io.h"
 #include "xlsx/write_parts.h"
 #include "xlsx/xml_text.h"
@@ -112,12 +114,31 @@ std::vector<std::pair<CellPos, std::wstring>> CollectComments(const Sheet& sheet
   return out;
 }
 
-// Writes the sheet's hidden columns into the template's column records: a record whose columns
-// differ in being hidden is split, hidden columns without a record get one. Records stay in order.
-void WriteHiddenColumns(const Sheet& sheet, pugi::xml_node root, const std::string& prefix) {
+// Writes the sheet's hidden columns and column widths into the template's column records: a record
+// whose columns differ in either is split, columns hidden or of a width of their own without a
+// record get one. Records stay in order.
+void WriteColumns(const Sheet& sheet, pugi::xml_node root, const std::string& prefix) {
+  const std::map<int32_t, double>& widths = LayoutOf(sheet).columnWidths;
   pugi::xml_node cols = Child(root, "cols");
-  if (!cols && sheet.hiddenColumns().empty()) return;
+  if (!cols && sheet.hiddenColumns().empty() && widths.empty()) return;
   if (!cols) cols = EnsureChildInOrder(root, "cols", kWorksheetOrder);
+  const auto widthOf = [&](int32_t col) -> std::optional<double> {
+    auto it = widths.find(col);
+    return it == widths.end() ? std::nullopt : std::optional<double>(it->second);
+  };
+  const auto alike = [&](int32_t a, int32_t b) {
+    return sheet.ColumnHidden(a) == sheet.ColumnHidden(b) && widthOf(a) == widthOf(b);
+  };
+  const auto describe = [&](pugi::xml_node record, int32_t col) {
+    record.remove_attribute("hidden");
+    record.remove_attribute("width");
+    record.remove_attribute("customWidth");
+    if (const std::optional<double> width = widthOf(col)) {
+      record.append_attribute("width") = FormatDouble(*width).c_str();
+      record.append_attribute("customWidth") = 1;
+    }
+    if (sheet.ColumnHidden(col)) record.append_attribute("hidden") = 1;
+  };
   std::vector<std::pair<int32_t, pugi::xml_node>> records;  // first column, record
   std::vector<bool> covered(size_t(kMaxCols), false);
   for (pugi::xml_node col = cols.first_child(); col;) {
@@ -127,33 +148,33 @@ void WriteHiddenColumns(const Sheet& sheet, pugi::xml_node root, const std::stri
       col = next;
       continue;
     }
-    // One record per run of columns alike in being hidden.
+    // One record per run of columns alike in being hidden and in width.
     for (int start = first; start <= last;) {
-      const bool hidden = sheet.ColumnHidden(start - 1);
       int end = start;
-      while (end < last && sheet.ColumnHidden(end) == hidden) ++end;
+      while (end < last && alike(end, start - 1)) ++end;
       pugi::xml_node record = start == first ? col : cols.insert_copy_before(col, col);
       record.attribute("min") = start;
       record.attribute("max") = end;
-      record.remove_attribute("hidden");
-      if (hidden) record.append_attribute("hidden") = 1;
+      describe(record, start - 1);
       records.emplace_back(start, record);
       start = end + 1;
     }
     for (int c = first; c <= last; ++c) covered[size_t(c - 1)] = true;
     col = next;
   }
-  for (auto it = sheet.hiddenColumns().begin(); it != sheet.hiddenColumns().end();) {
-    if (covered[size_t(*it)]) {
-      ++it;
-      continue;
-    }
-    int32_t first = *it, last = *it;
-    for (++it; it != sheet.hiddenColumns().end() && *it == last + 1 && !covered[size_t(*it)]; ++it) last = *it;
+  std::set<int32_t> uncovered;
+  for (int32_t c : sheet.hiddenColumns())
+    if (!covered[size_t(c)]) uncovered.insert(c);
+  for (const auto& [c, width] : widths)
+    if (c >= 0 && c < kMaxCols && !covered[size_t(c)]) uncovered.insert(c);
+  for (auto it = uncovered.begin(); it != uncovered.end();) {
+    const int32_t first = *it;
+    int32_t last = first;
+    for (++it; it != uncovered.end() && *it == last + 1 && alike(*it, first); ++it) last = *it;
     pugi::xml_node record = cols.append_child((prefix + "col").c_str());
     record.append_attribute("min") = first + 1;
     record.append_attribute("max") = last + 1;
-    record.append_attribute("hidden") = 1;
+    describe(record, first);
     records.emplace_back(first + 1, record);
   }
   std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -172,6 +193,14 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
     for (const auto& [r, attrs] : kept->rowAttributes) rows[r];
   }
   for (const auto& [r, byFilter] : sheet.hiddenRows()) rows[r];
+  std::map<uint64_t, CellLook> looks;
+  for (const auto& [pos, look] : CellLooks(sheet)) {
+    looks.emplace(CellKey(pos.row, pos.col), look);
+    rows[pos.row].cols.push_back(pos.col);
+  }
+  const SheetLayout& layout = LayoutOf(sheet);
+  for (const auto& [r, height] : layout.rowHeights) rows[r];
+  for (const auto& [r, level] : layout.rowLevels) rows[r];
 
   std::string cells;
   std::optional<Area> used;
@@ -187,7 +216,9 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
       uint32_t base = 0;
       if (kept)
         if (auto it = kept->cellStyles.find(CellKey(r, c)); it != kept->cellStyles.end()) base = it->second;
-      uint32_t xf = styles.XfFor(base, code == L"General" ? std::wstring_view() : std::wstring_view(code));
+      auto look = looks.find(CellKey(r, c));
+      uint32_t xf = styles.XfFor(base, code == L"General" ? std::wstring_view() : std::wstring_view(code),
+                                 look == looks.end() ? CellLook{} : look->second);
       if (!formula && v.IsBlank() && xf == 0) continue;
 
       std::string cell = "<c r=\"" + CellName({r, c}) + "\"";
@@ -230,12 +261,20 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
     if (kept)
       if (auto it = kept->rowAttributes.find(r); it != kept->rowAttributes.end()) attrs = &it->second;
     const bool hidden = sheet.RowHidden(r);
-    if (rowXml.empty() && !attrs && !hidden) continue;
+    auto height = layout.rowHeights.find(r);
+    auto level = layout.rowLevels.find(r);
+    const bool shaped = height != layout.rowHeights.end() || level != layout.rowLevels.end();
+    if (rowXml.empty() && !attrs && !hidden && !shaped) continue;
     cells += "<row r=\"" + std::to_string(r + 1) + "\"";
+    // Height, outline level and hidden state come from the sheet; other attributes as read.
     if (attrs)
       for (const auto& [name, val] : *attrs)
-        if (name != "hidden") cells += " " + name + "=\"" + EscapeXml(val, true) + "\"";
+        if (name != "hidden" && name != "ht" && name != "customHeight" && name != "outlineLevel")
+          cells += " " + name + "=\"" + EscapeXml(val, true) + "\"";
+    if (height != layout.rowHeights.end()) cells += " ht=\"" + FormatDouble(height->second) + "\" customHeight=\"1\"";
     if (hidden) cells += " hidden=\"1\"";
+    if (level != layout.rowLevels.end() && level->second > 0)
+      cells += " outlineLevel=\"" + std::to_string(level->second) + "\"";
     cells += rowXml.empty() ? "/>" : ">" + rowXml + "</row>";
   }
 
@@ -253,10 +292,21 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
   if (pugi::xml_node views = Child(root, "sheetViews"))
     if (pugi::xml_node view = Child(views, "sheetView")) {
       view.remove_attribute("tabSelected");
+      view.remove_attribute("showGridLines");
+      if (!layout.showGridLines) view.prepend_attribute("showGridLines") = 0;
       if (active) view.append_attribute("tabSelected") = 1;
     }
+  // The deepest row level, so that a reader shows the outline's buttons.
+  int32_t deepest = 0;
+  for (const auto& [r, level] : layout.rowLevels) deepest = std::max(deepest, level);
+  if (pugi::xml_node format = Child(root, "sheetFormatPr")) format.remove_attribute("outlineLevelRow");
+  if (deepest > 0) {
+    pugi::xml_node format = EnsureChildInOrder(root, "sheetFormatPr", kWorksheetOrder);
+    if (!format.attribute("defaultRowHeight")) format.append_attribute("defaultRowHeight") = 15;
+    format.append_attribute("outlineLevelRow") = deepest;
+  }
 
-  WriteHiddenColumns(sheet, root, prefix);
+  WriteColumns(sheet, root, prefix);
   pugi::xml_node data = EnsureChildInOrder(root, "sheetData", kWorksheetOrder);
   while (data.first_child()) data.remove_child(data.first_child());
 
