@@ -77,18 +77,30 @@ ReportCall CallFor(ReportKind kind, bool outline) {
 }  // namespace
 
 std::vector<ReportCall> SelectReports(const std::vector<CString>& engineReports, const std::vector<CString>& names,
-                                      const std::vector<int32_t>& positions, bool outline) {
+                                      const std::vector<int32_t>& positions, bool outline,
+                                      std::vector<CString>* skipped) {
   std::vector<ReportCall> calls;
+  const auto skip = [&](const CString& what) {
+    if (skipped) skipped->push_back(what);
+  };
   for (const CString& name : names) {
     bool offered = false;
     for (const CString& report : engineReports) offered = offered || report.CompareNoCase(name) == 0;
-    if (!offered) continue;
-    if (const std::optional<ReportKind> kind = ReportKindOf(name, true)) calls.push_back(CallFor(*kind, outline));
+    const std::optional<ReportKind> kind = offered ? ReportKindOf(name, true) : std::nullopt;
+    if (kind) calls.push_back(CallFor(*kind, outline));
+    else skip(name);
   }
   for (int32_t k : positions) {
-    if (k < 1 || k > static_cast<int32_t>(engineReports.size())) continue;
-    if (const std::optional<ReportKind> kind = ReportKindOf(engineReports[static_cast<size_t>(k - 1)], false))
+    const bool listed = k >= 1 && k <= static_cast<int32_t>(engineReports.size());
+    const std::optional<ReportKind> kind =
+        listed ? ReportKindOf(engineReports[static_cast<size_t>(k - 1)], false) : std::nullopt;
+    if (kind) {
       calls.push_back(CallFor(*kind, outline));
+    } else {
+      CString position;
+      position.Format(L"#%d", k);
+      skip(position);
+    }
   }
   return calls;
 }

@@ -74,10 +74,12 @@ std::optional<ReportKind> ReportKindOf(const CString& name, bool ignoreCase);
 bool ReportRunsSolves(ReportKind kind);
 
 // The reports a built-in engine writes for a request: each requested title that the engine offers
-// (compared without case) and each 1-based position in the engine's list, in that order; titles
-// the engine does not offer and positions outside its list are skipped.
+// (compared without case) and each 1-based position in the engine's list, in that order. Titles the
+// engine does not offer and positions outside its list are skipped and, when `skipped` is given,
+// named there (a position as "#3").
 std::vector<ReportCall> SelectReports(const std::vector<CString>& engineReports, const std::vector<CString>& names,
-                                      const std::vector<int32_t>& positions, bool outline);
+                                      const std::vector<int32_t>& positions, bool outline,
+                                      std::vector<CString>* skipped = nullptr);
 
 // Writes the reports in their order, those that run solves last. False when any could not be
 // written: no writer installed, a writer that answered false or threw. Every report is tried.

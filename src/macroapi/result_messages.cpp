@@ -34,11 +34,11 @@ std::wstring AddinText(unsigned id) { return std::wstring(LoadAddinString(id).Ge
 // first engine for a number beyond the list).
 CEngineInfo& ModelEngine() { return *GetSelectedEngine(); }
 
-// Whether every row and variable of the end-of-run record lies within its bounds (to the model's
-// precision, relative to the bound); none when the record holds no values to tell.
+// Whether the kept point of the end-of-run record meets every row and variable bound (to the
+// model's precision, relative to the bound); none when the record holds no values to tell.
 std::optional<bool> ConstraintsSatisfied(const ReportRecord& record) {
   if (!record.hasFirst) return std::nullopt;
-  if ((record.m > 0 && !record.rowValues) || (record.n > 0 && !record.variableValues)) return std::nullopt;
+  if ((record.m > 0 && !record.rowValues) || (record.n > 0 && !record.point)) return std::nullopt;
   const double precision =
       GetNameNumber(ModelFormat::Name(kOptPre).c_str(), Excel::g_excelApp.GetActiveSheet(), 1e-6);
   const auto within = [&](double lower, double value, double upper) {
@@ -52,7 +52,7 @@ std::optional<bool> ConstraintsSatisfied(const ReportRecord& record) {
                 record.rowUpper ? record.rowUpper[i] : HUGE_VAL))
       return false;
   for (int32_t j = 0; j < record.n; ++j)
-    if (!within(record.lower ? record.lower[j] : -HUGE_VAL, record.variableValues[j],
+    if (!within(record.lower ? record.lower[j] : -HUGE_VAL, record.point[j],
                 record.upper ? record.upper[j] : HUGE_VAL))
       return false;
   return true;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "hostbridge/addin_module.h"
 #include "hostbridge/excel_invoke.h"
 #include "hostbridge/safe_array.h"
 #include "hostbridge/scope_guards.h"
@@ -38,6 +39,10 @@ constexpr LONG kCalculationManual = -4135;
 constexpr int kMaxMacroRounds = 8;
 
 enum FinishArg { kKeepFinal, kReportArray, kOutlineReports, kReportDesc, kFinishArgCount };
+
+constexpr int32_t kResultInfeasible = 5;
+constexpr UINT kNotOfferedText = 2303;       // "The %s report is not available ..."
+constexpr UINT kNotOfferedListText = 2304;   // "Not written, as ... do not offer them: %s."
 
 // The calculation mode read before a solve, put back however the solve ends.
 class CalculationRestorer {
@@ -200,9 +205,10 @@ bool WriteWorkbookEngineReports(CEngineInfo& engine, const std::vector<CString>&
 }
 
 // Writes the requested reports of the last solve (by title or 1-based position in the engine's
-// list). False when any requested report could not be written.
+// list). False when any requested report could not be written or is not offered; those not offered
+// are named in `skipped`.
 bool WriteRequestedReports(const std::vector<CString>& names, const std::vector<int32_t>& positions, bool outline,
-                           int32_t lastResult) {
+                           int32_t lastResult, std::vector<CString>& skipped) {
   std::vector<CString> engineReports;
   GetEngineReportNames(lastResult, engineReports);
   std::vector<CEngineInfo*> engines = GetModelAddin().GetEngineList();
@@ -215,7 +221,31 @@ bool WriteRequestedReports(const std::vector<CString>& names, const std::vector<
   if (HasOwnWorkbook(engine))
     return WriteWorkbookEngineReports(engine, engineReports, names, positions, outline, lastResult);
 
-  return WriteReports(SelectReports(engineReports, names, positions, outline));
+  const bool written = WriteReports(SelectReports(engineReports, names, positions, outline, &skipped));
+  return written && skipped.empty();
+}
+
+// The requested reports that the dialog's list does not hold: it cannot preselect them.
+std::vector<CString> NotListed(const ResultsDialogRequest& request) {
+  std::vector<CString> missing;
+  for (const CString& name : request.selectedNames) {
+    bool listed = false;
+    for (const CString& report : request.reports) listed = listed || report.CompareNoCase(name) == 0;
+    if (!listed) missing.push_back(name);
+  }
+  for (int32_t index : request.selectedIndices)
+    if (index < 0 || index >= static_cast<int32_t>(request.reports.size())) {
+      CString position;
+      position.Format(L"#%d", index + 1);
+      missing.push_back(position);
+    }
+  return missing;
+}
+
+void ShowNotOffered(const std::vector<CString>& names) {
+  if (names.empty()) return;
+  MessageBoxW(nullptr, ReportsNotOfferedText(names).GetString(), ModelCaption().GetString(),
+              MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The choice of a Solver Results dialog answered with OK (or a macro's KeepFinal 1 or 2): reports,
@@ -223,7 +253,13 @@ bool WriteRequestedReports(const std::vector<CString>& names, const std::vector<
 int32_t FinishChosen(const ResultsDialogAnswer& answer, int32_t lastResult) {
   bool reportsOk = true;
   try {
-    if (!answer.reports.empty()) reportsOk = WriteRequestedReports(answer.reports, {}, answer.outline, lastResult);
+    std::vector<CString> skipped;
+    if (!answer.reports.empty())
+      reportsOk = WriteRequestedReports(answer.reports, {}, answer.outline, lastResult, skipped);
+    if (!skipped.empty()) {
+      ShowNotOffered(skipped);
+      reportsOk = true;  // told by name: the general failure box would tell it again
+    }
   } catch (...) {
     reportsOk = false;
   }
@@ -233,6 +269,26 @@ int32_t FinishChosen(const ResultsDialogAnswer& answer, int32_t lastResult) {
 }
 
 }  // namespace
+
+std::optional<CString> ReportRefusal(ReportKind kind) {
+  const int32_t lastResult = GetModelAddin().GetLastResult();
+  if (kind == ReportKind::Feasibility && lastResult == kResultInfeasible) return std::nullopt;
+  std::vector<CString> offered;
+  GetEngineReportNames(lastResult, offered);
+  for (const CString& title : offered)
+    if (title.CompareNoCase(ReportTitle(kind)) == 0) return std::nullopt;
+  CString text;
+  text.Format(LoadAddinString(kNotOfferedText).GetString(), ReportTitle(kind));
+  return text;
+}
+
+CString ReportsNotOfferedText(const std::vector<CString>& names) {
+  CString list;
+  for (const CString& name : names) list += (list.IsEmpty() ? CString() : CString(L", ")) + name;
+  CString text;
+  text.Format(LoadAddinString(kNotOfferedListText).GetString(), list.GetString());
+  return text;
+}
 
 void SetRelaxed(int32_t value) {
   CExcelNamesUpdater updater(Excel::g_excelApp.GetActiveSheet(), 0);
@@ -287,7 +343,9 @@ VARIANT RunSolvSolve(const VARIANT* arguments) {
     struct ForgetShowRef {
       ~ForgetShowRef() { SetShowRefMacro(CString()); }
     } forgetShowRef;
-    if (!CheckModelDefined()) return IntResult(kResultNoModel);
+    // An objective that is an error value at the start point answers as a solve that met one.
+    if (!CheckModelDefined())
+      return IntResult(addin.GetLastResult() == kResultErrorValue ? kResultErrorValue : kResultNoModel);
 
     const int32_t lastResult = SolveUnderBeginCheck();
     if (!userFinish) {
@@ -328,7 +386,8 @@ int32_t RunSolvFinish(const VARIANT* arguments) {
     bool reportsOk = true;
     if (byName || byPosition) {
       try {
-        reportsOk = WriteRequestedReports(names, positions, outline, lastResult);
+        std::vector<CString> skipped;
+        reportsOk = WriteRequestedReports(names, positions, outline, lastResult, skipped);
       } catch (...) {
         reportsOk = false;
       }
@@ -385,8 +444,10 @@ int32_t RunSolvFinishDialog(const VARIANT* arguments) {
       if (request.choice == kSolveRelaxed && !request.offerRelaxed) request.choice = kKeepSolution;
       GetEngineReportNames(lastResult, request.reports);
       request.message = GetSolveResultMessage();
+      const std::vector<CString> notListed = NotListed(request);
 
       const ResultsDialogAnswer answer = ShowResultsDialog(request);
+      if (answer.ok) ShowNotOffered(notListed);
       if (!answer.ok) {
         RunInExcel(kRestore);
         return 0;

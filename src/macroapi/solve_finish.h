@@ -5,7 +5,13 @@
 
 #include <ole2.h>
 
+#include <afx.h>
+
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "macroapi/finish_hooks.h"
 
 namespace Ambrel::Macro {
 
@@ -18,6 +24,13 @@ int32_t RunSolvFinishDialog(const VARIANT* arguments);
 // Solve action 0 under the begin-of-solve check, screen updating off and calculation manual (both
 // put back); stores and returns the last result (the check's status when it set one).
 int32_t SolveUnderBeginCheck();
+// Why the last solve cannot give the report of `kind`, or none when it can: a report is offered when
+// the engine's list for the last result holds its title, and the Feasibility report, which runs its
+// own analysis, whenever the last solve found no feasible point.
+std::optional<CString> ReportRefusal(ReportKind kind);
+// The message that names requested reports the last solve does not offer.
+CString ReportsNotOfferedText(const std::vector<CString>& names);
+
 // Writes solver_rlx on the active sheet at once.
 void SetRelaxed(int32_t value);
 

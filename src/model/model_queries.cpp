@@ -61,6 +61,32 @@ void AddBlocks(Excel::CExcelRange& range, std::vector<Block>& blocks) {
   }
 }
 
+// The spreadsheet's text of an error value (VT_ERROR codes 0x800A07D0 + its number).
+const wchar_t* ErrorValueText(SCODE code) {
+  switch (code & 0xFFFF) {
+    case 2000: return L"#NULL!";
+    case 2007: return L"#DIV/0!";
+    case 2015: return L"#VALUE!";
+    case 2023: return L"#REF!";
+    case 2029: return L"#NAME?";
+    case 2036: return L"#NUM!";
+    case 2042: return L"#N/A";
+    default: return L"#VALUE!";
+  }
+}
+
+// An objective that is an error value at the start point: the cell and its error are named.
+void ErrorObjectiveBox(const CString& objective, SCODE code) {
+  CString cell = objective;
+  try {
+    cell = Excel::g_excelApp.FormatReference(objective.GetString(), Excel::CExcelWorksheet());
+  } catch (...) {
+  }
+  CString text;
+  text.Format(LoadAddinString(kErrorObjectiveString).GetString(), cell.GetString(), ErrorValueText(code));
+  MessageBoxW(nullptr, text.GetString(), ModelCaption().GetString(), MB_OK | MB_ICONERROR);
+}
+
 void NoModelBox() {
   MessageBoxW(nullptr, LoadAddinString(kNoModelDefinedString).GetString(), ModelCaption().GetString(), MB_OK);
 }
@@ -132,7 +158,13 @@ bool CheckModelDefined() {
     try {
       // The objective's refers-to text without its "=", as a reference on the sheet.
       const CString objective = Definition(names, ModelFormat::Name(kOptOpt));
-      addin.SetObjectiveValue(Excel::detail::TakeDouble(sheet.GetRange(objective).GetValue2()));
+      VARIANT value = sheet.GetRange(objective).GetValue2();
+      if (value.vt == VT_ERROR) {
+        ErrorObjectiveBox(objective, value.scode);
+        addin.SetLastResult(kResultErrorValue);
+        return false;
+      }
+      addin.SetObjectiveValue(Excel::detail::TakeDouble(value));
     } catch (...) {
       if (GetNameNumber(ModelFormat::Name(kOptNum).c_str(), sheet, 0) == 0) {
         NoModelBox();

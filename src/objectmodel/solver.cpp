@@ -10,6 +10,7 @@
 #include "macroapi/finish_hooks.h"
 #include "macroapi/macro_args.h"
 #include "macroapi/macro_exports.h"
+#include "macroapi/solve_finish.h"
 #include "model/model_addin.h"
 #include "model/name_reads.h"
 #include "model/run_in_excel.h"
@@ -464,11 +465,19 @@ HRESULT Solver::Report(VARIANT, VARIANT name, VARIANT outline) {
       if (outline.vt != VT_ERROR && SUCCEEDED(VariantChangeType(&flag, &outline, 0, VT_I4))) outlined = flag.lVal != 0;
     }
     CSolveFrame frame(*problem);
-    if (!GetSolveBuffer(1)) return Error(L"No Reports available.");
+    // The Feasibility report runs its own analysis: after IISFind, which leaves no record behind,
+    // an infeasible last solve is enough.
+    const bool analysis = kind == ReportKind::Feasibility && GetModelAddin().GetLastResult() == 5;
+    if (!GetSolveBuffer(1) && !analysis) return Error(L"No Reports available.");
     if (!kind || *kind == ReportKind::FeasibilityBounds) return Error(L"Unknown report type.");
+    if (const std::optional<CString> refusal = Ambrel::Macro::ReportRefusal(*kind)) return Error(refusal->GetString());
     Ambrel::Macro::ReportCall call{*kind, outlined, 0, 0};
     if (*kind == ReportKind::Feasibility) call.first = call.second = 1;
-    Ambrel::Macro::WriteReports({call});
+    if (!Ambrel::Macro::WriteReports({call})) {
+      CString text;
+      text.Format(L"The %s report could not be written.", Ambrel::Macro::ReportTitle(*kind));
+      return Error(text.GetString());
+    }
     return S_OK;
   });
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
+#include <optional>
 
 #include "macroapi/result_messages.h"
 #include "model/model_addin.h"
@@ -32,6 +34,29 @@ CString DurationText(int64_t seconds) {
   format.Replace(L"%M", [&] { CString t; t.Format(L"%02lld", static_cast<long long>(minutes)); return t; }());
   format.Replace(L"%S", [&] { CString t; t.Format(L"%02lld", static_cast<long long>(rest)); return t; }());
   return format;
+}
+
+// The number a bound's right side names: the value of its cell, or its number text. None when it
+// names no number.
+std::optional<double> RightSideNumber(const CString& rhsRef, const CString& rhsShown) {
+  if (rhsRef.IsEmpty()) return std::nullopt;
+  if (rhsRef != rhsShown || rhsRef.Find(L'!') >= 0) {
+    VARIANT value = Excel::g_excelApp.GetRange(rhsRef.GetString()).GetValue2();
+    std::optional<double> number;
+    if (value.vt == VT_R8) number = value.dblVal;
+    VariantClear(&value);
+    return number;
+  }
+  wchar_t* end = nullptr;
+  const double number = std::wcstod(rhsRef.GetString(), &end);
+  if (end == rhsRef.GetString() || *end != 0) return std::nullopt;
+  return number;
+}
+
+// How far a value lies from the nearest integer, or from 0 or 1 for a binary cell.
+double TypeGap(int32_t relation, double value) {
+  if (relation == 5) return std::min(std::fabs(value), std::fabs(value - 1));
+  return std::fabs(value - std::round(value));
 }
 
 class AnswerWriter : RowReportState {
@@ -160,6 +185,9 @@ bool AnswerWriter::WriteConstraints(TableCursor& cursor) {
       value = known ? m_record->point[v] : 0;
       lower = known ? m_record->lower[v] : 0;
       upper = known ? m_record->upper[v] : 0;
+      // The slack is measured from the bound the user set: the record's variable bounds are those
+      // of the run's last subproblem, which branching may have moved onto the final value.
+      if (const std::optional<double> bound = RightSideNumber(rhsRef, rhsShown)) lower = upper = *bound;
       m_cache.SetNumber(h, cursor.Column(4), value);
     } else {
       const int32_t k = static_cast<int32_t>(&item - m_record->rowItems);
@@ -199,6 +227,7 @@ bool AnswerWriter::WriteConstraints(TableCursor& cursor) {
 // are neither rows nor bounds), so they are read from the model's names, one row per cell.
 bool AnswerWriter::WriteTypeConstraints(TableCursor& cursor) {
   Excel::CExcelWorksheet& model = m_frame.ModelSheet();
+  const double tolerance = GetNameNumber(L"solver_pre", model, 1e-6);
   const int32_t count = ReadConstraintCount(model);
   for (int32_t i = 1; i <= count; ++i) {
     const int32_t relation = static_cast<int32_t>(GetNameNumber(ModelFormat::RelationName(i).c_str(), model, 0));
@@ -226,11 +255,16 @@ bool AnswerWriter::WriteTypeConstraints(TableCursor& cursor) {
       m_cache.SetText(h, cursor.Column(3), GetCellCaption(m_rowLabels, m_columnLabels, ref).c_str());
       VARIANT value = Excel::g_excelApp.GetRange(ref.GetString()).GetValue2();
       m_cache.SetValue(h, cursor.Column(4), value);
+      // The final value meets the constraint when it is whole (0 or 1 for binary) to the precision.
+      double gap = 0;
+      if (relation != 6) gap = value.vt == VT_R8 ? TypeGap(relation, value.dblVal) : HUGE_VAL;
       VariantClear(&value);
       m_rows.NumberFormatFrom(ref, h, cursor.Column(4));
       m_cache.SetText(h, cursor.Column(5), (lhs + op).GetString());
-      m_cache.SetText(h, cursor.Column(6), ReportString(2060).GetString());
-      m_cache.SetNumber(h, cursor.Column(7), 0);
+      const bool met = gap <= tolerance;
+      m_cache.SetText(h, cursor.Column(6), ReportString(met ? 2060 : 2061).GetString());
+      if (met || !std::isfinite(gap)) m_cache.SetNumber(h, cursor.Column(7), 0);
+      else m_cache.SetNumber(h, cursor.Column(7), gap);
       cursor.NextRow();
     }
     if (m_outline) m_rows.CloseConstraintBlock(block, *m_cursor);

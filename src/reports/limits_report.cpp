@@ -17,6 +17,8 @@ namespace {
 constexpr UINT kProgressText = 2091;
 constexpr int32_t kResolveAction = 3;     // Solve: the model as the names define it now
 constexpr int32_t kStoppedByUser = 6;     // Solve's result when the user stopped it
+constexpr int32_t kUnbounded = 4;         // Solve's result when the objective does not converge
+constexpr UINT kNoLimitText = 2305;       // "No limit"
 constexpr int32_t kGoalMax = 1, kGoalMin = 2;
 constexpr int32_t kFirstDataRow = 13;
 
@@ -36,8 +38,9 @@ class LimitsWriter : RowReportState {
   void WriteVariables();
   // One limit solve of the model reduced to the cell `ref`, as its only variable and its objective.
   int32_t SolveVariableLimit(const CString& ref, bool maximise);
-  // The cell's value and the target's after a limit solve, in table columns `column` and the next.
-  void WriteLimit(const Place& place, int32_t column, const CString& ref);
+  // The cell's value and the target's after a limit solve, in table columns `column` and the next;
+  // after an unbounded limit solve the cell has no limit that way, and the columns say so.
+  void WriteLimit(const Place& place, int32_t column, const CString& ref, bool unbounded);
   void WriteCellValue(int32_t row, int32_t column, const CString& ref);
 
   SolveStateSnapshot m_snapshot;
@@ -124,7 +127,11 @@ int32_t LimitsWriter::SolveVariableLimit(const CString& ref, bool maximise) {
   return result;
 }
 
-void LimitsWriter::WriteLimit(const Place& place, int32_t column, const CString& ref) {
+void LimitsWriter::WriteLimit(const Place& place, int32_t column, const CString& ref, bool unbounded) {
+  if (unbounded) {
+    m_cache.SetText(place.row, place.offset + column, ReportString(kNoLimitText).GetString());
+    return;
+  }
   Excel::g_excelApp.Calculate();
   WriteCellValue(place.row, place.offset + column, ref);
   if (!m_target.IsEmpty()) WriteCellValue(place.row, place.offset + column + 1, m_target);
@@ -150,11 +157,12 @@ bool LimitsWriter::Write(const ReportRecordView& view) {
 
   for (size_t i = 0; i < m_refs.size(); ++i) {
     for (const bool maximise : {false, true}) {
-      if (SolveVariableLimit(m_refs[i], maximise) == kStoppedByUser) {
+      const int32_t result = SolveVariableLimit(m_refs[i], maximise);
+      if (result == kStoppedByUser) {
         m_frame.Abandon();
         return false;
       }
-      WriteLimit(m_places[i], maximise ? 9 : 6, m_refs[i]);
+      WriteLimit(m_places[i], maximise ? 9 : 6, m_refs[i], result == kUnbounded);
     }
     m_snapshot.RestoreValues();
   }

@@ -11,10 +11,43 @@ namespace Ambrel::Reports {
 
 namespace {
 
-// A right side as the record keeps it: "R5C4" for a cell, else the value's text.
-bool IsRowColumnReference(const CString& text, int32_t& row, int32_t& column) {
-  return std::swscanf(text.GetString(), L"R%dC%d", &row, &column) == 2 && row > 0 && column > 0 &&
-         text.SpanIncluding(L"RC0123456789").GetLength() == text.GetLength();
+// A right side's cell as the record keeps it: "R5C4" on the row's sheet, "'Data'!R5C4" on the
+// sheet named (quotes inside the name doubled). `sheet` is empty for the row's sheet.
+bool IsRowColumnReference(const CString& text, CString& sheet, int32_t& row, int32_t& column) {
+  CString cell = text;
+  sheet.Empty();
+  if (!text.IsEmpty() && text[0] == L'\'') {
+    int i = 1;
+    for (; i < text.GetLength(); ++i) {
+      if (text[i] != L'\'') {
+        sheet += text[i];
+      } else if (i + 1 < text.GetLength() && text[i + 1] == L'\'') {
+        sheet += L'\'';
+        ++i;
+      } else {
+        break;
+      }
+    }
+    if (sheet.IsEmpty() || i + 1 >= text.GetLength() || text[i + 1] != L'!') return false;
+    cell = text.Mid(i + 2);
+  }
+  return std::swscanf(cell.GetString(), L"R%dC%d", &row, &column) == 2 && row > 0 && column > 0 &&
+         cell.SpanIncluding(L"RC0123456789").GetLength() == cell.GetLength();
+}
+
+// A formula right side as the user reads it: the solve keeps its definition in R1C1 notation.
+CString FormulaInUserStyle(const CString& text) {
+  Excel::CExcelApplication& app = Excel::g_excelApp;
+  if (app.GetReferenceStyle() == -4150 || text.Find(L'R') < 0) return text;
+  try {
+    VARIANT converted = app.ConvertFormula((L"=" + text).GetString(), -4150, 1);
+    CString shown = text;
+    if (converted.vt == VT_BSTR && converted.bstrVal && converted.bstrVal[0] == L'=') shown = converted.bstrVal + 1;
+    VariantClear(&converted);
+    return shown;
+  } catch (Excel::CComException&) {
+    return text;
+  }
 }
 
 CString BlockRange(const CString& firstRef, const CString& lastRef) {
@@ -82,8 +115,14 @@ CString RightSideOnSheet(Excel::CExcelWorksheet& sheet, const CString& stored, C
   CString text = stored;
   if (text.Left(1) == L"=") text = text.Mid(1);
   int32_t row = 0, column = 0;
-  if (!IsRowColumnReference(text, row, column)) return shown = text, text;
-  const CString ref = sheet.GetRange(L"A1").GetItemRC(row, column).GetExternalAddressLocal();
+  CString sheetName;
+  if (!IsRowColumnReference(text, sheetName, row, column)) {
+    shown = FormulaInUserStyle(text);
+    return shown;
+  }
+  Excel::CExcelWorksheet own =
+      sheetName.IsEmpty() ? sheet : Excel::g_excelApp.GetActiveWorkbook().GetWorksheets().GetItem(sheetName.GetString());
+  const CString ref = own.GetRange(L"A1").GetItemRC(row, column).GetExternalAddressLocal();
   shown = GetReferenceText(ref, CString());
   return ref;
 }

@@ -113,8 +113,9 @@ bool RunReportWriter(bool usable, Write&& write) {
     return false;
   }
 }
-// A right side as the solve keeps it ("R5C4" for a cell of `sheet`, else the value's text): its
-// external reference or its text, and in `shown` how the report shows it.
+// A right side as the solve keeps it ("R5C4" for a cell of `sheet`, "'Data'!R5C4" for a cell of
+// another sheet, else the value's or formula's text): its external reference or its text, and in
+// `shown` how the report shows it (a formula in the user's reference style).
 CString RightSideOnSheet(Excel::CExcelWorksheet& sheet, const CString& stored, CString& shown);
 // A comment name's text: its ="..." constant without the quotes, doubled quotes made single.
 CString ReadComment(Excel::CExcelWorksheet& sheet, const std::wstring& name);

@@ -95,6 +95,7 @@ class Tree {
   void Delete(BranchNode* node);
   void DestroySubtree(std::unique_ptr<BranchNode> node);
   int32_t Finish(bool stoppedEarly, bool gapStop);
+  void CountIncumbents();
 
   const EngineCallbacks& host_;
   EngineEntryPoint solve_;
@@ -107,7 +108,7 @@ class Tree {
   bool bestFirst_ = false;
   double optimalityTolerance_ = 0;
   double cutoff_ = kNoCutoff;
-  int32_t live_ = 0, mostLive_ = 0, created_ = 0, expanded_ = 0, integerSolutions_ = 0;
+  int32_t live_ = 0, mostLive_ = 0, created_ = 0, expanded_ = 0, integerSolutions_ = 0, incumbents_ = 0;
   std::vector<double> rootLower_, rootUpper_, startPoint_, rootPoint_;
   std::vector<double> lower_, upper_;  // the bounds of the node being solved
   bool reducedCostFixing_ = false;
@@ -256,6 +257,7 @@ void Tree::NewIncumbent(BranchNode* node, double objective, int32_t status, cons
   incumbent_.lower = lower;
   incumbent_.upper = upper;
   newIncumbent_ = true;
+  ++incumbents_;
 }
 
 void Tree::Restore(BranchNode& node) {
@@ -506,7 +508,14 @@ void Tree::DestroySubtree(std::unique_ptr<BranchNode> node) {
 // Puts the incumbent into the run record: after a stop its status is the run's current one;
 // without one the run ends infeasible at the start point. The snapshot words are cleared, so
 // that the engine's finish entry never receives a snapshot the tree frees.
+// The run's record counts the incumbents found, the last one included: the progress callback only
+// heard of those found before the last subproblem.
+void Tree::CountIncumbents() {
+  if (context_) context_->progress.solutionCount = std::max(context_->progress.solutionCount, incumbents_);
+}
+
 int32_t Tree::Finish(bool stoppedEarly, bool gapStop) {
+  CountIncumbents();
   if (!incumbent_.exists) {
     incumbent_.exists = true;
     incumbent_.objective = root_ ? root_->objective : run_.objective;
@@ -567,7 +576,11 @@ int32_t Tree::Run() {
   rootObjective_ = run_.objective;
   std::vector<double> x = rootPoint_;
   const int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
-  if (variable == kNoCandidate) return -2;  // the relaxation is integral: its solution stands
+  if (variable == kNoCandidate) {  // the relaxation is integral: its solution stands, the one incumbent
+    ++incumbents_;
+    CountIncumbents();
+    return -2;
+  }
   if (variable == kAllDifferentClash) {
     if (incumbent_.exists) return Finish(false, false);
     run_.status = kStatusInfeasible;

@@ -2,6 +2,7 @@
 #include "solve/result_records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -59,6 +60,35 @@ class TextPack {
  private:
   std::vector<std::pair<int32_t, std::wstring>> texts_;
 };
+
+constexpr int32_t kPopulationReport = 10;  // the report code of the evolutionary engine's statistics
+
+// A right side that follows the variables, lies on another sheet or is a formula is solved as the
+// row "left side - right side" against 0. The record gives such a row as the user wrote it: the
+// right side's value at the cells' current point is added back to the row's limits and value, to
+// the engine's right side of the ranging section and to the population's row statistics.
+void AddBackRightSide(SolveContext& c, ReportRecord& r, int32_t k, const RowInfo& info) {
+  const ConstraintEntry* e = info.entry;
+  if (!e || !(e->flags & kEntryRhsOnVariables) || (e->flags & kEntryObjectiveRow) || e->kind < 1 || e->kind > 3)
+    return;
+  std::vector<double> values(static_cast<size_t>(std::max(e->cells, 1)));
+  if (!RightSideValues(c, *e, values.data())) return;
+  const double shift = values[static_cast<size_t>(std::min(info.element, e->cells - 1))];
+  auto add = [&](double* array, int32_t count) {
+    if (array && k < count && std::fabs(array[k]) < 1e30) array[k] += shift;
+  };
+  add(r.rowLower, r.m);
+  add(r.rowValues, r.m);
+  add(r.rowUpper, r.m);
+  if (!r.hasSecond) return;
+  if (r.code1 == kPopulationReport) {
+    add(r.rowExtra, r.m);  // the mean
+    add(r.perRow[1], r.q);  // the maximum and minimum; the deviation keeps its value
+    add(r.perRow[2], r.q);
+  } else {
+    add(r.perRow[0], r.q);
+  }
+}
 
 }  // namespace
 
@@ -183,6 +213,7 @@ bool ResultRecordStore::Store(int32_t code1, int32_t code2, void* record, void* 
     rows[k] = ResultItem{info.row, info.column, info.sheet, info.number, nullptr, info.kind, -1};
     rowTexts.Add(k, info.text);
     note(info.sheet);
+    if (copy) AddBackRightSide(c, *r, k, info);
   }
   if (!rowTexts.Place(c, 28, [&](int32_t k, const wchar_t* text) { rows[k].text = text; })) return 0;
   r->variableItems = items;
@@ -199,7 +230,7 @@ bool ResultRecordStore::Store(int32_t code1, int32_t code2, void* record, void* 
       CellOfIndex(e.area, k, row, col);
       const int32_t v = VariableOfCell(c, e.sheet, row, col);
       if (v < 0) return 0;  // a bound on a cell that is not a variable cell
-      boundTexts.Add(static_cast<int32_t>(bounds.size()), e.rhs ? RightSideText(*e.rhs, k) : std::wstring());
+      boundTexts.Add(static_cast<int32_t>(bounds.size()), e.rhs ? RightSideText(*e.rhs, k, e.sheet) : std::wstring());
       bounds.push_back(ResultItem{row, col, e.sheet, e.number, nullptr, e.kind, v});
       note(e.sheet);
     }

@@ -74,7 +74,7 @@ std::optional<std::wstring> DefinitionText(const XLOPER12& value) {
   return result;
 }
 
-std::wstring RightSideText(const XLOPER12& rightSide, int32_t element) {
+std::wstring RightSideText(const XLOPER12& rightSide, int32_t element, IDSHEET rowSheet) {
   switch (XlBaseType(rightSide)) {
     case xltypeNum:
       return NumberText(rightSide.val.num);
@@ -85,9 +85,17 @@ std::wstring RightSideText(const XLOPER12& rightSide, int32_t element) {
       const int32_t cells = CellCount(XlAreas(rightSide));
       int32_t row = 0, column = 0;
       if (cells <= 0 || !CellOfReference(rightSide, cells == 1 ? 0 : element, row, column)) return {};
-      wchar_t text[32];
-      std::swprintf(text, 32, L"R%dC%d", row + 1, column + 1);
-      return text;
+      wchar_t cell[32];
+      std::swprintf(cell, 32, L"R%dC%d", row + 1, column + 1);
+      const IDSHEET sheet = XlBaseType(rightSide) == xltypeRef ? rightSide.val.mref.idSheet : rowSheet;
+      if (sheet == rowSheet) return cell;
+      // A cell of another sheet keeps its sheet: "'Data'!R1C1", quotes inside the name doubled.
+      std::wstring name = SheetNameOf(sheet);
+      if (const size_t bracket = name.find(L']'); bracket != std::wstring::npos) name.erase(0, bracket + 1);
+      if (name.empty()) return {};
+      std::wstring text = L"'";
+      for (wchar_t ch : name) text += ch == L'\'' ? std::wstring(L"''") : std::wstring(1, ch);
+      return text + L"'!" + cell;
     }
     default:
       return {};
@@ -126,7 +134,9 @@ bool GetRowInfo(SolveContext& c, int32_t row, RowInfo& out) {
   out.number = e->number;
   out.kind = e->kind;
   out.sheet = e->sheet;
-  out.text = e->rhs ? RightSideText(*e->rhs, k) : std::wstring();
+  out.text = e->rhs ? RightSideText(*e->rhs, k, e->sheet) : std::wstring();
+  out.entry = e;
+  out.element = k;
   return true;
 }
 

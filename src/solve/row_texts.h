@@ -27,8 +27,10 @@ std::optional<std::wstring> DefinitionText(const XLOPER12& value);
 
 // The text of element `element` of a right side: a number as the spreadsheet writes it, a formula
 // name's key as its definition, a reference as "R<row>C<column>" of that element's cell (1-based;
-// a one-cell right side serves every element). Empty when it cannot be told.
-std::wstring RightSideText(const XLOPER12& rightSide, int32_t element);
+// a one-cell right side serves every element), led by its quoted sheet name ("'Data'!R1C1") when
+// the cell lies on another sheet than `rowSheet`, the sheet of the row's left side. Empty when it
+// cannot be told.
+std::wstring RightSideText(const XLOPER12& rightSide, int32_t element, IDSHEET rowSheet);
 
 // The worksheet place of function row `row` (the objective row included, as the objective cell
 // with number 0 and kind 2); false past the rows.
@@ -38,6 +40,8 @@ struct RowInfo {
   IDSHEET sheet = 0;
   int32_t row = 0, column = 0;
   std::wstring text;  // the right side's text for this row
+  const ConstraintEntry* entry = nullptr;  // the constraint of a constraint row, and its element
+  int32_t element = 0;
 };
 bool GetRowInfo(SolveContext& context, int32_t row, RowInfo& out);
 

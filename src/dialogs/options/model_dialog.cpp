@@ -7,6 +7,7 @@
 #include "hostbridge/excel_application.h"
 #include "macroapi/macro_exports.h"
 #include "macroapi/model_queries.h"
+#include "macroapi/result_messages.h"
 #include "model/main_dlg.h"
 #include "model/model_queries.h"
 #include "model/name_reads.h"
@@ -503,7 +504,13 @@ void CModelDialog::OnCheckModel() {
   } catch (...) {
     result = 13;
   }
+  // A formula error (12) is told by the interpreter's text and cell.
+  const CString formulaError = result == 12 ? Ambrel::Macro::GetFormulaErrorMessage(true) : CString();
   const UINT message = result == 8 ? UINT{kNoModel} : result == 11 ? UINT{kNoMemory} : result == 12 || result == 13 ? UINT{kInternalError} : 0u;
+  if (!formulaError.IsEmpty()) {
+    ::MessageBoxW(m_hWnd, formulaError.GetString(), OptionsCaption(), MB_OK);
+    return;
+  }
   if (message) {
     ::MessageBoxW(m_hWnd, LoadText(message), OptionsCaption(), MB_OK);
     return;

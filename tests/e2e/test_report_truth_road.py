@@ -1,0 +1,329 @@
+"""Reports and answers that tell the truth, on the roads a user takes (Ambrel32.xll registered;
+macro lines and object lines through `xlhost run`, the saved workbook read back with openpyxl):
+
+- right sides on other sheets, by reference and by formula: the Sensitivity report's right sides,
+  prices and ranges equal GLPK's (other_sheet_glpk.json, written by make_other_sheet_glpk.py), the
+  Answer report names each right side on its own sheet, the object model's duals agree;
+- the Answer report of an integer model gives the slack of its bounds at the final point and the
+  run's incumbent count;
+- "Not all constraints are satisfied." only where the kept point breaks a constraint;
+- reports the engine of the last solve does not offer are refused by name and write no sheet;
+- the Limits report says "No limit" where a variable is unbounded;
+- the Feasibility report right after IISFind;
+- a solve ending with result 9 leaves the variable cells as they were; an objective that is an
+  error value at the start point is named with its error.
+
+    test_report_truth_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
+"""
+import json
+import os
+import sys
+import unittest
+
+import openpyxl
+
+from xlhost_road import RoadCase, write_book
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+INF = 1e30
+EXAMPLES = None
+
+
+def column(k):
+    return chr(ord("A") + k)
+
+
+def other_sheet_book(path, model, decoy=99):
+    """The model on sheet Model: variables in row 2 under their labels, the objective in D3, one
+    constraint row each from row 5 (label in A, left side in E). Each right side lies where the
+    model's "places" say: a cell of sheet Data, a formula over a cell of sheet Other, or a constant.
+    Model!A1 and Model!B2 hold a decoy, the cells a right side read on the wrong sheet would give."""
+    nv = len(model["variables"])
+    cells = {"A1": decoy, "A2": '="Quantity"', "A3": '="Objective"'}
+    for j, name in enumerate(model["variables"]):
+        cells[f"{column(j + 1)}1"] = f'="{name}"'
+        cells[f"{column(j + 1)}2"] = 0
+    cells["D3"] = "=" + "+".join(f"{c}*{column(j + 1)}2" for j, c in enumerate(model["objective"]))
+    data, other = {}, {}
+    names = [("solver_adj", 0, f"Model!$B$2:${column(nv)}$2"), ("solver_opt", 0, "Model!$D$3"),
+             ("solver_typ", 0, "1" if model["sense"] == "max" else "2"), ("solver_eng", 0, "2"),
+             ("solver_neg", 0, "1"), ("solver_num", 0, str(len(model["rows"])))]
+    for i, ((label, coeffs, rel, rhs), place) in enumerate(zip(model["rows"], model["places"])):
+        r = 5 + i
+        cells[f"A{r}"] = f'="{label}"'
+        cells[f"E{r}"] = "=" + "+".join(f"{c}*{column(j + 1)}2" for j, c in enumerate(coeffs))
+        if place == "Data!A1":
+            data["A1"] = rhs
+            right = "Data!$A$1"
+        elif place == "=Other!B2*2":
+            other["B2"] = rhs / 2
+            right = "Other!$B$2*2"
+        else:
+            right = repr(rhs)
+        names += [(f"solver_lhs{i + 1}", 0, f"Model!$E${r}"), (f"solver_rel{i + 1}", 0, str({"<=": 1, "=": 2, ">=": 3}[rel])),
+                  (f"solver_rhs{i + 1}", 0, right)]
+    write_book(path, [("Model", cells), ("Data", data), ("Other", other)], names)
+
+
+def shown_right_side(place, rhs):
+    return {"Data!A1": "Data!$A$1", "=Other!B2*2": "Other!$B$2*2"}.get(place, f"{rhs:g}")
+
+
+def integer_book(path):
+    """max x + y + z over integers with x + z <= 20, x <= 12, y <= H2 (19.5) and x, y, z >= 0 as
+    bounds: by hand the optimum is (12, 19, 8), value 39."""
+    names = [("solver_adj", 0, "Model!$B$2:$D$2"), ("solver_opt", 0, "Model!$F$3"), ("solver_typ", 0, "1"),
+             ("solver_eng", 0, "2"), ("solver_neg", 0, "2"), ("solver_num", 0, "5"),
+             ("solver_lhs1", 0, "Model!$F$5"), ("solver_rel1", 0, "1"), ("solver_rhs1", 0, "20"),
+             ("solver_lhs2", 0, "Model!$B$2"), ("solver_rel2", 0, "1"), ("solver_rhs2", 0, "12"),
+             ("solver_lhs3", 0, "Model!$C$2"), ("solver_rel3", 0, "1"), ("solver_rhs3", 0, "Model!$H$2"),
+             ("solver_lhs4", 0, "Model!$B$2:$D$2"), ("solver_rel4", 0, "3"), ("solver_rhs4", 0, "0"),
+             ("solver_lhs5", 0, "Model!$B$2:$D$2"), ("solver_rel5", 0, "4"), ("solver_rhs5", 0, '"integer"')]
+    write_book(path, [("Model", {"B2": 0, "C2": 0, "D2": 0, "H2": 19.5, "F3": "=B2+C2+D2", "F5": "=B2+D2"})], names)
+
+
+def small_book(path, cells, objective="Model!$D$2", variables="Model!$B$2", rows=(), engine=2):
+    """A one-sheet model: the cells, the objective and variable references, rows of (left side,
+    relation code, right side), maximised by the engine (1 GRG, 2 simplex, 3 evolutionary)."""
+    names = [("solver_adj", 0, variables), ("solver_opt", 0, objective), ("solver_typ", 0, "1"),
+             ("solver_eng", 0, str(engine)), ("solver_neg", 0, "1"), ("solver_num", 0, str(len(rows)))]
+    for i, (lhs, rel, rhs) in enumerate(rows, 1):
+        names += [(f"solver_lhs{i}", 0, lhs), (f"solver_rel{i}", 0, str(rel)), (f"solver_rhs{i}", 0, rhs)]
+    write_book(path, [("Model", cells)], names)
+
+
+class ReportTruthRoad(RoadCase):
+    def setUp(self):
+        super().setUp()
+        self.register()
+
+    def macro(self, book, lines, expect_rc=0):
+        out, err, saved = self.run_macro(book, lines, expect_rc=expect_rc)
+        return out, err, openpyxl.load_workbook(saved)
+
+    def objects(self, book, lines, expect_rc=0):
+        script = os.path.join(self.folder.name, "objects.bas")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("".join(line + "\n" for line in lines))
+        saved = os.path.join(self.folder.name, "objects.xlsx")
+        rc, out, err = self.run_xlhost("run", book, script, "--save", saved)
+        self.assertEqual(rc, expect_rc, err)
+        return out.splitlines(), err, openpyxl.load_workbook(saved)
+
+    @staticmethod
+    def row(ws, r, columns):
+        return [ws[f"{c}{r}"].value for c in columns]
+
+    @staticmethod
+    def find(ws, text, col="A"):
+        for r in range(1, ws.max_row + 1):
+            if ws[f"{col}{r}"].value == text:
+                return r
+        raise AssertionError(f"{text!r} not found in column {col} of {ws.title}")
+
+    def assertAmount(self, got, want, what):
+        if want >= INF:
+            self.assertGreaterEqual(got, INF, what)
+        else:
+            self.assertAlmostEqual(got, want, delta=1e-4 * max(1, abs(want)), msg=what)
+
+    # ---- right sides on other sheets ----------------------------------------------------------------
+
+    def test_right_sides_on_other_sheets_are_read_on_their_own_sheet(self):
+        with open(os.path.join(HERE, "other_sheet_glpk.json")) as f:
+            models = json.load(f)
+        for model in models:
+            with self.subTest(model=model["name"]):
+                book = os.path.join(self.folder.name, model["name"] + ".xlsx")
+                other_sheet_book(book, model)
+                out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True",
+                                                 "SolverFinish KeepFinal:=1, ReportArray:=Array(1,2)"])
+                self.assertEqual(out, ["SolverSolve\t0", "SolverFinish\t0"], err)
+                glpk = model["glpk"]
+                nv, nc = len(model["variables"]), len(model["rows"])
+
+                ws = wb["Sensitivity Report 1"]
+                first = self.find(ws, "Constraints") + 3
+                for i, want in enumerate(glpk["constraints"]):
+                    got = self.row(ws, first + i, "BDEFGH")
+                    self.assertEqual(got[0], f"$E${5 + i}")
+                    for k, key in enumerate(["final", "shadow", "rhs", "increase", "decrease"]):
+                        self.assertAmount(got[1 + k], want[key], f"constraint {i + 1} {key}")
+                first = self.find(ws, "Adjustable Cells") + 3
+                for j, want in enumerate(glpk["variables"]):
+                    got = self.row(ws, first + j, "DEFGH")
+                    for k, key in enumerate(["final", "reduced", "coefficient", "increase", "decrease"]):
+                        self.assertAmount(got[k], want[key], f"variable {j + 1} {key}")
+
+                ws = wb["Answer Report 1"]
+                first = self.find(ws, "Constraints") + 2
+                for i, ((_, _, rel, rhs), place) in enumerate(zip(model["rows"], model["places"])):
+                    cell, formula, status, slack = self.row(ws, first + i, "BEFG")
+                    self.assertEqual(cell, f"$E${5 + i}")
+                    self.assertEqual(formula, f"$E${5 + i}{rel}{shown_right_side(place, rhs)}")
+                    gap = abs(glpk["constraints"][i]["final"] - rhs)
+                    self.assertEqual(status, "Binding" if gap < 1e-9 else "Not Binding", formula)
+                    self.assertAlmostEqual(slack, gap, delta=1e-6)
+
+    def test_object_model_duals_of_right_sides_on_other_sheets(self):
+        with open(os.path.join(HERE, "other_sheet_glpk.json")) as f:
+            models = json.load(f)
+        for model in models:
+            with self.subTest(model=model["name"]):
+                book = os.path.join(self.folder.name, model["name"] + "-objects.xlsx")
+                other_sheet_book(book, model)
+                nc = len(model["rows"])
+                lines = ['Set p = CreateObject("Ambrel32.Problem")', "p.Init", "p.Solver.Optimize",
+                         "Print p.Solver.OptimizeStatus"]
+                lines += [f"Set f{i} = p.Functions.Item({i})" for i in range(nc)]
+                lines += [f"Print f{i}.DualValue.Item(0), f{i}.DualLower.Item(0), f{i}.DualUpper.Item(0)"
+                          for i in range(nc)]
+                out, err, _ = self.objects(book, lines)
+                self.assertEqual(out[0], "0", err)
+                for i, want in enumerate(model["glpk"]["constraints"]):
+                    dual, low, high = (float(t) for t in out[1 + i].split("\t"))
+                    self.assertAlmostEqual(dual, want["shadow"], delta=1e-6, msg=f"row {i + 1}")
+                    if want["shadow"] != 0:  # a binding row: its right side's range
+                        self.assertAlmostEqual(low, want["rhs"] - want["decrease"], delta=1e-4, msg=f"row {i + 1}")
+                        self.assertAlmostEqual(high, want["rhs"] + want["increase"], delta=1e-4, msg=f"row {i + 1}")
+
+    # ---- integer models -----------------------------------------------------------------------------
+
+    def test_the_answer_report_of_an_integer_model_tells_its_final_point(self):
+        book = os.path.join(self.folder.name, "integer.xlsx")
+        integer_book(book)
+        out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1, ReportArray:=Array(1)"])
+        self.assertEqual(out, ["SolverSolve\t0", "SolverFinish\t0"], err)
+        ws = wb["Answer Report 1"]
+        self.assertGreaterEqual(int(ws["A9"].value.split(": ")[1]), 1, ws["A9"].value)  # "Incumbent Solutions: n"
+        first = self.find(ws, "Constraints") + 2
+        rows = {ws[f"E{r}"].value: (ws[f"D{r}"].value, ws[f"F{r}"].value, ws[f"G{r}"].value)
+                for r in range(first, ws.max_row + 1) if ws[f"E{r}"].value}
+        self.assertEqual(rows, {
+            "$F$5<=20": (20, "Binding", 0), "$B$2<=12": (12, "Binding", 0), "$C$2<=$H$2": (19, "Not Binding", 0.5),
+            "$B$2>=0": (12, "Not Binding", 12), "$C$2>=0": (19, "Not Binding", 19), "$D$2>=0": (8, "Not Binding", 8),
+            "$B$2=integer": (12, "Binding", 0), "$C$2=integer": (19, "Binding", 0), "$D$2=integer": (8, "Binding", 0)})
+
+    def test_a_search_stopped_at_its_node_limit_counts_its_incumbents_and_meets_the_constraints(self):
+        book = self.copy_book(os.path.join(EXAMPLES, "knapsack.xlsx"))
+        for limit, code in ((1, 16), (2, 16), (100, 0)):
+            with self.subTest(limit=limit):
+                out, err, wb = self.macro(book, [f"SolverIntOptions MaxSubproblems:={limit}", "SolverSolve UserFinish:=True",
+                                                 "SolverFinish KeepFinal:=1, ReportArray:=Array(1)"])
+                self.assertEqual(out[1], f"SolverSolve\t{code}", err)
+                ws = wb["Answer Report 1"]
+                self.assertNotIn("Not all constraints are satisfied.", ws["A4"].value)
+                if code == 16:
+                    self.assertTrue(ws["A4"].value.endswith(" All constraints are satisfied."), ws["A4"].value)
+                model = wb["Sheet1"]
+                weight = sum(model[f"B{r}"].value * model[f"D{r}"].value for r in range(4, 10))
+                self.assertLessEqual(weight, 15)  # the kept point does meet the weight limit
+                self.assertGreaterEqual(int(ws["A9"].value.split(": ")[1]), 1, ws["A9"].value)
+                if code == 0:  # the published optimum: A, B, C and D, value 30
+                    self.assertEqual([model[f"D{r}"].value for r in range(4, 10)], [1, 1, 1, 1, 0, 0])
+
+    # ---- reports an engine cannot fill ----------------------------------------------------------
+
+    def test_reports_the_last_solve_does_not_offer_are_refused_by_name(self):
+        book = self.copy_book(os.path.join(EXAMPLES, "product-mix.xlsx"))
+        lines = ['Set p = CreateObject("Ambrel32.Problem")', "p.Init", "p.Solver.Optimize",
+                 "Print p.Solver.OptimizeStatus", "On Error Resume Next"]
+        for name in ("Population", "Linearity", "Answer", "Sensitivity"):
+            lines += [f'p.Solver.Report , "{name}"', "Print Err.Number, Err.Description", "Err.Clear"]
+        out, err, wb = self.objects(book, lines)
+        self.assertEqual(out[0], "0", err)
+        refusal = "The {} report is not available for the engine and result of the last solve."
+        self.assertEqual(out[1].split("\t")[1], refusal.format("Population"))
+        self.assertEqual(out[2].split("\t")[1], refusal.format("Linearity"))
+        self.assertEqual(out[3:5], ["0\t", "0\t"])
+        self.assertEqual(sorted(wb.sheetnames), ["Answer Report 1", "Sensitivity Report 1", "Sheet1"])
+
+    def test_a_finish_asking_for_reports_the_engine_does_not_offer_answers_1(self):
+        book = os.path.join(self.folder.name, "integer.xlsx")
+        integer_book(book)
+        # An integer run offers the Answer report only: positions 2 to 5 and the named Population
+        # report are not written, which the finish's answer says.
+        for finish, sheets in (("ReportArray:=Array(1,2,3,4,5)", ["Answer Report 1"]),
+                               ('ReportDesc:=Array("Answer", "Population")', ["Answer Report 1"]),
+                               ("ReportArray:=Array(1)", ["Answer Report 1"])):
+            with self.subTest(finish=finish):
+                out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True", f"SolverFinish KeepFinal:=1, {finish}"])
+                self.assertEqual(out, ["SolverSolve\t0", f"SolverFinish\t{0 if finish.endswith('(1)') else 1}"], err)
+                self.assertEqual(wb.sheetnames, sheets + ["Model"])
+                self.assertEqual(wb["Model"]["C2"].value, 19)  # kept all the same
+
+    # ---- limits, feasibility, errors ------------------------------------------------------------
+
+    def test_a_limit_that_does_not_exist_reads_no_limit(self):
+        # max B2 with B2 <= 4; C2 is free upwards and does not move the objective.
+        book = os.path.join(self.folder.name, "open.xlsx")
+        small_book(book, {"B2": 0, "C2": 2, "D2": "=B2+0*C2", "E4": "=B2"}, variables="Model!$B$2:$C$2",
+                   rows=[("Model!$E$4", 1, "4")])
+        out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1, ReportArray:=Array(3)"])
+        self.assertEqual(out, ["SolverSolve\t0", "SolverFinish\t0"], err)
+        ws = wb["Limits Report 1"]
+        self.assertEqual(self.row(ws, 13, "BDFGIJ"), ["$B$2", 4, 0, 0, 4, 4])
+        self.assertEqual(self.row(ws, 14, "BFGIJ"), ["$C$2", 0, 4, "No limit", None])
+
+    def test_the_feasibility_report_right_after_iisfind(self):
+        book = os.path.join(self.folder.name, "infeasible.xlsx")
+        small_book(book, {"B2": 0, "C2": 0, "D2": "=B2+C2", "E4": "=B2+C2", "E5": "=B2", "E6": "=C2", "E7": "=B2+2*C2"},
+                   variables="Model!$B$2:$C$2",
+                   rows=[("Model!$E$4", 3, "10"), ("Model!$E$5", 1, "3"), ("Model!$E$6", 1, "3"), ("Model!$E$7", 1, "100")])
+        out, err, wb = self.objects(book, ['Set p = CreateObject("Ambrel32.Problem")', "p.Init", "p.Solver.Optimize",
+                                           "Print p.Solver.OptimizeStatus", "p.Solver.IISFind",
+                                           "Print p.Solver.OptimizeStatus", 'p.Solver.Report , "Feasibility"'])
+        self.assertEqual(out, ["5", "5"], err)
+        ws = wb["Feasibility Report 1"]
+        first = self.find(ws, "Cell", "B") + 1
+        # x + y >= 10 cannot hold with x <= 3 and y <= 3; the fourth row is not part of the conflict.
+        self.assertEqual([ws[f"E{r}"].value for r in range(first, first + 4)], ["$E$4>=10", "$E$5<=3", "$E$6<=3", None])
+
+    def test_a_solve_ending_with_an_error_value_leaves_the_cells_as_they_were(self):
+        book = os.path.join(self.folder.name, "error.xlsx")
+        small_book(book, {"B2": 0.25, "D2": "=IF(B2>0.5,NA(),B2)"}, rows=[("Model!$B$2", 1, "5")])
+        out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1"])
+        self.assertEqual(out, ["SolverSolve\t9", "SolverFinish\t0"], err)
+        self.assertEqual(wb["Model"]["B2"].value, 0.25)
+
+    def test_an_objective_that_is_an_error_value_at_the_start_is_named_with_its_error(self):
+        book = os.path.join(self.folder.name, "start.xlsx")
+        small_book(book, {"A1": 0, "B2": 1, "D2": "=1/A1+B2"}, rows=[("Model!$B$2", 1, "5")])
+        out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True"])
+        self.assertEqual(out, ["SolverSolve\t9"], err)
+        self.assertIn("The objective cell $D$2 holds the error value #DIV/0! at the start point.", err)
+        self.assertNotIn("No model defined.", err)
+        self.assertEqual(wb["Model"]["B2"].value, 1)
+
+    # ---- how a saved report looks ---------------------------------------------------------------
+
+    def test_a_saved_report_keeps_its_captions_widths_gridlines_and_groups(self):
+        book = self.copy_book(os.path.join(EXAMPLES, "product-mix.xlsx"))
+        out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True",
+                                         "SolverFinish KeepFinal:=1, ReportArray:=Array(1), OutlineReports:=True"])
+        self.assertEqual(out, ["SolverSolve\t0", "SolverFinish\t0"], err)
+        # Saved once more after opening again: what the file held comes back and is written again.
+        resaved = os.path.join(self.folder.name, "resaved.xlsx")
+        rc, _, err = self.run_xlhost("eval", os.path.join(self.folder.name, "out.xlsx"), "=1", "--save", resaved)
+        self.assertEqual(rc, 0, err)
+        for workbook in (wb, openpyxl.load_workbook(resaved)):
+            ws = workbook["Answer Report 1"]
+            self.assertFalse(ws.sheet_view.showGridLines)
+            self.assertIsNot(workbook["Sheet1"].sheet_view.showGridLines, False)
+            self.assertTrue(all(ws[f"A{r}"].font.b for r in range(1, 10)))  # the bold header column
+            self.assertEqual(ws.column_dimensions["A"].width, 1.5)
+            # Columns B to G fitted to their widest text: wider than the default where texts are long.
+            self.assertGreater(ws.column_dimensions["B"].width, len("$E$8:$E$10<=$F$8:$F$10"))
+            title = self.find(ws, "$B$4:$D$4   ", "B")
+            self.assertTrue(ws[f"B{title}"].font.b)
+            self.assertEqual(ws[f"B{title}"].alignment.horizontal, "left")
+            self.assertEqual(ws[f"B{title - 1}"].border.bottom.style, "thin")  # under the headings
+            # Each block's rows are one group, folded to its title row.
+            levels = [(ws.row_dimensions[r].outlineLevel, bool(ws.row_dimensions[r].hidden)) for r in range(title, title + 5)]
+            self.assertEqual(levels, [(0, False), (1, True), (1, True), (1, True), (0, False)])
+            self.assertEqual(ws.sheet_format.outlineLevelRow, 1)
+
+
+if __name__ == "__main__":
+    RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
