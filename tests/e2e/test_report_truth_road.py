@@ -92,6 +92,48 @@ def small_book(path, cells, objective="Model!$D$2", variables="Model!$B$2", rows
     write_book(path, [("Model", cells)], names)
 
 
+MENU = "menu Ambre&lite..."
+TITLES = ["Answer", "Sensitivity", "Limits", "Scaling", "Population", "Linearity", "Feasibility",
+          "Feasibility-Bounds", "Solutions"]
+REFUSAL = "The {} report is not available for the engine and result of the last solve."
+
+
+def table_of_models(folder):
+    """(name, workbook path, the reports the engine's list offers after its result, and those it may
+    offer besides): the list of the
+    built-in engines by their report codes: an LP or QP solved to optimality by the simplex engine
+    (codes 3 and 1) and a smooth model by the GRG engine (2 and 1) offer the Answer, Sensitivity and
+    Limits reports; an integer run (1), an unbounded LP (3 with result 4) only the Answer report; the
+    evolutionary engine (10) Answer and Population; an infeasible LP (0 and 5) both Feasibility
+    reports. The evolutionary engine's population may leave two stored solutions, and with them the
+    Solutions report, or not."""
+    def path(name):
+        return os.path.join(folder, name + ".xlsx")
+    models = []
+    two = {"B1": '="x"', "C1": '="y"', "B2": 0, "C2": 0}
+    small_book(path("lp"), {**two, "D2": "=3*B2+2*C2", "E4": "=B2+C2", "E5": "=B2+3*C2"}, variables="Model!$B$2:$C$2",
+               rows=[("Model!$E$4", 1, "4"), ("Model!$E$5", 1, "6")])
+    models.append(("LP", path("lp"), ["Answer", "Sensitivity", "Limits"], []))
+    integer_book(path("milp"))
+    models.append(("MILP", path("milp"), ["Answer"], []))
+    small_book(path("qp"), {**two, "D2": "=-(B2-1)*(B2-1)-(C2-2)*(C2-2)", "E4": "=B2+C2"},
+               variables="Model!$B$2:$C$2", rows=[("Model!$E$4", 1, "2")])
+    models.append(("QP", path("qp"), ["Answer", "Sensitivity", "Limits"], []))
+    small_book(path("nlp"), {**two, "D2": "=-(B2-1)*(B2-1)-(C2-2)*(C2-2)", "E4": "=B2+C2"},
+               variables="Model!$B$2:$C$2", rows=[("Model!$E$4", 1, "2")], engine=1)
+    models.append(("NLP", path("nlp"), ["Answer", "Sensitivity", "Limits"], []))
+    small_book(path("nsp"), {"B2": 1, "D2": "=-ABS(B2-3)"},
+               rows=[("Model!$B$2", 1, "10"), ("Model!$B$2", 3, "0")], engine=3)
+    models.append(("non-smooth", path("nsp"), ["Answer", "Population"], ["Solutions"]))
+    small_book(path("infeasible"), {**two, "D2": "=B2+C2", "E4": "=B2+C2", "E5": "=B2", "E6": "=C2"},
+               variables="Model!$B$2:$C$2", rows=[("Model!$E$4", 3, "10"), ("Model!$E$5", 1, "3"), ("Model!$E$6", 1, "3")])
+    models.append(("infeasible", path("infeasible"), ["Feasibility", "Feasibility-Bounds"], []))
+    small_book(path("unbounded"), {**two, "D2": "=B2+C2", "E4": "=B2-C2"}, variables="Model!$B$2:$C$2",
+               rows=[("Model!$E$4", 1, "1")])
+    models.append(("unbounded", path("unbounded"), ["Answer"], []))
+    return models
+
+
 class ReportTruthRoad(RoadCase):
     def setUp(self):
         super().setUp()
@@ -322,6 +364,52 @@ class ReportTruthRoad(RoadCase):
             levels = [(ws.row_dimensions[r].outlineLevel, bool(ws.row_dimensions[r].hidden)) for r in range(title, title + 5)]
             self.assertEqual(levels, [(0, False), (1, True), (1, True), (1, True), (0, False)])
             self.assertEqual(ws.sheet_format.outlineLevelRow, 1)
+
+    # ---- every report of every engine on the three roads -----------------------------------------
+
+    def test_each_engine_offers_its_reports_and_refuses_the_others_on_every_road(self):
+        for name, book, offered, maybe in table_of_models(self.folder.name):
+            # The dialog road of the evolutionary engine stops to ask whether to go on; its lists
+            # are those of the other roads.
+            with self.subTest(model=name, road="dialog"):
+                if maybe:
+                    continue
+                script = os.path.join(self.folder.name, "ui.txt")
+                with open(script, "w", encoding="utf-8") as f:
+                    f.write("\n".join([MENU, "click Solve"] + [f"select 1044 {t}" for t in offered] + ["click OK"]) + "\n")
+                saved = os.path.join(self.folder.name, "ui.xlsx")
+                rc, out, err = self.run_xlhost("ui", book, script, "--save", saved)
+                self.assertEqual(rc, 0, err + out)
+                listed = [line for line in self.renderings(out, "Solver Results")[0][1] if line.startswith("list 1044")]
+                self.assertEqual(listed, ["list 1044 items " + " ".join(f'"{t}"' for t in offered)])
+                self.assertEqual(self.boxes(out), [])
+                written = [n for n in openpyxl.load_workbook(saved).sheetnames if n != "Model"]
+                self.assertEqual(len(written), len(offered), written)
+            with self.subTest(model=name, road="macro"):
+                asked = ", ".join(f'"{t}"' for t in TITLES)
+                out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True",
+                                                 f"SolverFinish KeepFinal:=1, ReportDesc:=Array({asked})"])
+                self.assertEqual(out[1], "SolverFinish\t1", err)  # some were not offered
+                written = [n for n in wb.sheetnames if n != "Model"]
+                extra = [n for n in written if n.split(" ")[0] in maybe]
+                self.assertEqual(len(written) - len(extra), len(offered), written)
+            with self.subTest(model=name, road="objects"):
+                lines = ['Set p = CreateObject("Ambrel32.Problem")', "p.Init", "p.Solver.Optimize", "On Error Resume Next"]
+                kinds = [t for t in TITLES if t != "Feasibility-Bounds"]
+                for t in kinds:
+                    lines += [f'p.Solver.Report , "{t}"', "Print Err.Description", "Err.Clear"]
+                out, err, wb = self.objects(book, lines)
+                answers = dict(zip(kinds, out))
+                for t in kinds:
+                    if t in offered:
+                        self.assertEqual(answers[t], "", t)
+                    elif t in maybe:
+                        self.assertIn(answers[t], ("", REFUSAL.format(t)), t)
+                    else:
+                        self.assertEqual(answers[t], REFUSAL.format(t), t)
+                written = [n for n in wb.sheetnames if n != "Model"]
+                extra = [n for n in written if n.split(" ")[0] in maybe]
+                self.assertEqual(len(written) - len(extra), len([t for t in kinds if t in offered]), written)
 
 
 if __name__ == "__main__":
