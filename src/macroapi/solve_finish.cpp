@@ -343,9 +343,7 @@ VARIANT RunSolvSolve(const VARIANT* arguments) {
     struct ForgetShowRef {
       ~ForgetShowRef() { SetShowRefMacro(CString()); }
     } forgetShowRef;
-    // An objective that is an error value at the start point answers as a solve that met one.
-    if (!CheckModelDefined())
-      return IntResult(addin.GetLastResult() == kResultErrorValue ? kResultErrorValue : kResultNoModel);
+    if (!CheckModelDefined()) return IntResult(kResultNoModel);
 
     const int32_t lastResult = SolveUnderBeginCheck();
     if (!userFinish) {

@@ -160,11 +160,14 @@ bool CheckModelDefined() {
       const CString objective = Definition(names, ModelFormat::Name(kOptOpt));
       VARIANT value = sheet.GetRange(objective).GetValue2();
       if (value.vt == VT_ERROR) {
+        // The model is defined: the user learns which cell holds which error, and the solve goes
+        // on to its own answer (an error value, or the interpreter's text for the formula).
         ErrorObjectiveBox(objective, value.scode);
-        addin.SetLastResult(kResultErrorValue);
-        return false;
+        addin.SetObjectiveValue(0);
+        VariantClear(&value);
+      } else {
+        addin.SetObjectiveValue(Excel::detail::TakeDouble(value));
       }
-      addin.SetObjectiveValue(Excel::detail::TakeDouble(value));
     } catch (...) {
       if (GetNameNumber(ModelFormat::Name(kOptNum).c_str(), sheet, 0) == 0) {
         NoModelBox();

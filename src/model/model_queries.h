@@ -35,8 +35,8 @@ CEngineInfo* GetSelectedEngine();
 int FindConstraintForCell(Excel::CExcelApplication& application, Excel::CExcelWorksheet& worksheet,
                           const wchar_t* cell, int32_t relation);
 // Whether the active sheet has a model to solve and its cone constraints share no cell. Sets the
-// add-in's last result code (13; 22 for overlapping cones; 9, with a box naming the cell and
-// its error, for an objective that is an error value) and objective value.
+// add-in's last result code (13; 22 for overlapping cones) and objective value. An objective that
+// is an error value is named with its error in a box, and the model counts as defined.
 bool CheckModelDefined();
 
 // A stored array text such as ={1, 2.5, TRUE} as VT_R8 values (TRUE 1, FALSE 0, no number 0).
@@ -50,6 +50,5 @@ LONG GetWorksheetIndex(Excel::CExcelApplication& application, const wchar_t* she
 inline constexpr UINT kNoModelDefinedString = 1325;
 inline constexpr UINT kOverlappingConesString = 1322;
 inline constexpr UINT kErrorObjectiveString = 2306;
-inline constexpr int32_t kResultErrorValue = 9;
 inline constexpr int32_t kResultNoModel = 13;
 inline constexpr int32_t kResultOverlappingCones = 22;

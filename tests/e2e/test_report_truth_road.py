@@ -330,7 +330,7 @@ class ReportTruthRoad(RoadCase):
 
     def test_an_objective_that_is_an_error_value_at_the_start_is_named_with_its_error(self):
         book = os.path.join(self.folder.name, "start.xlsx")
-        small_book(book, {"A1": 0, "B2": 1, "D2": "=1/A1+B2"}, rows=[("Model!$B$2", 1, "5")])
+        small_book(book, {"A1": 0, "B2": 1, "D2": "=1/A1+B2"})  # without constraints, as the fault needed
         out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True"])
         self.assertEqual(out, ["SolverSolve\t9"], err)
         self.assertIn("The objective cell $D$2 holds the error value #DIV/0! at the start point.", err)
