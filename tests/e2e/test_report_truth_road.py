@@ -294,6 +294,14 @@ class ReportTruthRoad(RoadCase):
                 self.assertEqual(wb.sheetnames, sheets + ["Model"])
                 self.assertEqual(wb["Model"]["C2"].value, 19)  # kept all the same
 
+    def test_the_results_dialog_names_the_asked_reports_it_cannot_offer(self):
+        book = self.copy_book(os.path.join(EXAMPLES, "product-mix.xlsx"))
+        out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True",
+                                         'SolverFinishDialog KeepFinal:=1, ReportDesc:=Array("Answer", "Population")'])
+        self.assertEqual(out, ["SolverSolve\t0", "SolverFinishDialog\t0"], err)
+        self.assertIn("Not written, as the engine and result of the last solve do not offer them: Population.", err)
+        self.assertEqual(wb.sheetnames, ["Answer Report 1", "Sheet1"])
+
     # ---- limits, feasibility, errors ------------------------------------------------------------
 
     def test_a_limit_that_does_not_exist_reads_no_limit(self):
