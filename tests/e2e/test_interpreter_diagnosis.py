@@ -85,8 +85,8 @@ class InterpreterDiagnosis(RoadCase):
         book = road.with_options(self.written(model), os.path.join(self.folder.name, "check.xlsx"), options)
         script = os.path.join(self.folder.name, "check.txt")
         with open(script, "w", encoding="utf-8") as f:
-            f.write("\n".join(["menu Ambre&lite...", "click Model", "click \"Check Model\"", "click Close",
-                               "click Close"]) + "\n")
+            f.write("\n".join(["answer default", "menu Ambre&lite...", "click Model", "click \"Check Model\"",
+                               "click Close", "click Close"]) + "\n")
         rc, out, err = self.run_xlhost("ui", book, script, *(("--save", saved) if saved else ()))
         self.assertEqual(rc, 0, err)
         return out
