@@ -42,7 +42,10 @@ TEST_P(RoadBadInput, EndsWithItsResultAndLeavesTheWorkbookConsistent) {
   for (size_t k = 0; k < formulas.size(); ++k)
     EXPECT_EQ(wb.Text(ConstraintCell(static_cast<int>(k)).c_str()), formulas[k]);
   EXPECT_EQ(wb.Text(kObjectiveCell), objective);
-  EXPECT_EQ(wb.engine().RunInExcel(2), 1);
+  // A model refused as it is read (13) never saved a start to restore; the cells never moved.
+  if (c.result != 13) {
+    EXPECT_EQ(wb.engine().RunInExcel(2), 1);
+  }
   EXPECT_EQ(Point(wb, c.model.n()), c.model.start);
 }
 
@@ -66,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Precision outside the open interval (0, 1): the problem check refuses it (8).
         BadCase{"PrecisionZero", WithOption(kCircle, L"solver_pre", L"0"), 8},
         BadCase{"PrecisionOne", WithOption(kCircle, L"solver_pre", L"1"), 8},
-        // A negative derivative step is refused too (8).
-        BadCase{"NegativeDerivativeStep", WithOption(kCircle, L"solver_stp", L"-1E-6"), 8}),
+        // A negative derivative step is out of the name's range: refused as the model is read (13).
+        BadCase{"NegativeDerivativeStep", WithOption(kCircle, L"solver_stp", L"-1E-6"), 13}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RoadGrgObjective : public ::testing::Test {
