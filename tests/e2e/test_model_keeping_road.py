@@ -66,7 +66,9 @@ class ModelKeepingRoad(RoadCase):
     def ui(self, book, lines):
         """The user actions run by `xlhost ui` on the book, saved to a new file: (output, saved)."""
         saved = os.path.join(self.folder.name, "after-ui.xlsx")
-        rc, out, err = self.run_xlhost("ui", book, self.script(lines, "ui.txt"), "--save", saved)
+        # The boxes these scripts meet are checked by their text and take their default button.
+        rc, out, err = self.run_xlhost("ui", book, self.script(["answer default"] + list(lines), "ui.txt"), "--save",
+                                       saved)
         self.assertEqual(rc, 0, err + out)
         return out, saved
 
@@ -366,7 +368,7 @@ class ModelKeepingRoad(RoadCase):
         rc, out, err = self.run_xlhost("run", book, self.script(['Range("B4").Value = 5']))
         self.assertEqual(rc, 2)
         self.assertIn("protected sheet", err)
-        rc, out, err = self.run_xlhost("ui", book, self.script([MENU, "click Solve"], "ui.txt"))
+        rc, out, err = self.run_xlhost("ui", book, self.script(["answer default", MENU, "click Solve"], "ui.txt"))
         self.assertIn('message box "Ambrel": Active document is not a worksheet, is protected or is in shared '
                       'mode. -> OK', self.boxes(out))
         out, saved = self.run_lines(book, ["ActiveSheet.Unprotect", 'Range("Z1").Value = 5'])
