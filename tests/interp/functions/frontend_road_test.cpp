@@ -13,14 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "interp/frontend/cell_formula_parser.h"
-#include "interp/frontend/formula_evaluator.h"
-#include "interp/functions/core/library_catalogue.h"
-#include "interp/functions/lookup/run_time_references.h"
 #include "interp/values/error_codes.h"
-#include "sheet/workbook.h"
-#include "stand_in_converter.h"
-#include "support/stand_in_reader.h"
+#include "stand_in_model.h"
 #include "win32/text.h"
 
 namespace {
@@ -32,14 +26,9 @@ std::string Narrow(const std::wstring& s) {
 }
 
 // Variables B1:B3 (0.3, 0.7, 1.4); one formula in column D per case.
-class FrontendRoad : public ::testing::Test {
+class FrontendRoad : public interp_test::StandInModel {
  protected:
-  FrontendRoad() : book(app.AddWorkbook(L"Book1")), reader(book) {
-    context.textConverter = &converter;
-    sheet().SetValue(0, 1, sheet::Value::Num(0.3));
-    sheet().SetValue(1, 1, sheet::Value::Num(0.7));
-    sheet().SetValue(2, 1, sheet::Value::Num(1.4));
-    for (int32_t r = 0; r < 3; ++r) variables.Add(CellRef{0, 1, r + 1, 2}, sheet().GetValue(r, 1).number());
+  FrontendRoad() {
     // Constants A1:A3 and a 3 x 3 matrix F1:H3 for the quadratic forms.
     const double a[] = {2, -1, 0.5};
     for (int32_t r = 0; r < 3; ++r) sheet().SetValue(r, 0, sheet::Value::Num(a[r]));
@@ -48,23 +37,8 @@ class FrontendRoad : public ::testing::Test {
       for (int32_t c = 0; c < 3; ++c) sheet().SetValue(r, 5 + c, sheet::Value::Num(q[r][c]));
   }
 
-  sheet::Sheet& sheet() { return book.sheet(0); }
-
   // Puts the formulas in D1, D2, ... and builds the model with each as a function.
-  void Build(const std::vector<std::wstring>& formulas) {
-    for (size_t i = 0; i < formulas.size(); ++i) {
-      ASSERT_TRUE(sheet().SetFormula(static_cast<int32_t>(i), 3, L"=" + formulas[i]).ok) << Narrow(formulas[i]);
-      ProblemFunction f;
-      f.cell = CellRange{0, 1, static_cast<int32_t>(i) + 1, 4, static_cast<int32_t>(i) + 1, 4};
-      functions.functions.push_back(std::move(f));
-    }
-    parser = std::make_unique<CellFormulaParser>(&context, &reader, &catalogue);
-    references = std::make_unique<ParserReferences>(&context, parser.get(), &reader);
-    library.references = references.get();
-    ASSERT_TRUE(parser->PrepareModel(&functions, &variables, 0, kBridgeParserFlags));
-    ASSERT_TRUE(parser->ParseAll()) << "error " << int(context.firstErrorCode);
-    evaluator = std::make_unique<FormulaEvaluator>(&context, parser.get(), &functions, &variables);
-  }
+  void Build(const std::vector<std::wstring>& formulas) { StandInModel::Build(formulas, 3); }
 
   double Value(int32_t index, const std::vector<double>& x) {
     double v = 0;
@@ -86,18 +60,6 @@ class FrontendRoad : public ::testing::Test {
     }
   }
 
-  sheet::Application app;
-  sheet::Workbook& book;
-  InterpreterContext context;
-  interp_test::StandInConverter converter;
-  testsupport::StandInReader reader;
-  FunctionLibrary library{&context};
-  LibraryCatalogue catalogue{library};
-  FunctionTable functions;
-  VariableTable variables;
-  std::unique_ptr<CellFormulaParser> parser;
-  std::unique_ptr<ParserReferences> references;
-  std::unique_ptr<FormulaEvaluator> evaluator;
 };
 
 // Smooth formulas of the variables: the functions of the elementary, power, derived, sum and model

@@ -9,13 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "interp/frontend/cell_formula_parser.h"
-#include "interp/frontend/formula_evaluator.h"
-#include "interp/functions/core/library_catalogue.h"
-#include "interp/functions/lookup/run_time_references.h"
-#include "sheet/workbook.h"
-#include "stand_in_converter.h"
-#include "support/stand_in_reader.h"
+#include "stand_in_model.h"
 #include "win32/text.h"
 
 namespace {
@@ -29,43 +23,29 @@ struct Case {
 
 // Variables B1:B3 (0.3, 0.7, 1.4); constants A1:A3 (2, -1, 0.5), F1:H3 (a 3 x 3 matrix), texts
 // E1:E3 ("bx", "ax", "*"), I1:I3 (10, 20, 30), J1 1, J2 TRUE and J3 the text 2020-01-02.
-class SpreadsheetValues : public ::testing::Test {
+class SpreadsheetValues : public interp_test::StandInModel {
  protected:
-  SpreadsheetValues() : book(app.AddWorkbook(L"Book1")), reader(book) {
-    context.textConverter = &converter;
-    const double b[] = {0.3, 0.7, 1.4}, a[] = {2, -1, 0.5}, i[] = {10, 20, 30};
+  SpreadsheetValues() {
+    const double a[] = {2, -1, 0.5}, i[] = {10, 20, 30};
     const wchar_t* e[] = {L"bx", L"ax", L"*"};
     for (int32_t r = 0; r < 3; ++r) {
       sheet().SetValue(r, 0, sheet::Value::Num(a[r]));
-      sheet().SetValue(r, 1, sheet::Value::Num(b[r]));
       sheet().SetValue(r, 4, sheet::Value::Str(e[r]));
       sheet().SetValue(r, 8, sheet::Value::Num(i[r]));
       for (int32_t c = 0; c < 3; ++c) sheet().SetValue(r, 5 + c, sheet::Value::Num(r == c ? 2 : 1));
-      variables.Add(CellRef{0, 1, r + 1, 2}, b[r]);
     }
     sheet().SetValue(0, 9, sheet::Value::Num(1));
     sheet().SetValue(1, 9, sheet::Value::Bool(true));
     sheet().SetValue(2, 9, sheet::Value::Str(L"2020-01-02"));
   }
 
-  sheet::Sheet& sheet() { return book.sheet(0); }
-
   // Each formula in a cell of column L, as a function of the model; the interpreter's value at
   // the variables' values and (with standIn) the stand-in's recalculated cell equal the hand value.
   void ExpectValues(const std::vector<Case>& cases, bool standIn = true) {
-    for (size_t k = 0; k < cases.size(); ++k) {
-      ASSERT_TRUE(sheet().SetFormula(static_cast<int32_t>(k), 11, std::wstring(L"=") + cases[k].formula).ok)
-          << win32::WideToUtf8(cases[k].formula);
-      ProblemFunction f;
-      f.cell = CellRange{0, 1, static_cast<int32_t>(k) + 1, 12, static_cast<int32_t>(k) + 1, 12};
-      functions.functions.push_back(std::move(f));
-    }
-    parser = std::make_unique<CellFormulaParser>(&context, &reader, &catalogue);
-    references = std::make_unique<ParserReferences>(&context, parser.get(), &reader);
-    library.references = references.get();
-    ASSERT_TRUE(parser->PrepareModel(&functions, &variables, 0, kBridgeParserFlags));
-    ASSERT_TRUE(parser->ParseAll()) << "error " << int(context.firstErrorCode);
-    evaluator = std::make_unique<FormulaEvaluator>(&context, parser.get(), &functions, &variables);
+    std::vector<std::wstring> formulas;
+    for (const Case& c : cases) formulas.push_back(c.formula);
+    Build(formulas, 11);
+    if (HasFatalFailure()) return;
     const std::vector<double> x = {0.3, 0.7, 1.4};
     for (size_t k = 0; k < cases.size(); ++k) {
       const std::string name = win32::WideToUtf8(cases[k].formula);
@@ -81,19 +61,6 @@ class SpreadsheetValues : public ::testing::Test {
       }
     }
   }
-
-  sheet::Application app;
-  sheet::Workbook& book;
-  InterpreterContext context;
-  interp_test::StandInConverter converter;
-  testsupport::StandInReader reader;
-  FunctionLibrary library{&context};
-  LibraryCatalogue catalogue{library};
-  FunctionTable functions;
-  VariableTable variables;
-  std::unique_ptr<CellFormulaParser> parser;
-  std::unique_ptr<ParserReferences> references;
-  std::unique_ptr<FormulaEvaluator> evaluator;
 };
 
 // ERROR.TYPE of #VALUE! and #N/A.
