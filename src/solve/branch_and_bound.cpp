@@ -1,14 +1,18 @@
 // Branch and bound over the integer variables, around the engine's solve entry. The tree starts
 // depth-first and turns best-first once an incumbent exists; a node's bounds are rebuilt from the
 // root's by walking its path, so nodes keep only their branching decision, objective, status and
-// the engine's snapshot. Node and solution limits, time and the break key act through the
-// progress callback, which is asked before every subproblem.
+// the engine's snapshot. The open nodes are also kept in the two orders of the selection, so that
+// the next node is found in logarithmic time, not by a walk over the whole tree. Node and solution
+// limits, time and the break key act through the progress callback, which is asked before every
+// subproblem.
 #include "solve/branch_and_bound.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <set>
+#include <unordered_set>
 
 #include "solve/engine_callbacks.h"
 #include "solve/run_driver.h"
@@ -59,6 +63,54 @@ struct Incumbent {
   std::vector<double> point, lower, upper;
 };
 
+// The open nodes under the cutoff, ordered as the selection prefers them: while diving the deepest,
+// then the smallest objective; in best-first mode the smallest objective. Ties go to the node met
+// first by a walk that visits down subtrees first, which is the text order of the paths (no open
+// node's path is a prefix of another's, as open nodes are leaves). Nodes whose objective exceeds
+// the cutoff wait apart until the cutoff is lifted. Keys never change while a node is open.
+class OpenNodes {
+ public:
+  void Add(BranchNode* node, double cutoff) {
+    if (node->objective > cutoff) {
+      waiting_.insert(node);
+      return;
+    }
+    diving_.insert(node);
+    bestFirst_.insert(node);
+  }
+  void Remove(BranchNode* node) {
+    if (waiting_.erase(node)) return;
+    diving_.erase(node);
+    bestFirst_.erase(node);
+  }
+  BranchNode* Best(bool bestFirst) const {
+    if (bestFirst) return bestFirst_.empty() ? nullptr : *bestFirst_.begin();
+    return diving_.empty() ? nullptr : *diving_.begin();
+  }
+  void LiftCutoff() {
+    for (BranchNode* node : waiting_) Add(node, kNoCutoff);
+    waiting_.clear();
+  }
+
+ private:
+  struct BestFirstOrder {
+    bool operator()(const BranchNode* a, const BranchNode* b) const {
+      if (a->objective < b->objective) return true;
+      if (b->objective < a->objective) return false;
+      return a->path < b->path;
+    }
+  };
+  struct DivingOrder {
+    bool operator()(const BranchNode* a, const BranchNode* b) const {
+      if (a->depth != b->depth) return a->depth > b->depth;
+      return BestFirstOrder()(a, b);
+    }
+  };
+  std::set<BranchNode*, DivingOrder> diving_;
+  std::set<BranchNode*, BestFirstOrder> bestFirst_;
+  std::unordered_set<BranchNode*> waiting_;
+};
+
 class Tree {
  public:
   Tree(const EngineCallbacks& host, EngineEntryPoint solve, EngineRunRecord& run)
@@ -89,7 +141,6 @@ class Tree {
                     const std::vector<double>& lower, const std::vector<double>& upper);
   bool Expand(BranchNode& node);
   void UpdateBranchingCosts(const BranchNode& node, bool downNoted, double down, bool upNoted, double up);
-  BranchNode* SelectOnce() const;
   BranchNode* Select();
   void Prune();
   void Delete(BranchNode* node);
@@ -116,6 +167,7 @@ class Tree {
   double rootObjective_ = 0;
   double bestBound_ = 0;
   bool newIncumbent_ = false;
+  OpenNodes open_;
   std::unique_ptr<BranchNode> root_;
   Incumbent incumbent_;
 };
@@ -324,9 +376,15 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   node->branchValue = integral ? 0 : x[static_cast<size_t>(variable)];
   node->state = integral ? kNodeInteger : kNodeOpen;
   // An integral node is never expanded, so its snapshot has no use.
-  if (!integral) node->snapshot.MoveFrom(snapshot);
+  if (!integral) {
+    node->snapshot.MoveFrom(snapshot);
+    node->path.reserve(parent.path.size() + 1);
+    node->path = parent.path;
+    node->path += up ? '1' : '0';
+  }
   BranchNode* child = node.get();
   (up ? parent.up : parent.down) = std::move(node);
+  if (!integral) open_.Add(child, cutoff_);
   ++live_;
   ++created_;
   mostLive_ = std::max(mostLive_, live_);
@@ -345,6 +403,7 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
 bool Tree::Expand(BranchNode& node) {
   ++expanded_;
   Restore(node);
+  open_.Remove(&node);
   node.state = kNodeExpanded;
   newIncumbent_ = false;
   const size_t i = static_cast<size_t>(node.branchVariable);
@@ -389,6 +448,7 @@ bool Tree::Expand(BranchNode& node) {
   }
   // A snapshot no child borrowed has no further use; a borrowed one only leaves the words.
   if (!node.childBorrowed) node.snapshot.Release();
+  std::string().swap(node.path);  // the children have theirs
   UpdateBranchingCosts(node, noted[0], notedObjective[0], noted[1], notedObjective[1]);
   // Last: pruning may delete this node.
   if (newIncumbent_) Prune();
@@ -404,35 +464,13 @@ void Tree::UpdateBranchingCosts(const BranchNode& node, bool downNoted, double d
   ++data_.count[i];
 }
 
-// The best open node under the cutoff, in a pre-order walk that visits down subtrees first, so
-// that ties go to the down side.
-BranchNode* Tree::SelectOnce() const {
-  BranchNode* best = nullptr;
-  std::vector<BranchNode*> stack{root_.get()};
-  while (!stack.empty()) {
-    BranchNode* p = stack.back();
-    stack.pop_back();
-    if (!p || p->objective > cutoff_) continue;
-    if (p->state == kNodeOpen) {
-      bool better = !best;
-      if (best && !bestFirst_ && p->depth != best->depth)
-        better = p->depth > best->depth;
-      else if (best)
-        better = p->objective < best->objective;
-      if (better) best = p;
-    } else if (p->state == kNodeExpanded) {
-      stack.push_back(p->up.get());
-      stack.push_back(p->down.get());
-    }
-  }
-  return best;
-}
-
+// The best open node under the cutoff; one that the incumbent beats is pruned on the way.
 BranchNode* Tree::Select() {
   for (;;) {
-    BranchNode* p = SelectOnce();
+    BranchNode* p = open_.Best(bestFirst_);
     if (!p) return nullptr;
     if (incumbent_.exists && p->objective > incumbent_.objective) {
+      open_.Remove(p);
       p->state = kNodePruned;
       continue;
     }
@@ -500,6 +538,7 @@ void Tree::DestroySubtree(std::unique_ptr<BranchNode> node) {
     pending.pop_back();
     if (p->down) pending.push_back(std::move(p->down));
     if (p->up) pending.push_back(std::move(p->up));
+    if (p->state == kNodeOpen) open_.Remove(p.get());
     if (incumbent_.node == p.get()) incumbent_.node = nullptr;
     --live_;
   }
@@ -613,6 +652,7 @@ int32_t Tree::Run() {
     node = Select();
     if (!node && cutoff_ < kNoCutoff) {
       cutoff_ = kNoCutoff;
+      open_.LiftCutoff();
       node = Select();
     }
     if (!node) return Finish(false, false);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "solve/engine_api/callbacks.h"
@@ -65,6 +66,9 @@ struct BranchNode {
   double branchValue = 0;
   double bound = 0;  // the bound value that created this node
   bool childBorrowed = false;
+  // The steps from the root, '0' down and '1' up, while the node is open: in their text order
+  // open nodes come as a walk that visits down subtrees first meets them.
+  std::string path;
 };
 
 // The alldifferent groups of ordinal 22 with, per variable, the groups it belongs to.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -496,6 +497,106 @@ TEST_F(TreeTest, GapStopAnswersFourteenWithinTheTolerance) {
   r = Run();
   EXPECT_EQ(r.result, -2);
   EXPECT_NEAR(UserObjective(host().problem, r.point), Enumerated(host().problem), 1e-9);
+}
+
+// A knapsack whose relaxation is solved by hand (items by profit per weight, the last one taken
+// in part), with many items of equal ratio so that nodes tie on objective and depth. Each call
+// adds its bounds to a fingerprint: the order in which the subproblems are solved.
+struct KnapsackScript {
+  std::vector<double> profit, weight;
+  double capacity = 0;
+  std::vector<int> order;  // items by falling ratio, index order among equals
+  uint64_t fingerprint = 1469598103934665603ull;
+  int calls = 0;
+
+  KnapsackScript(unsigned seed, int n) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    double total = 0;
+    for (int j = 0; j < n; ++j) {
+      const int w = 2 * pick(1, 3);
+      weight.push_back(w);
+      profit.push_back(w * 2 + (j % 7 == 0 ? 1 : 0));
+      total += w;
+    }
+    capacity = std::floor(total / 2) + 0.5;
+    for (int j = 0; j < n; ++j) order.push_back(j);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return profit[a] * weight[b] > profit[b] * weight[a];
+    });
+  }
+  void Answer(EngineRunRecord& run) {
+    ++calls;
+    const size_t n = profit.size();
+    for (size_t j = 0; j < n; ++j) {
+      const char bounds[2] = {static_cast<char>('0' + run.lower[j]), static_cast<char>('0' + run.upper[j])};
+      for (char c : bounds) fingerprint = (fingerprint ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    double room = capacity, value = 0;
+    for (size_t j = 0; j < n; ++j) {
+      run.point[j] = run.lower[j];
+      room -= weight[j] * run.lower[j];
+      value += profit[j] * run.lower[j];
+    }
+    run.snapshot = nullptr;
+    run.releaseSnapshot = nullptr;
+    if (room < 0) {
+      run.status = 5;
+      return;
+    }
+    for (int j : order) {
+      if (run.upper[j] <= run.lower[j]) continue;
+      const double part = std::min(1.0, room / weight[j]);
+      run.point[j] = part;
+      room -= part * weight[j];
+      value += part * profit[j];
+      if (room <= 0) break;
+    }
+    run.status = 0;
+    run.objective = -value;  // the engine's minimising sense of a maximisation
+  }
+};
+KnapsackScript* g_knapsack = nullptr;
+int KnapsackSolve(void* record) {
+  g_knapsack->Answer(*static_cast<EngineRunRecord*>(record));
+  return 1;
+}
+
+// The order of exploration is a contract of the tree (deepest node first while diving, then the
+// smallest objective; ties to the node a walk down subtrees first meets first): the same
+// subproblems in the same order as recorded from a plain walk over the whole tree at every
+// choice. The largest tree holds over a thousand open nodes, so the search turns from best-first
+// to depth-first and back; a cutoff defers nodes until it is lifted.
+TEST_F(TreeTest, NodesAreExploredInTheRecordedOrder) {
+  struct Case {
+    unsigned seed;
+    int items;
+    double cutoff;  // in the user's (maximising) sense; 2e30 for none
+    int calls;
+    uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {1, 12, 2e30, 1149, 0x9f86c9e1892a092full},  {2, 13, 2e30, 3487, 0x1c6c579cddace5a2ull},
+      {3, 14, 2e30, 4143, 0x1377c244d65819a9ull},  {4, 16, 2e30, 29505, 0x49fdce113d097cb7ull},
+      {5, 14, 40, 8833, 0x24aca93cff53f87bull},    {6, 15, 1000, 10359, 0x9c13027f61d96c42ull},
+  };
+  for (const Case& c : cases) {
+    KnapsackScript script(c.seed, c.items);
+    g_knapsack = &script;
+    host().Reset();
+    std::vector<double> ones(static_cast<size_t>(c.items), 1.0);
+    host().problem = fakehost::MakeProblem({script.weight}, {-kInf}, {script.capacity},
+                                           std::vector<double>(ones.size(), 0.0), ones, script.profit, true);
+    host().problem.varTypes.assign(ones.size(), 2);
+    host().problem.start.assign(ones.size(), 0.5);
+    host().doubleOptions[8] = c.cutoff;
+    TreeResult r = Run(&KnapsackSolve);
+    const std::string what = "seed " + std::to_string(c.seed);
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(script.calls, c.calls) << what;
+    EXPECT_EQ(script.fingerprint, c.fingerprint) << what;
+  }
+  g_knapsack = nullptr;
 }
 
 TEST_F(TreeTest, BadRunRecordsAreRefused) {
