@@ -226,6 +226,14 @@ FINANCIAL_HAND = [
     ("financial", "IRR({-100,50})", "-0.5", "Newton's method leaves the rates above -1; -100 + 50 / (1 + r) = 0"),
     ("financial", "PMT(0.01,100000,1000)", "-10.0", "(1 + r)^n overflows, the payment does not: it tends to -r pv"),
     ("financial", "CUMIPMT(0.01,3E9,1000,1,3E9,0)", "-29999999000.0", "three billion payments of 10 repay 1000: the interest is the rest"),
+    ("financial", "ISPMT(0.1,1,0,100)", "#DIV/0!",
+     "no periods: the interest divides by zero (Gnumeric #NUM!)"),
+    ("financial", "SLN(30000,7500,0)", "#DIV/0!",
+     "a life of 0 divides by zero (Gnumeric #NUM!)"),
+    ("securities", "AMORDEGRC(10000,DATE(2008,3,1),DATE(2008,12,31),1000,2,0.18,2)", "#NUM!",
+     "basis 2 is not among the bases of the French schedules (Gnumeric 1601)"),
+    ("securities", "AMORLINC(10000,DATE(2008,3,1),DATE(2008,12,31),1000,2,0.1,2)", "#NUM!",
+     "basis 2 is not among the bases of the French schedules (Gnumeric 1000)"),
 ]
 
 # The sheet Data: complex numbers as text and as a number, a logical value, a blank (A5).

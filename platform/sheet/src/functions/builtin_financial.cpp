@@ -167,7 +167,7 @@ Operand Ppmt(CallContext& c) {
 
 Operand Ispmt(CallContext& c) {
   const double r = c.Number(0), per = c.Number(1), n = c.Number(2), pv = c.Number(3);
-  if (n == 0) return Err(ErrorCode::Num);
+  if (n == 0) return Err(ErrorCode::Div0);  // the interest divides by the number of periods
   return Num(pv * r * (per / n - 1));
 }
 
@@ -334,7 +334,7 @@ Operand FvSchedule(CallContext& c) {
 }
 
 Operand Sln(CallContext& c) {
-  if (c.Number(2) == 0) return Err(ErrorCode::Num);
+  if (c.Number(2) == 0) return Err(ErrorCode::Div0);
   return Num((c.Number(0) - c.Number(1)) / c.Number(2));
 }
 

@@ -366,7 +366,7 @@ std::optional<double> QuasiCouponShare(int64_t anchor, int64_t from, int64_t to,
 // interest date, from that date) to the settlement.
 Operand AccrInt(CallContext& c) {
   auto issue = DayArgument(c, 0), first = DayArgument(c, 1), settlement = DayArgument(c, 2);
-  const double rate = c.Number(3), par = c.Number(4);
+  const double rate = c.Number(3), par = c.IsMissing(4) ? 1000 : c.Number(4);
   auto frequency = Frequency(c, 5);
   auto basis = Basis(c, 6);
   const bool fromIssue = c.IsMissing(7) || c.Number(7) != 0;
@@ -501,7 +501,8 @@ std::optional<Amortisation> ReadAmortisation(CallContext& c, ErrorCode& err) {
   err = ErrorCode::Value;
   if (!bought || !firstEnd) return std::nullopt;
   err = ErrorCode::Num;
-  if (!basis || cost < 0 || salvage < 0 || salvage > cost || period < 0 || rate < 0 ||
+  // Basis 2 (actual/360) is not among the schedules' bases.
+  if (!basis || *basis == 2 || cost < 0 || salvage < 0 || salvage > cost || period < 0 || rate < 0 ||
       *bought > *firstEnd || period > 1e6)
     return std::nullopt;
   auto years = YearFraction(*bought, *firstEnd, *basis, c.Date1904());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interp/functions/date/date_serial.h"
+#include "interp/functions/finance/day_count.h"
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
@@ -258,43 +259,7 @@ const TypedValue& EvalYearFrac(const FunctionCall& call) {
   if (ArgumentGiven(call, 2))
     if (const int32_t e = WholeArgument(call.arg(2), false, 1e9, basis)) return Fail(call, e);
   if (basis < 0 || basis > 4) return Fail(call, kSheetErrorNum);
-  const int64_t s1 = std::min(sa, sb), s2 = std::max(sa, sb);
-  CalendarDate a = SerialToDate(s1), b = SerialToDate(s2);
-  const double days = static_cast<double>(s2 - s1);
-  TypedValue& slot = call.context->Result();
-  auto lastOfFebruary = [](const CalendarDate& d) { return d.month == 2 && d.day == DaysInMonth(d.year, 2); };
-  switch (basis) {
-    case 0: {
-      // 30/360 with the month-end rules of February.
-      const bool aFeb = lastOfFebruary(a);
-      if (aFeb && lastOfFebruary(b)) b.day = 30;
-      if (b.day == 31 && a.day >= 30) b.day = 30;
-      if (a.day == 31 || aFeb) a.day = 30;
-      return slot.SetReal(((b.year - a.year) * 360.0 + (b.month - a.month) * 30.0 + (b.day - a.day)) / 360);
-    }
-    case 2: return slot.SetReal(days / 360);
-    case 3: return slot.SetReal(days / 365);
-    case 4:
-      a.day = std::min(a.day, 30);
-      b.day = std::min(b.day, 30);
-      return slot.SetReal(((b.year - a.year) * 360.0 + (b.month - a.month) * 30.0 + (b.day - a.day)) / 360);
-    default: break;
-  }
-  // Actual/actual: within a year, 366 days when a 29 February lies in the span; over several
-  // years, the average length of the calendar years touched.
-  const bool withinYear =
-      a.year == b.year || (b.year == a.year + 1 && (a.month > b.month || (a.month == b.month && a.day >= b.day)));
-  if (withinYear) {
-    bool leap = a.year == b.year && IsLeapYear(a.year);
-    for (int32_t y = a.year; y <= b.year && !leap; ++y) {
-      if (!IsLeapYear(y)) continue;
-      const int64_t feb29 = DateToSerial(y, 2, 29);
-      leap = feb29 >= s1 && feb29 <= s2;
-    }
-    return slot.SetReal(days / (leap ? 366 : 365));
-  }
-  const double yearDays = static_cast<double>(DateToSerial(b.year + 1, 1, 1) - DateToSerial(a.year, 1, 1));
-  return slot.SetReal(days / (yearDays / (b.year - a.year + 1)));
+  return call.context->Result().SetReal(YearFraction(std::min(sa, sb), std::max(sa, sb), static_cast<int32_t>(basis)));
 }
 
 }  // namespace interp

@@ -125,6 +125,8 @@ const TypedValue& EvalPmt(const FunctionCall& call) {
   AnnuityTerms terms;
   if (!Prologue(call, 4, terms)) return call.context->Result();
   InterpreterContext* c = call.context;
+  // No periods pay nothing: #NUM!, not a division by zero.
+  if (CompareWithReal(call.arg(1), 0, kCompareEqual)) return Fail(c, kSheetErrorNum);
   const Amount r(c, call.arg(0)), n(c, call.arg(1)), pv(c, call.arg(2)), fv = Given(call, 3);
   return Payment(r, n, pv, fv, ArgumentGiven(call, 3), terms).Result();
 }
@@ -147,11 +149,11 @@ const TypedValue& EvalIpmtPpmt(const FunctionCall& call, bool interest) {
   InterpreterContext* c = call.context;
   const Amount r(c, call.arg(0)), per(c, call.arg(1)), n(c, call.arg(2)), pv(c, call.arg(3)), fv = Given(call, 4);
   const bool fvGiven = ArgumentGiven(call, 4);
-  // The period may lie beyond the last by less than one whole period.
+  // The period lies between 1 and the number of periods.
   const Amount beyond = per - n;
-  if (CompareWithReal(per.value(), 1, kCompareLess) || CompareWithReal(beyond.value(), 1, kCompareGreaterEqual))
+  if (CompareWithReal(per.value(), 1, kCompareLess) || CompareWithReal(beyond.value(), 0, kCompareGreater))
     return Fail(c, kSheetErrorNum);
-  if (AmountFails(per.value(), 1, kCompareLess, c) || AmountFails(beyond.value(), 1, kCompareGreaterEqual, c))
+  if (AmountFails(per.value(), 1, kCompareLess, c) || AmountFails(beyond.value(), 0, kCompareGreater, c))
     return c->Result();
   const Amount x = Payment(r, n, pv, fv, fvGiven, terms);
   Amount principal(c, 0.0);

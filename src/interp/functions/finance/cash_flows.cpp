@@ -121,7 +121,7 @@ const TypedValue& EvalXnpv(const FunctionCall& call) {
   if (TakeFirstError({&rate}, c)) return c->Result();
   if (rate.kind() == kKindBoolean || rate.kind() == kKindString || rate.kind() == kKindRange)
     return Fail(c, kSheetErrorValue);
-  if (AmountFails(rate, 0, kCompareLessEqual, c)) return c->Result();
+  if (AmountFails(rate, -1, kCompareLessEqual, c)) return c->Result();
   // The values in column order; a single value is a list of one.
   std::vector<const TypedValue*> flows;
   auto take = [&](const TypedValue& v) {

@@ -18,12 +18,15 @@ using namespace finance;
 const TypedValue& EvalCoupon(const FunctionCall& call, CouponResult selector) {
   InterpreterContext* c = call.context;
   if (MergeStructureOrTakeError(call)) return c->Result();
-  if (!RequirePlainNumbers(call)) return c->Result();
+  if (!RequirePlainNumbers(call) || !RequireDates({&call.arg(0), &call.arg(1)}, c)) return c->Result();
   const double settlement = call.arg(0).real(), maturity = call.arg(1).real();
   const double basis = call.count > 3 ? call.arg(3).real() : 0;
   CouponSchedule s;
   if (!(maturity > settlement) || !CouponPeriod(settlement, maturity, call.arg(2).real(), basis, s))
     return Fail(c, kSheetErrorNum);
+  // The days to the next coupon are counted by the basis, on 30/360 as DAYS360 counts them.
+  const int32_t b = static_cast<int32_t>(basis);
+  if (b == 0 || b == 4) s.remaining = Days360(static_cast<int64_t>(settlement), static_cast<int64_t>(s.next), b == 4);
   switch (selector) {
     case CouponResult::DaysBeforeSettlement:
       return c->Result().SetReal(s.accrued);
@@ -45,42 +48,27 @@ const TypedValue& EvalAccrInt(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   const TypedValue &issue = call.arg(0), &firstInterest = call.arg(1), &settlement = call.arg(2), &rate = call.arg(3),
                    &par = call.arg(4), &frequency = call.arg(5);
-  const TypedValue* basisArgument = Optional(call, 6);
-  if (ScheduleStructure({&issue, &firstInterest, &settlement, &frequency, basisArgument}, {&rate, &par}, c))
+  const TypedValue *basisArgument = Optional(call, 6), *calcMethod = Optional(call, 7);
+  if (ScheduleStructure({&issue, &firstInterest, &settlement, &frequency, basisArgument, calcMethod}, {&rate, &par}, c))
     return c->Result();
   if (TakeFirstError(call)) return c->Result();
-  if (!RequirePlainNumbers({&issue, &firstInterest, &settlement, &frequency, basisArgument}, c)) return c->Result();
-  const Amount parValue = par.kind() == kKindOmitted ? Amount(c, 1000.0) : Amount(c, par);
+  if (!RequirePlainNumbers({&issue, &firstInterest, &settlement, &frequency, basisArgument}, c) ||
+      !RequirePlainNumbers({calcMethod}, c, true) || !RequireDates({&issue, &firstInterest, &settlement}, c))
+    return c->Result();
+  const Amount parValue = ArgumentGiven(call, 4) ? Amount(c, par) : Amount(c, 1000.0);
   if (CompareWithReal(rate, 0, kCompareLessEqual) || CompareWithReal(parValue.value(), 0, kCompareLessEqual))
     return Fail(c, kSheetErrorNum);
-  const double i = issue.real(), first = firstInterest.real(), s = settlement.real(), f = frequency.real();
-  const double basis = basisArgument ? basisArgument->real() : 0;
-  if (!(s > i) || !(first > i)) return Fail(c, kSheetErrorNum);
-  double fraction;
-  if (s >= first) {
-    // Only the current coupon period accrues, on the schedule of the issue's month and day.
-    if (!(i >= 0 && i <= static_cast<double>(kLastSerial))) return Fail(c, kSheetErrorNum);
-    const CalendarDate di = SerialToDate(static_cast<int64_t>(i));
-    const CalendarDate ds = SerialToDate(static_cast<int64_t>(std::min(s, static_cast<double>(kLastSerial))));
-    const double anchor = static_cast<double>(DateToSerial(ds.year + 1, di.month, di.day));
-    CouponSchedule p;
-    if (!CouponPeriod(s, anchor, f, basis, p)) return Fail(c, kSheetErrorNum);
-    fraction = p.accrued / p.period;
-  } else {
-    CouponSchedule atSettlement, atIssue;
-    if (!CouponPeriod(s, first, f, basis, atSettlement) || !CouponPeriod(i, first, f, basis, atIssue))
-      return Fail(c, kSheetErrorNum);
-    const int32_t b = static_cast<int32_t>(basis);
-    const double c2 = atIssue.period, b2 = b == 2 || b == 3 ? c2 - atIssue.accrued : atIssue.remaining;
-    const double w = atIssue.count - atSettlement.count + 1;
-    if (w == 1)
-      fraction = (atSettlement.accrued - (c2 - b2)) / c2;
-    else if (w < 1)
-      fraction = 0;
-    else
-      fraction = b2 / c2 + (w - 2) + atSettlement.accrued / atSettlement.period;
-  }
-  return ((Amount(c, rate) / f) * parValue * fraction).Result();
+  const int64_t i = static_cast<int64_t>(issue.real()), first = static_cast<int64_t>(firstInterest.real()),
+                s = static_cast<int64_t>(settlement.real());
+  const double f = std::trunc(frequency.real()), basis = basisArgument ? std::trunc(basisArgument->real()) : 0;
+  if (!(f == 1 || f == 2 || f == 4) || !(basis >= 0 && basis <= 4) || !(s > i)) return Fail(c, kSheetErrorNum);
+  // The interest accrues from the issue; with calc_method FALSE and a settlement after the first
+  // interest date, from that date.
+  const bool fromIssue = !ArgumentGiven(call, 7) || calcMethod->real() != 0;
+  const double share = QuasiCouponShare(first, !fromIssue && s > first ? first : i, s, static_cast<int32_t>(f),
+                                        static_cast<int32_t>(basis));
+  if (!std::isfinite(share)) return Fail(c, kSheetErrorNum);
+  return ((Amount(c, rate) / f) * parValue * share).Result();
 }
 
 const TypedValue& EvalAccrIntM(const FunctionCall& call) {
@@ -89,14 +77,16 @@ const TypedValue& EvalAccrIntM(const FunctionCall& call) {
   const TypedValue *par = Optional(call, 3), *basis = Optional(call, 4);
   if (ScheduleStructure({&issue, &settlement, basis}, {&rate, par}, c)) return c->Result();
   if (TakeFirstError(call)) return c->Result();
-  if (!RequirePlainNumbers({&issue, &settlement, basis}, c)) return c->Result();
-  if (issue.real() == settlement.real()) return c->Result().SetReal(0.0);
+  if (!RequirePlainNumbers({&issue, &settlement, basis}, c) || !RequireDates({&issue, &settlement}, c))
+    return c->Result();
   const Amount parValue = ArgumentGiven(call, 3) ? Amount(c, *par) : Amount(c, 1000.0);
   if (CompareWithReal(rate, 0, kCompareLessEqual) || CompareWithReal(parValue.value(), 0, kCompareLessEqual))
     return Fail(c, kSheetErrorNum);
   double days, yearDays;
-  if (!DayCount(issue.real(), settlement.real(), basis ? basis->real() : 0, days, yearDays))
-    return Fail(c, kSheetErrorNum);
+  const double b = basis ? std::trunc(basis->real()) : 0;
+  if (!DayCount(issue.real(), settlement.real(), b, days, yearDays)) return Fail(c, kSheetErrorNum);
+  // Actual/actual takes the length of the year the span starts in.
+  if (b == 1) yearDays = IsLeapYear(SerialToDate(static_cast<int64_t>(issue.real())).year) ? 366 : 365;
   return (parValue * Amount(c, rate) * days / yearDays).Result();
 }
 
@@ -115,7 +105,7 @@ template <class T>
 T BondPrice(const T& rate, const T& yield, const T& redemption, const BondTerms& b) {
   const T c = (100.0 / b.f) * rate;
   const T accrued = (c * b.a) / b.e;
-  if (b.n <= 1) return (100.0 + c) / ((yield / b.f) * (b.dsc / b.e) + 1.0) - accrued;
+  if (b.n <= 1) return (redemption + c) / ((yield / b.f) * (b.dsc / b.e) + 1.0) - accrued;
   const T q = yield / b.f + 1.0;
   T sum = redemption / Power(q, b.dsc / b.e + b.n - 1);
   for (double k = 1; k <= b.n; ++k) sum = sum + c / Power(q, b.dsc / b.e + k - 1);
@@ -129,13 +119,11 @@ int BondPriceObjective(const void* params, double y, double* out) {
   return 0;
 }
 
-// The settlement's schedule of a bond, with the days to the next coupon taken as E - A for bases 2
-// and 3 when `adjust`. False when the schedule fails.
-bool BondSchedule(double settlement, double maturity, double f, double basis, bool adjust, BondTerms& out) {
+// The settlement's schedule of a bond. False when the schedule fails.
+bool BondSchedule(double settlement, double maturity, double f, double basis, BondTerms& out) {
   CouponSchedule s;
   if (!CouponPeriod(settlement, maturity, f, basis, s)) return false;
-  const int32_t b = static_cast<int32_t>(basis);
-  out = {f, s.accrued, adjust && (b == 2 || b == 3) ? s.period - s.accrued : s.remaining, s.period, s.count};
+  out = {std::trunc(f), s.accrued, s.remaining, s.period, s.count};
   return true;
 }
 
@@ -149,13 +137,14 @@ const TypedValue& EvalPrice(const FunctionCall& call) {
   if (ScheduleStructure({&settlement, &maturity, &frequency, basis}, {&rate, &yield, &redemption}, c))
     return c->Result();
   if (TakeFirstError(call)) return c->Result();
-  if (!RequirePlainNumbers({&settlement, &maturity, &frequency, basis}, c)) return c->Result();
+  if (!RequirePlainNumbers({&settlement, &maturity, &frequency, basis}, c) || !RequireDates({&settlement, &maturity}, c))
+    return c->Result();
   if (AmountFails(rate, 0, kCompareLess, c) || AmountFails(yield, 0, kCompareLess, c) ||
       AmountFails(redemption, 0, kCompareLessEqual, c))
     return c->Result();
   BondTerms terms;
   if (!(maturity.real() > settlement.real()) ||
-      !BondSchedule(settlement.real(), maturity.real(), frequency.real(), basis ? basis->real() : 0, true, terms))
+      !BondSchedule(settlement.real(), maturity.real(), frequency.real(), basis ? basis->real() : 0, terms))
     return Fail(c, kSheetErrorNum);
   return BondPrice(Amount(c, rate), Amount(c, yield), Amount(c, redemption), terms).Result();
 }
@@ -163,13 +152,13 @@ const TypedValue& EvalPrice(const FunctionCall& call) {
 const TypedValue& EvalYield(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   if (MergeStructureOrTakeError(call)) return c->Result();
-  if (!RequirePlainNumbers(call)) return c->Result();
+  if (!RequirePlainNumbers(call) || !RequireDates({&call.arg(0), &call.arg(1)}, c)) return c->Result();
   const double settlement = call.arg(0).real(), maturity = call.arg(1).real(), rate = call.arg(2).real(),
                price = call.arg(3).real(), redemption = call.arg(4).real(), f = call.arg(5).real(),
                basis = call.count > 6 ? call.arg(6).real() : 0;
   if (!(rate >= 0) || !(price > 0) || !(redemption > 0) || !(maturity > settlement)) return Fail(c, kSheetErrorNum);
   BondTerms t;
-  if (!BondSchedule(settlement, maturity, f, basis, true, t)) return Fail(c, kSheetErrorNum);
+  if (!BondSchedule(settlement, maturity, f, basis, t)) return Fail(c, kSheetErrorNum);
   if (t.n <= 1) {
     const double u = (rate / f) * (t.a / t.e) + price / 100;
     const double y = ((rate / f + redemption / 100 - u) / u) * (t.e * f / t.dsc);
@@ -193,7 +182,7 @@ const TypedValue& EvalDuration(const FunctionCall& call, bool modified) {
     return c->Result();
   BondTerms t;
   if (!(maturity.real() > settlement.real()) ||
-      !BondSchedule(settlement.real(), maturity.real(), frequency.real(), basis ? basis->real() : 0, false, t))
+      !BondSchedule(settlement.real(), maturity.real(), frequency.real(), basis ? basis->real() : 0, t))
     return Fail(c, kSheetErrorNum);
   const double f = t.f;
   const Amount y(c, yield);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "interp/functions/date/date_serial.h"
 
@@ -138,6 +139,80 @@ double DaysBetween30360(int64_t start, int64_t end, int32_t basis, bool february
   return ((static_cast<double>(e.year) - s.year) * 12 + e.month - s.month) * 30 + d2 - d1;
 }
 
+double Days360(int64_t start, int64_t end, bool european) {
+  CalendarDate a = SerialToDate(start), b = SerialToDate(end);
+  if (european) {
+    a.day = std::min(a.day, 30);
+    b.day = std::min(b.day, 30);
+  } else {
+    const bool aFebruary = IsLastOfFebruary(a);
+    if (aFebruary && IsLastOfFebruary(b)) b.day = 30;
+    if (b.day == 31 && a.day >= 30) b.day = 30;
+    if (a.day == 31 || aFebruary) a.day = 30;
+  }
+  return (static_cast<double>(b.year) - a.year) * 360 + (b.month - a.month) * 30.0 + (b.day - a.day);
+}
+
+double YearFraction(int64_t start, int64_t end, int32_t basis) {
+  const double days = static_cast<double>(end - start);
+  switch (basis) {
+    case 0: return Days360(start, end, false) / 360;
+    case 2: return days / 360;
+    case 3: return days / 365;
+    case 4: return Days360(start, end, true) / 360;
+    default: break;
+  }
+  const CalendarDate a = SerialToDate(start), b = SerialToDate(end);
+  const bool withinYear =
+      a.year == b.year || (b.year == a.year + 1 && (a.month > b.month || (a.month == b.month && a.day >= b.day)));
+  if (withinYear) {
+    bool leap = a.year == b.year && IsLeapYear(a.year);
+    for (int32_t y = a.year; y <= b.year && !leap; ++y) {
+      if (!IsLeapYear(y)) continue;
+      const int64_t february29 = DateToSerial(y, 2, 29);
+      leap = february29 >= start && february29 <= end;
+    }
+    return days / (leap ? 366 : 365);
+  }
+  const double yearDays = static_cast<double>(DateToSerial(b.year + 1, 1, 1) - DateToSerial(a.year, 1, 1));
+  return days / (yearDays / (b.year - a.year + 1));
+}
+
+int64_t StepMonths(int64_t anchor, int64_t months) {
+  const CalendarDate a = SerialToDate(anchor);
+  const int64_t index = static_cast<int64_t>(a.year) * 12 + (a.month - 1) + months;
+  const int64_t y = index >= 0 ? index / 12 : -((-index + 11) / 12);
+  const int32_t m = static_cast<int32_t>(index - y * 12) + 1;
+  if (y < 1900 || y > 9999) return -1;
+  const int32_t last = DaysInMonth(static_cast<int32_t>(y), m);
+  const bool endOfMonth = a.day >= DaysInMonth(a.year, a.month);
+  return DateToSerial(y, m, endOfMonth ? last : std::min(a.day, last));
+}
+
+double QuasiCouponShare(int64_t anchor, int64_t from, int64_t to, int32_t frequency, int32_t basis) {
+  const int64_t step = 12 / frequency;
+  // k counts periods back from the anchor: start is the last schedule date on or before `from`.
+  int64_t k = 0, start = anchor;
+  constexpr double kNoSchedule = std::numeric_limits<double>::quiet_NaN();
+  while (start > from)
+    if ((start = StepMonths(anchor, -(++k) * step)) < 0) return kNoSchedule;
+  for (int64_t next = StepMonths(anchor, -(k - 1) * step); next >= 0 && next <= from;
+       next = StepMonths(anchor, -(k - 1) * step)) {
+    --k;
+    start = next;
+  }
+  double share = 0;
+  for (int64_t p = start; p < to; --k) {
+    const int64_t q = StepMonths(anchor, -(k - 1) * step);
+    if (q < 0) return kNoSchedule;
+    const double normal = basis == 1 ? static_cast<double>(q - p) : (basis == 3 ? 365.0 : 360.0) / frequency;
+    const int64_t lo = std::max(p, from), hi = std::min(q, to);
+    if (hi > lo) share += (basis == 0 || basis == 4 ? Days360(lo, hi, basis == 4) : static_cast<double>(hi - lo)) / normal;
+    p = q;
+  }
+  return share;
+}
+
 double ActualYearLength(int64_t start, int64_t end) {
   const int32_t y1 = SerialToDate(start).year, y2 = SerialToDate(end).year;
   const bool leap1 = IsLeapYear(y1), leap2 = IsLeapYear(y2);
@@ -173,6 +248,7 @@ bool DayCount(double start, double end, double basis, double& days, double& year
 
 bool CouponPeriod(double settlement, double maturity, double frequency, double basis, CouponSchedule& out) {
   if (!ValidSerial(settlement) || !ValidSerial(maturity) || !ValidBasis(basis)) return false;
+  frequency = std::trunc(frequency);
   if (frequency != 1 && frequency != 2 && frequency != 4) return false;
   const int32_t f = static_cast<int32_t>(frequency), b = static_cast<int32_t>(basis);
   const int64_t s = static_cast<int64_t>(settlement), m = static_cast<int64_t>(maturity);

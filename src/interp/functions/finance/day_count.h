@@ -22,6 +22,20 @@ bool IsLastDayOfMonth(int64_t serial);
 // 30/360 days from start to end; basis 4 the European rule, otherwise the US rules, with the
 // February rule when februaryRule is set.
 double DaysBetween30360(int64_t start, int64_t end, int32_t basis, bool februaryRule);
+// 30/360 days from start to end as DAYS360 and YEARFRAC count them: European (every 31st is the
+// 30th) or US (the last of February is the 30th, a 31st after a 30th is the 30th).
+double Days360(int64_t start, int64_t end, bool european);
+// YEARFRAC of two serials in order (start <= end) and a basis 0..4; actual/actual takes a 366-day
+// year for a span within a year holding a 29 February, else the mean length of the years touched.
+double YearFraction(int64_t start, int64_t end, int32_t basis);
+// The date `months` months from an anchor (negative: before): the anchor's day of month, or the
+// month's last day when the anchor is the last of its month or the month is shorter; -1 outside
+// the years 1900..9999.
+int64_t StepMonths(int64_t anchor, int64_t months);
+// The sum, over the periods of the coupon schedule through `anchor` (12 / frequency months
+// apart), of the days of [from, to] in each period by the basis over the period's normal length;
+// NaN when the schedule leaves the calendar.
+double QuasiCouponShare(int64_t anchor, int64_t from, int64_t to, int32_t frequency, int32_t basis);
 // 365 or 366: the year length of actual/actual for a span, by the leap days it may contain.
 double ActualYearLength(int64_t start, int64_t end);
 // Days and year length of a basis; false for dates outside 0..2958465, start >= end or a basis

@@ -4,7 +4,6 @@
 // run in the value arithmetic; the others compute on plain doubles.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "interp/functions/finance/day_count.h"
@@ -63,8 +62,7 @@ const TypedValue& EvalDb(const FunctionCall& call) {
   if (ScheduleStructure({&life, &period, month}, {&cost, &salvage}, c)) return c->Result();
   if (TakeFirstError(call)) return c->Result();
   if (!RequirePlainNumbers({&life, &period, month}, c)) return c->Result();
-  if (CompareWithReal(cost, 0, kCompareLess)) return Fail(c, kSheetErrorNum);
-  if (CompareWithReal(cost, 0, kCompareEqual)) return c->Result().SetReal(0.0);
+  if (CompareWithReal(cost, 0, kCompareLessEqual)) return Fail(c, kSheetErrorNum);
   if (CompareWithReal(salvage, 0, kCompareLess)) return Fail(c, kSheetErrorNum);
   const double p = period.real(), l = life.real();
   const double n = p > 0 && p < 1 ? 1 : std::trunc(p);
@@ -87,115 +85,107 @@ const TypedValue& EvalDb(const FunctionCall& call) {
   return FixedDeclining(a, rate, n, last, m).Result();
 }
 
+namespace {
+
+// Double-declining balance of one period (fractions allowed): the book value after period - 1
+// periods at the rate factor / life, never below the salvage value.
+double DecliningPeriod(double cost, double salvage, double life, double period, double factor) {
+  const double f = std::min(factor / life, 1.0);
+  const double before = cost * (1 - std::pow(1 - f, period - 1));
+  return std::max(0.0, std::min((cost - before) * f, cost - salvage - before));
+}
+
+}  // namespace
+
 const TypedValue& EvalDdb(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   if (MergeStructureOrTakeError(call)) return c->Result();
   if (!RequirePlainNumbers(call, true)) return c->Result();
   const double cost = call.arg(0).real(), salvage = call.arg(1).real(), life = call.arg(2).real(),
-               period = call.arg(3).real(), factor = call.count > 4 ? call.arg(4).real() : 2;
-  if (!(cost >= 0) || !(salvage >= 0) || !(life > 0) || !(period > 0) || !(factor > 0)) return Fail(c, kSheetErrorNum);
-  if (period > life) return Fail(c, kSheetErrorNum);
-  if (salvage >= cost) return c->Result().SetInteger(0);
-  const double cs = cost - salvage;
-  double sum = 0, d = 0;
-  // A life shorter than one period still has its first period.
-  for (double k = 1; k <= life || k == 1; ++k) {
-    d = factor * (cost - sum) / life;
-    if (sum + d > cs) d = cs - sum;
-    sum += d;
-    if (period <= k) break;
-  }
+               period = call.arg(3).real(), factor = ArgumentGiven(call, 4) ? call.arg(4).real() : 2;
+  if (!(cost >= 0) || !(salvage >= 0) || !(life > 0) || !(period > 0) || !(factor > 0) || period > life)
+    return Fail(c, kSheetErrorNum);
+  if (factor / life >= 1) return c->Result().SetReal(period <= 1 ? std::max(0.0, cost - salvage) : 0);
+  const double d = DecliningPeriod(cost, salvage, life, period, factor);
   return std::isfinite(d) ? c->Result().SetReal(d) : Fail(c, kSheetErrorNum);
 }
 
+// VDB: each whole period's declining-balance amount (turning to straight line over the remaining
+// life once that gives more, unless no_switch), taken pro rata where [start, end] cuts it.
 const TypedValue& EvalVdb(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   if (MergeStructureOrTakeError(call)) return c->Result();
   if (!RequirePlainNumbers(call, true)) return c->Result();
-  for (int32_t i = 0; i < std::min<int32_t>(call.count, 6); ++i)
-    if (call.arg(i).real() < 0) return Fail(c, kSheetErrorNum);
   const double cost = call.arg(0).real(), salvage = call.arg(1).real(), life = call.arg(2).real(),
-               start = call.arg(3).real(), end = call.arg(4).real(), factor = call.count > 5 ? call.arg(5).real() : 2;
-  const bool noSwitch = call.count > 6 && call.arg(6).real() != 0;
-  if (!(life > 0) || start > life || end > life || start > end || !std::isfinite(cost + salvage + factor))
+               start = call.arg(3).real(), end = call.arg(4).real(),
+               factor = ArgumentGiven(call, 5) ? call.arg(5).real() : 2;
+  const bool noSwitch = ArgumentGiven(call, 6) && call.arg(6).real() != 0;
+  if (!(cost >= 0) || !(salvage >= 0) || !(life > 0) || !(start >= 0) || !(end >= start) || end > life ||
+      !(factor > 0) || !std::isfinite(cost + salvage + factor))
     return Fail(c, kSheetErrorNum);
-  const double cs = cost - salvage, straight = cs / life, t = std::trunc(life);
-  double m = 0, sum = 0, p = straight, n = std::numeric_limits<double>::infinity();
-  if (life >= 1) {
-    for (double k = 1; k <= life; ++k) {
-      p = factor * (cost - sum) / life;
-      if (sum + p > cs) p = cs - sum;
+  const double last = std::ceil(end);
+  double book = cost, sum = 0, straight = 0;
+  bool switched = false;
+  for (double i = 1; i <= last; ++i) {
+    double d;
+    if (switched) {
+      d = straight;
+    } else {
+      d = std::max(0.0, std::min(book * std::min(factor / life, 1.0), book - salvage));
       if (!noSwitch) {
-        // Bring the accumulated depreciation up to the straight line.
-        const double q = k * straight - (sum + p);
-        if (q > 0) p += q;
+        const double remaining = life - (i - 1);
+        straight = remaining > 0 ? (book - salvage) / remaining : 0;
+        if (straight > d) {
+          d = straight;
+          switched = true;
+        }
       }
-      if (k - 1 < start && start < k) p *= k - start;
-      if (k - 1 < end && end < k) p *= end - k + 1;
-      sum += p;
-      if (start < k && k < t - 1) m += p;
-      if (k == t - 1)
-        n = p;
-      else if (end <= k)
-        break;
     }
+    book -= d;
+    const double share = std::min(end, i) - std::max(start, i - 1);
+    if (share > 0) sum += d * share;
   }
-  if (std::isfinite(n)) {
-    // The last two whole periods, averaged when the last exceeds the one before.
-    const double r = (p + n) / 2, q = t - 1;
-    if (start < q && q <= end) m += n < p ? r : n;
-    if (start <= q && q < end) m += n < p ? r : p;
-  }
-  return std::isfinite(m) ? c->Result().SetReal(m) : Fail(c, kSheetErrorNum);
+  return std::isfinite(sum) ? c->Result().SetReal(sum) : Fail(c, kSheetErrorNum);
 }
 
+// AMORLINC and AMORDEGRC: the French schedules of an asset bought within a period. The first
+// period counts pro rata temporis from the purchase (YEARFRAC of the basis), then whole periods.
+// AMORLINC is straight line; AMORDEGRC declines at the rate times a coefficient of the useful
+// life (1/rate: 1.5 from 3 years, 2 from 5, 2.5 above 6), each amount rounded to a whole number,
+// and the period in which the rest would fall below the salvage value and the one after it
+// share half the remaining value.
 const TypedValue& EvalAmortisation(const FunctionCall& call, bool degressive) {
   InterpreterContext* c = call.context;
   if (MergeStructureOrTakeError(call)) return c->Result();
-  if (!RequirePlainNumbers(call)) return c->Result();
-  const double cost = call.arg(0).real(), purchased = call.arg(1).real(), firstEnd = call.arg(2).real(),
-               salvage = call.arg(3).real(), period = call.arg(4).real(), rate = call.arg(5).real(),
-               basis = call.count > 6 ? call.arg(6).real() : 0;
-  double days, yearDays;
-  if (!(cost > 0) || !(salvage >= 0) || salvage > cost || !(period >= 0) || !(rate > 0) || std::trunc(basis) == 2 ||
-      !DayCount(purchased, firstEnd, basis, days, yearDays))
+  if (!RequirePlainNumbers(call) || !RequireDates({&call.arg(1), &call.arg(2)}, c)) return c->Result();
+  const double cost = call.arg(0).real(), salvage = call.arg(3).real(), period = std::trunc(call.arg(4).real()),
+               rate = call.arg(5).real(), basis = ArgumentGiven(call, 6) ? std::trunc(call.arg(6).real()) : 0;
+  const int64_t bought = static_cast<int64_t>(call.arg(1).real()), firstEnd = static_cast<int64_t>(call.arg(2).real());
+  // Basis 2 (actual/360) is not among the schedules' bases.
+  if (!(basis >= 0 && basis <= 4) || basis == 2 || !(cost >= 0) || !(salvage >= 0) || salvage > cost || !(period >= 0) ||
+      !(rate >= 0) || bought > firstEnd || period > 1e6)
     return Fail(c, kSheetErrorNum);
-  const double years = std::ceil(1 / rate);  // the useful life
-  if (degressive && years < 3) return Fail(c, kSheetErrorNum);
-  if (cost == salvage || years < period) return c->Result().SetReal(0.0);
-  double r = rate;
-  if (degressive) r *= years <= 4 ? 1.5 : years <= 6 ? 2.0 : 2.5;
-  double first = cost * r * days / yearDays, lastPeriod = years + 1;
-  if (first == 0) {
-    first = cost * r;
-    lastPeriod = years;
-  }
-  first = std::min(first, cost - salvage);
-  const double periods = std::trunc(period);
+  if (rate == 0) return c->Result().SetReal(0.0);
+  const double firstYears = YearFraction(bought, firstEnd, static_cast<int32_t>(basis));
   if (!degressive) {
-    if (periods == 0) return c->Result().SetReal(first);
-    double rest = cost - salvage - first, a = cost * rate;
-    for (double p = 1; p <= periods; ++p) {
-      a = std::min(a, rest);
-      rest -= a;
-    }
-    return c->Result().SetReal(a);
+    const double whole = cost * rate, first = firstYears * rate * cost;
+    const double wholePeriods = std::floor((cost - salvage - first) / whole);
+    if (period == 0) return c->Result().SetReal(std::min(first, cost - salvage));
+    if (period <= wholePeriods) return c->Result().SetReal(whole);
+    if (period == wholePeriods + 1) return c->Result().SetReal(cost - salvage - whole * wholePeriods - first);
+    return c->Result().SetReal(0.0);
   }
-  const double first1 = std::trunc(first + 0.5);
-  if (periods == 0) return c->Result().SetReal(first1);
-  double book = cost - first1, z = 0;
-  for (double p = 1; p <= periods; ++p) {
-    if (lastPeriod - p == 3) {
-      // The last two years share what is left.
-      z = book * 0.5;
-      r = 1;
-    } else {
-      z = book * r;
-    }
-    if (book < salvage) return c->Result().SetReal(0.0);
-    book -= z;
+  const double life = 1 / rate;
+  const double r = rate * (life < 3 ? 1 : life < 5 ? 1.5 : life <= 6 ? 2 : 2.5);
+  double d = std::round(firstYears * r * cost);
+  double value = cost - d, rest = value - salvage;
+  for (double n = 0; n < period; ++n) {
+    d = std::round(r * value);
+    rest -= d;
+    if (rest < 0) return c->Result().SetReal(period - n <= 1 ? std::round(value * 0.5) : 0);
+    value -= d;
   }
-  return c->Result().SetReal(std::trunc(z + 0.5));
+  return c->Result().SetReal(d);
 }
 
 }  // namespace interp

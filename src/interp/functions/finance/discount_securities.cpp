@@ -4,10 +4,10 @@
 // plain-number day counts; the fractional prices work on plain doubles.
 #include <cmath>
 
+#include "interp/functions/date/date_serial.h"
 #include "interp/functions/finance/day_count.h"
 #include "interp/functions/finance/finance.h"
 #include "interp/functions/finance/finance_arguments.h"
-#include "interp/functions/math/elementary.h"
 #include "interp/values/comparison.h"
 
 namespace interp {
@@ -57,6 +57,8 @@ bool MaturityDays(const FunctionCall& call, bool yieldForm, double& a, double& d
     Fail(call.context, kSheetErrorNum);
     return false;
   }
+  // Actual/actual counts every span in years of the settlement's year.
+  if (std::trunc(basis) == 1) y = IsLeapYear(SerialToDate(static_cast<int64_t>(s)).year) ? 366 : 365;
   return true;
 }
 
@@ -112,14 +114,9 @@ const TypedValue& EvalTBill(const FunctionCall& call, TreasuryBill which) {
     }
     case TreasuryBill::Yield:
       return ((100.0 / a - 1.0) * (360.0 / days)).Result();
-    case TreasuryBill::Equivalent: {
-      if (days <= 182) return ((365.0 / (360.0 - a * days)) * a).Result();
-      const Amount p = 1.0 - (a * days) / 360.0;
-      if (AmountFails(p.value(), 0, kCompareLess, c)) return c->Result();
-      const double t = std::min(days / 365, 1.0);
-      const Amount root(c, EvalSqrt((t * t - (2 * t - 1) * (1.0 - 1.0 / p)).value()));
-      return ((-2 * t + 2.0 * root) / (2 * t - 1)).Result();
-    }
+    case TreasuryBill::Equivalent:
+      // The documented bond-equivalent yield, 365 × rate / (360 − rate × days), over any term.
+      return ((365.0 / (360.0 - a * days)) * a).Result();
   }
   return Fail(c, kSheetErrorNum);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "interp/functions/date/date_serial.h"
 #include "interp/functions/kernels/root_finding.h"
 
 #include "interp/functions/math/elementary.h"
@@ -79,6 +80,15 @@ bool RequirePlainNumbers(const FunctionCall& call, bool allowBoolean) {
       return false;
     }
   }
+  return true;
+}
+
+bool RequireDates(std::initializer_list<const TypedValue*> arguments, InterpreterContext* context) {
+  for (const TypedValue* a : arguments)
+    if (a && !(a->real() >= 0 && std::trunc(a->real()) <= static_cast<double>(kLastSerial))) {
+      Fail(context, kSheetErrorValue);
+      return false;
+    }
   return true;
 }
 

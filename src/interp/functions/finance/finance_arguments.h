@@ -42,6 +42,8 @@ bool TakeFirstError(const FunctionCall& call);
 bool RequirePlainNumbers(std::initializer_list<const TypedValue*> arguments, InterpreterContext* context,
                          bool allowBoolean = false);
 bool RequirePlainNumbers(const FunctionCall& call, bool allowBoolean = false);
+// #VALUE! unless every listed plain-number argument is a date serial, 0 to 2958465 (nulls left out).
+bool RequireDates(std::initializer_list<const TypedValue*> arguments, InterpreterContext* context);
 // `value op bound` fails: #NUM! when it certainly does; with trials, error 42 and #NUM! when a
 // per-trial vector fails in some trial.
 bool AmountFails(const TypedValue& value, double bound, int32_t op, InterpreterContext* context, bool trials = true);
