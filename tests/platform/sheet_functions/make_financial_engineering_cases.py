@@ -234,6 +234,8 @@ FINANCIAL_HAND = [
      "basis 2 is not among the bases of the French schedules (Gnumeric 1601)"),
     ("securities", "AMORLINC(10000,DATE(2008,3,1),DATE(2008,12,31),1000,2,0.1,2)", "#NUM!",
      "basis 2 is not among the bases of the French schedules (Gnumeric 1000)"),
+    ("financial", "RATE(10,-100,1000)", "0.0", "ten payments of 100 repay 1000 exactly at rate 0 (Gnumeric 5.2E-21)"),
+    ("financial", "RATE(10,-100,1000,0,1)", "0.0", "ten payments of 100 repay 1000 exactly at rate 0 (Gnumeric 8.2E-22)"),
 ]
 
 # The sheet Data: complex numbers as text and as a number, a logical value, a blank (A5).

@@ -202,6 +202,8 @@ Operand Rate(CallContext& c) {
   const bool due = Due(c, 4);
   const double guess = Opt(c, 5, 0.1);
   if (n <= 0) return Err(ErrorCode::Num);
+  // Payments that repay the loan exactly without interest: the rate is 0, not a rounding near it.
+  if (pv + pmt * n + fv == 0) return Value::Num(0);
   auto f = [&](double r, double& y, double& dy) {
     if (1 + r <= 0) return false;
     if (std::fabs(r) < 1e-12) {

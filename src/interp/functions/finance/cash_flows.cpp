@@ -100,8 +100,9 @@ const TypedValue& EvalNpv(const FunctionCall& call) {
       }
       continue;
     }
-    for (int32_t col = 0; col < a.Columns(); ++col)
-      for (int32_t r = 0; r < a.Rows(); ++r)
+    // A range's flows follow one another row by row.
+    for (int32_t r = 0; r < a.Rows(); ++r)
+      for (int32_t col = 0; col < a.Columns(); ++col)
         if (CountsAsFlow(a.Element(r, col).kind(), true)) add(a.Element(r, col));
   }
   return sum.Result();

@@ -65,7 +65,7 @@ const TypedValue& EvalDb(const FunctionCall& call) {
   if (CompareWithReal(cost, 0, kCompareLessEqual)) return Fail(c, kSheetErrorNum);
   if (CompareWithReal(salvage, 0, kCompareLess)) return Fail(c, kSheetErrorNum);
   const double p = period.real(), l = life.real();
-  const double n = p > 0 && p < 1 ? 1 : std::trunc(p);
+  const double n = std::trunc(p);
   const double m = month ? std::trunc(month->real()) : 12;
   const double last = std::trunc(l + 1);
   if (!(n > 0) || n > last || !(l > 0) || !(m >= 1 && m <= 12)) return Fail(c, kSheetErrorNum);

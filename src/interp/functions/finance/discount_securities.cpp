@@ -97,7 +97,7 @@ const TypedValue& EvalTBill(const FunctionCall& call, TreasuryBill which) {
   const TypedValue &settlement = call.arg(0), &maturity = call.arg(1), &x = call.arg(2);
   if (ScheduleStructure({&settlement, &maturity}, {&x}, c)) return c->Result();
   if (TakeFirstError({&settlement, &maturity}, c)) return c->Result();
-  if (!RequirePlainNumbers({&settlement, &maturity}, c)) return c->Result();
+  if (!RequirePlainNumbers({&settlement, &maturity}, c) || !RequireDates({&settlement, &maturity}, c)) return c->Result();
   if (x.kind() != kKindError && AmountFails(x, 0, kCompareLessEqual, c)) return c->Result();
   const double s = settlement.real(), m = maturity.real();
   double days, yearDays;

@@ -15,55 +15,29 @@ using namespace finance;
 
 namespace {
 
-// The quasi-coupon periods of an odd first period (see the price formula below).
+// An odd first period measured in quasi-coupon periods stepping back from the first coupon date.
 struct OddFirst {
-  double n = 0;      // coupons after the first coupon up to the maturity
-  double nc = 0;     // quasi-coupon periods in the odd first period
-  double nq = 0;     // whole quasi-coupon periods between the settlement and the first coupon
-  double e = 0;      // days of the settlement's quasi-coupon period
-  double dsc = 0;    // days from the settlement to the end of its quasi-coupon period
-  double dci = 0;    // days from the issue to the end of the issue's quasi-coupon period
-  double dcis = 0;   // dci, less dsc when the settlement lies in the issue's quasi-coupon period
-  double nli = 0;    // days of the issue's quasi-coupon period
-  double acc = 0;    // days from the start of the settlement's quasi-coupon period (when not the issue's)
-  double nlacc = 0;  // days of that period; e when acc is 0
+  double oddCoupon = 0;  // the sum of DC/NL from the issue to the first coupon
+  double accrued = 0;    // the sum of A/NL from the issue to the settlement
+  double toFirst = 0;    // periods from the settlement to the first coupon
+  double regular = 0;    // coupons after the first, up to the maturity
 };
 
-// Bases 2 and 3 take the actual/actual quasi-coupon schedule.
-double ScheduleBasis(double basis) {
-  const double b = std::trunc(basis);
-  return b == 2 || b == 3 ? 1 : basis;
-}
-
-bool OddFirstPeriod(double settlement, double maturity, double issue, double firstCoupon, double f, double basis,
-                    OddFirst& out) {
-  basis = ScheduleBasis(basis);
-  CouponSchedule regular, atSettlement, atIssue;
-  if (!CouponPeriod(firstCoupon, maturity, f, basis, regular) ||
-      !CouponPeriod(settlement, firstCoupon, f, basis, atSettlement) ||
-      !CouponPeriod(issue, firstCoupon, f, basis, atIssue))
-    return false;
+bool OddFirstPeriod(double settlement, double maturity, double issue, double firstCoupon, double frequency,
+                    double basis, OddFirst& out) {
+  const double f = std::trunc(frequency), b = std::trunc(basis);
+  if (!(f == 1 || f == 2 || f == 4) || !(b >= 0 && b <= 4)) return false;
+  const int64_t s = static_cast<int64_t>(settlement), m = static_cast<int64_t>(maturity),
+                i = static_cast<int64_t>(issue), fc = static_cast<int64_t>(firstCoupon);
+  const int32_t fi = static_cast<int32_t>(f), bi = static_cast<int32_t>(b);
   OddFirst o;
-  o.n = regular.count;
-  o.dsc = atSettlement.remaining;
-  o.e = atSettlement.period;
-  o.dci = atIssue.remaining;
-  o.nli = atIssue.period;
-  o.nc = atIssue.count;
-  o.nq = o.nc - 1;
-  o.dcis = atIssue.next == atSettlement.next ? o.dci - o.dsc : o.dci;
-  o.nlacc = o.e;
-  double v = atIssue.next;
-  for (double i = 1; i < o.nc; ++i) {
-    CouponSchedule step;
-    if (!CouponPeriod(v, firstCoupon, f, basis, step)) return false;
-    v = step.next;
-    if (v == atSettlement.next) {
-      o.nq -= 1;
-      o.acc = step.period - o.dsc;
-      o.nlacc = step.period;
-    }
-  }
+  o.oddCoupon = QuasiCouponShare(fc, i, fc, fi, bi);
+  o.accrued = QuasiCouponShare(fc, i, s, fi, bi);
+  o.toFirst = QuasiCouponShare(fc, s, fc, fi, bi);
+  if (!std::isfinite(o.oddCoupon + o.accrued + o.toFirst)) return false;
+  for (int64_t next = StepMonths(fc, 12 / fi); next >= 0 && next <= m;
+       next = StepMonths(fc, static_cast<int64_t>(o.regular + 1) * (12 / fi)))
+    ++o.regular;
   out = o;
   return true;
 }
@@ -73,49 +47,37 @@ inline Amount Power(const Amount& x, double p) { return Pow(x, p); }
 
 template <class T>
 T OddFirstPrice(const T& rate, const T& yield, const T& redemption, double f, const OddFirst& o) {
-  const T k = yield / f + 1.0;
-  const T l = (100.0 / f) * rate;
-  const double x = o.dsc / o.e;
-  const T h = redemption / Power(k, o.n + o.nq + x);
-  const T i = (l / Power(k, x + o.nq)) * (o.dci / o.nli + o.nc - 1);
-  T j = l * 0.0;
-  for (double n = 1; n <= o.n; ++n) j = j + l / Power(k, n + o.nq + x);
-  double m = o.dcis / o.nli;
-  if (o.nc > 1) m += o.nc + o.acc / o.nlacc - 2;
-  return ((-m) * l + h) + i + j;
+  const T coupon = (100.0 / f) * rate, base = yield / f + 1.0;
+  T price = (o.oddCoupon * coupon) / Power(base, o.toFirst);
+  for (double k = 1; k <= o.regular; ++k) price = price + coupon / Power(base, o.toFirst + k);
+  return price + redemption / Power(base, o.toFirst + o.regular) - o.accrued * coupon;
 }
 
-// ODDFYIELD's objective: the price at y. Record: 13, rate, redemption, f, then the OddFirst fields.
+// ODDFYIELD's objective: the price at y. Record: 8, rate, redemption, f, then the OddFirst fields.
 int OddFirstPriceObjective(const void* params, double y, double* out) {
   const double* p = static_cast<const double*>(params);
-  const OddFirst o{p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12], p[13]};
-  *out = OddFirstPrice(p[1], y, p[2], p[3], o);
+  *out = OddFirstPrice(p[1], y, p[2], p[3], OddFirst{p[4], p[5], p[6], p[7]});
   return 0;
 }
 
-// The quasi-coupon periods of an odd last period.
+// An odd last period measured in quasi-coupon periods stepping forward from the last interest date.
 struct OddLast {
-  double dc = 0;    // quasi-coupon periods from the last interest date to the maturity, as a fraction
+  double dc = 0;    // the sum of DC/NL from the last interest date to the maturity
   double dscl = 0;  // from the settlement to the maturity
   double ac = 0;    // from the last interest date to the settlement
 };
 
-bool OddLastPeriod(double settlement, double maturity, double lastInterest, double f, double basis, OddLast& out) {
-  basis = ScheduleBasis(basis);
-  CouponSchedule s, m;
-  if (!CouponPeriod(settlement, lastInterest, f, basis, s) || !CouponPeriod(maturity, lastInterest, f, basis, m))
-    return false;
-  double a2s = m.accrued, ns = m.count - s.count, b1 = s.remaining;
-  if (s.next == m.next) {
-    // Settlement and maturity share the last quasi-coupon period.
-    ns = 1;
-    a2s = m.accrued - s.accrued;
-    b1 = 0;
-  }
-  out.dc = m.accrued / m.period + (m.count - 1);
-  out.dscl = b1 / s.period + (ns - 1) + a2s / m.period;
-  out.ac = s.accrued / s.period + (s.count - 1);
-  return true;
+bool OddLastPeriod(double settlement, double maturity, double lastInterest, double frequency, double basis,
+                   OddLast& out) {
+  const double f = std::trunc(frequency), b = std::trunc(basis);
+  if (!(f == 1 || f == 2 || f == 4) || !(b >= 0 && b <= 4)) return false;
+  const int64_t s = static_cast<int64_t>(settlement), m = static_cast<int64_t>(maturity),
+                li = static_cast<int64_t>(lastInterest);
+  const int32_t fi = static_cast<int32_t>(f), bi = static_cast<int32_t>(b);
+  out.dc = QuasiCouponShare(li, li, m, fi, bi);
+  out.ac = QuasiCouponShare(li, li, s, fi, bi);
+  out.dscl = QuasiCouponShare(li, s, m, fi, bi);
+  return std::isfinite(out.dc + out.ac + out.dscl);
 }
 
 }  // namespace
@@ -128,7 +90,9 @@ const TypedValue& EvalOddFPrice(const FunctionCall& call) {
   if (ScheduleStructure({&settlement, &maturity, &issue, &first, &frequency, basis}, {&rate, &yield, &redemption}, c))
     return c->Result();
   if (TakeFirstError(call)) return c->Result();
-  if (!RequirePlainNumbers({&settlement, &maturity, &issue, &first, &frequency, basis}, c)) return c->Result();
+  if (!RequirePlainNumbers({&settlement, &maturity, &issue, &first, &frequency, basis}, c) ||
+      !RequireDates({&settlement, &maturity, &issue, &first}, c))
+    return c->Result();
   if (AmountFails(rate, 0, kCompareLess, c) || AmountFails(yield, 0, kCompareLess, c) ||
       AmountFails(redemption, 0, kCompareLessEqual, c))
     return c->Result();
@@ -136,13 +100,14 @@ const TypedValue& EvalOddFPrice(const FunctionCall& call) {
   OddFirst o;
   if (!(s > i) || !(s < fc) || !(fc < m) || !OddFirstPeriod(s, m, i, fc, f, basis ? basis->real() : 0, o))
     return Fail(c, kSheetErrorNum);
-  return OddFirstPrice(Amount(c, rate), Amount(c, yield), Amount(c, redemption), f, o).Result();
+  return OddFirstPrice(Amount(c, rate), Amount(c, yield), Amount(c, redemption), std::trunc(f), o).Result();
 }
 
 const TypedValue& EvalOddFYield(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   if (MergeStructureOrTakeError(call)) return c->Result();
-  if (!RequirePlainNumbers(call)) return c->Result();
+  if (!RequirePlainNumbers(call) || !RequireDates({&call.arg(0), &call.arg(1), &call.arg(2), &call.arg(3)}, c))
+    return c->Result();
   const double s = call.arg(0).real(), m = call.arg(1).real(), i = call.arg(2).real(), fc = call.arg(3).real(),
                rate = call.arg(4).real(), price = call.arg(5).real(), redemption = call.arg(6).real(),
                f = call.arg(7).real(), basis = call.count > 8 ? call.arg(8).real() : 0;
@@ -150,7 +115,7 @@ const TypedValue& EvalOddFYield(const FunctionCall& call) {
   if (!(rate >= 0) || !(price > 0) || !(redemption > 0) || !(s > i) || !(s < fc) || !(m > fc) ||
       !OddFirstPeriod(s, m, i, fc, f, basis, o))
     return Fail(c, kSheetErrorNum);
-  const double record[14] = {13, rate, redemption, f, o.n, o.nc, o.nq, o.e, o.dsc, o.dci, o.dcis, o.nli, o.acc, o.nlacc};
+  const double record[8] = {8, rate, redemption, std::trunc(f), o.oddCoupon, o.accrued, o.toFirst, o.regular};
   double root;
   const int status = SolveRate(0, 500000000, record, OddFirstPriceObjective, price, false, root);
   return status == 0 ? c->Result().SetReal(root) : RootFailure(c, status);
@@ -164,11 +129,13 @@ const TypedValue& EvalOddLPrice(const FunctionCall& call) {
   if (ScheduleStructure({&settlement, &maturity, &last, &frequency, basis}, {&rate, &yield, &redemption}, c))
     return c->Result();
   if (TakeFirstError(call)) return c->Result();
-  if (!RequirePlainNumbers({&settlement, &maturity, &last, &frequency, basis}, c)) return c->Result();
+  if (!RequirePlainNumbers({&settlement, &maturity, &last, &frequency, basis}, c) ||
+      !RequireDates({&settlement, &maturity, &last}, c))
+    return c->Result();
   if (AmountFails(rate, 0, kCompareLess, c) || AmountFails(yield, 0, kCompareLess, c) ||
       AmountFails(redemption, 0, kCompareLessEqual, c))
     return c->Result();
-  const double s = settlement.real(), m = maturity.real(), li = last.real(), f = frequency.real();
+  const double s = settlement.real(), m = maturity.real(), li = last.real(), f = std::trunc(frequency.real());
   OddLast o;
   if (!(s > li) || !(s < m) || !OddLastPeriod(s, m, li, f, basis ? basis->real() : 0, o)) return Fail(c, kSheetErrorNum);
   const Amount r(c, rate);
@@ -180,9 +147,9 @@ const TypedValue& EvalOddLPrice(const FunctionCall& call) {
 const TypedValue& EvalOddLYield(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   if (MergeStructureOrTakeError(call)) return c->Result();
-  if (!RequirePlainNumbers(call)) return c->Result();
+  if (!RequirePlainNumbers(call) || !RequireDates({&call.arg(0), &call.arg(1), &call.arg(2)}, c)) return c->Result();
   const double s = call.arg(0).real(), m = call.arg(1).real(), li = call.arg(2).real(), rate = call.arg(3).real(),
-               price = call.arg(4).real(), redemption = call.arg(5).real(), f = call.arg(6).real(),
+               price = call.arg(4).real(), redemption = call.arg(5).real(), f = std::trunc(call.arg(6).real()),
                basis = call.count > 7 ? call.arg(7).real() : 0;
   OddLast o;
   if (!(rate >= 0) || !(price > 0) || !(redemption > 0) || !(li < s) || !(m > s) ||
