@@ -311,7 +311,7 @@ class BookBuilder {
       for (int32_t col : s.hiddenColumns) sheet.SetColumnHidden(col, true);
       sheet.protectedContents = s.protectedContents;
       if (!s.layout.Plain()) EditLayout(sheet) = s.layout;
-      for (const auto& [pos, look] : s.looks) ChangeLooks(sheet, Area::Cell(pos), [&](CellLook& l) { l = look; });
+      for (const auto& [pos, look] : s.looks) ChangeLooks(sheet, Area::Cell(pos), [&look = look](CellLook& l) { l = look; });
       s.kept.sheet = &sheet;
     }
     for (size_t i = 0; i < data_.sheets.size(); ++i) AddTables(book.sheet(i), data_.sheets[i]);
