@@ -147,8 +147,8 @@ HAND = [
     ("MAX(TRUE,-3)", "1.0", "a Boolean written in the formula counts (Gnumeric skips it)"),
     ("SMALL(" + A + ",1.5)", "4.0", "a fractional k is taken to the next rank, as for LARGE (Gnumeric truncates)"),
     ("LARGE({5,9,7},1.2)", "7.0", "a fractional k is taken to the next rank (Gnumeric truncates)"),
-    ("LARGE({5,9,7},TRUE)", "#NUM!", "k must be a number"),
-    ("SMALL({4,1,3},TRUE)", "#NUM!", "k must be a number"),
+    ("LARGE({5,9,7},TRUE)", "9.0", "a logical value typed in the call counts as its number, 1 (Gnumeric agrees)"),
+    ("SMALL({4,1,3},TRUE)", "1.0", "a logical value typed in the call counts as its number, 1 (Gnumeric agrees)"),
     ("LARGE({5,9,7},0.5)", "9.0", "a fractional k is taken to the next whole rank; only k <= 0 is #NUM! (Gnumeric #NUM!)"),
     ("SMALL({4,1,3},0.5)", "1.0", "a fractional k is taken to the next whole rank; only k <= 0 is #NUM! (Gnumeric #NUM!)"),
     ("RANK(6," + A + ")", "#N/A", "a number that is not in the list has no rank"),
@@ -179,14 +179,14 @@ HAND = [
     ("MEDIAN(Data!O1:O8)", "#NUM!", "a list without numbers has no median"),
     ("QUARTILE(Data!O1:O8,1)", "#NUM!", "a list without numbers has no quartile"),
     ("PERCENTRANK(Data!O1:O8,1)", "#NUM!", "a list without numbers has no rank"),
-    ("PERCENTRANK({5},7)", "1.0", "a list of one number ranks every x at 1"),
+    ("PERCENTRANK({5},7)", "#N/A", "an x outside the numbers has no rank (Gnumeric agrees)"),
     ("VAR(1000000001,1000000002,1000000003)", "1.0", "deviations about the mean keep the digits"),
     ("MAX(-1.75E+308)", "-1.75E+308", "the running value starts from the first value"),
     ("MIN(1.75E+308)", "1.75E+308", "the running value starts from the first value"),
     ("MAXA(-1.75E+308)", "-1.75E+308", "the running value starts from the first value"),
     ("MAX()", "0.0", "no value gives 0"),
     ("LINEST({5})", "#NUM!", "one observation cannot fit two coefficients"),
-    ("TREND({1;3;5},{1;2;3},{4,5})", "#NUM!", "two new x columns against one x variable"),
+    ("TREND({1;3;5},{1;2;3},{4,5})", "7.0", "with one x variable every new x is a point, in the new x's shape (Gnumeric agrees)"),
     ("TREND({1;3;5},{1;2;3},{\"a\"})", "#VALUE!", "a text among the new x values"),
     ("LOGEST({2;0;8})", "#NUM!", "LOGEST needs positive y values"),
     ("INDEX(LINEST({1;3;5},,TRUE,TRUE),2,1)", "0.0", "a perfect fit has standard errors 0"),
@@ -194,7 +194,7 @@ HAND = [
     ("INDEX(LINEST({1;3;5},,TRUE,TRUE),5,1)", "8.0", "the regression sum of squares"),
     ("INDEX(LINEST({1;3;5},,TRUE,TRUE),4,2)", "1.0", "the residual degrees of freedom"),
     ("INDEX(LINEST({1;3;5},,TRUE,TRUE),3,1)", "1.0", "R squared of a perfect fit"),
-    ("ZTEST({1,1,1},1)", "#NUM!", "no spread leaves no z"),
+    ("ZTEST({1,1,1},1)", "#DIV/0!", "no spread divides by a deviation of 0 (Gnumeric agrees)"),
     ("ZTEST(Data!O1:O8,1)", "#N/A", "a list without numbers"),
     ("FTEST({1},{2,3})", "#DIV/0!", "one number has no variance"),
     ("CHITEST(5,5)", "#NUM!", "single cells have no degrees of freedom"),
@@ -203,14 +203,16 @@ HAND = [
     ("NORMSDIST(\"a\")", "#VALUE!", "a text that is no number is #VALUE!"),
     ("NORMSDIST(\"1\")", "0.8413447460685429", "a number text written as an argument is its number"),
     ("PERMUT(0,0)", "1.0", "no item chosen from none is one arrangement"),
-    ("AVEDEV(Data!O1:O8)", "#DIV/0!", "no number to average (Gnumeric #NUM!)"),
+    ("AVEDEV(Data!O1:O8)", "#NUM!", "no number to deviate from (Gnumeric agrees)"),
     ("PEARSON({1,2,3},{4,4,4})", "#DIV/0!", "a list without spread divides by 0 (Gnumeric #VALUE!)"),
     ("SLOPE({1,2,3},{1,2})", "#N/A", "lists of different sizes are #N/A (Gnumeric #VALUE!)"),
     ("CRITBINOM(10,0.5,1)", "10.0", "alpha may be 1: only alpha below 0 or above 1 is #NUM! (Gnumeric 10)"),
     ("CRITBINOM(10,1,0.5)", "10.0", "a probability of 1 makes every trial a success (Gnumeric 10)"),
     ("HYPGEOMDIST(0,15,8,20)", "#NUM!", "at least 3 successes are forced in 15 draws (Gnumeric 0)"),
-    ("CHIDIST(2,1E+11)", "#NUM!", "degrees of freedom from 1e11 on are refused (Gnumeric 1)"),
-    ("CHIDIST(2,2E+10)", "1.0", "degrees of freedom below 1e11 are accepted"),
+    ("CHIDIST(2,1E+11)", "#NUM!", "degrees of freedom above 1e10 are refused (Gnumeric 1)"),
+    ("CHIDIST(2,2E+10)", "#NUM!", "degrees of freedom above 1e10 are refused (Gnumeric 1)"),
+    ("FDIST(1.5,1E+10,7)", "#NUM!", "F's degrees of freedom from 1e10 on are refused (Gnumeric 0.2994)"),
+    ("FINV(0.5,2.9,1E+10)", "#NUM!", "F's degrees of freedom from 1e10 on are refused (Gnumeric 0.6931)"),
     ("CONFIDENCE(1,1,10)", "#NUM!", "alpha must lie strictly between 0 and 1 (Gnumeric 0)"),
     # Huge numbers: a value that no double holds is #NUM!, never an infinity or a hang.
     ("PERMUT(1E+300,5)", "#NUM!", "the count overflows"),
@@ -316,10 +318,10 @@ def distribution_rows():
             rows.append(("TDIST(TINV(%r,%r),%r,2)" % (p, d, d), p, 1e-8, "inverse"))
     # F: upper tails and quantiles.
     fu = lambda x, a, b: mpmath.betainc(mp(b) / 2, mp(a) / 2, 0, mp(b) / (mp(b) + mp(a) * mp(x)), regularized=True)
-    for a, b, xs in [(5, 5, [1, 0.01, 1240.2]), (1, 2.9, [3]), (3, 1e5, [1, 8]), (1e10, 7, [1.5])]:
+    for a, b, xs in [(5, 5, [1, 0.01, 1240.2]), (1, 2.9, [3]), (3, 1e5, [1, 8]), (1e9, 7, [1.5])]:
         for x in xs:
             rows.append(("FDIST(%r,%r,%r)" % (x, a, b), q(fu(x, int(a), int(b))), 1e-9, "mpmath"))
-    for a, b in [(5, 5), (1, 2.9), (3, 1e5), (2.9, 1e10)]:
+    for a, b in [(5, 5), (1, 2.9), (3, 1e5), (2.9, 1e9)]:
         for p in [1e-12, 1e-7, 0.5, 1 - 1e-7]:
             sv = float(stats.f.isf(p, int(a), int(b)))
             guess = float(stats.f.isf(p, int(a), min(int(b), 100000)))

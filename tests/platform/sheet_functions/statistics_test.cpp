@@ -155,7 +155,10 @@ TEST_F(Statistics, SpecialFunctionsAgainstPublishedTables) {
   EXPECT_EQ(Number(L"=CRITBINOM(1E9,0.5,0.5)"), 5e8);
   EXPECT_EQ(Eval(L"=GAMMA(172)"), Value::Err(ErrorCode::Num));
   EXPECT_EQ(Eval(L"=GAMMALN(1E308)"), Value::Err(ErrorCode::Num));
-  EXPECT_EQ(Eval(L"=CHIDIST(1,1E10)"), Value::Err(ErrorCode::Num));
+  // Degrees of freedom: chi-square takes up to 1e10, F only below it.
+  EXPECT_NEAR(Number(L"=CHIDIST(1,1E10)"), 1, 1e-12);
+  EXPECT_EQ(Eval(L"=CHIDIST(1,2E10)"), Value::Err(ErrorCode::Num));
+  EXPECT_EQ(Eval(L"=FDIST(1,1E10,1)"), Value::Err(ErrorCode::Num));
 }
 
 }  // namespace

@@ -55,12 +55,14 @@ using ChiSquared = boost::math::chi_squared_distribution<double, Policy>;
 using StudentT = boost::math::students_t_distribution<double, Policy>;
 using FisherF = boost::math::fisher_f_distribution<double, Policy>;
 
-// Degrees of freedom beyond this are refused, as the spreadsheet does.
+// Degrees of freedom beyond this are refused, as the spreadsheet does: above it for chi-square and
+// t, from it on for F.
 constexpr double kMaxFreedom = 1e10;
 
 bool InUnit(double p) { return p >= 0 && p <= 1; }
 bool InOpenUnit(double p) { return p > 0 && p < 1; }
-bool Freedom(double df) { return df >= 1 && df < kMaxFreedom; }
+bool Freedom(double df) { return df >= 1 && df <= kMaxFreedom; }
+bool FisherFreedom(double df) { return df >= 1 && df < kMaxFreedom; }
 
 template <class D>
 Operand DensityOrCdf(const D& d, double x, bool cumulative) {
@@ -131,6 +133,8 @@ Operand ExponDist(CallContext& c) {
 
 Operand GammaDist(CallContext& c) {
   if (c.Number(0) < 0 || c.Number(1) <= 0 || c.Number(2) <= 0) return Err(ErrorCode::Num);
+  // The exponential case's density starts at 1 / beta.
+  if (c.Number(0) == 0 && c.Number(1) == 1 && !c.Boolean(3)) return Num(1 / c.Number(2));
   return DensityOrCdf(Gamma(c.Number(1), c.Number(2)), c.Number(0), c.Boolean(3));
 }
 
@@ -283,7 +287,7 @@ Operand ChiTest(CallContext& c) {
   }
   const double r = actual.rows, k = actual.cols;
   const double df = r == 1 ? k - 1 : (k == 1 ? r - 1 : (r - 1) * (k - 1));
-  if (df < 1) return Err(ErrorCode::NA);
+  if (df < 1) return Err(ErrorCode::Num);  // a single cell has no degree of freedom
   return Num(Upper(ChiSquared(df), chi));
 }
 
@@ -326,13 +330,13 @@ Operand TInv2010(CallContext& c) {
 
 Operand FDist(CallContext& c) {
   const double x = c.Number(0), d1 = std::trunc(c.Number(1)), d2 = std::trunc(c.Number(2));
-  if (x < 0 || !Freedom(d1) || !Freedom(d2)) return Err(ErrorCode::Num);
+  if (x < 0 || !FisherFreedom(d1) || !FisherFreedom(d2)) return Err(ErrorCode::Num);
   return Num(Upper(FisherF(d1, d2), x));
 }
 
 Operand FDist2010(CallContext& c) {
   const double x = c.Number(0), d1 = std::trunc(c.Number(1)), d2 = std::trunc(c.Number(2));
-  if (x < 0 || !Freedom(d1) || !Freedom(d2)) return Err(ErrorCode::Num);
+  if (x < 0 || !FisherFreedom(d1) || !FisherFreedom(d2)) return Err(ErrorCode::Num);
   return DensityOrCdf(FisherF(d1, d2), x, c.Boolean(3));
 }
 
@@ -340,7 +344,7 @@ Operand FDist2010(CallContext& c) {
 // which gives x and 1 - x together (1 - x is not computed from x, so small tails keep their digits).
 Operand FInv(CallContext& c) {
   const double p = c.Number(0), d1 = std::trunc(c.Number(1)), d2 = std::trunc(c.Number(2));
-  if (!InUnit(p) || !Freedom(d1) || !Freedom(d2)) return Err(ErrorCode::Num);
+  if (!InUnit(p) || !FisherFreedom(d1) || !FisherFreedom(d2)) return Err(ErrorCode::Num);
   double y = 0;
   const double x = boost::math::ibetac_inv(d1 / 2, d2 / 2, p, &y, Policy());
   return Num(d2 * x / (d1 * y));
@@ -348,7 +352,7 @@ Operand FInv(CallContext& c) {
 
 Operand FInv2010(CallContext& c) {
   const double p = c.Number(0), d1 = std::trunc(c.Number(1)), d2 = std::trunc(c.Number(2));
-  if (!InUnit(p) || !Freedom(d1) || !Freedom(d2)) return Err(ErrorCode::Num);
+  if (!InUnit(p) || !FisherFreedom(d1) || !FisherFreedom(d2)) return Err(ErrorCode::Num);
   return Num(quantile(FisherF(d1, d2), p));
 }
 

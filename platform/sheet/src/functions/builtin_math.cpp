@@ -175,8 +175,10 @@ Operand Max(CallContext& c) {
 Operand Average(CallContext& c) {
   double s = 0;
   size_t n = 0;
-  for (size_t i = 0; i < c.ArgCount(); ++i)
+  for (size_t i = 0; i < c.ArgCount(); ++i) {
+    if (c.IsMissing(i)) ++n;  // an empty argument is a 0 of the average
     for (double v : c.Numbers(i)) { s += v; ++n; }
+  }
   if (n == 0) return Err(ErrorCode::Div0);
   return Num(s / double(n));
 }

@@ -152,9 +152,12 @@ std::optional<ErrorCode> Solve(const Design& d, bool constant, Fit& fit) {
     fit.ssResid += e * e;
     ssTotal += constant ? yc[i] * yc[i] : d.y[i] * d.y[i];
   }
+  // Residuals at the rounding level of the fit are an exact fit: no spread, and F has no value.
+  if (fit.ssResid <= 1e-24 * ssTotal) fit.ssResid = 0;
   fit.ssReg = std::max(0.0, ssTotal - fit.ssResid);
   fit.df = double(n) - double(p) - (constant ? 1 : 0);
-  if (fit.df < 0) return ErrorCode::Num;
+  // Fewer points than coefficients to fit (the dropped columns counted) have no fit.
+  if (fit.df < 0 || double(n) < double(k) + (constant ? 1 : 0)) return ErrorCode::Num;
   fit.r2 = ssTotal > 0 ? fit.ssReg / ssTotal : 1;
   // Without residual freedom the kept columns fit the points exactly (what remains is rounding).
   const double variance = fit.df > 0 ? fit.ssResid / fit.df : 0;

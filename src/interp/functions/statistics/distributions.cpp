@@ -23,9 +23,10 @@ const TypedValue& Num(InterpreterContext* context) {
   return ErrorResult(context, kSheetErrorNum);
 }
 
-// Degrees of freedom and other counts: at least 1, below the ceiling of 1e11.
-bool BadDegrees(double df) {
-  return !(df >= 1 && df < 1e11);
+// Degrees of freedom, cut to whole numbers: at least 1 and at most 1e10; F's below 1e10.
+bool BadDegrees(double df, bool fisher = false) {
+  const double d = std::trunc(df);
+  return !(d >= 1 && (fisher ? d < 1e10 : d <= 1e10));
 }
 
 // Parameter records of the quantile search.
@@ -175,7 +176,7 @@ const TypedValue& EvalFDist(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   double v[3];
   if (!ReadScalarArguments(call, v)) return context->Result();
-  if (!(v[0] >= 0) || BadDegrees(v[1]) || BadDegrees(v[2])) return Num(context);
+  if (!(v[0] >= 0) || BadDegrees(v[1], true) || BadDegrees(v[2], true)) return Num(context);
   return FiniteResult(context, FUpper(v[0], std::trunc(v[1]), std::trunc(v[2])));
 }
 
@@ -184,7 +185,7 @@ const TypedValue& EvalFInv(const FunctionCall& call) {
   double v[3];
   if (!ReadScalarArguments(call, v)) return context->Result();
   const double p = v[0];
-  if (!(p >= 0 && p <= 1) || BadDegrees(v[1]) || BadDegrees(v[2])) return Num(context);
+  if (!(p >= 0 && p <= 1) || BadDegrees(v[1], true) || BadDegrees(v[2], true)) return Num(context);
   if (p == 0) return Num(context);
   if (p == 1) return FiniteResult(context, 0);
   const double df[2] = {std::trunc(v[1]), std::trunc(v[2])};

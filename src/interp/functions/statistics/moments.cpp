@@ -188,7 +188,7 @@ const TypedValue& EvalAveDev(const FunctionCall& call) {
   TypedValue mean(context), sum(context), d(context);
   SumOf(list.values, mean);
   if (mean.kind() == kKindError) return InResultSlot(context, mean);
-  if (list.values.empty()) return ErrorResult(context, kSheetErrorDiv0);
+  if (list.values.empty()) return ErrorResult(context, kSheetErrorNum);  // no number to deviate from
   const double n = static_cast<double>(list.values.size());
   mean.Assign(DivValueReal(mean, n));
   sum.SetReal(0.0);

@@ -42,7 +42,10 @@ const TypedValue& Kth(const FunctionCall& call, bool largest) {
   if (!GatherNumbers(call, 0, 0, v)) return context->Result();
   const TypedValue& kArgument = call.arg(1);
   if (kArgument.kind() == kKindError) return context->Result().Assign(kArgument);
-  if (kArgument.kind() != kKindInteger && kArgument.kind() != kKindReal) return ErrorResult(context, kSheetErrorNum);
+  // A logical value typed in the call counts as its number; read from a cell it is no rank.
+  const bool typedLogical = kArgument.kind() == kKindBoolean && !kArgument.cellReference();
+  if (kArgument.kind() != kKindInteger && kArgument.kind() != kKindReal && !typedLogical)
+    return ErrorResult(context, kSheetErrorNum);
   const double k = kArgument.real();
   const double n = static_cast<double>(v.size() - 1);
   if (!(k > 0) || !(std::ceil(k) <= n)) return ErrorResult(context, kSheetErrorNum);
@@ -133,8 +136,9 @@ const TypedValue& EvalPercentRank(const FunctionCall& call) {
   if (v.size() < 2) return ErrorResult(context, kSheetErrorNum);
   const std::vector<double> s = Sorted(v);
   const double n = static_cast<double>(s.size());
-  if (n == 1) return context->Result().SetReal(1.0);
+  // An x outside the numbers has no rank; one number ranks itself at 1.
   if (x < s.front() || x > s.back()) return ErrorResult(context, kSheetErrorNA);
+  if (n == 1) return context->Result().SetReal(1.0);
   const auto below = std::lower_bound(s.begin(), s.end(), x);
   const auto above = std::upper_bound(s.begin(), s.end(), x);
   const bool occurs = below != above;

@@ -88,16 +88,17 @@ bool Prepare(const FunctionCall& call, int32_t constIndex, int32_t newIndex, boo
   };
   enum { Column, Row, Grid } orientation = c == 1 ? Column : r == 1 ? Row : Grid;
   f.rowWise = orientation == Row;
+  // Known x's that do not line up with the known y's are #REF!.
   if (orientation == Column) {
-    if (rx != r) return fail(kSheetErrorNum);
+    if (rx != r) return fail(kSheetErrorRef);
     f.n = r;
     f.p = hasX ? cx : 1;
   } else if (orientation == Row) {
-    if (cx != c) return fail(kSheetErrorNum);
+    if (cx != c) return fail(kSheetErrorRef);
     f.n = c;
     f.p = hasX ? rx : 1;
   } else {
-    if (rx != r || cx != c) return fail(kSheetErrorNum);
+    if (rx != r || cx != c) return fail(kSheetErrorRef);
     f.n = r * c;
     f.p = 1;
   }
@@ -134,7 +135,11 @@ bool Prepare(const FunctionCall& call, int32_t constIndex, int32_t newIndex, boo
     } else {
       const TypedValue& nx = call.arg(newIndex);
       const int32_t rn = RowsOf(nx), cn = ColumnsOf(nx);
-      if (orientation == Column) {
+      if (f.p == 1) {
+        // One variable: every new x is a point, and the predictions take the new x's shape.
+        for (int32_t i = 0; i < rn * cn; ++i) newX->push_back({ElementOf(nx, i / cn, i % cn).real()});
+        f.rowWise = rn == 1;
+      } else if (orientation == Column) {
         if (cn != f.p) return fail(kSheetErrorNum);
         for (int32_t i = 0; i < rn; ++i) {
           newX->emplace_back();

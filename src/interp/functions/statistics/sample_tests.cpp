@@ -136,7 +136,8 @@ const TypedValue& EvalZTest(const FunctionCall& call) {
   const double m = ArrayMean(n, v.data(), false);
   double s = given ? sigma : SampleStdDev(n, v.data(), false);
   if (!given && n == 1) return ErrorResult(context, kSheetErrorDiv0);
-  if (std::isnan(s)) return ErrorResult(context, kSheetErrorDiv0);
+  // Numbers without spread divide by a deviation of 0.
+  if (std::isnan(s) || s == 0) return ErrorResult(context, kSheetErrorDiv0);
   if (!(s > 0) || !std::isfinite(s)) return ErrorResult(context, kSheetErrorNum);
   const double w = (m - x) / (s / std::sqrt(static_cast<double>(n)));
   if (!std::isfinite(w)) return ErrorResult(context, kSheetErrorNum);
