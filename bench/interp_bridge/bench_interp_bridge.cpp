@@ -173,6 +173,60 @@ void GrgSolve(benchmark::State& state, bool interpreter, ModelWriter writeModel)
   state.counters["objective"] = objective;
 }
 
+// What one iteration of a derivative-based engine asks of a road: the value of every row at a new
+// point and every row's gradient there. Through the cells, the engine's forward differences as GRG
+// takes them (the point, then one variable moved at a time, the previous one put back, each time a
+// recalculation); on the interpreter road, the point and the exact Jacobian (ordinal 46). The ratio
+// of the two times is the figure of road_ratios.py.
+int32_t TakeEntry(SolveContext*, void* sum, int32_t, int32_t, double value, double*) {
+  *static_cast<double*>(sum) += value;
+  return 1;
+}
+
+void Derivatives(benchmark::State& state, bool interpreter, ModelWriter writeModel) {
+  const int n = static_cast<int>(state.range(0));
+  solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
+  writeModel(wb, n, interpreter);
+  wb.engine().SetPauseAnswer(-1);
+  if (wb.engine().Setup() != 1) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  interp::InterpreterBridge* bridge = Bridge(wb);
+  if (interpreter && (!bridge || bridge->Build(wb.engine().Context(), nullptr, 1, 0, 0, 0, 0, 0) != 0 || !bridge->Built())) {
+    state.SkipWithError("the interpreter's model was not built");
+    wb.engine().End();
+    return;
+  }
+  const EngineCallbacks& cb = wb.engine().Callbacks();
+  SolveContext* context = wb.engine().Context();
+  std::vector<double> x(static_cast<size_t>(n)), f(static_cast<size_t>(std::max(wb.engine().Rows(), 1)));
+  for (int j = 0; j < n; ++j) x[static_cast<size_t>(j)] = j % 2 == 0 ? -1.2 : 1.0;
+  double sum = 0;
+  int64_t k = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    x[static_cast<size_t>(k++ % n)] += 1e-3;
+    ok = cb.evalFunctions(context, x.data(), f.data()) == 1;
+    if (ok && interpreter) {
+      ok = cb.evalJacobian(context, &sum, reinterpret_cast<void*>(&TakeEntry), 0, x.data(), 0x500) == 1;
+    } else {
+      for (int j = 0, last = -1; ok && j < n; last = j++) {
+        const double xj = x[static_cast<size_t>(j)], h = 1e-8 * (std::fabs(xj) + 1);
+        ok = cb.evalTwoVariables(context, f.data(), last, last < 0 ? 0.0 : x[static_cast<size_t>(last)], j, xj + h) == 1;
+        sum += f[0];
+      }
+    }
+    if (!ok) {
+      state.SkipWithError("evaluation failed");
+      break;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  if (bridge && interpreter) bridge->Free(context, nullptr);
+  wb.engine().End();
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Evaluate, cells, false)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
@@ -185,5 +239,10 @@ BENCHMARK_CAPTURE(GrgSolve, quadratic_cells, false, DenseQuadraticModel)
     ->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(GrgSolve, quadratic_interpreter, true, DenseQuadraticModel)
     ->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_CAPTURE(Derivatives, rosenbrock_cells, false, RosenbrockModel)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Derivatives, rosenbrock_interpreter, true, RosenbrockModel)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Derivatives, quadratic_cells, false, DenseQuadraticModel)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Derivatives, quadratic_interpreter, true, DenseQuadraticModel)->Arg(200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "capi/host_state.h"
+#include "functions/builtins.h"
 #include "functions/date_serial.h"
 #include "model/cell_store.h"
 #include "sheet/capi/host.h"
@@ -122,7 +123,6 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
     }
     case ArgKind::NumberArray: {
       NumberMatrix& m = s.matrix;
-      m.values.clear();
       m.nonNumeric = 0;
       if (o.IsRef()) {
         if (o.AreaCount() != 1) { err = ErrorCode::Value; return false; }
@@ -130,11 +130,13 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
         m.rows = r.area.Rows();
         m.cols = r.area.Cols();
         if (r.area.Count() > int64_t(16) * 1024 * 1024) { err = ErrorCode::Num; return false; }
+        // Every element is written by the read: a buffer of the same size is reused as it is.
         m.values.resize(size_t(r.area.Count()));
         bool hasErr = false;
         r.sheet->store().ReadNumbers(r.area, m.values.data(), m.nonNumeric, hasErr, err);
         return !hasErr;
       }
+      m.values.clear();
       if (o.value.IsArray()) {
         const ValueArray& a = o.value.array();
         m.rows = a.rows;
@@ -165,6 +167,40 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
     case ArgKind::Raw:
       s.raw = o;
       return true;
+  }
+  return true;
+}
+
+// A number constant, or a single cell holding a number: its number, read where it is stored.
+bool PlainNumber(const Operand& o, double& x) {
+  if (!o.IsRef()) {
+    if (!o.value.IsNumber()) return false;
+    x = o.value.number();
+    return true;
+  }
+  if (o.AreaCount() != 1) return false;
+  const RangeRef& r = o.area(0);
+  if (!r.sheet || !r.area.IsCell()) return false;
+  const CellStore& store = r.sheet->store();
+  if (store.Kind(r.area.row1, r.area.col1) != CellKind::Number) return false;
+  x = store.NumberAt(r.area.row1, r.area.col1);
+  return true;
+}
+
+// The arithmetic operators on two plain numbers, computed as their functions compute them but
+// without preparing arguments: the bulk of a model's formulas. False for anything else.
+bool ArithmeticOnNumbers(const FunctionDef& decl, std::span<const Operand> args, Operand& out) {
+  if (args.size() != 2 || decl.name.size() != 1) return false;
+  const wchar_t op = decl.name[0];
+  if (op != L'+' && op != L'-' && op != L'*' && op != L'/' && op != L'^') return false;
+  double a = 0, b = 0;
+  if (!PlainNumber(args[0], a) || !PlainNumber(args[1], b)) return false;
+  switch (op) {
+    case L'+': out = builtin::Num(a + b); break;
+    case L'-': out = builtin::Num(a - b); break;
+    case L'*': out = builtin::Num(a * b); break;
+    case L'/': out = b == 0 ? builtin::Err(ErrorCode::Div0) : builtin::Num(a / b); break;
+    default: out = builtin::PowNumbers(a, b); break;
   }
   return true;
 }
@@ -462,7 +498,7 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
         const std::span<const Operand> args(tStack.data() + first, in.argc);
         Operand r;
         if (decl) {
-          r = Call(*decl, args, st);
+          if (!ArithmeticOnNumbers(*decl, args, r)) r = Call(*decl, args, st);
         } else {
           // A name no worksheet function has: a function of the workbook's own code, else #NAME?.
           UserFunctionResolver* user = st.app && st.book ? GetUserFunctionResolver(*st.app) : nullptr;

@@ -60,8 +60,8 @@ Operand Div(CallContext& c) {
   if (c.Number(1) == 0) return Err(ErrorCode::Div0);
   return Num(c.Number(0) / c.Number(1));
 }
-Operand Pow(CallContext& c) {
-  double a = c.Number(0), b = c.Number(1);
+Operand Pow(CallContext& c) { return PowNumbers(c.Number(0), c.Number(1)); }
+Operand PowNumbers(double a, double b) {
   if (a == 0 && b == 0) return Err(ErrorCode::Num);
   if (a == 0 && b < 0) return Err(ErrorCode::Div0);
   if (a < 0 && b != std::trunc(b)) return Err(ErrorCode::Num);

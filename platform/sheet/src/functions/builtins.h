@@ -11,6 +11,8 @@ namespace sheet::builtin {
 // A number result, or #NUM! when it is not finite.
 Operand Num(double v);
 Operand Err(ErrorCode e);
+// a ^ b of two numbers, with the operator's error values.
+Operand PowNumbers(double a, double b);
 
 // The whole day of a serial argument (a number argument), or nullopt outside the calendar of the
 // workbook's date system.

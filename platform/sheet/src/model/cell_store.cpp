@@ -2,10 +2,23 @@
 #include "model/cell_store.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "calc/formula_node.h"
 
 namespace sheet {
+
+namespace {
+
+// The kinds of a tile row of numbers, to compare a stretch of cells with at once.
+constexpr auto kAllNumbers = [] {
+  std::array<uint8_t, CellStore::kSide> kinds{};
+  kinds.fill(uint8_t(CellKind::Number));
+  return kinds;
+}();
+
+}  // namespace
 
 bool CellExtra::Unused() const {
   return text.empty() && !formula && !arrayOwner && numberFormat.empty() && comment.empty() && nodeDeps.empty();
@@ -168,6 +181,11 @@ void CellStore::ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool
         const double* num = &t->num[s];
         const uint8_t* kind = &t->kind[s];
         int32_t n = c2 - c1 + 1;
+        // Cells of numbers alone, the common case, copy in one sweep.
+        if (std::memcmp(kind, kAllNumbers.data(), size_t(n)) == 0) {
+          std::copy(num, num + n, o);
+          continue;
+        }
         for (int32_t k = 0; k < n; ++k) {
           if (kind[k] == uint8_t(CellKind::Number)) {
             o[k] = num[k];
