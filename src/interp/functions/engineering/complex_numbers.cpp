@@ -1,8 +1,10 @@
 // Complex numbers written as text ("3+4i", "2-j"): COMPLEX builds one, IMREAL, IMAGINARY, IMABS,
 // IMARGUMENT and IMCONJUGATE take one apart, and IMSUM, IMSUB, IMPRODUCT, IMDIV, IMPOWER, IMSQRT,
-// IMEXP, IMLN, IMLOG10, IMLOG2, IMSIN and IMCOS compute with them. Given plain numbers (or any
-// value kind) instead of text, each falls back to its real counterpart in the value arithmetic,
-// so IMREAL(x) or IMSUM(x, y) of decision variables still yield derivatives and intervals.
+// IMEXP, IMLN, IMLOG10, IMLOG2, IMSIN and IMCOS compute with them. Plain numbers are complex
+// numbers without imaginary part, and the results are texts as the spreadsheet writes them ("3").
+// Given a value kind that carries derivatives or intervals, each falls back to its real
+// counterpart in the value arithmetic, so IMREAL(x) or IMSUM(x, y) of decision variables still
+// yield derivatives and intervals.
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -51,8 +53,17 @@ struct Parsed {
   std::wstring suffix = L"i";
 };
 
+// An empty text is no complex number.
 bool Parse(const std::wstring& text, Parsed& out) {
-  return ParseComplexText(text, &out.re, &out.im, &out.suffix);
+  return !text.empty() && ParseComplexText(text, &out.re, &out.im, &out.suffix);
+}
+
+// A number the complex functions read as a complex number without imaginary part and answer
+// with a text. Per-trial evaluation (mode 5) holds numbers only, so there a number takes the real
+// counterpart.
+bool IsPlainNumber(const TypedValue& v) {
+  const int32_t k = v.kind();
+  return (k == kKindOmitted || k == kKindInteger || k == kKindReal) && !(v.context() && v.context()->mode == 5);
 }
 
 }  // namespace
@@ -67,6 +78,7 @@ const TypedValue& EvalComplex(const FunctionCall& call) {
   }
   std::wstring suffix = L"i";
   if (call.count > 2) suffix = call.arg(2).kind() == kKindString ? call.arg(2).text() : L"";
+  if (call.count > 2 && call.arg(2).kind() == kKindString && suffix.empty()) suffix = L"i";
   std::wstring text;
   if (!FormatComplexText(call.arg(0).real(), call.arg(1).real(), suffix, &text)) return Fail(c, kSheetErrorValue);
   return c->Result().SetString(text);
@@ -75,6 +87,7 @@ const TypedValue& EvalComplex(const FunctionCall& call) {
 const TypedValue& EvalImReal(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   const TypedValue& x = call.arg(0);
+  if (x.kind() == kKindEmpty) return Fail(c, kSheetErrorNum);  // a blank is no complex number
   if (x.kind() == kKindString) {
     Parsed p;
     return Parse(x.text(), p) ? c->Result().SetReal(p.re) : Fail(c, kSheetErrorNum);
@@ -86,6 +99,7 @@ const TypedValue& EvalImaginary(const FunctionCall& call) {
   InterpreterContext* c = call.context;
   const TypedValue& x = call.arg(0);
   if (x.kind() == kKindError || x.kind() == kKindLinearity || x.kind() == kKindDependency) return Take(c, x);
+  if (x.kind() == kKindEmpty) return Fail(c, kSheetErrorNum);
   if (x.kind() == kKindString) {
     Parsed p;
     return Parse(x.text(), p) ? c->Result().SetReal(p.im) : Fail(c, kSheetErrorNum);
@@ -99,8 +113,9 @@ const TypedValue& EvalImAbs(const FunctionCall& call) {
   const TypedValue& x = call.arg(0);
   if (x.kind() == kKindString) {
     double m;
-    return ComplexTextAbs(x.text(), &m) ? c->Result().SetReal(m) : Fail(c, kSheetErrorNum);
+    return !x.text().empty() && ComplexTextAbs(x.text(), &m) ? c->Result().SetReal(m) : Fail(c, kSheetErrorNum);
   }
+  if (x.kind() == kKindEmpty) return Fail(c, kSheetErrorNum);
   if (x.kind() == kKindBoolean || x.kind() == kKindRange) return Fail(c, kSheetErrorValue);
   return Take(c, EvalAbs(x));
 }
@@ -132,13 +147,17 @@ const TypedValue& EvalImConjugate(const FunctionCall& call) {
     if (!Parse(x.text(), p)) return Fail(c, kSheetErrorNum);
     return Written(c, p.re, -p.im, p.suffix);
   }
+  if (x.kind() == kKindEmpty) return Fail(c, kSheetErrorNum);
+  if (IsPlainNumber(x)) return Written(c, x.real(), 0, L"i");
   return PassesUnchanged(x.kind()) ? Take(c, x) : Fail(c, kSheetErrorValue);
 }
 
 const TypedValue& EvalComplexUnary(const FunctionCall& call, ComplexFunction which) {
   InterpreterContext* c = call.context;
   const TypedValue& x = call.arg(0);
-  if (x.kind() != kKindString) {
+  if (x.kind() == kKindEmpty) return Fail(c, kSheetErrorNum);
+  const bool text = x.kind() == kKindString;
+  if (!text && !IsPlainNumber(x)) {
     if (!PassesUnchanged(x.kind())) return Fail(c, kSheetErrorValue);
     switch (which) {
       case ComplexFunction::Sqrt:
@@ -160,12 +179,13 @@ const TypedValue& EvalComplexUnary(const FunctionCall& call, ComplexFunction whi
     }
   }
   Parsed p;
-  if (!Parse(x.text(), p)) return Fail(c, kSheetErrorNum);
+  if (text ? !Parse(x.text(), p) : false) return Fail(c, kSheetErrorNum);
+  if (!text) p.re = x.real();
   const double a = p.re, b = p.im;
-  double r = 0, t = 0;
-  bool zero = false;
-  if (which == ComplexFunction::Sqrt || which == ComplexFunction::Ln || which == ComplexFunction::Log10 ||
-      which == ComplexFunction::Log2) {
+  double r = std::fabs(a), t = a < 0 ? std::numbers::pi : 0;
+  bool zero = a == 0;
+  if (text && (which == ComplexFunction::Sqrt || which == ComplexFunction::Ln || which == ComplexFunction::Log10 ||
+               which == ComplexFunction::Log2)) {
     if (!ComplexTextAbs(x.text(), &r) || !ComplexTextArgument(x.text(), &t, &zero)) return Fail(c, kSheetErrorNum);
   }
   switch (which) {
@@ -206,11 +226,11 @@ const TypedValue& EvalComplexBinary(const FunctionCall& call, ComplexOperation w
     if (other.kind() == kKindLinearity) return Take(c, LinearityNonsmoothUnary(other, true));
     if (other.kind() == kKindDependency) return Take(c, DependencyNonsmoothUnary(other, true));
   }
-  const bool complexPath = which == ComplexOperation::Power ? xText && y.kind() <= kKindReal
-                                                             : (xText || yText) && x.kind() <= kKindString &&
-                                                                   y.kind() <= kKindString &&
-                                                                   (x.kind() <= kKindReal || xText) &&
-                                                                   (y.kind() <= kKindReal || yText);
+  if (x.kind() == kKindEmpty || (which != ComplexOperation::Power && y.kind() == kKindEmpty))
+    return Fail(c, kSheetErrorNum);  // a blank is no complex number
+  const bool xPlain = xText || IsPlainNumber(x), yPlain = yText || IsPlainNumber(y);
+  const bool complexPath =
+      which == ComplexOperation::Power ? xPlain && (y.kind() <= kKindReal && y.kind() != kKindEmpty) : xPlain && yPlain;
   if (!complexPath) {
     if (x.kind() > kKindError || y.kind() > kKindError) return Fail(c, kSheetErrorValue);
     switch (which) {
@@ -229,9 +249,12 @@ const TypedValue& EvalComplexBinary(const FunctionCall& call, ComplexOperation w
   if (which == ComplexOperation::Power) {
     const double n = y.real();
     double r, t;
-    bool zero;
-    if (p.re == 0 && p.im == 0) return Fail(c, kSheetErrorNum);
-    if (!ComplexTextAbs(x.text(), &r) || !ComplexTextArgument(x.text(), &t, &zero) || zero)
+    bool zero = false;
+    // 0 to a positive power is 0; to any other, a division by zero.
+    if (p.re == 0 && p.im == 0) return n > 0 ? Written(c, 0, 0, p.suffix) : Fail(c, kSheetErrorDiv0);
+    r = std::fabs(p.re);
+    t = p.re < 0 ? std::numbers::pi : 0;
+    if (xText && (!ComplexTextAbs(x.text(), &r) || !ComplexTextArgument(x.text(), &t, &zero) || zero))
       return Fail(c, kSheetErrorNum);
     const double m = std::pow(r, n), u = t * n;
     if (!std::isfinite(m) || !std::isfinite(u)) return Fail(c, kSheetErrorNum);
@@ -242,31 +265,40 @@ const TypedValue& EvalComplexBinary(const FunctionCall& call, ComplexOperation w
   // A number without imaginary part takes the other's suffix.
   if (p.im == 0) p.suffix = q.suffix;
   if (q.im == 0) q.suffix = p.suffix;
-  if (p.suffix != q.suffix) return Fail(c, kSheetErrorNum);
+  if (p.suffix != q.suffix) return Fail(c, kSheetErrorValue);  // i and j do not mix
   if (which == ComplexOperation::Sub) return Written(c, p.re - q.re, p.im - q.im, p.suffix);
   const double d = q.re * q.re + q.im * q.im;
-  if (d == 0) return Fail(c, kSheetErrorNum);
+  if (d == 0) return Fail(c, kSheetErrorDiv0);
   return Written(c, (p.re * q.re + p.im * q.im) / d, (p.im * q.re - p.re * q.im) / d, p.suffix);
 }
 
 const TypedValue& EvalComplexList(const FunctionCall& call, bool product) {
   InterpreterContext* c = call.context;
   if (call.count == 0) return Fail(c, kSheetErrorNA);
-  bool anyText = false;
-  for (int32_t i = 0; i < call.count && !anyText; ++i) {
+  // Values that carry derivatives or intervals, and no text, take the real sum or product.
+  bool anyText = false, allPlain = true;
+  auto look = [&](const TypedValue& v) {
+    anyText = anyText || v.kind() == kKindString;
+    allPlain = allPlain && (v.kind() == kKindEmpty || IsPlainNumber(v) || v.kind() == kKindString ||
+                            v.kind() == kKindError || v.kind() == kKindBoolean);
+  };
+  for (int32_t i = 0; i < call.count; ++i) {
     const TypedValue& a = call.arg(i);
-    anyText = a.kind() == kKindString;
-    if (a.kind() == kKindRange)
-      for (int32_t r = 0; r < a.Rows() && !anyText; ++r)
-        for (int32_t col = 0; col < a.Columns() && !anyText; ++col) anyText = a.Element(r, col).kind() == kKindString;
+    if (a.kind() != kKindRange) {
+      look(a);
+      continue;
+    }
+    for (int32_t r = 0; r < a.Rows(); ++r)
+      for (int32_t col = 0; col < a.Columns(); ++col) look(a.Element(r, col));
   }
-  if (!anyText) return product ? EvalProduct(call, false) : EvalSum(call, false);
+  if (!anyText && !allPlain) return product ? EvalProduct(call, false) : EvalSum(call, false);
   if (MergeStructureOrTakeError(call)) return c->Result();
   std::complex<double> acc(product ? 1 : 0, 0);
   std::wstring suffix = L"i";
   bool fixed = false;
   auto take = [&](const TypedValue& v) {
     std::complex<double> z;
+    if (v.kind() == kKindEmpty) return true;  // blank cells are left out
     if (v.kind() == kKindString) {
       Parsed p;
       if (!Parse(v.text(), p)) {
@@ -282,9 +314,11 @@ const TypedValue& EvalComplexList(const FunctionCall& call, bool product) {
         fixed = true;
       }
       z = {p.re, p.im};
-    } else if (v.kind() == kKindEmpty || v.kind() == kKindOmitted || v.kind() == kKindInteger ||
-               v.kind() == kKindReal) {
+    } else if (v.kind() == kKindOmitted || v.kind() == kKindInteger || v.kind() == kKindReal) {
       z = {v.real(), 0};
+    } else if (v.kind() == kKindError) {
+      c->Result().Assign(v);
+      return false;
     } else {
       Fail(c, kSheetErrorValue);
       return false;
