@@ -123,6 +123,33 @@ void SimplexPresolveFree(SimplexEngine& e, EngineRunRecord& run) {
   e.binaryIndex.clear();
 }
 
+namespace {
+
+// Column j's terms in a row's activity bounds at coefficient a: its largest and smallest.
+void Terms(double a, double lower, double upper, double& largest, double& smallest) {
+  double x = a * upper, y = a * lower;
+  if (!Finite(upper)) x = a > 0 ? kInf : -kInf;
+  if (!Finite(lower)) y = a > 0 ? -kInf : kInf;
+  largest = std::fmax(x, y);
+  smallest = std::fmin(x, y);
+}
+
+// Moves every row's activity bounds for column j's finite bounds changing from [oldLower,
+// oldUpper] to the current ones, without summing the rows again. A bound already infinite stays.
+void UpdateRowActivity(SimplexEngine& e, int j, double oldLower, double oldUpper) {
+  for (int i = 1; i <= e.m0; ++i) {
+    const double a = e.savedTableau[i][j];
+    if (a == 0) continue;
+    double oldLargest, oldSmallest, largest, smallest;
+    Terms(a, oldLower, oldUpper, oldLargest, oldSmallest);
+    Terms(a, e.lower[j], e.upper[j], largest, smallest);
+    if (Finite(e.activityMax[i])) e.activityMax[i] += largest - oldLargest;
+    if (Finite(e.activityMin[i])) e.activityMin[i] += smallest - oldSmallest;
+  }
+}
+
+}  // namespace
+
 void SimplexRowActivity(SimplexEngine& e) {
   for (int i = 1; i <= e.m0; ++i) {
     double constant = e.rightHandSide[i] - e.savedTableau[i][0];
@@ -131,11 +158,10 @@ void SimplexRowActivity(SimplexEngine& e) {
       if (IsBinary(e, j)) continue;
       double a = e.savedTableau[i][j];
       if (a == 0) continue;
-      double x = a * e.upper[j], y = a * e.lower[j];
-      if (!Finite(e.upper[j])) x = a > 0 ? kInf : -kInf;
-      if (!Finite(e.lower[j])) y = a > 0 ? -kInf : kInf;
-      Accumulate(hi, std::fmax(x, y));
-      Accumulate(lo, std::fmin(x, y));
+      double largest, smallest;
+      Terms(a, e.lower[j], e.upper[j], largest, smallest);
+      Accumulate(hi, largest);
+      Accumulate(lo, smallest);
     }
     e.activityMax[i] = hi;
     e.activityMin[i] = lo;
@@ -282,7 +308,7 @@ int SimplexPresolve(SimplexEngine& e) {
             if (e.lower[j] > e.upper[j]) return 0;
           }
           tightened = true;
-          SimplexRowActivity(e);
+          UpdateRowActivity(e, j, oldLo, oldUp);
           SimplexRowActivityWithBinaries(e, i, mx, mn);
         }
       }
