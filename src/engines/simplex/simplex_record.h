@@ -62,7 +62,7 @@ struct SimplexEngine {
   int problemClass = 0;
   int maximise = 0, noObjective = 0, showIterations = 0, slackMode = 0, features = 0;
   double precision = 1e-8, feasibilityTol = 1e-8, reducedCostTol = 1e-5, pivotTol = 1e-6;
-  int heuristicDone = 1, everyNode = 0, plainRatio = 1, primalWeighted = 1, dualWeighted = 1;
+  int heuristicDone = 1, plainRatio = 1, primalWeighted = 1, dualWeighted = 1;
   int gomoryLimit = 0, gomoryPasses = 1, coverLimit = 0, coverPasses = 1;
   int verified = 0;
   double savedObjective = 0;

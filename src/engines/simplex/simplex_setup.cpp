@@ -58,7 +58,6 @@ bool SimplexReadSizes(SimplexEngine& e) {
   e.problemClass = kClassNone;
   e.precision = DoubleOption(e, 0, 1e-8);
   e.heuristicDone = (e.features & 0x800000) ? 0 : 1;
-  e.everyNode = (e.features & 0x1000000) ? 1 : 0;
   e.plainRatio = (e.features & 0x400000) ? 1 : 0;
   e.primalWeighted = NamedInt(e, "solver_sep", 1);
   e.dualWeighted = NamedInt(e, "solver_sed", 1);

@@ -142,19 +142,27 @@ TEST_F(DualSnapshotTest, ChildFromSnapshotNeedsFewerIterationsThanColdSolve) {
   EXPECT_LT(child.iterations, cold.iterations);
 }
 
-// Without the every-node switch only the first node that solves gets a snapshot.
-TEST_F(DualSnapshotTest, OnlyTheFirstNodeGetsASnapshotWithoutEveryNode) {
-  host().problem = RandomModel(1, 4, 3, true);
-  host().features = kUseDual;
-  NodeDriver driver;
-  NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
-  ASSERT_EQ(root.status, 0);
-  EXPECT_NE(root.snapshot.snapshot, nullptr);
-  std::vector<double> hi = driver.rootUpper();
-  hi[0] = 0;
-  NodeResult child = driver.Solve(driver.rootLower(), hi, &root.snapshot);
-  ExpectSame(child, ColdSolve(driver.rootLower(), hi), "child");
-  EXPECT_EQ(child.snapshot.snapshot, nullptr);
+// With the dual option every node that solves gets a snapshot, with or without the every-node
+// switch: a grandchild re-optimises from its parent's basis, not from the root's.
+TEST_F(DualSnapshotTest, EveryNodeGetsASnapshotWithTheDualOption) {
+  for (int features : {static_cast<int>(kUseDual), kUseDual | kEveryNode}) {
+    host().Reset();
+    host().problem = RandomModel(1, 4, 3, true);
+    host().features = features;
+    NodeDriver driver;
+    NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+    ASSERT_EQ(root.status, 0);
+    EXPECT_NE(root.snapshot.snapshot, nullptr);
+    std::vector<double> hi = driver.rootUpper();
+    hi[0] = 0;
+    NodeResult child = driver.Solve(driver.rootLower(), hi, &root.snapshot);
+    ExpectSame(child, ColdSolve(driver.rootLower(), hi), "child");
+    ASSERT_EQ(child.status, 0);
+    EXPECT_NE(child.snapshot.snapshot, nullptr);
+    hi[1] = 0;
+    NodeResult grandchild = driver.Solve(driver.rootLower(), hi, &child.snapshot);
+    ExpectSame(grandchild, ColdSolve(driver.rootLower(), hi), "grandchild");
+  }
 }
 
 // Without option `dua` no snapshot is taken at all.
