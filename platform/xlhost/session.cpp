@@ -101,6 +101,7 @@ std::wstring ProgramPath() {
 Session::Session(const HostOptions& options) : options_(options), app_(std::make_unique<sheet::Application>()) {
   ApplyInternational(options, app_->international);
   status_ = std::make_unique<StatusLine>(*app_, options.quiet);
+  app_->displayStatusBar = !options.quiet;  // nothing is shown, so add-ins need not draw progress
   sheet::capi::OfferCApi(*app_, options.cApi, ProgramPath());
   sheet::capi::SetBreakKeyPoll(*app_, &TakeBreakKey);
   model_ = std::make_unique<sheet::ObjectModel>(*app_);

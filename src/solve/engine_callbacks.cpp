@@ -152,6 +152,7 @@ int32_t HostSetupProblem(SolveContext* context, int32_t*) {
 
 int32_t HostEndProblem(SolveContext* context) {
   return Guarded<12>(context, [](SolveContext& c) -> int32_t {
+    if (!ReSolveUnderWay(c)) FlushTrialLine(c);  // the bar's last words are about the run's end
     c.sheetNames.clear();
     c.sheetNamesBuilt = false;
     WriteBackScenarios(c);

@@ -21,6 +21,7 @@ DWORD LimitMs(int32_t seconds) {
 }
 
 int32_t AskPause(SolveContext& context, int32_t reason, int32_t stopCode) {
+  FlushTrialLine(context);  // the line shows the point the pause is about
   // Without the trial-solution display a pause answers Stop, so a headless run never waits.
   const int32_t answer = context.pause ? context.pause->Show(reason, stopCode) : 0;
   switch (answer) {

@@ -79,15 +79,32 @@ struct LocalSolveState {
   double tolerance1 = 0, tolerance2 = 0;
 };
 
+// What the last counted progress call asks the trial-solution line to show.
+struct TrialLineArgs {
+  int32_t trial = 0;
+  bool cellValue = false;
+  double value = 0;
+  int32_t subproblem = 0;
+  bool incumbentKnown = false;
+  double incumbent = 0;
+};
+
 // Status-line state (entries 1 to 10 of the status-text table; entry 0 unused).
 struct StatusState {
   std::array<XlValuePtr, 11> texts;
   bool built = false;
-  DWORD tickStart = 0, tickPercent = 0, tickOther = 0;
+  bool visible = true;  // the spreadsheet displays its status bar: lines are worth formatting
+  DWORD tickStart = 0, tickPercent = 0, tickOther = 0;  // tickOther: the last trial line drawn
   bool percentShown = false;
+  bool trialShown = false;
+  bool trialPending = false;  // a trial line was asked for since the last one drawn
+  TrialLineArgs trial;
   double lastIncumbent = 0;
   bool incumbentFormatted = false;
   std::wstring incumbentText;
+  // The objective cell's number format, read once per problem (a cache: formatting stays const).
+  mutable bool formatRead = false;
+  mutable std::wstring objectiveFormat;
   std::wstring lastLine;  // the last line shown, for tests and the terminal host
 };
 

@@ -9,7 +9,6 @@
 #include "solve/solve_context.h"
 
 namespace {
-constexpr DWORD kPercentRefreshMs = 750;
 constexpr size_t kLineLimit = 255;
 }  // namespace
 
@@ -51,24 +50,47 @@ bool ShowStatusMessage(bool show, const std::wstring& text) {
   return flag && answer(xlcMessage, flag.get());
 }
 
+namespace {
+
+// Whether the spreadsheet displays its status bar (GET.WORKSPACE(6)); an answer that is no
+// Boolean counts as displayed, so a host that cannot tell still sees its lines.
+bool StatusBarDisplayed() {
+  XlValuePtr code = NewXlNumber(6);
+  ExcelAnswer answer;
+  if (!code || !answer(xlfGetWorkspace, code.get()) || answer.type() != xltypeBool) return true;
+  return answer.value().val.xbool != 0;
+}
+
+}  // namespace
+
 void BeginStatus(SolveContext& context) {
   StatusState& s = context.status;
-  const std::wstring line = StatusText(context, kStatusSettingUp);
+  s.visible = StatusBarDisplayed();
+  s.lastLine.clear();
+  const std::wstring line = s.visible ? StatusText(context, kStatusSettingUp) : std::wstring();
   if (!line.empty()) {
     ShowStatusMessage(true, line);
     s.lastLine = line;
   }
   s.percentShown = false;
+  s.trialShown = false;
+  s.trialPending = false;
   s.incumbentFormatted = false;
+  s.formatRead = false;
   s.tickStart = s.tickPercent = s.tickOther = GetTickCount();
 }
 
 void ClearStatus(SolveContext&) { ShowStatusMessage(false, {}); }
 
+bool RefreshDue(bool shownBefore, DWORD lastShown, DWORD now, DWORD interval) {
+  return !shownBefore || static_cast<DWORD>(now - lastShown) >= interval;
+}
+
 void ShowPercentLine(SolveContext& context, int32_t entry, uint32_t count, double total) {
   StatusState& s = context.status;
+  if (!s.visible) return;
   const DWORD now = GetTickCount();
-  if (s.percentShown && static_cast<DWORD>(now - s.tickPercent) < kPercentRefreshMs) return;
+  if (!RefreshDue(s.percentShown, s.tickPercent, now, kPercentRefreshMs)) return;
   int percent = 0;
   if (total > 0) {
     const double p = static_cast<double>(count) * 100.0 / total;
@@ -125,11 +147,21 @@ double ObjectiveCellNumber(const XLOPER12& cell) {
   return answer.value().val.num;
 }
 
+// The objective cell's number format, read from the spreadsheet once per problem.
+const std::wstring& ObjectiveFormat(const SolveContext& context, const XLOPER12& cell) {
+  const StatusState& s = context.status;
+  if (!s.formatRead) {
+    s.objectiveFormat = NumberFormatOf(cell);
+    s.formatRead = true;
+  }
+  return s.objectiveFormat;
+}
+
 }  // namespace
 
 std::wstring FormatIncumbent(const SolveContext& context, double value) {
   if (XlValuePtr cell = ObjectiveCell(context)) {
-    const std::wstring format = NumberFormatOf(*cell);
+    const std::wstring& format = ObjectiveFormat(context, *cell);
     XlValuePtr number = NewXlNumber(value);
     if (!format.empty() && number) {
       std::wstring text = FormattedText(*number, format);
@@ -142,7 +174,7 @@ std::wstring FormatIncumbent(const SolveContext& context, double value) {
 std::wstring FormatObjective(const SolveContext& context, bool cellValue, double value) {
   XlValuePtr cell = ObjectiveCell(context);
   if (!cell) return NumberText(value);
-  const std::wstring format = NumberFormatOf(*cell);
+  const std::wstring& format = ObjectiveFormat(context, *cell);
   if (!format.empty()) {
     // With the cell-value flag the cell as it displays its own value, else the given value in its format.
     XlValuePtr number = cellValue ? nullptr : NewXlNumber(value);
@@ -152,30 +184,51 @@ std::wstring FormatObjective(const SolveContext& context, bool cellValue, double
   return NumberText(cellValue ? ObjectiveCellNumber(*cell) : value);
 }
 
-void ShowTrialLine(SolveContext& context, bool, int32_t trial, bool cellValue, double value, int32_t subproblem,
-                   bool incumbentKnown, double incumbent) {
+namespace {
+
+// Draws the trial-solution line the last counted progress call asked for.
+void DrawTrialLine(SolveContext& context) {
   StatusState& s = context.status;
-  if (incumbentKnown && (!s.incumbentFormatted || s.lastIncumbent != incumbent)) {
-    s.incumbentText = FormatIncumbent(context, incumbent);
-    s.lastIncumbent = incumbent;
+  const TrialLineArgs& a = s.trial;
+  s.trialPending = false;
+  s.trialShown = true;
+  s.tickOther = GetTickCount();
+  if (a.incumbentKnown && (!s.incumbentFormatted || s.lastIncumbent != a.incumbent)) {
+    s.incumbentText = FormatIncumbent(context, a.incumbent);
+    s.lastIncumbent = a.incumbent;
     s.incumbentFormatted = true;
   }
   std::wstring line;
   const std::wstring inc = StatusText(context, kStatusIncumbent);
-  if (incumbentKnown && !inc.empty() && !s.incumbentText.empty() && inc.size() + s.incumbentText.size() + 3 < kLineLimit)
+  if (a.incumbentKnown && !inc.empty() && !s.incumbentText.empty() && inc.size() + s.incumbentText.size() + 3 < kLineLimit)
     line += inc + L" " + s.incumbentText + L"  ";
   const std::wstring sub = StatusText(context, kStatusSubproblem);
-  if (subproblem != 0 && !sub.empty() && sub.size() + line.size() + 8 < kLineLimit)
-    line += sub + L" " + std::to_wstring(static_cast<uint32_t>(subproblem)) + L"  ";
+  if (a.subproblem != 0 && !sub.empty() && sub.size() + line.size() + 8 < kLineLimit)
+    line += sub + L" " + std::to_wstring(static_cast<uint32_t>(a.subproblem)) + L"  ";
   const std::wstring tri = StatusText(context, kStatusTrial);
   if (!tri.empty() && tri.size() + line.size() + 8 < kLineLimit)
-    line += tri + L" " + std::to_wstring(static_cast<uint32_t>(trial)) + L"  ";
+    line += tri + L" " + std::to_wstring(static_cast<uint32_t>(a.trial)) + L"  ";
   const std::wstring cell = StatusText(context, kStatusSetCell);
-  const std::wstring objective = cell.empty() ? std::wstring() : FormatObjective(context, cellValue, value);
+  const std::wstring objective = cell.empty() ? std::wstring() : FormatObjective(context, a.cellValue, a.value);
   if (!cell.empty() && !objective.empty() && cell.size() + objective.size() + line.size() + 1 < kLineLimit)
     line += cell + L" " + objective + L" ";
   if (line.empty()) return;
   line.pop_back();
   ShowStatusMessage(true, line);
   s.lastLine = line;
+}
+
+}  // namespace
+
+void ShowTrialLine(SolveContext& context, bool, int32_t trial, bool cellValue, double value, int32_t subproblem,
+                   bool incumbentKnown, double incumbent) {
+  StatusState& s = context.status;
+  s.trial = TrialLineArgs{trial, cellValue, value, subproblem, incumbentKnown, incumbent};
+  s.trialPending = true;
+  if (!s.visible || !RefreshDue(s.trialShown, s.tickOther, GetTickCount(), kTrialRefreshMs)) return;
+  DrawTrialLine(context);
+}
+
+void FlushTrialLine(SolveContext& context) {
+  if (context.status.visible && context.status.trialPending) DrawTrialLine(context);
 }

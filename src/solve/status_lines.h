@@ -3,6 +3,8 @@
 // trial-solution line, all shown with the C API's MESSAGE command.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -32,9 +34,20 @@ std::wstring StatusText(const SolveContext& context, int32_t entry);
 bool ShowStatusMessage(bool show, const std::wstring& text);
 void BeginStatus(SolveContext& context);
 void ClearStatus(SolveContext& context);
+// The refresh intervals: a percentage line at most every 750 ms, a trial-solution line every 250 ms.
+inline constexpr DWORD kPercentRefreshMs = 750;
+inline constexpr DWORD kTrialRefreshMs = 250;
+// True when a line last shown at `lastShown` (if ever) may be redrawn at `now`; the tick count
+// may wrap between the two.
+bool RefreshDue(bool shownBefore, DWORD lastShown, DWORD now, DWORD interval);
+// Nothing is drawn, and nothing formatted, while the spreadsheet hides its status bar.
 void ShowPercentLine(SolveContext& context, int32_t entry, uint32_t count, double total);
+// Every counted progress call asks for the line; it is formatted and drawn only when due (the
+// first of a problem, then at most every kTrialRefreshMs), the latest asked for being kept.
 void ShowTrialLine(SolveContext& context, bool showIterations, int32_t trial, bool cellValue, double value,
                    int32_t subproblem, bool incumbentKnown, double incumbent);
+// Draws a trial line asked for but not drawn yet: before a pause, whose dialog the line explains.
+void FlushTrialLine(SolveContext& context);
 // The number as Excel writes it (xlCoerce to text); empty on failure.
 std::wstring NumberText(double value);
 // The incumbent in the objective cell's number format (a number text without one); the objective

@@ -5,6 +5,7 @@
 
 #include "solve/model_fixture.h"
 #include "solve/solve_context.h"
+#include "solve/status_lines.h"
 
 namespace solvetest {
 namespace {
@@ -250,6 +251,7 @@ TEST_F(ProgressTest, TheTrialLineShowsSubproblemAndIncumbent) {
 }
 
 TEST_F(ProgressTest, TheTrialLineWritesValuesInTheObjectiveCellsFormat) {
+  win32::UseDrivenClock(10'000);
   wb.sheet().SetNumberFormat(sheet::Area::Cell(0, 3), L"$#,##0.00");  // D1, the objective
   ASSERT_EQ(engine().Setup(), 1);
   engine().Progress(0x10 | 0x200, 1, 250);
@@ -257,9 +259,94 @@ TEST_F(ProgressTest, TheTrialLineWritesValuesInTheObjectiveCellsFormat) {
   EXPECT_EQ(line.rfind(L"Incumbent: $250.00  Subproblem: 1  Trial Solution: 0  Set Cell: $250.00", 0), 0u)
       << std::string(line.begin(), line.end());
   // With the cell-value flag the objective cell itself, as it displays its value (D1 = 1 + 2*2 + 0).
+  win32::AdvanceClock(kTrialRefreshMs);
   engine().Progress(0x10 | 0x20, 2, 250);
   line = engine().StatusLine();
   EXPECT_NE(line.find(L"Set Cell: $5.00"), std::wstring::npos) << std::string(line.begin(), line.end());
+}
+
+TEST(StatusRefresh, DueAfterTheIntervalEvenAcrossAWrappingTickCount) {
+  struct Case {
+    bool shownBefore;
+    DWORD last, now;
+    bool due;
+  };
+  const Case cases[] = {
+      {false, 0, 0, true},                    // the first line of a problem is always drawn
+      {true, 1000, 1000, false},              // just drawn
+      {true, 1000, 1249, false},              // one tick short
+      {true, 1000, 1250, true},               // the interval has passed
+      {true, 0xFFFFFFF0u, 0x10, false},       // 32 ms across the wrap
+      {true, 0xFFFFFFF0u, 0xF0, true},        // 256 ms across the wrap
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RefreshDue(c.shownBefore, c.last, c.now, kTrialRefreshMs), c.due) << c.last << " -> " << c.now;
+}
+
+// On a driven clock: the first trial line is drawn at once, later ones at most every quarter
+// second, each time with what the last counted call asked for.
+TEST_F(ProgressTest, TheTrialLineIsRedrawnAtMostEveryQuarterSecondWithTheLatestCounts) {
+  win32::UseDrivenClock(10'000);
+  ASSERT_EQ(engine().Setup(), 1);
+  engine().Progress(0x10 | 0x200, 1, 12.5);
+  EXPECT_EQ(engine().StatusLine().rfind(L"Incumbent: 12.5  Subproblem: 1  ", 0), 0u);
+  engine().Progress(0x10 | 0x200, 2, 11.0);
+  win32::AdvanceClock(kTrialRefreshMs - 1);
+  engine().Progress(0x10 | 0x200, 2, 10.5);
+  std::wstring line = engine().StatusLine();
+  EXPECT_EQ(line.rfind(L"Incumbent: 12.5  Subproblem: 1  ", 0), 0u) << std::string(line.begin(), line.end());
+  win32::AdvanceClock(1);
+  engine().Progress(0x10 | 0x200, 3, 10.0);
+  line = engine().StatusLine();
+  EXPECT_EQ(line.rfind(L"Incumbent: 10  Subproblem: 4  ", 0), 0u) << std::string(line.begin(), line.end());
+}
+
+// A pause explains the point it stops at: the line left undrawn by the refresh interval is drawn
+// before the pause's dialog.
+TEST_F(ProgressTest, APauseShowsTheLineOfThePointItStopsAt) {
+  win32::UseDrivenClock(10'000);
+  wb.Name(L"solver_nod", L"=3");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x10, 0), 0);
+  EXPECT_EQ(engine().Progress(0x10 | 0x200, 1, 7), 0);
+  EXPECT_EQ(engine().StatusLine().rfind(L"Subproblem: 1  ", 0), 0u) << "the second line waits for its time";
+  EXPECT_EQ(engine().Progress(0x10 | 0x200, 1, 6), 5);
+  EXPECT_EQ(engine().PauseLog().count, 1);
+  const std::wstring line = engine().StatusLine();
+  EXPECT_EQ(line.rfind(L"Incumbent: 6  Subproblem: 3  ", 0), 0u) << std::string(line.begin(), line.end());
+}
+
+// A spreadsheet that hides its status bar (xlhost --quiet) gets no line at all, so nothing is
+// formatted for it; the progress itself counts and stops as always.
+TEST_F(ProgressTest, AHiddenStatusBarGetsNoLines) {
+  wb.app().displayStatusBar = false;
+  wb.Name(L"solver_nod", L"=2");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  EXPECT_EQ(engine().Progress(0x2, 5), 0);
+  EXPECT_EQ(engine().Progress(0x10 | 0x200, 1, 12.5), 0);
+  EXPECT_EQ(engine().Progress(0x10, 1), 5);
+  EXPECT_EQ(wb.app().statusBar, L"");
+  EXPECT_EQ(engine().StatusLine().find(L"Subproblem"), std::wstring::npos);
+}
+
+// The objective cell's number format is read once per problem.
+TEST_F(ProgressTest, TheObjectivesFormatIsReadOncePerProblem) {
+  win32::UseDrivenClock(10'000);
+  wb.sheet().SetNumberFormat(sheet::Area::Cell(0, 3), L"0.00");
+  ASSERT_EQ(engine().Setup(), 1);
+  engine().Progress(0x10, 0, 2);
+  EXPECT_NE(engine().StatusLine().find(L"Set Cell: 2.00"), std::wstring::npos);
+  wb.sheet().SetNumberFormat(sheet::Area::Cell(0, 3), L"0.0");
+  win32::AdvanceClock(kTrialRefreshMs);
+  engine().Progress(0x10, 0, 3);
+  EXPECT_NE(engine().StatusLine().find(L"Set Cell: 3.00"), std::wstring::npos);
+  engine().End();
+  ASSERT_EQ(engine().Setup(), 1);
+  engine().Progress(0x10, 0, 4);
+  const std::wstring line = engine().StatusLine();
+  EXPECT_TRUE(line.ends_with(L"Set Cell: 4.0")) << "a new problem reads it again: " << std::string(line.begin(), line.end());
 }
 
 }  // namespace

@@ -201,6 +201,10 @@ TEST_F(CApiFunctions, WorkspaceCalculationEchoAndStatusBar) {
   ASSERT_EQ(Excel(xlcEcho, Args().boolean(false)).code, xlretSuccess);
   EXPECT_FALSE(app.screenUpdating);
   EXPECT_FALSE(Excel(xlfGetWorkspace, Args().num(40)).record.val.xbool);
+  EXPECT_EQ(Excel(xlfGetWorkspace, Args().num(6)).type(), static_cast<DWORD>(xltypeBool));
+  EXPECT_TRUE(Excel(xlfGetWorkspace, Args().num(6)).record.val.xbool) << "the status bar is displayed";
+  app.displayStatusBar = false;
+  EXPECT_FALSE(Excel(xlfGetWorkspace, Args().num(6)).record.val.xbool);
   ASSERT_EQ(Excel(xlcMessage, Args().boolean(true).str(L"Setting Up Problem...")).code, xlretSuccess);
   EXPECT_EQ(app.statusBar, L"Setting Up Problem...");
   ASSERT_EQ(Excel(xlcMessage, Args().boolean(false)).code, xlretSuccess);

@@ -397,6 +397,7 @@ class Application {
   // Settings.
   International international;
   bool screenUpdating = true;
+  bool displayStatusBar = true;  // a host without a visible bar turns it off (GET.WORKSPACE(6))
   bool enableEvents = true;
   bool displayAlerts = true;
   std::wstring statusBar;

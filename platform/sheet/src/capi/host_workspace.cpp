@@ -52,6 +52,7 @@ int GetWorkspace(Call& c) {
     case 1: return c.Return(MakeStr(L"Linux"));
     case 2: return c.Return(MakeStr(L"16.0"));
     case 4: return c.Return(MakeBool(c.app.international.referenceStyle == RefStyle::R1C1));
+    case 6: return c.Return(MakeBool(c.app.displayStatusBar));
     case 26: return c.Return(MakeStr(L"User"));
     case 40: return c.Return(MakeBool(c.app.screenUpdating));
     case 44: {
