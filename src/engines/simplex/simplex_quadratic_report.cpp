@@ -58,9 +58,7 @@ int SimplexQuadraticReport(SimplexEngine& e) {
   SimplexScaleX(e, e.point);
   SimplexScaleX(e, e.lower);
   SimplexScaleX(e, e.upper);
-  SimplexScaleRows(e, e.functionValues);
-  SimplexScaleRows(e, e.rowLower);
-  SimplexScaleRows(e, e.rowUpper);
+  SimplexScaleRows(e, e.functionValues);  // the row bounds are kept scaled from set-up on
   Vector g(n + 1, 0.0);
   // A stop answered while the gradient is computed ends the run as a stop in the decomposition
   // does; a gradient that cannot be had only loses the report.

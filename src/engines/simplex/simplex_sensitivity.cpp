@@ -75,9 +75,7 @@ void SimplexSensitivityReport(SimplexEngine& e) {
   SimplexScaleX(e, e.point);
   SimplexScaleX(e, e.lower);
   SimplexScaleX(e, e.upper);
-  SimplexScaleRows(e, e.functionValues);
-  SimplexScaleRows(e, e.rowLower);
-  SimplexScaleRows(e, e.rowUpper);
+  SimplexScaleRows(e, e.functionValues);  // the row bounds are kept scaled from set-up on
   Fresh(e.reducedCost, n + 1);
   Fresh(e.costIncrease, n + 1, kInf);
   Fresh(e.costDecrease, n + 1, kInf);
@@ -257,9 +255,7 @@ void SimplexStatusReport(SimplexEngine& e, int status) {
   SimplexScaleX(e, e.point);
   SimplexScaleX(e, e.lower);
   SimplexScaleX(e, e.upper);
-  SimplexScaleRows(e, e.functionValues);
-  SimplexScaleRows(e, e.rowLower);
-  SimplexScaleRows(e, e.rowUpper);
+  SimplexScaleRows(e, e.functionValues);  // the row bounds are kept scaled from set-up on
   int code1 = 3, code2 = 1;
   if (status == kNotLinear) {
     code1 = 6;
