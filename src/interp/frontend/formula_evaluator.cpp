@@ -104,7 +104,8 @@ double BigMFromInterval(const Interval& range) {
 
 FormulaEvaluator::FormulaEvaluator(InterpreterContext* context, CellFormulaParser* parser, FunctionTable* functions,
                                    VariableTable* variables, uint64_t seed)
-    : context_(context),
+    : rangeScratch_(context),
+      context_(context),
       parser_(parser),
       functions_(functions),
       variables_(variables),
@@ -121,7 +122,10 @@ FormulaEvaluator::FormulaEvaluator(InterpreterContext* context, CellFormulaParse
   context_->currentFunction = 0;
 }
 
-FormulaEvaluator::~FormulaEvaluator() { stack_.DestroyValues(); }
+FormulaEvaluator::~FormulaEvaluator() {
+  stack_.DestroyValues();
+  rangeScratch_.Destroy();
+}
 
 bool FormulaEvaluator::ArrayMode() const {
   return arrayArguments_ > 0 || (node_ && node_->formula && node_->formula->arrayFormula);
@@ -143,17 +147,47 @@ const TypedValue& FormulaEvaluator::Intersect(const TypedValue& range, TypedValu
   return scratch.SetError(kSheetErrorValue);
 }
 
+// Where an element-wise result is built: the evaluator's reusable range value when it is free (its
+// grid and its elements' payloads serve again, and the result goes on the stack by exchange, not by
+// a deep copy), else a value of its own. While dependency values are counted every value is built
+// and copied as it always was, so that the counted peak stays what the memory planning measures.
+class FormulaEvaluator::RangeResult {
+ public:
+  explicit RangeResult(FormulaEvaluator& e)
+      : e_(e), own_(e.context_), reused_(!e.rangeScratchBusy_ && !e.context_->dependencyCounting) {
+    if (!reused_) return;
+    e_.rangeScratchBusy_ = true;
+    e_.rangeScratch_.ResetCellReference();
+  }
+  ~RangeResult() {
+    if (reused_) e_.rangeScratchBusy_ = false;
+  }
+  RangeResult(const RangeResult&) = delete;
+  RangeResult& operator=(const RangeResult&) = delete;
+  TypedValue& value() { return reused_ ? e_.rangeScratch_ : own_; }
+  void Push() {
+    if (reused_) e_.stack_.PushExchange(e_.rangeScratch_);
+    else e_.stack_.PushValue(own_);
+  }
+
+ private:
+  FormulaEvaluator& e_;
+  TypedValue own_;
+  bool reused_;
+};
+
 void FormulaEvaluator::UnaryOperator(int32_t opcode) {
   const TypedValue* x = stack_.Pop();
   if (x->kind() == kKindRange && (ArrayMode() || IsArrayValue(*x))) {
-    TypedValue out(context_);
+    RangeResult built(*this);
+    TypedValue& out = built.value();
     if (!out.ResizeRange(x->Rows(), x->Columns())) return;
     for (int32_t i = 0; i < x->Rows(); ++i)
       for (int32_t j = 0; j < x->Columns(); ++j) {
         out.Element(i, j).SetContext(context_);
         out.Element(i, j).Assign(ApplyUnary(opcode, x->Element(i, j)));
       }
-    stack_.PushValue(out);
+    built.Push();
     return;
   }
   TypedValue scratch(context_);
@@ -174,14 +208,15 @@ void FormulaEvaluator::BinaryOperator(int32_t opcode) {
     int32_t rows = -1, columns = -1;
     ResultShape(rows, columns, *x);
     ResultShape(rows, columns, *y);
-    TypedValue out(context_);
+    RangeResult built(*this);
+    TypedValue& out = built.value();
     if (!out.ResizeRange(rows, columns)) return;
     for (int32_t i = 0; i < rows; ++i)
       for (int32_t j = 0; j < columns; ++j) {
         out.Element(i, j).SetContext(context_);
         out.Element(i, j).Assign(ApplyBinary(opcode, ElementAt(*x, i, j), ElementAt(*y, i, j), catalogue, context_));
       }
-    stack_.PushValue(out);
+    built.Push();
     return;
   }
   const TypedValue& a = Intersect(*x, xs);
@@ -214,7 +249,8 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
     if (ArrayMode() || anyArray) {
       int32_t rows = -1, columns = -1;
       for (const TypedValue* a : arguments) ResultShape(rows, columns, *a);
-      TypedValue out(context_);
+      RangeResult built(*this);
+      TypedValue& out = built.value();
       if (!out.ResizeRange(rows, columns)) return;
       std::vector<const TypedValue*> elements(arguments.size());
       for (int32_t i = 0; i < rows; ++i)
@@ -223,7 +259,7 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
           out.Element(i, j).SetContext(context_);
           out.Element(i, j).Assign(catalogue->CallWithTrials(id, count, elements.data(), callNode->callSite, context_));
         }
-      stack_.PushValue(out);
+      built.Push();
       return;
     }
     stack_.PushValue(catalogue->CallWithTrials(id, count, arguments.data(), callNode->callSite, context_));

@@ -237,6 +237,10 @@ class FormulaEvaluator {
   void WrapDerivativeText();
   void BinaryOperator(int32_t opcode);
   bool ArrayMode() const;
+  class RangeResult;
+  // The value element-wise results are built in, kept from one operation to the next.
+  TypedValue rangeScratch_;
+  bool rangeScratchBusy_ = false;
   // A range reduced to one element by the current cell (implicit intersection).
   const TypedValue& Intersect(const TypedValue& range, TypedValue& scratch) const;
 

@@ -1,6 +1,7 @@
 #include "interp/frontend/value_stack.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
@@ -48,6 +49,16 @@ void ValueStack::PushValue(const TypedValue& value) {
     if (&value != &slot) slot.SetCellReference(*r);
   } else {
     slot.ResetCellReference();
+  }
+}
+
+void ValueStack::PushExchange(TypedValue& value) {
+  if (!Grow()) return;
+  TypedValue& slot = *(pointers_[static_cast<size_t>(top_)] = &slots_[static_cast<size_t>(top_)]);
+  std::swap(slot, value);
+  for (TypedValue* v : {&slot, &value}) {
+    v->ResetCellReference();
+    v->SetBinding(nullptr);
   }
 }
 

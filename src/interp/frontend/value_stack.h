@@ -22,6 +22,9 @@ class ValueStack {
   // A deep copy of value onto the stack.
   void PushValue(const TypedValue& value);
   void PushString(std::wstring_view text);
+  // Puts value on the stack without a copy: the next slot and value trade contents, so value takes
+  // the slot's old allocations back for its next use. Neither keeps a cell reference or binding.
+  void PushExchange(TypedValue& value);
   // Points the next slot at value itself (not copied); it must outlive the stack's use of it.
   void PushReference(const TypedValue& value);
   TypedValue* Pop();
