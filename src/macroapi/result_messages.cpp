@@ -2,8 +2,10 @@
 // solve context and the engine list; result_text puts the texts together.
 #include "macroapi/result_messages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "hostbridge/addin_module.h"
 #include "hostbridge/excel_application.h"
@@ -34,9 +36,10 @@ std::wstring AddinText(unsigned id) { return std::wstring(LoadAddinString(id).Ge
 // first engine for a number beyond the list).
 CEngineInfo& ModelEngine() { return *GetSelectedEngine(); }
 
-// Whether the kept point of the end-of-run record meets every row and variable bound (to the
-// model's precision, relative to the bound); none when the record holds no values to tell.
-std::optional<bool> ConstraintsSatisfied(const ReportRecord& record) {
+// Whether the kept point of the end-of-run record meets every row, variable bound and integer
+// constraint (to the model's precision, relative to the bound or value); none when the record
+// holds no values to tell. `types` are the run's integer types (0 continuous), empty when unknown.
+std::optional<bool> ConstraintsSatisfied(const ReportRecord& record, const std::vector<int32_t>& types) {
   if (!record.hasFirst) return std::nullopt;
   if ((record.m > 0 && !record.rowValues) || (record.n > 0 && !record.point)) return std::nullopt;
   const double precision =
@@ -55,6 +58,13 @@ std::optional<bool> ConstraintsSatisfied(const ReportRecord& record) {
     if (!within(record.lower ? record.lower[j] : -HUGE_VAL, record.point[j],
                 record.upper ? record.upper[j] : HUGE_VAL))
       return false;
+  // A stop inside a subproblem can leave its relaxation's point: integer variables may be fractional.
+  if (types.size() == static_cast<size_t>(record.n))
+    for (int32_t j = 0; j < record.n; ++j) {
+      const double x = record.point[j];
+      if (types[static_cast<size_t>(j)] != 0 && std::fabs(x - std::round(x)) > precision * std::max(1.0, std::fabs(x)))
+        return false;
+    }
   return true;
 }
 
@@ -148,7 +158,10 @@ CString GetSolveResultMessage() {
   }
   ResultFacts facts;
   facts.code = code;
-  if (const auto* record = static_cast<const ReportRecord*>(GetSolveBuffer(1))) facts.constraintsSatisfied = ConstraintsSatisfied(*record);
+  if (const auto* record = static_cast<const ReportRecord*>(GetSolveBuffer(1))) {
+    const SolveContext* context = GetSolveContext();
+    facts.constraintsSatisfied = ConstraintsSatisfied(*record, context ? context->lastRunTypes : std::vector<int32_t>());
+  }
   facts.countsFeasibleSolutions = (engine.m_features & kEvolutionaryFeature) != 0;
   if (code == kTooLarge) facts.sizeReason = SizeReason();
   if (code == 9 || code == 12) facts.formulaError = GetFormulaErrorMessage(false).GetString();

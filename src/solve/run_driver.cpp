@@ -139,8 +139,14 @@ int32_t RunEngineOnce(const EngineEntry* entry) {
   }
   int32_t result = -2;
   if (run->context) run->context->cellWriteRefused = false;
+  const int32_t typeCount = run->variables;  // the types' length, whatever the engine sets
   if (entry->setup(run) != 0) result = StrategyOf(*run)(entry->solve, run);
   entry->finish(run);
+  if (run->context) {
+    std::vector<int32_t>& types = run->context->lastRunTypes;
+    if (run->varTypes) types.assign(run->varTypes, run->varTypes + typeCount);
+    else types.clear();
+  }
   if (result != -2) run->status = result;
   int32_t answer = MapStopToResult(run, run->status);
   // A result that reports a point (a solution, or a limit reached) is not true of the cells when

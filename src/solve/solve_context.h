@@ -166,6 +166,9 @@ struct SolveContext {
 
   int64_t startTime = 0, endTime = 0;
   double recordedObjective = 0;
+  // The integer types of the last engine run's variables (0 continuous), kept after the run so
+  // that the result message can tell whether the point kept meets the integer constraints.
+  std::vector<int32_t> lastRunTypes;
   SolveStatistics statistics;
 
   struct SheetName {

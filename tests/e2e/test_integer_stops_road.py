@@ -1,7 +1,7 @@
 """Integer models stopped by a limit, on the road a user takes: Ambrel32.xll registered and
 `xlhost solve BOOK`. A stop keeps the best integer point found, and the message's last sentence ("All
 constraints are satisfied." or "Not all ...") is true of the cells kept: each case checks the kept
-cells against the rows with its own arithmetic.
+cells against the rows and the integer constraints with its own arithmetic.
 
 The model: maximise 8x + 5y over integers x, y >= 0 with 9x + 5y <= 45 and x + y <= 6 (relaxation
 x = 3.75, y = 2.25; integer optimum x = 5, y = 0, objective 40, found by hand over the 28 integer
@@ -87,6 +87,12 @@ class IntegerStopsRoad(RoadCase):
              ALL_SATISFIED, (1, 0)),
             ("iteration limit in the root", [("solver_itr", "1"), ("solver_scl", "0")], True, 3, ALL_SATISFIED,
              (1, 0)),
+            # Three iterations: the stop comes once the relaxation's optimum is reached, before any
+            # integer point; that point is kept and is no integer point.
+            ("iteration limit at the relaxation's optimum, scaled", [("solver_itr", "3"), ("solver_scl", "1")], True,
+             3, NOT_ALL_SATISFIED, (3.75, 2.25)),
+            ("iteration limit at the relaxation's optimum", [("solver_itr", "3"), ("solver_scl", "0")], True, 3,
+             NOT_ALL_SATISFIED, (3.75, 2.25)),
         ]
         for what, options, at_least_one, want_result, suffix, kept in cases:
             with self.subTest(what):
@@ -97,12 +103,12 @@ class IntegerStopsRoad(RoadCase):
                 self.assertTrue(message.endswith(" " + suffix), message)
                 x, y = values["Model!$B$2"], values["Model!$C$2"]
                 broken, integral = broken_rows(x, y, at_least_one)
-                self.assertEqual(broken == [], suffix == ALL_SATISFIED, (x, y, broken))
-                self.assertTrue(integral, (x, y))
+                self.assertEqual(broken == [] and integral, suffix == ALL_SATISFIED, (x, y, broken))
                 self.assertAlmostEqual(values["Model!$D$2"], 8 * x + 5 * y, delta=1e-9)
                 if kept is not None:
                     self.assertEqual((x, y), kept)
                 else:
+                    self.assertTrue(integral, (x, y))
                     self.assertLessEqual(8 * x + 5 * y, 40, "no integer point does better than the optimum")
 
     def test_a_stop_after_an_integer_point_keeps_the_best_one_found(self):
