@@ -207,11 +207,13 @@ TEST_F(LookupSearch, RowAndColumnOfTheCallingCellAndInArrayFormulas) {
   ASSERT_EQ(out.Rows(), 2);
   ASSERT_EQ(out.Columns(), 3);
   EXPECT_EQ(out.Element(1, 2).real(), 21.0);
-  // Outside an array formula: the first row; TRANSPOSE still gives the whole array (a cell shows
-  // its first element, INDEX picks from it).
+  // Outside an array formula ROW and TRANSPOSE still give the whole array (a cell shows its first
+  // element, INDEX and SUM take it whole).
   library.cell.arrayFormula = false;
   library.CallWithTrials(row.id, 1, arguments, 0, out);
-  EXPECT_EQ(out.real(), 2.0);
+  ASSERT_EQ(out.kind(), kKindRange);
+  ASSERT_EQ(out.Rows(), 3);
+  EXPECT_EQ(out.Element(0, 0).real(), 2.0);
   library.CallWithTrials(transpose.id, 1, arguments, 0, out);
   ASSERT_EQ(out.Rows(), 2);
   EXPECT_EQ(out.Element(1, 2).real(), 21.0);

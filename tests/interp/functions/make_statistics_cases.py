@@ -204,6 +204,7 @@ HAND = [
     ("NORMSDIST(\"1\")", "0.8413447460685429", "a number text written as an argument is its number"),
     ("PERMUT(0,0)", "1.0", "no item chosen from none is one arrangement"),
     ("AVEDEV(Data!O1:O8)", "#NUM!", "no number to deviate from (Gnumeric agrees)"),
+    ("AVERAGEIF({1,2,3},\">1\")", "#VALUE!", "the range must be a reference: an array of values is #VALUE! (Gnumeric 2.5)"),
     ("PEARSON({1,2,3},{4,4,4})", "#DIV/0!", "a list without spread divides by 0 (Gnumeric #VALUE!)"),
     ("SLOPE({1,2,3},{1,2})", "#N/A", "lists of different sizes are #N/A (Gnumeric #VALUE!)"),
     ("CRITBINOM(10,0.5,1)", "10.0", "alpha may be 1: only alpha below 0 or above 1 is #NUM! (Gnumeric 10)"),

@@ -560,7 +560,7 @@ TEST_F(ValueKinds, ConditionalSumsMeetTheEvaluatedCell) {
   Evaluate(L"SUMIFS(Data!B1:B4,Data!A1:A4)", out);
   EXPECT_EQ(out.real(), kErrorValue) << "an unpaired criteria range";
   Evaluate(L"SUMIFS(Data!B1:B4,Data!A1:A4,\">1\",Data!A1:A3,\"<>3\")", out);
-  EXPECT_EQ(out.real(), 20.0) << "the smaller shape: rows 1 to 3 only";
+  EXPECT_EQ(out.real(), kErrorValue) << "a criteria range of another size than the sum range";
   Evaluate(L"SUMIF(Data!A1:A4,\">2\",Data!B1:B3)", out);
   EXPECT_EQ(out.real(), 30.0) << "the smaller shape of the range and the sum range";
 }

@@ -12,8 +12,9 @@ const CellRange* ReferenceOf(const TypedValue& x) {
   return r && r->firstRow > 0 && r->firstColumn > 0 ? r : nullptr;
 }
 
-// ROW (rows) or COLUMN: the calling cell's, the first of a reference, or in an array formula one
-// per row (a column of numbers) or per column (a row of numbers) of the reference.
+// ROW (rows) or COLUMN: the calling cell's, or one per row (a column of numbers) or per column (a
+// row of numbers) of the reference, in any formula: SUM(ROW(A1:A3)) is 6, and a cell showing the
+// array shows its first number.
 const TypedValue& Position(const FunctionCall& call, bool rows) {
   TypedValue& slot = call.context->Result();
   if (call.count == 0) {
@@ -26,7 +27,7 @@ const TypedValue& Position(const FunctionCall& call, bool rows) {
   if (!r) return call.arg(0).kind() == kKindError ? slot.Assign(call.arg(0)) : slot.SetError(kSheetErrorValue);
   const int32_t first = rows ? r->firstRow : r->firstColumn;
   const int32_t last = rows ? r->lastRow : r->lastColumn;
-  if (last <= first || !call.library.cell.arrayFormula) return slot.SetInteger(first);
+  if (last <= first) return slot.SetInteger(first);
   TypedValue out(call.context);
   const int32_t n = last - first + 1;
   if (!(rows ? out.ResizeRange(n, 1) : out.ResizeRange(1, n))) return slot.SetError(kSheetErrorValue);

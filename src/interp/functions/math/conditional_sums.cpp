@@ -105,6 +105,9 @@ const TypedValue& EvalSumIfs(const FunctionCall& call) {
   std::vector<const TypedValue*> criteria(static_cast<size_t>(pairs), nullptr);
   for (int32_t i = 0; i < pairs; ++i) {
     const TypedValue& tested = call.arg(1 + 2 * i);
+    // Every criteria range has the sum range's shape.
+    if (RowsOf(tested) != RowsOf(summed) || ColumnsOf(tested) != ColumnsOf(summed))
+      return slot.SetError(kSheetErrorValue);
     rows = std::min(rows, RowsOf(tested));
     columns = std::min(columns, ColumnsOf(tested));
     criteria[static_cast<size_t>(i)] = CriterionValue(call.arg(2 + 2 * i), context);

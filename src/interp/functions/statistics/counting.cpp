@@ -59,6 +59,7 @@ const TypedValue& CountBy(const FunctionCall& call, bool skipMarked, const Count
 // (lowered by every tested range) and each pair's criterion (null: none, which fails every cell).
 struct CriteriaPairs {
   int32_t rows = 1, columns = 1;
+  bool sameShape = true;  // every tested range has the shape's rows and columns
   std::vector<const TypedValue*> tested, criteria;
 
   bool Pass(int32_t r, int32_t c) const {
@@ -74,6 +75,7 @@ CriteriaPairs ReadPairs(const FunctionCall& call, int32_t first, const TypedValu
   p.columns = ColumnsOf(shape);
   for (int32_t i = first; i + 1 < call.count; i += 2) {
     const TypedValue& tested = call.arg(i);
+    p.sameShape = p.sameShape && RowsOf(tested) == RowsOf(shape) && ColumnsOf(tested) == ColumnsOf(shape);
     p.rows = std::min(p.rows, RowsOf(tested));
     p.columns = std::min(p.columns, ColumnsOf(tested));
     p.tested.push_back(&tested);
@@ -123,6 +125,7 @@ const TypedValue& EvalCountIfs(const FunctionCall& call) {
   // With no pair at all there is nothing to count.
   if (call.count == 0 || call.count % 2 != 0) return ErrorResult(context, kSheetErrorValue);
   const CriteriaPairs pairs = ReadPairs(call, 0, call.arg(0));
+  if (!pairs.sameShape) return ErrorResult(context, kSheetErrorValue);  // ranges of different sizes
   int32_t n = 0;
   for (int32_t r = 0; r < pairs.rows; ++r)
     for (int32_t c = 0; c < pairs.columns; ++c) n += pairs.Pass(r, c) ? 1 : 0;
@@ -143,6 +146,8 @@ const TypedValue& EvalAverageIf(const FunctionCall& call) {
     }
     return context->Result();
   }
+  // The range is a reference: an array of values is #VALUE!.
+  if (range.kind() == kKindRange && !range.cellReference()) return ErrorResult(context, kSheetErrorValue);
   const TypedValue* criterion = CriterionValue(call.arg(1), context);
   if (!criterion) return ErrorResult(context, kSheetErrorDiv0);
   int32_t rows = RowsOf(range), columns = ColumnsOf(range);
@@ -165,6 +170,7 @@ const TypedValue& EvalAverageIfs(const FunctionCall& call) {
   if (call.count < 3 || (call.count - 1) % 2 != 0) return ErrorResult(context, kSheetErrorValue);
   const TypedValue& averaged = call.arg(0);
   const CriteriaPairs pairs = ReadPairs(call, 1, averaged);
+  if (!pairs.sameShape) return ErrorResult(context, kSheetErrorValue);
   TypedValue sum(context);
   sum.SetReal(0.0);
   int32_t n = 0;
