@@ -214,12 +214,14 @@ bool TypedValue::Contains(const TypedValue* value) const {
 
 TypedValue& TypedValue::Assign(const TypedValue& source) {
   if (&source == this) return *this;
-  // The common case, a plain scalar or error of no model cell into a value without a grid: the
-  // rules below come to the same SetScalar.
+  // The common case, a plain scalar or error of no model cell: the rules below come to the same
+  // SetScalar (which leaves a grid this value may keep as it is).
   const int32_t sourceKind = source.kind_;
-  if (!source.binding_ && !grid_ && (IsScalarKind(sourceKind) || sourceKind == kKindError))
+  if (!source.binding_ && (IsScalarKind(sourceKind) || sourceKind == kKindError))
     return SetScalar(sourceKind, source.real_);
-  if (Contains(&source) || source.Contains(this)) {
+  // Only a range source reshapes this value's grid (and may free it); other sources leave grids
+  // alone, so a source that lives in one cannot be lost under the copy.
+  if (sourceKind == kKindRange && (Contains(&source) || source.Contains(this))) {
     // One lives in the other's grid: copy through a value of our own first.
     TypedValue copy(context_);
     copy.Assign(source);
