@@ -61,6 +61,26 @@ void ComputePriorities(SimplexEngine& e) {
   for (int b = 0; b < e.binaryCount; ++b) e.binaryIndex[e.integerList[b]] = b;
 }
 
+// Indexes the non-zero terms of the model rows once, in the order the scans below take them.
+void IndexTerms(SimplexEngine& e) {
+  if (!e.rowBinaryTerms.empty()) return;
+  e.rowBinaryTerms.assign(e.m0 + 1, {});
+  e.rowOtherTerms.assign(e.m0 + 1, {});
+  e.columnTerms.assign(e.n + 1, {});
+  for (int i = 1; i <= e.m0; ++i) {
+    for (int b = 0; b < e.binaryCount; ++b) {
+      const double a = Coefficient(e, i, e.integerList[b]);
+      if (a != 0) e.rowBinaryTerms[i].push_back({b, a});
+    }
+    for (int j = 1; j <= e.n; ++j) {
+      const double a = e.savedTableau[i][j];
+      if (a == 0) continue;
+      if (!IsBinary(e, j)) e.rowOtherTerms[i].push_back({j, a});
+      e.columnTerms[j].push_back({i, a});
+    }
+  }
+}
+
 }  // namespace
 
 void SimplexPresolveSetup(SimplexEngine& e, EngineRunRecord& run) {
@@ -121,6 +141,9 @@ void SimplexPresolveFree(SimplexEngine& e, EngineRunRecord& run) {
   e.publishedList.clear();
   e.binaryState.clear();
   e.binaryIndex.clear();
+  e.rowBinaryTerms.clear();
+  e.rowOtherTerms.clear();
+  e.columnTerms.clear();
 }
 
 namespace {
@@ -137,9 +160,9 @@ void Terms(double a, double lower, double upper, double& largest, double& smalle
 // Moves every row's activity bounds for column j's finite bounds changing from [oldLower,
 // oldUpper] to the current ones, without summing the rows again. A bound already infinite stays.
 void UpdateRowActivity(SimplexEngine& e, int j, double oldLower, double oldUpper) {
-  for (int i = 1; i <= e.m0; ++i) {
-    const double a = e.savedTableau[i][j];
-    if (a == 0) continue;
+  for (const SimplexEngine::Term& term : e.columnTerms[j]) {
+    const int i = term.index;
+    const double a = term.a;
     double oldLargest, oldSmallest, largest, smallest;
     Terms(a, oldLower, oldUpper, oldLargest, oldSmallest);
     Terms(a, e.lower[j], e.upper[j], largest, smallest);
@@ -151,15 +174,14 @@ void UpdateRowActivity(SimplexEngine& e, int j, double oldLower, double oldUpper
 }  // namespace
 
 void SimplexRowActivity(SimplexEngine& e) {
+  IndexTerms(e);
   for (int i = 1; i <= e.m0; ++i) {
     double constant = e.rightHandSide[i] - e.savedTableau[i][0];
     double hi = constant, lo = constant;
-    for (int j = 1; j <= e.n; ++j) {
-      if (IsBinary(e, j)) continue;
-      double a = e.savedTableau[i][j];
-      if (a == 0) continue;
+    for (const SimplexEngine::Term& term : e.rowOtherTerms[i]) {
+      const int j = term.index;
       double largest, smallest;
-      Terms(a, e.lower[j], e.upper[j], largest, smallest);
+      Terms(term.a, e.lower[j], e.upper[j], largest, smallest);
       Accumulate(hi, largest);
       Accumulate(lo, smallest);
     }
@@ -171,11 +193,9 @@ void SimplexRowActivity(SimplexEngine& e) {
 void SimplexRowActivityWithBinaries(const SimplexEngine& e, int i, double& largest, double& smallest) {
   largest = e.activityMax[i];
   smallest = e.activityMin[i];
-  for (int b = 0; b < e.binaryCount; ++b) {
-    int j = e.integerList[b];
-    double a = Coefficient(e, i, j);
-    if (a == 0) continue;
-    char s = e.binaryState[b];
+  for (const SimplexEngine::Term& term : e.rowBinaryTerms[i]) {
+    const double a = term.a;
+    char s = e.binaryState[term.index];
     if (s == '-') Accumulate(a >= 0 ? largest : smallest, a);
     else if (s == '1') {
       Accumulate(largest, a);
@@ -186,6 +206,7 @@ void SimplexRowActivityWithBinaries(const SimplexEngine& e, int i, double& large
 
 int SimplexPresolve(SimplexEngine& e) {
   if (!e.presolveOn || e.binaryCount == 0) return 1;
+  IndexTerms(e);
   const double t = e.precision;
   // Bounds improvement converges geometrically at worst; a few rounds take nearly all of it.
   for (int round = 0; round < 50; ++round) {
@@ -215,9 +236,10 @@ int SimplexPresolve(SimplexEngine& e) {
             ((lo <= -kInf && Finite(mx) && mx <= hi + t) || (hi >= kInf && Finite(mn) && mn >= lo - t)))
           e.rowState[i] = '-';
         if (!e.probing) continue;
-        for (int b = 0; b < e.binaryCount; ++b) {
+        for (const SimplexEngine::Term& term : e.rowBinaryTerms[i]) {
+          const int b = term.index;
           if (e.binaryState[b] != '-') continue;
-          double a = Coefficient(e, i, e.integerList[b]);
+          const double a = term.a;
           if (std::fabs(a) < 1e-15) continue;
           char fix = 0;
           if (againstHi && Finite(hi) && Finite(mn)) {
@@ -241,10 +263,11 @@ int SimplexPresolve(SimplexEngine& e) {
           double c = -e.savedTableau[0][j];
           if (c == 0) continue;
           bool toZero = c > 0, toOne = c < 0;
-          for (int i = 1; i <= e.m0 && (toZero || toOne); ++i) {
+          for (const SimplexEngine::Term& term : e.columnTerms[j]) {
+            if (!toZero && !toOne) break;
+            const int i = term.index;
             if (e.rowState[i] != ' ') continue;
-            double a = e.savedTableau[i][j];
-            if (a == 0) continue;
+            const double a = term.a;
             const double lo = e.rowLower[i], hi = e.rowUpper[i];
             if (lo <= -kInf && hi < kInf) {
               toZero = toZero && a >= 0;
@@ -276,9 +299,10 @@ int SimplexPresolve(SimplexEngine& e) {
       if (!onlyHi && !onlyLo) continue;
       double mx, mn;
       SimplexRowActivityWithBinaries(e, i, mx, mn);
-      for (int j = 1; j <= e.n; ++j) {
-        if (IsBinary(e, j) || !Finite(e.lower[j]) || !Finite(e.upper[j])) continue;
-        double a = e.savedTableau[i][j];
+      for (const SimplexEngine::Term& term : e.rowOtherTerms[i]) {
+        const int j = term.index;
+        if (!Finite(e.lower[j]) || !Finite(e.upper[j])) continue;
+        const double a = term.a;
         if (a < 1e-4) continue;
         bool change = false;
         double oldLo = e.lower[j], oldUp = e.upper[j];

@@ -133,6 +133,14 @@ struct SimplexEngine {
   std::vector<int32_t> publishedList;
   std::vector<char> binaryState, rowState;
   Vector activityMax, activityMin;
+  // The model rows' non-zero terms, indexed on the presolve's first run (the set-up tableau's model
+  // rows never change after it): per row its binaries (list position, coefficient times unit) and
+  // its other columns (index, coefficient); per column its rows (row, coefficient).
+  struct Term {
+    int index;
+    double a;
+  };
+  std::vector<std::vector<Term>> rowBinaryTerms, rowOtherTerms, columnTerms;
   // Rounding heuristic: the generator's seed, and the shuffle table of a seeded run. Runs without a
   // seed of their own draw through the process-wide table; a run with a positive seed fills and
   // uses this one, so that it repeats itself and leaves the shared table as it found it.
