@@ -100,6 +100,13 @@ bool BoundsCross(const SimplexEngine& e) {
   return false;
 }
 
+// The set-up tableau and row kinds with the cover cuts, which every cold solve starts from.
+void RestoreSetupState(SimplexEngine& e) {
+  e.tableau = e.savedTableau;
+  e.kinds = e.savedKinds;
+  e.m = e.m0 + e.coverCuts;
+}
+
 // Runs the linear method on the node's bounds: the dual simplex from the parent's snapshot
 // when there is one, else (or when the dual method gives up) the primal simplex on the set-up
 // tableau.
@@ -110,9 +117,7 @@ int SolveLinear(SimplexEngine& e, const void* lent) {
     if (status != kTooLarge) return status;
     e.snapshotsOn = 0;  // the dual method gave up: no more snapshots in this run
   }
-  e.tableau = e.savedTableau;
-  e.kinds = e.savedKinds;
-  e.m = e.m0 + e.coverCuts;
+  RestoreSetupState(e);
   return SimplexPrimal(e);
 }
 
@@ -146,9 +151,7 @@ int SolveLinearProved(SimplexEngine& e, const void* lent) {
   SimplexSetPriceScales(e);
   for (double factor : {1e-2, 1e-4}) {
     e.toleranceFactor = factor;
-    e.tableau = e.savedTableau;
-    e.kinds = e.savedKinds;
-    e.m = e.m0 + e.coverCuts;
+    RestoreSetupState(e);
     status = SimplexPrimal(e);
     if (status == kSolved) SimplexRecomputeBasicValues(e);
     if (Proved(e, status)) break;
@@ -187,14 +190,19 @@ int SolveSteps(EngineRunRecord* run, SimplexEngine& e, const void* lent) {
   SimplexScaleX(e, e.point);
   SimplexScaleX(e, e.lower);
   SimplexScaleX(e, e.upper);
-  e.tableau = e.savedTableau;
-  e.kinds = e.savedKinds;
-  e.m = e.m0 + e.coverCuts;
   const bool linear = e.problemClass == kClassLinear;
+  // A node lent its parent's snapshot starts from that tableau, which the linear method copies in
+  // itself: the set-up tableau is copied only where it is the start.
+  const bool fromSnapshot = linear && lent && e.snapshotsOn;
+  if (fromSnapshot)
+    e.m = e.m0 + e.coverCuts;
+  else
+    RestoreSetupState(e);
   const bool integers = (run->flags & kRunBranchAndBound) && !e.integerType.empty();
   int status = kSolved;
   double objective = 0;
   if (!SimplexPresolve(e)) {
+    if (fromSnapshot) RestoreSetupState(e);
     status = kInfeasible;
   } else if (linear) {
     status = SolveLinearProved(e, lent);

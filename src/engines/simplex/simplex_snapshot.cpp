@@ -80,7 +80,10 @@ SnapshotPtr SimplexCaptureState(const SimplexEngine& e) {
   s->activeRows = e.m;
   s->activeColumns = e.activeColumns;
   s->gomoryCuts = e.gomoryCuts;
-  s->tableau.assign(e.tableau.begin(), e.tableau.begin() + e.m + 2);
+  const size_t width = static_cast<size_t>(e.n) + 1;
+  s->tableau.reserve(width * static_cast<size_t>(e.m + 2));
+  for (int i = 0; i <= e.m + 1; ++i)
+    s->tableau.insert(s->tableau.end(), e.tableau[i].begin(), e.tableau[i].begin() + static_cast<long>(width));
   s->kinds.assign(e.kinds.begin(), e.kinds.begin() + e.m + 2);
   s->point = e.point;
   s->activityBase = e.activityBase;
@@ -97,8 +100,10 @@ void SimplexApplyState(SimplexEngine& e, const SimplexSnapshot& s) {
   e.m = s.activeRows;
   e.activeColumns = s.activeColumns;
   e.gomoryCuts = s.gomoryCuts;
+  const size_t width = static_cast<size_t>(s.n) + 1;
   for (int i = 0; i <= s.activeRows + 1; ++i) {
-    e.tableau[i] = s.tableau[i];
+    const auto row = s.tableau.begin() + static_cast<long>(width * static_cast<size_t>(i));
+    e.tableau[i].assign(row, row + static_cast<long>(width));
     e.kinds[i] = s.kinds[i];
   }
   e.point = s.point;
