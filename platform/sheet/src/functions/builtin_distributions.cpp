@@ -241,6 +241,9 @@ Operand PoissonDist(CallContext& c) {
   const double x = std::trunc(c.Number(0)), mean = c.Number(1);
   if (x < 0 || mean < 0) return Err(ErrorCode::Num);
   if (mean == 0) return Num(c.Boolean(2) || x == 0 ? 1 : 0);
+  // The cumulative sum loses its digits for means beyond 1e12 (a mean of 1e15 gave 0.0126 where
+  // the value is 0.5): refused rather than wrong.
+  if (c.Boolean(2) && mean > 1e12) return Err(ErrorCode::Num);
   return DensityOrCdf(Poisson(mean), x, c.Boolean(2));
 }
 

@@ -18,7 +18,8 @@ using namespace finance;
 const TypedValue& EvalCoupon(const FunctionCall& call, CouponResult selector) {
   InterpreterContext* c = call.context;
   if (MergeStructureOrTakeError(call)) return c->Result();
-  if (!RequirePlainNumbers(call) || !RequireDates({&call.arg(0), &call.arg(1)}, c)) return c->Result();
+  // A logical frequency or basis typed in the call counts as its number.
+  if (!RequirePlainNumbers(call, true) || !RequireDates({&call.arg(0), &call.arg(1)}, c)) return c->Result();
   const double settlement = call.arg(0).real(), maturity = call.arg(1).real();
   const double basis = call.count > 3 ? call.arg(3).real() : 0;
   CouponSchedule s;

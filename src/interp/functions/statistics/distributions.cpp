@@ -218,6 +218,11 @@ const TypedValue& EvalGammaInv(const FunctionCall& call) {
   if (!(p >= 0 && p <= 1) || !(alpha > 0) || !(beta > 0)) return Num(context);
   if (p == 0) return FiniteResult(context, 0);
   if (p == 1) return Num(context);
+  // A shape beyond 1e15 is normal to far below the doubles' precision: the Wilson-Hilferty cube.
+  if (alpha > 1e15) {
+    const double t = 1 - 1 / (9 * alpha) + StandardNormalQuantile(p) / (3 * std::sqrt(alpha));
+    return FiniteResult(context, alpha * beta * t * t * t);
+  }
   const double parameters[2] = {alpha, beta};
   const ContinuousDistribution d{GammaLowerAt, GammaUpperAt, parameters, 0, alpha * beta, std::sqrt(alpha) * beta};
   return FiniteResult(context, Quantile(d, p, 1 - p));
@@ -295,9 +300,10 @@ const TypedValue& EvalLogNormDist(const FunctionCall& call) {
   double v[3];
   if (!ReadScalarArguments(call, v)) return context->Result();
   if (!(v[0] > 0) || !(v[2] > 0)) return Num(context);
+  // A z beyond the doubles lies in a tail: 0 or 1.
   const double z = (std::log(v[0]) - v[1]) / v[2];
-  if (!std::isfinite(z)) return Num(context);
-  return FiniteResult(context, NormalLower(z));
+  if (std::isnan(z)) return Num(context);
+  return FiniteResult(context, std::isinf(z) ? (z > 0 ? 1.0 : 0.0) : NormalLower(z));
 }
 
 const TypedValue& EvalTDist(const FunctionCall& call) {

@@ -91,6 +91,10 @@ const TypedValue& EvalExponDist(const FunctionCall& call) {
   double cum;
   if (!ReadNumberArgument(cumulative, cum, context)) return context->Result();
   if (Fails(x, 0, kCompareLess, context) || Fails(lambda, 0, kCompareLessEqual, context)) return context->Result();
+  // A product beyond the doubles lies in the far tail: all of the mass, none of the density.
+  double xv, lv;
+  if (ScalarNumberOf(x, xv) && ScalarNumberOf(lambda, lv) && std::isinf(xv * lv))
+    return context->Result().SetReal(cum != 0 ? 1.0 : 0.0);
   TypedValue u(context);
   u.Assign(MulValueValue(lambda, x));
   if (u.kind() == kKindError) return context->Result().Assign(u);
