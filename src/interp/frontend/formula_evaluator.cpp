@@ -112,6 +112,8 @@ FormulaEvaluator::FormulaEvaluator(InterpreterContext* context, CellFormulaParse
       nodes_(&parser->nodes()),
       random_(seed ? seed : kDefaultSeed) {
   stack_.Bind(context_);
+  differenced_.SetContext(context_);
+  refused_.SetContext(context_);
   context_->nonsmoothComparisonsAllowed = 1;
   context_->sparseDerivatives = 0;
   context_->nodeValueCaching = 1;
@@ -257,17 +259,118 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
         for (int32_t j = 0; j < columns; ++j) {
           for (size_t k = 0; k < arguments.size(); ++k) elements[k] = &ElementAt(*arguments[k], i, j);
           out.Element(i, j).SetContext(context_);
-          out.Element(i, j).Assign(catalogue->CallWithTrials(id, count, elements.data(), callNode->callSite, context_));
+          out.Element(i, j).Assign(Call(id, count, elements.data(), callNode->callSite));
         }
       built.Push();
       return;
     }
-    stack_.PushValue(catalogue->CallWithTrials(id, count, arguments.data(), callNode->callSite, context_));
+    stack_.PushValue(Call(id, count, arguments.data(), callNode->callSite));
     return;
   }
-  const TypedValue& result = catalogue->CallWithTrials(id, count, arguments.data(), callNode->callSite, context_);
+  const TypedValue& result = Call(id, count, arguments.data(), callNode->callSite);
   if (catalogue->IsSumProductFamily(id) && arrayArguments_ > 0) --arrayArguments_;
   stack_.PushValue(result);
+}
+
+const TypedValue& FormulaEvaluator::Call(int32_t id, int32_t count, const TypedValue* const* arguments,
+                                         int32_t callSite) {
+  FunctionCatalogue* catalogue = parser_->catalogue();
+  const bool clean = context_->errorCount == 0;
+  const TypedValue& result = catalogue->CallWithTrials(id, count, arguments, callSite, context_);
+  // A function without an exact derivative answers an error value for arguments that carry
+  // gradients; it is differenced alone and the rest of the formula keeps its exact derivatives.
+  if (result.kind() != kKindError || context_->mode != kModeGradient || context_->tapeRecording != 0 || !clean ||
+      (context_->derivatives && InTextMode(context_)))
+    return result;
+  // The differenced calls reuse the result slot: the refusal and its record are kept aside.
+  refused_.Assign(result);
+  const int32_t errors = context_->errorCount;
+  const uint8_t code = context_->firstErrorCode;
+  const CellRef cell = context_->firstErrorCell;
+  const std::wstring function = context_->firstErrorFunction;
+  if (!DifferencedCall(id, count, arguments, callSite)) {
+    context_->errorCount = errors;
+    context_->firstErrorCode = code;
+    context_->firstErrorCell = cell;
+    context_->firstErrorFunction = function;
+    return refused_;
+  }
+  ResetFirstError(context_);  // the refusal was no error of the model's
+  context_->firstErrorFunction = function;
+  ++differencedCalls;
+  return differenced_;
+}
+
+bool FormulaEvaluator::DifferencedCall(int32_t id, int32_t count, const TypedValue* const* arguments,
+                                       int32_t callSite) {
+  struct Entry {
+    TypedValue* plain;  // the argument or range element that now holds the plain value
+    const GradientValue* gradient;
+  };
+  std::vector<std::unique_ptr<TypedValue>> plain;
+  std::vector<const TypedValue*> given(static_cast<size_t>(count));
+  std::vector<Entry> entries;
+  for (int32_t k = 0; k < count; ++k) {
+    const TypedValue& a = *arguments[k];
+    const bool range = a.kind() == kKindRange;
+    bool carries = a.kind() == kKindGradient;
+    for (int32_t r = 0; range && r < a.Rows() && !carries; ++r)
+      for (int32_t c = 0; c < a.Columns() && !carries; ++c) carries = a.Element(r, c).kind() == kKindGradient;
+    given[static_cast<size_t>(k)] = &a;
+    if (!carries) continue;
+    plain.push_back(std::make_unique<TypedValue>(context_));
+    TypedValue& copy = *plain.back();
+    given[static_cast<size_t>(k)] = &copy;
+    if (!range) {
+      const GradientValue& g = a.PayloadAs<GradientValue>();
+      copy.SetReal(g.value);
+      entries.push_back({&copy, &g});
+      continue;
+    }
+    copy.Assign(a);
+    if (const CellRange* reference = a.cellReference()) copy.SetCellReference(*reference);
+    if (copy.kind() != kKindRange || copy.Rows() != a.Rows() || copy.Columns() != a.Columns()) return false;
+    for (int32_t r = 0; r < a.Rows(); ++r)
+      for (int32_t c = 0; c < a.Columns(); ++c) {
+        const TypedValue& e = a.Element(r, c);
+        if (e.kind() != kKindGradient) continue;
+        const GradientValue& g = e.PayloadAs<GradientValue>();
+        copy.Element(r, c).SetReal(g.value);
+        entries.push_back({&copy.Element(r, c), &g});
+      }
+  }
+  if (entries.empty()) return false;
+  FunctionCatalogue* catalogue = parser_->catalogue();
+  auto valueAt = [&](double& out) {
+    const TypedValue& v = catalogue->CallWithTrials(id, count, given.data(), callSite, context_);
+    if (context_->errorCount != 0 || !IsScalarKind(v.kind())) return false;
+    out = v.real();
+    return std::isfinite(out);
+  };
+  double value = 0;
+  if (!valueAt(value)) return false;
+  int32_t n = 0;
+  for (const Entry& e : entries) n = std::max(n, e.gradient->count);
+  GradientValue result(context_);
+  if (!result.Resize(n, context_)) return false;
+  result.SetIndependentConstant(value);
+  for (const Entry& e : entries) {
+    const double x = e.plain->real();
+    // Forward, or backward where the function has no value ahead (the end of its domain).
+    double h = (std::fabs(x) + 1) * differenceStep_, shifted = 0;
+    e.plain->SetReal(x + h);
+    bool ok = valueAt(shifted);
+    if (!ok) {
+      h = -h;
+      e.plain->SetReal(x + h);
+      ok = valueAt(shifted);
+    }
+    e.plain->SetReal(x);
+    if (!ok) return false;
+    const double slope = (shifted - value) / h;
+    for (int32_t j = 1; j <= e.gradient->count; ++j) result.gradient[j] += slope * e.gradient->at(j);
+  }
+  return differenced_.SetPayload(kKindGradient, result);
 }
 
 void FormulaEvaluator::WrapDerivativeText() {
@@ -631,23 +734,30 @@ bool FormulaEvaluator::Gradient(int32_t index, const std::vector<double>& x, dou
   const int32_t n = DerivativeCount(index);
   gradient.assign(static_cast<size_t>(n), 0.0);
   if (n == 0) return EvalReal(index, x, value);
-  const bool reverse =
-      preferReverse || (switches.planned && switches.reverseGradient && f.tapeAllowed);
+  const bool reverse = !f.reverseGradientFailed &&
+                       (preferReverse || (switches.planned && switches.reverseGradient && f.tapeAllowed));
   if (f.automaticDerivatives && !reverse && switches.planned && !switches.forwardGradient)
     f.automaticDerivatives = false;  // no automatic road fits in memory
   // A worksheet function that has no exact derivative answers an error value in the derivative
   // modes, which reads like an error value of the cells. The plain value tells the two apart: when
   // it is sound, this function is differenced from now on and the other functions keep their exact
   // derivatives; when it is not, the error is the model's and the function keeps its road.
+  differenceStep_ = step;
   auto differenced = [&]() {
     if (context_->firstErrorCode == kInterpInterrupt || !EvalReal(index, x, value)) return false;
     f.automaticDerivatives = false;
+    ++differencedFunctions;
     gradient.assign(static_cast<size_t>(n), 0.0);
     return FiniteDifferences(index, x, value, gradient, step);
   };
   if (f.automaticDerivatives && reverse) {
     if (ReverseGradient(index, x, value, gradient)) return true;
-    return differenced();
+    // A function without an exact derivative has no place on the tape; the forward pass
+    // differences it alone, where the forward road fits in memory.
+    if (context_->firstErrorCode == kInterpInterrupt || (switches.planned && !switches.forwardGradient))
+      return differenced();
+    f.reverseGradientFailed = true;
+    gradient.assign(static_cast<size_t>(n), 0.0);
   }
   if (f.automaticDerivatives) {
     StartSparsePass(index, kModeGradient, x);

@@ -1,8 +1,9 @@
 // Runs the compiled model: evaluates one problem function at the current values of the decision
 // variables in one of the evaluation modes (real values, forward gradients, forward Hessians,
 // intervals, dependency classes), every node after its precedents and each node's byte code on the
-// value stack, and turns the result into the caller's numbers. Gradients fall back to forward
-// differences, for good, once an automatic derivative of a function has failed.
+// value stack, and turns the result into the caller's numbers. A worksheet function that has no
+// exact derivative is differenced alone, inside the automatic pass; a problem function whose
+// automatic derivative fails otherwise falls back to forward differences, for good.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -98,6 +99,10 @@ class FormulaEvaluator {
                        bool caching = true);
   // Gradient takes the reverse road instead of forward gradients when set.
   bool preferReverse = false;
+  // Worksheet-function calls whose derivative was taken by differences of that function alone
+  // (each call of each pass counts), and problem functions differenced whole.
+  int64_t differencedCalls = 0;
+  int64_t differencedFunctions = 0;
 
   // Value, gradient and the dense Hessian (row-major n x n): by the reverse sweep of the operation
   // tape when the plan finds it cheaper and the function allows the tape, else by forward
@@ -233,6 +238,14 @@ class FormulaEvaluator {
                          double step);
   void EvaluateNode(CellNode* node);
   void CallFunction(CellNode* callNode);
+  // One call of the catalogue; in the forward gradient mode a call that refuses its derivative
+  // arguments is differenced alone (DifferencedCall).
+  const TypedValue& Call(int32_t id, int32_t count, const TypedValue* const* arguments, int32_t callSite);
+  // The call's value at the arguments' plain values and its gradient: the function's partial
+  // derivative in each argument (or range element) that carries a gradient, by a forward
+  // difference of the function alone, times that gradient. False when the function has no
+  // number there (the refusal then stands as the model's error).
+  bool DifferencedCall(int32_t id, int32_t count, const TypedValue* const* arguments, int32_t callSite);
   void UnaryOperator(int32_t opcode);
   void WrapDerivativeText();
   void BinaryOperator(int32_t opcode);
@@ -256,6 +269,9 @@ class FormulaEvaluator {
   int32_t passMode_ = -1;
   std::vector<double> passPoint_;
   std::mt19937_64 random_;
+  double differenceStep_ = 1e-8;  // the relative step of the gradient pass under way
+  TypedValue differenced_;        // the last differenced call's value and gradient
+  TypedValue refused_;            // the refusal of a call that could not be differenced
 };
 
 }  // namespace interp

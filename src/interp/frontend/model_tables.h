@@ -186,6 +186,7 @@ struct ProblemFunction {
   int32_t kind = kFunctionObjective;
   bool automaticDerivatives = true;  // cleared for good after a failed automatic derivative
   bool tapeAllowed = true;           // may take the reverse (tape) roads
+  bool reverseGradientFailed = false;  // its gradient takes the forward road (a refused function)
   bool structural = false;           // holds a construct no tape can carry (set by the first evaluation)
   bool circular = false;
   // The variables (1-based slots) the function depends on, in increasing order; filled by the

@@ -231,7 +231,51 @@ TEST_F(Evaluator, AFailedAutomaticDerivativeSwitchesToDifferencesForGood) {
   EXPECT_FALSE(functions.functions[0].automaticDerivatives);
   ASSERT_TRUE(evaluator->Gradient(0, {-1, 4}, value, g));
   EXPECT_NEAR(g[0], -4, 1e-6);
-  EXPECT_EQ(refusing.refusals, 1);
+  // ABS is refused in the gradient mode even at plain values, so it cannot be differenced alone:
+  // the call and its one plain retry, then never again.
+  EXPECT_EQ(refusing.refusals, 2);
+  EXPECT_EQ(evaluator->differencedCalls, 0);
+  EXPECT_EQ(evaluator->differencedFunctions, 1);
+}
+
+// Functions the library has no exact derivative of, mixed with smooth terms in one formula: the
+// refused call alone is differenced (the chain rule through the rest of the formula stays exact)
+// and the row keeps its automatic derivatives, on the forward and on the reverse road. Hand
+// gradients: NORMSDIST' is the normal density; MEDIAN(0.3, 2, -0.5) moves with its middle value.
+TEST_F(Evaluator, ARefusedFunctionIsDifferencedAloneInsideItsRow) {
+  const double pi = std::acos(-1.0);
+  const std::vector<double> x{0.3, 2, -0.5};
+  const double cdf = 0.5 * std::erfc(-x[0] / std::sqrt(2.0)), pdf = std::exp(-x[0] * x[0] / 2) / std::sqrt(2 * pi);
+  struct Case {
+    std::wstring formula;
+    double value;
+    std::vector<double> gradient;
+  };
+  const std::vector<Case> cases = {
+      {L"=NORMSDIST(B1)*B2+B2^2", cdf * x[1] + x[1] * x[1], {pdf * x[1], cdf + 2 * x[1], 0}},
+      {L"=MEDIAN(B1:B3)*B2+B3", x[0] * x[1] + x[2], {x[1], x[0], 1}},
+      {L"=EXP(B3)*NORMSDIST(2*B1+B3)", std::exp(x[2]) * 0.5 * std::erfc(-(2 * x[0] + x[2]) / std::sqrt(2.0)), {}},
+  };
+  std::vector<std::wstring> formulas;
+  for (const Case& c : cases) formulas.push_back(c.formula);
+  Model(formulas, x);
+  for (bool reverse : {false, true}) {
+    evaluator->preferReverse = reverse;
+    for (size_t f = 0; f < cases.size(); ++f) {
+      SCOPED_TRACE(testing::Message() << "function " << f << (reverse ? " reverse" : " forward"));
+      const int64_t before = evaluator->differencedCalls;
+      double value = 0;
+      std::vector<double> g;
+      ASSERT_TRUE(evaluator->Gradient(static_cast<int32_t>(f), x, value, g)) << int(context.firstErrorCode);
+      EXPECT_NEAR(value, cases[f].value, 1e-12);
+      const std::vector<double> expected =
+          cases[f].gradient.empty() ? CentralGradient(static_cast<int32_t>(f), x) : cases[f].gradient;
+      for (size_t j = 0; j < 3; ++j) EXPECT_NEAR(g[j], expected[j], 1e-6) << "variable " << j;
+      EXPECT_EQ(evaluator->differencedCalls, before + 1);
+      EXPECT_TRUE(functions.functions[f].automaticDerivatives);
+    }
+  }
+  EXPECT_EQ(evaluator->differencedFunctions, 0);
 }
 
 TEST_F(Evaluator, ForwardDifferences) {
