@@ -3,6 +3,7 @@
 // prefixes, an unreadable formula, parts of unknown kinds), and bad files that must be refused.
 #include <gtest/gtest.h>
 
+#include "sheet/iteration.h"
 #include "sheet/xlsx.h"
 #include "xlsx_test_support.h"
 
@@ -116,6 +117,10 @@ TEST_F(XlsxFiles, SaveKeepsUnknownPartsElementsAndTheUnreadableFormula) {
   xlsx::LoadResult r = xlsx::LoadWorkbook(app, Fixture("handmade.xlsx"));
   ASSERT_TRUE(r) << N(r.error);
   Sheet& s = r.book->sheet(0);
+  // The first workbook opened sets the application's iteration settings (the change's default).
+  EXPECT_TRUE(Iteration(app).on);
+  EXPECT_EQ(Iteration(app).maxIterations, 50);
+  EXPECT_EQ(Iteration(app).maxChange, 0.001);
   s.SetValue(6, 0, Value::Num(8));                                   // an edit, to save something new
   s.SetNumberFormat(Area::Cell(6, 0), L"0.0");
   std::filesystem::path out = dir / "saved.xlsx";
@@ -140,6 +145,8 @@ TEST_F(XlsxFiles, SaveKeepsUnknownPartsElementsAndTheUnreadableFormula) {
   EXPECT_NE(sheet.find("ht=\"30\" customHeight=\"1\""), std::string::npos);
   std::string wb = PartText(out, "xl/workbook.xml");
   EXPECT_NE(wb.find("iterate=\"1\""), std::string::npos);
+  EXPECT_NE(wb.find("iterateCount=\"50\""), std::string::npos);
+  EXPECT_EQ(wb.find("iterateDelta"), std::string::npos);
   EXPECT_NE(wb.find("calcMode=\"manual\""), std::string::npos);
   EXPECT_NE(wb.find("<definedName name=\"Broken\">Data!$A$1+</definedName>"), std::string::npos) << wb;
 

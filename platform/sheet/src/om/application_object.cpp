@@ -2,6 +2,7 @@
 // Union, Intersect, ConvertFormula, Evaluate, Run, ExecuteExcel4Macro, ...).
 #include <array>
 
+#include "sheet/iteration.h"
 #include "om/host_services.h"
 #include "om/idle.h"
 #include "om/objects.h"
@@ -55,6 +56,9 @@ const Member kMembers[] = {
     Get<&A::GetSheets>(0x1E5, L"Sheets"),
     Get<&A::GetWorksheets>(0x1EE, L"Worksheets"),
     Get<&A::GetAddIns>(0x225, L"AddIns"),
+    Prop<&A::GetIteration, &A::PutIteration>(0x228, L"Iteration"),
+    Prop<&A::GetMaxChange, &A::PutMaxChange>(0x229, L"MaxChange"),
+    Prop<&A::GetMaxIterations, &A::PutMaxIterations>(0x22A, L"MaxIterations"),
     Get<&A::GetWorkbooks>(0x23C, L"Workbooks"),
     Get<&A::GetActiveWindow>(0x2F7, L"ActiveWindow"),
     Get<&A::Intersect>(0x2FE, L"Intersect", L"Arg1,Arg2,Arg3,Arg4,Arg5,Arg6,Arg7,Arg8,Arg9,Arg10,Arg11,Arg12,Arg13,"
@@ -331,6 +335,22 @@ bool PutBool(Call& c) {
 
 void A::GetScreenUpdating(Call& c) { c.SetBool(session().app.screenUpdating); }
 void A::PutScreenUpdating(Call& c) { session().app.screenUpdating = PutBool(c); }
+void A::GetIteration(Call& c) { c.SetBool(Iteration(session().app).on); }
+void A::PutIteration(Call& c) { Iteration(session().app).on = PutBool(c); }
+void A::GetMaxIterations(Call& c) { c.SetLong(Iteration(session().app).maxIterations); }
+void A::PutMaxIterations(Call& c) {
+  Var v;
+  if (FAILED(Call::Convert(c.PutValue(), VT_I4, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  if (v.lVal < 1 || v.lVal > 32767) Fail(L"Unable to set the MaxIterations property of the Application class");
+  Iteration(session().app).maxIterations = v.lVal;
+}
+void A::GetMaxChange(Call& c) { c.SetDouble(Iteration(session().app).maxChange); }
+void A::PutMaxChange(Call& c) {
+  Var v;
+  if (FAILED(Call::Convert(c.PutValue(), VT_R8, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  if (!(v.dblVal >= 0)) Fail(L"Unable to set the MaxChange property of the Application class");
+  Iteration(session().app).maxChange = v.dblVal;
+}
 void A::GetEnableEvents(Call& c) { c.SetBool(session().app.enableEvents); }
 void A::PutEnableEvents(Call& c) { session().app.enableEvents = PutBool(c); }
 void A::GetDisplayAlerts(Call& c) { c.SetBool(session().app.displayAlerts); }

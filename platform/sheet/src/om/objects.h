@@ -78,6 +78,12 @@ class ApplicationObject final : public OmObject, public ole::atl::CConnectionPoi
   void CalculateFull(Call& c);
   void GetCalculation(Call& c);
   void PutCalculation(Call& c);
+  void GetIteration(Call& c);
+  void PutIteration(Call& c);
+  void GetMaxIterations(Call& c);
+  void PutMaxIterations(Call& c);
+  void GetMaxChange(Call& c);
+  void PutMaxChange(Call& c);
   void GetScreenUpdating(Call& c);
   void PutScreenUpdating(Call& c);
   void GetEnableEvents(Call& c);
@@ -133,6 +139,7 @@ class WorkbookObject final : public ModelObject {
   void GetName(Call& c);
   void GetFullName(Call& c);
   void GetPath(Call& c);
+  void LinkSources(Call& c);
   void GetWorksheets(Call& c);
   void GetSheets(Call& c);
   void GetNames(Call& c);

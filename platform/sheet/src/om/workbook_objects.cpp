@@ -37,6 +37,7 @@ const Member kWorkbookMembers[] = {
     Get<&WB::Save>(0x11B, L"Save"),
     Get<&WB::GetFullName>(0x121, L"FullName"),
     Get<&WB::GetPath>(0x123, L"Path"),
+    Get<&WB::LinkSources>(0x328, L"LinkSources", L"Type"),
     Get<&WB::Activate>(0x130, L"Activate"),
     Get<&WB::DeleteNumberFormat>(0x18D, L"DeleteNumberFormat", L"NumberFormat"),
     Get<&WB::GetActiveSheet>(0x133, L"ActiveSheet"),
@@ -158,6 +159,39 @@ void WB::GetFullName(Call& c) {
   Workbook& b = book();
   c.SetText(b.path.empty() ? b.name() : b.path + L"/" + b.name());
 }
+// The workbooks this one links to, as an array (from 1) of their full names in the order of the
+// links ([1], [2], ...); Empty when there are none or for another type than workbook links (1).
+void WB::LinkSources(Call& c) {
+  Workbook& b = book();
+  const std::vector<ExternalBook>& links = b.ExternalBooks();
+  if (c.Long(0, 1) != 1 || links.empty()) {
+    c.SetEmpty();
+    return;
+  }
+  SAFEARRAYBOUND bound{static_cast<ULONG>(links.size()), 1};
+  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
+  if (!array) throw std::bad_alloc();
+  for (LONG i = 1; i <= static_cast<LONG>(links.size()); ++i) {
+    std::wstring target = links[static_cast<size_t>(i - 1)].target;
+    if (target.rfind(L"file:///", 0) == 0) target.erase(0, 7);
+    // A relative target lies beside the workbook.
+    const bool absolute = !target.empty() && (target.front() == L'/' || target.front() == L'\\' ||
+                                              (target.size() > 1 && target[1] == L':'));
+    if (!absolute && !b.path.empty()) target = b.path + L"/" + target;
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocStringLen(target.data(), static_cast<UINT>(target.size()));
+    SafeArrayPutElement(array, &i, &v);
+    VariantClear(&v);
+  }
+  VARIANT out;
+  VariantInit(&out);
+  out.vt = VT_ARRAY | VT_VARIANT;
+  out.parray = array;
+  c.SetVariant(std::move(out));
+}
+
 void WB::GetWorksheets(Call& c) { c.SetObject(Make<SheetsObject>(app_, &book(), true)); }
 void WB::GetSheets(Call& c) { c.SetObject(Make<SheetsObject>(app_, &book(), false)); }
 void WB::GetNames(Call& c) { c.SetObject(Make<NamesObject>(app_, &book(), nullptr)); }

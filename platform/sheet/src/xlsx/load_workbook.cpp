@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "sheet/iteration.h"
 #include "sheet/xlsx.h"
 #include "win32/testing.h"
 #include "xlsx/formula_io.h"
@@ -451,8 +452,18 @@ LoadResult LoadWorkbook(Application& app, std::wstring_view path, const LoadOpti
     try {
       app.SetCalculation(CalculationMode::Manual);
       book = &builder.Build();
-      // The first workbook opened sets the application's calculation mode, as in the spreadsheet.
-      if (app.WorkbookCount() == 1) mode = data.kept->calc.mode;
+      // The first workbook opened sets the application's calculation mode and iteration, as in
+      // the spreadsheet; add-in workbooks open beside it do not count.
+      size_t others = 0;
+      for (size_t i = 0; i < app.WorkbookCount(); ++i)
+        if (&app.workbook(i) != book && !app.workbook(i).isAddin) ++others;
+      if (others == 0) {
+        mode = data.kept->calc.mode;
+        IterationSettings& iteration = Iteration(app);
+        iteration.on = data.kept->calc.iterate;
+        iteration.maxIterations = data.kept->calc.iterateCount;
+        iteration.maxChange = data.kept->calc.iterateDelta;
+      }
       app.SetCalculation(mode);
       if (!options.savedValues && mode != CalculationMode::Manual &&
           (data.kept->calc.fullCalcOnLoad || builder.missingCachedValues())) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "sheet/iteration.h"
 #include "sheet/xlsx.h"
 #include "win32/files.h"
 #include "win32/testing.h"
@@ -247,6 +248,12 @@ class BookWriter {
     CalculationMode mode = book_.app().calculation();
     if (mode != CalculationMode::Automatic)
       calc.append_attribute("calcMode") = mode == CalculationMode::Manual ? "manual" : "autoNoTable";
+    // The iteration settings, written where they differ from the file format's defaults.
+    for (const char* a : {"iterate", "iterateCount", "iterateDelta"}) calc.remove_attribute(a);
+    const IterationSettings& iteration = Iteration(book_.app());
+    if (iteration.on) calc.append_attribute("iterate") = "1";
+    if (iteration.maxIterations != 100) calc.append_attribute("iterateCount") = iteration.maxIterations;
+    if (iteration.maxChange != 0.001) calc.append_attribute("iterateDelta") = iteration.maxChange;
 
     std::string all;
     for (const auto& n : names) all += n;
