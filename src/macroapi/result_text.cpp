@@ -94,7 +94,9 @@ std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const St
   const bool hasCell = !facts.cell.empty();
   if (facts.error != 0) {
     const bool tabled = facts.error >= 1 && facts.error <= kLastTabledInterpreterError;
-    message = tabled ? text(kFirstInterpreterErrorText + static_cast<unsigned>(facts.error))
+    const bool linkedBook = facts.error == kLinkedBookError && !facts.function.empty();
+    message = linkedBook ? text(kLinkedBookText)
+              : tabled   ? text(kFirstInterpreterErrorText + static_cast<unsigned>(facts.error))
               : facts.error == kProjectDeniedError ? text(kProjectDeniedText)
                                                    : FormatNumber(text(kOtherInterpreterErrorFormat), facts.error);
     if (!facts.function.empty()) message = FormatTwoTexts(text(kFunctionFormat), message, facts.function);

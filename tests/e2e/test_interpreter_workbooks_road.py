@@ -33,7 +33,7 @@ def model_names(objective, variables, constraints, *, typ=1, eng=2, lin=1, neg=1
 
 # Worksheet functions fed by a variable: min (F(A1) - F(B1))^2 over lo <= A1 <= hi, with F strictly
 # monotone there and B1 a constant, so the optimum is A1 = B1 whatever F computes. Many of these
-# have no exact derivative in the interpreter; those are differenced for their row alone.
+# have no exact derivative in the interpreter; those calls are differenced alone inside their formula.
 SWEEP = [
     ("NORMSDIST({x})", -2, 2), ("NORMSINV({x})", 0.1, 0.9), ("NORMDIST({x},1,2,TRUE)", -2, 3),
     ("NORMINV({x},1,2)", 0.1, 0.9), ("LOGNORMDIST({x},0,1)", 0.5, 3), ("LOGINV({x},0,1)", 0.1, 0.9),
@@ -258,13 +258,64 @@ class WorkbooksRoad(RoadCase):
         self.assertAlmostEqual(cells["Sheet1!$B$1"], 36, places=6)
 
     def test_another_workbook_s_cells_are_constants_of_the_model(self):
-        # max 3 A1 + 5 A2 with the prices kept from Other.xlsx, A1 + A2 <= 4 and A1 <= 3: 20.
+        # max 3 A1 + 5 A2 with the prices of Other.xlsx, A1 + A2 <= 4 and A1 <= 3: 20. The
+        # interpreter opens the closed book for reading; the cells show the values the link saved.
         sheets = [("Sheet1", {"A1": 0, "A2": 0, "B1": "=[1]Prices!A1*A1+[1]Prices!B1*A2", "B2": "=A1+A2"})]
         names = model_names("Sheet1!$B$1", "Sheet1!$A$1:$A$2", [("Sheet1!$B$2", 1, 4), ("Sheet1!$A$1", 1, 3)])
         book = with_external_book(self.book(sheets, names), "Other.xlsx", "Prices", {"A1": 3, "B1": 5})
+        other = os.path.join(self.folder.name, "Other.xlsx")
+        write_book(other, [("Prices", {"A1": 3, "B1": 5})], [])
         result, cells = self.assertSameSolution(book)
         self.assertEqual(result, 0)
         self.assertAlmostEqual(cells["Sheet1!$B$1"], 20, places=6)
+        # The book's own values, not the link's saved ones: with a price of 6 for A1 the
+        # interpreter's optimum is 6 * 3 + 5 * 1 = 23 (the cells keep showing the saved 3 until the
+        # link is updated), and the book is closed again.
+        write_book(other, [("Prices", {"A1": 6, "B1": 5})], [])
+        result, values, out = self.solve(book, INTERPRETER)
+        self.assertEqual(result, 0, out)
+        self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (3, 1), out)
+        # A linked book that is not there is an error naming it, never the saved values.
+        os.remove(other)
+        result, values, out = self.solve(book, INTERPRETER)
+        self.assertEqual(result, 12, out)
+        self.assertIn("The linked workbook cannot be opened: Other.xlsx at cell $B$1.", out)
+        self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (0, 0), out)
+
+    def test_a_refused_function_beside_smooth_terms_in_one_formula(self):
+        # min (NORMSDIST(A1) - 0.8)^2 + (A2 - 1)^2 + (A3 - MEDIAN(A1:A2))^2 over [-3, 3]: NORMSDIST and
+        # MEDIAN have no exact derivative in the interpreter and are differenced alone inside their
+        # formula. The optimum: A1 = NORMSINV(0.8), A2 = 1, A3 = the median (mean) of the two. Exact
+        # derivatives meet the optimality conditions (0) where differences through the cells stop
+        # at convergence (1) or one step short (2).
+        sheets = [("Sheet1", {"A1": 0, "A2": 0, "A3": 0,
+                              "C1": "=(NORMSDIST(A1)-0.8)^2+(A2-1)^2+(A3-MEDIAN(A1:A2))^2"})]
+        names = model_names("Sheet1!$C$1", "Sheet1!$A$1:$A$3",
+                            [("Sheet1!$A$1:$A$3", 3, -3), ("Sheet1!$A$1:$A$3", 1, 3)], typ=2, eng=1, lin=2, neg=2)
+        result, cells = self.assertSameSolution(self.book(sheets, names), 4, {(0, 0), (0, 1), (0, 2), (1, 1), (2, 1), (2, 2)})
+        self.assertAlmostEqual(cells["Sheet1!$A$1"], 0.8416212335729143, places=4)
+        self.assertAlmostEqual(cells["Sheet1!$A$2"], 1, places=4)
+        self.assertAlmostEqual(cells["Sheet1!$A$3"], (1 + 0.8416212335729143) / 2, places=4)
+
+    def test_the_application_s_iteration_settings(self):
+        # The file's iteration settings become the application's (Iteration, MaxIterations,
+        # MaxChange), which the object model reads and sets; a model of that workbook solves alike
+        # on both roads.
+        sheets = [("Sheet1", {"A1": 0, "A2": 0, "B1": "=2*A1+3*A2", "B2": "=A1+A2"})]
+        names = model_names("Sheet1!$B$1", "Sheet1!$A$1:$A$2", [("Sheet1!$B$2", 1, 4), ("Sheet1!$A$1", 1, 3)])
+        book = with_parts(self.book(sheets, names), {}, {"xl/workbook.xml": [
+            ("</workbook>", '<calcPr calcId="191029" iterate="1" iterateCount="50" iterateDelta="0.0001"/></workbook>')]})
+        script = os.path.join(self.folder.name, "settings.txt")
+        with open(script, "w") as f:
+            f.write("Print Application.Iteration, Application.MaxIterations, Application.MaxChange\n"
+                    "Application.Iteration = False\nApplication.MaxIterations = 7\nApplication.MaxChange = 0.5\n"
+                    "Print Application.Iteration, Application.MaxIterations, Application.MaxChange\n")
+        rc, out, err = self.run_xlhost("run", book, script)
+        self.assertEqual(rc, 0, err + out)
+        self.assertEqual(out.split("\n")[:2], ["True\t50\t0.0001", "False\t7\t0.5"], out)
+        result, cells = self.assertSameSolution(book)
+        self.assertEqual(result, 0)
+        self.assertAlmostEqual(cells["Sheet1!$B$1"], 12, places=6)
 
     def test_a_range_for_a_macro_function_of_an_unreadable_project_names_the_function(self):
         # The macro project is not trusted here, so SumSquares(A1:A2) cannot be handed its range.

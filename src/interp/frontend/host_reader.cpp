@@ -1,6 +1,7 @@
 #include "interp/frontend/host_reader.h"
 
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 
 #include "interp/frontend/cell_node.h"
@@ -106,6 +107,61 @@ std::wstring HostWorkbookReader::QualifiedText(uint8_t sheetNumber, std::wstring
   ExcelAnswer name;
   if (!ref || !name(xlSheetNm, ref.get()) || name.type() != xltypeStr) return std::wstring(text);
   return QuotedSheetPrefix(XlText(name.value())) + std::wstring(text);
+}
+
+bool HostWorkbookReader::ReadApplicationSettings() {
+  version_ = 0;
+  iteration_ = false;
+  if (!application_) return false;
+  VARIANT version, iteration;
+  VariantInit(&version);
+  VariantInit(&iteration);
+  bool ok = SUCCEEDED(GetPropertyByName(application_, L"Version", &version)) && version.vt == VT_BSTR;
+  if (ok && version.bstrVal) {
+    wchar_t* end = nullptr;
+    const double number = std::wcstod(version.bstrVal, &end);
+    if (end != version.bstrVal) version_ = number;
+  }
+  ok = SUCCEEDED(GetPropertyByName(application_, L"Iteration", &iteration)) && iteration.vt == VT_BOOL && ok;
+  if (iteration.vt == VT_BOOL) iteration_ = iteration.boolVal != VARIANT_FALSE;
+  VariantClear(&version);
+  VariantClear(&iteration);
+  return ok;
+}
+
+bool HostWorkbookReader::ReadActiveSheet() {
+  activeSheet_ = 0;
+  activeSheetIndex_ = 0;
+  ExcelAnswer id;
+  if (!id(xlSheetId) || id.type() != xltypeRef || !(activeSheet_ = SheetNumber(id.value().val.mref.idSheet))) {
+    RecordError(context_, kInterpOleError, L"ActiveSheet", nullptr);
+    return false;
+  }
+  if (!application_) return true;  // the C API alone: no index to read
+  IDispatch* sheet = nullptr;
+  LONG index = 0;
+  const bool found = SUCCEEDED(GetDispatchPropertyByName(application_, L"ActiveSheet", &sheet)) && sheet &&
+                     SUCCEEDED(GetLongPropertyByName(sheet, L"Index", &index));
+  // Its cells must be addressable: Range("A1") of the sheet.
+  VARIANT text, cell;
+  VariantInit(&cell);
+  text.vt = VT_BSTR;
+  text.bstrVal = SysAllocString(L"A1");
+  const bool addressable = found && text.bstrVal && SUCCEEDED(InvokeMethodByName(sheet, L"Range", &cell, 1, &text)) &&
+                           cell.vt == VT_DISPATCH && cell.pdispVal;
+  VariantClear(&text);
+  VariantClear(&cell);
+  if (sheet) sheet->Release();
+  if (!found) {
+    RecordError(context_, kInterpOleError, L"ActiveSheet", nullptr);
+    return false;
+  }
+  if (!addressable) {
+    RecordError(context_, kInterpUndefinedIdentifier, L"ActiveSheet", nullptr);
+    return false;
+  }
+  activeSheetIndex_ = index;
+  return true;
 }
 
 bool HostWorkbookReader::CellsHold(const CellRange& range, const TypedValue& values) const {
@@ -339,10 +395,30 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     return nullptr;
   }
   if (IsExternalReference(text)) {
-    // The cells of another workbook are constants of the model: their values as the spreadsheet
-    // has them, from the open book or the link's saved values. A book it cannot read is opened
-    // here no more than there.
-    if (CellNode* node = ReadExternalNode(text)) return node;
+    // The cells of another workbook are constants of the model, read from the book itself: a
+    // closed book is opened for reading. A book that cannot be opened is an error naming it, not
+    // the values the link last saved.
+    const size_t open = text.find(L'['), close = text.find(L']');
+    std::wstring reference(text);
+    if (open != std::wstring_view::npos && close != std::wstring_view::npos && open < close) {
+      std::wstring name;
+      size_t folder = text.front() == L'\'' ? 1 : 0;
+      const std::wstring path = OpenLinkedBook(std::wstring(text.substr(folder, open - folder)) +
+                                                   std::wstring(text.substr(open + 1, close - open - 1)), name);
+      if (name.empty()) {
+        const size_t slash = path.find_last_of(L"/\\");
+        RecordFunctionError(context_, kInterpExternalWorkbook, slash == std::wstring::npos ? path : path.substr(slash + 1), at);
+        return nullptr;
+      }
+      // The reference as the open book's: "'[Other.xlsx]prices'!a1".
+      std::wstring_view after = text.substr(close + 1);
+      const size_t bang = after.find(L'!');
+      std::wstring_view sheet = after.substr(0, bang == std::wstring_view::npos ? 0 : bang);
+      if (!sheet.empty() && sheet.back() == L'\'') sheet.remove_suffix(1);
+      reference = L"'[" + name + L"]" + std::wstring(sheet) + L"'" +
+                  std::wstring(bang == std::wstring_view::npos ? after : after.substr(bang));
+    }
+    if (CellNode* node = ReadExternalNode(reference)) return node;
     RecordError(context_, kInterpExternalWorkbook, text, at);
     return nullptr;
   }

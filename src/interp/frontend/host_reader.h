@@ -18,6 +18,11 @@ namespace interp {
 
 class HostWorkbookReader : public WorkbookReader {
  public:
+  HostWorkbookReader() = default;
+  ~HostWorkbookReader() override;
+  HostWorkbookReader(const HostWorkbookReader&) = delete;
+  HostWorkbookReader& operator=(const HostWorkbookReader&) = delete;
+
   // The sheet number (1-based, at most 255) the reader gives a sheet, or 0 when no more fit.
   uint8_t SheetNumber(IDSHEET sheet);
   IDSHEET SheetOf(uint8_t number) const;
@@ -40,6 +45,20 @@ class HostWorkbookReader : public WorkbookReader {
 
   // The spreadsheet's Application object, which tells the area of an array formula.
   void SetApplication(IDispatch* application) { application_ = application; }
+
+  // The Application's settings the reading depends on: its version (the number at the start of
+  // Version, 0 when unreadable) and whether iterative calculation is on (Iteration), which makes
+  // a circular reference a diagnostic instead of an error. False when either cannot be read; the
+  // reader then keeps version 0 and no iteration.
+  bool ReadApplicationSettings();
+  // The active sheet: its number among the reader's sheets and its index in its workbook. False,
+  // with the error recorded (undefined identifier when its cells cannot be addressed, else the
+  // spreadsheet's error), when there is none.
+  bool ReadActiveSheet();
+  bool AllowsIteration() const override { return iteration_; }
+  double version() const { return version_; }
+  uint8_t activeSheet() const { return activeSheet_; }
+  int32_t activeSheetIndex() const { return activeSheetIndex_; }
 
   // User-defined functions of the open workbooks' macro projects (host_vba.cpp). Found: a module
   // of a project declares a `Function` of that name; its body calls Application.Volatile. False
@@ -64,6 +83,18 @@ class HostWorkbookReader : public WorkbookReader {
   // A reference to another workbook as a constant node keyed by its text; null when the
   // spreadsheet cannot read it.
   CellNode* ReadExternalNode(std::wstring_view text);
+  // The workbook a formula names between brackets (a link's number or a file name, lower case):
+  // where it is not open, opened for reading (host_books.cpp). Gives its full name as far as it is
+  // known, and in `name` the open book's name, empty when it cannot be opened.
+  std::wstring OpenLinkedBook(std::wstring_view book, std::wstring& name);
+
+ public:
+  // Closes the workbooks opened for reading (done once the model is read, and at the latest when
+  // the reader goes).
+  void CloseOpenedBooks();
+
+ private:
+  std::vector<CComPtr<IDispatch>> openedBooks_;
   // The node of the array formula a cell belongs to: one node over the formula's whole area,
   // holding its formula text and the values the spreadsheet shows; null with an error recorded.
   CellNode* ReadArrayNode(IDSHEET sheet, uint8_t number, int32_t row, int32_t column, int32_t& row1, int32_t& col1);
@@ -73,6 +104,10 @@ class HostWorkbookReader : public WorkbookReader {
 
   std::vector<IDSHEET> sheets_;
   IDispatch* application_ = nullptr;
+  double version_ = 0;
+  bool iteration_ = false;
+  uint8_t activeSheet_ = 0;
+  int32_t activeSheetIndex_ = 0;
 
   bool ReadVbaModules();
   ExternalNameTable* externalNames_ = nullptr;

@@ -16,45 +16,6 @@ namespace {
 // The spreadsheet's error VARIANTs (CVErr): 0x800A07D0 + the error number.
 constexpr SCODE kCVErrBase = static_cast<SCODE>(0x800A07D0u);
 
-bool GetObject(IDispatch* object, const wchar_t* member, CComPtr<IDispatch>& out, LateCall& call) {
-  VARIANT v;
-  VariantInit(&v);
-  const bool ok = call.Invoke(object, member, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &v) && v.vt == VT_DISPATCH &&
-                  v.pdispVal;
-  out = ok ? v.pdispVal : nullptr;
-  VariantClear(&v);
-  call.Clear();
-  return ok;
-}
-
-bool GetLong(IDispatch* object, const wchar_t* member, int32_t& out, LateCall& call) {
-  VARIANT v, n;
-  VariantInit(&v);
-  VariantInit(&n);
-  const bool ok = call.Invoke(object, member, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &v) &&
-                  SUCCEEDED(VariantChangeType(&n, &v, 0, VT_I4));
-  if (ok) out = n.lVal;
-  VariantClear(&v);
-  call.Clear();
-  return ok;
-}
-
-bool GetText(IDispatch* object, const wchar_t* member, std::wstring& out, LateCall& call) {
-  VARIANT v;
-  VariantInit(&v);
-  const bool ok = call.Invoke(object, member, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &v) && v.vt == VT_BSTR;
-  if (ok) out.assign(v.bstrVal ? v.bstrVal : L"", v.bstrVal ? SysStringLen(v.bstrVal) : 0);
-  VariantClear(&v);
-  call.Clear();
-  return ok;
-}
-
-// Item(i) of a collection.
-bool GetItem(IDispatch* collection, int32_t index, CComPtr<IDispatch>& out, LateCall& call) {
-  call.AddLong(index);
-  return GetObject(collection, L"Item", out, call);
-}
-
 // CodeModule.Find(target, line, column, endLine, endColumn) with the start by reference; true when
 // found, with the start updated to the match.
 bool FindInModule(IDispatch* module, std::wstring_view target, int32_t& line, int32_t& column, int32_t endLine,

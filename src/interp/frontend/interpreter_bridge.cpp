@@ -83,8 +83,8 @@ struct InterpreterBridge::Model {
   std::vector<double> point;
   SolveContext* solve = nullptr;
   bool built = false;
-  // The relative step of the differences that serve a row with no exact derivative: the one the
-  // engines take through the cells.
+  // The relative step of the differences that serve a function call (or a row) with no exact
+  // derivative: the one the engines take through the cells.
   double DifferenceStep() const {
     double step = 1e-6;
     HostGetDoubleOption(solve, &step, kEngineStepOption);
@@ -186,12 +186,15 @@ void StoreFirstError(SolveContext& c, const InterpreterContext& context, const H
   std::copy_n(text.data(), n, record->cell);
   record->cell[n] = L'\0';
   // A function is named only for an error it caused or an error value it gave in its stead.
+  // A workbook that cannot be opened is named as the link names it.
   const bool aboutFunction = context.firstErrorCode == kInterpUnknownFunction ||
                              context.firstErrorCode == kInterpVbaProjectDenied ||
                              context.firstErrorCode == kInterpErrorValueReturned;
-  const std::wstring& function = aboutFunction ? context.firstErrorFunction : std::wstring();
+  const bool aboutBook = context.firstErrorCode == kInterpExternalWorkbook;
+  const std::wstring& function = aboutFunction || aboutBook ? context.firstErrorFunction : std::wstring();
   const size_t k = std::min(function.size(), std::size(record->function) - 1);
-  for (size_t i = 0; i < k; ++i) record->function[i] = static_cast<wchar_t>(std::towupper(function[i]));
+  for (size_t i = 0; i < k; ++i)
+    record->function[i] = aboutBook ? function[i] : static_cast<wchar_t>(std::towupper(function[i]));
   record->function[k] = L'\0';
 }
 
@@ -415,6 +418,13 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
 
   model.parser = std::make_unique<CellFormulaParser>(&model.context, &reader, &model.catalogue);
   model.parser->buildHost = &model.buildHost;
+  // The settings the workbook is read by (iterative calculation tolerates a circular reference),
+  // and the active sheet, without which no cell can be read.
+  reader.ReadApplicationSettings();
+  if (!reader.ReadActiveSheet()) {
+    StoreFirstError(c, model.context, reader);
+    return 12;
+  }
   model.references = std::make_unique<ParserReferences>(&model.context, model.parser.get(), &reader);
   model.library.references = model.references.get();
   // Lookups over constant tables become plain references while the formulas are compiled.
@@ -436,6 +446,7 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   }
   model.buildHost.building = true;
   const bool parsed = model.parser->ParseAll();
+  reader.CloseOpenedBooks();  // their cells are constants of the model by now
   model.buildHost.building = false;
   ShowBuildProgress(&model.buildHost, kBuildClear, 0);
   if (!parsed) {

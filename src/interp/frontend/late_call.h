@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "ole/atl/ptr.h"
 
 namespace interp {
 
@@ -48,5 +51,13 @@ class LateCall {
   int32_t count_ = 0;
   bool refused_ = false;
 };
+
+// Calls through `call` (its arguments, appended beforehand, are cleared after): a member that gives
+// an object, a number as a 32-bit integer, a text; Item(index) of a collection. False when the call
+// fails or gives another type.
+bool GetObject(IDispatch* object, const wchar_t* member, CComPtr<IDispatch>& out, LateCall& call);
+bool GetLong(IDispatch* object, const wchar_t* member, int32_t& out, LateCall& call);
+bool GetText(IDispatch* object, const wchar_t* member, std::wstring& out, LateCall& call);
+bool GetItem(IDispatch* collection, int32_t index, CComPtr<IDispatch>& out, LateCall& call);
 
 }  // namespace interp

@@ -9,6 +9,7 @@
 #include "bridge_fixture.h"
 #include "interp/frontend/cell_node.h"
 #include "interp/frontend/host_reader.h"
+#include "sheet/iteration.h"
 #include "sheet/value.h"
 #include "solve/xl_value.h"
 
@@ -100,6 +101,28 @@ TEST_F(BlockReadingTest, OneCallForABlockOfConstantsGivesWhatTheLookAtEachCellGi
   const std::wstring read = Describe(withArray, 6, 0, 7, 9);
   EXPECT_NE(read.find(L"{}"), std::wstring::npos) << "array cells among the precedents";
   EXPECT_EQ(withArray.nodes.cellList.size(), 4u);
+}
+
+// The Application's settings the reading depends on: the iteration flag the workbook asks for
+// (the parser then tolerates a circular reference) and the version; and the active sheet, its
+// number among the reader's sheets and its index in the workbook.
+TEST_F(BlockReadingTest, ApplicationSettingsAndTheActiveSheet) {
+  for (bool iteration : {false, true}) {
+    sheet::Iteration(wb.app()).on = iteration;
+    Reading r(Context()->application);
+    ASSERT_TRUE(r.reader.ReadApplicationSettings());
+    EXPECT_EQ(r.reader.AllowsIteration(), iteration);
+    EXPECT_GT(r.reader.version(), 0);
+    ASSERT_TRUE(r.reader.ReadActiveSheet());
+    EXPECT_EQ(r.reader.activeSheet(), r.reader.SheetNumber(sheet));
+    EXPECT_EQ(r.reader.activeSheetIndex(), 1);
+    EXPECT_EQ(r.context.errorCount, 0);
+  }
+  // Without the Application nothing can be read: no iteration, version 0.
+  Reading none(nullptr);
+  EXPECT_FALSE(none.reader.ReadApplicationSettings());
+  EXPECT_FALSE(none.reader.AllowsIteration());
+  EXPECT_EQ(none.reader.version(), 0);
 }
 
 }  // namespace
