@@ -404,20 +404,7 @@ void A::GetInternational(Call& c) {
     c.SetVariant(std::move(v));
     return;
   }
-  SAFEARRAYBOUND bound{16, 1};
-  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
-  if (!array) throw std::bad_alloc();
-  for (LONG i = 1; i <= 16; ++i) {
-    VARIANT v;
-    item(i, v);
-    SafeArrayPutElement(array, &i, &v);
-    VariantClear(&v);
-  }
-  VARIANT out;
-  VariantInit(&out);
-  out.vt = VT_ARRAY | VT_VARIANT;
-  out.parray = array;
-  c.SetVariant(std::move(out));
+  c.SetVariant(VariantList(16, [&](LONG i, VARIANT& v) { item(i, v); }));
 }
 
 void A::GetReferenceStyle(Call& c) {

@@ -151,4 +151,22 @@ VARIANT TextGridToVariant(int32_t rows, int32_t cols, const std::vector<std::wst
   });
 }
 
+VARIANT VariantList(LONG n, const std::function<void(LONG, VARIANT&)>& item) {
+  SAFEARRAYBOUND bound{static_cast<ULONG>(n), 1};
+  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
+  if (!array) throw std::bad_alloc();
+  for (LONG i = 1; i <= n; ++i) {
+    VARIANT v;
+    VariantInit(&v);
+    item(i, v);
+    SafeArrayPutElement(array, &i, &v);
+    VariantClear(&v);
+  }
+  VARIANT out;
+  VariantInit(&out);
+  out.vt = VT_ARRAY | VT_VARIANT;
+  out.parray = array;
+  return out;
+}
+
 }  // namespace sheet::om

@@ -168,28 +168,16 @@ void WB::LinkSources(Call& c) {
     c.SetEmpty();
     return;
   }
-  SAFEARRAYBOUND bound{static_cast<ULONG>(links.size()), 1};
-  SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
-  if (!array) throw std::bad_alloc();
-  for (LONG i = 1; i <= static_cast<LONG>(links.size()); ++i) {
+  c.SetVariant(VariantList(static_cast<LONG>(links.size()), [&](LONG i, VARIANT& v) {
     std::wstring target = links[static_cast<size_t>(i - 1)].target;
     if (target.rfind(L"file:///", 0) == 0) target.erase(0, 7);
     // A relative target lies beside the workbook.
     const bool absolute = !target.empty() && (target.front() == L'/' || target.front() == L'\\' ||
                                               (target.size() > 1 && target[1] == L':'));
     if (!absolute && !b.path.empty()) target = b.path + L"/" + target;
-    VARIANT v;
-    VariantInit(&v);
     v.vt = VT_BSTR;
     v.bstrVal = SysAllocStringLen(target.data(), static_cast<UINT>(target.size()));
-    SafeArrayPutElement(array, &i, &v);
-    VariantClear(&v);
-  }
-  VARIANT out;
-  VariantInit(&out);
-  out.vt = VT_ARRAY | VT_VARIANT;
-  out.parray = array;
-  c.SetVariant(std::move(out));
+  }));
 }
 
 void WB::GetWorksheets(Call& c) { c.SetObject(Make<SheetsObject>(app_, &book(), true)); }
