@@ -211,6 +211,27 @@ TEST_F(Formulas, Functions) {
   for (const auto& c : cases) ExpectValue(Enter(*s1, 19, 9, c.formula), c.expected, c.formula);
 }
 
+TEST_F(Formulas, SumsOverSeveralTilesTakeTheirCellsRowByRow) {
+  // Row by row, 1E16 + 1 rounds back to 1E16 before -1E16 comes: 0, where a column-first order
+  // would give 1. The first error is the first row's, though the second row's lies further left.
+  s2->SetValue(39, 1, N(1e16));
+  s2->SetValue(39, 36, N(1));
+  s2->SetValue(40, 1, N(-1e16));
+  s2->SetValue(44, 35, E(ErrorCode::NA));
+  s2->SetValue(45, 2, E(ErrorCode::Div0));
+  const Case cases[] = {
+      {L"=SUM(B40:AK41)", N(0)},
+      {L"=SUM(40:41)", N(0)},
+      {L"=SUM(B:B)", N(0)},
+      {L"=SUM(AK:AK)", N(1)},
+      {L"=SUM(B45:AK46)", E(ErrorCode::NA)},
+      {L"=SUM(B46:AK46,B40:AK40)", E(ErrorCode::Div0)},
+      {L"=SUM(B40:AK40,B41:AK41)", N(0)},
+  };
+  int32_t row = 99;
+  for (const Case& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
+}
+
 TEST_F(Formulas, RandIsInUnitInterval) {
   for (int i = 0; i < 20; ++i) {
     Value v = Enter(*s1, 19, 9, L"=RAND()");

@@ -42,31 +42,8 @@ Value CellValue(const RangeRef& r, int32_t row, int32_t col) { return r.sheet->s
 
 // Numbers of a reference, SUM style: numbers only; the first error (row by row) is reported.
 bool AppendRefNumbers(const RangeRef& r, std::vector<double>& out, ErrorCode& err) {
-  const CellStore& store = r.sheet->store();
   bool hasErr = false;
-  int32_t er = INT32_MAX, ec = INT32_MAX;
-  if (r.area.Count() <= 64) {
-    for (int32_t row = r.area.row1; row <= r.area.row2; ++row)
-      for (int32_t col = r.area.col1; col <= r.area.col2; ++col) {
-        CellKind k = store.Kind(row, col);
-        if (k == CellKind::Number) out.push_back(store.NumberAt(row, col));
-        else if (k == CellKind::Error && !hasErr) { hasErr = true; err = ErrorCode(int32_t(store.NumberAt(row, col))); }
-      }
-    return !hasErr;
-  }
-  std::vector<std::pair<CellPos, double>> found;
-  store.ForEachStored(r.area, [&](int32_t row, int32_t col) {
-    CellKind k = store.Kind(row, col);
-    if (k == CellKind::Number) found.push_back({{row, col}, store.NumberAt(row, col)});
-    else if (k == CellKind::Error && (row < er || (row == er && col < ec))) {
-      er = row; ec = col; hasErr = true;
-      err = ErrorCode(int32_t(store.NumberAt(row, col)));
-    }
-  });
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first.row != b.first.row ? a.first.row < b.first.row : a.first.col < b.first.col;
-  });
-  for (const auto& f : found) out.push_back(f.second);
+  r.sheet->store().AppendNumbers(r.area, out, hasErr, err);
   return !hasErr;
 }
 

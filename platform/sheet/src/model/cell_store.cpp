@@ -205,4 +205,40 @@ void CellStore::ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool
   }
 }
 
+void CellStore::AppendNumbers(const Area& a, std::vector<double>& out, bool& hasError, ErrorCode& firstError) const {
+  const int32_t tc1 = a.col1 >> kBits, tc2 = a.col2 >> kBits;
+  if (size_t(tc1) >= dir_.size()) return;
+  // The tiles of one band of rows, by tile column; the bands end where no column has tiles.
+  std::vector<const Tile*> band(size_t(tc2 - tc1 + 1));
+  size_t lastBand = 0;
+  for (int32_t tc = tc1; tc <= tc2 && size_t(tc) < dir_.size(); ++tc) lastBand = std::max(lastBand, dir_[size_t(tc)].size());
+  for (int32_t tr = a.row1 >> kBits; tr <= (a.row2 >> kBits) && size_t(tr) < lastBand; ++tr) {
+    bool any = false;
+    for (int32_t tc = tc1; tc <= tc2; ++tc) {
+      const auto* column = size_t(tc) < dir_.size() ? &dir_[size_t(tc)] : nullptr;
+      const Tile* t = column && size_t(tr) < column->size() ? (*column)[size_t(tr)].get() : nullptr;
+      band[size_t(tc - tc1)] = t;
+      any = any || t;
+    }
+    if (!any) continue;
+    const int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
+    for (int32_t r = r1; r <= r2; ++r)
+      for (int32_t tc = tc1; tc <= tc2; ++tc) {
+        const Tile* t = band[size_t(tc - tc1)];
+        if (!t) continue;
+        const int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
+        const size_t s = Slot(r, c1);
+        for (int32_t k = 0; k <= c2 - c1; ++k) {
+          const uint8_t kind = t->kind[s + size_t(k)];
+          if (kind == uint8_t(CellKind::Number)) {
+            out.push_back(t->num[s + size_t(k)]);
+          } else if (kind == uint8_t(CellKind::Error) && !hasError) {
+            hasError = true;
+            firstError = ErrorCode(int32_t(t->num[s + size_t(k)]));
+          }
+        }
+      }
+  }
+}
+
 }  // namespace sheet

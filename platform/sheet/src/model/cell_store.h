@@ -110,6 +110,10 @@ class CellStore {
   // counted; the first error (row by row) is reported.
   void ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool& hasError, ErrorCode& firstError) const;
 
+  // Appends the numbers of an area row by row to out, passing over every other cell (tiles never
+  // written are skipped whole); the first error, row by row, is reported.
+  void AppendNumbers(const Area& a, std::vector<double>& out, bool& hasError, ErrorCode& firstError) const;
+
   // Calls f(row, col) for every cell of `a` that has content or an extra record, tile by tile.
   template <class F>
   void ForEachStored(const Area& a, F&& f) const {
