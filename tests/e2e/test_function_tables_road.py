@@ -53,11 +53,9 @@ DIFFERENCES = {
 
 # Rows that still differ between the roads (faults left open): formula -> the two values.
 NOT_YET_ALIKE = {
-    "COMPLEX(TRUE,2)": "interpreter #VALUE!; stand-in 1+2i",
     "ERF(1,)": "interpreter #VALUE!; stand-in 0.842700792949715",
     "BIN2HEX(1110,)": "interpreter #VALUE!; stand-in E",
     "YIELD(DATE(2008,2,15),DATE(2016,11,15),0.05,150,100,2)": "interpreter #NUM!; stand-in -0.00565815261272093",
-    "NPV(0.07,-1000,,300)": "interpreter -689.690076185081; stand-in -672.547820770373",
     "PRICE(DATE(2008,2,15),DATE(2017,11,15),0.05,0.06,100,\"2\")": "interpreter #VALUE!; stand-in 92.6894216948647",
     "BETADIST(\"a\",2,2,NA())": "interpreter #N/A; stand-in #VALUE!",
     "TBILLPRICE(\"2008-03-31\",\"2008-06-01\",0.09)": "interpreter #VALUE!; stand-in 98.45",
@@ -65,7 +63,6 @@ NOT_YET_ALIKE = {
     "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),1,1)": "interpreter #NUM!; stand-in 0",
     "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),1,3)": "interpreter #NUM!; stand-in 1.49671916010499",
     "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),4,2)": "interpreter #NUM!; stand-in 5",
-    "SUM(LARGE({1,2;3,4},{1,2}))": "interpreter #NUM!; stand-in 7",
 }
 
 

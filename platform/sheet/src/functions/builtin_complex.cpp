@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "functions/builtins.h"
+#include "functions/number_only.h"
 
 namespace sheet::builtin {
 
@@ -125,11 +126,17 @@ Operand Unary(CallContext& c, F f) {
   return f(z, suffix);
 }
 
+// COMPLEX's parts are numbers: a logical value is #VALUE!, as any other value that is no number.
 Operand ComplexFn(CallContext& c) {
+  ErrorCode err = ErrorCode::Value;
+  const std::optional<double> re = OnlyNumber(c.Scalar(0), err);
+  if (!re) return Err(err);
+  const std::optional<double> im = OnlyNumber(c.Scalar(1), err);
+  if (!im) return Err(err);
   std::wstring suffix = c.IsMissing(2) ? L"i" : c.Text(2);
   if (suffix.empty()) suffix = L"i";
   if (suffix != L"i" && suffix != L"j") return Err(ErrorCode::Value);
-  return ComplexText({c.Number(0), c.Number(1)}, suffix[0]);
+  return ComplexText({*re, *im}, suffix[0]);
 }
 
 Operand ImAbs(CallContext& c) { return Unary(c, [](Complex z, wchar_t) { return Num(std::abs(z)); }); }
@@ -204,7 +211,7 @@ Operand ImProduct(CallContext& c) { return Fold(c, true); }
 
 std::span<const FunctionDef> ComplexFunctions() {
   static const std::vector<FunctionDef> table = {
-      {L"COMPLEX", 2, 3, {K::Number, K::Number, K::Text}, false, ComplexFn},
+      {L"COMPLEX", 2, 3, {K::Scalar, K::Scalar, K::Text}, false, ComplexFn},
       {L"IMABS", 1, 1, {K::Scalar}, false, ImAbs},
       {L"IMAGINARY", 1, 1, {K::Scalar}, false, ImAginary},
       {L"IMARGUMENT", 1, 1, {K::Scalar}, false, ImArgument},

@@ -246,11 +246,13 @@ Operand Npv(CallContext& c) {
   const double r = c.Number(0);
   if (r == -1) return Err(ErrorCode::Div0);
   double sum = 0, d = 1;
-  for (size_t i = 1; i < c.ArgCount(); ++i)
+  for (size_t i = 1; i < c.ArgCount(); ++i) {
+    if (c.IsMissing(i)) d /= 1 + r;  // an empty argument is a period whose flow is 0
     for (double v : c.Numbers(i)) {
       d /= 1 + r;
       sum += v * d;
     }
+  }
   return Num(sum);
 }
 

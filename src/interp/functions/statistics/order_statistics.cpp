@@ -41,6 +41,27 @@ const TypedValue& Kth(const FunctionCall& call, bool largest) {
   Numbers v;
   if (!GatherNumbers(call, 0, 0, v)) return context->Result();
   const TypedValue& kArgument = call.arg(1);
+  if (kArgument.kind() == kKindRange) {
+    // An array of ranks gives the array of their values: SUM(LARGE(A1:B2,{1,2})) adds the two largest.
+    const std::vector<double> s = Sorted(v);
+    const double n = static_cast<double>(s.size());
+    TypedValue out(context);
+    if (!out.ResizeRange(kArgument.Rows(), kArgument.Columns())) return ErrorResult(context, kSheetErrorValue);
+    for (int32_t r = 0; r < kArgument.Rows(); ++r)
+      for (int32_t c = 0; c < kArgument.Columns(); ++c) {
+        const TypedValue& e = kArgument.Element(r, c);
+        double k = 0;
+        if (e.kind() == kKindError) {
+          out.Element(r, c).Assign(e);
+        } else if (!ScalarNumberOf(e, k) || !(k > 0) || !(std::ceil(k) <= n)) {
+          out.Element(r, c).SetError(kSheetErrorNum);
+        } else {
+          const size_t rank = static_cast<size_t>(std::ceil(k));
+          out.Element(r, c).SetReal(largest ? s[s.size() - rank] : s[rank - 1]);
+        }
+      }
+    return context->Result().Assign(out);
+  }
   if (kArgument.kind() == kKindError) return context->Result().Assign(kArgument);
   // A logical value typed in the call counts as its number; read from a cell it is no rank.
   const bool typedLogical = kArgument.kind() == kKindBoolean && !kArgument.cellReference();
