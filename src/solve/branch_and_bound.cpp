@@ -162,6 +162,8 @@ class Tree {
   int32_t live_ = 0, mostLive_ = 0, created_ = 0, expanded_ = 0, integerSolutions_ = 0, incumbents_ = 0;
   std::vector<double> rootLower_, rootUpper_, startPoint_, rootPoint_;
   std::vector<double> lower_, upper_;  // the bounds of the node being solved
+  const BranchNode* pathNode_ = nullptr;  // the node whose path bounds these are
+  std::vector<double> pathLower_, pathUpper_;
   bool reducedCostFixing_ = false;
   std::vector<double> reducedCosts_;
   double rootObjective_ = 0;
@@ -312,21 +314,34 @@ void Tree::NewIncumbent(BranchNode* node, double objective, int32_t status, cons
   ++incumbents_;
 }
 
+// One step of a path: the child's bound on its parent's branching variable.
+void ApplyStep(const BranchNode& child, std::vector<double>& lower, std::vector<double>& upper) {
+  const size_t i = static_cast<size_t>(child.parent->branchVariable);
+  if (child.parent->down.get() == &child)
+    upper[i] = child.bound;
+  else
+    lower[i] = child.bound;
+}
+
+// The node's path bounds are kept for the node restored last, so that the node itself (its second
+// child) or a child of it (the next node while diving) needs no walk from the root.
 void Tree::Restore(BranchNode& node) {
   run_.status = node.status;
   run_.objective = node.objective;
-  lower_ = rootLower_;
-  upper_ = rootUpper_;
-  std::vector<const BranchNode*> path;
-  for (const BranchNode* p = &node; p->parent; p = p->parent) path.push_back(p);
-  for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    const BranchNode* child = *it;
-    const size_t i = static_cast<size_t>(child->parent->branchVariable);
-    if (child->parent->down.get() == child)
-      upper_[i] = child->bound;
-    else
-      lower_[i] = child->bound;
+  if (&node != pathNode_) {
+    if (pathNode_ && node.parent == pathNode_) {
+      ApplyStep(node, pathLower_, pathUpper_);
+    } else {
+      pathLower_ = rootLower_;
+      pathUpper_ = rootUpper_;
+      std::vector<const BranchNode*> path;
+      for (const BranchNode* p = &node; p->parent; p = p->parent) path.push_back(p);
+      for (auto it = path.rbegin(); it != path.rend(); ++it) ApplyStep(**it, pathLower_, pathUpper_);
+    }
+    pathNode_ = &node;
   }
+  lower_ = pathLower_;
+  upper_ = pathUpper_;
   FixByReducedCosts();
   std::copy(lower_.begin(), lower_.end(), run_.lower);
   std::copy(upper_.begin(), upper_.end(), run_.upper);
@@ -539,6 +554,7 @@ void Tree::DestroySubtree(std::unique_ptr<BranchNode> node) {
     if (p->down) pending.push_back(std::move(p->down));
     if (p->up) pending.push_back(std::move(p->up));
     if (p->state == kNodeOpen) open_.Remove(p.get());
+    if (pathNode_ == p.get()) pathNode_ = nullptr;  // a later node may take its address
     if (incumbent_.node == p.get()) incumbent_.node = nullptr;
     --live_;
   }
