@@ -232,6 +232,31 @@ TEST_F(Formulas, SumsOverSeveralTilesTakeTheirCellsRowByRow) {
   for (const Case& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
 }
 
+TEST_F(Formulas, SumProductOfBlocksWhoseTilesDoNotLineUp) {
+  // Rows 51-52, B:AK hold 1 to 72 row by row; rows 61-62 and 71-72, E:AN (three columns further
+  // right, so the blocks cross tile boundaries at different places) hold 2, the last pair with a
+  // text, a blank and an error among them.
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 36; ++j) {
+      s2->SetValue(50 + i, 1 + j, N(i * 36 + j + 1));
+      s2->SetValue(60 + i, 4 + j, N(2));
+      s2->SetValue(70 + i, 4 + j, N(2));
+    }
+  s2->SetValue(71, 4, S(L"x"));
+  s2->SetValue(70, 39, Value());
+  const Case cases[] = {
+      {L"=SUMPRODUCT(B51:AK52,E61:AN62)", N(2 * 2628)},
+      {L"=SUMPRODUCT(E61:AN62,B51:AK52)", N(2 * 2628)},
+      {L"=SUMPRODUCT(B51:AK52,E71:AN72)", N(2 * 2628 - 2 * 37 - 2 * 36)},
+      {L"=SUMPRODUCT(B51:AK52,E61:AN61)", E(ErrorCode::Value)},
+      {L"=SUMPRODUCT(B51:B52,E61:E62)", N(2 * 1 + 2 * 37)},
+  };
+  int32_t row = 119;
+  for (const Case& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
+  s2->SetValue(61, 20, E(ErrorCode::NA));
+  ExpectValue(Enter(*s2, row, 0, L"=SUMPRODUCT(B51:AK52,E61:AN62)"), E(ErrorCode::NA), L"an error in the block");
+}
+
 TEST_F(Formulas, RandIsInUnitInterval) {
   for (int i = 0; i < 20; ++i) {
     Value v = Enter(*s1, 19, 9, L"=RAND()");

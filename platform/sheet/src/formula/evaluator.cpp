@@ -164,10 +164,25 @@ bool PlainNumber(const Operand& o, double& x) {
   return true;
 }
 
+// SUMPRODUCT of two blocks of numbers of one shape, multiplied where the cells are stored rather
+// than each copied into an array first: what SUMPRODUCT computes of them, in the same order.
+bool SumProductOfCells(std::span<const Operand> args, Operand& out) {
+  if (args.size() != 2 || !args[0].IsRef() || !args[1].IsRef() || args[0].AreaCount() != 1 || args[1].AreaCount() != 1)
+    return false;
+  const RangeRef& a = args[0].area(0);
+  const RangeRef& b = args[1].area(0);
+  double sum = 0;
+  if (!a.sheet || !b.sheet || !a.sheet->store().DotNumbers(a.area, b.sheet->store(), b.area, sum)) return false;
+  out = builtin::Num(sum);
+  return true;
+}
+
 // The arithmetic operators on two plain numbers, computed as their functions compute them but
-// without preparing arguments: the bulk of a model's formulas. False for anything else.
+// without preparing arguments: the bulk of a model's formulas; and SUMPRODUCT of two blocks of
+// numbers. False for anything else.
 bool ArithmeticOnNumbers(const FunctionDef& decl, std::span<const Operand> args, Operand& out) {
-  if (args.size() != 2 || decl.name.size() != 1) return false;
+  if (decl.name.size() != 1) return decl.name == L"SUMPRODUCT" && SumProductOfCells(args, out);
+  if (args.size() != 2) return false;
   const wchar_t op = decl.name[0];
   if (op != L'+' && op != L'-' && op != L'*' && op != L'/' && op != L'^') return false;
   double a = 0, b = 0;

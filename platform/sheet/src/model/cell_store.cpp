@@ -205,6 +205,32 @@ void CellStore::ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool
   }
 }
 
+bool CellStore::DotNumbers(const Area& a, const CellStore& bs, const Area& b, double& sum) const {
+  if (a.Rows() != b.Rows() || a.Cols() != b.Cols()) return false;
+  double s = 0;
+  for (int32_t i = 0; i < a.Rows(); ++i) {
+    const int32_t ra = a.row1 + i, rb = b.row1 + i;
+    // Runs of columns that stay within one tile of each area.
+    for (int32_t j = 0; j < a.Cols();) {
+      const int32_t ca = a.col1 + j, cb = b.col1 + j;
+      const int32_t run = std::min({a.Cols() - j, kSide - (ca & kMask), kSide - (cb & kMask)});
+      const Tile* ta = FindTile(ra, ca);
+      const Tile* tb = bs.FindTile(rb, cb);
+      if (!ta || !tb) return false;
+      const size_t pa = Slot(ra, ca), pb = Slot(rb, cb);
+      if (std::memcmp(&ta->kind[pa], kAllNumbers.data(), size_t(run)) != 0 ||
+          std::memcmp(&tb->kind[pb], kAllNumbers.data(), size_t(run)) != 0)
+        return false;
+      const double* x = &ta->num[pa];
+      const double* y = &tb->num[pb];
+      for (int32_t k = 0; k < run; ++k) s += x[k] * y[k];
+      j += run;
+    }
+  }
+  sum = s;
+  return true;
+}
+
 void CellStore::AppendNumbers(const Area& a, std::vector<double>& out, bool& hasError, ErrorCode& firstError) const {
   const int32_t tc1 = a.col1 >> kBits, tc2 = a.col2 >> kBits;
   if (size_t(tc1) >= dir_.size()) return;

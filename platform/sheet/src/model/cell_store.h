@@ -110,6 +110,11 @@ class CellStore {
   // counted; the first error (row by row) is reported.
   void ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool& hasError, ErrorCode& firstError) const;
 
+  // The sum of the products of two areas of one shape (a of this store, b of store bs), element by
+  // element and row by row, read where the cells are stored; false, with nothing computed, unless
+  // every cell of both holds a number.
+  bool DotNumbers(const Area& a, const CellStore& bs, const Area& b, double& sum) const;
+
   // Appends the numbers of an area row by row to out, passing over every other cell (tiles never
   // written are skipped whole); the first error, row by row, is reported.
   void AppendNumbers(const Area& a, std::vector<double>& out, bool& hasError, ErrorCode& firstError) const;
