@@ -1,7 +1,9 @@
 // Calls: the per-trial wrapper, the dispatch by id, refused ids and user-defined functions.
 #include "interp/functions/core/function_library.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "interp/frontend/workbook_reader.h"
 #include "interp/uncertainty/distribution_sampler.h"
@@ -10,6 +12,7 @@
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/linearity_tape.h"
+#include "interp/values/operand_rules.h"
 #include "interp/values/scalar_helpers.h"
 #include "interp/values/trial_vector.h"
 
@@ -128,6 +131,25 @@ void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* 
   if (count < least || (most >= 0 && count > most)) {
     result.SetError(kSheetErrorValue);
     return;
+  }
+  // The financial functions read a number or a date typed in the call as text as that number, as
+  // the spreadsheet does (PRICE(..., "2"), TBILLPRICE("2008-03-31", ...)); a text from a cell stays.
+  std::vector<TypedValue> converted;
+  std::vector<const TypedValue*> convertedArguments;
+  if (IsFinancialId(id) && std::any_of(arguments, arguments + count, [](const TypedValue* a) {
+        return a->kind() == kKindString && !a->cellReference();
+      })) {
+    converted.reserve(static_cast<size_t>(count));
+    for (int16_t i = 0; i < count; ++i) {
+      const TypedValue& a = *arguments[i];
+      converted.emplace_back(context);
+      if (a.kind() != kKindString || a.cellReference() || !ConvertText(a, converted.back())) {
+        convertedArguments.push_back(&a);
+        continue;
+      }
+      convertedArguments.push_back(&converted.back());
+    }
+    arguments = convertedArguments.data();
   }
   const FunctionCall call{count, arguments, callSite, *this, context, id};
   const TypedValue& value = body(call);
