@@ -177,7 +177,13 @@ void GrgSolve(benchmark::State& state, bool interpreter, ModelWriter writeModel)
 // point and every row's gradient there. Through the cells, the engine's forward differences as GRG
 // takes them (the point, then one variable moved at a time, the previous one put back, each time a
 // recalculation); on the interpreter road, the point and the exact Jacobian (ordinal 46). The ratio
-// of the two times is the figure of road_ratios.py.
+// of the two times is the figure of road_ratios.py, which runs both roads in one go.
+// Measured here (release, machine loaded by eight builds; cells / interpreter, before -> after the
+// recalculation's operators on plain numbers, SUMPRODUCT over the stored cells and ranges read row
+// by row, and the interpreter's element-wise results exchanged onto its stack): Rosenbrock 100
+// 14.0 / 0.217 ms -> 5.7 / 0.124 ms, Rosenbrock 200 55.5 / 0.428 -> 21.7 / 0.268, quadratic 200
+// 14.1 / 0.228 -> 8.1 / 0.103; median ratio 65x -> 78x (whole GRG solves: 31x, 35x, 21x -> 25x,
+// 26x, 20x, the cells road having gained more than the interpreter).
 int32_t TakeEntry(SolveContext*, void* sum, int32_t, int32_t, double value, double*) {
   *static_cast<double*>(sum) += value;
   return 1;

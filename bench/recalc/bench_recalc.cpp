@@ -5,6 +5,10 @@
 // the number of cells that depend on the change; and an exact VLOOKUP over whole columns (A:E)
 // beside the same lookup over the used area only (A1:En), whose costs should be alike: whole
 // columns are read where cells are stored.
+// DenseModel against PlainLoop, ns per term at n = 200, 400, 800 (release, loaded machine; median of
+// three): 5.1, 3.3, 4.3 against 0.57, 0.67, 0.70 (9x, 5x, 6x) before SUMPRODUCT multiplied the
+// stored cells in place; 2.1, 1.3, 1.3 against 0.45, 0.58, 0.59 (4.7x, 2.3x, 2.2x) after.
+// bench/interp_bridge/road_ratios.py prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <string>
