@@ -55,7 +55,6 @@ DIFFERENCES = {
 NOT_YET_ALIKE = {
     "ERF(1,)": "interpreter #VALUE!; stand-in 0.842700792949715",
     "BIN2HEX(1110,)": "interpreter #VALUE!; stand-in E",
-    "YIELD(DATE(2008,2,15),DATE(2016,11,15),0.05,150,100,2)": "interpreter #NUM!; stand-in -0.00565815261272093",
     "BETADIST(\"a\",2,2,NA())": "interpreter #N/A; stand-in #VALUE!",
     "SUMX2MY2(Data!A2:A4,Data!C2:C4)": "interpreter #VALUE!; stand-in 0",
     "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),1,1)": "interpreter #NUM!; stand-in 0",

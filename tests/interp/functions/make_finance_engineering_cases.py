@@ -457,6 +457,8 @@ FINANCE_HAND = [
     ("XIRR({100,110},{40000,40365})", "#NUM!", "flows without a negative one are #NUM!"),
     ("IPMT(0.1,3.5,3,1000)", "#NUM!", "a period beyond the number of periods is #NUM! (Gnumeric -18.71)"),
     ("PPMT(0.1,3.5,3,1000)", "#NUM!", "a period beyond the number of periods is #NUM! (Gnumeric -383.40)"),
+    ("YIELD(%s,%s,0.05,150,100,2)" % (FEB15, D(2016, 11, 15)), "-0.005658152612720925",
+     "a price above the sum of the flows has a negative yield (Gnumeric #NUM!)"),
     ("ACCRINTM(%s,%s,0.1)" % (D(2008, 4, 1), D(2008, 4, 1)), "#NUM!",
      "an issue on the settlement date is #NUM!, as for any issue not before it (Gnumeric 0)"),
 ]

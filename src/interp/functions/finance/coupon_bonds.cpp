@@ -167,7 +167,8 @@ const TypedValue& EvalYield(const FunctionCall& call) {
   }
   const double record[8] = {7, rate, redemption, t.f, t.a, t.dsc, t.e, t.n};
   double root;
-  const int status = SolveRate(0, 500000000, record, BondPriceObjective, price, false, root);
+  // A price above the sum of the flows has a negative yield, down towards -frequency.
+  const int status = SolveRate(-0.9 * t.f, 500000000, record, BondPriceObjective, price, false, root);
   return status == 0 ? c->Result().SetReal(root) : RootFailure(c, status);
 }
 
