@@ -57,9 +57,6 @@ NOT_YET_ALIKE = {
     "BIN2HEX(1110,)": "interpreter #VALUE!; stand-in E",
     "BETADIST(\"a\",2,2,NA())": "interpreter #N/A; stand-in #VALUE!",
     "SUMX2MY2(Data!A2:A4,Data!C2:C4)": "interpreter #VALUE!; stand-in 0",
-    "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),1,1)": "interpreter #NUM!; stand-in 0",
-    "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),1,3)": "interpreter #NUM!; stand-in 1.49671916010499",
-    "INDEX(LINEST(Data!F1:F8,Data!C1:E8,TRUE,TRUE),4,2)": "interpreter #NUM!; stand-in 5",
 }
 
 

@@ -24,6 +24,7 @@ struct Fit {
   double intercept = 0;
   std::vector<std::vector<double>> inverse;  // of the (centred) normal matrix
   std::vector<double> means;                 // of the x variables, with the constant
+  int32_t kept = 0;  // x variables fitted; a variable that is a combination of earlier ones is left at 0
 };
 
 bool Given(const FunctionCall& call, int32_t i) {
@@ -169,31 +170,68 @@ bool Prepare(const FunctionCall& call, int32_t constIndex, int32_t newIndex, boo
     ymean /= f.n;
     for (double& m : f.means) m /= f.n;
   }
-  MatrixOwner a(p, p);
+  // Columns that are (to rounding) combinations of earlier ones are left out, as the spreadsheet
+  // leaves them: Gram-Schmidt over the centred columns keeps the others.
+  std::vector<int32_t> keep;
+  {
+    std::vector<std::vector<double>> basis;
+    for (int32_t j = 0; j < p; ++j) {
+      std::vector<double> v(static_cast<size_t>(f.n));
+      double norm0 = 0;
+      for (int32_t i = 0; i < f.n; ++i) {
+        v[static_cast<size_t>(i)] =
+            f.x[static_cast<size_t>(i)][static_cast<size_t>(j)] - f.means[static_cast<size_t>(j)];
+        norm0 += v[static_cast<size_t>(i)] * v[static_cast<size_t>(i)];
+      }
+      for (const auto& q : basis) {
+        double dot = 0;
+        for (int32_t i = 0; i < f.n; ++i) dot += q[static_cast<size_t>(i)] * v[static_cast<size_t>(i)];
+        for (int32_t i = 0; i < f.n; ++i) v[static_cast<size_t>(i)] -= dot * q[static_cast<size_t>(i)];
+      }
+      double norm = 0;
+      for (double e : v) norm += e * e;
+      norm = std::sqrt(norm);
+      if (norm0 == 0 || !(norm > 1e-12 * std::sqrt(norm0))) continue;
+      for (double& e : v) e /= norm;
+      basis.push_back(std::move(v));
+      keep.push_back(j);
+    }
+  }
+  const int32_t q = static_cast<int32_t>(keep.size());
+  f.kept = q;
+  f.slopes.assign(static_cast<size_t>(p), 0);
+  f.inverse.assign(static_cast<size_t>(p), std::vector<double>(static_cast<size_t>(p), 0));
+  f.intercept = ymean;
+  if (q == 0) return true;
+  MatrixOwner a(q, q);
   if (!a) {
     RecordError(context, kInterpNoMemory, L"", context->currentCell);
     return fail(kSheetErrorValue);
   }
-  std::vector<double> b(static_cast<size_t>(p) + 1, 0);
-  for (int32_t r1 = 1; r1 <= p; ++r1)
-    for (int32_t s1 = 1; s1 <= p; ++s1) a[r1][s1] = 0;
+  std::vector<double> b(static_cast<size_t>(q) + 1, 0);
+  for (int32_t r1 = 1; r1 <= q; ++r1)
+    for (int32_t s1 = 1; s1 <= q; ++s1) a[r1][s1] = 0;
+  auto centred = [&](const std::vector<double>& xi, int32_t k) {
+    const size_t j = static_cast<size_t>(keep[static_cast<size_t>(k)]);
+    return xi[j] - f.means[j];
+  };
   for (int32_t i = 0; i < f.n; ++i) {
     const auto& xi = f.x[static_cast<size_t>(i)];
     const double yi = f.y[static_cast<size_t>(i)] - ymean;
-    for (int32_t r1 = 1; r1 <= p; ++r1) {
-      const double u = xi[static_cast<size_t>(r1 - 1)] - f.means[static_cast<size_t>(r1 - 1)];
+    for (int32_t r1 = 1; r1 <= q; ++r1) {
+      const double u = centred(xi, r1 - 1);
       b[static_cast<size_t>(r1)] += u * yi;
-      for (int32_t s1 = 1; s1 <= p; ++s1)
-        a[r1][s1] += u * (xi[static_cast<size_t>(s1 - 1)] - f.means[static_cast<size_t>(s1 - 1)]);
+      for (int32_t s1 = 1; s1 <= q; ++s1) a[r1][s1] += u * centred(xi, s1 - 1);
     }
   }
-  if (!GaussJordan(a.get(), p, b.data())) return fail(kSheetErrorNum);
-  f.slopes.assign(b.begin() + 1, b.end());
-  f.intercept = ymean;
+  if (!GaussJordan(a.get(), q, b.data())) return fail(kSheetErrorNum);
+  for (int32_t r1 = 0; r1 < q; ++r1) {
+    const size_t jr = static_cast<size_t>(keep[static_cast<size_t>(r1)]);
+    f.slopes[jr] = b[static_cast<size_t>(r1) + 1];
+    for (int32_t s1 = 0; s1 < q; ++s1)
+      f.inverse[jr][static_cast<size_t>(keep[static_cast<size_t>(s1)])] = a[r1 + 1][s1 + 1];
+  }
   for (int32_t j = 0; j < p; ++j) f.intercept -= f.slopes[static_cast<size_t>(j)] * f.means[static_cast<size_t>(j)];
-  f.inverse.assign(static_cast<size_t>(p), std::vector<double>(static_cast<size_t>(p), 0));
-  for (int32_t r1 = 0; r1 < p; ++r1)
-    for (int32_t s1 = 0; s1 < p; ++s1) f.inverse[static_cast<size_t>(r1)][static_cast<size_t>(s1)] = a[r1 + 1][s1 + 1];
   for (double v : f.slopes)
     if (!std::isfinite(v)) return fail(kSheetErrorNum);
   return true;
@@ -232,7 +270,7 @@ const TypedValue& Estimate(const FunctionCall& call, bool logarithmic) {
     ssTotal += t * t;
   }
   const double ssReg = ssTotal - ssResid;
-  const int32_t k = p + (f.constant ? 1 : 0);
+  const int32_t k = f.kept + (f.constant ? 1 : 0);
   const double df = f.n - k;
   const double sigma2 = df > 0 ? ssResid / df : 0;
   // Standard errors: of the slopes from the inverse normal matrix, of b with the means.
@@ -251,8 +289,8 @@ const TypedValue& Estimate(const FunctionCall& call, bool logarithmic) {
   else
     slot.Element(2, 0).SetError(kSheetErrorNum);
   slot.Element(2, 1).SetReal(std::sqrt(sigma2));
-  if (df > 0 && ssResid > 0)
-    slot.Element(3, 0).SetReal(ssReg / p / (ssResid / df));
+  if (df > 0 && ssResid > 0 && f.kept > 0)
+    slot.Element(3, 0).SetReal(ssReg / f.kept / (ssResid / df));
   else
     slot.Element(3, 0).SetError(kSheetErrorNum);
   slot.Element(3, 1).SetReal(df);
