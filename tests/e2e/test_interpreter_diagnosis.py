@@ -132,6 +132,40 @@ class InterpreterDiagnosis(RoadCase):
         self.assertEqual(self.boxes(self.check_model(infeasible, DEEP)), [box])
         self.assertEqual(self.boxes(self.check_model(feasible, DEEP)), [])
 
+    def test_check_model_counts_each_dependence_by_its_hand_class(self):
+        # Over [-1, 1]^2, Check Model's counts of variables and of dependencies (of all, smooth,
+        # quadratic, linear) and its type, by hand:
+        # - x*x*y: x*x is quadratic, and a product with a factor that is not linear is smooth in
+        #   every variable: x and y smooth, neither quadratic; x^2 y is not convex.
+        # - CHOOSE(2, x*x, y) + x is y + x: the product CHOOSE leaves aside counts for nothing.
+        # - IF(x > 0, y, 0) + x: x decides the branch (nonsmooth); y's coefficient jumps between 1
+        #   and 0, so y is smooth, not linear, and still a dependence of the function.
+        # - x*y*y + y: x and y smooth (x*y is quadratic, times y no longer).
+        ids = ("1157", "1158", "1159", "1160", "1167", "1168", "1169", "1170", "1173")
+        cases = (("=A1*A1*A2", ("2", "2", "0", "0", "2", "2", "0", "0", "NLP")),
+                 ("=CHOOSE(2,A1*A1,A2)+A1", ("2", "2", "0", "2", "2", "2", "0", "2", "LP Convex")),
+                 ("=IF(A1>0,A2,0)+A1", ("2", "1", "0", "0", "2", "1", "0", "0", "NSP")),
+                 ("=A1*A2*A2+A2", ("2", "2", "0", "0", "2", "2", "0", "0", "NLP")))
+        for objective, expected in cases:
+            with self.subTest(objective):
+                page = self.original_page(self.check_model(bounded(objective), DEEP))
+                self.assertEqual(tuple(page.get(k) for k in ids), expected)
+
+    def test_the_structure_report_names_the_cell_where_each_class_arose(self):
+        # D1 = x + y is linear; D2 = D1*x makes x and y quadratic there; D3 = EXP(y) makes y smooth
+        # there; the objective B1 = D2 + D3 adds nothing. Assumed linear, the report's objective row
+        # names x with D2 and y with D3.
+        cells, names = bounded("=D2+D3")
+        cells[0][1].update({"D1": "=A1+A2", "D2": "=D1*A1", "D3": "=EXP(A2)"})
+        report = [("solver_ver", "7"), ("solver_int", "1"), ("solver_mda", "3"), ("solver_dia", "4"),
+                  ("solver_mod", "1"), ("solver_rdp", "1")]
+        saved = os.path.join(self.folder.name, "checked.xlsx")
+        self.check_model((cells, names), report, saved)
+        ws = openpyxl.load_workbook(saved)["Structure Report 1"]
+        rows = [[ws.cell(r, c).value for c in range(2, 13)] for r in range(15, 30) if ws.cell(r, 2).value == "$B$1"]
+        self.assertEqual(len(rows), 1, [[ws.cell(r, c).value for c in range(1, 13)] for r in range(1, 30)])
+        self.assertEqual(rows[0][5:9], ["$A$1", "Sheet1!$D$2", "$A$2", "Sheet1!$D$3"])
+
     def test_the_structure_report_shows_the_verdicts_of_the_dialog(self):
         # Assumed linear, checked for convexity, with the exceptions shown: the report's model type
         # is the dialog's, and its Convexity column calls every function convex in a model the

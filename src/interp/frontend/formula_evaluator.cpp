@@ -954,6 +954,13 @@ bool FormulaEvaluator::IntervalGradient(int32_t index, const std::vector<double>
 }
 
 bool FormulaEvaluator::DependencyClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes) {
+  // The linearity tape gives the same classes with one entry per operation instead of a class per
+  // variable in every value; a function the tape cannot carry takes the class vectors.
+  const ProblemFunction* f = FunctionAt(index);
+  return StructureClasses(index, f && f->tapeAllowed ? kModeLinearity : kModeDependency, x, classes);
+}
+
+bool FormulaEvaluator::ClassVectorsOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes) {
   return StructureClasses(index, kModeDependency, x, classes);
 }
 
@@ -991,7 +998,7 @@ bool FormulaEvaluator::StructureClasses(int32_t index, int32_t mode, const std::
         int32_t& c = classes[static_cast<size_t>(-entry.own - 1)];
         c = std::max(c, 1);
       } else {
-        LinearityBackwardPass(classes, true, context_);
+        LinearityBackwardPass(classes, true, context_, entry.own);
       }
     } else if (double s = 0; !ScalarOf(result, s, context_, CellOf(root))) {
       return false;

@@ -163,9 +163,12 @@ class FormulaEvaluator {
   // receives the class of left side minus right side (6, unknown, when nothing is proven).
   bool IntervalGradient(int32_t index, const std::vector<double>& lower, const std::vector<double>& upper,
                         Interval& value, std::vector<Interval>& gradient, SignClass* curvature = nullptr);
-  // Per variable the class of its dependence (0 none, 1 linear, 2 quadratic, 3 smooth, 4 non-smooth).
+  // Per variable the class of its dependence (0 none, 1 linear, 2 quadratic, 3 smooth, 4 non-smooth):
+  // from the linearity tape where the function allows the tape, else from the class vectors.
   bool DependencyClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes);
-  // The same classes from the linearity tape: every operation recorded, then one backward pass.
+  // The classes by one road: a class vector in every value, or the linearity tape (every operation
+  // recorded, then one backward pass).
+  bool ClassVectorsOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes);
   bool LinearityClassesOf(int32_t index, const std::vector<double>& x, std::vector<int32_t>& classes);
 
   // The value of function index's own cell at x in the real mode, of whatever kind (a number, text,

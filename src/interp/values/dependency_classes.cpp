@@ -353,6 +353,8 @@ const StructureRules kDependencyRules{kKindDependency,        kModeDependency,  
 
 bool DependencyNonsmoothArg(const TypedValue& x) { return StructureMergeArg(kDependencyRules, x, false); }
 
+bool DependencySmoothArg(const TypedValue& x) { return StructureMergeArg(kDependencyRules, x, true); }
+
 bool MergeDependencyArgsNonsmooth(int32_t count, const TypedValue* const* arguments) {
   return StructureMergeArgs(kDependencyRules, count, arguments, false);
 }

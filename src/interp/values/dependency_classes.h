@@ -78,6 +78,9 @@ bool MergeDependencyArgNonsmooth(const TypedValue& x, bool spread);
 // Every kind-16 argument or element becomes class 5; records diagnostic 4 when the result
 // depends on variables and nothing was diagnosed before. True whenever the mode is 16.
 bool MergeDependencyArgsUnknown(int32_t count, const TypedValue* const* arguments, InterpreterContext* context);
+// Merges x as a smooth dependence into the result slot as it stands (not reset first); false
+// outside mode 16, else whether the slot is kind 16.
+bool DependencySmoothArg(const TypedValue& x);
 
 // Diagnostics 1 (non-smooth function) and 4 (unknown function) at the current cell.
 void RecordNonsmoothAtCell(InterpreterContext* context);

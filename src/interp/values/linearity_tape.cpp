@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "interp/values/dependency_classes.h"
 #include "interp/values/error_codes.h"
@@ -29,6 +31,7 @@ void LinearityEntry::Assign(const LinearityEntry& source) {
   operand2 = source.operand2;
   own = source.own;
   context = source.context;
+  highestClass = source.highestClass;
 }
 
 void LinearityEntry::SetVariable(int32_t p, InterpreterContext* ctx) {
@@ -39,6 +42,7 @@ void LinearityEntry::SetVariable(int32_t p, InterpreterContext* ctx) {
   operand2 = 0;
   own = -p;
   context = ctx;
+  highestClass = kDependLinear;
 }
 
 bool LinearityTape::Allocate(InterpreterContext* context) {
@@ -62,19 +66,26 @@ bool LinearityTape::Allocate(InterpreterContext* context) {
 bool LinearityTape::Reserve(int32_t capacity, InterpreterContext* context) {
   if (entries_ && capacity <= capacity_) return true;
   std::unique_ptr<LinearityEntry[]> grown;
-  if (capacity >= 0 && capacity < std::numeric_limits<int32_t>::max())
+  std::unique_ptr<CellRef[]> grownCells;
+  if (capacity >= 0 && capacity < std::numeric_limits<int32_t>::max()) {
     grown.reset(new (std::nothrow) LinearityEntry[static_cast<size_t>(capacity) + 1]);
-  if (!grown) {
+    grownCells.reset(new (std::nothrow) CellRef[static_cast<size_t>(capacity) + 1]);
+  }
+  if (!grown || !grownCells) {
     RecordError(context, kInterpNoMemory, {}, nullptr);
     return false;
   }
   const int32_t kept = entries_ ? capacity_ : -1;
-  for (int32_t i = 0; i <= kept; ++i) grown[static_cast<size_t>(i)].Assign(entries_[static_cast<size_t>(i)]);
+  for (int32_t i = 0; i <= kept; ++i) {
+    grown[static_cast<size_t>(i)].Assign(entries_[static_cast<size_t>(i)]);
+    grownCells[static_cast<size_t>(i)] = cells_[static_cast<size_t>(i)];
+  }
   for (int32_t i = std::max(kept + 1, 1); i <= capacity; ++i) {
     grown[static_cast<size_t>(i)].own = i;
     grown[static_cast<size_t>(i)].context = context;
   }
   entries_ = std::move(grown);
+  cells_ = std::move(grownCells);
   capacity_ = capacity;
   return true;
 }
@@ -93,6 +104,7 @@ LinearityEntry* LinearityTape::Append(InterpreterContext* context) {
     if (!Reserve(grown, context)) return nullptr;
   }
   context->tapeLength = next;
+  cells_[static_cast<size_t>(next)] = context->currentCell ? *context->currentCell : CellRef{};
   return &at(next);
 }
 
@@ -101,9 +113,16 @@ namespace {
 struct Operand {
   int32_t cls = 0;
   int32_t ref = 0;
+  int32_t highest = 0;  // the operand's own highest class
 };
 
-Operand On(int32_t cls, const LinearityEntry& x) { return {cls, x.own}; }
+Operand On(int32_t cls, const LinearityEntry& x) { return {cls, x.own, x.highestClass}; }
+
+// The class of a product or a square of operands whose highest classes are a and b: quadratic
+// while both are at most linear, smooth once either is not (x * y * z is cubic in z too).
+int32_t ProductClass(int32_t a, int32_t b) {
+  return std::max(a, b) <= kDependLinear ? kDependQuadratic : kDependSmooth;
+}
 
 InterpreterContext* ContextOf(const LinearityEntry* x, const LinearityEntry* y) {
   if (x && x->context) return x->context;
@@ -124,6 +143,9 @@ LinearityResult AppendEntry(InterpreterContext* ctx, Operand a, Operand b) {
   e->operand1 = a.ref;
   e->operand2Class = b.ref ? b.cls : 0;
   e->operand2 = b.ref;
+  e->highestClass = 0;
+  for (const Operand& o : {a, b})
+    if (o.ref) e->highestClass = std::max(e->highestClass, LinearityCombine(o.cls, o.highest));
   return e;
 }
 
@@ -141,7 +163,7 @@ LinearityResult LinearityAdd(const LinearityEntry& x, const LinearityEntry& y) {
 LinearityResult LinearityRealAdd(const double&, const LinearityEntry& y) { return Unary(kDependLinear, y); }
 LinearityResult LinearityAddReal(const LinearityEntry& x, const double&) { return Unary(kDependLinear, x); }
 LinearityResult LinearityMul(const LinearityEntry& x, const LinearityEntry& y) {
-  return Binary(kDependQuadratic, x, y);
+  return Binary(ProductClass(x.highestClass, y.highestClass), x, y);
 }
 LinearityResult LinearityRealMul(const double& c, const LinearityEntry& y) {
   return c != 0.0 ? Unary(kDependLinear, y) : NoOperand(y);
@@ -160,13 +182,13 @@ LinearityResult LinearityDivReal(const LinearityEntry& x, const double& c) {
   return LinearityMulReal(x, 1.0 / c);
 }
 LinearityResult LinearityPowReal(const LinearityEntry& x, const double& p) {
-  return Unary(p == 2.0 ? kDependQuadratic : kDependSmooth, x);
+  return Unary(p == 2.0 ? ProductClass(x.highestClass, 0) : kDependSmooth, x);
 }
 LinearityResult LinearityRealPow(const double&, const LinearityEntry& y) { return Unary(kDependSmooth, y); }
 LinearityResult LinearityPowBoth(const LinearityEntry& x, const LinearityEntry& y) {
   return Binary(kDependSmooth, x, y);
 }
-LinearityResult LinearitySquare(const LinearityEntry& x) { return Unary(kDependQuadratic, x); }
+LinearityResult LinearitySquare(const LinearityEntry& x) { return Unary(ProductClass(x.highestClass, 0), x); }
 LinearityResult LinearityEntryUnary(const LinearityEntry& x) { return Unary(kDependSmooth, x); }
 
 namespace {
@@ -214,7 +236,18 @@ const TypedValue& LinearityUnknownArg(const TypedValue& x) { return RecordOperat
 
 namespace {
 
-void MergeUnknown(TypedValue&, const TypedValue& e) { LinearityUnknownArg(e); }
+// The first argument's entry becomes the result; each further one joins it, so that the result
+// depends on every argument: per variable the higher of the result's class and the argument's.
+void MergeUnknown(TypedValue& slot, const TypedValue& e) {
+  const LinearityEntry* result = EntryOf(slot);
+  const LinearityEntry* argument = EntryOf(e);
+  if (!result) {
+    LinearityUnknownArg(e);
+    return;
+  }
+  if (!argument) return;
+  Install(slot, AppendEntry(ContextOf(argument, result), On(kDependLinear, *result), On(kDependUnknown, *argument)));
+}
 
 const StructureRules kLinearityRules{kKindLinearity,        kModeLinearity,           LinearitySmoothUnary,
                                      LinearitySmoothBinary, LinearityNonsmoothUnary, LinearityNonsmoothBinary,
@@ -230,6 +263,11 @@ bool MergeLinearityArgsNonsmooth2(const TypedValue& a, const TypedValue& b) {
   const TypedValue* arguments[] = {&a, &b};
   return MergeLinearityArgsNonsmooth(2, arguments);
 }
+bool MergeLinearityArgsNonsmooth3(const TypedValue& a, const TypedValue& b, const TypedValue& c) {
+  const TypedValue* arguments[] = {&a, &b, &c};
+  return MergeLinearityArgsNonsmooth(3, arguments);
+}
+bool LinearitySmoothArg(const TypedValue& x) { return StructureMergeArg(kLinearityRules, x, true); }
 bool MergeLinearityArgSmooth(const TypedValue& x) {
   const TypedValue* arguments[] = {&x};
   return StructureMergeArgs(kLinearityRules, 1, arguments, true);
@@ -246,13 +284,45 @@ int32_t LinearityCombine(int32_t a, int32_t b) {
   return std::max(a, b);
 }
 
-void LinearityBackwardPass(std::span<int32_t> classes, bool zeroBased, InterpreterContext* context) {
+namespace {
+
+// The first entry up to root, in the order of evaluation, on which the live entries (those with
+// an accumulated class) depend through variable p with class cls or more; 0 when none.
+int32_t FirstEntryOfClass(const LinearityTape& tape, int32_t root, int32_t p, int32_t cls, std::vector<int32_t>& scratch) {
+  scratch.assign(static_cast<size_t>(root) + 1, 0);
+  for (int32_t i = 1; i <= root; ++i) {
+    const LinearityEntry& e = tape.at(i);
+    if (e.accumulatedClass == 0) continue;
+    int32_t c = 0;
+    for (const Operand operand : {Operand{e.operand1Class, e.operand1}, Operand{e.operand2Class, e.operand2}}) {
+      if (operand.ref == -p) c = std::max(c, operand.cls);
+      else if (operand.ref > 0 && operand.ref < i && scratch[static_cast<size_t>(operand.ref)] > 0)
+        c = std::max(c, LinearityCombine(operand.cls, scratch[static_cast<size_t>(operand.ref)]));
+    }
+    if (c >= cls) return i;
+    scratch[static_cast<size_t>(i)] = c;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void LinearityBackwardPass(std::span<int32_t> classes, bool zeroBased, InterpreterContext* context, int32_t root) {
   if (!context || !context->linearityTape) return;
   LinearityTape& tape = *context->linearityTape;
   const int32_t length = std::min(context->tapeLength, tape.capacity());
-  for (int32_t i = 1; i <= length; ++i) tape.at(i).accumulatedClass = 0;
-  for (int32_t i = length; i >= 1; --i) {
+  if (root < 0 || root > length) return;
+  // The result depends linearly on itself; with no root, on every entry.
+  for (int32_t i = 1; i <= length; ++i) tape.at(i).accumulatedClass = root == 0 || i == root ? kDependLinear : 0;
+  const int32_t last = root == 0 ? length : root;
+  // This pass's class per variable reached, for the first cells.
+  std::vector<std::pair<int32_t, int32_t>> reached;
+  std::vector<int32_t> reachedAt;
+  const bool cells = context->variableFirstCells != nullptr;
+  if (cells) reachedAt.assign(context->variableFirstCells->size(), -1);
+  for (int32_t i = last; i >= 1; --i) {
     const LinearityEntry& e = tape.at(i);
+    if (e.accumulatedClass == 0) continue;  // does not lead to the result
     for (const Operand operand : {Operand{e.operand1Class, e.operand1}, Operand{e.operand2Class, e.operand2}}) {
       const int32_t r = operand.ref;
       if (r == 0) continue;
@@ -263,22 +333,37 @@ void LinearityBackwardPass(std::span<int32_t> classes, bool zeroBased, Interpret
         continue;
       }
       const int64_t p = -static_cast<int64_t>(r);
+      if (cells && p < static_cast<int64_t>(reachedAt.size())) {
+        int32_t& at = reachedAt[static_cast<size_t>(p)];
+        if (at < 0) {
+          at = static_cast<int32_t>(reached.size());
+          reached.emplace_back(static_cast<int32_t>(p), c);
+        } else {
+          reached[static_cast<size_t>(at)].second = std::max(reached[static_cast<size_t>(at)].second, c);
+        }
+      }
       const int64_t index = zeroBased ? p - 1 : p;
       if (index < 0 || index >= static_cast<int64_t>(classes.size())) continue;
       int32_t& slot = classes[static_cast<size_t>(index)];
-      if (c > slot) {
-        slot = c;
-        if (c > 0) RecordVariableFirstCell(static_cast<int32_t>(p), context);
-      }
+      slot = std::max(slot, c);
     }
+  }
+  std::vector<int32_t> scratch;
+  for (const auto& [p, c] : reached) {
+    if (c <= (*context->variableFirstCells)[static_cast<size_t>(p)].highestClass) continue;
+    const int32_t first = FirstEntryOfClass(tape, last, p, c, scratch);
+    if (first > 0) RecordVariableFirstCell(p, c, tape.CellAt(first), context);
   }
 }
 
-void RecordVariableFirstCell(int32_t p, InterpreterContext* context) {
+void RecordVariableFirstCell(int32_t p, int32_t cls, const CellRef& cell, InterpreterContext* context) {
   if (!context || !context->variableFirstCells || p < 0) return;
   std::vector<VariableFirstCell>& table = *context->variableFirstCells;
   if (static_cast<size_t>(p) >= table.size()) return;
-  table[static_cast<size_t>(p)].cell = context->currentCell ? *context->currentCell : CellRef{};
+  VariableFirstCell& entry = table[static_cast<size_t>(p)];
+  if (cls <= entry.highestClass) return;
+  entry.highestClass = cls;
+  entry.cell = cell;
 }
 
 namespace {

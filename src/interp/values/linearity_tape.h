@@ -25,6 +25,9 @@ struct LinearityEntry : ValuePayload {
   int32_t operand2 = 0;
   int32_t own = 0;  // this entry's reference
   InterpreterContext* context = nullptr;
+  // The highest class with which this entry depends on any variable (1 in a variable leaf): a
+  // product or a square is quadratic only in factors that are at most linear.
+  int32_t highestClass = 0;
 
   void Assign(const LinearityEntry& source);
   // The leaf of the variable at position p.
@@ -42,6 +45,9 @@ class LinearityTape {
   LinearityEntry& at(int32_t i) { return entries_[static_cast<size_t>(i)]; }
   const LinearityEntry& at(int32_t i) const { return entries_[static_cast<size_t>(i)]; }
 
+  // The cell being evaluated when entry i was appended.
+  const CellRef& CellAt(int32_t i) const { return cells_[static_cast<size_t>(i)]; }
+
   // The next entry (the context's tape length rises by one), the tape grown when it is full. Null
   // when there is no tape (error 37) or it cannot grow (error 2); nothing is written then.
   LinearityEntry* Append(InterpreterContext* context);
@@ -50,6 +56,7 @@ class LinearityTape {
   bool Reserve(int32_t capacity, InterpreterContext* context);
 
   std::unique_ptr<LinearityEntry[]> entries_;
+  std::unique_ptr<CellRef[]> cells_;
   int32_t capacity_ = 0;
 };
 
@@ -84,18 +91,27 @@ const TypedValue& LinearityUnknownArg(const TypedValue& x);
 bool LinearityNonsmoothArg(const TypedValue& x);
 bool MergeLinearityArgsNonsmooth(int32_t count, const TypedValue* const* arguments);
 bool MergeLinearityArgsNonsmooth2(const TypedValue& a, const TypedValue& b);
+bool MergeLinearityArgsNonsmooth3(const TypedValue& a, const TypedValue& b, const TypedValue& c);
 bool MergeLinearityArgSmooth(const TypedValue& x);
 bool MergeLinearityArgNonsmooth(const TypedValue& x, bool spread);
-// Every kind-15 argument or element appends its own class-5 entry.
+// Every kind-15 argument or element appends one entry: class 5 on it, joined to the result so far.
 bool MergeLinearityArgsUnknown(int32_t count, const TypedValue* const* arguments, InterpreterContext* context);
+// Merges x as a smooth dependence into the result slot as it stands (not reset first); false
+// outside mode 15, else whether the slot is kind 15.
+bool LinearitySmoothArg(const TypedValue& x);
 
 // 3 when both are 2 (a quadratic of a quadratic is no longer quadratic), else the larger.
 int32_t LinearityCombine(int32_t a, int32_t b);
-// Raises classes[p] (classes[p - 1] when zeroBased) to the class of the evaluation's dependence on
-// variable p, over entries 1..tape length. The caller clears the array; variables outside it
-// are skipped.
-void LinearityBackwardPass(std::span<int32_t> classes, bool zeroBased, InterpreterContext* context);
-// Stores the current cell into the first-cell table's entry of variable p, when there is a table.
-void RecordVariableFirstCell(int32_t p, InterpreterContext* context);
+// Raises classes[p] (classes[p - 1] when zeroBased) to the class of the result's dependence on
+// variable p. The result is the entry root; with root 0 every entry of the tape counts as a result
+// (the classes of the evaluation as a whole). Entries that do not lead to the result add nothing.
+// The caller clears the array; variables outside it are skipped. With a first-cell table in the
+// context, each variable's entry gets the cell where its class arose (the first entry, in the
+// order of evaluation, that depends on the variable with that class), when the class is higher
+// than the entry's.
+void LinearityBackwardPass(std::span<int32_t> classes, bool zeroBased, InterpreterContext* context, int32_t root = 0);
+// Stores cell as the first-cell table's entry of variable p when cls is higher than the class the
+// entry holds, when there is a table.
+void RecordVariableFirstCell(int32_t p, int32_t cls, const CellRef& cell, InterpreterContext* context);
 
 }  // namespace interp

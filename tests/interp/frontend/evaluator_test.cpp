@@ -177,7 +177,7 @@ TEST_F(Evaluator, DependencyAndLinearityClassesAgreeWithEachOtherAndWithDifferen
   Model(formulas);
   for (int32_t f = 0; f < static_cast<int32_t>(formulas.size()); ++f) {
     std::vector<int32_t> classes, linearity;
-    ASSERT_TRUE(evaluator->DependencyClassesOf(f, Point(), classes));
+    ASSERT_TRUE(evaluator->ClassVectorsOf(f, Point(), classes));
     EXPECT_EQ(classes, expected[static_cast<size_t>(f)]) << "function " << f;
     // The linearity tape gives the same classes by its own road.
     ASSERT_TRUE(evaluator->LinearityClassesOf(f, Point(), linearity)) << "error " << int(context.firstErrorCode);
@@ -194,6 +194,75 @@ TEST_F(Evaluator, DependencyAndLinearityClassesAgreeWithEachOtherAndWithDifferen
         EXPECT_GT(std::fabs(g0[j] - g1[j]), 1e-6) << "function " << f << " variable " << j;
       }
     }
+  }
+}
+
+// Classes by hand, from the rules of each operation: a sum keeps its terms' classes; a product of
+// two factors that are at most linear is quadratic in each variable, and smooth in every variable
+// once a factor is not linear; a square likewise; other powers, quotients and smooth functions are
+// smooth; ABS, ROUND and comparisons are nonsmooth; IF's condition is nonsmooth and switches its
+// branches on and off, so a branch's variables are smooth (its coefficient jumps between 1 and 0).
+// The diagnosis reads them from the linearity tape; the class vectors must agree.
+TEST_F(Evaluator, TheTapeAndTheClassVectorsGiveTheHandClasses) {
+  struct Case {
+    const wchar_t* formula;
+    std::vector<int32_t> classes;  // of B1, B2, B3 (start 1.3, 0.7, -0.4)
+  } cases[] = {
+      // linear
+      {L"=2*B1+B2-7", {1, 1, 0}},
+      {L"=(B1+B3)/4", {1, 0, 1}},
+      {L"=5+0*B1", {0, 0, 0}},
+      {L"=SUMPRODUCT(B1:B3,{1;2;3})", {1, 1, 1}},
+      // bilinear and quadratic
+      {L"=B1*B2+B3", {2, 2, 1}},
+      {L"=2*B1*3*B2", {2, 2, 0}},
+      {L"=(B1+B2)^2", {2, 2, 0}},
+      {L"=SUMPRODUCT(B1:B3,B1:B3)", {2, 2, 2}},
+      // IF on a variable condition
+      {L"=IF(B1>0,B2,B3)", {4, 3, 3}},
+      {L"=IF(B1>0,B2)", {4, 3, 0}},
+      {L"=IF(B2>B3,B2*B3,2*B3)", {0, 4, 4}},
+      // products of three factors
+      {L"=B1*B2*B3", {3, 3, 3}},
+      {L"=B1*B1*B2", {3, 3, 0}},
+      {L"=PRODUCT(B1:B3)", {3, 3, 3}},
+      {L"=(B1*B2+B3)^2", {3, 3, 3}},
+      {L"=ABS(B1)*B2", {4, 3, 0}},
+      // division
+      {L"=B1/B2", {3, 3, 0}},
+      {L"=B1/2+B3", {1, 0, 1}},
+      {L"=1/B1", {3, 0, 0}},
+      {L"=B1*B2/B3", {3, 3, 3}},
+      // powers
+      {L"=B1^2", {2, 0, 0}},
+      {L"=B1^3", {3, 0, 0}},
+      {L"=2^B1", {3, 0, 0}},
+      {L"=B1^B2", {3, 3, 0}},
+      {L"=POWER(B1,2)*B2", {3, 3, 0}},
+      {L"=EXP(B1)^2", {3, 0, 0}},
+      // functions of one variable
+      {L"=EXP(B1)+B2", {3, 1, 0}},
+      {L"=LN(B1)*LN(B2)", {3, 3, 0}},
+      {L"=SQRT(B1)*B2", {3, 3, 0}},
+      {L"=ROUND(B1,0)+B2", {4, 1, 0}},
+      {L"=ABS(B1*B2)", {4, 4, 0}},
+      // an argument the result does not use
+      {L"=CHOOSE(2,B1*B1,B2)", {0, 1, 0}},
+  };
+  std::vector<std::wstring> formulas;
+  for (const Case& c : cases) formulas.push_back(c.formula);
+  Model(formulas);
+  context.nonsmoothComparisonsAllowed = 0;  // as the diagnosis reads them
+  for (int32_t f = 0; f < static_cast<int32_t>(formulas.size()); ++f) {
+    const std::string name(formulas[static_cast<size_t>(f)].begin(), formulas[static_cast<size_t>(f)].end());
+    ASSERT_TRUE(functions.functions[static_cast<size_t>(f)].tapeAllowed) << name;
+    std::vector<int32_t> tape, vectors, chosen;
+    ASSERT_TRUE(evaluator->LinearityClassesOf(f, Point(), tape)) << name << " error " << int(context.firstErrorCode);
+    ASSERT_TRUE(evaluator->ClassVectorsOf(f, Point(), vectors)) << name;
+    ASSERT_TRUE(evaluator->DependencyClassesOf(f, Point(), chosen)) << name;
+    EXPECT_EQ(tape, cases[f].classes) << name;
+    EXPECT_EQ(vectors, cases[f].classes) << name;
+    EXPECT_EQ(chosen, cases[f].classes) << name;
   }
 }
 

@@ -218,14 +218,16 @@ TEST_F(FrontendRoad, BranchingValuesEqualTheStandInRecalculation) {
 }
 
 TEST_F(FrontendRoad, BranchesMakeTheirConditionsNonsmooth) {
-  // The variables of a condition decide the branch: nonsmooth, or smooth under the tolerance; the
-  // branches keep their own classes.
+  // The variables of a condition decide the branch: nonsmooth, or smooth under the tolerance; a
+  // branch's variables are smooth (the condition switches their coefficients between 1 and 0) or
+  // keep a worse class of their own.
   struct Case {
     const wchar_t* formula;
     std::vector<int32_t> strict, tolerant;  // per variable B1, B2, B3
   } cases[] = {
-      {L"IF(B1>0.5,B2,B3*2)", {4, 1, 1}, {3, 1, 1}},
-      {L"IF(B1>0.5,B2^2,1)", {4, 2, 0}, {3, 2, 0}},
+      {L"IF(B1>0.5,B2,B3*2)", {4, 3, 3}, {3, 3, 3}},
+      {L"IF(B1>0.5,B2^2,1)", {4, 3, 0}, {3, 3, 0}},
+      {L"IF(B1>0.5,ABS(B2),B3)", {4, 4, 3}, {3, 3, 3}},
       {L"IF(A1>0,B2,B3)", {0, 1, 0}, {0, 1, 0}},  // a constant condition: the branch it takes
       {L"AND(B1>0,B2>0)+B3", {4, 4, 1}, {4, 4, 1}},
   };
@@ -235,10 +237,13 @@ TEST_F(FrontendRoad, BranchesMakeTheirConditionsNonsmooth) {
   for (int32_t tolerated : {0, 1}) {
     context.nonsmoothComparisonsAllowed = tolerated;
     for (size_t i = 0; i < formulas.size(); ++i) {
-      std::vector<int32_t> classes;
-      ASSERT_TRUE(evaluator->DependencyClassesOf(static_cast<int32_t>(i), {0.3, 0.7, 1.4}, classes))
+      // The linearity tape and the class vectors alike.
+      std::vector<int32_t> classes, vectors;
+      ASSERT_TRUE(evaluator->LinearityClassesOf(static_cast<int32_t>(i), {0.3, 0.7, 1.4}, classes))
           << Narrow(formulas[i]) << " error " << int(context.firstErrorCode);
       EXPECT_EQ(classes, tolerated ? cases[i].tolerant : cases[i].strict) << Narrow(formulas[i]) << " " << tolerated;
+      ASSERT_TRUE(evaluator->ClassVectorsOf(static_cast<int32_t>(i), {0.3, 0.7, 1.4}, vectors));
+      EXPECT_EQ(vectors, classes) << Narrow(formulas[i]) << " " << tolerated;
     }
   }
 }
@@ -261,16 +266,22 @@ TEST_F(FrontendRoad, StructureClasses) {
       {L"ROUND(B1,0)+B2", {4, 1, 0}},
       {L"SUMIF(B1:B3,\">0\",A1:A3)", {4, 4, 4}},
       {L"SUMIF(A1:A3,\">0\",B1:B3)", {1, 0, 1}},  // A2 is negative: B2 is not summed
+      // Tested cells that are variables switch the summed ones on and off.
+      {L"SUMIF(B1:B2,\">0\",B2:B3)", {4, 4, 3}},
+      {L"AVERAGEIF(B1:B2,\">0\",B2:B3)", {4, 4, 3}},
       {L"MDETERM(F1:H3)+B3", {0, 0, 1}},
   };
   std::vector<std::wstring> formulas;
   for (const Case& c : cases) formulas.push_back(c.formula);
   Build(formulas);
   for (size_t i = 0; i < formulas.size(); ++i) {
-    std::vector<int32_t> classes;
-    ASSERT_TRUE(evaluator->DependencyClassesOf(static_cast<int32_t>(i), {0.3, 0.7, 1.4}, classes))
+    // The linearity tape and the class vectors alike.
+    std::vector<int32_t> classes, vectors;
+    ASSERT_TRUE(evaluator->LinearityClassesOf(static_cast<int32_t>(i), {0.3, 0.7, 1.4}, classes))
         << Narrow(formulas[i]) << " error " << int(context.firstErrorCode);
     EXPECT_EQ(classes, cases[i].classes) << Narrow(formulas[i]);
+    ASSERT_TRUE(evaluator->ClassVectorsOf(static_cast<int32_t>(i), {0.3, 0.7, 1.4}, vectors));
+    EXPECT_EQ(vectors, classes) << Narrow(formulas[i]);
   }
 }
 

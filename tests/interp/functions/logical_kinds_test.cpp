@@ -131,13 +131,14 @@ TEST_F(LogicalKinds, DependencyPassMarksTheDecidingVariables) {
   ASSERT_TRUE(z.SetVariable(3, 1.0, 0, 10));
   for (int32_t tolerated : {0, 1}) {
     context.nonsmoothComparisonsAllowed = tolerated;
-    // IF(x, y, z): y and z linear; x nonsmooth, or smooth where the model tolerates it.
+    // IF(x, y, z): x nonsmooth, or smooth where the model tolerates it; y and z smooth, since x
+    // switches their coefficients between 1 and 0.
     const TypedValue& r = Call(kFnIf, {&x, &y, &z});
     ASSERT_EQ(r.kind(), kKindDependency);
     const auto& classes = r.PayloadAs<DependencyClasses>();
     EXPECT_EQ(classes.at(1), tolerated ? 3 : 4) << tolerated;
-    EXPECT_EQ(classes.at(2), 1);
-    EXPECT_EQ(classes.at(3), 1);
+    EXPECT_EQ(classes.at(2), 3);
+    EXPECT_EQ(classes.at(3), 3);
   }
   // AND and NOT: every argument counts as a nonsmooth dependence.
   context.nonsmoothComparisonsAllowed = 0;

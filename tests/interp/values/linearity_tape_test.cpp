@@ -4,6 +4,7 @@
 // of formulas, and finite differences of the same formulas confirm the linear and quadratic ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -34,10 +35,10 @@ class LinearityTapeTest : public interp_test::StructureFixture {
     return v;
   }
   static const LinearityEntry& E(const TypedValue& v) { return v.PayloadAs<LinearityEntry>(); }
-  // Classes 1..n of the evaluation so far.
-  std::vector<int32_t> Pass(int32_t n) {
+  // Classes 1..n of the evaluation so far, or of the result entry root.
+  std::vector<int32_t> Pass(int32_t n, int32_t root = 0) {
     std::vector<int32_t> classes(static_cast<size_t>(n) + 1, 0);
-    LinearityBackwardPass(classes, false, &context);
+    LinearityBackwardPass(classes, false, &context, root);
     return std::vector<int32_t>(classes.begin() + 1, classes.end());
   }
 };
@@ -56,8 +57,9 @@ TEST_F(LinearityTapeTest, WorkedClasses) {
   EXPECT_EQ(Pass(1), (std::vector<int32_t>{2}));
 
   StartTape(3, 16);
+  // x * y * z is cubic: z, too, enters a product with a factor that is not linear.
   Keep(MulValueValue(Keep(MulValueValue(Var(1), Var(2))), Var(3)));
-  EXPECT_EQ(Pass(3), (std::vector<int32_t>{3, 3, 2}));
+  EXPECT_EQ(Pass(3), (std::vector<int32_t>{3, 3, 3}));
 
   StartTape(3, 16);
   LinearityNonsmoothUnary(Keep(AddValueValue(Var(1), Var(2))), false);
@@ -116,7 +118,9 @@ TEST_F(LinearityTapeTest, UnknownFunctionOfTwoVariables) {
   SetCell(1, 2, 3);
   ASSERT_TRUE(MergeLinearityArgsUnknown(2, args, &context));
   EXPECT_EQ(context.tapeLength, 2);  // one entry per argument
-  EXPECT_EQ(Pass(2), (std::vector<int32_t>{5, 5}));
+  // The result depends on both.
+  ASSERT_EQ(context.Result().kind(), kKindLinearity);
+  EXPECT_EQ(Pass(2, E(context.Result()).own), (std::vector<int32_t>{5, 5}));
   EXPECT_EQ(context.diagnostics.perType[kDiagUnknownFunction - 1], 1);
   EXPECT_EQ(firstCells[1].cell, cell);
 
@@ -213,10 +217,12 @@ class Formulas {
     const bool merged = Mode() == 15 ? MergeLinearityArgsNonsmooth2(a, b) : MergeDependencyArgsNonsmooth2(a, b);
     return merged ? f_.Keep(Slot()) : f_.Real(std::fmax(a.real(), b.real()));
   }
+  // The condition nonsmooth, the branches smooth (the condition switches them on and off).
   TypedValue& If(const TypedValue& c, const TypedValue& a, const TypedValue& b) {
-    const TypedValue* args[] = {&c, &a, &b};
-    const bool merged = Mode() == 15 ? MergeLinearityArgsNonsmooth(3, args) : MergeDependencyArgsNonsmooth(3, args);
-    return merged ? f_.Keep(Slot()) : f_.Keep(c.real() != 0.0 ? a : b);
+    const bool merged = Mode() == 15 ? MergeLinearityArgNonsmooth(c, false) : MergeDependencyArgNonsmooth(c, false);
+    if (!merged) return f_.Keep(c.real() != 0.0 ? a : b);
+    for (const TypedValue* branch : {&a, &b}) Mode() == 15 ? LinearitySmoothArg(*branch) : DependencySmoothArg(*branch);
+    return f_.Keep(Slot());
   }
 
  private:
@@ -249,8 +255,8 @@ class TwoAnalyses : public LinearityTapeTest {
   std::vector<int32_t> ByLinearityTape(const Formula& f) {
     StartTape(3, 2);  // measured short on purpose: the tape grows
     Formulas ops(*this);
-    f(ops, Var(1), Var(2), Var(3));
-    return Pass(3);
+    const TypedValue& r = f(ops, Var(1), Var(2), Var(3));
+    return Pass(3, r.kind() == kKindLinearity ? std::max(E(r).own, 0) : 0);
   }
   std::vector<int32_t> ByDependencyPass(const Formula& f) {
     Start(16, 3);
@@ -302,7 +308,13 @@ const AnalysisCase kAgreeing[] = {
      }, {4, 4, 1}},
     {"IF(x<y,z,2*z)", [](Formulas& o, TypedValue& x, TypedValue& y, TypedValue& z) -> TypedValue& {
        return o.If(o.Less(x, y), z, o.MulC(2, z));
-     }, {4, 4, 4}},
+     }, {4, 4, 3}},
+    {"(x*y+z)^2", [](Formulas& o, TypedValue& x, TypedValue& y, TypedValue& z) -> TypedValue& {
+       return o.Pow(o.Add(o.Mul(x, y), z), 2);
+     }, {3, 3, 3}},
+    {"ABS(x)*y", [](Formulas& o, TypedValue& x, TypedValue& y, TypedValue&) -> TypedValue& {
+       return o.Mul(o.Abs(x), y);
+     }, {4, 3, 0}},
     {"0*x+y", [](Formulas& o, TypedValue& x, TypedValue& y, TypedValue&) -> TypedValue& {
        return o.Add(o.MulC(0, x), y);
      }, {0, 1, 0}},
@@ -322,15 +334,47 @@ TEST_F(TwoAnalyses, LinearityTapeAndDependencyPassAgree) {
   }
 }
 
-// The dependency pass judges a product by its factors' classes as a whole: a nonlinear factor makes
-// every variable of the product smooth. The tape follows each path, so a variable that enters a
-// product only linearly stays quadratic there.
-TEST_F(TwoAnalyses, ProductsOfNonlinearFactorsDifferByDesign) {
+// A product judged by its factors as a whole: a factor that is not linear makes every variable of
+// the product smooth, on the tape too, although z enters (x * y) * z only through one product.
+TEST_F(TwoAnalyses, AProductWithANonlinearFactorIsSmoothInEveryVariable) {
   const Formula xyz = [](Formulas& o, TypedValue& x, TypedValue& y, TypedValue& z) -> TypedValue& {
     return o.Mul(o.Mul(x, y), z);
   };
-  EXPECT_EQ(ByLinearityTape(xyz), (std::vector<int32_t>{3, 3, 2}));
+  EXPECT_EQ(ByLinearityTape(xyz), (std::vector<int32_t>{3, 3, 3}));
   EXPECT_EQ(ByDependencyPass(xyz), (std::vector<int32_t>{3, 3, 3}));
+}
+
+// x + y in one cell, times z in the next, plus EXP(y) in a third: the class of each variable arises
+// where the tape and the class vectors both say.
+TEST_F(TwoAnalyses, BothNameTheCellWhereEachClassArose) {
+  const Formula f = [this](Formulas& o, TypedValue& x, TypedValue& y, TypedValue& z) -> TypedValue& {
+    SetCell(1, 1, 1);
+    TypedValue& t = o.Add(x, y);
+    SetCell(1, 2, 1);
+    TypedValue& u = o.Mul(t, z);
+    SetCell(1, 3, 1);
+    return o.Add(u, o.Exp(y));
+  };
+  const int32_t rows[] = {2, 3, 2};  // of x, y and z
+  EXPECT_EQ(ByLinearityTape(f), (std::vector<int32_t>{2, 3, 2}));
+  for (int32_t j = 1; j <= 3; ++j) EXPECT_EQ(firstCells[static_cast<size_t>(j)].cell.row, rows[j - 1]) << j;
+  EXPECT_EQ(ByDependencyPass(f), (std::vector<int32_t>{2, 3, 2}));
+  for (int32_t j = 1; j <= 3; ++j) EXPECT_EQ(firstCells[static_cast<size_t>(j)].cell.row, rows[j - 1]) << j;
+}
+
+// An operation whose value the result does not use (an argument a function looked at and dropped)
+// adds nothing to the result's classes or cells.
+TEST_F(TwoAnalyses, TheTapeLeavesOutWhatTheResultDoesNotUse) {
+  const Formula f = [this](Formulas& o, TypedValue& x, TypedValue& y, TypedValue&) -> TypedValue& {
+    SetCell(1, 1, 1);
+    TypedValue& kept = o.Add(x, y);
+    SetCell(1, 2, 1);
+    o.Mul(o.Mul(x, x), y);
+    return kept;
+  };
+  EXPECT_EQ(ByLinearityTape(f), (std::vector<int32_t>{1, 1, 0}));
+  EXPECT_EQ(firstCells[1].cell.row, 1);
+  EXPECT_EQ(firstCells[1].highestClass, 1);
 }
 
 // Numerical evidence: a formula classed linear in a variable has the same difference quotient in

@@ -63,7 +63,7 @@ const TypedValue& EvalDatabase(const FunctionCall& call, DatabaseAggregate kind)
   const TypedValue& database = call.arg(0);
   const TypedValue& field = call.arg(1);
   const TypedValue& criteria = call.arg(2);
-  if (MergeLinearityArgsNonsmooth2(database, field) || MergeDependencyArgsNonsmooth3(database, field, criteria))
+  if (MergeLinearityArgsNonsmooth3(database, field, criteria) || MergeDependencyArgsNonsmooth3(database, field, criteria))
     return slot;
   const bool counting = kind == A::Count || kind == A::CountA;
   // DCOUNT and DCOUNTA without a field count the records that meet the criteria.

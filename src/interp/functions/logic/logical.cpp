@@ -223,21 +223,20 @@ const TypedValue& EvalIf(int32_t count, const TypedValue* const* arguments, Inte
   TypedValue& slot = context->Result();
   const bool tolerated = context->nonsmoothComparisonsAllowed != 0;
 
-  // Dependency classes: the condition's variables decide the branch, so they are nonsmooth unless
-  // the model tolerates nonsmooth functions; each branch adds its own classes.
+  // Structure passes: the condition's variables decide the branch, so they are nonsmooth unless
+  // the model tolerates nonsmooth functions. A branch counts as if multiplied by a step of the
+  // condition: a linear branch is no longer linear (its coefficient jumps between 1 and 0), so the
+  // branches join as smooth, as the factors of a product with a nonlinear factor do.
   if (MergeDependencyArgSmooth(condition)) {
     if (!tolerated) MergeDependencyArgNonsmooth(condition, false);
-    TypedValue merged(context);
-    merged.Assign(slot);
-    const TypedValue& withTrue = DependencyLinearBinary(merged, whenTrue);
-    if (whenFalse) {
-      merged.Assign(withTrue);
-      return DependencyLinearBinary(merged, *whenFalse);
-    }
-    return withTrue;
+    DependencySmoothArg(whenTrue);
+    if (whenFalse) DependencySmoothArg(*whenFalse);
+    return slot;
   }
   if (MergeLinearityArgSmooth(condition)) {
     if (!tolerated) MergeLinearityArgNonsmooth(condition, false);
+    LinearitySmoothArg(whenTrue);
+    if (whenFalse) LinearitySmoothArg(*whenFalse);
     return slot;
   }
 

@@ -47,7 +47,9 @@ void AddSummed(TypedValue& acc, const TypedValue& e) {
   if (IsNumericElement(e.kind()) && acc.kind() != kKindError) acc.Assign(AddValueValue(acc, e));
 }
 
-// The structure passes: the criteria arguments merged as nonsmooth, the summed cells added.
+// The structure passes: the criteria arguments merged as nonsmooth; the summed cells join as smooth,
+// since the tested variables take each one in or leave it out (its coefficient jumps between 1 and
+// 0), as IF's branches do.
 bool StructurePass(const FunctionCall& call, const TypedValue* const* tested, int32_t testedCount,
                    const TypedValue* summed) {
   InterpreterContext* context = call.context;
@@ -55,16 +57,7 @@ bool StructurePass(const FunctionCall& call, const TypedValue* const* tested, in
   const bool merged = context->mode == 15 ? MergeLinearityArgsNonsmooth(testedCount, tested)
                                           : MergeDependencyArgsNonsmooth(testedCount, tested);
   if (!merged) return false;
-  if (summed) {
-    TypedValue acc(context);
-    acc.Assign(context->Result());
-    for (int32_t r = 0; r < RowsOf(*summed); ++r)
-      for (int32_t c = 0; c < ColumnsOf(*summed); ++c) {
-        const TypedValue& e = At(*summed, r, c);
-        if (e.kind() == kKindLinearity || e.kind() == kKindDependency) acc.Assign(AddValueValue(acc, e));
-      }
-    context->Result().Assign(acc);
-  }
+  if (summed) context->mode == 15 ? LinearitySmoothArg(*summed) : DependencySmoothArg(*summed);
   return true;
 }
 

@@ -137,13 +137,13 @@ const TypedValue& EvalAverageIf(const FunctionCall& call) {
   const TypedValue& range = call.arg(0);
   const bool hasAverage = call.count > 2 && call.arg(2).kind() != kKindOmitted;
   const TypedValue& averaged = hasAverage ? call.arg(2) : range;
-  if (context->mode == 15 && MergeLinearityArgsNonsmooth2(range, call.arg(1))) return context->Result();
+  // The averaged cells join as smooth: the tested variables take each one in or leave it out.
+  if (context->mode == 15 && MergeLinearityArgsNonsmooth2(range, call.arg(1))) {
+    if (hasAverage) LinearitySmoothArg(averaged);
+    return context->Result();
+  }
   if (context->mode == 16 && MergeDependencyArgsNonsmooth2(range, call.arg(1))) {
-    if (hasAverage) {
-      TypedValue merged(context);
-      merged.Assign(context->Result());
-      DependencyLinearBinary(merged, averaged);
-    }
+    if (hasAverage) DependencySmoothArg(averaged);
     return context->Result();
   }
   // The range is a reference: an array of values is #VALUE!.
