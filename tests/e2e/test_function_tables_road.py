@@ -53,9 +53,6 @@ DIFFERENCES = {
 
 # Rows that still differ between the roads (faults left open): formula -> the two values.
 NOT_YET_ALIKE = {
-    "ERF(1,)": "interpreter #VALUE!; stand-in 0.842700792949715",
-    "BIN2HEX(1110,)": "interpreter #VALUE!; stand-in E",
-    "BETADIST(\"a\",2,2,NA())": "interpreter #N/A; stand-in #VALUE!",
     "SUMX2MY2(Data!A2:A4,Data!C2:C4)": "interpreter #VALUE!; stand-in 0",
 }
 

@@ -198,7 +198,7 @@ HAND = [
     ("ZTEST(Data!O1:O8,1)", "#N/A", "a list without numbers"),
     ("FTEST({1},{2,3})", "#DIV/0!", "one number has no variance"),
     ("CHITEST(5,5)", "#NUM!", "single cells have no degrees of freedom"),
-    ("BETADIST(\"a\",2,2,NA())", "#N/A", "the first error among the arguments wins over a text"),
+    ("BETADIST(\"a\",2,2,NA())", "#VALUE!", "the arguments are read in their order: the text comes before the error (Gnumeric agrees)"),
     ("EXPONDIST(1,2,\"a\")", "#VALUE!", "a text that is no number is #VALUE!"),
     ("NORMSDIST(\"a\")", "#VALUE!", "a text that is no number is #VALUE!"),
     ("NORMSDIST(\"1\")", "0.8413447460685429", "a number text written as an argument is its number"),

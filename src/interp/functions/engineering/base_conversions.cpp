@@ -133,14 +133,16 @@ const TypedValue& EvalBaseConversion(const FunctionCall& call, int32_t from, int
   } else if (!NumberKind(x.kind()) && x.kind() != kKindString) {
     return Fail(c, kSheetErrorValue);
   }
-  if (call.count > 1 && !NumberKind(call.arg(1).kind())) return Fail(c, kSheetErrorValue);
+  // An empty number of places is left out, as an omitted one: BIN2HEX(1110,) is "E".
+  const bool places = call.count > 1 && call.arg(1).kind() != kKindOmitted;
+  if (places && !NumberKind(call.arg(1).kind())) return Fail(c, kSheetErrorValue);
   double v;
   if (!ReadInput(*input, from, to, v) || !InRange(v, from, to)) return Fail(c, kSheetErrorNum);
   if (to == 10) return c->Result().SetReal(v);
   const int64_t n = static_cast<int64_t>(std::trunc(v));
   const bool negative = from == 10 ? (to == 2 ? n < 0 : input->real() < 0) : v < 0;
   std::wstring text = Digits(n, to);
-  if (call.count > 1) {
+  if (places) {
     const double p = std::trunc(call.arg(1).real());
     if (!(p > 0 && p <= 10) || (p < static_cast<double>(text.size()) && !negative)) return Fail(c, kSheetErrorNum);
     if (!negative) text.insert(0, static_cast<size_t>(p) - text.size(), L'0');

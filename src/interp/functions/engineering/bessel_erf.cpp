@@ -60,9 +60,12 @@ const TypedValue& EvalBessel(const FunctionCall& call, char kind) {
 // tail itself, which 1 - erf(x) would lose for large x.
 const TypedValue& EvalErf(const FunctionCall& call) {
   InterpreterContext* c = call.context;
-  if (!ReadNumbers(call)) return c->Result();
+  // An empty upper limit is left out, as an omitted one: ERF(1,) is ERF(1).
+  const int16_t count = call.count > 1 && call.arg(1).kind() == kKindOmitted ? int16_t{1} : call.count;
+  if (!ReadNumbers(FunctionCall{count, call.arguments, call.callSite, call.library, c, call.id}))
+    return c->Result();
   const double lower = std::erf(call.arg(0).real());
-  if (call.count < 2) return Finite(c, lower);
+  if (count < 2) return Finite(c, lower);
   return Finite(c, std::erf(call.arg(1).real()) - lower);
 }
 

@@ -60,16 +60,17 @@ bool ReadScalarArguments(const FunctionCall& call, double* out) {
   InterpreterContext* context = call.context;
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return false;
   TypedValue& slot = context->Result();
-  for (int32_t i = 0; i < call.count; ++i)
+  // The arguments are read in their order: the first that is an error or no number decides.
+  for (int32_t i = 0; i < call.count; ++i) {
     if (call.arg(i).kind() == kKindError) {
       slot.Assign(call.arg(i));
       return false;
     }
-  for (int32_t i = 0; i < call.count; ++i)
     if (!ScalarNumberOf(call.arg(i), out[i])) {
       slot.SetError(kSheetErrorValue);
       return false;
     }
+  }
   return true;
 }
 
