@@ -202,6 +202,88 @@ bool HostWorkbookReader::IsExternalReference(std::wstring_view text) {
   return head.find(L".xls") != std::wstring_view::npos || head.find(L".xla") != std::wstring_view::npos;
 }
 
+const HostWorkbookReader::UsedRange& HostWorkbookReader::Prefetch(IDSHEET sheet) {
+  auto [it, added] = usedRanges_.try_emplace(sheet);
+  UsedRange& used = it->second;
+  if (!added || !application_) return used;
+  const uint8_t number = SheetNumber(sheet);
+  const std::wstring address = QualifiedText(number, L"a1");
+  VARIANT text, cell, formulas, hasArray;
+  VariantInit(&cell);
+  VariantInit(&formulas);
+  VariantInit(&hasArray);
+  text.vt = VT_BSTR;
+  text.bstrVal = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
+  IDispatch* worksheet = nullptr;
+  IDispatch* range = nullptr;
+  LONG top = 0, left = 0, count = 0, rows = 1, columns = 1, r0 = 0, c0 = 0;
+  constexpr LONG kMostRows = 1024, kMostColumns = 128;
+  // The extent from the formula texts' array (its cells counted first, so that a large used range
+  // is not converted to texts at all).
+  const bool found =
+      number != 0 && text.bstrVal && SUCCEEDED(InvokeMethodByName(application_, L"Range", &cell, 1, &text)) &&
+      cell.vt == VT_DISPATCH && cell.pdispVal &&
+      SUCCEEDED(GetDispatchPropertyByName(cell.pdispVal, L"Worksheet", &worksheet)) && worksheet &&
+      SUCCEEDED(GetDispatchPropertyByName(worksheet, L"UsedRange", &range)) && range &&
+      SUCCEEDED(GetLongPropertyByName(range, L"Row", &top)) && SUCCEEDED(GetLongPropertyByName(range, L"Column", &left)) &&
+      SUCCEEDED(GetLongPropertyByName(range, L"Count", &count)) && count >= 1 && count <= kMostRows * kMostColumns &&
+      SUCCEEDED(GetPropertyByName(range, L"Formula", &formulas)) &&
+      SUCCEEDED(GetPropertyByName(range, L"HasArray", &hasArray));
+  const bool grid = found && formulas.vt == (VT_ARRAY | VT_VARIANT) && formulas.parray &&
+                    SafeArrayGetDim(formulas.parray) == 2;
+  if (grid) {
+    LONG r1 = 0, c1 = 0;
+    SafeArrayGetLBound(formulas.parray, 1, &r0);
+    SafeArrayGetLBound(formulas.parray, 2, &c0);
+    SafeArrayGetUBound(formulas.parray, 1, &r1);
+    SafeArrayGetUBound(formulas.parray, 2, &c1);
+    rows = r1 - r0 + 1;
+    columns = c1 - c0 + 1;
+  }
+  if ((grid || (found && formulas.vt == VT_BSTR)) && rows >= 1 && columns >= 1 && rows <= kMostRows &&
+      columns <= kMostColumns) {
+    // Which cells hold formulas: their texts start with "=".
+    std::vector<uint8_t> flags(static_cast<size_t>(rows) * static_cast<size_t>(columns), 0);
+    bool read = true;
+    if (!grid) {
+      flags[0] = formulas.bstrVal && formulas.bstrVal[0] == L'=';
+    } else {
+      for (LONG i = 0; i < rows && read; ++i)
+        for (LONG j = 0; j < columns && read; ++j) {
+          LONG at[2] = {r0 + i, c0 + j};
+          VARIANT e;
+          VariantInit(&e);
+          read = SUCCEEDED(SafeArrayGetElement(formulas.parray, at, &e));
+          flags[static_cast<size_t>(i) * static_cast<size_t>(columns) + static_cast<size_t>(j)] =
+              e.vt == VT_BSTR && e.bstrVal && e.bstrVal[0] == L'=';
+          VariantClear(&e);
+        }
+    }
+    // The values in one call.
+    const XLREF12 area{top - 1, top - 1 + rows - 1, left - 1, left - 1 + columns - 1};
+    XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&area, 1));
+    auto values = std::make_shared<ExcelAnswer>();
+    const size_t cells = flags.size();
+    if (read && ref && (*values)(xlCoerce, ref.get()) &&
+        (cells == 1 || (values->type() == xltypeMulti && XlElements(values->value()).size() == cells))) {
+      used.row1 = top - 1;
+      used.col1 = left - 1;
+      used.rows = rows;
+      used.columns = columns;
+      used.arrays = !(hasArray.vt == VT_BOOL && hasArray.boolVal == VARIANT_FALSE);
+      used.values = std::move(values);
+      used.formulas = std::move(flags);
+    }
+  }
+  for (IDispatch* object : {worksheet, range})
+    if (object) object->Release();
+  VariantClear(&text);
+  VariantClear(&cell);
+  VariantClear(&formulas);
+  VariantClear(&hasArray);
+  return used;
+}
+
 CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t column) {
   const uint8_t number = SheetNumber(sheet);
   if (number == 0) return nullptr;
@@ -211,9 +293,14 @@ CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t colum
   XlValuePtr ref = CellRefOf(sheet, row, column);
   const CellRef at{0, number, row + 1, static_cast<int16_t>(column + 1)};
   if (!ref) return nullptr;
+  // Inside the prefetched used range the value, whether the cell holds a formula and, where no
+  // cell of the range belongs to an array formula, that this one does not, are known already.
+  const UsedRange& used = Prefetch(sheet);
+  const bool inside = used.Holds(row, column);
+  const size_t index = inside ? used.At(row, column) : 0;
   XlValuePtr code = NewXlInt(49);
   ExcelAnswer array;
-  if (!array(xlfGetCell, code.get(), ref.get())) {
+  if ((!inside || used.arrays) && !array(xlfGetCell, code.get(), ref.get())) {
     RecordError(context_, kInterpOleError, L"Range", &at);
     return nullptr;
   }
@@ -225,7 +312,8 @@ CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t colum
   std::wstring formula;
   ExcelAnswer value;
   bool unparsed = false;
-  if ((!source && !FormulaOf(*ref, formula, &unparsed)) || !value(xlCoerce, ref.get())) {
+  const bool constant = inside && !used.formulas[index];
+  if ((!source && !constant && !FormulaOf(*ref, formula, &unparsed)) || (!inside && !value(xlCoerce, ref.get()))) {
     // A formula the spreadsheet itself could not read is the user's to mend, at that cell.
     RecordError(context_, unparsed ? kInterpInvalidExpression : kInterpOleError, L"Range", &at);
     return nullptr;
@@ -233,7 +321,10 @@ CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t colum
   CellNode* node = nodes_->FindOrAdd(key);
   if (!node) return nullptr;
   node->SetCellReference(range);
-  ToTypedValue(value.value(), node->value);
+  const XLOPER12& shown = !inside                                ? value.value()
+                          : used.values->type() == xltypeMulti ? XlElements(used.values->value())[index]
+                                                                : used.values->value();
+  ToTypedValue(shown, node->value);
   if (source) {
     node->arraySource = source;
     node->arrayRow = row - row1;
@@ -354,14 +445,20 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
   // constants (a row of coefficients, the variable cells) is told by one call instead of a look at
   // each cell.
   constexpr int64_t kCellsWorthOneCall = 8;
-  if (static_cast<int64_t>(rows) * columns >= kCellsWorthOneCall && RangeHasNoFormula(range)) return node;
+  const UsedRange& used = Prefetch(sheet);
+  const bool inside = used.Holds(row1, col1) && used.Holds(row2, col2);
+  if (!inside && static_cast<int64_t>(rows) * columns >= kCellsWorthOneCall && RangeHasNoFormula(range)) return node;
   XlValuePtr code = NewXlInt(48);
   for (int32_t j = 0; j < columns; ++j)
     for (int32_t i = 0; i < rows; ++i) {
-      XlValuePtr cell = CellRefOf(sheet, row1 + i, col1 + j);
-      ExcelAnswer hasFormula;
-      if (!cell || !hasFormula(xlfGetCell, code.get(), cell.get())) return nullptr;
-      if (!hasFormula.IsTrue()) continue;
+      if (inside) {
+        if (!used.formulas[used.At(row1 + i, col1 + j)]) continue;
+      } else {
+        XlValuePtr cell = CellRefOf(sheet, row1 + i, col1 + j);
+        ExcelAnswer hasFormula;
+        if (!cell || !hasFormula(xlfGetCell, code.get(), cell.get())) return nullptr;
+        if (!hasFormula.IsTrue()) continue;
+      }
       CellNode* member = ReadCell(sheet, row1 + i, col1 + j);
       if (!member) return nullptr;
       node->precedents.AddUnique(member);

@@ -6,6 +6,8 @@
 #include <xlcall.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "interp/functions/core/function_catalogue.h"
 #include "interp/values/interpreter_context.h"
 #include "ole/atl/ptr.h"
+#include "solve/xl_value.h"
 
 namespace interp {
 
@@ -101,6 +104,25 @@ class HostWorkbookReader : public WorkbookReader {
   // Whether no cell of the range holds a formula, told by one late-bound HasFormula of the range
   // (FALSE when no cell does, TRUE when all do, null when mixed); false when it cannot be told.
   bool RangeHasNoFormula(const CellRange& range) const;
+
+  // A sheet's used range read at once on first need, when it spans at most 128 columns and 1,024
+  // rows: its values and which of its cells hold formulas, and whether any cell may belong to an
+  // array formula. Cells inside it are then read without calls of their own; formula texts are
+  // still read cell by cell.
+  struct UsedRange {
+    int32_t row1 = 0, col1 = 0, rows = 0, columns = 0;  // 0-based; rows 0 when not prefetched
+    bool arrays = true;
+    std::shared_ptr<ExcelAnswer> values;  // the range's values, row by row
+    std::vector<uint8_t> formulas;         // 1 where the cell holds a formula
+    bool Holds(int32_t row, int32_t column) const {
+      return row >= row1 && row < row1 + rows && column >= col1 && column < col1 + columns;
+    }
+    size_t At(int32_t row, int32_t column) const {
+      return static_cast<size_t>(row - row1) * static_cast<size_t>(columns) + static_cast<size_t>(column - col1);
+    }
+  };
+  const UsedRange& Prefetch(IDSHEET sheet);
+  std::map<IDSHEET, UsedRange> usedRanges_;
 
   std::vector<IDSHEET> sheets_;
   IDispatch* application_ = nullptr;

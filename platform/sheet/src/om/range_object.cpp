@@ -261,9 +261,20 @@ void R::GetHasFormula(Call& c) {
     c.SetBool(any);
 }
 
+// Like HasFormula: True when every cell belongs to an array formula, False when none does, Null
+// when some do.
 void R::GetHasArray(Call& c) {
-  const RangeRef& a = areas().front();
-  c.SetBool(a.sheet->ArrayArea(a.area.row1, a.area.col1).has_value());
+  bool any = false, all = true;
+  for (const RangeRef& a : areas())
+    ForEachCell(Clip(a.area, *a.sheet), [&](int32_t r, int32_t col) {
+      const bool in = a.sheet->ArrayArea(r, col).has_value();
+      any = any || in;
+      all = all && in;
+    });
+  if (any && !all)
+    c.SetNull();
+  else
+    c.SetBool(any);
 }
 
 // The whole array formula the range's first cell belongs to.

@@ -1,6 +1,7 @@
-// Reading a block of cells into its node. A block of constants is told by one late-bound HasFormula
-// of its range instead of a look at each cell; a reader without the Application looks at each
-// cell. Every block here is read by both: they must give the block the same values and the same
+// Reading a block of cells into its node. With the Application a small used range is read at once
+// (values, which cells hold formulas, whether any belongs to an array formula), and a block of
+// constants outside it is told by one late-bound HasFormula of its range; a reader without the
+// Application looks at each cell. Every block here is read by both: they must give the block the same values and the same
 // formula cells, in the same order, as its precedents.
 #include <memory>
 #include <string>
@@ -88,19 +89,24 @@ TEST_F(BlockReadingTest, OneCallForABlockOfConstantsGivesWhatTheLookAtEachCellGi
       {"empty cells only", 30, 0, 30, 20, 0},
       {"constants in a column", 0, 0, 9, 0, 1},
   };
-  for (const Block& b : blocks) {
-    Reading oneCall(Context()->application), eachCell(nullptr);
-    const std::wstring read = Describe(oneCall, b.row1, b.col1, b.row2, b.col2);
-    EXPECT_EQ(read, Describe(eachCell, b.row1, b.col1, b.row2, b.col2)) << b.what;
-    EXPECT_EQ(oneCall.nodes.cellList.size(), b.formulaCells) << b.what;
-    EXPECT_EQ(eachCell.nodes.cellList.size(), b.formulaCells) << b.what;
+  // With the Application the sheet's used range is read at once where it spans at most 128
+  // columns and 1,024 rows (then again with a used range of 130 columns, which is not).
+  for (const char* usedRange : {"prefetched", "too wide to prefetch"}) {
+    if (usedRange[0] == 't') s.SetValue(0, 129, sheet::Value::Num(1));
+    for (const Block& b : blocks) {
+      Reading oneCall(Context()->application), eachCell(nullptr);
+      const std::wstring read = Describe(oneCall, b.row1, b.col1, b.row2, b.col2);
+      EXPECT_EQ(read, Describe(eachCell, b.row1, b.col1, b.row2, b.col2)) << b.what << ", " << usedRange;
+      EXPECT_EQ(oneCall.nodes.cellList.size(), b.formulaCells) << b.what << ", " << usedRange;
+      EXPECT_EQ(eachCell.nodes.cellList.size(), b.formulaCells) << b.what << ", " << usedRange;
+    }
+    // The cells of an array formula (their area found through the Application) among constants:
+    // the block's precedents are its four cells.
+    Reading withArray(Context()->application);
+    const std::wstring read = Describe(withArray, 6, 0, 7, 9);
+    EXPECT_NE(read.find(L"{}"), std::wstring::npos) << "array cells among the precedents, " << usedRange;
+    EXPECT_EQ(withArray.nodes.cellList.size(), 4u) << usedRange;
   }
-  // The cells of an array formula (their area found through the Application) among constants: the
-  // block's precedents are its four cells.
-  Reading withArray(Context()->application);
-  const std::wstring read = Describe(withArray, 6, 0, 7, 9);
-  EXPECT_NE(read.find(L"{}"), std::wstring::npos) << "array cells among the precedents";
-  EXPECT_EQ(withArray.nodes.cellList.size(), 4u);
 }
 
 // The Application's settings the reading depends on: the iteration flag the workbook asks for
