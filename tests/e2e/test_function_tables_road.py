@@ -53,7 +53,6 @@ DIFFERENCES = {
 
 # Rows that still differ between the roads (faults left open): formula -> the two values.
 NOT_YET_ALIKE = {
-    "SUMX2MY2(Data!A2:A4,Data!C2:C4)": "interpreter #VALUE!; stand-in 0",
 }
 
 

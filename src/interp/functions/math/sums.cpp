@@ -253,8 +253,12 @@ const TypedValue& PairSum(PairForm form, const TypedValue& x, const TypedValue& 
   const int64_t nx = static_cast<int64_t>(x.Rows()) * x.Columns();
   const int64_t ny = static_cast<int64_t>(y.Rows()) * y.Columns();
   if (nx == 0 || ny == 0) return slot.SetError(kSheetErrorValue);
+  // Over two references the pairs holding a text, a logical value or a blank cell are left out, as
+  // the spreadsheet documents (no pair left sums to 0); an array typed in the formula must start
+  // with numbers.
+  const bool cells = x.cellReference() && y.cellReference();
   const int32_t fx = firstOf(x).kind(), fy = firstOf(y).kind();
-  if (fx == kKindString || fx == kKindRange || fy == kKindString || fy == kKindRange)
+  if (!cells && (fx == kKindString || fx == kKindRange || fy == kKindString || fy == kKindRange))
     return slot.SetError(kSheetErrorValue);
   if (nx != ny) return slot.SetError(kSheetErrorNA);
   TypedValue sum(context), term(context);
@@ -268,7 +272,7 @@ const TypedValue& PairSum(PairForm form, const TypedValue& x, const TypedValue& 
     term.Assign(PairTerm(form, a, b, context));
     sum.Assign(AddValueValue(sum, term));
   }
-  if (!any) return slot.SetError(kSheetErrorValue);
+  if (!any && !cells) return slot.SetError(kSheetErrorValue);
   return slot.Assign(sum);
 }
 
