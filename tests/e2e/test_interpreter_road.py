@@ -152,7 +152,9 @@ class InterpreterRoad(RoadCase):
         self.assertGreaterEqual(cells["Sheet1!$A$1"] + cells["Sheet1!$A$2"], 1 + 1.2815515655446004 - 1e-6)
 
     def test_financial_model_reaches_the_same_optimum(self):
-        result, cells = self.assertSameSolution(self.written(FINANCE), 5, {(0, 0), (0, 2), (2, 0), (2, 2)})
+        # The optimum is flat: the interpreter's road may also stop as converged (1) at it.
+        result, cells = self.assertSameSolution(self.written(FINANCE), 5,
+                                                {(i, c) for i in (0, 1, 2) for c in (0, 2)})
         self.assertIn(result, (0, 2))
         # The right-hand side made of CONVERT, ERF and the complex texts holds: A1 + A2 <= 0.12.
         self.assertLessEqual(cells["Sheet1!$A$1"] + cells["Sheet1!$A$2"], 0.12 + 1e-7)

@@ -82,11 +82,16 @@ def integer_book(path):
     write_book(path, [("Model", {"B2": 0, "C2": 0, "D2": 0, "H2": 19.5, "F3": "=B2+C2+D2", "F5": "=B2+D2"})], names)
 
 
-def small_book(path, cells, objective="Model!$D$2", variables="Model!$B$2", rows=(), engine=2):
+# The interpreter's road: the engines get exact derivatives, not differences through the cells.
+INTERPRETER = [("solver_int", 0, "1"), ("solver_mda", 0, "1"), ("solver_dia", 0, "2")]
+
+
+def small_book(path, cells, objective="Model!$D$2", variables="Model!$B$2", rows=(), engine=2, sense="1", options=()):
     """A one-sheet model: the cells, the objective and variable references, rows of (left side,
-    relation code, right side), maximised by the engine (1 GRG, 2 simplex, 3 evolutionary)."""
-    names = [("solver_adj", 0, variables), ("solver_opt", 0, objective), ("solver_typ", 0, "1"),
-             ("solver_eng", 0, str(engine)), ("solver_neg", 0, "1"), ("solver_num", 0, str(len(rows)))]
+    relation code, right side), maximised (sense "1") or minimised ("2") by the engine (1 GRG,
+    2 simplex, 3 evolutionary), with further hidden names in options."""
+    names = [("solver_adj", 0, variables), ("solver_opt", 0, objective), ("solver_typ", 0, sense),
+             ("solver_eng", 0, str(engine)), ("solver_neg", 0, "1"), ("solver_num", 0, str(len(rows))), *options]
     for i, (lhs, rel, rhs) in enumerate(rows, 1):
         names += [(f"solver_lhs{i}", 0, lhs), (f"solver_rel{i}", 0, str(rel)), (f"solver_rhs{i}", 0, rhs)]
     write_book(path, [("Model", cells)], names)
@@ -228,6 +233,50 @@ class ReportTruthRoad(RoadCase):
                     if want["shadow"] != 0:  # a binding row: its right side's range
                         self.assertAlmostEqual(low, want["rhs"] - want["decrease"], delta=1e-4, msg=f"row {i + 1}")
                         self.assertAlmostEqual(high, want["rhs"] + want["increase"], delta=1e-4, msg=f"row {i + 1}")
+
+    # ---- the precision of the Sensitivity report ---------------------------------------------------
+
+    def sensitivity(self, book):
+        """The Sensitivity report of a solve: {cell: (final value, reduced gradient or multiplier)}."""
+        out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1, ReportArray:=Array(2)"])
+        self.assertEqual(out, ["SolverSolve\t0", "SolverFinish\t0"], err)
+        ws = wb["Sensitivity Report 1"]
+        rows = range(self.find(ws, "Adjustable Cells"), ws.max_row + 1)
+        return {ws[f"B{r}"].value: (ws[f"D{r}"].value, ws[f"E{r}"].value) for r in rows
+                if str(ws[f"B{r}"].value).startswith("$")}
+
+    def test_the_sensitivity_figures_of_a_grg_solve_keep_double_precision(self):
+        # With exact derivatives the figures agree with the hand values to rounding; a single-
+        # precision Jacobian misses them by about 1e-8 (-1.79999995 for -1.8).
+        def close(got, want, what):
+            self.assertAlmostEqual(got, want, delta=1e-12 * max(1, abs(want)), msg=what)
+
+        # An LP: max 0.7x + 0.6y + 0.2z with 1.1x + 0.9y + 0.5z <= 10 and 0.6x + 1.3y + 0.4z <= 8.
+        # Both rows bind: their multipliers solve [1.1 0.6; 0.9 1.3] u = [0.7; 0.6], so u = (0.55,
+        # 0.03) / 0.89, and z stays at 0 with the reduced gradient 0.2 - (0.5, 0.4) u.
+        book = os.path.join(self.folder.name, "lp-grg.xlsx")
+        small_book(book, {"B2": 0, "C2": 0, "D2": 0, "F2": "=0.7*B2+0.6*C2+0.2*D2", "E4": "=1.1*B2+0.9*C2+0.5*D2",
+                          "E5": "=0.6*B2+1.3*C2+0.4*D2"}, objective="Model!$F$2", variables="Model!$B$2:$D$2",
+                   rows=[("Model!$E$4", 1, "10"), ("Model!$E$5", 1, "8")], engine=1, options=INTERPRETER)
+        got = self.sensitivity(book)
+        u = (0.55 / 0.89, 0.03 / 0.89)
+        close(got["$E$4"][1], u[0], "first multiplier")
+        close(got["$E$5"][1], u[1], "second multiplier")
+        close(got["$D$2"][1], 0.2 - (0.5 * u[0] + 0.4 * u[1]), "reduced gradient of z")
+        self.assertEqual(got["$D$2"][0], 0)
+
+        # An NLP: min (x - 3)^2 + (y + 0.3)^2 with x + y/3 <= 2.1 and y >= 0 ends at (2.1, 0). At
+        # the final point (x, y) the report shows the row's multiplier 2(x - 3) and y's reduced
+        # gradient 2(y + 0.3) - 2(x - 3)/3.
+        book = os.path.join(self.folder.name, "nlp-grg.xlsx")
+        small_book(book, {"B2": 0, "C2": 0, "D2": "=(B2-3)^2+(C2+0.3)^2", "E4": "=B2+C2/3"}, variables="Model!$B$2:$C$2",
+                   rows=[("Model!$E$4", 1, "2.1")], engine=1, sense="2", options=INTERPRETER)
+        got = self.sensitivity(book)
+        x, y = got["$B$2"][0], got["$C$2"][0]
+        self.assertAlmostEqual(x, 2.1, delta=1e-6)
+        self.assertEqual(y, 0)
+        close(got["$E$4"][1], 2 * (x - 3), "multiplier")
+        close(got["$C$2"][1], 2 * (y + 0.3) - 2 * (x - 3) / 3, "reduced gradient of y")
 
     # ---- integer models -----------------------------------------------------------------------------
 

@@ -216,7 +216,7 @@ void GrgPhaseOneObjective(GrgState& s) {
   s.violatedRows = count;
   if (!count) return;
   s.rows[s.m] = sum;
-  for (int j = 1; j <= s.n; ++j) s.jac[s.m][j] = static_cast<float>(gradient[j]);
+  for (int j = 1; j <= s.n; ++j) s.jac[s.m][j] = gradient[j];
 }
 
 void GrgReducedGradient(GrgState& s) {
@@ -254,7 +254,7 @@ bool GrgKuhnTuckerTest(GrgState& s) {
 
 bool GrgMultipliersHold(const GrgState& s) {
   double g = 0;
-  for (int j = 1; j <= s.n; ++j) g = std::max(g, std::fabs(static_cast<double>(s.jac[s.m][j])));
+  for (int j = 1; j <= s.n; ++j) g = std::max(g, std::fabs(s.jac[s.m][j]));
   if (g <= s.pre) return true;
   const double t = std::sqrt(s.pre) * g;
   for (size_t q = 1; q < s.order.size(); ++q) {

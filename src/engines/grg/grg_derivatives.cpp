@@ -31,7 +31,7 @@ void StoreColumn(GrgState& s, int j, const std::vector<double>& column) {
       }
     s.linearCount[j] = from > s.m ? s.linearCount[j] + 1 : -1;
   }
-  for (int i = from; i <= s.m; ++i) s.jac[i][j] = static_cast<float>(column[i]);
+  for (int i = from; i <= s.m; ++i) s.jac[i][j] = column[i];
   RefreshObjectiveGradient(s, j);
 }
 
@@ -39,7 +39,7 @@ bool BeginDifferences(GrgState& s) {
   if (!s.recognizeLinear) return true;
   bool allLinear = true;
   for (int j = 1; j <= s.n; ++j) {
-    if (s.jacobianAvailable) s.jac[s.m][j] = static_cast<float>(s.objGrad[j]);
+    if (s.jacobianAvailable) s.jac[s.m][j] = s.objGrad[j];
     else s.linearCount[j] = 0;
     allLinear = allLinear && CountsLinear(s, j);
   }
@@ -139,7 +139,7 @@ int32_t GrgStoreJacobianEntry(SolveContext*, void* data, int32_t row, int32_t co
     *difference = fd;
     if (std::fabs((fd - value) / (value + 1)) > 1e-4) return 0;
   }
-  s.jac[i][j] = static_cast<float>(value * toScaled);
+  s.jac[i][j] = value * toScaled;
   return 1;
 }
 
@@ -153,7 +153,7 @@ void JacobianAnalytic(GrgState& s) {
   // Entries the host does not pass stay zero rather than stale (the checked modes keep the
   // differences they compare with).
   if (s.derivativeMode == 2 || s.derivativeMode >= 5)
-    for (int i = 1; i <= s.m; ++i) std::fill(s.jac[i].begin(), s.jac[i].end(), 0.0f);
+    for (int i = 1; i <= s.m; ++i) std::fill(s.jac[i].begin(), s.jac[i].end(), 0.0);
   EngineJacobianEntry entry = GrgStoreJacobianEntry;
   const bool ok = s.host.evalJacobian && s.host.evalJacobian(s.context, &s, reinterpret_cast<void*>(entry), 0,
                                                              p.data() + 1, kJacobianFlags);

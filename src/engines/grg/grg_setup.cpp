@@ -64,7 +64,7 @@ int GrgReadProblem(GrgState& s) {
   s.rowType.assign(m + 1, kFreeRow);
   s.fixed.assign(n + 1, 0);
   s.linearCount.assign(n + 1, 0);
-  s.jac.assign(m + 1, std::vector<float>(n + 1, 0.0f));
+  s.jac.assign(m + 1, std::vector<double>(n + 1, 0.0));
   s.boundStatus.assign(all, 0);
   s.distance.assign(all, 0.0);
   s.reduced.assign(all, 0.0);

@@ -62,8 +62,8 @@ struct GrgState {
   std::vector<int> rowType;
   std::vector<char> fixed;
 
-  // Derivatives: single-precision rows; the objective row also kept in double precision.
-  std::vector<std::vector<float>> jac;
+  // Derivatives: one row per function row; the objective row also kept as the objective gradient.
+  std::vector<std::vector<double>> jac;
   std::vector<double> objGrad;
   std::vector<int> linearCount;
   bool jacobianAvailable = false, firstJacobianDone = false;
