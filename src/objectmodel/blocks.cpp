@@ -241,15 +241,11 @@ HRESULT CBlock::HandDoubles(ClassId id, const DoubleStorage& storage, bool readO
   return S_OK;
 }
 
-HRESULT CBlock::HandValues(const DoubleStorage& storage, const std::wstring& rightSide, CComPtr<IDispatch>& cache,
-                           IDispatch** value) {
+HRESULT CBlock::HandValues(const DoubleStorage& storage, CComPtr<IDispatch>& cache, IDispatch** value) {
   HRESULT hr = HandDoubles(ClassId::DoubleBufferRO, storage, true, cache, value);
   if (FAILED(hr) || !storage->empty()) return hr;
   try {
-    Excel::CExcelRange range = Excel::g_excelApp.GetRange(m_reference.c_str());
-    Excel::CExcelRange second;
-    if (!rightSide.empty()) second = Excel::g_excelApp.GetRange(rightSide.c_str());
-    BindRangeBuffer(*value, range, second);
+    BindRangeBuffer(*value, Excel::g_excelApp.GetRange(m_reference.c_str()), Excel::CExcelRange());
     return S_OK;
   } catch (Excel::CComException& failure) {
     (*value)->Release();
@@ -583,41 +579,6 @@ int32_t Function::Type() const {
   if (m_key.find(L"solver_lhs") != std::wstring::npos) return kConstraint;
   if (m_key.find(L"solver_opt") != std::wstring::npos) return kObjective;
   return m_type;
-}
-
-// The left cells less the right cells (when the right side is a reference), read live.
-std::vector<double> Function::ReadLive() const {
-  std::vector<double> left = ReadCells();
-  if (!m_rightSide.empty()) {
-    Excel::CExcelRange right = Excel::g_excelApp.GetRange(m_rightSide.c_str()).GetCells();
-    for (size_t i = 0; i < left.size(); ++i) {
-      VARIANT value = right.GetItem(static_cast<int>(i) + 1).GetValue2();
-      left[i] -= CellNumber(value);
-      VariantClear(&value);
-    }
-  }
-  return left;
-}
-
-std::wstring Function::ReadInitialValues() {
-  try {
-    m_values.current->clear();
-    const std::vector<double> live = ReadLive();
-    *m_values.current = *m_values.initial = *m_values.final = live;
-    return {};
-  } catch (Excel::CComException& failure) {
-    return failure.GetErrorMessage();
-  }
-}
-
-std::wstring Function::ReadFinalValues() {
-  try {
-    m_values.current->clear();
-    *m_values.final = ReadLive();
-    return {};
-  } catch (Excel::CComException& failure) {
-    return failure.GetErrorMessage();
-  }
 }
 
 HRESULT Function::get_Problem(IDispatch** value) { return HandProblem(kClassId, value); }

@@ -70,9 +70,8 @@ class CBlock : public CProblemChild {
   // A buffer over one of the block's vectors, made on first use and bound again on every hand-out.
   HRESULT HandDoubles(ClassId id, const DoubleStorage& storage, bool readOnly, CComPtr<IDispatch>& cache,
                       IDispatch** value);
-  // A buffer over the held values, or over the cells (less the right-side cells) when none are held.
-  HRESULT HandValues(const DoubleStorage& storage, const std::wstring& rightSide, CComPtr<IDispatch>& cache,
-                     IDispatch** value);
+  // A buffer over the held values, or over the cells when none are held.
+  HRESULT HandValues(const DoubleStorage& storage, CComPtr<IDispatch>& cache, IDispatch** value);
   // The duals brought to the block's size.
   HRESULT HandDuals(const DoubleStorage& storage, CComPtr<IDispatch>& cache, IDispatch** value);
   HRESULT HandStatistics(IDispatch** value);
@@ -143,15 +142,15 @@ class Variable : public CDispatchObject<Variable, IVariable, ClassId::Variable>,
   HRESULT MakeCurrent();
   HRESULT NonNegative();
   HRESULT Init(VARIANT range);
-  HRESULT get_Value(IDispatch** value) { return HandValues(m_values.current, {}, m_valueBuffer, value); }
+  HRESULT get_Value(IDispatch** value) { return HandValues(m_values.current, m_valueBuffer, value); }
   HRESULT get_LowerBound(IDispatch** value);
   HRESULT get_UpperBound(IDispatch** value);
   HRESULT get_IntegerType(IDispatch** value);
   HRESULT get_GroupIndex(IDispatch** value);
   HRESULT get_ConeType(IDispatch** value);
   HRESULT get_ConeIndex(IDispatch** value);
-  HRESULT get_InitialValue(IDispatch** value) { return HandValues(m_values.initial, {}, m_initialBuffer, value); }
-  HRESULT get_FinalValue(IDispatch** value) { return HandValues(m_values.final, {}, m_finalBuffer, value); }
+  HRESULT get_InitialValue(IDispatch** value) { return HandValues(m_values.initial, m_initialBuffer, value); }
+  HRESULT get_FinalValue(IDispatch** value) { return HandValues(m_values.final, m_finalBuffer, value); }
   HRESULT get_DualValue(IDispatch** value) { return HandDuals(m_values.dual, m_dualBuffer, value); }
   HRESULT get_DualLower(IDispatch** value) { return HandDuals(m_values.dualLower, m_dualLowerBuffer, value); }
   HRESULT get_DualUpper(IDispatch** value) { return HandDuals(m_values.dualUpper, m_dualUpperBuffer, value); }
@@ -189,13 +188,14 @@ class Function : public CDispatchObject<Function, IFunction, ClassId::Function>,
  public:
   AMBREL_OM_COM_MAP(Function)
   // A block of the model built from the names: "solver_opt" or "solver_lhs" + number as its key.
+  // A constraint whose right side follows the variables, lies on another sheet or is a formula
+  // keeps that right side's text; its values are the left side's cells and its bounds the right
+  // side's values (see ShowRightSide).
   void Bind(ProblemRef owner, const std::wstring& key, const std::wstring& reference, const std::wstring& rightSide,
             int32_t modelIndex);
   const std::wstring& RightSide() const { return m_rightSide; }
   int32_t ModelIndex() const { return m_modelIndex; }
   int32_t Type() const;
-  std::wstring ReadInitialValues() override;
-  std::wstring ReadFinalValues() override;
 
   HRESULT get_Problem(IDispatch** value);
   HRESULT get_Name(BSTR* value);
@@ -207,7 +207,7 @@ class Function : public CDispatchObject<Function, IFunction, ClassId::Function>,
   HRESULT MakeCurrent();
   HRESULT NonNegative();
   HRESULT Init(VARIANT range);
-  HRESULT get_Value(IDispatch** value) { return HandValues(m_values.current, m_rightSide, m_valueBuffer, value); }
+  HRESULT get_Value(IDispatch** value) { return HandValues(m_values.current, m_valueBuffer, value); }
   HRESULT get_LowerBound(IDispatch** value);
   HRESULT get_UpperBound(IDispatch** value);
   HRESULT get_InitialValue(IDispatch** value);
@@ -221,7 +221,6 @@ class Function : public CDispatchObject<Function, IFunction, ClassId::Function>,
   friend class FunctionCollection;
   static constexpr const wchar_t* kReadOnlyText =
       L"You can not edit this object after it has been added to the collection.";
-  std::vector<double> ReadLive() const;
   std::wstring m_key, m_rightSide;
   int32_t m_modelIndex = -1;
   int32_t m_type = 8;

@@ -107,6 +107,13 @@ class Problem : public CDispatchObject<Problem, IProblem, ClassId::Problem> {
   int32_t m_convexity;
 };
 
+// A constraint whose right side follows the variables, lies on another sheet or is a formula is
+// solved as "left side - right side" against 0. Its block shows the constraint as written: each
+// finite limit of the row (entry c of the solve core's table) becomes the right side's value at
+// the cells' current point. False, leaving the limits, when the solve core does not hold the model,
+// the entry has a constant right side or the right side is not a number.
+bool ShowRightSide(int32_t c, std::vector<double>& lower, std::vector<double>& upper);
+
 // The guard of a member that works on a problem's worksheet: screen updating off, calculation
 // manual, the problem's sheet active; all three back at the end.
 class CActiveWorksheet {

@@ -13,6 +13,7 @@
 #include "objectmodel/enumerations.h"
 #include "objectmodel/macro_model_editor.h"
 #include "objectmodel/problem.h"
+#include "solve/model_reader.h"
 #include "solve/model_structures.h"
 #include "solve/solve_context.h"
 
@@ -179,6 +180,21 @@ void MarkAlldifferent(std::vector<VariableBlockPlan>& blocks, const std::vector<
   }
 }
 
+bool ShowRightSide(int32_t c, std::vector<double>& lower, std::vector<double>& upper) {
+  SolveContext* context = GetSolveContext();
+  const ConstraintTable* table = context ? ListModelFunctions(nullptr, nullptr) : nullptr;
+  if (!table || c < 0 || static_cast<size_t>(c) >= table->entries.size()) return false;
+  const ConstraintEntry& entry = table->entries[static_cast<size_t>(c)];
+  if (!(entry.flags & kEntryRhsOnVariables) || entry.cells <= 0) return false;
+  std::vector<double> values(static_cast<size_t>(entry.cells));
+  if (!RightSideValues(*context, entry, values.data())) return false;
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (k < lower.size() && lower[k] > kMinusInfinity) lower[k] = values[k];
+    if (k < upper.size() && upper[k] < kPlusInfinity) upper[k] = values[k];
+  }
+  return true;
+}
+
 void ChooseCurrentBlocks(ModelPlan& plan) {
   plan.currentDecision = plan.variables.empty() ? -1 : 0;
   plan.currentConstraint = -1;
@@ -300,6 +316,7 @@ void Problem::SyncFromNames(bool run) {
         if (row < rowUpper.size()) block->upper[static_cast<size_t>(e)] = rowUpper[row];
         if (row < rowLower.size()) block->lower[static_cast<size_t>(e)] = rowLower[row];
       }
+      if (!block->rhsReference.empty()) ShowRightSide(c, block->lower, block->upper);
       rowOffset += block->size;
       plan.functions.push_back(std::move(*block));
     }

@@ -250,6 +250,9 @@ int32_t CSolveBridge::End(SolveContext*) {
         for (size_t i = 0; i < static_cast<size_t>(std::max(n, 0)); ++i, ++row) {
           Store(v, i, RowResults(record, population, row));
         }
+        // A right side that follows the variables has moved with them: the limits are its value
+        // at the final point, as the reports show them.
+        if (!block->RightSide().empty()) ShowRightSide(block->ModelIndex(), *v.lower, *v.upper);
       }
       functions->ReadFinalValues();
     }

@@ -212,7 +212,7 @@ class ReportTruthRoad(RoadCase):
                     self.assertEqual(status, "Binding" if gap < 1e-9 else "Not Binding", formula)
                     self.assertAlmostEqual(slack, gap, delta=1e-6)
 
-    def test_object_model_duals_of_right_sides_on_other_sheets(self):
+    def test_object_model_bounds_values_and_duals_of_right_sides_on_other_sheets(self):
         with open(os.path.join(HERE, "other_sheet_glpk.json")) as f:
             models = json.load(f)
         for model in models:
@@ -220,19 +220,42 @@ class ReportTruthRoad(RoadCase):
                 book = os.path.join(self.folder.name, model["name"] + "-objects.xlsx")
                 other_sheet_book(book, model)
                 nc = len(model["rows"])
-                lines = ['Set p = CreateObject("Ambrel32.Problem")', "p.Init", "p.Solver.Optimize",
-                         "Print p.Solver.OptimizeStatus"]
+                shown = [f"f{i}.LowerBound.Item(0), f{i}.UpperBound.Item(0), f{i}.Value.Item(0)" for i in range(nc)]
+                lines = ['Set p = CreateObject("Ambrel32.Problem")', "p.Init"]
                 lines += [f"Set f{i} = p.Functions.Item({i})" for i in range(nc)]
-                lines += [f"Print f{i}.DualValue.Item(0), f{i}.DualLower.Item(0), f{i}.DualUpper.Item(0)"
-                          for i in range(nc)]
+                lines += [f"Print {s}" for s in shown]
+                lines += ["p.Solver.Optimize", "Print p.Solver.OptimizeStatus"]
+                lines += [f"Print {s}, f{i}.FinalValue.Item(0), f{i}.DualValue.Item(0), f{i}.DualLower.Item(0), "
+                          f"f{i}.DualUpper.Item(0)" for i, s in enumerate(shown)]
                 out, err, _ = self.objects(book, lines)
-                self.assertEqual(out[0], "0", err)
-                for i, want in enumerate(model["glpk"]["constraints"]):
-                    dual, low, high = (float(t) for t in out[1 + i].split("\t"))
+                self.assertEqual(out[nc], "0", err)
+                for i, ((_, _, rel, rhs), want) in enumerate(zip(model["rows"], model["glpk"]["constraints"])):
+                    # The constraint as written: the right side's value as its limit, the left side
+                    # as its value (0 at the start point, GLPK's activity at the optimum).
+                    lower, upper = {"<=": (-INF, rhs), ">=": (rhs, INF)}[rel]
+                    before = [float(t) for t in out[i].split("\t")]
+                    self.assertEqual(before, [lower, upper, 0], f"row {i + 1} before the solve")
+                    low, high, value, final, dual, dual_low, dual_high = (float(t) for t in out[nc + 1 + i].split("\t"))
+                    self.assertEqual((low, high), (lower, upper), f"row {i + 1}")
+                    self.assertAlmostEqual(value, want["final"], delta=1e-6, msg=f"row {i + 1}")
+                    self.assertAlmostEqual(final, want["final"], delta=1e-6, msg=f"row {i + 1}")
                     self.assertAlmostEqual(dual, want["shadow"], delta=1e-6, msg=f"row {i + 1}")
                     if want["shadow"] != 0:  # a binding row: its right side's range
-                        self.assertAlmostEqual(low, want["rhs"] - want["decrease"], delta=1e-4, msg=f"row {i + 1}")
-                        self.assertAlmostEqual(high, want["rhs"] + want["increase"], delta=1e-4, msg=f"row {i + 1}")
+                        self.assertAlmostEqual(dual_low, want["rhs"] - want["decrease"], delta=1e-4, msg=f"row {i + 1}")
+                        self.assertAlmostEqual(dual_high, want["rhs"] + want["increase"], delta=1e-4, msg=f"row {i + 1}")
+
+    def test_object_model_limits_of_a_right_side_that_follows_the_variables(self):
+        # max x + y with x <= y + 1 (a formula over the variable y) and y <= 3: by hand (4, 3). The
+        # first row's limit is its right side's value, 1 at the start point (0, 0) and 4 at the end.
+        book = os.path.join(self.folder.name, "follows.xlsx")
+        small_book(book, {"B2": 0, "C2": 0, "D2": "=B2+C2", "E4": "=B2"}, variables="Model!$B$2:$C$2",
+                   rows=[("Model!$E$4", 1, "Model!$C$2+1"), ("Model!$C$2", 1, "3")])
+        shown = "f.LowerBound.Item(0), f.UpperBound.Item(0), f.Value.Item(0)"
+        out, err, wb = self.objects(book, ['Set p = CreateObject("Ambrel32.Problem")', "p.Init",
+                                           "Set f = p.Functions.Item(0)", f"Print {shown}", "p.Solver.Optimize",
+                                           "Print p.Solver.OptimizeStatus", f"Print {shown}, f.FinalValue.Item(0)"])
+        self.assertEqual(out, ["-1E+30\t1\t0", "0", "-1E+30\t4\t4\t4"], err)
+        self.assertEqual((wb["Model"]["B2"].value, wb["Model"]["C2"].value), (4, 3))
 
     # ---- the precision of the Sensitivity report ---------------------------------------------------
 
