@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "interp/values/dependency_classes.h"
@@ -315,8 +314,11 @@ void LinearityBackwardPass(std::span<int32_t> classes, bool zeroBased, Interpret
   // The result depends linearly on itself; with no root, on every entry.
   for (int32_t i = 1; i <= length; ++i) tape.at(i).accumulatedClass = root == 0 || i == root ? kDependLinear : 0;
   const int32_t last = root == 0 ? length : root;
-  // This pass's class per variable reached, for the first cells.
-  std::vector<std::pair<int32_t, int32_t>> reached;
+  // Per variable reached in this pass: its class and the first live entry that reads it.
+  struct Reached {
+    int32_t p, cls, firstReader;
+  };
+  std::vector<Reached> reached;
   std::vector<int32_t> reachedAt;
   const bool cells = context->variableFirstCells != nullptr;
   if (cells) reachedAt.assign(context->variableFirstCells->size(), -1);
@@ -337,9 +339,11 @@ void LinearityBackwardPass(std::span<int32_t> classes, bool zeroBased, Interpret
         int32_t& at = reachedAt[static_cast<size_t>(p)];
         if (at < 0) {
           at = static_cast<int32_t>(reached.size());
-          reached.emplace_back(static_cast<int32_t>(p), c);
+          reached.push_back({static_cast<int32_t>(p), c, i});
         } else {
-          reached[static_cast<size_t>(at)].second = std::max(reached[static_cast<size_t>(at)].second, c);
+          Reached& seen = reached[static_cast<size_t>(at)];
+          seen.cls = std::max(seen.cls, c);
+          seen.firstReader = i;  // the entries are visited last to first
         }
       }
       const int64_t index = zeroBased ? p - 1 : p;
@@ -349,9 +353,10 @@ void LinearityBackwardPass(std::span<int32_t> classes, bool zeroBased, Interpret
     }
   }
   std::vector<int32_t> scratch;
-  for (const auto& [p, c] : reached) {
+  for (const auto& [p, c, firstReader] : reached) {
     if (c <= (*context->variableFirstCells)[static_cast<size_t>(p)].highestClass) continue;
-    const int32_t first = FirstEntryOfClass(tape, last, p, c, scratch);
+    // Linear: the first entry that reads the variable; else the class arose further on.
+    const int32_t first = c == kDependLinear ? firstReader : FirstEntryOfClass(tape, last, p, c, scratch);
     if (first > 0) RecordVariableFirstCell(p, c, tape.CellAt(first), context);
   }
 }
