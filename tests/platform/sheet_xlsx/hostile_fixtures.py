@@ -26,6 +26,12 @@ marker_text   CDATA sections before the cells and the names that spell XML comme
 bad_prefix    the sheet part declares the namespace prefix "2", which is no XML name
 locator_name  the last entry's name ends with the 20 bytes of a Zip64 locator ("PK\\x06\\x07"
               and fields of its own), right before the end record
+markup_forms  every element with a prefix, attributes in single quotes and with blanks around "=",
+              entities (named, decimal, hexadecimal, unknown), CDATA, comments and a processing
+              instruction between cells, rich-text runs with a phonetic run, CR LF in a text, a
+              self-closing cell, unknown elements in the cell data and in a cell
+late_refusal  a sound first sheet of 2,000 numbers, then a second sheet whose cell is not closed
+utf16         the sheet part in UTF-16 with its byte-order mark
 """
 import struct
 import sys
@@ -245,6 +251,40 @@ def main(kind, out):
     elif kind == "locator_name":
         # No extra field and no comment: the name's last 20 bytes end the directory.
         write_zip(out, parts(), [("xl/media/zPK\x06\x07AAAABBBBBBBBCCCC", "data")])
+    elif kind == "markup_forms":
+        p = parts(strings=[])
+        p["xl/sharedStrings.xml"] = (f'<x:sst xmlns:x="{MAIN}"><x:si><x:r><x:t>x&lt;y</x:t></x:r>'
+                                     '<x:r><x:rPr><x:i/></x:rPr><x:t>z</x:t></x:r></x:si></x:sst>')
+        p["xl/worksheets/sheet1.xml"] = (
+            f'<?xml version="1.0" encoding="UTF-8"?>\r\n<x:worksheet xmlns:x="{MAIN}"><x:sheetData>'
+            "<x:row r = '1' >"
+            '<x:c r="A1" t="inlineStr"><x:is><x:t>a&amp;b&#65;&#x42;&foo;</x:t></x:is></x:c>'
+            '<!-- <x:c r="Z1"><x:v>9</x:v></x:c> --><?pi ignored?>'
+            '<x:c r="B1"><x:v><![CDATA[2.5]]></x:v></x:c>'
+            '<x:c r="C1" t="inlineStr"><x:is><x:r><x:rPr><x:b/></x:rPr><x:t>bold</x:t></x:r>'
+            '<x:r><x:t xml:space="preserve"> plain</x:t></x:r><x:rPh sb="0" eb="1"><x:t>yomi</x:t></x:rPh></x:is></x:c>'
+            '<x:c r="D1"/>'
+            '<x:c r="E1"><x:f>1&lt;2</x:f><x:v>1</x:v><x:extLst><x:ext uri="urn:x"><x:v>7</x:v></x:ext></x:extLst></x:c>'
+            "<x:c r='F1' t='s'><x:v>0</x:v></x:c>"
+            '</x:row><x:unknown><x:row r="9"/></x:unknown>'
+            '<x:row r="2"><x:c r="A2" t="inlineStr"><x:is><x:t>line1\r\nline2</x:t></x:is></x:c>'
+            '<x:c r="B2" t="b"><x:v>1</x:v></x:c></x:row>'
+            '</x:sheetData></x:worksheet>')
+        write_zip(out, p)
+    elif kind == "late_refusal":
+        p = parts(sheets=(("Data", "worksheets/sheet1.xml"), ("Bad", "worksheets/sheet2.xml")))
+        p["xl/worksheets/sheet1.xml"] = sheet_xml("".join(
+            f'<row r="{r}">' + "".join(f"<c><v>{r * 100 + c}</v></c>" for c in range(20)) + "</row>"
+            for r in range(1, 101)))
+        p["xl/worksheets/sheet2.xml"] = sheet_xml('<row r="1"><c r="A1"><v>1</v></row>')
+        write_zip(out, p)
+    elif kind == "utf16":
+        p = parts()
+        text = ('<?xml version="1.0" encoding="UTF-16"?>' +
+                sheet_xml('<row r="1"><c r="A1"><v>1</v></c><c r="B1" t="inlineStr"><is><t>\u00e9t\u00e9</t></is></c>'
+                          '</row>'))
+        p["xl/worksheets/sheet1.xml"] = "\ufeff".encode("utf-16-le") + text.encode("utf-16-le")
+        write_zip(out, p)
     else:
         raise SystemExit(f"unknown kind {kind}")
 

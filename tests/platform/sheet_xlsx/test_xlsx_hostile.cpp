@@ -350,3 +350,57 @@ TEST(XlsxSaveTarget, TemporaryFilesOfKilledSavesGoWithTheNextSaveButNotThoseInUs
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path() != unrelated;
   EXPECT_EQ(entries, 1u);  // the workbook alone
 }
+
+// The cell data is read by a pull parser of its own: every form of XML markup the tree parser of
+// the other parts reads must give the same cells.
+TEST(XlsxHostile, MarkupFormsInTheCellDataReadAsTheTreeParserReadsThem) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "markup_forms").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  const Sheet& s = r.book->sheet(0);
+  struct Case {
+    int32_t row, col;
+    Value value;
+  };
+  const Case cases[] = {
+      {0, 0, Value::Str(L"a&bAB&foo;")},  // an unknown entity stays as written
+      {0, 1, Value::Num(2.5)},            // CDATA
+      {0, 2, Value::Str(L"bold plain")},  // rich-text runs; the phonetic run is no text
+      {0, 3, Value()},                    // <c/>
+      {0, 4, Value::Num(1)},              // the cached value, not the <v> of the extension list
+      {0, 5, Value::Str(L"x<yz")},        // a rich shared string
+      {1, 0, Value::Str(L"line1\nline2")},
+      {1, 1, Value::Bool(true)},
+      {0, 25, Value()},                   // Z1 is inside a comment
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.col);
+    EXPECT_EQ(s.GetValue(c.row, c.col), c.value);
+  }
+  EXPECT_EQ(s.GetFormula(0, 4), L"=1<2");
+  EXPECT_FALSE(s.UsedRange() && s.UsedRange()->row2 > 1);  // nothing from the unknown element's row 9
+}
+
+TEST(XlsxHostile, ASheetPartInUtf16IsRead) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "utf16").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_EQ(r.book->sheet(0).GetValue(0, 0), Value::Num(1));
+  EXPECT_EQ(r.book->sheet(0).GetValue(0, 1), Value::Str(L"\u00e9t\u00e9"));
+}
+
+// The cells of the first sheet are in the workbook when the second sheet's part is found
+// malformed: the workbook goes again, and the one that was active stays so.
+TEST(XlsxHostile, ASheetRefusedAfterAnotherWasReadLeavesNoWorkbook) {
+  ScratchDir dir;
+  Application app;
+  Workbook& before = app.AddWorkbook(L"Before", 1);
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "late_refusal").wstring());
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.find(L"part xl/worksheets/sheet2.xml malformed XML"), std::wstring::npos) << N(r.error);
+  EXPECT_EQ(app.WorkbookCount(), 1u);
+  EXPECT_EQ(app.activeWorkbook(), &before);
+  EXPECT_EQ(app.calculation(), CalculationMode::Automatic);
+}

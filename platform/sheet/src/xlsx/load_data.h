@@ -1,5 +1,5 @@
-// What a workbook file holds, read completely before a workbook is built from it, so that a file
-// refused halfway leaves nothing behind.
+// What a workbook file holds beyond its constants, which go straight into the workbook being
+// built: a file refused halfway closes that workbook again, so that it leaves nothing behind.
 #pragma once
 #include <memory>
 #include <string>
@@ -39,7 +39,7 @@ struct SheetData {
   std::wstring name;
   SheetType type = SheetType::Worksheet;
   bool visible = true;
-  std::vector<CellData> cells;
+  std::vector<CellData> cells;  // formula cells (constants go straight into the sheet)
   std::vector<std::pair<CellPos, std::wstring>> comments;
   std::vector<std::pair<CellPos, std::wstring>> styleNames;  // cells of a named style other than Normal
   std::vector<TableData> tables;
@@ -49,6 +49,7 @@ struct SheetData {
   SheetLayout layout;        // column widths, row heights and levels, gridlines
   std::vector<std::pair<CellPos, CellLook>> looks;  // cells whose style record shows a look
   SheetFileState kept;       // its `sheet` is set once the sheet exists
+  bool hasCells = false;     // a worksheet part, whose cells are read once the workbook exists
 };
 
 struct NameData {
@@ -69,9 +70,10 @@ struct BookData {
   std::unique_ptr<BookFileState> kept;
 };
 
-// Reads a worksheet part's cells, row attributes and XML template into `sheet`. False with a message.
+// Reads a worksheet part into `target` and `sheet`: its constants go straight into the sheet;
+// `sheet` gets the formula cells, row attributes and XML template. False with a message.
 bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& sharedStrings, SheetData& sheet,
-                   std::string& error);
+                   Sheet& target, std::string& error);
 // Reads the shared-string part.
 bool ReadSharedStrings(const std::string& xml, std::vector<std::wstring>& out, std::string& error);
 // Reads a table part.

@@ -1,14 +1,18 @@
-// Loading a workbook file: the package is read and checked completely into BookData first; only
-// then is a workbook built from it and added to the application, so a refused file changes
-// nothing. Formulas the engine cannot read are kept as unparsed markers and reported.
+// Loading a workbook file: the package is read and checked into BookData first, all but the
+// worksheets' cells; then the workbook is added with its sheets and each worksheet part streams its
+// constants straight into its sheet, keeping its formula cells; names, formats and formulas
+// follow. A file refused while its cells are read closes that workbook again, so a refused file
+// changes nothing. Formulas the engine cannot read are kept as unparsed markers and reported.
 #include <filesystem>
 #include <set>
+#include <unordered_map>
 
 #include "sheet/iteration.h"
 #include "sheet/xlsx.h"
 #include "win32/testing.h"
 #include "xlsx/formula_io.h"
 #include "xlsx/load_data.h"
+#include "model/cell_store.h"
 #include "model/cell_styles.h"
 #include "xlsx/styles.h"
 #include "xlsx/xml_text.h"
@@ -91,17 +95,17 @@ class BookReader {
     }
     std::set<std::string> rewrittenRels;  // ids of workbook relationships a save writes anew
 
-    std::vector<std::wstring> strings;
     if (const Relationship* r = FindRelOfType(bookRels, "sharedStrings")) {
       kept.stringsPart = ResolveTarget(kept.workbookPart, r->target);
       const std::string* xml = Need(kept.stringsPart, refusal);
-      if (!xml || !Parse(ReadSharedStrings(*xml, strings, error_), kept.stringsPart, refusal)) return false;
+      if (!xml || !Parse(ReadSharedStrings(*xml, strings_, error_), kept.stringsPart, refusal)) return false;
       kept.stringsPart = pkg_.Spelling(kept.stringsPart);
+      pkg_.Release(kept.stringsPart);
       consumed_.insert(Lower(kept.stringsPart));
       rewrittenRels.insert(r->id);
     }
     // A package without its style part gets the default styles, as other readers do.
-    StyleTable styles;
+    StyleTable& styles = styles_;
     const Relationship* stylesRel = FindRelOfType(bookRels, "styles");
     const std::string* stylesXml = stylesRel ? pkg_.Find(ResolveTarget(kept.workbookPart, stylesRel->target)) : nullptr;
     if (stylesXml) {
@@ -141,8 +145,7 @@ class BookReader {
       std::string where = "sheet \"" + ToUtf8(sheet.name) + "\"";
       if (!rel) return Fail(refusal, bookRelsPart, "has no relationship " + id + " for " + where);
       std::string part = ResolveTarget(kept.workbookPart, rel->target);
-      const std::string* xml = pkg_.Find(part);
-      if (!xml) return Fail(refusal, part, "is missing (the part of " + where + ")");
+      if (pkg_.Spelling(part).empty()) return Fail(refusal, part, "is missing (the part of " + where + ")");
       part = pkg_.Spelling(part);
       if (!sheetParts.insert(Lower(part)).second)
         return Fail(refusal, part, "is the part of two sheets (the second is " + where + ")");
@@ -154,10 +157,10 @@ class BookReader {
       consumed_.insert(Lower(part));
       if (IsRelType(rel->type, "chartsheet")) {
         sheet.type = SheetType::Chart;
-        sheet.kept.xml = *xml;  // written back as it came; its relationships stay an unknown part
+        sheet.kept.xml = *pkg_.Find(part);  // written back as it came; its relationships stay an unknown part
       } else if (IsRelType(rel->type, "worksheet") || IsRelType(rel->type, "macrosheet") ||
                  IsRelType(rel->type, "dialogsheet")) {
-        if (!Parse(ReadWorksheet(*xml, strings, sheet, error_), part, refusal)) return false;
+        sheet.hasCells = true;
         if (!ReadSheetRels(sheet, refusal)) return false;
       } else {
         return Fail(refusal, bookRelsPart, "gives " + where + " an unknown kind of part (" + rel->type + ")");
@@ -165,19 +168,6 @@ class BookReader {
       out.sheets.push_back(std::move(sheet));
     }
     if (out.sheets.empty()) return Fail(refusal, kept.workbookPart, "lists no sheets");
-
-    // Style records to number format codes, per cell: applied when the cells are entered.
-    formats_.resize(out.sheets.size());
-    for (size_t i = 0; i < out.sheets.size(); ++i)
-      for (const auto& [key, xf] : out.sheets[i].kept.cellStyles) {
-        std::wstring code = styles.CodeOfXf(xf);
-        if (!code.empty()) formats_[i].emplace_back(CellPos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)}, code);
-        std::wstring style = styles.StyleNameOfXf(xf);
-        if (!style.empty() && style != L"Normal")
-          out.sheets[i].styleNames.emplace_back(CellPos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)}, style);
-        if (const CellLook look = styles.LookOfXf(xf); !look.Plain())
-          out.sheets[i].looks.emplace_back(CellPos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)}, look);
-      }
 
     // Other workbooks that formulas refer to, known by the values the file keeps of them. Their
     // parts stay as they are (a save copies them); one that cannot be read leaves its number
@@ -190,7 +180,7 @@ class BookReader {
       std::string part = ResolveTarget(kept.workbookPart, rel->target);
       const std::string* xml = pkg_.Find(part);
       std::string ignored;
-      if (!xml || !ReadExternalLink(*xml, strings, book, ignored)) continue;
+      if (!xml || !ReadExternalLink(*xml, strings_, book, ignored)) continue;
       std::vector<Relationship> linkRels;
       if (const std::string* r = pkg_.Find(RelsPartOf(part)); r && ParseRelationships(*r, linkRels, ignored))
         for (const Relationship& l : linkRels)
@@ -232,9 +222,44 @@ class BookReader {
     return true;
   }
 
-  std::vector<std::vector<std::pair<CellPos, std::wstring>>>& formats() { return formats_; }
+  // Reads each worksheet part into its sheet of `book` (constants straight in), freeing the part's
+  // text after it; then what the cells' style records show, each record looked up once.
+  bool ReadCells(BookData& out, Workbook& book, Refusal& refusal) {
+    for (size_t i = 0; i < out.sheets.size(); ++i) {
+      SheetData& sheet = out.sheets[i];
+      if (!sheet.hasCells) continue;
+      const std::string* xml = Need(sheet.kept.part, refusal);
+      if (!xml || !Parse(ReadWorksheet(*xml, strings_, sheet, book.sheet(i), error_), sheet.kept.part, refusal))
+        return false;
+      pkg_.Release(sheet.kept.part);
+    }
+    formats_.resize(out.sheets.size());
+    for (size_t i = 0; i < out.sheets.size(); ++i)
+      for (const auto& [key, xf] : out.sheets[i].kept.cellStyles) {
+        const XfShows& shows = ShowsOf(xf);
+        const CellPos pos{int32_t(key >> 32), int32_t(key & 0xFFFFFFFF)};
+        if (!shows.code.empty()) formats_[i].emplace_back(pos, &shows.code);
+        if (!shows.style.empty() && shows.style != L"Normal") out.sheets[i].styleNames.emplace_back(pos, shows.style);
+        if (!shows.look.Plain()) out.sheets[i].looks.emplace_back(pos, shows.look);
+      }
+    return true;
+  }
+
+  std::vector<std::vector<std::pair<CellPos, const std::wstring*>>>& formats() { return formats_; }
 
  private:
+  // What a style record shows: its number format code, named style and look.
+  struct XfShows {
+    std::wstring code;
+    std::wstring style;
+    CellLook look;
+  };
+  const XfShows& ShowsOf(uint32_t xf) {
+    auto [it, added] = shows_.try_emplace(xf);
+    if (added) it->second = {styles_.CodeOfXf(xf), styles_.StyleNameOfXf(xf), styles_.LookOfXf(xf)};
+    return it->second;
+  }
+
   // The relationships of a worksheet: comments are read (and rewritten by a save, with their
   // drawing); the others are kept.
   bool ReadSheetRels(SheetData& sheet, Refusal& refusal) {
@@ -285,7 +310,10 @@ class BookReader {
   const PackageReader& pkg_;
   std::string error_;
   std::set<std::string> consumed_;
-  std::vector<std::vector<std::pair<CellPos, std::wstring>>> formats_;
+  std::vector<std::wstring> strings_;
+  StyleTable styles_;
+  std::unordered_map<uint32_t, XfShows> shows_;  // node-based: formats_ points into it
+  std::vector<std::vector<std::pair<CellPos, const std::wstring*>>> formats_;
 };
 
 // Builds the workbook from what was read. Cached values are put in last, without recalculating,
@@ -293,15 +321,23 @@ class BookReader {
 class BookBuilder {
  public:
   BookBuilder(Application& app, BookData& data, std::wstring fileName,
-              std::vector<std::vector<std::pair<CellPos, std::wstring>>>& formats, std::vector<FormulaIssue>& issues)
+              std::vector<std::vector<std::pair<CellPos, const std::wstring*>>>& formats,
+              std::vector<FormulaIssue>& issues)
       : app_(app), data_(data), file_(std::move(fileName)), formats_(formats), issues_(issues) {}
 
-  Workbook& Build() {
+  // The workbook with its sheets, empty, for the cells to be read into.
+  Workbook& AddBook() {
     Workbook& book = app_.AddWorkbook(file_, 0);
     book.set_date1904(data_.date1904);
     book.SetExternalBooks(std::move(data_.externalBooks));
-    for (SheetData& s : data_.sheets) {
-      Sheet& sheet = book.AddSheet(s.name, s.type);
+    for (SheetData& s : data_.sheets) s.kept.sheet = &book.AddSheet(s.name, s.type);
+    return book;
+  }
+
+  void Build(Workbook& book) {
+    for (size_t i = 0; i < data_.sheets.size(); ++i) {
+      SheetData& s = data_.sheets[i];
+      Sheet& sheet = book.sheet(i);
       sheet.visible = s.visible;
       for (auto [row, byFilter] : s.hiddenRows) {
         // A table's autofilter hides its data rows as the sheet's does.
@@ -313,7 +349,6 @@ class BookBuilder {
       sheet.protectedContents = s.protectedContents;
       if (!s.layout.Plain()) EditLayout(sheet) = s.layout;
       for (const auto& [pos, look] : s.looks) ChangeLooks(sheet, Area::Cell(pos), [&look = look](CellLook& l) { l = look; });
-      s.kept.sheet = &sheet;
     }
     for (size_t i = 0; i < data_.sheets.size(); ++i) AddTables(book.sheet(i), data_.sheets[i]);
     DefineNames(book);
@@ -321,7 +356,6 @@ class BookBuilder {
     for (size_t i = 0; i < data_.sheets.size(); ++i)
       for (const auto& [pos, style] : data_.sheets[i].styleNames) SetCellStyleName(book.sheet(i), Area::Cell(pos), style);
     book.Activate(book.sheet(data_.activeTab < book.SheetCount() ? data_.activeTab : 0));
-    return book;
   }
 
   // After the calculation mode is back: the cached values go in as the file had them.
@@ -357,18 +391,19 @@ class BookBuilder {
     }
   }
 
-  void EnterCells(Sheet& sheet, const SheetData& data, const std::vector<std::pair<CellPos, std::wstring>>& formats) {
-    std::vector<Area> arrays;
-    for (const CellData& c : data.cells)
-      if (c.hasFormula && c.isArray) arrays.push_back(c.arrayArea);
-    auto inArray = [&](CellPos p) {
-      for (const Area& a : arrays)
-        if (a.Contains(p.row, p.col)) return true;
-      return false;
-    };
-    for (const CellData& c : data.cells)
-      if (!c.hasFormula && !c.value.IsBlank() && !inArray(c.pos)) sheet.SetValue(c.pos.row, c.pos.col, c.value);
-    for (const auto& [pos, code] : formats) sheet.SetNumberFormat(Area::Cell(pos), code);
+  // The sheet holds the file's constants already; `data.cells` are its formula cells.
+  void EnterCells(Sheet& sheet, const SheetData& data,
+                  const std::vector<std::pair<CellPos, const std::wstring*>>& formats) {
+    // The other cells of array formulas carry the array's cached values: taken out of the sheet
+    // before the formulas claim their areas.
+    for (const CellData& c : data.cells) {
+      if (!c.isArray) continue;
+      sheet.store().ForEachStored(c.arrayArea, [&](int32_t r, int32_t col) {
+        if (r == c.pos.row && col == c.pos.col) return;
+        if (Value v = sheet.GetValue(r, col); !v.IsBlank()) arrayValues_.push_back({&sheet, {r, col}, std::move(v)});
+      });
+    }
+    for (const auto& [pos, code] : formats) sheet.SetNumberFormat(Area::Cell(pos), *code);
     for (const CellData& c : data.cells) {
       if (!c.hasFormula) continue;
       if (!c.hasCached) missingCached_ = true;
@@ -380,9 +415,6 @@ class BookBuilder {
                                   : sheet.SetUnparsedFormula(c.pos.row, c.pos.col, text, c.value);
       if (!kept) sheet.SetValue(c.pos.row, c.pos.col, c.value);
     }
-    // The other cells of array formulas carry the array's cached values.
-    for (const CellData& c : data.cells)
-      if (!c.hasFormula && inArray(c.pos)) arrayValues_.push_back({&sheet, c.pos, c.value});
     for (const auto& [pos, text] : data.comments) sheet.SetComment(pos.row, pos.col, text);
   }
 
@@ -404,7 +436,7 @@ class BookBuilder {
   Application& app_;
   BookData& data_;
   std::wstring file_;
-  std::vector<std::vector<std::pair<CellPos, std::wstring>>>& formats_;
+  std::vector<std::vector<std::pair<CellPos, const std::wstring*>>>& formats_;
   std::vector<FormulaIssue>& issues_;
   std::vector<ArrayValue> arrayValues_;
   bool missingCached_ = false;
@@ -449,9 +481,25 @@ LoadResult LoadWorkbook(Application& app, std::wstring_view path, const LoadOpti
     BookBuilder builder(app, data, fileName, reader.formats(), result.issues);
     Workbook* book = nullptr;
     Application::QuietEdits quiet(app);
+    auto undo = [&] {
+      if (book) app.CloseWorkbook(*book);
+      if (previous) app.Activate(*previous);
+      app.SetCalculation(mode);
+    };
     try {
       app.SetCalculation(CalculationMode::Manual);
-      book = &builder.Build();
+      book = &builder.AddBook();
+      bool cells = false;
+      try {
+        cells = reader.ReadCells(data, *book, refusal);
+      } catch (const PartError& e) {
+        refusal = {e.part, e.what()};
+      }
+      if (!cells) {
+        undo();
+        return refuse("part " + refusal.part + " " + refusal.message);
+      }
+      builder.Build(*book);
       // The first workbook opened sets the application's calculation mode and iteration, as in
       // the spreadsheet; add-in workbooks open beside it do not count.
       size_t others = 0;
@@ -473,9 +521,7 @@ LoadResult LoadWorkbook(Application& app, std::wstring_view path, const LoadOpti
         builder.PutArrayValues();
       }
     } catch (...) {
-      if (book) app.CloseWorkbook(*book);
-      if (previous) app.Activate(*previous);
-      app.SetCalculation(mode);
+      undo();
       throw;
     }
     std::error_code ec;

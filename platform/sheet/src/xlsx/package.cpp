@@ -163,6 +163,10 @@ const std::string* PackageReader::Find(std::string_view part) const {
   return e.bytes.get();
 }
 
+void PackageReader::Release(std::string_view part) const {
+  if (auto it = index_.find(Lower(StripSlash(part))); it != index_.end()) entries_[it->second].bytes.reset();
+}
+
 std::string PackageReader::Spelling(std::string_view part) const {
   auto it = index_.find(Lower(StripSlash(part)));
   return it == index_.end() ? std::string() : entries_[it->second].name;

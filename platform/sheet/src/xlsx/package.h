@@ -57,6 +57,8 @@ class PackageReader {
   // A part's bytes, its name compared without regard to case; nullptr when missing. Throws
   // PartError when the part cannot be read.
   const std::string* Find(std::string_view part) const;
+  // Frees the bytes Find read of a part (a worksheet once its cells are in the workbook).
+  void Release(std::string_view part) const;
   // The part's name as the archive spells it (empty when missing).
   std::string Spelling(std::string_view part) const;
   // The parts' names in archive order.

@@ -1,12 +1,18 @@
-// Reading a worksheet part: cells with their values, formulas (shared formulas moved to each
-// cell of their group, array formulas with their area) and style records; row attributes; and
-// the part's XML without its cells, as the template its unknown elements are written back from.
+// Reading a worksheet part in one pass of the pull parser: cells with their values, formulas
+// (shared formulas moved to each cell of their group, array formulas with their area) and style
+// records; row attributes. Constants go straight into the sheet, a row's run of neighbours at a
+// time; formula cells are kept for when every sheet and name exists. The part's XML without its
+// cells (the bytes before and after the cell data, never a tree with the rows deleted) is the
+// template its unknown elements are written back from.
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "xlsx/formula_io.h"
 #include "xlsx/load_data.h"
 #include "xlsx/write_parts.h"
+#include "xlsx/xml_pull.h"
 #include "xlsx/xml_text.h"
 #include "xlsx/xml_util.h"
 
@@ -14,38 +20,460 @@ namespace sheet::xlsx {
 
 namespace {
 
-// The text of a string item: <t> alone, or the <t> of each rich-text run (phonetic runs skipped).
-std::wstring StringItemText(const pugi::xml_node& item) {
-  std::string utf8;
-  for (pugi::xml_node n = item.first_child(); n; n = n.next_sibling()) {
-    std::string_view name = LocalName(n);
+// Attribute readings as the tree parser gives them for the other parts.
+bool AsBool(std::string_view v) { return !v.empty() && std::string_view("1tTyY").find(v.front()) != std::string_view::npos; }
+double AsDouble(std::string_view raw, bool found, double otherwise) {
+  if (!found) return otherwise;
+  return std::strtod(std::string(raw).c_str(), nullptr);
+}
+unsigned AsUint(std::string_view v) {
+  size_t i = 0;
+  while (i < v.size() && (v[i] == ' ' || v[i] == '\t' || v[i] == '\n' || v[i] == '\r')) ++i;
+  unsigned long long n = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = std::min<unsigned long long>(n * 10 + unsigned(v[i] - '0'), UINT_MAX);
+  return unsigned(n);
+}
+int AsInt(std::string_view v) {
+  size_t i = 0;
+  while (i < v.size() && (v[i] == ' ' || v[i] == '\t' || v[i] == '\n' || v[i] == '\r')) ++i;
+  const bool negative = i < v.size() && v[i] == '-';
+  if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+  long long n = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = std::min<long long>(n * 10 + (v[i] - '0'), INT_MAX);
+  return int(negative ? -n : n);
+}
+
+std::string DecodedAttribute(const XmlPull& xml, std::string_view localName, bool* found = nullptr) {
+  std::string out;
+  XmlPull::Decode(xml.RawAttribute(localName, found), out, true);
+  return out;
+}
+
+// The text of a string item whose Start was the last event: <t> alone, or the first <t> of each
+// rich-text run (phonetic runs skipped).
+bool StringItemText(XmlPull& xml, std::wstring& out) {
+  std::string utf8, piece;
+  const size_t level = xml.depth();
+  while (true) {
+    XmlPull::Event e = xml.Next();
+    if (e == XmlPull::Event::Error) return false;
+    if (e == XmlPull::Event::End && xml.depth() == level) break;
+    if (e != XmlPull::Event::Start) continue;
+    std::string_view name = xml.localName();
     if (name == "t") {
-      utf8 += n.text().get();
+      if (!xml.ReadElementText(piece)) return false;
+      utf8 += piece;
     } else if (name == "r") {
-      if (pugi::xml_node t = Child(n, "t")) utf8 += t.text().get();
+      bool taken = false;
+      const size_t run = xml.depth();
+      while (true) {
+        XmlPull::Event r = xml.Next();
+        if (r == XmlPull::Event::Error) return false;
+        if (r == XmlPull::Event::End && xml.depth() == run) break;
+        if (r != XmlPull::Event::Start) continue;
+        if (!taken && xml.localName() == "t") {
+          if (!xml.ReadElementText(piece)) return false;
+          utf8 += piece;
+          taken = true;
+        } else if (!xml.SkipElement()) {
+          return false;
+        }
+      }
+    } else if (!xml.SkipElement()) {
+      return false;
     }
   }
-  return DecodeEscapes(FromUtf8(utf8));
+  out = DecodeEscapes(FromUtf8(utf8));
+  return true;
 }
+
+// Text of another encoding than UTF-8 (a byte-order mark of UTF-16, or a declaration naming
+// another encoding) is read by the tree parser and written back as UTF-8.
+bool NeedsConversion(const std::string& xml) {
+  if (xml.size() >= 2 && (xml[0] == '\0' || xml[1] == '\0' || (xml[0] == '\xFE' && xml[1] == '\xFF') ||
+                          (xml[0] == '\xFF' && xml[1] == '\xFE')))
+    return true;
+  if (!xml.starts_with("<?xml")) return false;
+  const size_t end = xml.find("?>");
+  const std::string_view decl = std::string_view(xml).substr(0, end == std::string::npos ? 0 : end);
+  const size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return false;
+  size_t q = decl.find_first_of("\"'", at);
+  if (q == std::string_view::npos) return false;
+  const size_t close = decl.find(decl[q], q + 1);
+  std::string name(decl.substr(q + 1, close == std::string_view::npos ? 0 : close - q - 1));
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name != "utf-8" && name != "utf8";
+}
+
+// The error for text the pull parser refused: the tree parser's account when it refuses it too.
+std::string MalformedError(const std::string& xml, const XmlPull& pull) {
+  pugi::xml_document doc;
+  std::string error;
+  if (!ParseXml(doc, xml, error)) return error;
+  return "malformed XML (" + pull.error() + ")";
+}
+
+// Constants written into the sheet a run of neighbouring cells of one row at a time.
+class ConstantWriter {
+ public:
+  explicit ConstantWriter(Sheet& sheet) : sheet_(sheet) {}
+  void Put(CellPos pos, Value v) {
+    if (run_.empty() || pos.row != row_ || pos.col != col_ + int32_t(run_.size())) {
+      Flush();
+      row_ = pos.row;
+      col_ = pos.col;
+    }
+    run_.push_back(std::move(v));
+  }
+  void Flush() {
+    if (run_.empty()) return;
+    if (run_.size() == 1) {
+      sheet_.SetValue(row_, col_, run_.front());
+    } else {
+      values_.rows = 1;
+      values_.cols = int32_t(run_.size());
+      values_.items.swap(run_);
+      sheet_.SetValues({row_, col_, row_, col_ + values_.cols - 1}, values_);
+      values_.items.swap(run_);
+    }
+    run_.clear();
+  }
+
+ private:
+  Sheet& sheet_;
+  std::vector<Value> run_;
+  ValueArray values_;
+  int32_t row_ = 0, col_ = 0;
+};
 
 struct SharedGroup {
   CellPos anchor;
   std::wstring text;  // in the file's form
 };
 
-}  // namespace
+class WorksheetReader {
+ public:
+  WorksheetReader(const std::string& xml, const std::vector<std::wstring>& strings, SheetData& sheet, Sheet& target)
+      : text_(xml), xml_(xml), strings_(strings), sheet_(sheet), constants_(target) {}
 
-bool ReadSharedStrings(const std::string& xml, std::vector<std::wstring>& out, std::string& error) {
-  pugi::xml_document doc;
-  if (!ParseXml(doc, xml, error)) return false;
-  pugi::xml_node root = doc.document_element();
-  if (LocalName(root) != "sst") {
-    error = "not a shared-string part";
+  bool Read(std::string& error) {
+    size_t cellsBegin = std::string::npos, cellsEnd = std::string::npos;
+    bool rootSeen = false;
+    while (true) {
+      XmlPull::Event e = xml_.Next();
+      if (e == XmlPull::Event::Error) return Malformed(error);
+      if (e == XmlPull::Event::Done) break;
+      if (e != XmlPull::Event::Start) continue;
+      if (!rootSeen) {
+        rootSeen = true;
+        std::string_view root = xml_.localName();
+        if (root != "worksheet" && root != "macrosheet" && root != "dialogsheet") {
+          error = "not a worksheet part";
+          return false;
+        }
+        continue;
+      }
+      if (xml_.depth() == 2 && xml_.localName() == "sheetData" && cellsBegin == std::string::npos) {
+        cellsBegin = xml_.tokenEnd();
+        if (!ReadSheetData(error)) return false;
+        cellsEnd = xml_.tokenBegin();
+        if (cellsEnd < cellsBegin) cellsEnd = cellsBegin;  // <sheetData/>
+        continue;
+      }
+      if (!xml_.SkipElement()) return Malformed(error);
+    }
+    constants_.Flush();
+    // The template: the document without the cell data, read as a tree (it is small).
+    std::string templ = cellsBegin == std::string::npos
+                            ? text_
+                            : text_.substr(0, cellsBegin) + text_.substr(cellsEnd);
+    pugi::xml_document doc;
+    if (!ParseXml(doc, templ, error)) return false;
+    ReadLayout(doc.document_element());
+    sheet_.kept.xml = SaveXml(doc);
+    return true;
+  }
+
+ private:
+  bool Malformed(std::string& error) {
+    error = MalformedError(text_, xml_);
     return false;
   }
-  for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling())
-    if (si.type() == pugi::node_element && LocalName(si) == "si") out.push_back(StringItemText(si));
-  return true;
+
+  // Hidden columns and widths, gridlines, protection, and which hidden rows the sheet's
+  // autofilter hid: hidden rows below a filter's header row are filtered out, others were hidden
+  // by hand.
+  void ReadLayout(pugi::xml_node root) {
+    if (pugi::xml_node cols = Child(root, "cols")) {
+      std::vector<bool> hidden(size_t(kMaxCols), false);  // records may overlap: each column once
+      for (pugi::xml_node col = cols.first_child(); col; col = col.next_sibling()) {
+        if (col.type() != pugi::node_element || LocalName(col) != "col") continue;
+        auto first = ParseInteger(col.attribute("min").value()), last = ParseInteger(col.attribute("max").value());
+        if (!first || !last || *first < 1 || *last < *first || *last > kMaxCols) continue;  // no columns
+        const bool hides = col.attribute("hidden").as_bool();
+        const double width = col.attribute("width").as_double(-1);
+        // A width the file asks for; a record spanning every column sets the sheet's default only.
+        const bool sized = width >= 0 && width <= 255 && col.attribute("customWidth").as_bool() && *last - *first < 16384;
+        for (int64_t c = *first; c <= *last; ++c) {
+          if (hides) hidden[size_t(c - 1)] = true;
+          if (sized) sheet_.layout.columnWidths[int32_t(c - 1)] = width;
+        }
+      }
+      for (int32_t c = 0; c < kMaxCols; ++c)
+        if (hidden[size_t(c)]) sheet_.hiddenColumns.push_back(c);
+    }
+    if (pugi::xml_node view = Child(Child(root, "sheetViews"), "sheetView"))
+      if (pugi::xml_attribute grid = view.attribute("showGridLines")) sheet_.layout.showGridLines = grid.as_bool(true);
+    if (pugi::xml_node filter = Child(root, "autoFilter"); Child(filter, "filterColumn")) {
+      if (auto area = ParseAreaName(filter.attribute("ref").value()); area && area->row2 > area->row1)
+        for (auto& [r, byFilter] : sheet_.hiddenRows) byFilter = r >= area->row1 + 1 && r <= area->row2;
+    }
+    if (pugi::xml_node protection = Child(root, "sheetProtection"))
+      sheet_.protectedContents = protection.attribute("sheet").as_bool();
+  }
+
+  bool ReadSheetData(std::string& error) {
+    const size_t level = xml_.depth();
+    int32_t nextRow = 0;
+    while (true) {
+      XmlPull::Event e = xml_.Next();
+      if (e == XmlPull::Event::Error) return Malformed(error);
+      if (e == XmlPull::Event::End && xml_.depth() == level) return true;
+      if (e != XmlPull::Event::Start) continue;
+      if (xml_.localName() != "row") {
+        if (!xml_.SkipElement()) return Malformed(error);
+        continue;
+      }
+      int32_t r = nextRow;
+      bool numbered = false;
+      std::string_view ra = xml_.RawAttribute("r", &numbered);
+      if (numbered) {
+        auto n = ParseInteger(ra);
+        if (!n || *n < 1 || *n > kMaxRows) {
+          error = "row number \"" + std::string(ra) + "\" out of range";
+          return false;
+        }
+        r = int32_t(*n - 1);
+      } else if (r >= kMaxRows) {
+        error = "a row lies beyond the last row (" + std::to_string(kMaxRows) + ")";
+        return false;
+      }
+      nextRow = r + 1;
+      if (!ReadRowAttributes(r)) return Malformed(error);
+      if (!ReadRow(r, error)) return false;
+    }
+  }
+
+  bool ReadRowAttributes(int32_t r) {
+    std::vector<std::pair<std::string, std::string>> attrs;
+    for (const XmlPull::Attribute& a : xml_.attributes()) {
+      if (a.name == "r" || a.name == "spans") continue;
+      std::string value;
+      XmlPull::Decode(a.raw, value, true);
+      attrs.emplace_back(std::string(a.name), std::move(value));
+    }
+    if (!attrs.empty()) sheet_.kept.rowAttributes[r] = std::move(attrs);
+    if (AsBool(xml_.RawAttribute("hidden"))) sheet_.hiddenRows.emplace_back(r, false);
+    bool hasHeight = false;
+    const std::string_view ht = xml_.RawAttribute("ht", &hasHeight);
+    const double height = AsDouble(ht, hasHeight, -1);
+    if (height >= 0 && height <= 409 && AsBool(xml_.RawAttribute("customHeight"))) sheet_.layout.rowHeights[r] = height;
+    if (const int level = AsInt(xml_.RawAttribute("outlineLevel")); level > 0)
+      sheet_.layout.rowLevels[r] = std::min(level, kMaxOutlineLevel);
+    return true;
+  }
+
+  bool ReadRow(int32_t r, std::string& error) {
+    const size_t level = xml_.depth();
+    int32_t nextCol = 0;
+    while (true) {
+      XmlPull::Event e = xml_.Next();
+      if (e == XmlPull::Event::Error) return Malformed(error);
+      if (e == XmlPull::Event::End && xml_.depth() == level) return true;
+      if (e != XmlPull::Event::Start) continue;
+      if (xml_.localName() != "c") {
+        if (!xml_.SkipElement()) return Malformed(error);
+        continue;
+      }
+      if (!ReadCell(r, nextCol, error)) return false;
+    }
+  }
+
+  bool ReadCell(int32_t r, int32_t& nextCol, std::string& error) {
+    CellData cell;
+    cell.pos = {r, nextCol};
+    bool hasRef = false;
+    std::string_view ref = xml_.RawAttribute("r", &hasRef);
+    if (hasRef) {
+      auto p = ParseCellName(ref);
+      if (!p) {
+        error = "cell reference \"" + std::string(ref) + "\" is not a cell";
+        return false;
+      }
+      cell.pos = *p;
+    }
+    if (cell.pos.col >= kMaxCols) {
+      error = "a cell lies beyond the last column";
+      return false;
+    }
+    nextCol = cell.pos.col + 1;
+    cell.style = AsUint(xml_.RawAttribute("s"));
+    const std::string type = DecodedAttribute(xml_, "t");
+
+    // The children: the first <v>, <f> and <is> count.
+    bool hasV = false, hasF = false, hasIs = false;
+    std::wstring inlineText;
+    std::string fType, fShared, fRef, fElement;
+    const size_t level = xml_.depth();
+    while (true) {
+      XmlPull::Event e = xml_.Next();
+      if (e == XmlPull::Event::Error) return Malformed(error);
+      if (e == XmlPull::Event::End && xml_.depth() == level) break;
+      if (e != XmlPull::Event::Start) continue;
+      std::string_view name = xml_.localName();
+      bool ok = true;
+      if (name == "v" && !hasV) {
+        hasV = true;
+        ok = xml_.ReadElementText(vtext_);
+      } else if (name == "f" && !hasF) {
+        hasF = true;
+        fType = DecodedAttribute(xml_, "t");
+        fShared = DecodedAttribute(xml_, "si");
+        fRef = DecodedAttribute(xml_, "ref");
+        if (fType == "dataTable") {
+          fElement = "<f";
+          for (const XmlPull::Attribute& a : xml_.attributes()) {
+            std::string value;
+            XmlPull::Decode(a.raw, value, true);
+            const size_t colon = a.name.find(':');
+            fElement += " " + std::string(colon == std::string_view::npos ? a.name : a.name.substr(colon + 1)) + "=\"" +
+                        EscapeXml(value, true) + "\"";
+          }
+          fElement += "/>";
+        }
+        ok = xml_.ReadElementText(ftext_);
+      } else if (name == "is" && !hasIs) {
+        hasIs = true;
+        ok = StringItemText(xml_, inlineText);
+      } else {
+        ok = xml_.SkipElement();
+      }
+      if (!ok) return Malformed(error);
+    }
+    if (!hasV) vtext_.clear();
+    auto where = [&] { return " in cell " + CellName(cell.pos); };  // for a refusal only
+    if (type == "s") {
+      if (hasV && !vtext_.empty()) {  // an empty <v/> is an empty cell, as other readers take it
+        auto idx = ParseInteger(vtext_);
+        if (!idx || *idx < 0 || size_t(*idx) >= strings_.size()) {
+          error = "shared string \"" + vtext_ + "\"" + where() + " does not exist";
+          return false;
+        }
+        cell.value = Value::Str(strings_[size_t(*idx)]);
+      }
+    } else if (type == "inlineStr") {
+      cell.value = Value::Str(hasIs ? std::move(inlineText) : std::wstring());
+    } else if (type == "str" || type == "d") {
+      if (hasV) cell.value = Value::Str(DecodeEscapes(FromUtf8(vtext_)));
+    } else if (type == "b") {
+      if (hasV) cell.value = Value::Bool(vtext_ == "1" || vtext_ == "true");
+    } else if (type == "e") {
+      if (hasV) cell.value = Value::Err(ErrorFromText(FromUtf8(vtext_)).value_or(ErrorCode::NA));
+    } else if (type.empty() || type == "n") {
+      if (hasV && !vtext_.empty()) {
+        auto d = ParseDouble(vtext_);
+        if (!d) {
+          error = "number \"" + vtext_ + "\"" + where() + " cannot be read";
+          return false;
+        }
+        cell.value = Value::Num(*d);
+      }
+    } else {
+      error = "cell type \"" + type + "\"" + where() + " is unknown";
+      return false;
+    }
+    // openpyxl and others write an empty <v/> for formulas they did not compute.
+    cell.hasCached = (hasV && (!vtext_.empty() || type == "str")) || type == "inlineStr";
+
+    if (hasF) {
+      std::wstring text = DecodeEscapes(FromUtf8(ftext_));
+      if (fType == "shared") {
+        if (!text.empty()) {
+          shared_[fShared] = {cell.pos, text};
+        } else if (auto it = shared_.find(fShared); it != shared_.end()) {
+          auto moved = MoveFormula(it->second.text, it->second.anchor, cell.pos);
+          if (moved) text = *moved;
+          else text = it->second.text;  // kept unparsed below
+        }
+      } else if (fType == "array") {
+        auto area = ParseAreaName(fRef);
+        cell.isArray = true;
+        cell.arrayArea = area ? *area : Area::Cell(cell.pos);
+        if (!cell.arrayArea.Contains(cell.pos.row, cell.pos.col)) cell.arrayArea = Area::Cell(cell.pos);
+      } else if (fType == "dataTable") {
+        // What-if tables are not computed here: their values stay as constants, and the
+        // table's definition is kept for a save.
+        text.clear();
+        sheet_.kept.dataTables[CellKey(cell.pos.row, cell.pos.col)] = std::move(fElement);
+      }
+      if (!text.empty()) {
+        cell.hasFormula = true;
+        auto engineText = FormulaFromFile(text);
+        cell.formulaReadable = engineText.has_value();
+        cell.formula = engineText ? *engineText : text;
+      }
+    }
+    if (cell.style != 0) sheet_.kept.cellStyles[CellKey(cell.pos.row, cell.pos.col)] = cell.style;
+    if (cell.hasFormula) sheet_.cells.push_back(std::move(cell));
+    else if (!cell.value.IsBlank()) constants_.Put(cell.pos, std::move(cell.value));
+    return true;
+  }
+
+  const std::string& text_;
+  XmlPull xml_;
+  const std::vector<std::wstring>& strings_;
+  SheetData& sheet_;
+  ConstantWriter constants_;
+  std::unordered_map<std::string, SharedGroup> shared_;
+  std::string vtext_, ftext_;  // reused from cell to cell
+};
+
+}  // namespace
+
+bool ReadSharedStrings(const std::string& text, std::vector<std::wstring>& out, std::string& error) {
+  std::string converted;
+  const std::string* source = &text;
+  if (NeedsConversion(text)) {
+    pugi::xml_document doc;
+    if (!ParseXml(doc, text, error)) return false;
+    converted = SaveXml(doc);
+    source = &converted;
+  }
+  XmlPull xml(*source);
+  bool rootSeen = false;
+  while (true) {
+    XmlPull::Event e = xml.Next();
+    if (e == XmlPull::Event::Error) {
+      error = MalformedError(*source, xml);
+      return false;
+    }
+    if (e == XmlPull::Event::Done) return true;
+    if (e != XmlPull::Event::Start) continue;
+    if (!rootSeen) {
+      rootSeen = true;
+      if (xml.localName() != "sst") {
+        error = "not a shared-string part";
+        return false;
+      }
+      continue;
+    }
+    bool ok = xml.localName() == "si" ? StringItemText(xml, out.emplace_back()) : xml.SkipElement();
+    if (!ok) {
+      error = MalformedError(*source, xml);
+      return false;
+    }
+  }
 }
 
 bool ReadComments(const std::string& xml, std::vector<std::pair<CellPos, std::wstring>>& out, std::string& error) {
@@ -64,179 +492,30 @@ bool ReadComments(const std::string& xml, std::vector<std::pair<CellPos, std::ws
       error = std::string("comment on \"") + c.attribute("ref").value() + "\", which is no cell";
       return false;
     }
-    out.emplace_back(*pos, StringItemText(Child(c, "text")));
+    std::wstring text;
+    if (pugi::xml_node t = Child(c, "text")) {
+      std::string part = ElementXml(t);
+      XmlPull item(part);
+      item.Next();
+      if (!StringItemText(item, text)) {
+        error = "malformed XML (" + item.error() + ")";
+        return false;
+      }
+    }
+    out.emplace_back(*pos, std::move(text));
   }
   return true;
 }
 
 bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& sharedStrings, SheetData& sheet,
-                   std::string& error) {
-  pugi::xml_document doc;
-  if (!ParseXml(doc, xml, error)) return false;
-  pugi::xml_node root = doc.document_element();
-  std::string_view rootName = LocalName(root);
-  if (rootName != "worksheet" && rootName != "macrosheet" && rootName != "dialogsheet") {
-    error = "not a worksheet part";
-    return false;
+                   Sheet& target, std::string& error) {
+  if (NeedsConversion(xml)) {
+    pugi::xml_document doc;
+    if (!ParseXml(doc, xml, error)) return false;
+    const std::string converted = SaveXml(doc);
+    return WorksheetReader(converted, sharedStrings, sheet, target).Read(error);
   }
-  std::unordered_map<std::string, SharedGroup> shared;
-  // Hidden columns, and the rows an autofilter with a filter set covers (below its header row):
-  // hidden rows there are filtered out, others were hidden by hand.
-  if (pugi::xml_node cols = Child(root, "cols")) {
-    std::vector<bool> hidden(size_t(kMaxCols), false);  // records may overlap: each column once
-    for (pugi::xml_node col = cols.first_child(); col; col = col.next_sibling()) {
-      if (col.type() != pugi::node_element || LocalName(col) != "col") continue;
-      auto first = ParseInteger(col.attribute("min").value()), last = ParseInteger(col.attribute("max").value());
-      if (!first || !last || *first < 1 || *last < *first || *last > kMaxCols) continue;  // no columns
-      const bool hides = col.attribute("hidden").as_bool();
-      const double width = col.attribute("width").as_double(-1);
-      // A width the file asks for; a record spanning every column sets the sheet's default only.
-      const bool sized = width >= 0 && width <= 255 && col.attribute("customWidth").as_bool() && *last - *first < 16384;
-      for (int64_t c = *first; c <= *last; ++c) {
-        if (hides) hidden[size_t(c - 1)] = true;
-        if (sized) sheet.layout.columnWidths[int32_t(c - 1)] = width;
-      }
-    }
-    for (int32_t c = 0; c < kMaxCols; ++c)
-      if (hidden[size_t(c)]) sheet.hiddenColumns.push_back(c);
-  }
-  if (pugi::xml_node view = Child(Child(root, "sheetViews"), "sheetView"))
-    if (pugi::xml_attribute grid = view.attribute("showGridLines")) sheet.layout.showGridLines = grid.as_bool(true);
-  std::optional<Area> filtered;
-  if (pugi::xml_node filter = Child(root, "autoFilter"); Child(filter, "filterColumn")) {
-    if (auto area = ParseAreaName(filter.attribute("ref").value()); area && area->row2 > area->row1)
-      filtered = Area{area->row1 + 1, area->col1, area->row2, area->col2};
-  }
-  if (pugi::xml_node protection = Child(root, "sheetProtection"))
-    sheet.protectedContents = protection.attribute("sheet").as_bool();
-  pugi::xml_node data = Child(root, "sheetData");
-  int32_t nextRow = 0;
-  for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
-    if (row.type() != pugi::node_element || LocalName(row) != "row") continue;
-    int32_t r = nextRow;
-    if (pugi::xml_attribute ra = row.attribute("r")) {
-      auto n = ParseInteger(ra.value());
-      if (!n || *n < 1 || *n > kMaxRows) {
-        error = std::string("row number \"") + ra.value() + "\" out of range";
-        return false;
-      }
-      r = int32_t(*n - 1);
-    } else if (r >= kMaxRows) {
-      error = "a row lies beyond the last row (" + std::to_string(kMaxRows) + ")";
-      return false;
-    }
-    nextRow = r + 1;
-    std::vector<std::pair<std::string, std::string>> attrs;
-    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
-      if (std::string_view(a.name()) != "r" && std::string_view(a.name()) != "spans") attrs.emplace_back(a.name(), a.value());
-    if (!attrs.empty()) sheet.kept.rowAttributes[r] = std::move(attrs);
-    if (row.attribute("hidden").as_bool())
-      sheet.hiddenRows.emplace_back(r, filtered && r >= filtered->row1 && r <= filtered->row2);
-    if (const double height = row.attribute("ht").as_double(-1); height >= 0 && height <= 409 &&
-                                                                 row.attribute("customHeight").as_bool())
-      sheet.layout.rowHeights[r] = height;
-    if (const int level = row.attribute("outlineLevel").as_int(); level > 0)
-      sheet.layout.rowLevels[r] = std::min(level, kMaxOutlineLevel);
-
-    int32_t nextCol = 0;
-    for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-      if (c.type() != pugi::node_element || LocalName(c) != "c") continue;
-      CellData cell;
-      cell.pos = {r, nextCol};
-      if (pugi::xml_attribute ref = c.attribute("r")) {
-        auto p = ParseCellName(ref.value());
-        if (!p) {
-          error = std::string("cell reference \"") + ref.value() + "\" is not a cell";
-          return false;
-        }
-        cell.pos = *p;
-      }
-      if (cell.pos.col >= kMaxCols) {
-        error = "a cell lies beyond the last column";
-        return false;
-      }
-      nextCol = cell.pos.col + 1;
-      cell.style = c.attribute("s").as_uint();
-      std::string_view type = c.attribute("t").value();
-      pugi::xml_node v = Child(c, "v");
-      std::string vtext = v.text().get();
-      auto where = [&] { return " in cell " + CellName(cell.pos); };  // for a refusal only
-      if (type == "s") {
-        if (v && !vtext.empty()) {  // an empty <v/> is an empty cell, as other readers take it
-          auto idx = ParseInteger(vtext);
-          if (!idx || *idx < 0 || size_t(*idx) >= sharedStrings.size()) {
-            error = "shared string \"" + vtext + "\"" + where() + " does not exist";
-            return false;
-          }
-          cell.value = Value::Str(sharedStrings[size_t(*idx)]);
-        }
-      } else if (type == "inlineStr") {
-        cell.value = Value::Str(StringItemText(Child(c, "is")));
-      } else if (type == "str" || type == "d") {
-        if (v) cell.value = Value::Str(DecodeEscapes(FromUtf8(vtext)));
-      } else if (type == "b") {
-        if (v) cell.value = Value::Bool(vtext == "1" || vtext == "true");
-      } else if (type == "e") {
-        if (v) cell.value = Value::Err(ErrorFromText(FromUtf8(vtext)).value_or(ErrorCode::NA));
-      } else if (type.empty() || type == "n") {
-        if (v && !vtext.empty()) {
-          auto d = ParseDouble(vtext);
-          if (!d) {
-            error = "number \"" + vtext + "\"" + where() + " cannot be read";
-            return false;
-          }
-          cell.value = Value::Num(*d);
-        }
-      } else {
-        error = "cell type \"" + std::string(type) + "\"" + where() + " is unknown";
-        return false;
-      }
-      // openpyxl and others write an empty <v/> for formulas they did not compute.
-      cell.hasCached = (v && (!vtext.empty() || type == "str")) || type == "inlineStr";
-
-      if (pugi::xml_node f = Child(c, "f")) {
-        std::string_view ft = f.attribute("t").value();
-        std::wstring text = DecodeEscapes(FromUtf8(f.text().get()));
-        if (ft == "shared") {
-          std::string si = f.attribute("si").value();
-          if (!text.empty()) {
-            shared[si] = {cell.pos, text};
-          } else if (auto it = shared.find(si); it != shared.end()) {
-            auto moved = MoveFormula(it->second.text, it->second.anchor, cell.pos);
-            if (moved) text = *moved;
-            else text = it->second.text;  // kept unparsed below
-          }
-        } else if (ft == "array") {
-          auto area = ParseAreaName(f.attribute("ref").value());
-          cell.isArray = true;
-          cell.arrayArea = area ? *area : Area::Cell(cell.pos);
-          if (!cell.arrayArea.Contains(cell.pos.row, cell.pos.col)) cell.arrayArea = Area::Cell(cell.pos);
-        } else if (ft == "dataTable") {
-          // What-if tables are not computed here: their values stay as constants, and the
-          // table's definition is kept for a save.
-          text.clear();
-          std::string element = "<f";
-          for (pugi::xml_attribute a : f.attributes())
-            element += " " + std::string(LocalName(a)) + "=\"" + EscapeXml(a.value(), true) + "\"";
-          sheet.kept.dataTables[CellKey(cell.pos.row, cell.pos.col)] = element + "/>";
-        }
-        if (!text.empty()) {
-          cell.hasFormula = true;
-          auto engineText = FormulaFromFile(text);
-          cell.formulaReadable = engineText.has_value();
-          cell.formula = engineText ? *engineText : text;
-        }
-      }
-      if (cell.style != 0) sheet.kept.cellStyles[CellKey(cell.pos.row, cell.pos.col)] = cell.style;
-      if (cell.hasFormula || !cell.value.IsBlank()) sheet.cells.push_back(std::move(cell));
-    }
-  }
-  // The template: everything but the cells.
-  if (data) {
-    while (data.first_child()) data.remove_child(data.first_child());
-  }
-  sheet.kept.xml = SaveXml(doc);
-  return true;
+  return WorksheetReader(xml, sharedStrings, sheet, target).Read(error);
 }
 
 }  // namespace sheet::xlsx

@@ -74,6 +74,8 @@ bool IsNcName(std::string_view name) {
   return true;
 }
 
+}  // namespace
+
 // A qualified name: a local name, or a prefix and a local name joined by one colon; a namespace
 // declaration (xmlns:p) may not declare "xmlns" itself.
 bool IsQualifiedName(std::string_view name) {
@@ -83,6 +85,8 @@ bool IsQualifiedName(std::string_view name) {
   if (!IsNcName(prefix) || !IsNcName(local)) return false;
   return prefix != "xmlns" || local != "xmlns";
 }
+
+namespace {
 
 // The first element or attribute whose name is no qualified name (pugixml takes "xmlns:2" and
 // "a:b:c" as names; a part with them cannot be written back as XML that another reader accepts).

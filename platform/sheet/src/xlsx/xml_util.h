@@ -15,6 +15,8 @@ std::string_view LocalName(const pugi::xml_attribute& attr);
 pugi::xml_node Child(const pugi::xml_node& node, std::string_view localName);
 // An attribute by local name ("r:id" matches "id" only when `prefixed` is true).
 pugi::xml_attribute Attr(const pugi::xml_node& node, std::string_view localName, bool prefixed = false);
+// A qualified XML name ("x:c", "r"); "xmlns:xmlns" is none.
+bool IsQualifiedName(std::string_view name);
 // The prefix of the document element ("x:" or "").
 std::string PrefixOf(const pugi::xml_node& node);
 

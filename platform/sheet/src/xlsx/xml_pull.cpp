@@ -1,0 +1,297 @@
+// The pull parser (see xml_pull.h).
+#include "xlsx/xml_pull.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "xlsx/xml_util.h"
+
+namespace sheet::xlsx {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+// The entity at raw[i] ('&'), decoded into out; its length, or 0 when it is no entity (kept as written).
+size_t DecodeEntity(std::string_view raw, size_t i, std::string& out) {
+  const size_t semi = raw.find(';', i + 1);
+  if (semi == std::string_view::npos || semi - i > 12) return 0;
+  const std::string_view body = raw.substr(i + 1, semi - i - 1);
+  if (body == "lt") out += '<';
+  else if (body == "gt") out += '>';
+  else if (body == "amp") out += '&';
+  else if (body == "quot") out += '"';
+  else if (body == "apos") out += '\'';
+  else if (body.size() >= 2 && body[0] == '#') {
+    const bool hex = body[1] == 'x';
+    std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty()) return 0;
+    uint32_t cp = 0;
+    for (char c : digits) {
+      uint32_t d;
+      if (c >= '0' && c <= '9') d = uint32_t(c - '0');
+      else if (hex && c >= 'a' && c <= 'f') d = uint32_t(c - 'a' + 10);
+      else if (hex && c >= 'A' && c <= 'F') d = uint32_t(c - 'A' + 10);
+      else return 0;
+      cp = cp * (hex ? 16 : 10) + d;
+      if (cp > 0x10FFFF) return 0;
+    }
+    AppendUtf8(out, cp);
+  } else {
+    return 0;
+  }
+  return semi - i + 1;
+}
+
+}  // namespace
+
+XmlPull::XmlPull(std::string_view text) : doc_(text) {
+  if (doc_.size() >= 3 && std::memcmp(doc_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+}
+
+std::string_view XmlPull::localName() const {
+  const size_t colon = name_.find(':');
+  return colon == std::string_view::npos ? name_ : name_.substr(colon + 1);
+}
+
+std::string_view XmlPull::RawAttribute(std::string_view localName, bool* found) const {
+  for (const Attribute& a : attrs_) {
+    const size_t colon = a.name.find(':');
+    std::string_view local = colon == std::string_view::npos ? a.name : a.name.substr(colon + 1);
+    if (local == localName && (colon == std::string_view::npos || a.name.substr(0, colon) != "xmlns")) {
+      if (found) *found = true;
+      return a.raw;
+    }
+  }
+  if (found) *found = false;
+  return {};
+}
+
+XmlPull::Event XmlPull::Fail(std::string message) {
+  error_ = std::move(message) + " at byte " + std::to_string(tokenBegin_);
+  event_ = Event::Error;
+  return event_;
+}
+
+XmlPull::Event XmlPull::Next() {
+  if (event_ == Event::Error || event_ == Event::Done) return event_;
+  if (pendingEnd_) {
+    pendingEnd_ = false;
+    stack_.pop_back();
+    if (stack_.empty()) rootClosed_ = true;
+    return event_ = Event::End;
+  }
+  if (rootClosed_) return event_ = Event::Done;  // what follows the document element is not read here
+  while (true) {
+    tokenBegin_ = pos_;
+    if (pos_ >= doc_.size()) {
+      if (!stack_.empty()) return Fail("the element <" + std::string(stack_.back()) + "> is not closed");
+      return Fail("no document element");
+    }
+    if (doc_[pos_] != '<') {
+      size_t end = doc_.find('<', pos_);
+      if (end == std::string_view::npos) end = doc_.size();
+      std::string_view text = doc_.substr(pos_, end - pos_);
+      pos_ = end;
+      if (stack_.empty()) continue;  // before the document element
+      text_ = text;
+      cdata_ = false;
+      return event_ = Event::Text;
+    }
+    std::string_view rest = doc_.substr(pos_);
+    if (rest.starts_with("<?")) {
+      size_t end = doc_.find("?>", pos_ + 2);
+      if (end == std::string_view::npos) return Fail("unterminated processing instruction");
+      pos_ = end + 2;
+      continue;
+    }
+    if (rest.starts_with("<!--")) {
+      size_t end = doc_.find("-->", pos_ + 4);
+      if (end == std::string_view::npos) return Fail("unterminated comment");
+      pos_ = end + 3;
+      continue;
+    }
+    if (rest.starts_with("<![CDATA[")) {
+      size_t end = doc_.find("]]>", pos_ + 9);
+      if (end == std::string_view::npos) return Fail("unterminated CDATA section");
+      text_ = doc_.substr(pos_ + 9, end - pos_ - 9);
+      pos_ = end + 3;
+      if (stack_.empty()) return Fail("CDATA outside the document element");
+      cdata_ = true;
+      return event_ = Event::Text;
+    }
+    if (rest.starts_with("<!")) {  // a document type declaration, with its internal subset
+      int depth = 0;
+      size_t i = pos_ + 2;
+      for (; i < doc_.size(); ++i) {
+        if (doc_[i] == '[') ++depth;
+        else if (doc_[i] == ']') --depth;
+        else if (doc_[i] == '>' && depth <= 0) break;
+      }
+      if (i >= doc_.size()) return Fail("unterminated declaration");
+      pos_ = i + 1;
+      continue;
+    }
+    if (rest.starts_with("</")) {
+      size_t i = pos_ + 2, start = i;
+      while (i < doc_.size() && !IsSpace(doc_[i]) && doc_[i] != '>') ++i;
+      std::string_view name = doc_.substr(start, i - start);
+      while (i < doc_.size() && IsSpace(doc_[i])) ++i;
+      if (i >= doc_.size() || doc_[i] != '>') return Fail("unterminated end tag");
+      if (stack_.empty() || stack_.back() != name) return Fail("end tag </" + std::string(name) + "> does not match");
+      pos_ = i + 1;
+      name_ = name;
+      stack_.pop_back();
+      if (stack_.empty()) rootClosed_ = true;
+      return event_ = Event::End;
+    }
+    if (!ParseStartTag()) return event_;
+    return event_ = Event::Start;
+  }
+}
+
+bool XmlPull::ParseStartTag() {
+  size_t i = pos_ + 1, start = i;
+  const size_t n = doc_.size();
+  while (i < n && !IsSpace(doc_[i]) && doc_[i] != '>' && doc_[i] != '/') ++i;
+  name_ = doc_.substr(start, i - start);
+  if (!IsQualifiedName(name_)) {
+    Fail("\"" + std::string(name_) + "\" is no valid name");
+    return false;
+  }
+  attrs_.clear();
+  while (true) {
+    while (i < n && IsSpace(doc_[i])) ++i;
+    if (i >= n) {
+      Fail("unterminated start tag");
+      return false;
+    }
+    if (doc_[i] == '>') {
+      ++i;
+      break;
+    }
+    if (doc_[i] == '/') {
+      if (i + 1 >= n || doc_[i + 1] != '>') {
+        Fail("unterminated start tag");
+        return false;
+      }
+      i += 2;
+      pendingEnd_ = true;
+      break;
+    }
+    size_t nameStart = i;
+    while (i < n && !IsSpace(doc_[i]) && doc_[i] != '=' && doc_[i] != '>' && doc_[i] != '/') ++i;
+    std::string_view attrName = doc_.substr(nameStart, i - nameStart);
+    while (i < n && IsSpace(doc_[i])) ++i;
+    if (i >= n || doc_[i] != '=') {
+      Fail("attribute \"" + std::string(attrName) + "\" has no value");
+      return false;
+    }
+    ++i;
+    while (i < n && IsSpace(doc_[i])) ++i;
+    if (i >= n || (doc_[i] != '"' && doc_[i] != '\'')) {
+      Fail("attribute \"" + std::string(attrName) + "\" has no quoted value");
+      return false;
+    }
+    const char quote = doc_[i++];
+    const size_t valueEnd = doc_.find(quote, i);
+    if (valueEnd == std::string_view::npos) {
+      Fail("unterminated attribute value");
+      return false;
+    }
+    if (!IsQualifiedName(attrName)) {
+      Fail("\"" + std::string(attrName) + "\" is no valid name");
+      return false;
+    }
+    attrs_.push_back({attrName, doc_.substr(i, valueEnd - i)});
+    i = valueEnd + 1;
+  }
+  pos_ = i;
+  stack_.push_back(name_);
+  return true;
+}
+
+bool XmlPull::SkipElement() {
+  const size_t level = stack_.size();
+  while (true) {
+    Event e = Next();
+    if (e == Event::Error) return false;
+    if (e == Event::End && stack_.size() < level) return true;
+  }
+}
+
+bool XmlPull::ReadElementText(std::string& out) {
+  out.clear();
+  const size_t level = stack_.size();
+  bool haveText = false, onlySpace = false;
+  int chunks = 0;
+  while (true) {
+    Event e = Next();
+    if (e == Event::Error) return false;
+    if (e == Event::End && stack_.size() < level) break;
+    if (e == Event::Start) {
+      if (!SkipElement()) return false;
+      ++chunks;
+      continue;
+    }
+    if (e != Event::Text) continue;
+    ++chunks;
+    const bool space = !cdata_ && text_.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    // The first text, except that text of white space alone gives way to a later one.
+    if (!haveText || (onlySpace && !space)) {
+      out.clear();
+      if (cdata_) out.assign(text_);
+      else Decode(text_, out);
+      haveText = true;
+      onlySpace = space;
+    }
+  }
+  // White space beside other content is no text of the element.
+  if (onlySpace && chunks > 1) out.clear();
+  return true;
+}
+
+void XmlPull::Decode(std::string_view raw, std::string& out, bool attribute) {
+  const bool plain = raw.find_first_of(attribute ? "&\r\n\t" : "&\r") == std::string_view::npos;
+  if (plain) {
+    out.append(raw);
+    return;
+  }
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '&') {
+      if (size_t used = DecodeEntity(raw, i, out)) {
+        i += used - 1;
+        continue;
+      }
+      out += c;
+    } else if (c == '\r') {
+      out += attribute ? ' ' : '\n';
+      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    } else if (attribute && (c == '\n' || c == '\t')) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+}
+
+}  // namespace sheet::xlsx
