@@ -202,55 +202,77 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
   for (const auto& [r, height] : layout.rowHeights) rows[r];
   for (const auto& [r, level] : layout.rowLevels) rows[r];
 
-  std::string cells;
+  // The cells are appended straight to the part's text, row by row; the style record of the last
+  // cell is remembered, as neighbouring cells mostly share theirs.
+  std::string cells, rowXml, value;
   std::optional<Area> used;
+  struct {
+    bool valid = false;
+    uint32_t base = 0;
+    std::wstring code;
+    CellLook look;
+    uint32_t xf = 0;
+  } lastStyle;
   for (auto& [r, row] : rows) {
     std::sort(row.cols.begin(), row.cols.end());
     row.cols.erase(std::unique(row.cols.begin(), row.cols.end()), row.cols.end());
-    std::string rowXml;
+    rowXml.clear();
     for (int32_t c : row.cols) {
       bool formula = sheet.HasFormula(r, c);
       std::optional<Area> array = formula ? sheet.ArrayArea(r, c) : std::nullopt;
       Value v = sheet.GetValue(r, c);
       std::wstring code = sheet.NumberFormat(r, c);
+      if (code == L"General") code.clear();
       uint32_t base = 0;
       if (kept)
         if (auto it = kept->cellStyles.find(CellKey(r, c)); it != kept->cellStyles.end()) base = it->second;
-      auto look = looks.find(CellKey(r, c));
-      uint32_t xf = styles.XfFor(base, code == L"General" ? std::wstring_view() : std::wstring_view(code),
-                                 look == looks.end() ? CellLook{} : look->second);
+      auto found = looks.find(CellKey(r, c));
+      const CellLook look = found == looks.end() ? CellLook{} : found->second;
+      if (!lastStyle.valid || lastStyle.base != base || lastStyle.code != code || !(lastStyle.look == look)) {
+        lastStyle = {true, base, code, look, styles.XfFor(base, code, look)};
+      }
+      const uint32_t xf = lastStyle.xf;
       if (!formula && v.IsBlank() && xf == 0) continue;
 
-      std::string cell = "<c r=\"" + CellName({r, c}) + "\"";
-      if (xf != 0) cell += " s=\"" + std::to_string(xf) + "\"";
-      std::string value;
+      rowXml += "<c r=\"";
+      rowXml += CellName({r, c});
+      rowXml += '"';
+      if (xf != 0) {
+        rowXml += " s=\"";
+        rowXml += std::to_string(xf);
+        rowXml += '"';
+      }
+      value.clear();
       switch (v.type()) {
         case Value::Type::Number: value = FormatDouble(v.number()); break;
-        case Value::Type::Boolean: cell += " t=\"b\""; value = v.boolean() ? "1" : "0"; break;
-        case Value::Type::Error: cell += " t=\"e\""; value = ToUtf8(ErrorText(v.error())); break;
+        case Value::Type::Boolean: rowXml += " t=\"b\""; value = v.boolean() ? "1" : "0"; break;
+        case Value::Type::Error: rowXml += " t=\"e\""; value = ToUtf8(ErrorText(v.error())); break;
         case Value::Type::Text:
           if (formula) {
-            cell += " t=\"str\"";
+            rowXml += " t=\"str\"";
             value = XmlText(v.text());
           } else {
-            cell += " t=\"s\"";
+            rowXml += " t=\"s\"";
             value = std::to_string(strings.Index(v.text()));
           }
           break;
         default: break;
       }
-      cell += ">";
+      rowXml += '>';
       if (formula && (!array || (array->row1 == r && array->col1 == c))) {
         const std::wstring text = sheet.GetFormula(r, c);
         std::string f = XmlText(FormulaToFile(std::wstring_view(text).substr(text.empty() ? 0 : 1)));
-        if (array) cell += "<f t=\"array\" ref=\"" + AreaName(*array) + "\">" + f + "</f>";
-        else cell += "<f>" + f + "</f>";
+        if (array) rowXml += "<f t=\"array\" ref=\"" + AreaName(*array) + "\">" + f + "</f>";
+        else rowXml += "<f>" + f + "</f>";
       } else if (!formula && kept) {
-        if (auto it = kept->dataTables.find(CellKey(r, c)); it != kept->dataTables.end()) cell += it->second;
+        if (auto it = kept->dataTables.find(CellKey(r, c)); it != kept->dataTables.end()) rowXml += it->second;
       }
-      if (v.type() != Value::Type::Blank) cell += "<v>" + value + "</v>";
-      cell += "</c>";
-      rowXml += cell;
+      if (v.type() != Value::Type::Blank) {
+        rowXml += "<v>";
+        rowXml += value;
+        rowXml += "</v>";
+      }
+      rowXml += "</c>";
       if (!used) used = Area::Cell(r, c);
       used->row1 = std::min(used->row1, r);
       used->col1 = std::min(used->col1, c);
@@ -275,7 +297,13 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
     if (hidden) cells += " hidden=\"1\"";
     if (level != layout.rowLevels.end() && level->second > 0)
       cells += " outlineLevel=\"" + std::to_string(level->second) + "\"";
-    cells += rowXml.empty() ? "/>" : ">" + rowXml + "</row>";
+    if (rowXml.empty()) {
+      cells += "/>";
+    } else {
+      cells += '>';
+      cells += rowXml;
+      cells += "</row>";
+    }
   }
 
   pugi::xml_document doc;

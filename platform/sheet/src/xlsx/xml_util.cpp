@@ -161,9 +161,12 @@ std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, c
   std::string xml = SaveXml(doc);
   parent.remove_child(comment);
   const std::string tag = "<!--" + marker + "-->";
-  size_t at = xml.find(tag);
-  if (at != std::string::npos) xml.replace(at, tag.size(), content);
-  return xml;
+  const size_t at = xml.find(tag);
+  if (at == std::string::npos) return xml;
+  std::string out;
+  out.reserve(xml.size() - tag.size() + content.size());
+  out.append(xml, 0, at).append(content).append(xml, at + tag.size());
+  return out;
 }
 
 }  // namespace sheet::xlsx
