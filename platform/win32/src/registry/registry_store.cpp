@@ -141,6 +141,7 @@ bool Refreshed(RegistryStore& s, RegistryTree& out) {
 }
 
 void Attach(RegistryStore& s, const std::wstring& file, bool createNow) {
+  s.attached = true;
   ReleaseLock(s);
   s.file.clear();
   s.writeFailed = false;
@@ -161,16 +162,20 @@ void Attach(RegistryStore& s, const std::wstring& file, bool createNow) {
   if (!existed && createNow) CommitRegistry(s);
 }
 
+// The store, its file not chosen yet.
+RegistryStore& Store() {
+  static RegistryStore store;
+  return store;
+}
+
 }  // namespace
 
 RegistryStore& Registry() {
-  static RegistryStore store;
-  static const bool initialised = [] {
-    std::lock_guard lock(store.mutex);
-    Attach(store, DefaultFile(), false);
-    return true;
-  }();
-  (void)initialised;
+  RegistryStore& store = Store();
+  std::lock_guard lock(store.mutex);
+  // The default file is read on first use only: a process that chose its file first
+  // (SetRegistryFile) never reads it.
+  if (!store.attached) Attach(store, DefaultFile(), false);
   return store;
 }
 
@@ -230,7 +235,7 @@ bool CommitRegistry(RegistryStore& s) {
 namespace win32 {
 
 bool SetRegistryFile(const std::wstring& path) {
-  auto& s = detail::Registry();
+  auto& s = detail::Store();
   std::lock_guard lock(s.mutex);
   detail::Attach(s, path, true);
   return !s.writeFailed;

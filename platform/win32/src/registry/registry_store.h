@@ -29,6 +29,7 @@ struct RegistryStore {
   std::vector<RegChange> pending;  // made in memory, not yet in the file
   int changeSetDepth = 0;
   int lockFd = -1;                 // the file's lock while an exclusive change set holds it
+  bool attached = false;           // its file chosen and read
 };
 
 // The store, its file chosen and read on first use (AMBREL_REGISTRY, else the default path).
