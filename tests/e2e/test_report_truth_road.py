@@ -3,7 +3,9 @@ macro lines and object lines through `xlhost run`, the saved workbook read back 
 
 - right sides on other sheets, by reference and by formula: the Sensitivity report's right sides,
   prices and ranges equal GLPK's (other_sheet_glpk.json, written by make_other_sheet_glpk.py), the
-  Answer report names each right side on its own sheet, the object model's duals agree;
+  Answer report names each right side on its own sheet, the object model's bounds, values and duals
+  agree (also for a right side over the variables, which moves with them);
+- the Sensitivity report of a GRG solve with exact derivatives equals hand values to rounding;
 - the Answer report of an integer model gives the slack of its bounds at the final point and the
   run's incumbent count;
 - "Not all constraints are satisfied." only where the kept point breaks a constraint;
@@ -11,7 +13,10 @@ macro lines and object lines through `xlhost run`, the saved workbook read back 
 - the Limits report says "No limit" where a variable is unbounded;
 - the Feasibility report right after IISFind;
 - a solve ending with result 9 leaves the variable cells as they were; an objective that is an
-  error value at the start point is named with its error.
+  error value at the start point is named with its error; Check Model in the dialog names a
+  formula's error and cell;
+- every engine's reports on the dialog, macro and object roads (the evolutionary engine's run
+  answered Stop when it asks whether to go on).
 
     test_report_truth_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
@@ -417,6 +422,22 @@ class ReportTruthRoad(RoadCase):
         self.assertNotIn("No model defined.", err)
         self.assertEqual(wb["Model"]["B2"].value, 1)
 
+    def test_check_model_names_the_formula_error_on_the_dialog_road(self):
+        # Check Model in the Solver Model dialog with a constraint cell the interpreter cannot build
+        # (result 12): the box tells the formula's error and its cell.
+        for formula, text in (("=B2+NOSUCHFUNCTION(B2)", "Excel error value returned: NOSUCHFUNCTION at cell $E$4."),
+                              ("=SUM(B2", "Invalid expression at cell $E$4.")):
+            with self.subTest(formula=formula):
+                book = os.path.join(self.folder.name, "check.xlsx")
+                small_book(book, {"B2": 1, "D2": "=B2*2", "E4": formula}, rows=[("Model!$E$4", 1, "10")], engine=1)
+                script = os.path.join(self.folder.name, "check.txt")
+                with open(script, "w", encoding="utf-8") as f:
+                    f.write("\n".join([MENU, "click Model", "answer OK", 'click "Check Model"', "click Close",
+                                       "click Close"]) + "\n")
+                rc, out, err = self.run_xlhost("ui", book, script)
+                self.assertEqual(rc, 0, err + out)
+                self.assertEqual(self.boxes(out), [f'message box "Ambrel V7.0": {text} -> OK'])
+
     # ---- how a saved report looks ---------------------------------------------------------------
 
     def test_a_saved_report_keeps_its_captions_widths_gridlines_and_groups(self):
@@ -449,19 +470,22 @@ class ReportTruthRoad(RoadCase):
 
     def test_each_engine_offers_its_reports_and_refuses_the_others_on_every_road(self):
         for name, book, offered, maybe in table_of_models(self.folder.name):
-            # The dialog road of the evolutionary engine stops to ask whether to go on; its lists
-            # are those of the other roads.
             with self.subTest(model=name, road="dialog"):
-                if maybe:
-                    continue
+                # The evolutionary engine stops at its limit of feasible solutions and asks whether
+                # to go on: the user answers Stop, and the Solver Results dialog follows.
+                evolutionary = ["click Stop"] if name == "non-smooth" else []
                 script = os.path.join(self.folder.name, "ui.txt")
                 with open(script, "w", encoding="utf-8") as f:
-                    f.write("\n".join([MENU, "click Solve"] + [f"select 1044 {t}" for t in offered] + ["click OK"]) + "\n")
+                    f.write("\n".join([MENU, "click Solve"] + evolutionary + [f"select 1044 {t}" for t in offered]
+                                      + ["click OK"]) + "\n")
                 saved = os.path.join(self.folder.name, "ui.xlsx")
                 rc, out, err = self.run_xlhost("ui", book, script, "--save", saved)
                 self.assertEqual(rc, 0, err + out)
+                self.assertEqual(len(self.renderings(out, "Show Trial Solution")), 2 * len(evolutionary), out)
                 listed = [line for line in self.renderings(out, "Solver Results")[0][1] if line.startswith("list 1044")]
-                self.assertEqual(listed, ["list 1044 items " + " ".join(f'"{t}"' for t in offered)])
+                self.assertEqual(len(listed), 1, out)
+                items = listed[0].removeprefix("list 1044 items ")[1:-1].split('" "')
+                self.assertEqual([t for t in items if t not in maybe], offered)
                 self.assertEqual(self.boxes(out), [])
                 written = [n for n in openpyxl.load_workbook(saved).sheetnames if n != "Model"]
                 self.assertEqual(len(written), len(offered), written)
