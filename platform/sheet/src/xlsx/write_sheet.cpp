@@ -205,6 +205,11 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
   // The cells are appended straight to the part's text, row by row; the style record of the last
   // cell is remembered, as neighbouring cells mostly share theirs.
   std::string cells, rowXml, value;
+  // Room for the cells at once: growing a text of tens of megabytes by doubling copies it again
+  // and again into memory the system must first hand out.
+  size_t cellCount = 0;
+  for (const auto& [r, row] : rows) cellCount += row.cols.size();
+  cells.reserve(cellCount * 32 + rows.size() * 16);
   std::optional<Area> used;
   struct {
     bool valid = false;
