@@ -1,6 +1,7 @@
 // The table of payload families and the "not available" answers of the family interface.
 #include "interp/values/kind_family.h"
 
+#include <array>
 #include <new>
 
 #include "interp/values/error_codes.h"
@@ -81,23 +82,26 @@ bool KindFamily::SetVariable(TypedValue& value, int32_t, int32_t, double, Interv
 }
 
 const KindFamily* FamilyFor(int32_t kind) {
+  // Looked up by every kind change and copy: one table, filled once.
   static const TextBlockKind textBlock;
-  switch (kind) {
-    case kKindTrialVector: return TrialVectorFamily();
-    case kKindGradient: return GradientFamily();
-    case kKindAdjoint: return AdjointFamily();
-    case kKindHessian: return HessianFamily();
-    case kKindIntervalGradient: return IntervalGradientFamily();
-    case kKindIntervalAdjoint: return IntervalAdjointFamily();
-    case kKindIntervalHessian: return IntervalHessianFamily();
-    case kKindInterval: return IntervalFamily();
-    case kKindIntervalTape: return IntervalTapeFamily();
-    case kKindAffineForm: return AffineFormFamily();
-    case kKindLinearity: return LinearityFamily();
-    case kKindDependency: return DependencyFamily();
-    case kKindTextBlock: return &textBlock;
-    default: return nullptr;
-  }
+  static const std::array<const KindFamily*, kKindTextBlock + 1> families = [] {
+    std::array<const KindFamily*, kKindTextBlock + 1> f{};
+    f[kKindTrialVector] = TrialVectorFamily();
+    f[kKindGradient] = GradientFamily();
+    f[kKindAdjoint] = AdjointFamily();
+    f[kKindHessian] = HessianFamily();
+    f[kKindIntervalGradient] = IntervalGradientFamily();
+    f[kKindIntervalAdjoint] = IntervalAdjointFamily();
+    f[kKindIntervalHessian] = IntervalHessianFamily();
+    f[kKindInterval] = IntervalFamily();
+    f[kKindIntervalTape] = IntervalTapeFamily();
+    f[kKindAffineForm] = AffineFormFamily();
+    f[kKindLinearity] = LinearityFamily();
+    f[kKindDependency] = DependencyFamily();
+    f[kKindTextBlock] = &textBlock;
+    return f;
+  }();
+  return kind >= 0 && kind <= kKindTextBlock ? families[static_cast<size_t>(kind)] : nullptr;
 }
 
 void ReportFamilyUnavailable(InterpreterContext* context, int32_t /*kind*/) {

@@ -56,11 +56,16 @@ void TypedValue::ReleasePayload() {
   payload_.reset();
 }
 
+// Frees the text (a short one lives inside the value and only needs emptying).
+void TypedValue::ReleaseText() {
+  if (text_.capacity() > std::wstring().capacity()) std::wstring().swap(text_);
+  else text_.clear();
+}
+
 // Leaves the current kind for one that owns no payload.
 void TypedValue::LeaveKindFor(int32_t kind) {
   ReleasePayload();
-  text_.clear();
-  text_.shrink_to_fit();
+  ReleaseText();
   kind_ = kind;
 }
 
@@ -120,8 +125,7 @@ bool TypedValue::ResetToKind(int32_t kind, int32_t n) {
 void TypedValue::Destroy() {
   if (kind_ != kKindEmpty) LeaveKindFor(kKindEmpty);
   real_ = 0.0;
-  text_.clear();
-  text_.shrink_to_fit();
+  ReleaseText();
   grid_.reset();
   cellReference_.reset();
   binding_ = nullptr;

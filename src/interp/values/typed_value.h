@@ -152,6 +152,7 @@ class TypedValue {
  private:
   void ReleasePayload();
   void LeaveKindFor(int32_t kind);
+  void ReleaseText();
   bool Contains(const TypedValue* value) const;
 
   int32_t kind_ = kKindEmpty;
