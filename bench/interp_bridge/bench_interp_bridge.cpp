@@ -70,21 +70,30 @@ void DenseModel(solvetest::SolveWorkbook& wb, int n) {
   wb.Name(L"solver_rhs1", L"=100");
 }
 
+// Sets the model up as an engine would, with the interpreter's model built on its road; false,
+// with the benchmark skipped, when that fails.
+bool StartProblem(benchmark::State& state, solvetest::SolveWorkbook& wb, bool interpreter,
+                  interp::InterpreterBridge*& bridge) {
+  wb.engine().SetPauseAnswer(-1);
+  if (wb.engine().Setup() != 1) {
+    state.SkipWithError("set-up failed");
+    return false;
+  }
+  bridge = Bridge(wb);
+  if (interpreter && (!bridge || bridge->Build(wb.engine().Context(), nullptr, 1, 0, 0, 0, 0, 0) != 0 || !bridge->Built())) {
+    state.SkipWithError("the interpreter's model was not built");
+    wb.engine().End();
+    return false;
+  }
+  return true;
+}
+
 void Evaluate(benchmark::State& state, bool interpreter) {
   const int n = static_cast<int>(state.range(0));
   solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
   DenseModel(wb, n);
-  wb.engine().SetPauseAnswer(-1);
-  if (wb.engine().Setup() != 1) {
-    state.SkipWithError("set-up failed");
-    return;
-  }
-  interp::InterpreterBridge* bridge = Bridge(wb);
-  if (interpreter && (!bridge || bridge->Build(wb.engine().Context(), nullptr, 1, 0, 0, 0, 0, 0) != 0 || !bridge->Built())) {
-    state.SkipWithError("the interpreter's model was not built");
-    wb.engine().End();
-    return;
-  }
+  interp::InterpreterBridge* bridge = nullptr;
+  if (!StartProblem(state, wb, interpreter, bridge)) return;
   std::vector<double> x(static_cast<size_t>(n), 1.0), f;
   int64_t k = 0;
   for (auto _ : state) {
@@ -193,17 +202,8 @@ void Derivatives(benchmark::State& state, bool interpreter, ModelWriter writeMod
   const int n = static_cast<int>(state.range(0));
   solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
   writeModel(wb, n, interpreter);
-  wb.engine().SetPauseAnswer(-1);
-  if (wb.engine().Setup() != 1) {
-    state.SkipWithError("set-up failed");
-    return;
-  }
-  interp::InterpreterBridge* bridge = Bridge(wb);
-  if (interpreter && (!bridge || bridge->Build(wb.engine().Context(), nullptr, 1, 0, 0, 0, 0, 0) != 0 || !bridge->Built())) {
-    state.SkipWithError("the interpreter's model was not built");
-    wb.engine().End();
-    return;
-  }
+  interp::InterpreterBridge* bridge = nullptr;
+  if (!StartProblem(state, wb, interpreter, bridge)) return;
   const EngineCallbacks& cb = wb.engine().Callbacks();
   SolveContext* context = wb.engine().Context();
   std::vector<double> x(static_cast<size_t>(n)), f(static_cast<size_t>(std::max(wb.engine().Rows(), 1)));
