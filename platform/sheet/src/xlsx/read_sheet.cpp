@@ -53,38 +53,23 @@ std::string DecodedAttribute(const XmlPull& xml, std::string_view localName, boo
 // rich-text run (phonetic runs skipped).
 bool StringItemText(XmlPull& xml, std::wstring& out) {
   std::string utf8, piece;
-  const size_t level = xml.depth();
-  while (true) {
-    XmlPull::Event e = xml.Next();
-    if (e == XmlPull::Event::Error) return false;
-    if (e == XmlPull::Event::End && xml.depth() == level) break;
-    if (e != XmlPull::Event::Start) continue;
-    std::string_view name = xml.localName();
-    if (name == "t") {
-      if (!xml.ReadElementText(piece)) return false;
-      utf8 += piece;
-    } else if (name == "r") {
-      bool taken = false;
-      const size_t run = xml.depth();
-      while (true) {
-        XmlPull::Event r = xml.Next();
-        if (r == XmlPull::Event::Error) return false;
-        if (r == XmlPull::Event::End && xml.depth() == run) break;
-        if (r != XmlPull::Event::Start) continue;
-        if (!taken && xml.localName() == "t") {
-          if (!xml.ReadElementText(piece)) return false;
-          utf8 += piece;
-          taken = true;
-        } else if (!xml.SkipElement()) {
-          return false;
-        }
-      }
-    } else if (!xml.SkipElement()) {
-      return false;
-    }
-  }
+  auto text = [&] {
+    if (!xml.ReadElementText(piece)) return false;
+    utf8 += piece;
+    return true;
+  };
+  const bool read = xml.ForEachChild([&] {
+    if (xml.localName() == "t") return text();
+    if (xml.localName() != "r") return xml.SkipElement();
+    bool taken = false;
+    return xml.ForEachChild([&] {
+      if (taken || xml.localName() != "t") return xml.SkipElement();
+      taken = true;
+      return text();
+    });
+  });
   out = DecodeEscapes(FromUtf8(utf8));
-  return true;
+  return read;
 }
 
 // Text of another encoding than UTF-8 (a byte-order mark of UTF-16, or a declaration naming
@@ -158,36 +143,15 @@ class WorksheetReader {
       : text_(xml), xml_(xml), strings_(strings), sheet_(sheet), constants_(target) {}
 
   bool Read(std::string& error) {
-    size_t cellsBegin = std::string::npos, cellsEnd = std::string::npos;
-    bool rootSeen = false;
-    while (true) {
-      XmlPull::Event e = xml_.Next();
-      if (e == XmlPull::Event::Error) return Malformed(error);
-      if (e == XmlPull::Event::Done) break;
-      if (e != XmlPull::Event::Start) continue;
-      if (!rootSeen) {
-        rootSeen = true;
-        std::string_view root = xml_.localName();
-        if (root != "worksheet" && root != "macrosheet" && root != "dialogsheet") {
-          error = "not a worksheet part";
-          return false;
-        }
-        continue;
-      }
-      if (xml_.depth() == 2 && xml_.localName() == "sheetData" && cellsBegin == std::string::npos) {
-        cellsBegin = xml_.tokenEnd();
-        if (!ReadSheetData(error)) return false;
-        cellsEnd = xml_.tokenBegin();
-        if (cellsEnd < cellsBegin) cellsEnd = cellsBegin;  // <sheetData/>
-        continue;
-      }
-      if (!xml_.SkipElement()) return Malformed(error);
+    if (!ReadCells(error)) {
+      if (xml_.failed()) error = MalformedError(text_, xml_);
+      return false;
     }
     constants_.Flush();
     // The template: the document without the cell data, read as a tree (it is small).
-    std::string templ = cellsBegin == std::string::npos
+    std::string templ = cellsBegin_ == std::string::npos
                             ? text_
-                            : text_.substr(0, cellsBegin) + text_.substr(cellsEnd);
+                            : text_.substr(0, cellsBegin_) + text_.substr(cellsEnd_);
     pugi::xml_document doc;
     if (!ParseXml(doc, templ, error)) return false;
     ReadLayout(doc.document_element());
@@ -196,9 +160,24 @@ class WorksheetReader {
   }
 
  private:
-  bool Malformed(std::string& error) {
-    error = MalformedError(text_, xml_);
-    return false;
+  // The document element and its children, the first <sheetData> read cell by cell; false with
+  // `error` set, or on malformed XML.
+  bool ReadCells(std::string& error) {
+    XmlPull::Event e = xml_.Next();
+    while (e == XmlPull::Event::Text) e = xml_.Next();
+    if (e != XmlPull::Event::Start) return false;
+    std::string_view root = xml_.localName();
+    if (root != "worksheet" && root != "macrosheet" && root != "dialogsheet") {
+      error = "not a worksheet part";
+      return false;
+    }
+    return xml_.ForEachChild([&] {
+      if (xml_.localName() != "sheetData" || cellsBegin_ != std::string::npos) return xml_.SkipElement();
+      cellsBegin_ = xml_.tokenEnd();
+      if (!ReadSheetData(error)) return false;
+      cellsEnd_ = std::max(xml_.tokenBegin(), cellsBegin_);  // the same for <sheetData/>
+      return true;
+    });
   }
 
   // Hidden columns and widths, gridlines, protection, and which hidden rows the sheet's
@@ -234,17 +213,9 @@ class WorksheetReader {
   }
 
   bool ReadSheetData(std::string& error) {
-    const size_t level = xml_.depth();
     int32_t nextRow = 0;
-    while (true) {
-      XmlPull::Event e = xml_.Next();
-      if (e == XmlPull::Event::Error) return Malformed(error);
-      if (e == XmlPull::Event::End && xml_.depth() == level) return true;
-      if (e != XmlPull::Event::Start) continue;
-      if (xml_.localName() != "row") {
-        if (!xml_.SkipElement()) return Malformed(error);
-        continue;
-      }
+    return xml_.ForEachChild([&] {
+      if (xml_.localName() != "row") return xml_.SkipElement();
       int32_t r = nextRow;
       bool numbered = false;
       std::string_view ra = xml_.RawAttribute("r", &numbered);
@@ -260,12 +231,13 @@ class WorksheetReader {
         return false;
       }
       nextRow = r + 1;
-      if (!ReadRowAttributes(r)) return Malformed(error);
-      if (!ReadRow(r, error)) return false;
-    }
+      ReadRowAttributes(r);
+      int32_t nextCol = 0;
+      return xml_.ForEachChild([&] { return xml_.localName() != "c" ? xml_.SkipElement() : ReadCell(r, nextCol, error); });
+    });
   }
 
-  bool ReadRowAttributes(int32_t r) {
+  void ReadRowAttributes(int32_t r) {
     std::vector<std::pair<std::string, std::string>> attrs;
     for (const XmlPull::Attribute& a : xml_.attributes()) {
       if (a.name == "r" || a.name == "spans") continue;
@@ -281,23 +253,6 @@ class WorksheetReader {
     if (height >= 0 && height <= 409 && AsBool(xml_.RawAttribute("customHeight"))) sheet_.layout.rowHeights[r] = height;
     if (const int level = AsInt(xml_.RawAttribute("outlineLevel")); level > 0)
       sheet_.layout.rowLevels[r] = std::min(level, kMaxOutlineLevel);
-    return true;
-  }
-
-  bool ReadRow(int32_t r, std::string& error) {
-    const size_t level = xml_.depth();
-    int32_t nextCol = 0;
-    while (true) {
-      XmlPull::Event e = xml_.Next();
-      if (e == XmlPull::Event::Error) return Malformed(error);
-      if (e == XmlPull::Event::End && xml_.depth() == level) return true;
-      if (e != XmlPull::Event::Start) continue;
-      if (xml_.localName() != "c") {
-        if (!xml_.SkipElement()) return Malformed(error);
-        continue;
-      }
-      if (!ReadCell(r, nextCol, error)) return false;
-    }
   }
 
   bool ReadCell(int32_t r, int32_t& nextCol, std::string& error) {
@@ -325,18 +280,13 @@ class WorksheetReader {
     bool hasV = false, hasF = false, hasIs = false;
     std::wstring inlineText;
     std::string fType, fShared, fRef, fElement;
-    const size_t level = xml_.depth();
-    while (true) {
-      XmlPull::Event e = xml_.Next();
-      if (e == XmlPull::Event::Error) return Malformed(error);
-      if (e == XmlPull::Event::End && xml_.depth() == level) break;
-      if (e != XmlPull::Event::Start) continue;
+    const bool read = xml_.ForEachChild([&] {
       std::string_view name = xml_.localName();
-      bool ok = true;
       if (name == "v" && !hasV) {
         hasV = true;
-        ok = xml_.ReadElementText(vtext_);
-      } else if (name == "f" && !hasF) {
+        return xml_.ReadElementText(vtext_);
+      }
+      if (name == "f" && !hasF) {
         hasF = true;
         fType = DecodedAttribute(xml_, "t");
         fShared = DecodedAttribute(xml_, "si");
@@ -352,15 +302,15 @@ class WorksheetReader {
           }
           fElement += "/>";
         }
-        ok = xml_.ReadElementText(ftext_);
-      } else if (name == "is" && !hasIs) {
-        hasIs = true;
-        ok = StringItemText(xml_, inlineText);
-      } else {
-        ok = xml_.SkipElement();
+        return xml_.ReadElementText(ftext_);
       }
-      if (!ok) return Malformed(error);
-    }
+      if (name == "is" && !hasIs) {
+        hasIs = true;
+        return StringItemText(xml_, inlineText);
+      }
+      return xml_.SkipElement();
+    });
+    if (!read) return false;
     if (!hasV) vtext_.clear();
     auto where = [&] { return " in cell " + CellName(cell.pos); };  // for a refusal only
     if (type == "s") {
@@ -437,6 +387,7 @@ class WorksheetReader {
   ConstantWriter constants_;
   std::unordered_map<std::string, SharedGroup> shared_;
   std::string vtext_, ftext_;  // reused from cell to cell
+  size_t cellsBegin_ = std::string::npos, cellsEnd_ = std::string::npos;  // the cell data's bytes
 };
 
 }  // namespace
@@ -451,29 +402,16 @@ bool ReadSharedStrings(const std::string& text, std::vector<std::wstring>& out, 
     source = &converted;
   }
   XmlPull xml(*source);
-  bool rootSeen = false;
-  while (true) {
-    XmlPull::Event e = xml.Next();
-    if (e == XmlPull::Event::Error) {
-      error = MalformedError(*source, xml);
-      return false;
-    }
-    if (e == XmlPull::Event::Done) return true;
-    if (e != XmlPull::Event::Start) continue;
-    if (!rootSeen) {
-      rootSeen = true;
-      if (xml.localName() != "sst") {
-        error = "not a shared-string part";
-        return false;
-      }
-      continue;
-    }
-    bool ok = xml.localName() == "si" ? StringItemText(xml, out.emplace_back()) : xml.SkipElement();
-    if (!ok) {
-      error = MalformedError(*source, xml);
-      return false;
-    }
+  if (xml.Next() == XmlPull::Event::Start && xml.localName() != "sst") {
+    error = "not a shared-string part";
+    return false;
   }
+  if (xml.failed() ||
+      !xml.ForEachChild([&] { return xml.localName() == "si" ? StringItemText(xml, out.emplace_back()) : xml.SkipElement(); })) {
+    error = MalformedError(*source, xml);
+    return false;
+  }
+  return true;
 }
 
 bool ReadComments(const std::string& xml, std::vector<std::pair<CellPos, std::wstring>>& out, std::string& error) {

@@ -230,9 +230,10 @@ bool XmlPull::ParseStartTag() {
 }
 
 bool XmlPull::SkipElement() {
+  // A loop rather than a descent: hostile text may nest elements a million deep.
   const size_t level = stack_.size();
   while (true) {
-    Event e = Next();
+    const Event e = Next();
     if (e == Event::Error) return false;
     if (e == Event::End && stack_.size() < level) return true;
   }

@@ -47,6 +47,22 @@ class XmlPull {
 
   const std::string& error() const { return error_; }
 
+  // Calls `child()` at the Start of each child element of the element whose Start was the last
+  // event, up to and including that element's End; `child` reads its element whole
+  // (ReadElementText, SkipElement, ForEachChild ...) and returns false to stop. False when it
+  // stopped or on an error (failed() tells which).
+  template <class F>
+  bool ForEachChild(F&& child) {
+    const size_t level = stack_.size();
+    while (true) {
+      const Event e = Next();
+      if (e == Event::Error) return false;
+      if (e == Event::End && stack_.size() < level) return true;
+      if (e == Event::Start && !child()) return false;
+    }
+  }
+  bool failed() const { return event_ == Event::Error; }
+
   // Skips the rest of the element whose Start was the last event (its children included), up to
   // and including its End. False on an error.
   bool SkipElement();
