@@ -205,11 +205,12 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
   // The cells are appended straight to the part's text, row by row; the style record of the last
   // cell is remembered, as neighbouring cells mostly share theirs.
   std::string cells, rowXml, value;
-  // Room for the cells at once: growing a text of tens of megabytes by doubling copies it again
-  // and again into memory the system must first hand out.
+  // Room for the cells and the rest of the part at once: growing a text of tens of megabytes by
+  // doubling copies it again and again into memory the system must first hand out. Room not
+  // written is never touched.
   size_t cellCount = 0;
   for (const auto& [r, row] : rows) cellCount += row.cols.size();
-  cells.reserve(cellCount * 32 + rows.size() * 16);
+  cells.reserve(cellCount * 64 + rows.size() * 32 + (kept ? kept->xml.size() : 0) + 4096);
   std::optional<Area> used;
   struct {
     bool valid = false;
@@ -356,7 +357,7 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
     ld.append_attribute((rels + "id").c_str()) = drawingRelId.c_str();
   }
 
-  return SaveXmlWithContent(doc, data, cells);
+  return SaveXmlWithContent(doc, data, std::move(cells));
 }
 
 std::string WriteComments(const std::vector<std::pair<CellPos, std::wstring>>& comments) {

@@ -151,7 +151,7 @@ std::string ElementXml(const pugi::xml_node& node) {
   return out;
 }
 
-std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, const std::string& content) {
+std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, std::string content) {
   // A marker comment shows where the content goes; its text is one the document does not hold
   // anywhere (a file's own text or CDATA could spell any fixed marker).
   std::string marker = "xlsx-content";
@@ -163,10 +163,11 @@ std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, c
   const std::string tag = "<!--" + marker + "-->";
   const size_t at = xml.find(tag);
   if (at == std::string::npos) return xml;
-  std::string out;
-  out.reserve(xml.size() - tag.size() + content.size());
-  out.append(xml, 0, at).append(content).append(xml, at + tag.size());
-  return out;
+  // The document goes around the content in the content's own buffer (a sheet's cells may be
+  // tens of megabytes, which a copy would take afresh from the system).
+  content.insert(0, xml, 0, at);
+  content.append(xml, at + tag.size());
+  return content;
 }
 
 }  // namespace sheet::xlsx

@@ -33,6 +33,6 @@ std::string SaveXml(const pugi::xml_document& doc);
 std::string ElementXml(const pugi::xml_node& node);
 // The document as text with `content` (XML text, cells or names written directly rather than as
 // nodes) as the last content of `parent`.
-std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, const std::string& content);
+std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, std::string content);
 
 }  // namespace sheet::xlsx
