@@ -143,6 +143,11 @@ TEST(References, ConvertFormulaBetweenStyles) {
       {L"=\"A1\"&Sheet2!A1", RefStyle::A1, RefStyle::R1C1, true, {0, 0}, L"=\"A1\"&Sheet2!R1C1"},
       {L"='My Sheet'!A:A", RefStyle::A1, RefStyle::R1C1, false, {0, 0}, L"='My Sheet'!C"},
       {L"=1:1", RefStyle::A1, RefStyle::R1C1, false, {0, 0}, L"=R"},
+      // A number or name before a whole-row or whole-column range keeps apart from it ("4:$5:$5"
+      // would read as rows 4 to 5, "RR:$AN:$AN" as columns RR to AN).
+      {L"=4:R5", RefStyle::R1C1, RefStyle::A1, false, {0, 0}, L"=(4):$5:$5"},
+      {L"=RR:C40", RefStyle::R1C1, RefStyle::A1, false, {0, 0}, L"=(RR):$AN:$AN"},
+      {L"=(4):$5:$5", RefStyle::A1, RefStyle::R1C1, false, {0, 0}, L"=(4):R5"},
   };
   for (const auto& c : cases) {
     auto out = app.ConvertFormula(c.from, c.fromStyle, c.toStyle, c.absolute, c.base);
@@ -150,6 +155,15 @@ TEST(References, ConvertFormulaBetweenStyles) {
     EXPECT_EQ(*out, c.to) << c.from;
   }
   EXPECT_FALSE(app.ConvertFormula(L"=\"open", RefStyle::A1, RefStyle::R1C1, false));
+}
+
+TEST(References, TableNamedLikeACellIsRefusedInEitherStyle) {
+  // Such a name would change meaning with the style the formula is printed in.
+  Application app;
+  Sheet& sheet = app.AddWorkbook(L"Book1").sheet(0);
+  for (const wchar_t* text : {L"=VCR1[x]", L"=A1[x]", L"=RC[x]"})
+    for (RefStyle style : {RefStyle::A1, RefStyle::R1C1})
+      EXPECT_FALSE(sheet.SetFormula(0, 0, text, style)) << text << " " << int(style);
 }
 
 TEST(References, ResolveAndAddress) {

@@ -192,9 +192,13 @@ LexResult Tokenize(std::wstring_view t, const FormulaDialect& d, CellPos base) {
       while (p < t.size() && IsNameChar(t[p])) ++p;
       std::wstring word(t.substr(b, p - b));
       if (p < t.size() && t[p] == L'[') {
-        // A table reference: "Table1[Sales]", "Table1[[#Totals],[Sales]]".
+        // A table reference: "Table1[Sales]", "Table1[[#Totals],[Sales]]". A table is never named
+        // like a cell in either style, so "VCR1[x]" means the same whichever style prints it.
         size_t end = StructuredRefEnd(t, p);
         if (end == std::wstring_view::npos) return fail(p, L"\"[\" is not closed with \"]\"");
+        RefArea scratch;
+        if (ReadA1Area(word, 0, scratch) == word.size() || ReadR1C1Area(word, 0, base, scratch, d.letters) == word.size())
+          return fail(b, L"a table name cannot be a cell reference");
         tok.type = TokenType::Structured;
         tok.text = std::wstring(t.substr(b, end - b));
         p = end;
@@ -239,7 +243,18 @@ LexResult Tokenize(std::wstring_view t, const FormulaDialect& d, CellPos base) {
 
 std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDialect& d, CellPos base, bool forceAbsolute) {
   std::wstring s;
-  for (const auto& tok : tokens) {
+  // A number or name before ":" and a whole-row or whole-column range would merge with it when
+  // read back ("4:$5:$5" reads as rows 4 to 5): it is printed in parentheses.
+  auto beforeWholeLines = [&](size_t i) {
+    if (i + 2 >= tokens.size() || tokens[i + 1].type != TokenType::Operator || tokens[i + 1].text != L":") return false;
+    const LexToken& next = tokens[i + 2];
+    return next.type == TokenType::Reference && !next.ref.hasSheet &&
+           (next.ref.ref.kind == RefKind::Rows || next.ref.ref.kind == RefKind::Columns);
+  };
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const LexToken& tok = tokens[i];
+    const bool enclose = (tok.type == TokenType::Number || tok.type == TokenType::Name) && beforeWholeLines(i);
+    if (enclose) s += L'(';
     switch (tok.type) {
       case TokenType::Number: {
         for (wchar_t c : tok.text) s += c == L'.' ? d.decimal : c;
@@ -280,6 +295,7 @@ std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDiale
       case TokenType::Intersect:
       case TokenType::Structured: s += tok.text; break;
     }
+    if (enclose) s += L')';
   }
   return s;
 }
