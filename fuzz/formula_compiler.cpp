@@ -31,11 +31,18 @@ std::wstring Decode(const uint8_t* data, size_t size) {
   return out;
 }
 
-// An accepted formula must print as text that is accepted again and prints the same.
-void CheckRoundTrip(sheet::Sheet& sheet, int32_t row, int32_t col, sheet::RefStyle style) {
+// An accepted formula must print as text that is accepted again and prints the same. Printed in
+// the other style than it was entered in, an undefined name of the one style can read as a
+// reference in the other ("Ra4" is a name in R1C1 and the cell RA4 in A1): there the text must be
+// accepted and settle after one more entry.
+void CheckRoundTrip(sheet::Sheet& sheet, int32_t row, int32_t col, sheet::RefStyle style, bool enteredInStyle) {
   if (!sheet.HasFormula(row, col)) return;
-  const std::wstring printed = sheet.GetFormula(row, col, style);
+  std::wstring printed = sheet.GetFormula(row, col, style);
   if (!sheet.SetFormula(row + 1, col, printed, style)) __builtin_trap();
+  if (!enteredInStyle) {
+    printed = sheet.GetFormula(row + 1, col, style);
+    if (!sheet.SetFormula(row + 1, col, printed, style)) __builtin_trap();
+  }
   if (sheet.GetFormula(row + 1, col, style) != printed) __builtin_trap();
 }
 
@@ -65,11 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each style's text enters again as the same formula, also when the other style wrote it (a
   // formula copied through FormulaR1C1).
   s1.SetFormula(5, 2, text);
-  CheckRoundTrip(s1, 5, 2, sheet::RefStyle::A1);
-  CheckRoundTrip(s1, 5, 2, sheet::RefStyle::R1C1);
+  CheckRoundTrip(s1, 5, 2, sheet::RefStyle::A1, true);
+  CheckRoundTrip(s1, 5, 2, sheet::RefStyle::R1C1, false);
   s1.SetFormula(8, 2, text, sheet::RefStyle::R1C1);
-  CheckRoundTrip(s1, 8, 2, sheet::RefStyle::R1C1);
-  CheckRoundTrip(s1, 8, 2, sheet::RefStyle::A1);
+  CheckRoundTrip(s1, 8, 2, sheet::RefStyle::R1C1, true);
+  CheckRoundTrip(s1, 8, 2, sheet::RefStyle::A1, false);
   s1.SetArrayFormula({12, 2, 13, 3}, text);
   other.sheet(0).SetFormula(0, 0, text);
   book.DefineName(L"Fuzzed", text);
