@@ -147,6 +147,7 @@ TEST(References, ConvertFormulaBetweenStyles) {
       // would read as rows 4 to 5, "RR:$AN:$AN" as columns RR to AN).
       {L"=4:R5", RefStyle::R1C1, RefStyle::A1, false, {0, 0}, L"=(4):$5:$5"},
       {L"=RR:C40", RefStyle::R1C1, RefStyle::A1, false, {0, 0}, L"=(RR):$AN:$AN"},
+      {L"=A:WVC[x]", RefStyle::R1C1, RefStyle::A1, false, {0, 0}, L"=(A):WVC[x]"},
       {L"=(4):$5:$5", RefStyle::A1, RefStyle::R1C1, false, {0, 0}, L"=(4):R5"},
   };
   for (const auto& c : cases) {

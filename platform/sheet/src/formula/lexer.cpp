@@ -243,11 +243,13 @@ LexResult Tokenize(std::wstring_view t, const FormulaDialect& d, CellPos base) {
 
 std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDialect& d, CellPos base, bool forceAbsolute) {
   std::wstring s;
-  // A number or name before ":" and a whole-row or whole-column range would merge with it when
-  // read back ("4:$5:$5" reads as rows 4 to 5): it is printed in parentheses.
+  // A number or name before ":" and a whole-row or whole-column range or a table reference would
+  // merge with it when read back ("4:$5:$5" reads as rows 4 to 5, "A:WVC[x]" as columns A to WVC):
+  // it is printed in parentheses.
   auto beforeWholeLines = [&](size_t i) {
     if (i + 2 >= tokens.size() || tokens[i + 1].type != TokenType::Operator || tokens[i + 1].text != L":") return false;
     const LexToken& next = tokens[i + 2];
+    if (next.type == TokenType::Structured) return true;
     return next.type == TokenType::Reference && !next.ref.hasSheet &&
            (next.ref.ref.kind == RefKind::Rows || next.ref.ref.kind == RefKind::Columns);
   };
