@@ -55,6 +55,23 @@ TEST_F(Navigation, ResizeOffsetEntireRowAndColumn) {
             L"$B$2:$C$2");
 }
 
+TEST_F(Navigation, RowsAndColumnsCountAndIndexTheirLines) {
+  constexpr DISPID kRows = 0x102, kColumns = 0xF1, kCells = 0xEE, kActiveSheet = 0x133;
+  CComPtr<IDispatch> block = Range(L"A1:B3");
+  EXPECT_EQ(Get(GetObj(block, kRows), kCount).AsDouble(), 3);
+  EXPECT_EQ(Get(GetObj(block, kColumns), kCount).AsDouble(), 2);
+  EXPECT_EQ(Get(block, kCount).AsDouble(), 6);
+  EXPECT_EQ(Get(GetObj(GetObj(block, kRows), kCells), kCount).AsDouble(), 6);  // still the same cells
+  EXPECT_EQ(Addr(GetObj(block, kRows, {Var::Long(2)})), L"$A$2:$B$2");
+  EXPECT_EQ(Addr(GetObj(block, kColumns, {Var::Long(2)})), L"$B$1:$B$3");
+  EXPECT_EQ(Addr(GetObj(GetObj(block, kRows), kItem, {Var::Long(3)})), L"$A$3:$B$3");
+  CComPtr<IDispatch> sheet = GetObj(App(), kActiveSheet);
+  EXPECT_EQ(Addr(GetObj(sheet, kRows, {Var::Long(5)})), L"$5:$5");
+  EXPECT_EQ(Addr(GetObj(sheet, kColumns, {Var::Long(3)})), L"$C:$C");
+  EXPECT_EQ(Get(GetObj(sheet, kRows), kCount).AsDouble(), 1048576);
+  EXPECT_EQ(Get(GetObj(sheet, kColumns), kCount).AsDouble(), 16384);
+}
+
 TEST_F(Navigation, PrecedentsAndDependentsOfAChain) {
   // A1 -> B1 -> C1 -> D1, and E1 reads A1 and C1.
   Sheet1().SetValue(0, 0, sheet::Value::Num(1));

@@ -25,9 +25,9 @@ CComPtr<IDispatch> MakeSheetObject(ApplicationObject& app, Sheet& sheet) {
   return CComPtr<IDispatch>(Make<WorksheetObject>(app.Self(), &sheet).p);
 }
 
-CComPtr<IDispatch> MakeRange(ApplicationObject& app, std::vector<RangeRef> areas) {
+CComPtr<IDispatch> MakeRange(ApplicationObject& app, std::vector<RangeRef> areas, RangeBy by) {
   if (areas.empty()) return {};
-  return CComPtr<IDispatch>(Make<RangeObject>(app.Self(), std::move(areas)).p);
+  return CComPtr<IDispatch>(Make<RangeObject>(app.Self(), std::move(areas), by).p);
 }
 
 std::optional<std::vector<RangeRef>> RangeAreasOf(IDispatch* object) {

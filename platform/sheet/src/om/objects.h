@@ -174,6 +174,9 @@ class SheetsObject final : public ModelObject {
   bool worksheetsOnly_;
 };
 
+// What a range counts and indexes by: its cells, or its rows or columns as Rows and Columns give it.
+enum class RangeBy : uint8_t { Cells, Rows, Columns };
+
 class WorksheetObject final : public ModelObject {
  public:
   WorksheetObject(CComPtr<ApplicationObject> app, Sheet* sheet) : ModelObject(std::move(app)), sheet_(sheet) {}
@@ -206,13 +209,14 @@ class WorksheetObject final : public ModelObject {
   void Evaluate(Call& c);
 
  private:
+  void LinesOf(Call& c, RangeBy by);
   Sheet* sheet_;
 };
 
 class RangeObject final : public ModelObject {
  public:
-  RangeObject(CComPtr<ApplicationObject> app, std::vector<RangeRef> areas)
-      : ModelObject(std::move(app)), areas_(std::move(areas)) {}
+  RangeObject(CComPtr<ApplicationObject> app, std::vector<RangeRef> areas, RangeBy by = RangeBy::Cells)
+      : ModelObject(std::move(app)), areas_(std::move(areas)), by_(by) {}
   std::span<const Member> Members() const override;
   const wchar_t* TypeName() const override { return L"Range"; }
   // The areas, checked to be alive.
@@ -291,7 +295,9 @@ class RangeObject final : public ModelObject {
  private:
   void PutFormulaIn(Call& c, RefStyle style, bool local);
   void Related(Call& c, bool precedents, bool allLevels);
+  void LinesOf(Call& c, RangeBy by);
   std::vector<RangeRef> areas_;
+  RangeBy by_;
 };
 
 class AreasObject final : public ModelObject {
@@ -604,7 +610,7 @@ class StyleObject final : public ModelObject {
 
 // Helpers shared by the classes.
 CComPtr<IDispatch> MakeSheetObject(ApplicationObject& app, Sheet& sheet);
-CComPtr<IDispatch> MakeRange(ApplicationObject& app, std::vector<RangeRef> areas);
+CComPtr<IDispatch> MakeRange(ApplicationObject& app, std::vector<RangeRef> areas, RangeBy by = RangeBy::Cells);
 // The areas of a Range argument (our own Range object), or nullopt for anything else.
 std::optional<std::vector<RangeRef>> RangeAreasOf(IDispatch* object);
 // Reads a reference text as the spreadsheet's Range(text) does (A1 or R1C1 English, then the

@@ -316,6 +316,11 @@ int64_t R::CellCount() {
 // Count is a Long: a range of more cells (a whole sheet has 2^34) overflows, as the macro language
 // reports it; CountLarge answers every size.
 void R::GetCount(Call& c) {
+  // Rows and Columns count the first area's lines, as the spreadsheet does for several areas.
+  if (by_ != RangeBy::Cells) {
+    c.SetLong(by_ == RangeBy::Rows ? first().Rows() : first().Cols());
+    return;
+  }
   const int64_t n = CellCount();
   if (n > INT32_MAX) throw SheetError(L"Overflow", kOverflowError);
   c.SetLong(static_cast<int32_t>(n));
@@ -346,6 +351,14 @@ void R::GetItem(Call& c) {
     if (!r.Valid()) Fail(L"Unable to get the Item property of the Range class.");
     c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, r}}));
     return;
+  } else if (by_ != RangeBy::Cells) {
+    // Rows(n) and Columns(n): the n-th whole row or column of the first area.
+    const int32_t n = c.Long(0) - 1;
+    const Area line = by_ == RangeBy::Rows ? Area{a.area.row1 + n, a.area.col1, a.area.row1 + n, a.area.col2}
+                                           : Area{a.area.row1, a.area.col1 + n, a.area.row2, a.area.col1 + n};
+    if (n < 0 || !line.Valid()) Fail(L"Unable to get the Item property of the Range class.");
+    c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, line}}));
+    return;
   } else {
     int32_t n = c.Long(0) - 1;
     int32_t width = a.area.Cols();
@@ -365,17 +378,14 @@ void R::GetCells(Call& c) {
   }
   c.SetObject(MakeRange(*app_, areas()));
 }
-void R::GetRows(Call& c) { GetCells(c); }
-void R::GetColumns(Call& c) {
-  if (c.Has(0) && !c.Has(1)) {
-    const RangeRef& a = areas().front();
-    int32_t n = c.Long(0) - 1;
-    Area col{a.area.row1, a.area.col1 + n, a.area.row2, a.area.col1 + n};
-    if (n < 0 || !col.Valid()) Fail(L"Unable to get the Columns property of the Range class.");
-    c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, col}}));
-    return;
-  }
-  GetCells(c);
+void R::GetRows(Call& c) { LinesOf(c, RangeBy::Rows); }
+void R::GetColumns(Call& c) { LinesOf(c, RangeBy::Columns); }
+
+// The range seen as its rows or columns; with an index, one of them.
+void R::LinesOf(Call& c, RangeBy by) {
+  CComPtr<RangeObject> lines = Make<RangeObject>(app_, areas(), by);
+  if (c.Has(0) && !c.Has(1)) lines->GetItem(c);
+  else c.SetObject(CComPtr<IDispatch>(lines.p));
 }
 
 void R::GetEntireRow(Call& c) {

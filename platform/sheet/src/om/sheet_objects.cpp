@@ -150,8 +150,17 @@ void WS::GetCells(Call& c) {
   RequireWorksheet(s, L"cells");
   c.SetObject(MakeRange(*app_, {RangeRef{&s, Area{0, 0, kMaxRows - 1, kMaxCols - 1}}}));
 }
-void WS::GetRows(Call& c) { GetCells(c); }
-void WS::GetColumns(Call& c) { GetCells(c); }
+void WS::GetRows(Call& c) { LinesOf(c, RangeBy::Rows); }
+void WS::GetColumns(Call& c) { LinesOf(c, RangeBy::Columns); }
+
+// The sheet's rows or columns; with an index, one of them.
+void WS::LinesOf(Call& c, RangeBy by) {
+  Sheet& s = sheet();
+  RequireWorksheet(s, L"cells");
+  CComPtr<RangeObject> lines = Make<RangeObject>(app_, std::vector<RangeRef>{RangeRef{&s, Area{0, 0, kMaxRows - 1, kMaxCols - 1}}}, by);
+  if (c.Has(0) && !c.Has(1)) lines->GetItem(c);
+  else c.SetObject(CComPtr<IDispatch>(lines.p));
+}
 
 void WS::GetUsedRange(Call& c) {
   Sheet& s = sheet();
