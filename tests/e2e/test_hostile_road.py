@@ -110,6 +110,16 @@ class HostileRoad(RoadCase):
         self.assertEqual(out, "17179869184\t6\t6\n")
         self.assertIn("count.bas:2: run-time error 6 (Spreadsheet): Overflow", err)
 
+    def test_rows_and_columns_count_and_index_their_lines(self):
+        script = os.path.join(self.folder.name, "lines.bas")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write('Print Range("A1:B3").Rows.Count, Range("A1:B3").Columns.Count, Range("A1:B3").Count\n'
+                    'Print Range("A1:B3").Rows(2).Address, Range("A1:B3").Columns(2).Address\n'
+                    'Print ActiveSheet.Rows(5).Address, ActiveSheet.Columns.Count\n')
+        rc, out, err = self.run_xlhost("run", self.book(), script)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, "3\t2\t6\n$A$2:$B$2\t$B$1:$B$3\n$5:$5\t16384\n")
+
     def test_formulas_copied_through_r1c1_are_the_same_formulas(self):
         # Absolute references only: the copy reads as the same A1 text and prints the same R1C1 (rows
         # 1 and 3 joined print as the rows 1 to 3 they span).
