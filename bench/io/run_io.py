@@ -19,7 +19,6 @@ Four tables:
 
 Times are wall-clock medians of --repeat runs; peak memory is the child's maximum resident set.
 """
-import argparse
 import os
 import random
 import shutil
@@ -185,10 +184,7 @@ def ms(s):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--build", default=os.path.join(road.REPO, "build", "release"), help="release build folder")
-    ap.add_argument("--data", default=road.default_data("netlib"), help="folder of the Netlib MPS files")
-    ap.add_argument("--work", help="folder for the workbooks (default: a temporary folder, removed)")
+    ap = road.bench_arguments(__doc__, "netlib", "Netlib")
     ap.add_argument("--repeat", type=int, default=5, help="runs of each command (median)")
     ap.add_argument("--size", type=int, default=1000, help="rows and columns of the dense workbook")
     ap.add_argument("--skip-dense", action="store_true", help="leave out the dense workbook")

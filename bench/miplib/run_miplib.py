@@ -28,7 +28,6 @@ time.
 The final gap is not reported by the add-in; a result of 10 (time limit) with the optimum's value
 found means the optimum was not proved within the cap.
 """
-import argparse
 import os
 import re
 import shutil
@@ -83,10 +82,7 @@ def median_text(ratios):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--build", default=os.path.join(road.REPO, "build", "release"), help="release build folder")
-    ap.add_argument("--data", default=road.default_data("miplib"), help="folder of the MIPLIB MPS files")
-    ap.add_argument("--work", help="folder for the workbooks (default: a temporary folder, removed)")
+    ap = road.bench_arguments(__doc__, "miplib", "MIPLIB")
     ap.add_argument("--cap", type=float, default=120, help="time cap per problem and solver, seconds")
     ap.add_argument("--aids", choices=("on", "off", "both"), default="on", help="the integer aids of xlhost's runs")
     ap.add_argument("--road", action="store_true", help="also time the solve in-process (bench_miplib_road)")

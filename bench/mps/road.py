@@ -1,6 +1,7 @@
 """What the MPS benchmarks share: converting an MPS file to a workbook, solving it through
 xlhost with the add-in registered in a registry of their own, running GLPK and CBC on the same
 file, and printing a table. Imported by bench/netlib/run_netlib.py and bench/miplib/run_miplib.py."""
+import argparse
 import os
 import re
 import resource
@@ -17,6 +18,16 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__
 def default_data(kind):
     """tests/data/KIND: the reference problems are kept in the repository."""
     return os.path.join(REPO, "tests", "data", kind)
+
+
+def bench_arguments(doc, kind, label):
+    """A parser with the options every runner of reference problems takes: the build, the data and
+    the work folder."""
+    ap = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default=os.path.join(REPO, "build", "release"), help="release build folder")
+    ap.add_argument("--data", default=default_data(kind), help="folder of the %s MPS files" % label)
+    ap.add_argument("--work", help="folder for the workbooks (default: a temporary folder, removed)")
+    return ap
 
 
 def children_cpu():

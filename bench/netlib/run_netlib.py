@@ -29,7 +29,6 @@ installs no begin-of-solve check (the dialog and macro roads do, and answer 8 be
 runs): the engine itself refuses them at set-up, Solve answers 8 ("The problem is too large for
 Solver to handle.") and the cells keep their values. They are reported as "too large".
 """
-import argparse
 import os
 import shutil
 import statistics
@@ -84,10 +83,7 @@ def side_by_side(build, registry, book, mps, repeat, timeout):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--build", default=os.path.join(road.REPO, "build", "release"), help="release build folder")
-    ap.add_argument("--data", default=road.default_data("netlib"), help="folder of the Netlib MPS files")
-    ap.add_argument("--work", help="folder for the workbooks (default: a temporary folder, removed)")
+    ap = road.bench_arguments(__doc__, "netlib", "Netlib")
     ap.add_argument("--repeat", type=int, default=3, help="runs of each whole command (median)")
     ap.add_argument("--timeout", type=float, default=900, help="seconds allowed to one command")
     ap.add_argument("--runs", action="store_true",
