@@ -130,7 +130,6 @@ HAND = [
 
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet.
 STAND_IN_DIFFERS = {
-    "HOUR(2958466)": "the stand-in splits the time of any serial from 0 up",
     "NETWORKDAYS(%(mon)d,%(fri)d,Data!X1)" % D: "the stand-in passes over a text holiday",
     "WORKDAY(%(mon)d,1,Data!X1)" % D: "the stand-in passes over a text holiday",
 }

@@ -48,8 +48,6 @@ HAND = [
 
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet.
 STAND_IN_DIFFERS = {
-    "ADDRESS(1,1,1,TRUE,\"\")": "the stand-in leaves out the \"!\" of an empty sheet name",
-    "ADDRESS(1,1,1,TRUE,\"O'Brien\")": "the stand-in does not double the apostrophe",
 }
 
 

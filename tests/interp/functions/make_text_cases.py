@@ -75,7 +75,6 @@ HAND = [
 
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet.
 STAND_IN_DIFFERS = {
-    "VALUE(Data!M1)": "the stand-in gives #VALUE! for an empty cell",
 }
 
 

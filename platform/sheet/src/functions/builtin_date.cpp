@@ -36,8 +36,8 @@ Operand DateResult(std::optional<int64_t> serial) {
 
 // The seconds since midnight of a serial, rounded to the second.
 std::optional<int64_t> SecondOfDay(CallContext& c, size_t i) {
+  if (!DayArgument(c, i)) return std::nullopt;  // no day (negative, past 9999-12-31), so no time of one
   const double v = c.Number(i);
-  if (!(v >= 0)) return std::nullopt;
   const double frac = v - std::floor(v);
   return int64_t(std::floor(frac * 86400 + 0.5)) % 86400;
 }

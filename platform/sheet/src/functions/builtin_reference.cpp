@@ -33,8 +33,12 @@ Operand Address(CallContext& c) {
     const size_t close = !sheet.empty() && sheet[0] == L'[' ? sheet.find(L']') : std::wstring::npos;
     if (close != std::wstring::npos) {
       text = SheetPrefix(std::wstring_view(sheet).substr(1, close - 1), std::wstring_view(sheet).substr(close + 1)) + text;
-    } else if (!sheet.empty()) {
-      text = (SheetNameNeedsQuotes(sheet) ? L"'" + sheet + L"'" : sheet) + L"!" + text;
+    } else if (sheet.empty() || !SheetNameNeedsQuotes(sheet)) {
+      text = sheet + L"!" + text;  // an empty name still gives "!$A$1"
+    } else {
+      std::wstring quoted = L"'";
+      for (wchar_t ch : sheet) quoted += ch == L'\'' ? L"''" : std::wstring(1, ch);
+      text = quoted + L"'!" + text;
     }
   }
   return Value::Str(std::move(text));

@@ -109,7 +109,7 @@ const std::vector<FunctionDef>& Table() {
       {L"RIGHT", 1, 2, {K::Text, K::Number}, false, Right},
       {L"MID", 3, 3, {K::Text, K::Number}, false, Mid},
       {L"CONCATENATE", 1, 255, {K::Text}, false, Concatenate},
-      {L"VALUE", 1, 1, {K::Text}, false, ValueFn},
+      {L"VALUE", 1, 1, {K::Scalar}, false, ValueFn},
       {L"TEXT", 2, 2, {K::Scalar, K::Text}, false, Text},
       {L"UPPER", 1, 1, {K::Text}, false, Upper},
       {L"LOWER", 1, 1, {K::Text}, false, Lower},

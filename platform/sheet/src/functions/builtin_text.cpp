@@ -52,8 +52,13 @@ Operand Concatenate(CallContext& c) {
 
 // A number, else a date, a time or both ("12:00" is 0.5), as the spreadsheet reads them in a cell.
 Operand ValueFn(CallContext& c) {
-  if (auto d = ParseNumberText(c.Text(0))) return Num(*d);
-  if (auto serial = ParseDateTimeText(c.Text(0), c.Date1904(), CurrentYear())) return Num(*serial);
+  const Value& v = c.Scalar(0);
+  if (v.IsBlank()) return Num(0);  // an empty cell, not the text ""
+  std::wstring text;
+  ErrorCode error;
+  if (!CoerceToText(v, text, error)) return Err(error);
+  if (auto d = ParseNumberText(text)) return Num(*d);
+  if (auto serial = ParseDateTimeText(text, c.Date1904(), CurrentYear())) return Num(*serial);
   return Err(ErrorCode::Value);
 }
 
