@@ -277,15 +277,39 @@ void FormulaHarness::Parse(std::wstring_view t, TypedValue& out) {
   Scalar(t, out);
 }
 
+namespace {
+
+// The sum range of SUMIF or AVERAGEIF in the criteria range's shape, from its first cell, as the
+// front end reads the formula; the text as it is unless both are ranges of Data.
+std::wstring ShapedSumRange(std::wstring_view tested, std::wstring_view summed) {
+  constexpr std::wstring_view kData = L"Data!";
+  sheet::RefArea t, s;
+  if (!tested.starts_with(kData) || !summed.starts_with(kData) ||
+      !sheet::ReadA1Area(std::wstring(tested.substr(kData.size())), 0, t) ||
+      !sheet::ReadA1Area(std::wstring(summed.substr(kData.size())), 0, s))
+    return std::wstring(summed);
+  const int32_t row2 = s.area.row1 + t.area.row2 - t.area.row1, col2 = s.area.col1 + t.area.col2 - t.area.col1;
+  return std::wstring(kData) + ColumnLetters(s.area.col1 + 1) + std::to_wstring(s.area.row1 + 1) + L":" +
+         ColumnLetters(col2 + 1) + std::to_wstring(row2 + 1);
+}
+
+}  // namespace
+
 void FormulaHarness::Call(std::wstring_view name, const std::vector<std::wstring_view>& texts, TypedValue& out) {
+  std::wstring lower(name);
+  for (wchar_t& ch : lower) ch = static_cast<wchar_t>(std::towlower(ch));
+  std::wstring shaped;
+  std::vector<std::wstring_view> given = texts;
+  if ((lower == L"sumif" || lower == L"averageif") && given.size() == 3) {
+    shaped = ShapedSumRange(given[0], given[2]);
+    given[2] = shaped;
+  }
   std::vector<const TypedValue*> arguments;
-  for (std::wstring_view text : texts) {
+  for (std::wstring_view text : given) {
     TypedValue& v = Make();
     Parse(text, v);
     arguments.push_back(&v);
   }
-  std::wstring lower(name);
-  for (wchar_t& ch : lower) ch = static_cast<wchar_t>(std::towlower(ch));
   FunctionInfo info;
   ASSERT_TRUE(library.Lookup(lower, info));
   ASSERT_GT(info.id, 0) << Narrow(lower) << " is not in the catalogue";

@@ -89,8 +89,6 @@ HAND = [
 
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet.
 STAND_IN_DIFFERS = {
-    "DSUM(Data!AA1:AC1,3,Data!AH1:AH2)": "the stand-in sums the records of a database of headers only: none",
-    "DSUM(%s,#N/A,Data!AH1:AH2)" % DB: "the stand-in gives #VALUE! for an error field",
 }
 
 

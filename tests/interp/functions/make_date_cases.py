@@ -22,12 +22,13 @@ def serial(y, m, d):
     return (datetime.date(y, m, d) - datetime.date(1899, 12, 30)).days
 
 
-# Holidays Y1:Y5 (2007-01-02 twice, a Saturday, an empty cell, a day outside the spans) and a
+# Holidays Y1:Y5 (2007-01-02 twice, a Saturday, an empty cell, a day outside the spans), holidays
+# that are no numbers X1:X3 (a text, 2007-01-03 as a date text, a serial past 9999-12-31) and a
 # year of holidays Z1:Z10 for the working-day counts over 2008.
 HOLIDAYS_2008 = [(1, 1), (1, 21), (2, 18), (5, 26), (7, 4), (9, 1), (10, 13), (11, 11), (11, 27), (12, 25)]
 FIXTURE = math_cases.FIXTURE + [
     ("Y1", serial(2007, 1, 2)), ("Y2", serial(2007, 1, 2)), ("Y3", serial(2007, 1, 6)), ("Y5", serial(2007, 3, 1)),
-    ("X1", "x"),
+    ("X1", "x"), ("X2", "2007-01-03"), ("X3", 3000000),
 ] + [("Z%d" % (i + 1), serial(2008, m, d)) for i, (m, d) in enumerate(HOLIDAYS_2008)]
 
 D = {"mon": serial(2007, 1, 1), "fri": serial(2007, 1, 5), "sat": serial(2007, 1, 6), "sun": serial(2007, 1, 7),
@@ -90,6 +91,11 @@ CASES = [
     "WORKDAY(DATE(2008,1,1),250,Data!Z1:Z10)", "WORKDAY(DATE(2008,12,31),-250,Data!Z1:Z10)",
     "WORKDAY(DATE(2008,1,1),100)", "WORKDAY(%(mon)d,2.9)" % D, "WORKDAY(2958465,1)", "WORKDAY(%(mon)d,1,Data!X1)" % D,
     "WORKDAY(%(mon)d,-3,Data!Y1:Y5)" % D, "WORKDAY(%(mon)d,3,Data!Y1:Y5)" % D,
+    # Holidays that are no numbers: a date text counts, the first element that fails is the answer.
+    "NETWORKDAYS(%(mon)d,%(fri)d,Data!X2)" % D, "WORKDAY(%(mon)d,1,Data!X2)" % D,
+    "NETWORKDAYS(%(mon)d,%(fri)d,Data!X1:X2)" % D, "WORKDAY(%(mon)d,1,Data!X2:X3)" % D,
+    "NETWORKDAYS(%(mon)d,%(fri)d,Data!D1)" % D, "WORKDAY(%(mon)d,1,{39084,TRUE})" % D,
+    "NETWORKDAYS(%(mon)d,%(fri)d,Data!X3)" % D, "NETWORKDAYS(%(mon)d,%(fri)d,{39084,\"x\"})" % D,
 ]
 
 # (formula, expected, why): Gnumeric differs from the common spreadsheet here. Gnumeric does not
@@ -126,12 +132,14 @@ HAND = [
     ("NETWORKDAYS(%(fri)d,%(mon)d)" % D, "-5.0", "a start after the end counts negatively (Gnumeric 5)"),
     ("NETWORKDAYS(DATE(2008,12,31),DATE(2008,1,1),Data!Z1:Z10)", "-252.0",
      "a start after the end counts negatively (Gnumeric 252)"),
+    ("NETWORKDAYS(%(mon)d,%(fri)d,Data!D1)" % D, "#VALUE!", "a Boolean holiday is no date (Gnumeric passes over it)"),
+    ("WORKDAY(%(mon)d,1,{39084,TRUE})" % D, "#VALUE!", "a Boolean holiday is no date (Gnumeric passes over it)"),
+    ("NETWORKDAYS(%(mon)d,%(fri)d,Data!X3)" % D, "#NUM!", "a holiday after 9999-12-31 is #NUM! (Gnumeric #VALUE!)"),
+    ("WORKDAY(%(mon)d,1,Data!X2:X3)" % D, "#NUM!", "a holiday after 9999-12-31 is #NUM! (Gnumeric #VALUE!)"),
 ]
 
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet.
 STAND_IN_DIFFERS = {
-    "NETWORKDAYS(%(mon)d,%(fri)d,Data!X1)" % D: "the stand-in passes over a text holiday",
-    "WORKDAY(%(mon)d,1,Data!X1)" % D: "the stand-in passes over a text holiday",
 }
 
 

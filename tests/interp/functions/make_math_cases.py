@@ -125,8 +125,8 @@ HAND = [
     ("SUM(1,TRUE,\"2\")", "4.0", "Booleans and number texts typed as arguments count (Gnumeric skips them)"),
     ("PRODUCT(2,\"3\")", "6.0", "number texts typed as arguments count (Gnumeric skips them)"),
     ("SUMX2MY2(Data!A1:A3,Data!B1:B4)", "#N/A", "arrays of different sizes are #N/A (Gnumeric #VALUE!)"),
-    ("SUMIF(Data!A1:A4,\">=2\",Data!B1:B3)", "50.0",
-     "the interpreter sums over the given B1:B3; the spreadsheet extends the sum range to the shape of A1:A4"),
+    ("SUMIF(Data!A1:A4,\">=2\",Data!B1:B3)", "90.0",
+     "the sum range takes the shape of A1:A4 from its first cell, B1:B4 (Gnumeric #VALUE!)"),
     ("SUMIF(Data!N1:N14,5,Data!O1:O14)", "1.0", "a number criterion meets numbers only (Gnumeric also number texts)"),
     ("CEILING(-2.5,1)", "-2.0", "a negative number with a positive significance rounds toward zero (Gnumeric #NUM!)"),
     ("FLOOR(-2.5,1)", "-3.0", "a negative number with a positive significance rounds away from zero (Gnumeric #NUM!)"),
@@ -168,9 +168,9 @@ HAND = [
 
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet's documented
 # behaviour, with the reason; the test then holds the interpreter to Gnumeric's value alone.
+# Formulas the stand-in spreadsheet computes differently from the common spreadsheet's documented
+# behaviour, with the reason; the test then holds the interpreter to Gnumeric's value alone.
 STAND_IN_DIFFERS = {
-    "SUMIF(Data!A1:A4,\">=2\",Data!B1:B3)":
-        "the stand-in extends the sum range to the shape of A1:A4; the interpreter has the given cells only",
 }
 
 

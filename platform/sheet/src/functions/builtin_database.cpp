@@ -77,10 +77,12 @@ std::optional<ErrorCode> Select(CallContext& c, bool fieldOptional, std::vector<
   if (dbo.AreaCount() != 1 || crito.AreaCount() != 1) return ErrorCode::Value;
   const RangeRef& db = dbo.area(0);
   const RangeRef& crit = crito.area(0);
+  // An error given as the field is the answer; a database needs its header row and a record row.
+  if (c.Scalar(1).IsError()) return c.Scalar(1).error();
+  if (db.area.Rows() < 2) return ErrorCode::Value;
   const bool noField = c.IsMissing(1) || (c.Scalar(1).IsBlank() && fieldOptional);
   const int32_t field = noField ? -1 : FieldColumn(c, db);
   if (!noField && field < 0) return ErrorCode::Value;
-  if (c.Scalar(1).IsError()) return c.Scalar(1).error();
   std::vector<std::vector<Condition>> alternatives;
   if (!ReadCriteria(db, crit, alternatives)) return ErrorCode::Value;
   const CellStore& ds = db.sheet->store();

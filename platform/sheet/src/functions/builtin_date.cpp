@@ -6,10 +6,13 @@
 #include <cwctype>
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "functions/builtins.h"
 #include "functions/date_serial.h"
 #include "functions/day_count.h"
+#include "model/cell_store.h"
+#include "sheet/workbook.h"
 
 namespace sheet::builtin {
 
@@ -107,13 +110,58 @@ std::optional<Weekend> WeekendArgument(CallContext& c, size_t i, ErrorCode& erro
   return std::nullopt;
 }
 
-bool Holidays(CallContext& c, size_t i, std::set<int64_t>& out) {
-  if (c.IsMissing(i)) return true;
-  for (double v : c.Numbers(i)) {
-    if (v < 0) return false;
-    out.insert(int64_t(std::floor(v)));
+// The holidays argument, a range, an array or a value typed directly: numbers, and texts that read
+// as numbers or dates; blank cells are passed over. Anything else fails the call: a Boolean or
+// another text #VALUE!, an error value itself, a day outside the calendar #NUM!. The failure of
+// the first such element, row by row, is the answer.
+std::optional<ErrorCode> Holidays(CallContext& c, size_t i, std::set<int64_t>& out) {
+  if (c.IsMissing(i)) return std::nullopt;
+  const double last = LastSerial(c.Date1904());
+  // Where the first failure sits: area, row, column (row by row within an area).
+  std::tuple<size_t, int32_t, int32_t> firstAt{SIZE_MAX, 0, 0};
+  ErrorCode first = ErrorCode::Value;
+  auto add = [&](const Value& v, std::tuple<size_t, int32_t, int32_t> at) {
+    if (v.IsBlank() || at > firstAt) return;
+    std::optional<ErrorCode> failure;
+    double d = 0;
+    if (v.IsError()) {
+      failure = v.error();
+    } else if (v.IsNumber()) {
+      d = v.number();
+    } else if (v.IsText()) {
+      ErrorCode unused;
+      if (!CoerceToNumber(v, d, unused)) {
+        const auto serial = ParseDateTimeText(v.text(), c.Date1904(), CurrentYear());
+        if (serial) d = *serial;
+        else failure = ErrorCode::Value;
+      }
+    } else {
+      failure = ErrorCode::Value;
+    }
+    if (!failure && !(d >= 0 && d < last + 1)) failure = ErrorCode::Num;
+    if (failure) {
+      firstAt = at;
+      first = *failure;
+    } else {
+      out.insert(int64_t(std::floor(d)));
+    }
+  };
+  const Operand& o = c.Raw(i);
+  if (o.IsRef()) {
+    for (size_t k = 0; k < o.AreaCount(); ++k) {
+      const RangeRef& r = o.area(k);
+      const CellStore& store = r.sheet->store();
+      store.ForEachStored(r.area, [&](int32_t row, int32_t col) { add(store.Get(row, col), {k, row, col}); });
+    }
+  } else if (o.value.IsArray()) {
+    const ValueArray& a = o.value.array();
+    for (int32_t row = 0; row < a.rows; ++row)
+      for (int32_t col = 0; col < a.cols; ++col) add(a.at(row, col), {0, row, col});
+  } else {
+    add(o.value, {0, 0, 0});
   }
-  return true;
+  if (std::get<0>(firstAt) != SIZE_MAX) return first;
+  return std::nullopt;
 }
 
 Operand DateFn(CallContext& c) {
@@ -234,8 +282,9 @@ Operand Days360Fn(CallContext& c) {
 
 Operand NetworkDaysOf(CallContext& c, Weekend weekend, size_t holidayArg) {
   auto a = Day(c, 0), b = Day(c, 1);
+  if (!a || !b) return Err(ErrorCode::Num);
   std::set<int64_t> holidays;
-  if (!a || !b || !Holidays(c, holidayArg, holidays)) return Err(ErrorCode::Num);
+  if (auto e = Holidays(c, holidayArg, holidays)) return Err(*e);
   const int64_t lo = std::min(*a, *b), hi = std::max(*a, *b);
   int64_t n = 0;
   // Whole weeks at once, then the days left over and the holidays inside.
@@ -249,10 +298,10 @@ Operand NetworkDaysOf(CallContext& c, Weekend weekend, size_t holidayArg) {
 
 Operand WorkDayOf(CallContext& c, Weekend weekend, size_t holidayArg) {
   auto a = Day(c, 0);
-  std::set<int64_t> holidays;
-  if (!a || !Holidays(c, holidayArg, holidays)) return Err(ErrorCode::Num);
+  if (!a || !(std::fabs(c.Number(1)) <= 10000000)) return Err(ErrorCode::Num);
   int64_t left = int64_t(std::trunc(c.Number(1)));
-  if (std::llabs(left) > 10000000) return Err(ErrorCode::Num);
+  std::set<int64_t> holidays;
+  if (auto e = Holidays(c, holidayArg, holidays)) return Err(*e);
   const int step = left < 0 ? -1 : 1;
   int64_t s = *a;
   const double last = LastSerial(c.Date1904());
@@ -339,8 +388,8 @@ std::span<const FunctionDef> DateFunctions() {
       {L"ISOWEEKNUM", 1, 1, {K::Number}, false, IsoWeekNum},
       {L"MINUTE", 1, 1, {K::Number}, false, Minute},
       {L"MONTH", 1, 1, {K::Number}, false, Month},
-      {L"NETWORKDAYS", 2, 3, {K::Number, K::Number, K::Numbers}, false, NetworkDays},
-      {L"NETWORKDAYS.INTL", 2, 4, {K::Number, K::Number, K::Scalar, K::Numbers}, false, NetworkDaysIntl},
+      {L"NETWORKDAYS", 2, 3, {K::Number, K::Number, K::Raw}, false, NetworkDays},
+      {L"NETWORKDAYS.INTL", 2, 4, {K::Number, K::Number, K::Scalar, K::Raw}, false, NetworkDaysIntl},
       {L"NOW", 0, 0, {}, true, Now},
       {L"SECOND", 1, 1, {K::Number}, false, Second},
       {L"TIME", 3, 3, {K::Number}, false, TimeFn},
@@ -348,8 +397,8 @@ std::span<const FunctionDef> DateFunctions() {
       {L"TODAY", 0, 0, {}, true, Today},
       {L"WEEKDAY", 1, 2, {K::Number, K::Number}, false, Weekday},
       {L"WEEKNUM", 1, 2, {K::Number, K::Number}, false, WeekNum},
-      {L"WORKDAY", 2, 3, {K::Number, K::Number, K::Numbers}, false, WorkDay},
-      {L"WORKDAY.INTL", 2, 4, {K::Number, K::Number, K::Scalar, K::Numbers}, false, WorkDayIntl},
+      {L"WORKDAY", 2, 3, {K::Number, K::Number, K::Raw}, false, WorkDay},
+      {L"WORKDAY.INTL", 2, 4, {K::Number, K::Number, K::Scalar, K::Raw}, false, WorkDayIntl},
       {L"YEAR", 1, 1, {K::Number}, false, Year},
       {L"YEARFRAC", 2, 3, {K::Number, K::Number, K::Number}, false, YearFrac},
   };
