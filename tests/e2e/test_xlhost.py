@@ -204,6 +204,22 @@ class Xlm(unittest.TestCase):
             detached = [line[len("detached: "):] for line in err.splitlines() if line.startswith("detached: ")]
             self.assertEqual(detached, [os.path.realpath(copy), os.path.realpath(ADDIN)])
 
+    def test_a_call_whose_type_text_does_not_fit_the_export_is_an_error_value(self):
+        """Twice takes and returns a long (JJ). A type text that reads its 42 as the address of a
+        text or a record, or one that is malformed, unknown or too long, or more arguments than
+        the text takes: #VALUE!, and the macro goes on (IFERROR then calls Twice as it is)."""
+        texts = ['"CJ",21', '"C%J",21', '"QJ",21', '"RJ",21', '"KJ",21', '"EJ",21', '"JJ",1,2', '"JZ",21', '""',
+                 '"9J",21', '"J%J",21', '"' + "J" * 300 + '",21', '"JJ#$",21', '"JJ!!",21']
+        with tempfile.TemporaryDirectory() as tmp:
+            registry = ["--registry", os.path.join(tmp, "registry.txt")]
+            for text in texts:
+                with self.subTest(text=text[:12]):
+                    call = f'CALL("{ADDIN}","Twice",{text})'
+                    rc, out, err = run("xlm", book("product-mix.xlsx"), call, *registry)
+                    self.assertEqual((rc, out.strip()), (0, "#VALUE!"), err)
+                    rc, out, err = run("xlm", book("product-mix.xlsx"), f"IFERROR({call},1)+{call_twice()}", *registry)
+                    self.assertEqual((rc, out.strip()), (0, "43"), err)
+
     def test_status_bar_texts_are_plain_lines_off_a_terminal(self):
         rc, out, err = run("xlm", book("product-mix.xlsx"), 'MESSAGE(TRUE,"Working")')
         self.assertEqual((rc, out.strip()), (0, "TRUE"), err)

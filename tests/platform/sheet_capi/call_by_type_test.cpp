@@ -208,6 +208,39 @@ TEST_F(CallByTypeTest, RefusalsGiveAnErrorValueAndNoCall) {
   EXPECT_EQ(RecordText(result), "#VALUE!");
 }
 
+// A type text that does not match the function: it returns 42 where a pointer is read, reads 21 as
+// the address of its array, or leaves a record pointing nowhere. Each call ends with #VALUE! and a
+// reason, and the process goes on.
+TEST_F(CallByTypeTest, MemoryFaultsOfAMismatchedTypeTextAreErrorValues) {
+  struct Mismatch {
+    const char* proc;
+    const char* type;
+    std::function<std::vector<XLOPER12>()> args;
+  };
+  const auto twentyOne = [] { return std::vector{MakeNum(21)}; };
+  const Mismatch cases[] = {
+      {"TwiceJ", "CJ", twentyOne},  {"TwiceJ", "C%J", twentyOne}, {"TwiceJ", "DJ", twentyOne},
+      {"TwiceJ", "D%J", twentyOne}, {"TwiceJ", "EJ", twentyOne},  {"TwiceJ", "LJ", twentyOne},
+      {"TwiceJ", "MJ", twentyOne},  {"TwiceJ", "NJ", twentyOne},  {"TwiceJ", "KJ", twentyOne},
+      {"TwiceJ", "K%J", twentyOne}, {"TwiceJ", "PJ", twentyOne},  {"TwiceJ", "RJ", twentyOne},
+      {"TwiceJ", "QJ", twentyOne},  {"TwiceJ", "UJ", twentyOne},  {"SumK", "BJ", twentyOne},
+      {"SumKw", "BJ", twentyOne},   {"TypeOfP", "PJ", twentyOne},
+      {"SpoilU", "1U", [] { return std::vector{MakeNum(1)}; }},
+  };
+  for (const Mismatch& c : cases) {
+    SCOPED_TRACE(std::string(c.proc) + " " + c.type);
+    ClearReports();
+    CallStatus status{};
+    EXPECT_EQ(Call(c.proc, c.type, c.args(), &status), "#VALUE!");
+    EXPECT_EQ(status, CallStatus::faulted);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(Reports()[0].text.find("does the type text match"), std::string::npos) << Reports()[0].text;
+  }
+  // The same functions with their own type texts still answer.
+  EXPECT_EQ(Call("TwiceJ", "JJ", {MakeNum(21)}), "42");
+  EXPECT_EQ(Call("SumK", "BK", {Grid(1, 2, {1, 2})}), "3");
+}
+
 TEST_F(CallByTypeTest, ReferencesAreReadThroughTheHookForValueLetters) {
   CallOptions options;
   int reads = 0;

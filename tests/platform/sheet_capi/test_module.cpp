@@ -140,6 +140,11 @@ void ClearU(LPXLOPER12 x) {
   x->xltype = xltypeNum;
   x->val.num = 0;
 }
+// Leaves its record a text at an address no process maps.
+void SpoilU(LPXLOPER12 x) {
+  x->xltype = xltypeStr;
+  x->val.str = reinterpret_cast<XCHAR*>(std::uintptr_t{40});
+}
 
 // A result the module allocated: the host hands it back through xlAutoFree12.
 static int autoFreeCalls = 0;
@@ -218,6 +223,7 @@ const WIN32_EXPORT kExports[] = {
     {56, "xlAutoFree12", WIN32_PROC(xlAutoFree12)},
     {57, "AutoFreeCalls", WIN32_PROC(AutoFreeCalls)},
     {58, "NameFromHost", WIN32_PROC(NameFromHost)},
+    {59, "SpoilU", WIN32_PROC(SpoilU)},
 };
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "capi/coercion.h"
+#include "capi/fault_guard.h"
 #include "capi/native_call.h"
 #include "capi/text_codec.h"
 #include "sheet/capi/convert.h"
@@ -28,6 +30,8 @@ using detail::Refusal;
 
 constexpr std::size_t kNarrowBuffer = 256;                          // F, G: 255 bytes and a zero or a count
 constexpr std::size_t kWideBuffer = static_cast<std::size_t>(kMaxText12) + 1;  // F%, G%
+// The longest C result read: the UTF-8 bytes of the longest text a record holds.
+constexpr std::size_t kMaxUtf8Result = 4 * static_cast<std::size_t>(kMaxText12);
 
 // The storage of one argument for the duration of the call.
 struct Slot {
@@ -348,9 +352,82 @@ ResultOrFailure FromReturnedRecord(const Record* r, const CallOptions& options) 
   return out;
 }
 
-// The result of a function that returns it.
+Failure Unreadable() {
+  return Failure{CallStatus::faulted, xlerrValue,
+                 "result: the function's result points at memory that is not there (does the type text match it?)"};
+}
+
+// A result's memory, read under the fault guard before it is converted: a function whose type text
+// does not match it hands back a number where a pointer is read. A C or C% text's length is found
+// on the way, bounded by the longest text a record holds.
+std::optional<Failure> ProbeReturned(TypeLetter letter, const void* p, std::size_t& textLength) {
+  if (ResultType(letter) != NativeType::pointer || p == nullptr) return std::nullopt;
+  bool wellFormed = true;
+  auto grid = [](const void* values, long long rows, long long columns) {
+    // Beyond 2^40 elements the result's array cannot be allocated, so it is refused unread.
+    if (rows > 0 && columns > 0 && rows * columns < (1LL << 40))
+      detail::Touch(values, static_cast<std::size_t>(rows * columns) * sizeof(double));
+  };
+  auto read = [&] {
+    switch (letter) {
+      case TypeLetter::E:
+        detail::Touch(p, sizeof(double));
+        break;
+      case TypeLetter::L:
+      case TypeLetter::M:
+        detail::Touch(p, sizeof(std::int16_t));
+        break;
+      case TypeLetter::N:
+        detail::Touch(p, sizeof(std::int32_t));
+        break;
+      case TypeLetter::C:
+        textLength = strnlen(static_cast<const char*>(p), kMaxUtf8Result + 1);
+        break;
+      case TypeLetter::Cw:
+        textLength = wcsnlen(static_cast<const wchar_t*>(p), kWideBuffer);
+        break;
+      case TypeLetter::D:
+        detail::Touch(p, 1 + static_cast<std::size_t>(*static_cast<const unsigned char*>(p)));
+        break;
+      case TypeLetter::Dw: {
+        const auto* chars = static_cast<const wchar_t*>(p);
+        if (chars[0] >= 0 && chars[0] <= kMaxText12) detail::Touch(p, (1 + static_cast<std::size_t>(chars[0])) * sizeof(wchar_t));
+        break;
+      }
+      case TypeLetter::K: {
+        const auto* fp = static_cast<const FP*>(p);
+        detail::Touch(fp, offsetof(FP, array));
+        grid(reinterpret_cast<const std::byte*>(fp) + offsetof(FP, array), fp->rows, fp->columns);
+        break;
+      }
+      case TypeLetter::Kw: {
+        const auto* fp = static_cast<const FP12*>(p);
+        detail::Touch(fp, offsetof(FP12, array));
+        grid(reinterpret_cast<const std::byte*>(fp) + offsetof(FP12, array), fp->rows, fp->columns);
+        break;
+      }
+      case TypeLetter::P:
+      case TypeLetter::R:
+        wellFormed = IsReadableAndWellFormed(*static_cast<const XLOPER*>(p));
+        break;
+      case TypeLetter::Q:
+      case TypeLetter::U:
+        wellFormed = IsReadableAndWellFormed(*static_cast<const XLOPER12*>(p));
+        break;
+      default:
+        break;
+    }
+  };
+  if (!detail::RunGuarded(read)) return Unreadable();
+  if (!wellFormed) return BadResult("the record is malformed");
+  return std::nullopt;
+}
+
+// The result of a function that returns it, probed first (ProbeReturned).
 ResultOrFailure ReturnedResult(TypeLetter letter, const detail::NativeResult& n, const CallOptions& options) {
   const void* p = n.pointer;
+  std::size_t textLength = 0;
+  if (auto failure = ProbeReturned(letter, p, textLength)) return *failure;
   // A null pointer is how a function says #NUM!.
   if (ResultType(letter) == NativeType::pointer && p == nullptr) return MakeErr(xlerrNum);
   switch (letter) {
@@ -371,9 +448,10 @@ ResultOrFailure ReturnedResult(TypeLetter letter, const detail::NativeResult& n,
     case TypeLetter::N:
       return MakeNum(*static_cast<const std::int32_t*>(p));
     case TypeLetter::C:
-      return Utf8Text(static_cast<const char*>(p));
+      if (textLength > kMaxUtf8Result) return BadResult("the text is longer than 32767 characters");
+      return Utf8Text({static_cast<const char*>(p), textLength});
     case TypeLetter::Cw:
-      return WideText(static_cast<const wchar_t*>(p));
+      return WideText({static_cast<const wchar_t*>(p), textLength});
     case TypeLetter::D: {
       const auto* bytes = static_cast<const unsigned char*>(p);
       return Utf8Text({reinterpret_cast<const char*>(bytes + 1), bytes[0]});
@@ -448,11 +526,20 @@ ResultOrFailure InPlaceResult(TypeLetter letter, const Slot& s) {
     case TypeLetter::Ow:
       return Grid(s.rows32, s.columns32, s.values.data(), s.capacity);
     case TypeLetter::P:
-    case TypeLetter::R:
-      return FromXloper(s.work4);
+    case TypeLetter::R: {
+      // The function may have pointed the record at memory of its own.
+      bool readable = false;
+      auto read = [&] { readable = IsReadableAndWellFormed(s.work4); };
+      if (!detail::RunGuarded(read)) return Unreadable();
+      return readable ? FromXloper(s.work4) : BadResult("the record is malformed");
+    }
     case TypeLetter::Q:
-    case TypeLetter::U:
-      return FromXloper12(s.work12);
+    case TypeLetter::U: {
+      bool readable = false;
+      auto read = [&] { readable = IsReadableAndWellFormed(s.work12); };
+      if (!detail::RunGuarded(read)) return Unreadable();
+      return readable ? FromXloper12(s.work12) : BadResult("the record is malformed");
+    }
     default:
       break;
   }
@@ -499,8 +586,14 @@ CallOutcome Call(FARPROC proc, const TypeText& type, std::span<const XLOPER12> a
   detail::NativeResult native;
   std::string error;
   const NativeType resultType = type.inPlaceArgument != 0 ? NativeType::none : ResultType(type.result);
-  if (!detail::CallNative(proc, resultType, types, values, native, &error))
-    return Finish(result, Failure{CallStatus::badResult, xlerrValue, error});
+  switch (detail::CallNative(proc, resultType, types, values, native, &error)) {
+    case detail::NativeCall::done:
+      break;
+    case detail::NativeCall::unprepared:
+      return Finish(result, Failure{CallStatus::badResult, xlerrValue, error});
+    case detail::NativeCall::faulted:
+      return Finish(result, Failure{CallStatus::faulted, xlerrValue, error});
+  }
 
   ResultOrFailure out = type.inPlaceArgument != 0
                             ? InPlaceResult(type.result, slots[static_cast<std::size_t>(type.inPlaceArgument - 1)])

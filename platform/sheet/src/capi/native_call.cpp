@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "capi/fault_guard.h"
+
 namespace sheet::capi::detail {
 namespace {
 
@@ -28,11 +30,11 @@ ffi_type* FfiType(NativeType t) {
 
 }  // namespace
 
-bool CallNative(FARPROC proc, NativeType resultType, std::span<const NativeType> types, std::span<void* const> values,
-                NativeResult& result, std::string* error) {
+NativeCall CallNative(FARPROC proc, NativeType resultType, std::span<const NativeType> types,
+                      std::span<void* const> values, NativeResult& result, std::string* error) {
   if (types.size() != values.size()) {
     if (error != nullptr) *error = "argument list and values differ in length";
-    return false;
+    return NativeCall::unprepared;
   }
   std::vector<ffi_type*> ffiTypes;
   ffiTypes.reserve(types.size());
@@ -41,7 +43,7 @@ bool CallNative(FARPROC proc, NativeType resultType, std::span<const NativeType>
   if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(types.size()), FfiType(resultType),
                    ffiTypes.data()) != FFI_OK) {
     if (error != nullptr) *error = "the native call could not be prepared";
-    return false;
+    return NativeCall::unprepared;
   }
   // libffi widens integer results to a full register (ffi_arg); doubles and pointers come as they are.
   union {
@@ -51,7 +53,11 @@ bool CallNative(FARPROC proc, NativeType resultType, std::span<const NativeType>
     void* pointer;
   } slot{};
   std::vector<void*> argumentValues(values.begin(), values.end());
-  ffi_call(&cif, reinterpret_cast<void (*)()>(proc), &slot, argumentValues.data());
+  auto call = [&] { ffi_call(&cif, reinterpret_cast<void (*)()>(proc), &slot, argumentValues.data()); };
+  if (!RunGuarded(call)) {
+    if (error != nullptr) *error = "the function stopped on a memory fault (does the type text match it?)";
+    return NativeCall::faulted;
+  }
   switch (resultType) {
     case NativeType::int16:
       result.integer = static_cast<std::int16_t>(slot.signedInteger);
@@ -71,7 +77,7 @@ bool CallNative(FARPROC proc, NativeType resultType, std::span<const NativeType>
     case NativeType::none:
       break;
   }
-  return true;
+  return NativeCall::done;
 }
 
 }  // namespace sheet::capi::detail

@@ -19,9 +19,12 @@ struct NativeResult {
   void* pointer = nullptr;
 };
 
-// `values[i]` points at the storage of argument i, of type `types[i]`. False with a reason when
-// the call cannot be prepared.
-bool CallNative(FARPROC proc, NativeType resultType, std::span<const NativeType> types, std::span<void* const> values,
-                NativeResult& result, std::string* error);
+enum class NativeCall { done, unprepared, faulted };
+
+// `values[i]` points at the storage of argument i, of type `types[i]`. Unless done, `error` says
+// why: the call could not be prepared, or the function stopped on a memory fault (see
+// fault_guard.h).
+NativeCall CallNative(FARPROC proc, NativeType resultType, std::span<const NativeType> types,
+                      std::span<void* const> values, NativeResult& result, std::string* error);
 
 }  // namespace sheet::capi::detail

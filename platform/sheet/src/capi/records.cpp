@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "capi/fault_guard.h"
 #include "capi/payload.h"
 #include "capi/record_traits.h"
 
@@ -13,6 +14,7 @@ namespace sheet::capi {
 namespace {
 
 using detail::AllocateArray;
+using detail::Touch;
 using detail::AllocatePayload;
 using detail::FreePayload;
 using detail::RecordTraits;
@@ -70,8 +72,9 @@ std::size_t ElementCount(const Record& multi) {
   return static_cast<std::size_t>(multi.val.array.rows) * static_cast<std::size_t>(multi.val.array.columns);
 }
 
+// `touch`: also read the memory its pointers lead to, as a copy would (see IsReadableAndWellFormed).
 template <class Record>
-bool WellFormed(const Record& r, int depth) {
+bool WellFormed(const Record& r, int depth, bool touch = false) {
   using Traits = RecordTraits<Record>;
   switch (BaseType(r.xltype)) {
     case xltypeNum:
@@ -83,19 +86,29 @@ bool WellFormed(const Record& r, int depth) {
     case xltypeSRef:
     case xltypeInt:
       return true;
-    case xltypeStr:
-      return r.val.str == nullptr ||
-             (Traits::TextCount(r.val.str) >= 0 && Traits::TextCount(r.val.str) <= Traits::kMaxText);
+    case xltypeStr: {
+      if (r.val.str == nullptr) return true;
+      const int count = Traits::TextCount(r.val.str);
+      if (count < 0 || count > Traits::kMaxText) return false;
+      if (touch) Touch(r.val.str, (static_cast<std::size_t>(count) + 1) * sizeof(typename Traits::Char));
+      return true;
+    }
     case xltypeRef:
-      return true;  // a missing block is a reference without areas
+      // A missing block is a reference without areas.
+      if (touch && r.val.mref.lpmref != nullptr)
+        Touch(r.val.mref.lpmref, detail::AreaListBytes<typename Traits::AreaList>(r.val.mref.lpmref->count));
+      return true;
     case xltypeBigData:
-      return r.val.bigdata.cbData >= 0;
+      if (r.val.bigdata.cbData < 0) return false;
+      if (touch && r.val.bigdata.h.lpbData != nullptr)
+        Touch(r.val.bigdata.h.lpbData, static_cast<std::size_t>(r.val.bigdata.cbData));
+      return true;
     case xltypeMulti: {
       if (depth > 0) return false;  // the elements of an array are plain values
       if (r.val.array.lparray == nullptr || r.val.array.rows <= 0 || r.val.array.columns <= 0) return false;
       const std::size_t n = ElementCount(r);
       for (std::size_t i = 0; i < n; ++i)
-        if (!WellFormed(r.val.array.lparray[i], depth + 1)) return false;
+        if (!WellFormed(r.val.array.lparray[i], depth + 1, touch)) return false;
       return true;
     }
     default:
@@ -291,6 +304,8 @@ std::span<XLREF> Areas(const XLOPER& ref) {
 
 bool IsWellFormed(const XLOPER12& record) { return WellFormed(record, 0); }
 bool IsWellFormed(const XLOPER& record) { return WellFormed(record, 0); }
+bool IsReadableAndWellFormed(const XLOPER12& record) { return WellFormed(record, 0, true); }
+bool IsReadableAndWellFormed(const XLOPER& record) { return WellFormed(record, 0, true); }
 
 bool HasPayload(const XLOPER12& record) { return Payload(record) != nullptr; }
 bool HasPayload(const XLOPER& record) { return Payload(record) != nullptr; }

@@ -5,7 +5,9 @@
 // form, an array of doubles, an XLOPER or XLOPER12 record), the function is called with the
 // matching native signature, and its result (or the argument it modified in place) comes back as
 // a host-owned XLOPER12 (release it with FreeContents). A null pointer or a number that is not
-// finite, returned by the function, gives #NUM!.
+// finite, returned by the function, gives #NUM!. A memory fault in the function, or in reading
+// what its result points at, ends the call with #VALUE! rather than the process (a type text
+// that does not match the function does that); a wrong number it returns cannot be told.
 //
 // Coercion: numbers from numbers, booleans (1/0), integers and numeric texts; booleans from
 // booleans, numbers (non-zero) and the texts TRUE/FALSE; texts from texts, numbers (general
@@ -33,6 +35,8 @@ enum class CallStatus {
   badArgument,       // an argument cannot be converted to its letter: #VALUE!
   noProcedure,       // null function address: #VALUE!
   badResult,         // the function's result cannot be read: #VALUE!
+  faulted,           // the function, or the result it pointed at, met memory that is not there, as
+                     // when the type text does not match the function: #VALUE!
 };
 
 struct CallOutcome {

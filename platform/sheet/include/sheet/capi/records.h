@@ -62,6 +62,11 @@ std::span<XLREF> Areas(const XLOPER& ref);
 // formed. Pointers themselves cannot be checked; this catches the common corruptions.
 bool IsWellFormed(const XLOPER12& record);
 bool IsWellFormed(const XLOPER& record);
+// The same, reading every byte a copy of the record reads (texts, area blocks, elements, big data):
+// under a fault guard, a record from an add-in whose pointers lead nowhere faults here, where
+// nothing is being built, rather than halfway through a copy.
+bool IsReadableAndWellFormed(const XLOPER12& record);
+bool IsReadableAndWellFormed(const XLOPER& record);
 
 // Whether the record's type carries a payload (text, area block, element array, big data).
 bool HasPayload(const XLOPER12& record);
