@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "sheet/iteration.h"
 #include "sheet/workbook.h"
 
 using namespace sheet;
@@ -136,6 +137,104 @@ TEST_F(Recalc, CircularReferencesAreReportedNotLooped) {
   EXPECT_FALSE(app.CircularReferences().empty());
   Set(5, 0, L"1");
   EXPECT_TRUE(app.CircularReferences().empty());
+}
+
+// With iterative calculation on, a circular chain is computed pass after pass, its cells in sheet
+// order (row by row) each reading the values of that moment, until no value moves by more than the
+// allowed change or the passes run out. The formulas are entered in the order given, in automatic
+// mode: the last one closes the chain. Expected values are worked by hand.
+TEST_F(Recalc, IterationComputesACircularChainUntilItSettles) {
+  struct Entry {
+    int32_t row, col;
+    const wchar_t* formula;
+  };
+  struct Expect {
+    int32_t row, col;
+    double value;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Entry> entries;
+    int32_t maxIterations;
+    double maxChange;
+    std::vector<Expect> expected;
+    double tolerance;
+  };
+  const double exact = 0;
+  const std::vector<Case> cases = {
+      // x(n) = 2 - 2^(1-n) moves by 2^(1-n): the eleventh pass moves by 2^-10 < 0.001.
+      {"x = 0.5x + 1 with the default limits", {{0, 0, L"=0.5*A1+1"}}, 100, 0.001, {{0, 0, 2 - 0x1p-10}}, exact},
+      {"x = 0.5x + 1 to a tight change", {{0, 0, L"=0.5*A1+1"}}, 100, 1e-12, {{0, 0, 2 - 0x1p-40}}, exact},
+      {"one pass", {{0, 0, L"=0.5*A1+1"}}, 1, 0.001, {{0, 0, 1}}, exact},
+      {"a chain that never settles stops after the passes allowed", {{0, 0, L"=A1+1"}}, 10, 0.001, {{0, 0, 10}},
+       exact},
+      // B1 (row 1) is computed before A2 (row 2): B1 = 0 + 1, then A2 = 1 * 2; column order would
+      // give A2 = 2 first and B1 = 3.
+      {"two cells, one pass, in row order", {{0, 1, L"=A2+1"}, {1, 0, L"=B1*2"}}, 1, 0.001, {{0, 1, 1}, {1, 0, 2}},
+       exact},
+      // A = B/4, B = A/4 + C/4 + 1, C = A/2: B = 32/29, A = 8/29, C = 4/29.
+      {"three cells with a chord",
+       {{0, 0, L"=B1/4"}, {0, 2, L"=A1/2"}, {0, 1, L"=A1/4+C1/4+1"}},
+       1000,
+       1e-15,
+       {{0, 0, 8.0 / 29}, {0, 1, 32.0 / 29}, {0, 2, 4.0 / 29}},
+       1e-14},
+      // A2 = (1 + A2)/2 through the range it reads: x(n) = 1 - 2^-n.
+      {"through a range", {{0, 0, L"1"}, {1, 0, L"=SUM(A1:A3)/2"}}, 100, 1e-12, {{1, 0, 1 - 0x1p-40}}, exact},
+      // The cells reading the chain, before or after it in the sheet, see its final values.
+      {"cells after the chain", {{0, 0, L"=B2*10"}, {5, 5, L"=B2+A1"}, {1, 1, L"=0.5*B2+1"}}, 100, 0.001,
+       {{1, 1, 2 - 0x1p-10}, {0, 0, 10 * (2 - 0x1p-10)}, {5, 5, 11 * (2 - 0x1p-10)}}, exact},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Application book;
+    Sheet& sheet = book.AddWorkbook().sheet(0);
+    IterationSettings& iteration = Iteration(book);
+    iteration.on = true;
+    iteration.maxIterations = c.maxIterations;
+    iteration.maxChange = c.maxChange;
+    for (const Entry& e : c.entries) ASSERT_TRUE(sheet.SetFormula(e.row, e.col, e.formula).ok) << e.formula;
+    for (const Expect& x : c.expected) {
+      const Value v = sheet.GetValue(x.row, x.col);
+      ASSERT_TRUE(v.IsNumber()) << ValueToText(v);
+      EXPECT_NEAR(v.number(), x.value, c.tolerance) << "row " << x.row << " column " << x.col;
+    }
+    EXPECT_TRUE(book.CircularReferences().empty());
+  }
+}
+
+// The chain starts each recalculation from the values it holds: a change before it moves it to the
+// new fixed point, and a chain that never settles moves on by its passes at every recalculation,
+// taking its readers along, as the spreadsheet's counters do.
+TEST_F(Recalc, IterationStartsEachRecalculationFromTheChainsValues) {
+  IterationSettings& iteration = Iteration(app);
+  iteration.on = true;
+  iteration.maxChange = 1e-13;
+  Set(0, 3, L"3");
+  Set(0, 0, L"=0.5*A1+D1");
+  EXPECT_NEAR(Num(0, 0), 6, 1e-12);
+  Set(0, 3, L"4");
+  EXPECT_NEAR(Num(0, 0), 8, 1e-12);
+
+  iteration.maxIterations = 1;
+  Set(2, 0, L"=A3+1");
+  EXPECT_EQ(Num(2, 0), 1);
+  Set(2, 1, L"=A3*2");  // an edit: the chain moves on once more
+  EXPECT_EQ(Num(2, 0), 2);
+  EXPECT_EQ(Num(2, 1), 4);
+  app.Calculate();
+  EXPECT_EQ(Num(2, 0), 3);
+  EXPECT_EQ(Num(2, 1), 6);
+  Set(9, 9, L"1");
+  EXPECT_EQ(Num(2, 0), 4);
+  EXPECT_EQ(Num(2, 1), 8);
+
+  // Turned off, the chain is reported and keeps its values.
+  iteration.on = false;
+  app.Calculate();
+  EXPECT_FALSE(app.CircularReferences().empty());
+  EXPECT_EQ(Num(2, 0), 4);
+  EXPECT_EQ(Num(2, 1), 8);
 }
 
 TEST_F(Recalc, VolatileFunctionsRecomputeEveryTime) {

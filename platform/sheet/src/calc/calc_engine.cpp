@@ -7,14 +7,19 @@
 // sheet's list of big listeners. An edit
 // marks everything reachable dirty, stopping at what is dirty already. Calculate orders the dirty
 // formulas by a depth-first search over the same edges (listeners are vertices too, so a cycle
-// through a range is seen) and computes each once; members of a cycle keep their last value.
+// through a range is seen) and computes each once. The members of a circular chain keep their last
+// value, or with iterative calculation on are computed again, pass after pass, until they settle.
 #include "calc/calc_engine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <span>
+#include <tuple>
 #include <unordered_set>
 
 #include "formula/evaluator.h"
 #include "model/cell_store.h"
+#include "sheet/iteration.h"
 
 namespace sheet {
 
@@ -426,11 +431,26 @@ void CalcEngine::ForEachDependentVertex(const FormulaNode& node, F&& f) const {
 void CalcEngine::Calculate() {
   if (calculating_) return;
   calculating_ = true;
+  const IterationSettings& iteration = Iteration(app_);
   for (FormulaNode* n : volatile_) MarkNode(*n);
+  // With iteration on, a circular chain is computed again by every recalculation, and what reads
+  // it with it.
+  if (iteration.on) {
+    std::vector<FormulaNode*> stack;
+    for (FormulaNode* n : std::vector<FormulaNode*>(dirty_))
+      if (n && n->cyclic) {
+        const Area& a = n->area;
+        for (int32_t r = a.row1; r <= a.row2; ++r)
+          for (int32_t c = a.col1; c <= a.col2; ++c) PushCellDependents(*n->sheet, r, c, stack);
+        MarkFrom(stack);
+      }
+  }
   ++epoch_;
   const uint32_t e = epoch_;
   circular_.clear();
 
+  // Strongly connected components of the dirty formulas (Tarjan, without recursion). They come out
+  // dependents first: computed in the reverse order, every chain and formula follows what it reads.
   struct Vertex {
     FormulaNode* node;
     RangeListener* listener;
@@ -439,34 +459,43 @@ void CalcEngine::Calculate() {
     Vertex v;
     size_t next, end, begin;
   };
+  struct Component {
+    size_t begin, end;  // its formulas in `members`
+    bool cyclic;
+  };
   std::vector<Frame> frames;
-  std::vector<Vertex> children;
-  std::vector<FormulaNode*> post;
-  post.reserve(dirty_.size());
+  std::vector<Vertex> children, onStack;
+  std::vector<FormulaNode*> members;
+  std::vector<Component> components;
+  members.reserve(dirty_.size());
+  int32_t discovered = 0;
 
   auto state = [&](const Vertex& v) -> uint8_t {
     if (v.node) return v.node->dfsEpoch == e ? v.node->dfsState : 0;
     return v.listener->dfsEpoch == e ? v.listener->dfsState : 0;
   };
+  auto index = [](const Vertex& v) { return v.node ? v.node->dfsIndex : v.listener->dfsIndex; };
+  auto low = [](const Vertex& v) -> int32_t& { return v.node ? v.node->dfsLow : v.listener->dfsLow; };
   auto push = [&](const Vertex& v) {
-    int32_t fi = int32_t(frames.size());
     size_t begin = children.size();
     if (v.node) {
       v.node->dfsEpoch = e;
       v.node->dfsState = 1;
-      v.node->dfsFrame = fi;
+      v.node->dfsIndex = v.node->dfsLow = discovered++;
       v.node->cyclic = false;
       ForEachDependentVertex(*v.node, [&](FormulaNode* n, RangeListener* l) {
         if (n && !n->dirty) return;
+        if (n == v.node) v.node->cyclic = true;  // reads itself
         children.push_back({n, l});
       });
     } else {
       v.listener->dfsEpoch = e;
       v.listener->dfsState = 1;
-      v.listener->dfsFrame = fi;
+      v.listener->dfsIndex = v.listener->dfsLow = discovered++;
       for (FormulaNode* n : v.listener->nodes)
         if (n->dirty) children.push_back({n, nullptr});
     }
+    onStack.push_back(v);
     frames.push_back({v, begin, children.size(), begin});
   };
 
@@ -482,44 +511,68 @@ void CalcEngine::Calculate() {
         if (s == 0) {
           push(c);
         } else if (s == 1) {
-          int32_t from = c.node ? c.node->dfsFrame : c.listener->dfsFrame;
-          for (size_t k = size_t(from); k < frames.size(); ++k)
-            if (FormulaNode* n = frames[k].v.node; n && !n->cyclic) {
-              n->cyclic = true;
-              circular_.push_back({n->sheet, n->pos});
-            }
+          low(fr.v) = std::min(low(fr.v), index(c));
         }
         continue;
       }
       Vertex v = fr.v;
       children.resize(fr.begin);
       frames.pop_back();
-      if (v.node) {
-        v.node->dfsState = 2;
-        post.push_back(v.node);
-      } else {
-        v.listener->dfsState = 2;
+      if (!frames.empty()) low(frames.back().v) = std::min(low(frames.back().v), low(v));
+      if (low(v) != index(v)) continue;
+      Component comp{members.size(), 0, false};
+      size_t vertices = 0;
+      for (;;) {
+        Vertex w = onStack.back();
+        onStack.pop_back();
+        ++vertices;
+        if (w.node) {
+          w.node->dfsState = 2;
+          members.push_back(w.node);
+          comp.cyclic |= w.node->cyclic;
+        } else {
+          w.listener->dfsState = 2;
+        }
+        if (w.node == v.node && w.listener == v.listener) break;
       }
+      comp.end = members.size();
+      comp.cyclic |= vertices > 1;
+      if (comp.begin != comp.end) components.push_back(comp);
     }
   }
 
   std::vector<Sheet*> sheets;
   std::vector<FormulaNode*> cyclic;
-  for (auto it = post.rbegin(); it != post.rend(); ++it) {
-    FormulaNode* n = *it;
+  auto computed = [&](Sheet* s) {
+    if (sheets.empty() || sheets.back() != s)
+      if (std::find(sheets.begin(), sheets.end(), s) == sheets.end()) sheets.push_back(s);
+  };
+  for (FormulaNode* n : members) {
     n->dirty = false;
     n->dirtyIndex = -1;
-    if (n->cyclic) {
-      // Kept as they are (a formula that never computed shows 0) and looked at again by every
-      // recalculation, so the cycle stays reported until it is broken.
+  }
+  for (auto it = components.rbegin(); it != components.rend(); ++it) {
+    std::span<FormulaNode*> chain(members.data() + it->begin, it->end - it->begin);
+    if (!it->cyclic) {
+      Evaluate(*chain.front());
+      computed(chain.front()->sheet);
+      continue;
+    }
+    for (FormulaNode* n : chain) {
+      n->cyclic = true;
+      // A formula that never computed starts from 0.
       if (n->sheet->store().Kind(n->pos.row, n->pos.col) == CellKind::Blank)
         n->sheet->store().PutNumber(n->pos.row, n->pos.col, 0);
       cyclic.push_back(n);
-      continue;
     }
-    Evaluate(*n);
-    if (sheets.empty() || sheets.back() != n->sheet)
-      if (std::find(sheets.begin(), sheets.end(), n->sheet) == sheets.end()) sheets.push_back(n->sheet);
+    if (iteration.on) {
+      Iterate(chain, iteration);
+      for (FormulaNode* n : chain) computed(n->sheet);
+    } else {
+      // Kept as they are, and looked at again by every recalculation, so the chain stays
+      // reported until it is broken.
+      for (FormulaNode* n : chain) circular_.push_back({n->sheet, n->pos});
+    }
   }
   dirty_.clear();
   for (FormulaNode* n : cyclic) AddDirty(*n);
@@ -528,6 +581,41 @@ void CalcEngine::Calculate() {
   if (app_.enableEvents)
     for (Sheet* s : sheets)
       for (SheetObserver* o : app_.observers()) o->OnSheetCalculate(*s);
+}
+
+void CalcEngine::Iterate(std::span<FormulaNode*> chain, const IterationSettings& iteration) {
+  // One pass computes the chain's cells in sheet order (book, sheet, row, column), each reading
+  // the values its neighbours have at that moment.
+  auto place = [this](const FormulaNode* n) {
+    size_t book = 0;
+    while (book < app_.WorkbookCount() && &app_.workbook(book) != &n->sheet->workbook()) ++book;
+    return std::tuple(book, n->sheet->index(), n->pos.row, n->pos.col);
+  };
+  std::vector<std::pair<std::tuple<size_t, int, int32_t, int32_t>, FormulaNode*>> order;
+  for (FormulaNode* n : chain) order.push_back({place(n), n});
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Value> before;
+  const int32_t passes = std::max<int32_t>(1, iteration.maxIterations);
+  for (int32_t pass = 0; pass < passes; ++pass) {
+    bool settled = true;
+    for (const auto& [key, n] : order) {
+      const Area& a = n->area;
+      CellStore& store = n->sheet->store();
+      before.clear();
+      for (int32_t r = a.row1; r <= a.row2; ++r)
+        for (int32_t c = a.col1; c <= a.col2; ++c) before.push_back(store.Get(r, c));
+      Evaluate(*n);
+      size_t k = 0;
+      for (int32_t r = a.row1; r <= a.row2; ++r)
+        for (int32_t c = a.col1; c <= a.col2; ++c) {
+          const Value now = store.Get(r, c);
+          const Value& was = before[k++];
+          if (now.IsNumber() && was.IsNumber()) settled &= std::fabs(now.number() - was.number()) <= iteration.maxChange;
+          else settled &= now == was;
+        }
+    }
+    if (settled) break;
+  }
 }
 
 void CalcEngine::CalculateFull() {

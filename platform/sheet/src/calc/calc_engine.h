@@ -1,13 +1,15 @@
 // The recalculation engine: keeps the dependency graph up to date as formulas come and go, marks
 // what depends on a change, and recomputes dirty formulas once each in dependency order, detecting
-// circular references instead of looping.
+// circular references instead of looping (or iterating them when the application allows it).
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "calc/formula_node.h"
+#include "sheet/iteration.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
@@ -70,6 +72,9 @@ class CalcEngine {
   void AddDirty(FormulaNode& node);
   void RemoveDirty(FormulaNode& node);
   void Evaluate(FormulaNode& node);
+  // Computes a circular chain again and again, up to the iteration limit or until no value
+  // changes by more than the allowed change.
+  void Iterate(std::span<FormulaNode*> chain, const IterationSettings& iteration);
   template <class F>
   void ForEachDependentVertex(const FormulaNode& node, F&& f) const;
   void ForEachNode(const std::function<void(FormulaNode&)>& fn) const;

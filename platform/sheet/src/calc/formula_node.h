@@ -25,7 +25,8 @@ struct RangeListener {
   uint32_t markEpoch = 0;             // marked dirty in this epoch already
   uint32_t dfsEpoch = 0;
   uint8_t dfsState = 0;               // 0 new, 1 on the stack, 2 done
-  int32_t dfsFrame = -1;
+  int32_t dfsIndex = -1;              // order of discovery and lowest reachable on the stack
+  int32_t dfsLow = -1;
 };
 
 struct Registration {
@@ -42,12 +43,13 @@ struct FormulaNode {
   std::shared_ptr<Formula> formula;
 
   bool dirty = false;
-  bool cyclic = false;
+  bool cyclic = false;                // a member of a circular chain at the last recalculation
   int64_t dirtyIndex = -1;            // position in the engine's dirty list
   int64_t volatileIndex = -1;
   uint32_t dfsEpoch = 0;
   uint8_t dfsState = 0;
-  int32_t dfsFrame = -1;
+  int32_t dfsIndex = -1;
+  int32_t dfsLow = -1;
 
   std::vector<Registration> regs;     // what it is linked into, to unlink
   std::vector<std::pair<Workbook*, std::wstring>> nameKeys;
