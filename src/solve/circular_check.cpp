@@ -161,3 +161,10 @@ bool FindCircularCell(std::span<const ConstraintEntry* const> entries, CircularC
   }
   return false;
 }
+
+bool CircularChainsIterate() {
+  constexpr double kIterationSetting = 33;  // GET.DOCUMENT's iteration check box
+  XlValuePtr code = NewXlNumber(kIterationSetting);
+  ExcelAnswer answer;
+  return code && answer(xlfGetDocument, code.get()) && answer.type() == xltypeBool && answer.value().val.xbool != 0;
+}

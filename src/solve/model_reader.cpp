@@ -409,12 +409,13 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
     }
     if (e.kind == kKindInteger && (!(e.flags & kEntryBound) || (e.flags & kEntryRhsOnVariables))) return Fail(context);
   }
-  // An objective or constraint cell over a circular chain keeps a stale value: the model cannot be
-  // read (the variable cells that bounds name hold no formulas worth asking about).
+  // An objective or constraint cell over a circular chain keeps a stale value unless the
+  // spreadsheet iterates the chain: the model cannot be read then (the variable cells that bounds
+  // name hold no formulas worth asking about).
   std::vector<const ConstraintEntry*> formulaCells;
   for (const ConstraintEntry& e : table.entries)
     if (!(e.flags & kEntryBound)) formulaCells.push_back(&e);
-  if (CircularCell chain; FindCircularCell(formulaCells, chain)) {
+  if (CircularCell chain; !CircularChainsIterate() && FindCircularCell(formulaCells, chain)) {
     context.modelFault = ModelFault{kModelFaultCircular, CellText(chain.sheet, chain.row, chain.column)};
     return Fail(context);
   }

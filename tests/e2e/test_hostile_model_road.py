@@ -80,14 +80,15 @@ class HostileModelRoad(RoadCase):
         super().setUp()
         self.register()
 
-    def solve_both(self, cells, names):
-        """{road: (result, first line's message, values)} of the workbook solved on each road."""
+    def solve_both(self, cells, names, calculation=None):
+        """{road: (result, first line's message, values)} of the workbook solved on each road, with
+        the workbook's calculation settings when given."""
         answers = {}
         for road, options in ROADS.items():
             book = os.path.join(self.folder.name, road + ".xlsx")
             chosen = dict(names)
             chosen.update(options)
-            write_book(book, [("Sheet1", cells)], [(n, 0, v) for n, v in chosen.items()])
+            write_book(book, [("Sheet1", cells)], [(n, 0, v) for n, v in chosen.items()], calculation=calculation)
             rc, out, err = self.run_xlhost("solve", book, "--quiet")
             self.assertEqual(rc, 0, err)
             lines = [line.split("\t") for line in out.splitlines()]
@@ -142,6 +143,28 @@ class HostileModelRoad(RoadCase):
         for road, (result, text, values) in self.solve_both(dict(CELLS, **chain), NAMES).items():
             with self.subTest(road=road, label="beside the model"):
                 self.assertEqual(result, 0, text)
+
+    def test_a_circular_chain_is_taken_where_the_workbook_iterates(self):
+        # D1 = 0.5 D1 + A1 settles at 2 A1, so the constraint B2 = D1 + A2 >= 4 reads 2 A1 + A2 >= 4:
+        # min A1 + A2 is 2 at (2, 0). The recalculation road iterates the chain with the workbook's
+        # settings (here to full precision) and reaches that optimum; the interpreter computes each
+        # cell once per evaluation and cannot iterate, so it refuses the model naming a cell of the
+        # chain rather than solve another one. Without iteration both refuse alike.
+        cells = dict(CELLS, B2="=D1+A2", D1="=0.5*D1+A1")
+        iterate = {"iterate": "1", "iterateCount": "1000", "iterateDelta": "1E-15"}
+        answers = self.solve_both(cells, NAMES, iterate)
+        result, text, values = answers["recalculation"]
+        self.assertEqual(result, 0, text)
+        self.assertAlmostEqual(float(values["Sheet1!$B$1"]), 2, places=9)
+        self.assertAlmostEqual(float(values["Sheet1!$A$1"]), 2, places=9)
+        self.assertAlmostEqual(float(values["Sheet1!$A$2"]), 0, places=9)
+        result, text, values = answers["interpreter"]
+        self.assertEqual((result, text), (12, "Circular reference at cell $D$1."))
+        self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), ("1", "2"))
+        for calculation in (None, {"iterate": "0"}):
+            with self.subTest(calculation=calculation):
+                self.assertRefusedAlike(self.solve_both(cells, NAMES, calculation), 13,
+                                        MODEL_ERROR + " Circular reference at cell $D$1.")
 
 
 if __name__ == "__main__":

@@ -86,10 +86,11 @@ class RoadCase(unittest.TestCase):
         self.assertEqual(rc, 0, err)
 
 
-def write_book(path, sheets, names, workbook_names=(), cell_styles=None):
+def write_book(path, sheets, names, workbook_names=(), cell_styles=None, calculation=None):
     """A workbook file: sheets [(name, {cell: number, text or '=formula'})]; names [(name, sheetIndex, refersTo)],
     hidden and sheet-level; workbook_names [(name, refersTo)], visible and workbook-level; cell_styles
-    {sheetIndex: {cell: named cell style}}."""
+    {sheetIndex: {cell: named cell style}}; calculation {attribute: value} of the calculation settings
+    (calcPr), such as iterate, iterateCount and iterateDelta."""
     cell_styles = cell_styles or {}
     style_names = sorted({style for cells in cell_styles.values() for style in cells.values()})
     ct = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>',
@@ -115,7 +116,10 @@ def write_book(path, sheets, names, workbook_names=(), cell_styles=None):
         wb.append(f'<definedName name="{name}">{escape(ref)}</definedName>')
     for name, sheet, ref in names:
         wb.append(f'<definedName name="{name}" localSheetId="{sheet}" hidden="1">{escape(ref)}</definedName>')
-    wb.append('</definedNames></workbook>')
+    wb.append('</definedNames>')
+    if calculation:
+        wb.append('<calcPr' + "".join(f' {k}="{v}"' for k, v in calculation.items()) + '/>')
+    wb.append('</workbook>')
     if style_names:
         wbrels.append(f'<Relationship Id="rId{len(sheets)+1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>')
     wbrels.append('</Relationships>')

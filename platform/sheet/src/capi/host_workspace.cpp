@@ -5,6 +5,7 @@
 #include "capi/host_call.h"
 #include "capi/host_state.h"
 #include "sheet/capi/records.h"
+#include "sheet/iteration.h"
 
 namespace sheet::capi::host {
 namespace {
@@ -40,6 +41,9 @@ int GetDocument(Call& c) {
     case 11: return c.Return(MakeNum(used ? used->col1 + 1 : 0));
     case 12: return c.Return(MakeNum(used ? used->col2 + 1 : 0));
     case 14: return c.Return(MakeNum(CalculationCode(c.app.calculation())));
+    case 33: return c.Return(MakeBool(Iteration(c.app).on));
+    case 34: return c.Return(MakeNum(Iteration(c.app).maxIterations));
+    case 35: return c.Return(MakeNum(Iteration(c.app).maxChange));
     case 88: return c.Return(MakeStr(sheet->workbook().name()));
     default: return c.Return(MakeErr(xlerrValue));
   }
