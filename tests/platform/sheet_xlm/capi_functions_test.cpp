@@ -8,6 +8,7 @@
 #include "sheet/capi/dispatcher.h"
 #include "sheet/capi/entry_roads.h"
 #include "sheet/capi/records.h"
+#include "sheet/iteration.h"
 #include "win32/api.h"
 
 using namespace sheet;
@@ -210,6 +211,15 @@ TEST_F(CApiFunctions, WorkspaceCalculationEchoAndStatusBar) {
   ASSERT_EQ(Excel(xlcMessage, Args().boolean(false)).code, xlretSuccess);
   EXPECT_TRUE(app.statusBar.empty());
   EXPECT_EQ(Excel(xlfGetDocument, Args().num(88)).text(), L"Book1");
+  // The iteration settings: on, most passes, largest change.
+  EXPECT_FALSE(Excel(xlfGetDocument, Args().num(33)).record.val.xbool);
+  Iteration(app).on = true;
+  Iteration(app).maxIterations = 250;
+  Iteration(app).maxChange = 1e-6;
+  EXPECT_EQ(Excel(xlfGetDocument, Args().num(33)).type(), static_cast<DWORD>(xltypeBool));
+  EXPECT_TRUE(Excel(xlfGetDocument, Args().num(33)).record.val.xbool);
+  EXPECT_EQ(Excel(xlfGetDocument, Args().num(34)).num(), 250);
+  EXPECT_EQ(Excel(xlfGetDocument, Args().num(35)).num(), 1e-6);
 }
 
 TEST_F(CApiFunctions, SelectAndSelectSpecial) {
