@@ -74,6 +74,19 @@ REFERENCES = (
      ("solver_rel1", "1"), ("solver_rhs1", "10"), ("solver_lhs2", "Sheet1!$A$2"), ("solver_rel2", "3"),
      ("solver_rhs2", "Sheet1!$C$3")])
 
+# Sums over ranges in a smooth model through GRG: min SUMPRODUCT((x - c)^2) + SUM(x)^2 / 4 over
+# A1:A4 with c = 1, 2, 3, 4, under SUMPRODUCT(x, weights) and SUMSQ(x) limits that do not bind. By
+# hand: x_j = c_j - S / 4 with S = sum x = 10 / 2, so x = (-0.25, 0.75, 1.75, 2.75) and the objective
+# is 2 S^2 / 4 = 12.5.
+SUMS = (
+    [("Sheet1", {"A1": 0, "A2": 0, "A3": 0, "A4": 0, "C1": 1, "C2": 2, "C3": 3, "C4": 4,
+                 "D1": 1, "D2": -1, "D3": 2, "D4": 0.5,
+                 "B1": "=SUMPRODUCT((A1:A4-C1:C4)^2)+SUM(A1:A4)^2/4", "B2": "=SUMPRODUCT(A1:A4,D1:D4)",
+                 "B3": "=SUMSQ(A1:A4)"})],
+    [("solver_adj", "Sheet1!$A$1:$A$4"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"), ("solver_eng", "1"),
+     ("solver_neg", "2"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$B$2"), ("solver_rel1", "1"),
+     ("solver_rhs1", "20"), ("solver_lhs2", "Sheet1!$B$3"), ("solver_rel2", "1"), ("solver_rhs2", "50")])
+
 # A non-smooth model for the evolutionary engine with a fixed seed: min |x - 3| + |y + 1|.
 NONSMOOTH = (
     [("Sheet1", {"A1": 0, "A2": 0, "B1": "=ABS(A1-3)+ABS(A2+1)"})],
@@ -163,6 +176,12 @@ class InterpreterRoad(RoadCase):
         result, cells = self.assertSameSolution(self.written(REFERENCES))
         self.assertEqual(result, 0)
         self.assertAlmostEqual(cells["Sheet1!$D$1"], 34, places=6)
+
+    def test_sums_over_ranges_reach_the_hand_optimum(self):
+        # Exact derivatives meet the optimality conditions (0); differences may stop a step short (2).
+        _, cells = self.assertSameSolution(self.written(SUMS), 5, {(0, 0), (0, 2)})
+        for cell, want in (("A1", -0.25), ("A2", 0.75), ("A3", 1.75), ("A4", 2.75), ("B1", 12.5)):
+            self.assertAlmostEqual(cells["Sheet1!$" + cell[0] + "$" + cell[1]], want, places=5, msg=cell)
 
     def test_linear_model_optimum(self):
         result, values, out = self.solve(self.written(LP), INTERPRETER)

@@ -30,9 +30,11 @@ AdjointEntry* Append(InterpreterContext* ctx) {
       RecordError(ctx, kInterpMissingCountingPass, L"node block full", ctx->currentCell);
       return nullptr;
     }
+    if (next == 1) block->terms.clear();  // a new recording of the node
     ctx->tapeLength = block->length = next;
     return &block->entries[static_cast<size_t>(next)];
   }
+  if (next == 1) d.adjointTerms.clear();  // a new recording
   if (d.adjointTape.empty() || next < 1) {
     RecordError(ctx, kInterpMissingCountingPass, L"no adjoint tape", ctx->currentCell);
     return nullptr;
@@ -63,8 +65,15 @@ AdjointEntry Record(InterpreterContext* ctx, const LocalPartials& p, int32_t r1,
   e->partial2 = r2 ? p2 : 0.0;
   e->operand1 = r1;
   e->operand2 = r2;
+  e->termFirst = e->termCount = 0;
   e->context = ctx;
   return *e;
+}
+
+// The term list of the block or tape that entries are appended to now.
+std::vector<AdjointTerm>& CurrentTerms(InterpreterContext* ctx) {
+  DerivativeState& d = Derivatives(ctx);
+  return d.nodeMode && d.currentBlock ? d.currentBlock->terms : d.adjointTerms;
 }
 
 AdjointEntry Fail(InterpreterContext* ctx, int32_t error, const AdjointEntry& named) {
@@ -107,6 +116,29 @@ AdjointEntry AdjointRealBinary(int32_t op, double c, const AdjointEntry& y) {
   const LocalPartials p = BinaryPartials(op, c, y.value, Operands::Right);
   if (p.error) return Fail(ctx, p.error, y);
   return Record(ctx, p, 0, 0.0, y.own, p.fy);
+}
+
+AdjointEntry AdjointSumOfTerms(double value, std::span<const AdjointTerm> terms, InterpreterContext* context) {
+  AdjointEntry* e = Append(context);
+  AdjointEntry local;
+  if (!e) e = &local;  // the value still flows on; the recorded error fails the derivative
+  e->value = value;
+  e->partial1 = e->partial2 = 0.0;
+  e->operand1 = e->operand2 = 0;
+  e->termFirst = e->termCount = 0;
+  e->context = context;
+  if (e == &local) return local;
+  std::vector<AdjointTerm>& list = CurrentTerms(context);
+  try {
+    e->termFirst = static_cast<int32_t>(list.size());
+    for (const AdjointTerm& t : terms)
+      if (t.operand != 0) list.push_back(t);
+    e->termCount = static_cast<int32_t>(list.size()) - e->termFirst;
+  } catch (const std::bad_alloc&) {
+    e->termCount = 0;
+    RecordError(context, kInterpNoMemory, {}, context->currentCell);
+  }
+  return *e;
 }
 
 bool AllocateAdjointTape(InterpreterContext* context) {
@@ -176,13 +208,12 @@ namespace {
 
 // Passes an entry's adjoint a on to its operands: into the entry named by a positive reference
 // (found by lookup), or into the gradient at a variable.
+// An entry over many operands takes its terms from terms (the list beside its tape), last first.
 template <class Lookup>
 bool Propagate(const AdjointEntry& e, double a, std::span<double> gradient, int32_t b, double sign, Lookup lookup,
-               InterpreterContext* context) {
-  for (int side = 0; side < 2; ++side) {
-    const int32_t r = side == 0 ? e.operand1 : e.operand2;
-    const double partial = side == 0 ? e.partial1 : e.partial2;
-    if (r == 0) continue;
+               const std::vector<AdjointTerm>& terms, InterpreterContext* context) {
+  auto pass = [&](int32_t r, double partial) {
+    if (r == 0) return true;
     if (r > 0) {
       AdjointEntry* target = lookup(r);
       if (!target) {
@@ -190,7 +221,7 @@ bool Propagate(const AdjointEntry& e, double a, std::span<double> gradient, int3
         return false;
       }
       target->value += partial * a;
-      continue;
+      return true;
     }
     const int64_t index = static_cast<int64_t>(-static_cast<int64_t>(r)) - b;
     if (index < 0 || index >= static_cast<int64_t>(gradient.size())) {
@@ -198,8 +229,20 @@ bool Propagate(const AdjointEntry& e, double a, std::span<double> gradient, int3
       return false;
     }
     gradient[static_cast<size_t>(index)] += sign * partial * a;
+    return true;
+  };
+  if (e.termCount > 0) {
+    if (e.termFirst < 0 || static_cast<size_t>(e.termFirst) + static_cast<size_t>(e.termCount) > terms.size()) {
+      RecordError(context, kInterpInvalidOperation, L"invalid adjoint terms", nullptr);
+      return false;
+    }
+    for (int32_t t = e.termFirst + e.termCount - 1; t >= e.termFirst; --t) {
+      const AdjointTerm& term = terms[static_cast<size_t>(t)];
+      if (!pass(term.operand, term.partial)) return false;
+    }
+    return true;
   }
-  return true;
+  return pass(e.operand1, e.partial1) && pass(e.operand2, e.partial2);
 }
 
 }  // namespace
@@ -218,7 +261,8 @@ bool AdjointSweep(std::span<double> gradient, bool zeroBased, bool subtract, Int
     const AdjointEntry& e = d.adjointTape[static_cast<size_t>(k)];
     // Operands precede their users on the tape.
     auto lookup = [&](int32_t r) -> AdjointEntry* { return r < k ? &d.adjointTape[static_cast<size_t>(r)] : nullptr; };
-    if (!Propagate(e, e.value, gradient, zeroBased ? 1 : 0, subtract ? -1.0 : 1.0, lookup, context)) return false;
+    if (!Propagate(e, e.value, gradient, zeroBased ? 1 : 0, subtract ? -1.0 : 1.0, lookup, d.adjointTerms, context))
+      return false;
   }
   return true;
 }
@@ -261,7 +305,8 @@ bool AdjointNodeSweep(std::span<NodeReverseStorage* const> nodes, std::span<doub
     const AdjointBlock& block = *node->payload;
     for (int32_t k = block.length; k >= 1; --k) {
       const AdjointEntry& e = block.entries[static_cast<size_t>(k)];
-      if (!Propagate(e, e.value, gradient, zeroBased ? 1 : 0, subtract ? -1.0 : 1.0, lookup, context)) return false;
+      if (!Propagate(e, e.value, gradient, zeroBased ? 1 : 0, subtract ? -1.0 : 1.0, lookup, block.terms, context))
+        return false;
     }
   }
   return true;

@@ -17,6 +17,12 @@ namespace interp {
 
 class KindFamily;
 
+// One operand of an entry over many operands: its reference and the partial by it.
+struct AdjointTerm {
+  int32_t operand = 0;
+  double partial = 0.0;
+};
+
 struct AdjointEntry : ValuePayload {
   double value = 0.0;  // during a sweep: the entry's adjoint
   double partial1 = 0.0;
@@ -24,6 +30,10 @@ struct AdjointEntry : ValuePayload {
   int32_t operand1 = 0;
   int32_t operand2 = 0;
   int32_t own = 0;  // the entry's identity, -j for decision variable j, 0 for a constant
+  // An entry over many operands (a sum over ranges) has no operand 1 or 2: its terms are termCount
+  // items from termFirst of the term list beside its tape (the flat tape's or its node block's).
+  int32_t termFirst = 0;
+  int32_t termCount = 0;
   InterpreterContext* context = nullptr;
 
   AdjointEntry() = default;
@@ -60,6 +70,7 @@ const KindFamily* AdjointFamily();
 // The entries a cell node appends when it is evaluated, kept on the node between evaluations.
 struct AdjointBlock {
   std::vector<AdjointEntry> entries;  // [1..k]
+  std::vector<AdjointTerm> terms;     // of the entries over many operands
   int32_t firstReference = 0;        // entry i has reference firstReference + i - 1
   int32_t length = 0;                // entries appended by the node's latest evaluation
   int32_t Capacity() const { return static_cast<int32_t>(entries.size()) - 1; }
@@ -92,6 +103,12 @@ bool AdjointSweep(std::span<double> gradient, bool zeroBased, bool subtract, Int
 // The same over the blocks of a list of nodes in evaluation order.
 bool AdjointNodeSweep(std::span<NodeReverseStorage* const> nodes, std::span<double> gradient, bool zeroBased,
                       bool subtract, InterpreterContext* context);
+
+// One entry for a sum of many terms (SUM, SUMSQ, SUMPRODUCT over ranges): value and the operands
+// with their partials, in the order the terms were added. Terms on constants (reference 0) are left
+// out. The sweep hands each operand partial * adjoint, last term first, as a chain of two-operand
+// additions and products would, so the derivatives are the chain's to the last bit.
+AdjointEntry AdjointSumOfTerms(double value, std::span<const AdjointTerm> terms, InterpreterContext* context);
 
 AdjointEntry AdjointSub(const AdjointEntry& x, const AdjointEntry& y);
 AdjointEntry AdjointRealSub(double c, const AdjointEntry& y);

@@ -30,6 +30,10 @@ struct DerivativeState {
   OperationTape tape;
 
   std::vector<AdjointEntry> adjointTape;  // [0..capacity], the flat tape; empty until allocated
+  std::vector<AdjointTerm> adjointTerms;  // of the flat tape's entries over many operands
+  // A sum over ranges being gathered: its adjoint terms, or its gradient accumulated in place.
+  std::vector<AdjointTerm> sumScratch;
+  GradientValue sumGradient;
   bool nodeMode = false;                  // appends go to the current node block, not the flat tape
   AdjointBlock* currentBlock = nullptr;
   int32_t nextNodeReference = 1;  // the first reference of the next node block made

@@ -1,13 +1,18 @@
 // SUM, PRODUCT, SUMSQ and SUMPRODUCT take a road of plain doubles when every element is a number,
-// an empty cell, a Boolean or a text. Each case here runs through the function (whichever road it
-// takes) and through the general fold alone, on mixed inputs: both must give the same kind and the
-// same value to the last bit, errors, derivatives and per-trial vectors included.
+// an empty cell, a Boolean or a text, and record one adjoint entry for a whole sum in the reverse
+// mode. Each case here runs through the function (whichever road it takes) and through the general
+// fold alone, on mixed inputs: both must give the same kind and the same value to the last bit,
+// errors, derivatives and per-trial vectors included.
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "interp/functions/math/sums.h"
+#include "interp/values/adjoint_entry.h"
+#include "interp/values/arithmetic.h"
+#include "interp/values/derivative_state.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
 #include "interp/values/interval_value.h"
@@ -20,7 +25,7 @@ namespace {
 using namespace interp;
 
 // Evaluation modes: real values, per-trial vectors, forward gradients, intervals.
-constexpr int32_t kModeReal = 4, kModeTrials = 5, kModeGradient = 6, kModeInterval = 12;
+constexpr int32_t kModeReal = 4, kModeTrials = 5, kModeGradient = 6, kModeReverse = 7, kModeInterval = 12;
 
 enum class Fn { Sum, Product, SumSq, SumProduct };
 
@@ -283,6 +288,115 @@ TEST_F(PlainSumsTest, DiagnosisNotesTheSameSignificanceLossOnBothRoads) {
     EXPECT_EQ(noted, context.diagnosis->SignificanceCells().size()) << NameOf(fn);
   }
   context.currentCell = nullptr;
+}
+
+// In the reverse mode a sum over ranges is one entry on the tape, where the fold records one or two
+// per term. Each side is recorded afresh (its argument entries, the function, the result times 0.3 so
+// that the sweep starts from an adjoint other than 1) and swept: value and gradient must be the
+// fold's to the last bit, and the road's recording must be the arguments' entries plus two.
+TEST_F(PlainSumsTest, ReverseSumsAreOneEntryWithTheFoldsDerivatives) {
+  context.mode = kModeReverse;
+  constexpr int32_t n = 3;
+  context.derivativeLength = n;
+  DerivativeState& d = Derivatives(&context);
+  d.tapeCapacity = 8;
+  ASSERT_TRUE(AllocateAdjointTape(&context));
+  using Arguments = std::vector<const TypedValue*>;
+  struct Case {
+    const char* label;
+    Fn fn;
+    std::function<Arguments(const TypedValue&, const TypedValue&, const TypedValue&)> arguments;
+    bool oneEntry;  // the road records a single entry for the function
+  };
+  // An entry made from variables (a positive reference among the terms).
+  auto product = [this](const TypedValue& a, const TypedValue& b) -> const TypedValue& {
+    return Make().Assign(MulValueValue(a, b));
+  };
+  const std::vector<Case> cases = {
+      {"SUM over a range with gaps, a variable and an entry", Fn::Sum,
+       [&](const TypedValue& x1, const TypedValue& x2, const TypedValue& x3) -> Arguments {
+         return {&Row({&x1, &Empty(), &Real(3), &Text(L"t"), &x2, &x1}), &x3, &product(x1, x2)};
+       },
+       true},
+      {"SUMSQ of variables, a number and an entry", Fn::SumSq,
+       [&](const TypedValue& x1, const TypedValue& x2, const TypedValue& x3) -> Arguments {
+         return {&Row({&x1, &Real(2), &product(x2, x3), &x1})};
+       },
+       true},
+      {"SUMPRODUCT of one range", Fn::SumProduct,
+       [&](const TypedValue& x1, const TypedValue& x2, const TypedValue& x3) -> Arguments {
+         return {&Row({&x1, &x2, &Real(3), &product(x1, x3)})};
+       },
+       true},
+      {"SUMPRODUCT of two ranges, a text position and a variable twice", Fn::SumProduct,
+       [&](const TypedValue& x1, const TypedValue& x2, const TypedValue& x3) -> Arguments {
+         return {&Row({&x1, &Real(2), &Text(L"a"), &x2, &x1}),
+                 &Row({&x2, &x1, &x3, &Real(0.5), &x1})};
+       },
+       true},
+      {"SUMPRODUCT of numbers, then variables", Fn::SumProduct,
+       [&](const TypedValue& x1, const TypedValue& x2, const TypedValue&) -> Arguments {
+         return {&Row({&Real(0.1), &x1}), &Row({&Real(0.7), &product(x1, x2)})};
+       },
+       true},
+      {"SUMPRODUCT of three ranges (the fold's chain)", Fn::SumProduct,
+       [&](const TypedValue& x1, const TypedValue& x2, const TypedValue& x3) -> Arguments {
+         return {&Row({&x1, &x2}), &Row({&x3, &Real(0.3)}), &Row({&x2, &x1})};
+       },
+       false},
+  };
+  struct Recording {
+    TypedValue* value;
+    std::vector<double> gradient;
+    int32_t arguments, total;
+  };
+  auto record = [&](const Case& c, bool fold) {
+    context.tapeLength = 0;
+    const Arguments arguments = c.arguments(Variable(1, 1.5), Variable(2, -2), Variable(3, 0.7));
+    Recording r{&Make(), std::vector<double>(n, 0.0), context.tapeLength, 0};
+    const FunctionCall call{static_cast<int16_t>(arguments.size()), arguments.data(), 0, library, &context};
+    r.value->Assign(fold ? General(c.fn, call) : Road(c.fn, call));
+    TypedValue& scaled = Make();
+    scaled.Assign(MulValueReal(*r.value, 0.3));
+    r.total = context.tapeLength;
+    EXPECT_TRUE(AdjointSweep(r.gradient, true, false, &context)) << c.label;
+    return r;
+  };
+  for (const Case& c : cases) {
+    const Recording road = record(c, false);
+    const Recording fold = record(c, true);
+    ASSERT_EQ(road.value->kind(), kKindAdjoint) << c.label;
+    ASSERT_EQ(fold.value->kind(), kKindAdjoint) << c.label;
+    EXPECT_TRUE(SameBits(road.value->PayloadAs<AdjointEntry>().value, fold.value->PayloadAs<AdjointEntry>().value))
+        << c.label;
+    for (int32_t j = 0; j < n; ++j)
+      EXPECT_TRUE(SameBits(road.gradient[static_cast<size_t>(j)], fold.gradient[static_cast<size_t>(j)]))
+          << c.label << ": partial " << j + 1 << " " << road.gradient[static_cast<size_t>(j)] << " against the fold's "
+          << fold.gradient[static_cast<size_t>(j)];
+    if (c.oneEntry) {
+      EXPECT_EQ(road.total, road.arguments + 2) << c.label;
+    }
+    EXPECT_GT(fold.total, fold.arguments + 2) << c.label;
+  }
+  // By hand: SUMPRODUCT((x1, x2), (3, x1)) = 3 x1 + x2 x1 has the gradient (3 + x2, x1, 0).
+  context.tapeLength = 0;
+  const TypedValue& x1 = Variable(1, 1.5);
+  const TypedValue& x2 = Variable(2, -2);
+  const Arguments arguments = {&Row({&x1, &x2}), &Row({&Real(3), &x1})};
+  const FunctionCall call{2, arguments.data(), 0, library, &context};
+  TypedValue& v = Make();
+  v.Assign(EvalSumProduct(call));
+  ASSERT_EQ(v.kind(), kKindAdjoint);
+  EXPECT_EQ(v.PayloadAs<AdjointEntry>().value, 1.5);
+  EXPECT_EQ(context.tapeLength, 1);
+  std::vector<double> g(n, 0.0);
+  ASSERT_TRUE(AdjointSweep(g, true, false, &context));
+  EXPECT_EQ(g, (std::vector<double>{1, 1.5, 0}));
+  // A position with an error leaves the sum to the fold, which gives the error.
+  context.tapeLength = 0;
+  const Arguments withError = {&Row({&x1, &Error(kSheetErrorNA)}), &Row({&Real(1), &Real(2)})};
+  const FunctionCall errorCall{2, withError.data(), 0, library, &context};
+  EXPECT_EQ(EvalSumProduct(errorCall).kind(), kKindError);
 }
 
 }  // namespace

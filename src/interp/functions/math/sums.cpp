@@ -2,12 +2,19 @@
 #include "interp/functions/math/sums.h"
 
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 #include "interp/functions/math/elementary.h"
 #include "interp/functions/math/power.h"
+#include "interp/values/adjoint_entry.h"
 #include "interp/values/arithmetic.h"
+#include "interp/values/derivative_rules.h"
+#include "interp/values/derivative_state.h"
 #include "interp/values/error_codes.h"
+#include "interp/values/gradient_value.h"
 #include "interp/values/interpreter_context.h"
+#include "interp/values/op_codes.h"
 #include "interp/values/operand_rules.h"
 #include "interp/values/scalar_helpers.h"
 
@@ -72,11 +79,146 @@ const TypedValue* PlainAccumulate(const FunctionCall& call, SumFold fold) {
   return &PlainResult(call.context, taken ? acc : 0.0);
 }
 
-const TypedValue& Accumulate(const FunctionCall& call, SumFold fold, bool skipMarked) {
-  const TypedValue* plain = skipMarked ? nullptr : PlainAccumulate(call, fold);
-  return plain ? *plain : FoldAccumulate(call, fold, skipMarked);
+// The derivative roads of a sum that meets gradient values (kind 6) or adjoint entries (kind 7),
+// computed on doubles where the general fold makes a product and a sum value per term and copies the
+// sum back each time: the forward road accumulates the gradient in place in one record, the reverse
+// road records one entry with every term's partial. Values and partials come from the operations
+// the fold would run, in its order. A road stands aside (null, nothing recorded) where the fold
+// would do anything else: a diagnosis checking the evaluation, a recording for the Hessian or
+// derivative texts, an element of another kind or size, a number that is not finite, no derivative
+// value at all.
+template <class P>
+class DerivativeSum {
+ public:
+  static constexpr int32_t kKind = std::is_same_v<P, GradientValue> ? kKindGradient : kKindAdjoint;
+
+  explicit DerivativeSum(InterpreterContext* context) : context_(context) {}
+
+  static bool Open(const InterpreterContext* context) {
+    if (!PlainRoadOpen(context)) return false;
+    if constexpr (kKind == kKindGradient) return !context->tapeRecording && !InTextMode(context);
+    return true;
+  }
+
+  // False once the sum is no longer finite.
+  bool Add(double x) {
+    sum_ += x;
+    return std::isfinite(sum_);
+  }
+  // One term: partial * x, or pa * a + pb * b (a position's two factors, as the fold's product
+  // gives them); false for a value that the fold would not take alike. The first gradient term is
+  // the sum's gradient, later ones are added to it, as the fold's additions give it.
+  bool Term(const P& x, double partial) {
+    if constexpr (kKind == kKindAdjoint) {
+      State().sumScratch.push_back({x.own, partial});
+      return true;
+    } else {
+      return Gradient(x, x, [&](int32_t i) { return partial * x.gradient[i]; });
+    }
+  }
+  bool Term(const P& a, double pa, const P& b, double pb) {
+    if constexpr (kKind == kKindAdjoint) {
+      return Term(a, pa) && Term(b, pb);
+    } else {
+      return Gradient(a, b, [&](int32_t i) { return pa * a.gradient[i] + pb * b.gradient[i]; });
+    }
+  }
+
+  const TypedValue* Finish() {
+    if (!d_) return nullptr;
+    TypedValue& slot = context_->Result();
+    bool installed = false;
+    if constexpr (kKind == kKindAdjoint) {
+      installed = slot.SetPayload(kKind, AdjointSumOfTerms(sum_, d_->sumScratch, context_));
+    } else {
+      d_->sumGradient.value = sum_;
+      d_->sumGradient.tapeReference = 0;
+      installed = slot.SetPayload(kKind, d_->sumGradient);
+    }
+    return installed ? &slot : &slot.SetError(kSheetErrorValue);
+  }
+
+ private:
+  // The derivative state, met at the first term, with the adjoint terms emptied.
+  DerivativeState& State() {
+    if (!d_) {
+      d_ = &Derivatives(context_);
+      d_->sumScratch.clear();
+    }
+    return *d_;
+  }
+  // Puts term(i) into the sum's gradient, or adds it there after the first term; false when a or b
+  // has no gradient or one of another size than the first term's.
+  template <class Component>
+  bool Gradient(const GradientValue& a, const GradientValue& b, Component term) {
+    if (!a.gradient || !b.gradient || a.count != b.count) return false;
+    const bool first = !d_;
+    GradientValue& sum = State().sumGradient;
+    if (first && !sum.Resize(a.count, context_)) return false;
+    if (a.count != sum.count) return false;
+    double* g = sum.gradient.get();
+    if (first) {
+      for (int32_t i = 1; i <= sum.count; ++i) g[i] = term(i);
+    } else {
+      for (int32_t i = 1; i <= sum.count; ++i) g[i] += term(i);
+    }
+    return true;
+  }
+
+  InterpreterContext* context_;
+  DerivativeState* d_ = nullptr;  // met at the first term
+  double sum_ = 0.0;
+};
+
+template <class P>
+const P* DerivativeOf(const TypedValue& v) {
+  return v.kind() == DerivativeSum<P>::kKind ? &v.PayloadAs<P>() : nullptr;
 }
 
+// SUM and SUMSQ over numbers and derivative values: a sum's term has the partial 1, a square's its
+// local derivative 2x.
+template <class P>
+const TypedValue* DerivativeAccumulate(const FunctionCall& call, SumFold fold) {
+  if (fold == SumFold::Product || !DerivativeSum<P>::Open(call.context)) return nullptr;
+  DerivativeSum<P> sum(call.context);
+  // False where the fold would do something else with the element.
+  auto take = [&](const TypedValue& v) {
+    if (IsPlainNumber(v.kind())) {
+      const double x = v.real();
+      return fold == SumFold::Sum ? sum.Add(x) : std::isfinite(x * x) && sum.Add(x * x);
+    }
+    const P* e = DerivativeOf<P>(v);
+    if (!e) return false;
+    const LocalPartials p = fold == SumFold::Sum ? LocalPartials{e->value, 1.0} : UnaryPartials(kOpSquare, e->value);
+    return sum.Term(*e, p.fx) && sum.Add(p.value);
+  };
+  for (int32_t i = 0; i < call.count; ++i) {
+    const TypedValue& a = call.arg(i);
+    const int32_t k = a.kind();
+    if (k == kKindRange) {
+      for (int32_t r = 0; r < a.Rows(); ++r)
+        for (int32_t c = 0; c < a.Columns(); ++c) {
+          const TypedValue& e = a.Element(r, c);
+          if (IsNumericElement(e.kind()) && !take(e)) return nullptr;
+        }
+      continue;
+    }
+    if (k == kKindOmitted || ((k == kKindBoolean || k == kKindString) && a.cellReference())) continue;
+    if (!take(a)) return nullptr;
+  }
+  return sum.Finish();
+}
+
+const TypedValue* DerivativeAccumulate(const FunctionCall& call, SumFold fold) {
+  const TypedValue* r = DerivativeAccumulate<AdjointEntry>(call, fold);
+  return r ? r : DerivativeAccumulate<GradientValue>(call, fold);
+}
+
+const TypedValue& Accumulate(const FunctionCall& call, SumFold fold, bool skipMarked) {
+  const TypedValue* fast = skipMarked ? nullptr : PlainAccumulate(call, fold);
+  if (!fast && !skipMarked) fast = DerivativeAccumulate(call, fold);
+  return fast ? *fast : FoldAccumulate(call, fold, skipMarked);
+}
 }  // namespace
 
 const TypedValue& FoldAccumulate(const FunctionCall& call, SumFold fold, bool skipMarked) {
@@ -181,12 +323,52 @@ const TypedValue* PlainSumProduct(const FunctionCall& call, int32_t rows, int32_
   return &PlainResult(call.context, sum);
 }
 
+// SUMPRODUCT of one or two arguments over numbers and derivative values: a position's factor has
+// the other factor's value as its partial (1 when alone), as the fold's two products give it. With
+// three or more factors the fold's chain rounds the partials its own way, and it keeps them.
+template <class P>
+const TypedValue* DerivativeSumProduct(const FunctionCall& call, int32_t rows, int32_t columns) {
+  if (call.count > 2 || !DerivativeSum<P>::Open(call.context)) return nullptr;
+  DerivativeSum<P> sum(call.context);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c) {
+      double product = 1.0, factor[2] = {1.0, 1.0};
+      const P* entry[2] = {nullptr, nullptr};
+      for (int32_t i = 0; i < call.count; ++i) {
+        const TypedValue& a = call.arg(i);
+        const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
+        const int32_t k = e.kind();
+        if (IsPlainNumber(k)) {
+          factor[i] = e.real();
+        } else if ((entry[i] = DerivativeOf<P>(e))) {
+          factor[i] = entry[i]->value;
+        } else if (!IsNumericElement(k)) {
+          product = 0.0;  // a position holding no number gives 0
+          entry[0] = entry[1] = nullptr;
+          break;
+        } else {
+          return nullptr;
+        }
+        product *= factor[i];
+        if (!std::isfinite(product)) return nullptr;
+      }
+      bool ok = true;
+      if (entry[0] && entry[1]) ok = sum.Term(*entry[0], factor[1], *entry[1], factor[0]);
+      else if (entry[0]) ok = sum.Term(*entry[0], factor[1]);
+      else if (entry[1]) ok = sum.Term(*entry[1], factor[0]);
+      if (!ok || !sum.Add(product)) return nullptr;
+    }
+  return sum.Finish();
+}
+
 }  // namespace
 
 const TypedValue& EvalSumProduct(const FunctionCall& call) {
   int32_t rows = 0, columns = 0;
   if (!SumProductShape(call, rows, columns)) return call.context->Result();
   const TypedValue* plain = PlainSumProduct(call, rows, columns);
+  if (!plain) plain = DerivativeSumProduct<AdjointEntry>(call, rows, columns);
+  if (!plain) plain = DerivativeSumProduct<GradientValue>(call, rows, columns);
   return plain ? *plain : FoldSumProduct(call);
 }
 
