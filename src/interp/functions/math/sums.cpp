@@ -48,6 +48,26 @@ const TypedValue& PlainResult(InterpreterContext* context, double value) {
   return std::isfinite(value) ? slot.SetReal(value) : slot.SetError(kSheetErrorNum);
 }
 
+// Walks the elements of a sum's arguments in order: each element of a range argument, and each
+// single argument but an omitted one and a Boolean or text read from a cell. visit(element, inRange)
+// answers false to stop the walk, which then answers false.
+template <class Visit>
+bool ForEachSummed(const FunctionCall& call, Visit visit) {
+  for (int32_t i = 0; i < call.count; ++i) {
+    const TypedValue& a = call.arg(i);
+    const int32_t k = a.kind();
+    if (k == kKindRange) {
+      for (int32_t r = 0; r < a.Rows(); ++r)
+        for (int32_t c = 0; c < a.Columns(); ++c)
+          if (!visit(a.Element(r, c), true)) return false;
+      continue;
+    }
+    if (k == kKindOmitted || ((k == kKindBoolean || k == kKindString) && a.cellReference())) continue;
+    if (!visit(a, false)) return false;
+  }
+  return true;
+}
+
 // SUM, PRODUCT and SUMSQ over plain arguments, with the general fold's operations in its order;
 // null, with nothing written, at the first argument or element of another kind.
 const TypedValue* PlainAccumulate(const FunctionCall& call, SumFold fold) {
@@ -60,23 +80,14 @@ const TypedValue* PlainAccumulate(const FunctionCall& call, SumFold fold) {
     else if (fold == SumFold::Sum) acc += x;
     else acc += x * x;
   };
-  for (int32_t i = 0; i < call.count; ++i) {
-    const TypedValue& a = call.arg(i);
-    const int32_t k = a.kind();
-    if (k == kKindRange) {
-      for (int32_t r = 0; r < a.Rows(); ++r)
-        for (int32_t c = 0; c < a.Columns(); ++c) {
-          const TypedValue& e = a.Element(r, c);
-          if (IsPlainNumber(e.kind())) take(e.real());
-          else if (!IsPlainElement(e.kind())) return nullptr;
-        }
-      continue;
+  const bool plain = ForEachSummed(call, [&](const TypedValue& e, bool inRange) {
+    if (IsPlainNumber(e.kind()) || (!inRange && IsScalarKind(e.kind()))) {
+      take(e.real());
+      return true;
     }
-    if (k == kKindOmitted || ((k == kKindBoolean || k == kKindString) && a.cellReference())) continue;
-    if (!IsScalarKind(k)) return nullptr;
-    take(a.real());
-  }
-  return &PlainResult(call.context, taken ? acc : 0.0);
+    return inRange && IsPlainElement(e.kind());
+  });
+  return plain ? &PlainResult(call.context, taken ? acc : 0.0) : nullptr;
 }
 
 // The derivative roads of a sum that meets gradient values (kind 6) or adjoint entries (kind 7),
@@ -192,21 +203,10 @@ const TypedValue* DerivativeAccumulate(const FunctionCall& call, SumFold fold) {
     const LocalPartials p = fold == SumFold::Sum ? LocalPartials{e->value, 1.0} : UnaryPartials(kOpSquare, e->value);
     return sum.Term(*e, p.fx) && sum.Add(p.value);
   };
-  for (int32_t i = 0; i < call.count; ++i) {
-    const TypedValue& a = call.arg(i);
-    const int32_t k = a.kind();
-    if (k == kKindRange) {
-      for (int32_t r = 0; r < a.Rows(); ++r)
-        for (int32_t c = 0; c < a.Columns(); ++c) {
-          const TypedValue& e = a.Element(r, c);
-          if (IsNumericElement(e.kind()) && !take(e)) return nullptr;
-        }
-      continue;
-    }
-    if (k == kKindOmitted || ((k == kKindBoolean || k == kKindString) && a.cellReference())) continue;
-    if (!take(a)) return nullptr;
-  }
-  return sum.Finish();
+  const bool taken = ForEachSummed(call, [&](const TypedValue& e, bool inRange) {
+    return (inRange && !IsNumericElement(e.kind())) || take(e);
+  });
+  return taken ? sum.Finish() : nullptr;
 }
 
 const TypedValue* DerivativeAccumulate(const FunctionCall& call, SumFold fold) {
