@@ -208,23 +208,26 @@ TEST_F(CallByTypeTest, RefusalsGiveAnErrorValueAndNoCall) {
   EXPECT_EQ(RecordText(result), "#VALUE!");
 }
 
-// A type text that does not match the function: it returns 42 where a pointer is read, reads 21 as
-// the address of its array, or leaves a record pointing nowhere. Each call ends with #VALUE! and a
-// reason, and the process goes on.
+// A type text that does not match the function: it returns 80 where a pointer is read, reads 40 as
+// the address of its array or record, or leaves a record pointing nowhere; an address not aligned
+// for what it should hold (42) is refused unread. Each call ends with #VALUE! and a reason, and
+// the process goes on.
 TEST_F(CallByTypeTest, MemoryFaultsOfAMismatchedTypeTextAreErrorValues) {
   struct Mismatch {
     const char* proc;
     const char* type;
     std::function<std::vector<XLOPER12>()> args;
   };
+  const auto forty = [] { return std::vector{MakeNum(40)}; };
   const auto twentyOne = [] { return std::vector{MakeNum(21)}; };
   const Mismatch cases[] = {
-      {"TwiceJ", "CJ", twentyOne},  {"TwiceJ", "C%J", twentyOne}, {"TwiceJ", "DJ", twentyOne},
-      {"TwiceJ", "D%J", twentyOne}, {"TwiceJ", "EJ", twentyOne},  {"TwiceJ", "LJ", twentyOne},
-      {"TwiceJ", "MJ", twentyOne},  {"TwiceJ", "NJ", twentyOne},  {"TwiceJ", "KJ", twentyOne},
-      {"TwiceJ", "K%J", twentyOne}, {"TwiceJ", "PJ", twentyOne},  {"TwiceJ", "RJ", twentyOne},
-      {"TwiceJ", "QJ", twentyOne},  {"TwiceJ", "UJ", twentyOne},  {"SumK", "BJ", twentyOne},
-      {"SumKw", "BJ", twentyOne},   {"TypeOfP", "PJ", twentyOne},
+      {"TwiceJ", "CJ", forty},      {"TwiceJ", "C%J", forty},     {"TwiceJ", "DJ", forty},
+      {"TwiceJ", "D%J", forty},     {"TwiceJ", "EJ", forty},      {"TwiceJ", "LJ", forty},
+      {"TwiceJ", "MJ", forty},      {"TwiceJ", "NJ", forty},      {"TwiceJ", "KJ", forty},
+      {"TwiceJ", "K%J", forty},     {"TwiceJ", "PJ", forty},      {"TwiceJ", "RJ", forty},
+      {"TwiceJ", "QJ", forty},      {"TwiceJ", "UJ", forty},      {"SumK", "BJ", forty},
+      {"SumKw", "BJ", forty},       {"TypeOfP", "PJ", forty},     {"TwiceJ", "QJ", twentyOne},
+      {"TwiceJ", "EJ", twentyOne},  {"TwiceJ", "C%J", twentyOne},
       {"SpoilU", "1U", [] { return std::vector{MakeNum(1)}; }},
   };
   for (const Mismatch& c : cases) {

@@ -140,7 +140,7 @@ void ClearU(LPXLOPER12 x) {
   x->xltype = xltypeNum;
   x->val.num = 0;
 }
-// Leaves its record a text at an address no process maps.
+// Leaves its record a text at an address no process maps (aligned, so only reading it fails).
 void SpoilU(LPXLOPER12 x) {
   x->xltype = xltypeStr;
   x->val.str = reinterpret_cast<XCHAR*>(std::uintptr_t{40});

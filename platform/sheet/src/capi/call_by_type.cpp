@@ -3,6 +3,7 @@
 #include "sheet/capi/call_by_type.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -362,6 +363,26 @@ Failure Unreadable() {
 // on the way, bounded by the longest text a record holds.
 std::optional<Failure> ProbeReturned(TypeLetter letter, const void* p, std::size_t& textLength) {
   if (ResultType(letter) != NativeType::pointer || p == nullptr) return std::nullopt;
+  // An address not aligned for what it should hold is not such a result; reading it would be
+  // undefined even where the memory is there.
+  const std::size_t alignment = [&]() -> std::size_t {
+    switch (letter) {
+      case TypeLetter::E: return alignof(double);
+      case TypeLetter::L:
+      case TypeLetter::M: return alignof(std::int16_t);
+      case TypeLetter::N: return alignof(std::int32_t);
+      case TypeLetter::Cw:
+      case TypeLetter::Dw: return alignof(wchar_t);
+      case TypeLetter::K: return alignof(FP);
+      case TypeLetter::Kw: return alignof(FP12);
+      case TypeLetter::P:
+      case TypeLetter::R: return alignof(XLOPER);
+      case TypeLetter::Q:
+      case TypeLetter::U: return alignof(XLOPER12);
+      default: return 1;
+    }
+  }();
+  if (reinterpret_cast<std::uintptr_t>(p) % alignment != 0) return Unreadable();
   bool wellFormed = true;
   auto grid = [](const void* values, long long rows, long long columns) {
     // Beyond 2^40 elements the result's array cannot be allocated, so it is refused unread.

@@ -2,6 +2,7 @@
 #include "sheet/capi/records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
@@ -72,10 +73,22 @@ std::size_t ElementCount(const Record& multi) {
   return static_cast<std::size_t>(multi.val.array.rows) * static_cast<std::size_t>(multi.val.array.columns);
 }
 
-// `touch`: also read the memory its pointers lead to, as a copy would (see IsReadableAndWellFormed).
+template <class T>
+bool Aligned(const T* p) {
+  return reinterpret_cast<std::uintptr_t>(p) % alignof(T) == 0;
+}
+
+// `touch`: also read the memory its pointers lead to, as a copy would (see IsReadableAndWellFormed);
+// a pointer not aligned for what it points at is then malformed, not read.
 template <class Record>
 bool WellFormed(const Record& r, int depth, bool touch = false) {
   using Traits = RecordTraits<Record>;
+  if (touch) {
+    const DWORD type = BaseType(r.xltype);
+    if ((type == xltypeStr && !Aligned(r.val.str)) || (type == xltypeRef && !Aligned(r.val.mref.lpmref)) ||
+        (type == xltypeMulti && !Aligned(r.val.array.lparray)))
+      return false;
+  }
   switch (BaseType(r.xltype)) {
     case xltypeNum:
     case xltypeBool:
