@@ -87,6 +87,36 @@ CString UnquoteSheet(std::wstring_view sheet) {
   return out;
 }
 
+bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// Whether a sheet name stands between apostrophes in a reference: empty, a leading digit, a
+// character other than a letter, a digit, "_" or "." (any non-ASCII character counts as a letter),
+// TRUE or FALSE, or a name that a formula could read as a reference: letters then digits (A1), or
+// a letter, digits, and maybe a letter and digits (R2C3, R, C4, or a translated R1C1 style's
+// letters). Quotes the spreadsheet would leave out are still read right; missing ones are not.
+bool SheetNeedsQuotes(const CString& sheet) {
+  const std::wstring_view name = sheet.View();
+  if (name.empty() || IsDigit(name[0])) return true;
+  for (wchar_t c : name)
+    if (!(IsAsciiLetter(c) || IsDigit(c) || c == L'_' || c == L'.' || c > 0x7F)) return true;
+  if (sheet.CompareNoCase(L"TRUE") == 0 || sheet.CompareNoCase(L"FALSE") == 0) return true;
+  size_t i = 0;
+  while (i < name.size() && IsAsciiLetter(name[i])) ++i;
+  size_t j = i;
+  while (j < name.size() && IsDigit(name[j])) ++j;
+  if (j == name.size() && i <= 3 && j > i) return true;
+  // A letter and its digits, once or twice.
+  auto letterAndDigits = [&](size_t& k) {
+    if (k >= name.size() || !IsAsciiLetter(name[k])) return false;
+    for (++k; k < name.size() && IsDigit(name[k]);) ++k;
+    return true;
+  };
+  size_t k = 0;
+  if (letterAndDigits(k) && (k == name.size() || (letterAndDigits(k) && k == name.size()))) return true;
+  return false;
+}
+
 CString QuoteSheet(const CString& sheet) {
   CString doubled(sheet);
   doubled.Replace(L"'", L"''");
@@ -208,15 +238,14 @@ CString CExcelApplication::FormatReference(const wchar_t* reference, const CExce
   CString external = GetReferenceStyle() == xlA1 ? range.GetExternalAddressLocal() : range.GetExternalAddressLocalR1C1();
   CExcelWorkbook rangeBook(owner.GetParent(), TRUE);
   if (GetActiveWorkbook().GetName() != rangeBook.GetName()) return external;
-  const int bracket = external.Find(L']');
-  if (bracket >= 0) external = external.Mid(bracket + 1);
+  const int bang = external.ReverseFind(L'!');
+  if (bang < 0) return external;
+  const CString bare = external.Mid(bang + 1);
   CExcelWorksheet target = worksheet.GetIDispatch() ? worksheet : GetActiveSheet();
-  if (owner.GetName() == target.GetName()) {
-    const int bang = external.Find(L'!');
-    return bang >= 0 ? external.Mid(bang + 1) : external;
-  }
-  if (external.Find(L'\'', 1) >= 1) external = L"'" + external;
-  return external;
+  const CString sheetName = owner.GetName();
+  if (sheetName == target.GetName()) return bare;
+  // Without the book, whose name may be what needed the quotes, the sheet's name alone decides.
+  return (SheetNeedsQuotes(sheetName) ? QuoteSheet(sheetName) : sheetName + L"!") + bare;
 }
 
 }  // namespace Excel

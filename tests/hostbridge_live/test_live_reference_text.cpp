@@ -82,6 +82,28 @@ TEST_F(LiveReferenceText, FormatReferenceEdgeCases) {
   }
 }
 
+// In a workbook whose name needs quotes, the spreadsheet quotes the whole "[book]sheet" prefix;
+// with the book dropped (a sheet of the active workbook), the sheet's own name decides.
+TEST_F(LiveReferenceText, WithoutItsBookTheSheetNameAloneDecidesTheQuotes) {
+  excel.Book().set_name(L"Book 1.xlsx");
+  for (const wchar_t* name : {L"A1", L"R2C3", L"TRUE", L"2024", L"O'Brien", L"Data.v2"}) excel.Book().AddSheet(name);
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"Sheet2!A1", L"Sheet2!$A$1"},
+      {L"'Sheet2'!A1:B2", L"Sheet2!$A$1:$B$2"},
+      {L"'Data.v2'!D4", L"Data.v2!$D$4"},
+      {L"'My Sheet'!A1", L"'My Sheet'!$A$1"},
+      {L"'a,b'!A1", L"'a,b'!$A$1"},
+      {L"'A1'!A1", L"'A1'!$A$1"},
+      {L"'R2C3'!A1", L"'R2C3'!$A$1"},
+      {L"'TRUE'!A1", L"'TRUE'!$A$1"},
+      {L"'2024'!A1", L"'2024'!$A$1"},
+      {L"'O''Brien'!A1", L"'O''Brien'!$A$1"},
+      {L"Sheet1!B2", L"$B$2"},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(Format(text, L"Sheet1"), CString(expected)) << static_cast<const char*>(CW2A(text));
+}
+
 TEST_F(LiveReferenceText, GetRangeTakesEitherStyleAndRefusesNonsense) {
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {{L"Sheet2!R2C3", L"[Book1]Sheet2!$C$2"},
                                                              {L"Sheet2!d2", L"[Book1]Sheet2!$D$2"},
