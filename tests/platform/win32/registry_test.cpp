@@ -312,6 +312,56 @@ TEST_F(Registry, MalformedFileIsRefusedAndTheRegistryStaysInMemory) {
   }
 }
 
+// Key lines in any order and spelling reach the key their whole path names, whatever they share
+// with the line before: a longer name with the same leading text, another case, an escaped
+// component, another root, a path met again later.
+TEST_F(Registry, KeyLinesReachTheKeysTheirWholePathsName) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"keys.txt");
+  std::ofstream(std::filesystem::path(file)) << "[HKEY_CURRENT_USER\\Software\\Ab\\Cd]\n\"v\"=dword:00000001\n"
+                                                "[HKEY_CURRENT_USER\\Software\\Abc]\n\"v\"=dword:00000002\n"
+                                                "[HKEY_CURRENT_USER\\Software\\AB\\cD\\Ef]\n\"v\"=dword:00000003\n"
+                                                "[HKEY_CURRENT_USER\\Software\\Ab]\n\"v\"=dword:00000004\n"
+                                                "[HKEY_CURRENT_USER\\Software\\A%25b]\n\"v\"=dword:00000005\n"
+                                                "[HKEY_LOCAL_MACHINE\\Software\\Ab\\Cd]\n\"v\"=dword:00000006\n"
+                                                "[HKEY_CURRENT_USER\\Software\\Ab\\Cd]\n\"w\"=dword:00000007\n";
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  auto subkeys = [](HKEY root, const wchar_t* path) {
+    std::vector<std::wstring> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    wchar_t name[64];
+    for (DWORD i = 0;; ++i) {
+      DWORD n = 64;
+      if (RegEnumKeyExW(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      names.emplace_back(name);
+    }
+    RegCloseKey(key);
+    return names;
+  };
+  auto value = [](HKEY root, const wchar_t* path, const wchar_t* name) -> DWORD {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    DWORD data = 0, size = sizeof data;
+    const LSTATUS status = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? data : 0;
+  };
+  EXPECT_EQ(subkeys(HKEY_CURRENT_USER, L"Software"), (std::vector<std::wstring>{L"A%b", L"Ab", L"Abc"}));
+  EXPECT_EQ(subkeys(HKEY_CURRENT_USER, L"Software\\Ab"), (std::vector<std::wstring>{L"Cd"}));
+  EXPECT_EQ(subkeys(HKEY_CURRENT_USER, L"Software\\Ab\\Cd"), (std::vector<std::wstring>{L"Ef"}));
+  EXPECT_TRUE(subkeys(HKEY_CURRENT_USER, L"Software\\Abc").empty());
+  EXPECT_EQ(value(HKEY_CURRENT_USER, L"Software\\Ab\\Cd", L"v"), 1u);
+  EXPECT_EQ(value(HKEY_CURRENT_USER, L"Software\\Abc", L"v"), 2u);
+  EXPECT_EQ(value(HKEY_CURRENT_USER, L"Software\\Ab\\Cd\\Ef", L"v"), 3u);
+  EXPECT_EQ(value(HKEY_CURRENT_USER, L"Software\\Ab", L"v"), 4u);
+  EXPECT_EQ(value(HKEY_CURRENT_USER, L"Software\\A%b", L"v"), 5u);
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, L"Software\\Ab\\Cd", L"v"), 6u);
+  EXPECT_EQ(value(HKEY_CURRENT_USER, L"Software\\Ab\\Cd", L"w"), 7u);
+  EXPECT_EQ(value(HKEY_LOCAL_MACHINE, L"Software\\Ab\\Cd", L"w"), 0u);
+  EXPECT_TRUE(subkeys(HKEY_LOCAL_MACHINE, L"Software\\Ab\\Cd").empty());
+}
+
 TEST_F(Registry, ClearEmptiesMemoryAndFile) {
   w32test::TempFolder folder;
   std::wstring file = folder.File(L"r.txt");

@@ -13,6 +13,7 @@
 //
 // Text is UTF-8. In key components '%' and control characters are written %XX. In quoted text '\'
 // escapes '"', '\', n, r, t, 0 and xHH (other control characters). Every key is written, empty or not.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -77,9 +78,9 @@ std::optional<std::wstring> AsString(const std::vector<BYTE>& data) {
 }
 
 std::vector<BYTE> FromString(std::wstring_view text) {
-  std::wstring terminated(text);  // c_str() brings the terminating zero
-  const auto* bytes = reinterpret_cast<const BYTE*>(terminated.c_str());
-  return std::vector<BYTE>(bytes, bytes + (terminated.size() + 1) * kUnit);
+  std::vector<BYTE> bytes((text.size() + 1) * kUnit, 0);  // the last unit is the terminating zero
+  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size() * kUnit);
+  return bytes;
 }
 
 std::vector<BYTE> FromMulti(const std::vector<std::wstring>& items) {
@@ -194,15 +195,22 @@ int HexDigit(char c) {
 
 std::optional<std::wstring> ReadQuoted(Cursor& c) {
   if (!c.Eat('"')) return std::nullopt;
+  // Text without escapes (nearly all) is converted where it stands.
+  if (const size_t end = c.rest.find_first_of("\"\\"); end != std::string_view::npos && c.rest[end] == '"') {
+    std::wstring text = Utf8ToWide(c.rest.substr(0, end));
+    c.rest.remove_prefix(end + 1);
+    return text;
+  }
   std::string bytes;
   while (!c.rest.empty()) {
+    // Plain text up to the next quote or escape is taken in one piece.
+    const size_t plain = std::min(c.rest.find_first_of("\"\\"), c.rest.size());
+    bytes.append(c.rest.substr(0, plain));
+    c.rest.remove_prefix(plain);
+    if (c.rest.empty()) break;
     char ch = c.rest.front();
     c.rest.remove_prefix(1);
     if (ch == '"') return Utf8ToWide(bytes);
-    if (ch != '\\') {
-      bytes.push_back(ch);
-      continue;
-    }
     if (c.rest.empty()) return std::nullopt;
     char e = c.rest.front();
     c.rest.remove_prefix(1);
@@ -312,6 +320,7 @@ std::optional<RegValue> ReadValue(std::string_view line) {
 }
 
 std::optional<std::wstring> UnescapeComponent(std::string_view text) {
+  if (text.find('%') == std::string_view::npos) return Utf8ToWide(text);
   std::string bytes;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -327,22 +336,55 @@ std::optional<std::wstring> UnescapeComponent(std::string_view text) {
   return Utf8ToWide(bytes);
 }
 
-RegKey* ReadKeyPath(std::string_view path, RegistryTree& tree) {
-  size_t cut = path.find('\\');
-  std::string_view rootName = path.substr(0, cut);
-  RegKey* key = nullptr;
-  for (int i = 0; i < static_cast<int>(RootKey::Count); ++i)
-    if (WideToUtf8(kRootNames[i]) == rootName) key = tree.roots[i].get();
-  if (!key) return nullptr;
-  while (cut != std::string_view::npos) {
-    path.remove_prefix(cut + 1);
-    cut = path.find('\\');
-    auto name = UnescapeComponent(path.substr(0, cut));
-    if (!name || name->empty()) return nullptr;
-    key = key->AddChild(*name).get();
+// The keys of "[path]" lines, created as needed. The file lists keys in tree order, so a path mostly
+// repeats the one before it: the keys of the leading components it shares with that path are taken
+// from there instead of being looked up again from the root.
+class KeyPathReader {
+ public:
+  explicit KeyPathReader(RegistryTree& tree) : tree_(tree) {}
+
+  RegKey* Read(std::string_view path) {
+    const size_t common = static_cast<size_t>(
+        std::mismatch(path.begin(), path.end(), previous_.begin(), previous_.end()).first - path.begin());
+    size_t kept = 0;
+    while (kept < chain_.size() && chain_[kept].end <= common &&
+           (chain_[kept].end == path.size() || path[chain_[kept].end] == '\\'))
+      ++kept;
+    chain_.resize(kept);
+    previous_ = {};
+    if (chain_.empty()) {
+      const size_t cut = std::min(path.find('\\'), path.size());
+      RegKey* root = nullptr;
+      for (int i = 0; i < static_cast<int>(RootKey::Count); ++i)
+        if (path.substr(0, cut) == kNarrowRootNames[i]) root = tree_.roots[i].get();
+      if (!root) return nullptr;
+      chain_.push_back({cut, root});
+    }
+    while (chain_.back().end < path.size()) {
+      const size_t start = chain_.back().end + 1;  // after the '\'
+      const size_t end = std::min(path.find('\\', start), path.size());
+      auto name = UnescapeComponent(path.substr(start, end - start));
+      if (!name || name->empty()) {
+        chain_.clear();
+        return nullptr;
+      }
+      chain_.push_back({end, chain_.back().key->AddChild(*name).get()});
+    }
+    previous_ = path;
+    return chain_.back().key;
   }
-  return key;
-}
+
+ private:
+  static constexpr std::string_view kNarrowRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
+                                                          "HKEY_LOCAL_MACHINE"};
+  struct Component {
+    size_t end;   // where the component ends in previous_
+    RegKey* key;  // the key it names
+  };
+  RegistryTree& tree_;
+  std::string_view previous_;      // the last path read
+  std::vector<Component> chain_;  // its components from the root
+};
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -360,6 +402,7 @@ std::string WriteRegistryText(const RegistryTree& tree) {
 }
 
 bool ReadRegistryText(std::string_view text, RegistryTree& tree, std::string* error) {
+  KeyPathReader keys(tree);
   RegKey* current = nullptr;
   size_t lineNumber = 0;
   while (!text.empty()) {
@@ -371,7 +414,7 @@ bool ReadRegistryText(std::string_view text, RegistryTree& tree, std::string* er
     bool ok;
     if (line.front() == '[') {
       ok = line.back() == ']' && line.size() > 2;
-      current = ok ? ReadKeyPath(line.substr(1, line.size() - 2), tree) : nullptr;
+      current = ok ? keys.Read(line.substr(1, line.size() - 2)) : nullptr;
       ok = current != nullptr;
     } else {
       auto value = current ? ReadValue(line) : std::nullopt;

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "common/paths.h"
 #include "text/utf.h"
@@ -47,12 +46,24 @@ void ReplaceTree(RegistryStore& s, RegistryTree tree = RegistryTree()) {
 
 // Reads `file` into `tree`. Missing file: an empty registry, and `existed` false.
 bool ReadFile(const std::wstring& file, RegistryTree& tree, bool* existed, std::string* error) {
-  std::ifstream in(NativePath(file), std::ios::binary);
-  *existed = static_cast<bool>(in);
-  if (!in) return true;
-  std::stringstream text;
-  text << in.rdbuf();
-  return ReadRegistryText(text.str(), tree, error);
+  const int fd = open(NativePath(file).c_str(), O_RDONLY | O_CLOEXEC);
+  *existed = fd >= 0;
+  if (fd < 0) return true;
+  // Read straight into one buffer: a regular file's size and one byte more (where the end is
+  // seen), grown only for a pipe or a device, or a file that grew meanwhile.
+  struct stat info {};
+  std::string text(fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 4096, '\0');
+  size_t used = 0;
+  while (true) {
+    if (used == text.size()) text.resize(2 * text.size());
+    const ssize_t n = read(fd, text.data() + used, text.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+  }
+  close(fd);
+  text.resize(used);
+  return ReadRegistryText(text, tree, error);
 }
 
 // Reads `file` into a fresh tree of the store.
@@ -162,9 +173,10 @@ void Attach(RegistryStore& s, const std::wstring& file, bool createNow) {
   if (!existed && createNow) CommitRegistry(s);
 }
 
-// The store, its file not chosen yet.
+// The store, its file not chosen yet. It lives as long as the process (its destruction wrote
+// nothing), so that a large tree is not taken apart on the way out.
 RegistryStore& Store() {
-  static RegistryStore store;
+  static RegistryStore& store = *new RegistryStore;
   return store;
 }
 

@@ -31,20 +31,21 @@ bool IsValidScalar(wchar_t c) {
 }
 
 std::wstring Utf8ToWide(std::string_view text, bool* invalid) {
-  std::wstring out;
-  out.reserve(text.size());
+  // Every byte gives at most one character: the text is written into place and cut to its length.
+  std::wstring out(text.size(), L'\0');
+  size_t n = 0;
   bool bad = false;
   size_t i = 0;
   while (i < text.size()) {
     auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      out.push_back(static_cast<wchar_t>(b));
+      out[n++] = static_cast<wchar_t>(b);
       ++i;
       continue;
     }
     LeadRule rule = RuleFor(b);
     if (rule.length == 0) {
-      out.push_back(kReplacement);
+      out[n++] = kReplacement;
       bad = true;
       ++i;
       continue;
@@ -66,13 +67,14 @@ std::wstring Utf8ToWide(std::string_view text, bool* invalid) {
       value = (value << 6) | (c & 0x3F);
     }
     if (ok) {
-      out.push_back(static_cast<wchar_t>(value));
+      out[n++] = static_cast<wchar_t>(value);
     } else {
-      out.push_back(kReplacement);
+      out[n++] = kReplacement;
       bad = true;
     }
     i = j;
   }
+  out.resize(n);
   if (invalid) *invalid = bad;
   return out;
 }
