@@ -86,6 +86,30 @@ TEST(MacroModule, ReadsDeclaredFunctionsWithVariantArguments) {
   }
 }
 
+// A line is a module heading whatever the case of `module`, the blanks before it or its quoting;
+// a longer first word is no heading.
+TEST(MacroModule, ModuleHeadingsAreKnownInAnyCaseAndSpacing) {
+  struct Case {
+    const wchar_t* heading;
+    const wchar_t* name;
+    bool document;
+  };
+  for (const Case& c : {Case{L"module Module1", L"Module1", false}, Case{L"  MODULE\tSheet1 Document", L"Sheet1", true},
+                        Case{L"\"module\" Quoted", L"Quoted", false}, Case{L"Module A_1 ; note", L"A_1", false}}) {
+    sheet::MacroModule m;
+    std::wstring error;
+    ASSERT_TRUE(sheet::ParseMacroModule(std::wstring(c.heading) + L"\nSub S()\nEnd Sub\n", m, &error)) << c.heading;
+    ASSERT_EQ(m.code.size(), 1u) << c.heading;
+    EXPECT_EQ(m.code[0].name, c.name);
+    EXPECT_EQ(m.code[0].document, c.document) << c.heading;
+    EXPECT_EQ(m.code[0].lines, (std::vector<std::wstring>{L"Sub S()", L"End Sub"})) << c.heading;
+  }
+  sheet::MacroModule m;
+  std::wstring error;
+  EXPECT_FALSE(sheet::ParseMacroModule(L"modules Module1\n", m, &error));
+  EXPECT_NE(error.find(L"unknown declaration 'modules'"), std::wstring::npos);
+}
+
 class Runner : public OmTest {
  protected:
   void SetUp() override {

@@ -1,4 +1,5 @@
 // Companion macro modules: the text format that declares procedures (see sheet/macro_runner.h).
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <fstream>
@@ -11,36 +12,58 @@
 namespace sheet {
 namespace {
 
+// Blanks and word characters of declarations, with a quick answer for ASCII (every line of a
+// module is scanned character by character).
+bool IsBlank(wchar_t c) { return c < 0x80 ? c == L' ' || (c >= L'\t' && c <= L'\r') : std::iswspace(c) != 0; }
+bool IsWordCharacter(wchar_t c) {
+  if (c < 0x80) return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+  return std::iswalnum(c) != 0;
+}
+
 // Splits a line into words; a double-quoted word may hold blanks ("" is one quote).
 bool Words(std::wstring_view line, std::vector<std::wstring>& out) {
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && std::iswspace(line[i])) ++i;
+    while (i < line.size() && IsBlank(line[i])) ++i;
     if (i >= line.size() || line[i] == L';' || line[i] == L'\'') break;
-    std::wstring word;
     if (line[i] == L'"') {
+      std::wstring& word = out.emplace_back();
       ++i;
       bool closed = false;
       while (i < line.size()) {
-        if (line[i] == L'"') {
-          if (i + 1 < line.size() && line[i + 1] == L'"') {
-            word += L'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
+        const size_t quote = std::min(line.find(L'"', i), line.size());
+        word.append(line.substr(i, quote - i));
+        i = quote;
+        if (i == line.size()) break;
+        if (i + 1 < line.size() && line[i + 1] == L'"') {
+          word += L'"';
+          i += 2;
+          continue;
         }
-        word += line[i++];
+        ++i;
+        closed = true;
+        break;
       }
       if (!closed) return false;
     } else {
-      while (i < line.size() && !std::iswspace(line[i])) word += line[i++];
+      const size_t start = i;
+      while (i < line.size() && !IsBlank(line[i])) ++i;
+      out.emplace_back(line.substr(start, i - start));
     }
-    out.push_back(word);
   }
   return true;
+}
+
+// Whether the line's first word may be `word` (ASCII, any case): false only when it surely is not,
+// so that a line is split into words only when its keyword asks for it.
+bool MayStartWith(std::wstring_view line, std::wstring_view word) {
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i < line.size() && line[i] == L'"') return true;  // a quoted first word: split to know
+  if (line.size() - i < word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k)
+    if (static_cast<wchar_t>(std::towlower(line[i + k])) != word[k]) return false;
+  return i + word.size() == line.size() || IsBlank(line[i + word.size()]);
 }
 
 size_t TypeLetters(const std::wstring& typeText) {
@@ -68,18 +91,18 @@ class DeclareReader {
   explicit DeclareReader(std::wstring_view line) : text_(line) {}
 
   bool Read(MacroProcedure& p, std::wstring& error) {
-    if (Lower(Word()) != L"declare") return Fail(error, L"'declare' expected");
-    std::wstring kind = Lower(Word());
-    if (kind == L"ptrsafe") kind = Lower(Word());
-    if (kind != L"function") return Fail(error, L"only 'declare function' is known");
+    if (!Is(Word(), L"declare")) return Fail(error, L"'declare' expected");
+    std::wstring_view kind = Word();
+    if (Is(kind, L"ptrsafe")) kind = Word();
+    if (!Is(kind, L"function")) return Fail(error, L"only 'declare function' is known");
     p.name = Word();
     if (p.name.empty()) return Fail(error, L"the function needs a name");
-    if (Lower(Word()) != L"lib") return Fail(error, L"'lib' expected after " + p.name);
+    if (!Is(Word(), L"lib")) return Fail(error, L"'lib' expected after " + p.name);
     if (!Quoted(p.library)) return Fail(error, L"the library of " + p.name + L" must be a quoted name");
     p.exportName = p.name;
     Blanks();
     if (Peek() != L'(') {
-      if (Lower(Word()) != L"alias" || !Quoted(p.exportName)) return Fail(error, L"'alias \"export\"' or '(' expected");
+      if (!Is(Word(), L"alias") || !Quoted(p.exportName)) return Fail(error, L"'alias \"export\"' or '(' expected");
     }
     Blanks();
     if (Peek() != L'(') return Fail(error, L"'(' expected before the arguments of " + p.name);
@@ -89,13 +112,13 @@ class DeclareReader {
       ++pos_;
     } else {
       while (true) {
-        std::wstring word = Word();
-        if (Lower(word) == L"optional") word = Word();
-        if (Lower(word) != L"byval") return Fail(error, L"every argument of " + p.name + L" is 'ByVal Name As Variant'");
-        const std::wstring argument = Word();
-        if (argument.empty() || Lower(Word()) != L"as" || Lower(Word()) != L"variant")
+        std::wstring_view word = Word();
+        if (Is(word, L"optional")) word = Word();
+        if (!Is(word, L"byval")) return Fail(error, L"every argument of " + p.name + L" is 'ByVal Name As Variant'");
+        const std::wstring_view argument = Word();
+        if (argument.empty() || !Is(Word(), L"as") || !Is(Word(), L"variant"))
           return Fail(error, L"every argument of " + p.name + L" is 'ByVal Name As Variant'");
-        p.arguments.push_back(argument);
+        p.arguments.emplace_back(argument);
         Blanks();
         if (Peek() == L',') {
           ++pos_;
@@ -108,10 +131,10 @@ class DeclareReader {
         return Fail(error, L"',' or ')' expected in the arguments of " + p.name);
       }
     }
-    if (Lower(Word()) != L"as") return Fail(error, L"'as long' or 'as variant' expected after the arguments");
-    const std::wstring result = Lower(Word());
-    if (result != L"long" && result != L"variant") return Fail(error, L"the result is 'long' or 'variant'");
-    p.returnsVariant = result == L"variant";
+    if (!Is(Word(), L"as")) return Fail(error, L"'as long' or 'as variant' expected after the arguments");
+    const std::wstring_view result = Word();
+    if (!Is(result, L"long") && !Is(result, L"variant")) return Fail(error, L"the result is 'long' or 'variant'");
+    p.returnsVariant = Is(result, L"variant");
     p.declared = true;
     Blanks();
     if (pos_ < text_.size() && text_[pos_] != L';' && text_[pos_] != L'\'') return Fail(error, L"text after the declaration");
@@ -121,13 +144,19 @@ class DeclareReader {
  private:
   wchar_t Peek() const { return pos_ < text_.size() ? text_[pos_] : L'\0'; }
   void Blanks() {
-    while (pos_ < text_.size() && std::iswspace(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
   }
-  std::wstring Word() {
+  std::wstring_view Word() {
     Blanks();
     const size_t start = pos_;
-    while (pos_ < text_.size() && (std::iswalnum(text_[pos_]) || text_[pos_] == L'_')) ++pos_;
-    return std::wstring(text_.substr(start, pos_ - start));
+    while (pos_ < text_.size() && IsWordCharacter(text_[pos_])) ++pos_;
+    return text_.substr(start, pos_ - start);
+  }
+  // Whether `word` is the keyword `lower` in any case.
+  static bool Is(std::wstring_view word, std::wstring_view lower) {
+    return word.size() == lower.size() && std::equal(word.begin(), word.end(), lower.begin(), [](wchar_t a, wchar_t b) {
+             return static_cast<wchar_t>(std::towlower(a)) == b;
+           });
   }
   bool Quoted(std::wstring& out) {
     Blanks();
@@ -149,6 +178,7 @@ class DeclareReader {
 
 // A `module NAME` or `module NAME document` line, which starts a module of code.
 bool ModuleHeading(std::wstring_view line, std::wstring& name, bool& document) {
+  if (!MayStartWith(line, L"module")) return false;
   std::vector<std::wstring> words;
   if (!Words(line, words) || words.size() < 2 || words.size() > 3) return false;
   if (Lower(words[0]) != L"module") return false;
