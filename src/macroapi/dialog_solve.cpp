@@ -37,8 +37,6 @@ constexpr int32_t kResultInfeasible = 5;
 constexpr int32_t kActionRestore = 2;
 constexpr int32_t kActionProblemSizes = 10;
 constexpr UINT kSimpleBeep = 0xFFFFFFFF;
-constexpr const wchar_t* kReportsNotWritten =
-    L"Not every report could be written. The values were kept or restored as chosen.";
 
 // The Solver Results dialog the Solver Parameters dialog keeps for its whole life, so that its
 // return-to-dialog box carries from one solve to the next.
@@ -312,8 +310,6 @@ std::optional<ScenarioCells> ModelChangingCells() {
 }
 
 }  // namespace
-
-void ShowFinishFailure(HWND owner) { ShowFailure(owner, kReportsNotWritten); }
 
 void SetDialogFinish(CResults& results, HWND owner) {
   results.finish = [owner](const CResults::Finish& chosen) { FinishFromDialog(owner, chosen); };

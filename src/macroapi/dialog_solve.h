@@ -14,10 +14,6 @@ namespace Ambrel::Macro {
 void InstallDialogSolve();
 void RemoveDialogSolve();
 
-// A finish chosen in Solver Results that failed (reports not written): told in a message box owned
-// by `owner` (none: the active window). The values have been kept or restored all the same.
-void ShowFinishFailure(HWND owner);
-
 // Solver Results' OK and Cancel on the dialog road: OK finishes through SolvFinish with the chosen
 // keep-final value, reports and outline flag (a failure told by ShowFinishFailure), Cancel gives
 // the variable cells back their values from before the solve.

@@ -14,7 +14,6 @@
 #include "hostbridge/excel_invoke.h"
 #include "hostbridge/safe_array.h"
 #include "hostbridge/scope_guards.h"
-#include "macroapi/dialog_solve.h"
 #include "macroapi/finish_hooks.h"
 #include "macroapi/macro_args.h"
 #include "macroapi/result_messages.h"
@@ -242,6 +241,9 @@ std::vector<CString> NotListed(const ResultsDialogRequest& request) {
   return missing;
 }
 
+constexpr const wchar_t* kReportsNotWritten =
+    L"Not every report could be written. The values were kept or restored as chosen.";
+
 void ShowNotOffered(const std::vector<CString>& names) {
   if (names.empty()) return;
   MessageBoxW(nullptr, ReportsNotOfferedText(names).GetString(), ModelCaption().GetString(),
@@ -269,6 +271,10 @@ int32_t FinishChosen(const ResultsDialogAnswer& answer, int32_t lastResult) {
 }
 
 }  // namespace
+
+void ShowFinishFailure(HWND owner) {
+  MessageBoxW(owner, kReportsNotWritten, ModelCaption().GetString(), MB_OK | MB_ICONERROR);
+}
 
 std::optional<CString> ReportRefusal(ReportKind kind) {
   const int32_t lastResult = GetModelAddin().GetLastResult();

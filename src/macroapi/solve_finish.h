@@ -31,6 +31,10 @@ std::optional<CString> ReportRefusal(ReportKind kind);
 // The message that names requested reports the last solve does not offer.
 CString ReportsNotOfferedText(const std::vector<CString>& names);
 
+// A finish chosen in Solver Results that failed (reports not written): told in a message box owned
+// by `owner` (none: the active window). The values have been kept or restored all the same.
+void ShowFinishFailure(HWND owner);
+
 // Writes solver_rlx on the active sheet at once.
 void SetRelaxed(int32_t value);
 
