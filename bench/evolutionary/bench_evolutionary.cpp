@@ -20,8 +20,8 @@
 #include <random>
 #include <vector>
 
+#include "engineapi/engine_api.h"
 #include "engines/evolutionary/evo_run.h"
-#include "solve/engine_api.h"
 #include "engines/evolutionary/evolutionary_engine.h"
 #include "engines/grg/grg_engine.h"
 #include "engines/grg/smooth_problem.h"

@@ -5,16 +5,16 @@
 
 #include "addin/companion_workbook.h"
 #include "addin/my_addin.h"
+#include "dialogbase/ref_edit.h"
 #include "dialogs/options/model_dialog.h"
 #include "dialogs/options/model_store.h"
-#include "dialogs/ref_edit.h"
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/addin_module.h"
 #include "macroapi/finish_hooks.h"
 #include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/run_in_excel.h"
+#include "modelformat/run_in_excel.h"
 #include "solve/sibling_notifier.h"
 
 namespace Ambrel {

@@ -10,7 +10,7 @@
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_misc.h"
 #include "model/main_dlg.h"
-#include "model/run_in_excel.h"
+#include "modelformat/run_in_excel.h"
 #include "ole/office.h"
 #include "windows.h"
 

@@ -9,7 +9,7 @@
 #include "addin/xll_exports.h"
 #include "addin_resources.inc"
 #include "macroapi/macro_exports.h"
-#include "model/names_updater.h"
+#include "modelformat/names_updater.h"
 #include "objectmodel/type_library.h"
 #include "solve/callback_exports.h"
 #include "solve/solve_entry.h"

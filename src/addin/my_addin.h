@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "hostbridge/event_listener.h"
 #include "hostbridge/excel_commandbars.h"
-#include "ole2.h"
+#include "modelformat/event_listener.h"
 #include "ole/office.h"
+#include "ole2.h"
 #include "solve/engine_list.h"
 
 class CButtonHandler;

@@ -1,5 +1,5 @@
 // Numeric edits: key filters and the range check when the focus leaves the field.
-#include "dialogs/num_edit.h"
+#include "dialogbase/num_edit.h"
 
 #include <charconv>
 #include <climits>

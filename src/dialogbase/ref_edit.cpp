@@ -1,12 +1,12 @@
 // Range picking: the reference edit, the host windows' replacement procedures, the pick button and
 // the scope guards that hide a dialog or disable a window.
-#include "dialogs/ref_edit.h"
+#include "dialogbase/ref_edit.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <vector>
 
-#include "dialogs/tooltip.h"
+#include "dialogbase/tooltip.h"
 
 namespace {
 

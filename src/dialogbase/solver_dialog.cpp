@@ -1,5 +1,5 @@
 // The dialog base: position memory per template and the decimal separator of numeric exchanges.
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/solver_dialog.h"
 
 #include <map>
 

@@ -1,5 +1,5 @@
 // The tooltip window: measured with its own font, filled and outlined, then placed at its anchor.
-#include "dialogs/tooltip.h"
+#include "dialogbase/tooltip.h"
 
 LPCWSTR CWndToolTip::s_className = nullptr;
 

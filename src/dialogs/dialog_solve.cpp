@@ -1,6 +1,6 @@
 // The Solve and Options commands of the Solver Parameters dialog and the Solver Results dialog of
 // every solve a user finishes (see dialog_solve.h).
-#include "macroapi/dialog_solve.h"
+#include "dialogs/dialog_solve.h"
 
 #include <algorithm>
 #include <array>
@@ -22,10 +22,10 @@
 #include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
 #include "model/model_queries.h"
-#include "model/name_reads.h"
-#include "model/run_in_excel.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/run_in_excel.h"
 #include "solve/engine_list.h"
 #include "solve/solve_context.h"
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "afxwin.h"
-#include "dialogs/ref_edit.h"
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/ref_edit.h"
+#include "dialogbase/solver_dialog.h"
 
 class CEntryDialog : public CSolverDialog {
  public:

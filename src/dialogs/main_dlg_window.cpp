@@ -4,14 +4,14 @@
 // buttons, the new-model defaults, and resizing and painting.
 #include <algorithm>
 
-#include "hostbridge/addin_module.h"
 #include "dialogs/entry_dialog.h"
+#include "hostbridge/addin_module.h"
 #include "hostbridge/scope_guards.h"
 #include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
-#include "model/name_reads.h"
 #include "model/number_text.h"
 #include "model/recorded_macro.h"
+#include "modelformat/name_reads.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "dialogs/ref_edit.h"
+#include "dialogbase/ref_edit.h"
 #include "dialogs/scenario_dialog.h"
 #include "hostbridge/addin_module.h"
 #include "hostbridge/excel_application.h"

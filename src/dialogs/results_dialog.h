@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/solver_dialog.h"
 
 class CResults : public CSolverDialog {
  public:

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/solver_dialog.h"
 #include "hostbridge/excel_application.h"
 
 // The sheet a scenario is saved on and the reference texts of its changing cells, as the layer

@@ -3,7 +3,7 @@
 // restart (2). The host's screen updating is on for as long as the object lives.
 #pragma once
 
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/solver_dialog.h"
 
 class CTrialSolDlg : public CSolverDialog {
  public:

@@ -1,5 +1,5 @@
 // The trial solution display (see trial_display.h).
-#include "macroapi/trial_display.h"
+#include "dialogs/trial_display.h"
 
 #include <vector>
 
@@ -9,8 +9,8 @@
 #include "macroapi/finish_hooks.h"
 #include "macroapi/macro_args.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 #include "solve/engine_list.h"
 
 namespace Ambrel::Macro {

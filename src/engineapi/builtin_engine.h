@@ -7,9 +7,9 @@
 #include <memory>
 #include <new>
 
-#include "solve/engine_api/callback_module.h"
-#include "solve/engine_api/callbacks.h"
-#include "solve/engine_api/records.h"
+#include "engineapi/callback_module.h"
+#include "engineapi/callbacks.h"
+#include "engineapi/records.h"
 
 // Runs an entry point's steps so that nothing escapes into the host: a failed allocation gives
 // `outOfMemory`, anything else that escapes gives `otherwise` (each engine has its own status codes).

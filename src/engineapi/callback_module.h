@@ -3,7 +3,7 @@
 // table from it by ordinal, exactly as an engine library would from the add-in's module.
 #pragma once
 
-#include "solve/engine_api/callbacks.h"
+#include "engineapi/callbacks.h"
 #include "win32/api.h"
 
 namespace engine_api_detail {

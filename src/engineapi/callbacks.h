@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "solve/engine_api/records.h"
+#include "engineapi/records.h"
 
 enum EngineCallbackOrdinal : int {
   kHostSetupProblem = 11,

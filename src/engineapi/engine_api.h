@@ -2,6 +2,6 @@
 // the callback exports by ordinal, and how an engine finds the module that exports them.
 #pragma once
 
-#include "solve/engine_api/callback_module.h"
-#include "solve/engine_api/callbacks.h"
-#include "solve/engine_api/records.h"
+#include "engineapi/callback_module.h"
+#include "engineapi/callbacks.h"
+#include "engineapi/records.h"

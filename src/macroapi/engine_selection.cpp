@@ -4,7 +4,7 @@
 
 #include "macroapi/macro_args.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 
 namespace Ambrel::Macro {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "hostbridge/excel_application.h"
-#include "model/names_updater.h"
+#include "modelformat/names_updater.h"
 
 namespace Ambrel::Macro {
 

@@ -10,7 +10,7 @@
 #include "macroapi/macro_args.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 
 namespace Ambrel::Macro {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "macroapi/formula_notation.h"
 #include "macroapi/macro_args.h"
-#include "model/model_format.h"
 #include "model/model_queries.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 
 namespace Ambrel::Macro {
 namespace {

@@ -12,7 +12,7 @@
 #include "hostbridge/excel_names.h"
 #include "model/formula_parser.h"
 #include "model/model_addin.h"
-#include "model/names_updater.h"
+#include "modelformat/names_updater.h"
 
 namespace Ambrel::Macro {
 namespace {

@@ -23,11 +23,11 @@
 #include "model/formula_parser.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
 #include "model/model_queries.h"
-#include "model/name_reads.h"
-#include "model/names_updater.h"
 #include "model/number_text.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/names_updater.h"
 #include "solve/engine_list.h"
 
 namespace Ambrel::Macro {

@@ -9,9 +9,9 @@
 #include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
-#include "model/name_reads.h"
-#include "model/run_in_excel.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/run_in_excel.h"
 #include "solve/engine_list.h"
 
 namespace Ambrel::Macro {

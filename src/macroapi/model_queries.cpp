@@ -11,10 +11,10 @@
 #include "hostbridge/excel_invoke.h"
 #include "macroapi/macro_args.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
 #include "model/model_queries.h"
-#include "model/name_reads.h"
-#include "model/run_in_excel.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/run_in_excel.h"
 #include "solve/engine_list.h"
 #include "solve/solve_context.h"
 

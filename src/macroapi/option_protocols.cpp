@@ -10,7 +10,7 @@
 
 #include "macroapi/engine_selection.h"
 #include "macroapi/macro_args.h"
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 
 namespace Ambrel::Macro {
 

@@ -9,10 +9,10 @@
 #include "macroapi/model_options.h"
 #include "macroapi/option_protocols.h"
 #include "macroapi/option_tables.h"
-#include "model/model_format.h"
 #include "model/model_queries.h"
-#include "model/name_reads.h"
 #include "model/number_text.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 #include "solve/engine_list.h"
 
 namespace Ambrel::Macro {

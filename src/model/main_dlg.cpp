@@ -5,9 +5,9 @@
 #include "hostbridge/addin_hooks.h"
 #include "hostbridge/excel_invoke.h"
 #include "hostbridge/scope_guards.h"
-#include "model/model_format.h"
 #include "model/model_queries.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 #include "solve/engine_list.h"
 
 namespace {

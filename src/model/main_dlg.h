@@ -3,8 +3,8 @@
 // model into it (ReadModelNames, which also merges the model formulas of the Zym style), edits it
 // and writes it back (WriteModelNames). Made without a window (macros, the object model), every
 // control step is skipped. With a window (template 103) it is the Solver Parameters dialog: its
-// opening, window behaviour and small commands are in main_dlg_window.cpp, the Add, Change and
-// Delete commands in main_dlg_commands.cpp.
+// opening, window behaviour and small commands are in dialogs/main_dlg_window.cpp, the Add, Change and
+// Delete commands in dialogs/main_dlg_commands.cpp.
 #pragma once
 
 #include <afx.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/num_edit.h"
-#include "dialogs/ref_edit.h"
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/num_edit.h"
+#include "dialogbase/ref_edit.h"
+#include "dialogbase/solver_dialog.h"
 #include "hostbridge/excel_application.h"
 #include "model/model_addin.h"
 #include "model/var_con_info.h"
@@ -179,7 +179,7 @@ class CMainDlg : public CSolverDialog {
   // A pick button's click: the edit picks once with the dialog hidden.
   void PickInto(CRefEdit& edit);
 
-  // The Add, Change and Delete commands (main_dlg_commands.cpp). Each begins by taking the
+  // The Add, Change and Delete commands (dialogs/main_dlg_commands.cpp). Each begins by taking the
   // controls into the members and writing the model; false when the controls refuse.
   bool BeginListCommand();
   void AddBlocks();

@@ -5,9 +5,9 @@
 
 #include "hostbridge/scope_guards.h"
 #include "model/main_dlg.h"
-#include "model/model_format.h"
 #include "model/model_queries.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "hostbridge/excel_invoke.h"
 #include "model/formula_parser.h"
 #include "model/main_dlg.h"
-#include "model/model_format.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 #include "solve/engine_list.h"
 
 namespace {

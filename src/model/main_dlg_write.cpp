@@ -12,9 +12,9 @@
 #include "hostbridge/text_helpers.h"
 #include "model/main_dlg.h"
 #include "model/number_text.h"
-#include "model/model_format.h"
-#include "model/name_reads.h"
-#include "model/names_updater.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/names_updater.h"
 #include "solve/engine_list.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/engine_params.h"
+#include "modelformat/engine_params.h"
 
 class CEngineInfo;
 class CMainDlg;

@@ -8,8 +8,8 @@
 #include "hostbridge/com_exception.h"
 #include "hostbridge/excel_application.h"
 #include "hostbridge/late_bound.h"
-#include "model/model_format.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 
 namespace {
 

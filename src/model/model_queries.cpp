@@ -9,8 +9,8 @@
 #include "hostbridge/excel_invoke.h"
 #include "hostbridge/text_helpers.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 
 namespace {
 

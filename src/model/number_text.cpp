@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "hostbridge/text_helpers.h"
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 
 bool ReadLocalNumber(const CString& textGiven, double& value) {
   CString text(textGiven);

@@ -2,7 +2,7 @@
 #include "model/recorded_macro.h"
 
 #include "hostbridge/addin_module.h"
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 
 namespace RecordedMacro {
 namespace {

@@ -1,5 +1,5 @@
 // The public-name table of the options and its process-wide map.
-#include "model/engine_param_names.h"
+#include "modelformat/engine_param_names.h"
 
 #include <cwctype>
 

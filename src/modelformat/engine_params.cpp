@@ -1,13 +1,13 @@
 // Parameter collections from parameter tables, the common and model tables, and parameter values
 // read and written through their hidden names.
-#include "model/engine_params.h"
+#include "modelformat/engine_params.h"
 
 #include <cstring>
 #include <cwctype>
 
-#include "model/engine_param_names.h"
-#include "model/name_reads.h"
-#include "model/names_updater.h"
+#include "modelformat/engine_param_names.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/names_updater.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engineapi/records.h"
 #include "hostbridge/excel_workbook.h"
-#include "solve/engine_api/records.h"
 
 class CEngineParam {
  public:

@@ -1,6 +1,6 @@
 // The application event listener: the COM sink, the hidden window and its messages, the debounce of
 // calculate events and the automatic re-solve.
-#include "hostbridge/event_listener.h"
+#include "modelformat/event_listener.h"
 
 #include <cstring>
 #include <memory>
@@ -9,9 +9,9 @@
 #include "hostbridge/addin_module.h"
 #include "hostbridge/scope_guards.h"
 #include "hostbridge/solve_activity.h"
-#include "model/interpreter_guard.h"
-#include "model/model_format.h"
-#include "model/name_reads.h"
+#include "modelformat/interpreter_guard.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 
 #ifndef WS_POPUPWINDOW
 #define WS_POPUPWINDOW 0x80880000u

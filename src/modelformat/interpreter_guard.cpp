@@ -1,10 +1,10 @@
 // The interpreter-switch guard: reads and writes solver_int through the name services.
-#include "model/interpreter_guard.h"
+#include "modelformat/interpreter_guard.h"
 
 #include <cmath>
 
-#include "model/name_reads.h"
-#include "model/names_updater.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/names_updater.h"
 
 namespace Excel {
 

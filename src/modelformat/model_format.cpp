@@ -1,6 +1,6 @@
 // The hidden-name model format as data: one suffix per option code, the prefix by code range, and
 // the texts the writer puts into names and formulas.
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 
 namespace {
 

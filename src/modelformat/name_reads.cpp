@@ -1,7 +1,7 @@
 // Hidden-name reads with defaults. Every failure of the spreadsheet becomes the caller's default.
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_invoke.h"

@@ -1,6 +1,6 @@
 // CExcelNamesUpdater: queueing, the flush through CALL, the handle table of running flushes, and the
 // apply routine that runs inside the spreadsheet.
-#include "model/names_updater.h"
+#include "modelformat/names_updater.h"
 
 #include <map>
 

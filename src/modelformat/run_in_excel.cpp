@@ -1,6 +1,6 @@
 // RunInExcel: the CALL of "Solve" in the add-in's module, evaluated by ExecuteExcel4Macro with
 // screen updating off and calculation manual for the whole action.
-#include "model/run_in_excel.h"
+#include "modelformat/run_in_excel.h"
 
 #include "hostbridge/addin_module.h"
 #include "hostbridge/excel_application.h"

@@ -7,7 +7,7 @@
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_names.h"
 #include "hostbridge/excel_range.h"
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 #include "objectmodel/block_edits.h"
 #include "objectmodel/block_rules.h"
 #include "objectmodel/macro_model_editor.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "model/engine_params.h"
+#include "modelformat/engine_params.h"
 #include "objectmodel/om_object.h"
 #include "objectmodel/problem.h"
 #include "objectmodel/problem_child.h"

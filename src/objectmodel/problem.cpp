@@ -16,7 +16,7 @@
 #include "macroapi/macro_exports.h"
 #include "macroapi/model_import.h"
 #include "model/main_dlg.h"
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 #include "objectmodel/enumerations.h"
 
 namespace Ambrel::COMSDK {

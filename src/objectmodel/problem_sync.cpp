@@ -9,7 +9,7 @@
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_names.h"
 #include "hostbridge/excel_range.h"
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 #include "objectmodel/enumerations.h"
 #include "objectmodel/macro_model_editor.h"
 #include "objectmodel/problem.h"

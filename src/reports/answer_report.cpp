@@ -7,9 +7,9 @@
 
 #include "macroapi/result_messages.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
 #include "model/model_queries.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 #include "reports/model_rows.h"
 #include "reports/report_frame.h"
 #include "reports/table_cursor.h"

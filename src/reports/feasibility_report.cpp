@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "model/name_reads.h"
-#include "model/run_in_excel.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/run_in_excel.h"
 #include "reports/model_rows.h"
 #include "reports/report_frame.h"
 #include "reports/solve_snapshot.h"

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/names_updater.h"
-#include "model/run_in_excel.h"
+#include "modelformat/names_updater.h"
+#include "modelformat/run_in_excel.h"
 #include "reports/model_rows.h"
 #include "reports/report_frame.h"
 #include "reports/solve_snapshot.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/model_addin.h"
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 #include "reports/model_rows.h"
 #include "reports/report_frame.h"
 #include "reports/table_cursor.h"

@@ -3,8 +3,8 @@
 #include <cwchar>
 
 #include "hostbridge/excel_application.h"
-#include "model/model_format.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 #include "reports/report_frame.h"
 
 namespace Ambrel::Reports {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 #include "reports/model_rows.h"
 #include "reports/report_frame.h"
 #include "reports/table_cursor.h"

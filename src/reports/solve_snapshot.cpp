@@ -5,8 +5,8 @@
 #include "hostbridge/com_exception.h"
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_names.h"
-#include "model/model_format.h"
-#include "model/names_updater.h"
+#include "modelformat/model_format.h"
+#include "modelformat/names_updater.h"
 #include "reports/report_frame.h"
 
 namespace Ambrel::Reports {

@@ -5,12 +5,12 @@
 
 #include "hostbridge/excel_misc.h"
 #include "hostbridge/text_helpers.h"
-#include "model/name_reads.h"
+#include "modelformat/model_format.h"
+#include "modelformat/name_reads.h"
 #include "reports/model_rows.h"
 #include "reports/report_frame.h"
 #include "reports/table_cursor.h"
 #include "solve/interpreter_stores.h"
-#include "model/model_format.h"
 #include "solve/solve_context.h"
 
 namespace Ambrel::Reports {

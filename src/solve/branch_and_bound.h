@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "solve/engine_api/callbacks.h"
-#include "solve/engine_api/records.h"
+#include "engineapi/callbacks.h"
+#include "engineapi/records.h"
 
 namespace bnb {
 

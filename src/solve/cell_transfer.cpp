@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "modelformat/model_format.h"
 #include "solve/hidden_options.h"
 #include "solve/model_reader.h"
-#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/sibling_notifier.h"
 #include "solve/solve_context.h"

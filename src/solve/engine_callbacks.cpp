@@ -7,9 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engineapi/callback_module.h"
+#include "modelformat/model_format.h"
 #include "solve/callback_failures.h"
 #include "solve/cell_transfer.h"
-#include "solve/engine_api/callback_module.h"
 #include "solve/engine_table.h"
 #include "solve/evaluation.h"
 #include "solve/grown_model.h"
@@ -17,7 +18,6 @@
 #include "solve/infeasibility_filter.h"
 #include "solve/model_reader.h"
 #include "solve/option_checks.h"
-#include "model/model_format.h"
 #include "solve/problem_sizes.h"
 #include "solve/progress.h"
 #include "solve/reference_geometry.h"

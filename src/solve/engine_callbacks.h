@@ -3,7 +3,7 @@
 // (callback_failures.h).
 #pragma once
 
-#include "solve/engine_api/callbacks.h"
+#include "engineapi/callbacks.h"
 
 int32_t HostSetupProblem(SolveContext* context, int32_t* action);
 int32_t HostEndProblem(SolveContext* context);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hostbridge/excel_application.h"
-#include "model/run_in_excel.h"
+#include "modelformat/run_in_excel.h"
 #include "solve/engine_table.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cwchar>
 #include <string>
 
+#include "engineapi/callback_module.h"
 #include "engines/grg/grg_engine.h"
 #include "engines/simplex/simplex_engine.h"
 #include "solve/cell_transfer.h"
-#include "solve/engine_api/callback_module.h"
 #include "solve/engine_callbacks.h"
 #include "solve/run_driver.h"
 #include "solve/solve_context.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "solve/engine_api/records.h"
+#include "engineapi/records.h"
 
 struct SolveContext;
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "modelformat/model_format.h"
 #include "solve/cell_transfer.h"
 #include "solve/hidden_options.h"
 #include "solve/model_reader.h"
-#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/scenarios.h"
 #include "solve/solve_context.h"

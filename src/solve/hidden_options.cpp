@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 
 namespace {
 

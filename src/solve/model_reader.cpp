@@ -7,11 +7,11 @@
 #include <map>
 #include <tuple>
 
+#include "modelformat/model_format.h"
 #include "solve/cell_transfer.h"
 #include "solve/circular_check.h"
 #include "solve/hidden_options.h"
 #include "solve/option_checks.h"
-#include "model/model_format.h"
 #include "solve/perturbation_test.h"
 #include "solve/reference_geometry.h"
 #include "solve/scenarios.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 #include "solve/hidden_options.h"
 
 namespace {

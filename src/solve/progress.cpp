@@ -2,10 +2,10 @@
 // so a tick count that wraps around is still a small elapsed time, never a spent limit.
 #include "solve/progress.h"
 
-#include "solve/engine_api/callbacks.h"
+#include "engineapi/callbacks.h"
+#include "modelformat/model_format.h"
 #include "solve/evaluation.h"
 #include "solve/hidden_options.h"
-#include "model/model_format.h"
 #include "solve/solve_context.h"
 #include "solve/status_lines.h"
 

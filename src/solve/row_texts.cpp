@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
+#include "modelformat/model_format.h"
 #include "solve/cell_transfer.h"
 #include "solve/hidden_options.h"
 #include "solve/model_reader.h"
-#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
 #include "solve/status_lines.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "solve/engine_api/records.h"
+#include "engineapi/records.h"
 
 struct EngineEntry;
 struct SolveContext;

@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "modelformat/model_format.h"
 #include "solve/cell_transfer.h"
 #include "solve/hidden_options.h"
-#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "solve/engine_api/records.h"
+#include "engineapi/records.h"
 #include "solve/model_fault.h"
 #include "solve/model_structures.h"
 #include "solve/progress_state.h"

@@ -7,13 +7,13 @@
 #include <ctime>
 
 #include "hostbridge/solve_activity.h"
+#include "modelformat/model_format.h"
 #include "solve/cell_transfer.h"
 #include "solve/engine_callbacks.h"
 #include "solve/engine_table.h"
 #include "solve/hidden_options.h"
 #include "solve/model_reader.h"
 #include "solve/option_checks.h"
-#include "model/model_format.h"
 #include "solve/problem_sizes.h"
 #include "solve/progress.h"
 #include "solve/result_records.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "solve/engine_api/callbacks.h"
+#include "engineapi/callbacks.h"
 
 struct IDispatch;
 

@@ -5,8 +5,8 @@
 #include <clocale>
 #include <cstring>
 
-#include "dialogs/num_edit.h"
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/num_edit.h"
+#include "dialogbase/solver_dialog.h"
 #include "dialogs/tab_sheet.h"
 #include "support/dialog_script.h"
 #include "support/live_excel.h"

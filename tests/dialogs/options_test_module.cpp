@@ -12,14 +12,13 @@
 #include "addin_resources.inc"
 #include "dialogs/options/engine_dialog.h"
 #include "dialogs/options/model_dialog.h"
-#include "model/main_dlg.h"
 #include "dialogs/options/option_text.h"
 #include "hostbridge/excel_application.h"
 #include "macroapi/macro_exports.h"
+#include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/names_updater.h"
+#include "modelformat/names_updater.h"
 #include "options_module_api.h"
-#include "solve_dialogs_api.h"
 #include "solve/callback_exports.h"
 #include "solve/engine_callbacks.h"
 #include "solve/engine_list.h"
@@ -27,6 +26,7 @@
 #include "solve/interpreter_stores.h"
 #include "solve/solve_context.h"
 #include "solve/solve_entry.h"
+#include "solve_dialogs_api.h"
 
 namespace {
 

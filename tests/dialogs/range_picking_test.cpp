@@ -2,8 +2,8 @@
 // spreadsheet's main window, cells clicked and dragged on its workbook window by the driver.
 #include <gtest/gtest.h>
 
-#include "dialogs/ref_edit.h"
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/ref_edit.h"
+#include "dialogbase/solver_dialog.h"
 #include "support/dialog_script.h"
 #include "support/live_excel.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_solve.h"
 #include "dialogs/results_dialog.h"
-#include "macroapi/dialog_solve.h"
+#include "dialogs/trial_display.h"
 #include "macroapi/finish_hooks.h"
 #include "macroapi/solve_finish.h"
-#include "macroapi/trial_display.h"
 #include "solve/result_records.h"
 #include "solve/solve_context.h"
 #include "solve_dialogs_api.h"

@@ -6,8 +6,8 @@
 #include <win32/testing.h>
 
 #include "hostbridge/addin_hooks.h"
-#include "hostbridge/event_listener.h"
 #include "hostbridge/solve_activity.h"
+#include "modelformat/event_listener.h"
 #include "support/fixture_kinds.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <win32/testing.h>
 
 #include "hostbridge/addin_hooks.h"
-#include "hostbridge/event_listener.h"
+#include "modelformat/event_listener.h"
 #include "support/live_excel.h"
 
 namespace {

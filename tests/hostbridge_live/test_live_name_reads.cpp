@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostbridge/excel_application.h"
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 #include "support/live_excel.h"
 
 namespace {

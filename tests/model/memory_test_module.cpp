@@ -20,8 +20,8 @@
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
 #include "model/model_queries.h"
-#include "model/names_updater.h"
 #include "model_text.h"
+#include "modelformat/names_updater.h"
 #include "solve/engine_list.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "addin_resources.inc"
 #include "hostbridge/excel_application.h"
-#include "model/interpreter_guard.h"
-#include "model/name_reads.h"
-#include "model/names_updater.h"
+#include "modelformat/interpreter_guard.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/names_updater.h"
 
 namespace {
 

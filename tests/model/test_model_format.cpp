@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <win32/testing.h>
 
 #include "hostbridge/excel_application.h"
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 #include "support/fixture_kinds.h"
 
 namespace {

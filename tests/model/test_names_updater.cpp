@@ -5,7 +5,7 @@
 
 #include <win32/testing.h>
 
-#include "model/names_updater.h"
+#include "modelformat/names_updater.h"
 #include "support/fake_excel.h"
 #include "support/fixture_kinds.h"
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <set>
 
+#include "modelformat/model_format.h"
 #include "solve/callback_failures.h"
 #include "solve/evaluation.h"
-#include "model/model_format.h"
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
 #include "solve/solve_evaluator.h"

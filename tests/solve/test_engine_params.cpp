@@ -1,8 +1,8 @@
 // Parameter collections and the public-name map, without a spreadsheet.
 #include <gtest/gtest.h>
 
-#include "model/engine_param_names.h"
-#include "model/engine_params.h"
+#include "modelformat/engine_param_names.h"
+#include "modelformat/engine_params.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "model/main_dialog_commands.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
+#include "solve/engine_table.h"
 #include "solve/solve_context.h"
 #include "solve/transformation_list.h"
-#include "solve/engine_table.h"
 
 namespace {
 

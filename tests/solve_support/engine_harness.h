@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "solve/engine_api.h"
+#include "engineapi/engine_api.h"
 #include "solve_support/solve_control.h"
 
 namespace solvesupport {

@@ -11,16 +11,16 @@
 
 #include "addin_resources.inc"
 #include "hostbridge/excel_application.h"
+#include "modelformat/engine_params.h"
+#include "modelformat/run_in_excel.h"
 #include "solve/callback_exports.h"
 #include "solve/cell_transfer.h"
-#include "solve/solve_context.h"
 #include "solve/engine_list.h"
 #include "solve/engine_table.h"
 #include "solve/row_texts.h"
+#include "solve/solve_context.h"
 #include "solve/solve_entry.h"
 #include "solve/solve_evaluator.h"
-#include "model/run_in_excel.h"
-#include "model/engine_params.h"
 #include "solve_support/solve_control.h"
 
 namespace {

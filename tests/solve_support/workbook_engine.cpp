@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engineapi/callback_module.h"
+#include "engineapi/records.h"
 #include "ole2.h"
-#include "solve/engine_api/callback_module.h"
-#include "solve/engine_api/records.h"
 #include "solve_support/variant_text.h"
 #include "windows.h"
 

@@ -11,7 +11,7 @@
 #include "macroapi/option_tables.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/name_reads.h"
+#include "modelformat/name_reads.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/num_edit.h"
+#include "dialogbase/num_edit.h"
+#include "dialogbase/solver_dialog.h"
 #include "dialogs/options/option_fields.h"
 #include "dialogs/options/problem_page.h"
-#include "dialogs/solver_dialog.h"
 #include "dialogs/tab_sheet.h"
 #include "solve/engine_list.h"
 

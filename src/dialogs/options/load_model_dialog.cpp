@@ -12,7 +12,7 @@
 #include "model/formula_parser.h"
 #include "model/main_dlg.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
+#include "modelformat/model_format.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // asks first whether the loaded model replaces it or is merged into it.
 #pragma once
 
-#include "dialogs/ref_edit.h"
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/ref_edit.h"
+#include "dialogbase/solver_dialog.h"
 
 class CDlgMergeReplace : public CSolverDialog {
  public:

@@ -10,9 +10,9 @@
 #include "macroapi/result_messages.h"
 #include "model/main_dlg.h"
 #include "model/model_queries.h"
-#include "model/name_reads.h"
-#include "model/names_updater.h"
-#include "model/run_in_excel.h"
+#include "modelformat/name_reads.h"
+#include "modelformat/names_updater.h"
+#include "modelformat/run_in_excel.h"
 #include "solve/interpreter_stores.h"
 #include "solve/solve_context.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "dialogs/options/engine_dialog.h"
-#include "model/engine_params.h"
 #include "model/model_addin.h"
+#include "modelformat/engine_params.h"
 
 class CMainDlg;
 

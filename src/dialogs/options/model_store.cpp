@@ -1,9 +1,9 @@
 // Shared steps of the Save Model and Load Model dialogs (see model_store.h).
 #include "dialogs/options/model_store.h"
 
+#include "dialogbase/ref_edit.h"
 #include "dialogs/options/load_model_dialog.h"
 #include "dialogs/options/save_model_dialog.h"
-#include "dialogs/ref_edit.h"
 #include "hostbridge/excel_application.h"
 #include "macroapi/macro_exports.h"
 #include "macroapi/model_save.h"

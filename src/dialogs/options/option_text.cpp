@@ -12,7 +12,7 @@
 
 #include "afxwin.h"
 #include "dialogs/options/engine_dialog.h"
-#include "model/engine_params.h"
+#include "modelformat/engine_params.h"
 
 namespace {
 

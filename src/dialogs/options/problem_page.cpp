@@ -1,7 +1,7 @@
 // The Problem page of the engine options dialogs (see problem_page.h).
 #include "dialogs/options/problem_page.h"
 
-#include "model/run_in_excel.h"
+#include "modelformat/run_in_excel.h"
 #include "solve/engine_list.h"
 #include "solve/solve_context.h"
 

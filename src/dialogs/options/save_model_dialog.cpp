@@ -6,9 +6,9 @@
 #include "hostbridge/excel_application.h"
 #include "hostbridge/excel_args.h"
 #include "model/main_dlg.h"
-#include "model/model_cells.h"
 #include "model/model_addin.h"
-#include "model/model_format.h"
+#include "model/model_cells.h"
+#include "modelformat/model_format.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // classic form or as model functions (SolvSave) and records the equivalent SolverSave call.
 #pragma once
 
-#include "dialogs/ref_edit.h"
-#include "dialogs/solver_dialog.h"
+#include "dialogbase/ref_edit.h"
+#include "dialogbase/solver_dialog.h"
 
 class CDlgSave : public CSolverDialog {
  public:

@@ -5,13 +5,13 @@
 #include <memory>
 #include <new>
 
+#include "engineapi/builtin_engine.h"
 #include "engines/evolutionary/evo_host.h"
 #include "engines/evolutionary/evo_population.h"
 #include "engines/evolutionary/evo_run.h"
 #include "engines/evolutionary/evo_state.h"
 #include "engines/evolutionary/evo_status.h"
 #include "engines/evolutionary/evolutionary_engine.h"
-#include "solve/engine_api/builtin_engine.h"
 
 using namespace evo;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engineapi/engine_api.h"
 #include "engines/evolutionary/evo_random.h"
-#include "solve/engine_api.h"
 
 namespace evo {
 

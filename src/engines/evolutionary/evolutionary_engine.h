@@ -2,7 +2,7 @@
 // the built-in engine for any model, smooth or not, with integer and alldifferent variables.
 #pragma once
 
-#include "solve/engine_api.h"
+#include "engineapi/engine_api.h"
 
 int EvLoad(void* slot);    // EngineSlot
 int EvSetup(void* run);    // EngineRunRecord

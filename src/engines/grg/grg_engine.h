@@ -2,7 +2,7 @@
 // built-in engine for smooth nonlinear models, and the local solver behind ordinal 49.
 #pragma once
 
-#include "solve/engine_api.h"
+#include "engineapi/engine_api.h"
 
 int GrgLoad(void* slot);    // EngineSlot
 int GrgSetup(void* run);    // EngineRunRecord

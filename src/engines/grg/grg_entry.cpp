@@ -7,9 +7,9 @@
 #include <memory>
 #include <new>
 
+#include "engineapi/builtin_engine.h"
 #include "engines/grg/grg_algorithm.h"
 #include "engines/grg/grg_engine.h"
-#include "solve/engine_api/builtin_engine.h"
 
 using namespace grg;
 

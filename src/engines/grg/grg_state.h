@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "engineapi/engine_api.h"
 #include "engines/grg/grg_factor.h"
-#include "solve/engine_api.h"
 
 namespace grg {
 

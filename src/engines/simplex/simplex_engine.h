@@ -2,7 +2,7 @@
 // built-in engine for linear models and quadratic objectives over linear constraints.
 #pragma once
 
-#include "solve/engine_api.h"
+#include "engineapi/engine_api.h"
 
 int SimplexLoad(void* slot);     // EngineSlot
 int SimplexSetup(void* run);     // EngineRunRecord

@@ -7,21 +7,21 @@
 #include <memory>
 #include <new>
 
-#include "engines/simplex/simplex_engine.h"
-#include "engines/simplex/simplex_host.h"
+#include "engineapi/builtin_engine.h"
 #include "engines/simplex/simplex_certify.h"
 #include "engines/simplex/simplex_cuts.h"
 #include "engines/simplex/simplex_dual.h"
+#include "engines/simplex/simplex_engine.h"
 #include "engines/simplex/simplex_heuristic.h"
+#include "engines/simplex/simplex_host.h"
 #include "engines/simplex/simplex_presolve.h"
-#include "engines/simplex/simplex_snapshot.h"
 #include "engines/simplex/simplex_primal.h"
 #include "engines/simplex/simplex_quadratic.h"
 #include "engines/simplex/simplex_scaling.h"
 #include "engines/simplex/simplex_sensitivity.h"
 #include "engines/simplex/simplex_setup.h"
+#include "engines/simplex/simplex_snapshot.h"
 #include "engines/simplex/simplex_status.h"
-#include "solve/engine_api/builtin_engine.h"
 
 using namespace simplex;
 

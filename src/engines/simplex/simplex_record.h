@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "solve/engine_api.h"
+#include "engineapi/engine_api.h"
 
 namespace simplex {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "solve/engine_api/records.h"
+#include "engineapi/records.h"
 
 namespace fakehost {
 

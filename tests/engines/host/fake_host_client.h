@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engineapi/engine_api.h"
 #include "engines/host/fake_host.h"
-#include "solve/engine_api.h"
 
 namespace fakehost {
 

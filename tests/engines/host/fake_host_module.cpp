@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engineapi/engine_api.h"
 #include "engines/host/fake_host.h"
-#include "solve/engine_api.h"
 #include "win32/module.h"
 
 

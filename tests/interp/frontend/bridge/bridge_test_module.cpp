@@ -7,7 +7,7 @@
 #include "addin_resources.inc"
 #include "hostbridge/excel_application.h"
 #include "interp/frontend/interpreter_bridge.h"
-#include "model/run_in_excel.h"
+#include "modelformat/run_in_excel.h"
 #include "solve/callback_exports.h"
 #include "solve/solve_context.h"
 #include "solve/solve_entry.h"
