@@ -32,6 +32,16 @@ markup_forms  every element with a prefix, attributes in single quotes and with 
               self-closing cell, unknown elements in the cell data and in a cell
 late_refusal  a sound first sheet of 2,000 numbers, then a second sheet whose cell is not closed
 utf16         the sheet part in UTF-16 with its byte-order mark
+long          a sheet of 20,000 rows (about 5 MB of XML) whose cells take the markup forms in turn
+              (inline strings with entities, comments and processing instructions of varying
+              length, CDATA, attributes in single quotes with blanks), 300 KB of unknown elements
+              before the cells and unknown elements after them; 5,000 shared strings
+long_prefix   the same, with the invalid prefix declaration of bad_prefix on row 15,000
+long_mismatch the same, row 15,000 closed by </rox>; the byte offset of that row's tag goes to
+              OUT.xlsx.offset
+long_DAMAGE   the same, the deflated data of PART (sheet or strings) damaged: PART_crc (checksum
+              of other data), PART_truncated (the stream cut in half), PART_longer (the stream
+              holds 1,000 bytes more than the directory states), PART_shorter (1,000 fewer)
 """
 import struct
 import sys
@@ -176,6 +186,62 @@ def compound_file(streams):
     return header + directory.ljust(1024, b"\0")
 
 
+LONG_ROWS = 20000
+LONG_STRINGS = 5000
+
+
+def long_sheet(bad_row=None, unclosed_row=None):
+    pad = "".join(f'<x:p n="{i}">{"." * (i % 23)}</x:p>' for i in range(12000))
+    out = [f'<?xml version="1.0" encoding="UTF-8"?>\n<worksheet xmlns="{MAIN}" xmlns:x="urn:pad">'
+           f'<sheetPr><extLst><ext uri="urn:pad">{pad}</ext></extLst></sheetPr><sheetData>']
+    for r in range(1, LONG_ROWS + 1):
+        declared = ' xmlns:2="urn:two"' if r == bad_row else ""
+        out.append(f'<row r="{r}"{declared}>'
+                   f'<c r="A{r}"><v>{r}</v></c>'
+                   f'<c r="B{r}" t="inlineStr"><is><t>a&amp;{r}&#66;</t></is></c>'
+                   f'<!--{"x" * (r % 17)}--><?pi {"y" * (r % 5)}?>'
+                   f'<c r="C{r}"><v><![CDATA[{r}.5]]></v></c>'
+                   f"<c  r = 'D{r}'  s='0' ><v>{2 * r}</v></c>"
+                   f'<c r="E{r}" t="s"><v>{r % LONG_STRINGS}</v></c>' +
+                   ("</rox>" if r == unclosed_row else "</row>"))
+    out.append('</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" '
+               'footer="0.3"/><extLst><ext uri="urn:tail"><x:q>kept</x:q></ext></extLst></worksheet><!-- end -->')
+    return "".join(out)
+
+
+def long_strings():
+    return (f'<sst xmlns="{MAIN}">' +
+            "".join(f"<si><t>s{i}&lt;</t></si>" + ("<!-- between -->" if i % 7 == 0 else "")
+                    for i in range(LONG_STRINGS)) + "</sst>")
+
+
+def long_book(out, bad_row=None, unclosed_row=None, damage=None):
+    p = parts(strings=[])
+    p["xl/worksheets/sheet1.xml"] = long_sheet(bad_row, unclosed_row)
+    p["xl/sharedStrings.xml"] = long_strings()
+    if damage is None:
+        write_zip(out, p)
+        return
+    part, how = damage.rsplit("_", 1)
+    name = {"sheet": "xl/worksheets/sheet1.xml", "strings": "xl/sharedStrings.xml"}[part]
+    data = p.pop(name).encode()
+    write_zip(out, p)
+    c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    packed = c.compress(data) + c.flush()
+    size, crc = len(data), zlib.crc32(data)
+    if how == "crc":
+        crc ^= 1
+    elif how == "truncated":
+        packed = packed[:len(packed) // 2]
+    elif how == "longer":
+        size -= 1000
+    elif how == "shorter":
+        size += 1000
+    else:
+        raise SystemExit(f"unknown damage {how}")
+    append_raw_entries(out, [(name, packed, size, crc)])
+
+
 def main(kind, out):
     if kind == "bomb":
         write_zip(out, parts())
@@ -285,6 +351,16 @@ def main(kind, out):
                           '</row>'))
         p["xl/worksheets/sheet1.xml"] = "\ufeff".encode("utf-16-le") + text.encode("utf-16-le")
         write_zip(out, p)
+    elif kind == "long":
+        long_book(out)
+    elif kind == "long_prefix":
+        long_book(out, bad_row=15000)
+    elif kind == "long_mismatch":
+        long_book(out, unclosed_row=15000)
+        with open(out + ".offset", "w") as f:
+            f.write(str(long_sheet(unclosed_row=15000).encode().index(b'<row r="15000"')))
+    elif kind.startswith("long_"):
+        long_book(out, damage=kind[len("long_"):])
     else:
         raise SystemExit(f"unknown kind {kind}")
 

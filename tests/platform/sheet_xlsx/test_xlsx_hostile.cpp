@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -403,4 +405,138 @@ TEST(XlsxHostile, ASheetRefusedAfterAnotherWasReadLeavesNoWorkbook) {
   EXPECT_EQ(app.WorkbookCount(), 1u);
   EXPECT_EQ(app.activeWorkbook(), &before);
   EXPECT_EQ(app.calculation(), CalculationMode::Automatic);
+}
+
+namespace {
+
+// What the long fixture's sheet holds at row r (from 1), columns A to E.
+Value LongCell(int32_t r, int32_t col) {
+  switch (col) {
+    case 0: return Value::Num(r);
+    case 1: return Value::Str(L"a&" + std::to_wstring(r) + L"B");
+    case 2: return Value::Num(r + 0.5);
+    case 3: return Value::Num(2.0 * r);
+    default: return Value::Str(L"s" + std::to_wstring(r % 5000) + L"<");
+  }
+}
+
+// The cells of the long sheet that differ from what the fixture wrote, with the first of them.
+size_t LongMismatches(const Sheet& s, std::string& first) {
+  size_t wrong = 0;
+  for (int32_t r = 1; r <= 20000; ++r)
+    for (int32_t c = 0; c < 5; ++c)
+      if (!(s.GetValue(r - 1, c) == LongCell(r, c)) && wrong++ == 0)
+        first = "row " + std::to_string(r) + " column " + std::to_string(c);
+  return wrong;
+}
+
+bool ZipChecks(const std::filesystem::path& file) {
+  std::string command = "/usr/bin/python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                        "sys.exit(z.testzip() is not None or z.namelist()[0] != \"[Content_Types].xml\")' '" +
+                        file.string() + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+// A sheet part of 5 MB, read as it is inflated a piece at a time: every markup form lands on a
+// piece's edge somewhere, and the elements around the cells (300 KB before them) are kept for the
+// save, which writes the part as it makes it.
+TEST(XlsxHostile, ALongSheetReadInPiecesGivesEveryCellAndSavesWhatSurroundsThem) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "long").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  std::string first;
+  EXPECT_EQ(LongMismatches(r.book->sheet(0), first), 0u) << "first at " << first;
+
+  std::filesystem::path out = dir / "saved.xlsx";
+  xlsx::SaveResult saved = xlsx::SaveWorkbook(*r.book, out.wstring());
+  ASSERT_TRUE(saved) << N(saved.error);
+  EXPECT_TRUE(ZipChecks(out)) << "the saved archive does not check out with Python's zipfile";
+  const std::string xml = PartText(out, "xl/worksheets/sheet1.xml");
+  for (const char* kept : {"<x:p n=\"1\">.</x:p>", "<x:p n=\"11999\">", "<x:q>kept</x:q>", "<c r=\"E20000\" t=\"s\">"})
+    EXPECT_NE(xml.find(kept), std::string::npos) << kept;
+
+  Application again;
+  xlsx::LoadResult back = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(back) << N(back.error);
+  EXPECT_EQ(LongMismatches(back.book->sheet(0), first), 0u) << "first at " << first;
+}
+
+// A long part refused far into it, after pieces of it were read and put into the sheet: the
+// message is the one of the part read whole (a damaged archive before malformed text), its byte
+// offset counted from the part's start.
+TEST(XlsxHostile, ALongPartRefusedFarIntoItIsToldAsIfReadWhole) {
+  ScratchDir dir;
+  const std::string sheet = "part xl/worksheets/sheet1.xml ", strings = "part xl/sharedStrings.xml ";
+  const std::string damaged = "cannot be read (damaged archive: the compressed data is damaged)";
+  const std::string checksum = "cannot be read (damaged archive: checksum mismatch)";
+  struct Case {
+    std::string kind, message;
+  };
+  const Case cases[] = {
+      {"long_prefix", sheet + "malformed XML (\"xmlns:2\" is no valid name)"},
+      {"long_sheet_crc", sheet + checksum},
+      {"long_sheet_truncated", sheet + damaged},
+      {"long_sheet_longer", sheet + damaged},
+      {"long_sheet_shorter", sheet + damaged},
+      {"long_strings_crc", strings + checksum},
+      {"long_strings_truncated", strings + damaged},
+      {"long_strings_longer", strings + damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Application app;
+    Workbook& before = app.AddWorkbook(L"Before", 1);
+    xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, c.kind).wstring());
+    EXPECT_FALSE(r);
+    const std::string error = N(r.error);
+    EXPECT_TRUE(error.ends_with(": " + c.message)) << error;
+    EXPECT_EQ(app.WorkbookCount(), 1u);
+    EXPECT_EQ(app.activeWorkbook(), &before);
+  }
+
+  // The unclosed row's offset lies within its own tags, 4 MB into the part.
+  Application app;
+  const std::filesystem::path mismatch = Hostile(dir, "long_mismatch");
+  const long row = std::stol(Bytes(mismatch.string() + ".offset"));
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, mismatch.wstring());
+  ASSERT_FALSE(r);
+  const std::string error = N(r.error);
+  const std::string lead = sheet + "malformed XML (";
+  const size_t at = error.find(" at byte ");
+  ASSERT_TRUE(error.find(lead) != std::string::npos && at != std::string::npos) << error;
+  const long offset = std::stol(error.substr(at + 9));
+  EXPECT_GE(offset, row) << error;
+  EXPECT_LE(offset, row + 400) << error;
+}
+
+// The save writes into its temporary file as it goes; when the file cannot grow (here a limit on
+// file sizes), the save fails, the target keeps its old bytes and the temporary file goes.
+TEST(XlsxSaveTarget, ASaveThatCannotWriteItsFileLeavesTheTargetAsItWas) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "long").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  const std::filesystem::path target = dir / "target.xlsx";
+  SaveNumber(target, 7);
+  const std::string before = Bytes(target);
+
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 256 << 10;
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  xlsx::SaveResult saved = xlsx::SaveWorkbook(*r.book, target.wstring());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(saved);
+  EXPECT_NE(saved.error.find(L"cannot write the file"), std::wstring::npos) << N(saved.error);
+  EXPECT_EQ(Bytes(target), before);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".target.xlsx.tmp"), std::string::npos) << entry.path();
+  EXPECT_EQ(FirstCell(target).number(), 7.0);
 }

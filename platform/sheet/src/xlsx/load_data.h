@@ -10,6 +10,7 @@
 #include "sheet/value.h"
 #include "sheet/workbook.h"
 #include "xlsx/file_state.h"
+#include "xlsx/package.h"
 
 namespace sheet::xlsx {
 
@@ -70,12 +71,14 @@ struct BookData {
   std::unique_ptr<BookFileState> kept;
 };
 
-// Reads a worksheet part into `target` and `sheet`: its constants go straight into the sheet;
-// `sheet` gets the formula cells, row attributes and XML template. False with a message.
-bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& sharedStrings, SheetData& sheet,
-                   Sheet& target, std::string& error);
-// Reads the shared-string part.
-bool ReadSharedStrings(const std::string& xml, std::vector<std::wstring>& out, std::string& error);
+// Reads a worksheet part of `pkg` into `target` and `sheet` as it is inflated: its constants go
+// straight into the sheet; `sheet` gets the formula cells, row attributes and XML template. False
+// with a message; throws PartError when the part cannot be inflated.
+bool ReadWorksheet(const PackageReader& pkg, const std::string& part, const std::vector<std::wstring>& sharedStrings,
+                   SheetData& sheet, Sheet& target, std::string& error);
+// Reads the shared-string part of `pkg` as it is inflated.
+bool ReadSharedStrings(const PackageReader& pkg, const std::string& part, std::vector<std::wstring>& out,
+                       std::string& error);
 // Reads a table part.
 bool ReadTable(const std::string& xml, TableData& out, std::string& error);
 // Reads an external link part's cached copy of the linked workbook.

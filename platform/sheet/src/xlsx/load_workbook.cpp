@@ -97,8 +97,9 @@ class BookReader {
 
     if (const Relationship* r = FindRelOfType(bookRels, "sharedStrings")) {
       kept.stringsPart = ResolveTarget(kept.workbookPart, r->target);
-      const std::string* xml = Need(kept.stringsPart, refusal);
-      if (!xml || !Parse(ReadSharedStrings(*xml, strings_, error_), kept.stringsPart, refusal)) return false;
+      if (!Present(kept.stringsPart, refusal) ||
+          !Parse(ReadSharedStrings(pkg_, kept.stringsPart, strings_, error_), kept.stringsPart, refusal))
+        return false;
       kept.stringsPart = pkg_.Spelling(kept.stringsPart);
       pkg_.Release(kept.stringsPart);
       consumed_.insert(Lower(kept.stringsPart));
@@ -228,8 +229,8 @@ class BookReader {
     for (size_t i = 0; i < out.sheets.size(); ++i) {
       SheetData& sheet = out.sheets[i];
       if (!sheet.hasCells) continue;
-      const std::string* xml = Need(sheet.kept.part, refusal);
-      if (!xml || !Parse(ReadWorksheet(*xml, strings_, sheet, book.sheet(i), error_), sheet.kept.part, refusal))
+      if (!Present(sheet.kept.part, refusal) ||
+          !Parse(ReadWorksheet(pkg_, sheet.kept.part, strings_, sheet, book.sheet(i), error_), sheet.kept.part, refusal))
         return false;
       pkg_.Release(sheet.kept.part);
     }
@@ -297,6 +298,9 @@ class BookReader {
     const std::string* p = pkg_.Find(part);
     if (!p) Fail(refusal, part, "is missing");
     return p;
+  }
+  bool Present(const std::string& part, Refusal& refusal) {
+    return !pkg_.Spelling(part).empty() || Fail(refusal, part, "is missing");
   }
   bool Parse(bool ok, const std::string& part, Refusal& refusal) {
     if (!ok) Fail(refusal, part, error_);

@@ -163,6 +163,44 @@ const std::string* PackageReader::Find(std::string_view part) const {
   return e.bytes.get();
 }
 
+namespace {
+
+class EntryStream : public PartStream {
+ public:
+  EntryStream(const zip::Reader& archive, const zip::Entry& e) : in_(archive, e) {}
+  size_t Read(char* buffer, size_t size) override { return in_.Read(buffer, size); }
+  bool failed() const override { return in_.failed(); }
+
+ private:
+  zip::EntryReader in_;
+};
+
+// A part whose bytes are already held.
+class HeldStream : public PartStream {
+ public:
+  explicit HeldStream(std::string_view bytes) : rest_(bytes) {}
+  size_t Read(char* buffer, size_t size) override {
+    const size_t n = std::min(size, rest_.size());
+    std::memcpy(buffer, rest_.data(), n);
+    rest_.remove_prefix(n);
+    return n;
+  }
+  bool failed() const override { return false; }
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace
+
+std::unique_ptr<PartStream> PackageReader::Stream(std::string_view part) const {
+  auto it = index_.find(Lower(StripSlash(part)));
+  if (it == index_.end()) return nullptr;
+  const Entry& e = entries_[it->second];
+  if (e.bytes) return std::make_unique<HeldStream>(*e.bytes);
+  return std::make_unique<EntryStream>(archive_->reader, archive_->reader.entries()[e.index]);
+}
+
 void PackageReader::Release(std::string_view part) const {
   if (auto it = index_.find(Lower(StripSlash(part))); it != index_.end()) entries_[it->second].bytes.reset();
 }
@@ -325,12 +363,55 @@ std::string WriteContentTypes(const ContentTypes& types) {
   return out;
 }
 
-bool WriteArchive(const std::vector<PackagePart>& parts, std::string& out, std::string& error) {
-  // The archive is built in memory: a save writes the file itself (see save_workbook.cpp), so that
-  // a killed save never leaves a file of its own naming behind.
-  zip::Writer writer;
+PackageWriter::PackageWriter(int fd) : zip_(std::make_unique<zip::Writer>(fd)) {}
+PackageWriter::~PackageWriter() = default;
+
+namespace {
+
+// Gives a part's text to the archive in pieces of about a quarter of a megabyte.
+class EntrySink : public PartSink {
+ public:
+  explicit EntrySink(zip::Writer& zip) : zip_(zip) {}
+  void Write(std::string_view bytes) override {
+    buffer_ += bytes;
+    if (buffer_.size() >= kPiece) Flush();
+  }
+  void Flush() {
+    zip_.Write(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kPiece = size_t(1) << 18;
+  zip::Writer& zip_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+void PackageWriter::AddStreamed(const std::string& name, const std::function<void(PartSink&)>& make) {
+  streamed_[name] = zip_->count();
+  zip_->Begin(name);
+  EntrySink sink(*zip_);
+  make(sink);
+  sink.Flush();
+  std::string why;
+  if (!zip_->End(why) && error_.empty()) error_ = why;
+}
+
+bool PackageWriter::Finish(const std::vector<PackagePart>& parts, std::string& error) {
+  if (!error_.empty()) {
+    error = error_;
+    return false;
+  }
+  std::vector<size_t> order;
   std::string packed;
   for (const PackagePart& p : parts) {
+    if (p.streamed) {
+      order.push_back(streamed_.at(p.name));
+      continue;
+    }
+    order.push_back(zip_->count());
     if (p.source) {
       // Parts copied from the source file go raw: never inflated, never compressed again.
       const zip::Entry& from = p.source->reader.entries()[p.index];
@@ -341,13 +422,12 @@ bool WriteArchive(const std::vector<PackagePart>& parts, std::string& out, std::
       }
       zip::Entry renamed = from;
       renamed.name = p.name;
-      writer.AddPacked(renamed, packed);
-    } else if (!writer.Add(p.name, p.bytes, error)) {
+      zip_->AddPacked(renamed, packed);
+    } else if (!zip_->Add(p.name, p.bytes, error)) {
       return false;
     }
   }
-  out = writer.Finish();
-  return true;
+  return zip_->Finish(order, error);
 }
 
 }  // namespace sheet::xlsx

@@ -3,6 +3,7 @@
 // leading "/" ("xl/workbook.xml"); texts are UTF-8.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace sheet::xlsx {
+
+namespace zip {
+class Writer;
+}
 
 struct Relationship {
   std::string id;
@@ -30,12 +35,14 @@ std::string RelType(std::string_view kind);
 // copied from it, still compressed, when the workbook is saved.
 class SourceArchive;
 
-// A part of a package to write: its bytes, or a part of the file the workbook came from.
+// A part of a package to write: its bytes, a part of the file the workbook came from, or a part
+// already streamed into the package (PackageWriter::AddStreamed), named here to keep its place.
 struct PackagePart {
   std::string name;
   std::string bytes;
   std::shared_ptr<SourceArchive> source;  // set for a part copied from the source file
   uint64_t index = 0;                     // its entry in the source archive
+  bool streamed = false;
   PackagePart() = default;
   PackagePart(std::string n, std::string b) : name(std::move(n)), bytes(std::move(b)) {}
 };
@@ -44,6 +51,16 @@ struct PackagePart {
 struct PartError : std::runtime_error {
   PartError(std::string p, const std::string& message) : std::runtime_error(message), part(std::move(p)) {}
   std::string part;
+};
+
+// A part read from its start in pieces, inflated as it is read (no whole copy of it is held).
+class PartStream {
+ public:
+  virtual ~PartStream() = default;
+  // The next bytes, at most `size`: 0 at the end, or when the part cannot be read (failed()).
+  // Its size and checksum are checked once its last byte was read.
+  virtual size_t Read(char* buffer, size_t size) = 0;
+  virtual bool failed() const = 0;
 };
 
 // The parts of an archive. The directory is read and checked at once (limits on the total
@@ -57,6 +74,8 @@ class PackageReader {
   // A part's bytes, its name compared without regard to case; nullptr when missing. Throws
   // PartError when the part cannot be read.
   const std::string* Find(std::string_view part) const;
+  // A part's bytes in pieces (nullptr when missing). Where it fails, Find says why.
+  std::unique_ptr<PartStream> Stream(std::string_view part) const;
   // Frees the bytes Find read of a part (a worksheet once its cells are in the workbook).
   void Release(std::string_view part) const;
   // The part's name as the archive spells it (empty when missing).
@@ -102,7 +121,29 @@ struct ContentTypes {
 bool ParseContentTypes(const std::string& xml, ContentTypes& out, std::string& error);
 std::string WriteContentTypes(const ContentTypes& types);
 
-// The archive of parts (in the order given), as bytes; false with a message.
-bool WriteArchive(const std::vector<PackagePart>& parts, std::string& out, std::string& error);
+// Where the text of a part goes as it is made.
+class PartSink {
+ public:
+  virtual ~PartSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// A package written into a file (from its start) as its parts come: a large part is deflated
+// piece by piece as it is made, so that no whole part is held.
+class PackageWriter {
+ public:
+  explicit PackageWriter(int fd);
+  ~PackageWriter();
+  // Writes a part now: `make` writes its text into the sink it is given.
+  void AddStreamed(const std::string& name, const std::function<void(PartSink&)>& make);
+  // Writes the parts not yet written and the directory, which lists every part in the order of
+  // `parts` (the streamed ones among them by name); false with a message.
+  bool Finish(const std::vector<PackagePart>& parts, std::string& error);
+
+ private:
+  std::unique_ptr<zip::Writer> zip_;
+  std::unordered_map<std::string, size_t> streamed_;  // name -> entry
+  std::string error_;
+};
 
 }  // namespace sheet::xlsx

@@ -74,13 +74,13 @@ bool StringItemText(XmlPull& xml, std::wstring& out) {
 
 // Text of another encoding than UTF-8 (a byte-order mark of UTF-16, or a declaration naming
 // another encoding) is read by the tree parser and written back as UTF-8.
-bool NeedsConversion(const std::string& xml) {
+bool NeedsConversion(std::string_view xml) {
   if (xml.size() >= 2 && (xml[0] == '\0' || xml[1] == '\0' || (xml[0] == '\xFE' && xml[1] == '\xFF') ||
                           (xml[0] == '\xFF' && xml[1] == '\xFE')))
     return true;
   if (!xml.starts_with("<?xml")) return false;
   const size_t end = xml.find("?>");
-  const std::string_view decl = std::string_view(xml).substr(0, end == std::string::npos ? 0 : end);
+  const std::string_view decl = xml.substr(0, end == std::string_view::npos ? 0 : end);
   const size_t at = decl.find("encoding");
   if (at == std::string_view::npos) return false;
   size_t q = decl.find_first_of("\"'", at);
@@ -97,6 +97,39 @@ std::string MalformedError(const std::string& xml, const XmlPull& pull) {
   std::string error;
   if (!ParseXml(doc, xml, error)) return error;
   return "malformed XML (" + pull.error() + ")";
+}
+
+// Reads a part with `read`, which gets the pull parser before its first event, as the part is
+// inflated. Text of another encoding is converted whole first. A refusal is told as if the part
+// had been read whole first: a part that cannot be inflated is refused as such (Find throws), and
+// malformed text gets the tree parser's account.
+template <class Read>
+bool ReadStreamed(const PackageReader& pkg, const std::string& part, std::string& error, Read&& read) {
+  std::unique_ptr<PartStream> in = pkg.Stream(part);
+  if (!in) {
+    error = "is missing";
+    return false;
+  }
+  XmlPull xml([&](char* buffer, size_t size) { return in->Read(buffer, size); });
+  const std::string_view head = xml.Head([](std::string_view h) {
+    return (h.size() >= 5 && !h.starts_with("<?xml")) || h.find("?>") != std::string_view::npos;
+  });
+  if (NeedsConversion(head)) {
+    pugi::xml_document doc;
+    if (!ParseXml(doc, *pkg.Find(part), error)) return false;
+    const std::string converted = SaveXml(doc);
+    XmlPull whole(converted);
+    if (read(whole)) return true;
+    if (whole.failed()) error = MalformedError(converted, whole);
+    return false;
+  }
+  const bool ok = read(xml);
+  if (ok) xml.Drain();
+  if (ok && !in->failed()) return true;
+  const std::string& text = *pkg.Find(part);
+  if (ok) error = "cannot be read";  // the streamed bytes failed where the whole read did not
+  if (xml.failed()) error = MalformedError(text, xml);
+  return false;
 }
 
 // Constants written into the sheet a run of neighbouring cells of one row at a time.
@@ -139,19 +172,18 @@ struct SharedGroup {
 
 class WorksheetReader {
  public:
-  WorksheetReader(const std::string& xml, const std::vector<std::wstring>& strings, SheetData& sheet, Sheet& target)
-      : text_(xml), xml_(xml), strings_(strings), sheet_(sheet), constants_(target) {}
+  WorksheetReader(XmlPull& xml, const std::vector<std::wstring>& strings, SheetData& sheet, Sheet& target)
+      : xml_(xml), strings_(strings), sheet_(sheet), constants_(target) {}
 
+  // False with `error` set, or on malformed XML (the parser tells).
   bool Read(std::string& error) {
-    if (!ReadCells(error)) {
-      if (xml_.failed()) error = MalformedError(text_, xml_);
-      return false;
-    }
+    // The template: the document without the cell data, copied as it is read, then read as a tree
+    // (it is small).
+    std::string templ;
+    xml_.StartCopy(&templ, 0);
+    if (!ReadCells(templ, error)) return false;
+    xml_.EndCopy();
     constants_.Flush();
-    // The template: the document without the cell data, read as a tree (it is small).
-    std::string templ = cellsBegin_ == std::string::npos
-                            ? text_
-                            : text_.substr(0, cellsBegin_) + text_.substr(cellsEnd_);
     pugi::xml_document doc;
     if (!ParseXml(doc, templ, error)) return false;
     ReadLayout(doc.document_element());
@@ -162,7 +194,7 @@ class WorksheetReader {
  private:
   // The document element and its children, the first <sheetData> read cell by cell; false with
   // `error` set, or on malformed XML.
-  bool ReadCells(std::string& error) {
+  bool ReadCells(std::string& templ, std::string& error) {
     XmlPull::Event e = xml_.Next();
     while (e == XmlPull::Event::Text) e = xml_.Next();
     if (e != XmlPull::Event::Start) return false;
@@ -172,10 +204,12 @@ class WorksheetReader {
       return false;
     }
     return xml_.ForEachChild([&] {
-      if (xml_.localName() != "sheetData" || cellsBegin_ != std::string::npos) return xml_.SkipElement();
-      cellsBegin_ = xml_.tokenEnd();
+      if (xml_.localName() != "sheetData" || cellsRead_) return xml_.SkipElement();
+      cellsRead_ = true;
+      const size_t cellsBegin = xml_.tokenEnd();
+      xml_.StopCopy(cellsBegin);
       if (!ReadSheetData(error)) return false;
-      cellsEnd_ = std::max(xml_.tokenBegin(), cellsBegin_);  // the same for <sheetData/>
+      xml_.StartCopy(&templ, std::max(xml_.tokenBegin(), cellsBegin));  // the same for <sheetData/>
       return true;
     });
   }
@@ -380,38 +414,27 @@ class WorksheetReader {
     return true;
   }
 
-  const std::string& text_;
-  XmlPull xml_;
+  XmlPull& xml_;
   const std::vector<std::wstring>& strings_;
   SheetData& sheet_;
   ConstantWriter constants_;
   std::unordered_map<std::string, SharedGroup> shared_;
   std::string vtext_, ftext_;  // reused from cell to cell
-  size_t cellsBegin_ = std::string::npos, cellsEnd_ = std::string::npos;  // the cell data's bytes
+  bool cellsRead_ = false;  // the first <sheetData>, the only one read
 };
 
 }  // namespace
 
-bool ReadSharedStrings(const std::string& text, std::vector<std::wstring>& out, std::string& error) {
-  std::string converted;
-  const std::string* source = &text;
-  if (NeedsConversion(text)) {
-    pugi::xml_document doc;
-    if (!ParseXml(doc, text, error)) return false;
-    converted = SaveXml(doc);
-    source = &converted;
-  }
-  XmlPull xml(*source);
-  if (xml.Next() == XmlPull::Event::Start && xml.localName() != "sst") {
-    error = "not a shared-string part";
-    return false;
-  }
-  if (xml.failed() ||
-      !xml.ForEachChild([&] { return xml.localName() == "si" ? StringItemText(xml, out.emplace_back()) : xml.SkipElement(); })) {
-    error = MalformedError(*source, xml);
-    return false;
-  }
-  return true;
+bool ReadSharedStrings(const PackageReader& pkg, const std::string& part, std::vector<std::wstring>& out,
+                       std::string& error) {
+  return ReadStreamed(pkg, part, error, [&](XmlPull& xml) {
+    if (xml.Next() == XmlPull::Event::Start && xml.localName() != "sst") {
+      error = "not a shared-string part";
+      return false;
+    }
+    return !xml.failed() &&
+           xml.ForEachChild([&] { return xml.localName() == "si" ? StringItemText(xml, out.emplace_back()) : xml.SkipElement(); });
+  });
 }
 
 bool ReadComments(const std::string& xml, std::vector<std::pair<CellPos, std::wstring>>& out, std::string& error) {
@@ -445,15 +468,10 @@ bool ReadComments(const std::string& xml, std::vector<std::pair<CellPos, std::ws
   return true;
 }
 
-bool ReadWorksheet(const std::string& xml, const std::vector<std::wstring>& sharedStrings, SheetData& sheet,
-                   Sheet& target, std::string& error) {
-  if (NeedsConversion(xml)) {
-    pugi::xml_document doc;
-    if (!ParseXml(doc, xml, error)) return false;
-    const std::string converted = SaveXml(doc);
-    return WorksheetReader(converted, sharedStrings, sheet, target).Read(error);
-  }
-  return WorksheetReader(xml, sharedStrings, sheet, target).Read(error);
+bool ReadWorksheet(const PackageReader& pkg, const std::string& part, const std::vector<std::wstring>& sharedStrings,
+                   SheetData& sheet, Sheet& target, std::string& error) {
+  return ReadStreamed(pkg, part, error,
+                      [&](XmlPull& xml) { return WorksheetReader(xml, sharedStrings, sheet, target).Read(error); });
 }
 
 }  // namespace sheet::xlsx

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "sheet/iteration.h"
@@ -66,8 +67,11 @@ class PartNames {
 
 class BookWriter {
  public:
-  BookWriter(Workbook& book, BookFileState* kept) : book_(book), kept_(kept) {}
+  BookWriter(Workbook& book, BookFileState* kept, PackageWriter& package)
+      : book_(book), kept_(kept), package_(package) {}
 
+  // Streams the worksheets and shared strings into the package; gives every part in the order the
+  // package lists them.
   std::vector<PackagePart> Write() {
     std::string error;
     styles_.Load(kept_ ? kept_->stylesXml : std::string(), error) || styles_.Load({}, error);
@@ -105,14 +109,14 @@ class BookWriter {
       workbookRels_.push_back({relId, RelType(chart ? "chartsheet" : "worksheet"), RelativeTarget(workbookPart_, part)});
       sheetRelIds.push_back(relId);
       sheetIds.push_back(ks && ks->sheetId ? ks->sheetId : nextSheetId++);
-      if (!chart) Add(part, type, WriteSheet(sheet, ks, part, int(i + 1)));
+      if (!chart) WriteSheet(sheet, ks, part, type, int(i + 1));
       else if (ks && !ks->xml.empty()) Add(part, type, ks->xml);
       else Add(part, type, NewChartsheet(part));
     }
     if (!strings_.empty()) {
       std::string part = kept_ && !kept_->stringsPart.empty() ? kept_->stringsPart : folder + "sharedStrings.xml";
       workbookRels_.push_back({FreeRelationshipId(workbookRels_), RelType("sharedStrings"), RelativeTarget(workbookPart_, part)});
-      Add(part, std::string(kTypePrefix) + "sharedStrings+xml", strings_.Save());
+      AddStreamed(part, std::string(kTypePrefix) + "sharedStrings+xml", [&](PartSink& sink) { strings_.Save(sink); });
     }
     {
       std::string part = kept_ && !kept_->stylesPart.empty() ? kept_->stylesPart : folder + "styles.xml";
@@ -153,6 +157,20 @@ class BookWriter {
     parts_.emplace_back(part, std::move(bytes));
   }
 
+  // A part written into the package at once, as `make` produces it.
+  void AddStreamed(const std::string& part, const std::string& type, const std::function<void(PartSink&)>& make) {
+    package_.AddStreamed(part, make);
+    Place(part, type);
+  }
+  // Lists a part already in the package.
+  void Place(const std::string& part, const std::string& type) {
+    if (!type.empty()) types_.overrides.emplace_back(part, type);
+    PackagePart placed;
+    placed.name = part;
+    placed.streamed = true;
+    parts_.push_back(std::move(placed));
+  }
+
   std::string NewChartsheet(const std::string& part) {
     std::string drawing = names_.New("xl/drawings/drawing", ".xml");
     Add(drawing, "application/vnd.openxmlformats-officedocument.drawing+xml", kEmptyDrawing);
@@ -160,7 +178,7 @@ class BookWriter {
     return kNewChartsheet;
   }
 
-  std::string WriteSheet(Sheet& sheet, SheetFileState* ks, const std::string& part, int number) {
+  void WriteSheet(Sheet& sheet, SheetFileState* ks, const std::string& part, const std::string& type, int number) {
     std::vector<Relationship> rels = ks ? ks->rels : std::vector<Relationship>();
     auto comments = CollectComments(sheet);
     std::string drawingId;
@@ -174,9 +192,11 @@ class BookWriter {
       Add(drawingPart, "", WriteCommentsDrawing(comments, number));
       vmlDefault_ = "application/vnd.openxmlformats-officedocument.vmlDrawing";
     }
-    std::string xml = WriteWorksheet(sheet, ks, strings_, styles_, book_.activeSheet() == &sheet, drawingId);
+    package_.AddStreamed(part, [&](PartSink& sink) {
+      WriteWorksheet(sheet, ks, strings_, styles_, book_.activeSheet() == &sheet, drawingId, sink);
+    });
     if (!rels.empty()) parts_.emplace_back(RelsPartOf(part), WriteRelationships(rels));
-    return xml;
+    Place(part, type);  // listed after its relationships, as always
   }
 
   std::string WriteWorkbookPart(const std::vector<std::string>& relIds, const std::vector<unsigned>& sheetIds) {
@@ -262,6 +282,7 @@ class BookWriter {
 
   Workbook& book_;
   BookFileState* kept_;
+  PackageWriter& package_;
   StyleTable styles_;
   SharedStringTable strings_;
   ContentTypes types_;
@@ -284,11 +305,16 @@ SaveResult SaveWorkbook(Workbook& book, std::wstring_view path) {
   };
   std::filesystem::path target(native);
   try {
-    BookWriter writer(book, FindFileState(book));
+    // The archive goes into a temporary file beside the target as its parts are made; only a
+    // complete archive replaces the target (a failure removes the temporary file).
+    win32::FileReplacer replacer(native);
+    if (replacer.fd() < 0) return fail(replacer.Commit().error);
+    PackageWriter package(replacer.fd());
+    BookWriter writer(book, FindFileState(book), package);
     auto parts = writer.Write();
-    std::string bytes, error;
-    if (!WriteArchive(parts, bytes, error)) return fail(error);
-    win32::FileReplacement written = win32::WriteFileAtomically(native, bytes);
+    std::string error;
+    if (!package.Finish(parts, error)) return fail(error);
+    win32::FileReplacement written = replacer.Commit();
     if (!written.ok) return fail(written.error);
     if (!written.note.empty()) result.note = FromUtf8(native) + L": " + FromUtf8(written.note);
     std::error_code ec;

@@ -9,6 +9,7 @@
 
 #include "sheet/workbook.h"
 #include "xlsx/file_state.h"
+#include "xlsx/package.h"
 #include "xlsx/styles.h"
 
 namespace sheet::xlsx {
@@ -31,7 +32,7 @@ class SharedStringTable {
  public:
   size_t Index(const std::wstring& text);
   bool empty() const { return items_.empty(); }
-  std::string Save() const;
+  void Save(PartSink& sink) const;
 
  private:
   std::unordered_map<std::wstring, size_t> index_;
@@ -42,10 +43,11 @@ class SharedStringTable {
 // The cells of a sheet that carry a comment, row by row.
 std::vector<std::pair<CellPos, std::wstring>> CollectComments(const Sheet& sheet);
 
-// A worksheet part: from the kept template (its unknown elements stay) or anew. `drawingRelId` is
-// the relationship id of the comments' drawing, empty when the sheet has no comments.
-std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedStringTable& strings,
-                           StyleTable& styles, bool active, const std::string& drawingRelId);
+// A worksheet part, written into `out` row by row: from the kept template (its unknown elements
+// stay) or anew. `drawingRelId` is the relationship id of the comments' drawing, empty when the
+// sheet has no comments.
+void WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedStringTable& strings, StyleTable& styles,
+                    bool active, const std::string& drawingRelId, PartSink& out);
 
 std::string WriteComments(const std::vector<std::pair<CellPos, std::wstring>>& comments);
 // The drawing of comment boxes that spreadsheet programs show comments with; `sheetNumber` makes

@@ -41,7 +41,13 @@ bool NeedsPreserve(std::wstring_view t) {
 
 struct Row {
   std::vector<int32_t> cols;
+  std::vector<uint32_t> xfs;  // each column's style record, kSkipped for a cell not written
 };
+
+constexpr uint32_t kSkipped = UINT32_MAX;
+
+// Text goes to a part's sink in pieces of about this size.
+constexpr size_t kSinkPiece = size_t(1) << 16;
 
 }  // namespace
 
@@ -88,7 +94,7 @@ size_t SharedStringTable::Index(const std::wstring& text) {
   return it->second;
 }
 
-std::string SharedStringTable::Save() const {
+void SharedStringTable::Save(PartSink& sink) const {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"";
   out += kMainNs;
   out += "\" count=\"" + std::to_string(uses_) + "\" uniqueCount=\"" + std::to_string(items_.size()) + "\">";
@@ -96,9 +102,13 @@ std::string SharedStringTable::Save() const {
     out += NeedsPreserve(*s) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
     out += XmlText(*s);
     out += "</t></si>";
+    if (out.size() >= kSinkPiece) {
+      sink.Write(out);
+      out.clear();
+    }
   }
   out += "</sst>";
-  return out;
+  sink.Write(out);
 }
 
 std::vector<std::pair<CellPos, std::wstring>> CollectComments(const Sheet& sheet) {
@@ -182,64 +192,21 @@ void WriteColumns(const Sheet& sheet, pugi::xml_node root, const std::string& pr
   if (!cols.first_child()) root.remove_child(cols);
 }
 
-std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedStringTable& strings,
-                           StyleTable& styles, bool active, const std::string& drawingRelId) {
-  // Every cell to write, row by row.
-  std::map<int32_t, Row> rows;
-  sheet.store().ForEachStored({0, 0, kMaxRows - 1, kMaxCols - 1},
-                              [&](int32_t r, int32_t c) { rows[r].cols.push_back(c); });
-  if (kept) {
-    for (const auto& [key, xf] : kept->cellStyles) rows[int32_t(key >> 32)].cols.push_back(int32_t(key & 0xFFFFFFFF));
-    for (const auto& [r, attrs] : kept->rowAttributes) rows[r];
-  }
-  for (const auto& [r, byFilter] : sheet.hiddenRows()) rows[r];
-  std::map<uint64_t, CellLook> looks;
-  for (const auto& [pos, look] : CellLooks(sheet)) {
-    looks.emplace(CellKey(pos.row, pos.col), look);
-    rows[pos.row].cols.push_back(pos.col);
-  }
-  const SheetLayout& layout = LayoutOf(sheet);
-  for (const auto& [r, height] : layout.rowHeights) rows[r];
-  for (const auto& [r, level] : layout.rowLevels) rows[r];
+namespace {
 
-  // The cells are appended straight to the part's text, row by row; the style record of the last
-  // cell is remembered, as neighbouring cells mostly share theirs.
+// The cell data, row by row, into `out` in pieces; the style records come from the first pass.
+void WriteRows(const Sheet& sheet, const SheetFileState* kept, const SheetLayout& layout, const std::map<int32_t, Row>& rows,
+               SharedStringTable& strings, PartSink& out) {
   std::string cells, rowXml, value;
-  // Room for the cells and the rest of the part at once: growing a text of tens of megabytes by
-  // doubling copies it again and again into memory the system must first hand out. Room not
-  // written is never touched.
-  size_t cellCount = 0;
-  for (const auto& [r, row] : rows) cellCount += row.cols.size();
-  cells.reserve(cellCount * 64 + rows.size() * 32 + (kept ? kept->xml.size() : 0) + 4096);
-  std::optional<Area> used;
-  struct {
-    bool valid = false;
-    uint32_t base = 0;
-    std::wstring code;
-    CellLook look;
-    uint32_t xf = 0;
-  } lastStyle;
-  for (auto& [r, row] : rows) {
-    std::sort(row.cols.begin(), row.cols.end());
-    row.cols.erase(std::unique(row.cols.begin(), row.cols.end()), row.cols.end());
+  for (const auto& [r, row] : rows) {
     rowXml.clear();
-    for (int32_t c : row.cols) {
+    for (size_t i = 0; i < row.cols.size(); ++i) {
+      const uint32_t xf = row.xfs[i];
+      if (xf == kSkipped) continue;
+      const int32_t c = row.cols[i];
       bool formula = sheet.HasFormula(r, c);
       std::optional<Area> array = formula ? sheet.ArrayArea(r, c) : std::nullopt;
       Value v = sheet.GetValue(r, c);
-      std::wstring code = sheet.NumberFormat(r, c);
-      if (code == L"General") code.clear();
-      uint32_t base = 0;
-      if (kept)
-        if (auto it = kept->cellStyles.find(CellKey(r, c)); it != kept->cellStyles.end()) base = it->second;
-      auto found = looks.find(CellKey(r, c));
-      const CellLook look = found == looks.end() ? CellLook{} : found->second;
-      if (!lastStyle.valid || lastStyle.base != base || lastStyle.code != code || !(lastStyle.look == look)) {
-        lastStyle = {true, base, code, look, styles.XfFor(base, code, look)};
-      }
-      const uint32_t xf = lastStyle.xf;
-      if (!formula && v.IsBlank() && xf == 0) continue;
-
       rowXml += "<c r=\"";
       rowXml += CellName({r, c});
       rowXml += '"';
@@ -279,11 +246,6 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
         rowXml += "</v>";
       }
       rowXml += "</c>";
-      if (!used) used = Area::Cell(r, c);
-      used->row1 = std::min(used->row1, r);
-      used->col1 = std::min(used->col1, c);
-      used->row2 = std::max(used->row2, r);
-      used->col2 = std::max(used->col2, c);
     }
     const std::vector<std::pair<std::string, std::string>>* attrs = nullptr;
     if (kept)
@@ -309,6 +271,74 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
       cells += '>';
       cells += rowXml;
       cells += "</row>";
+    }
+    if (cells.size() >= kSinkPiece) {
+      out.Write(cells);
+      cells.clear();
+    }
+  }
+  out.Write(cells);
+}
+
+}  // namespace
+
+void WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedStringTable& strings, StyleTable& styles,
+                    bool active, const std::string& drawingRelId, PartSink& out) {
+  // Every cell to write, row by row.
+  std::map<int32_t, Row> rows;
+  sheet.store().ForEachStored({0, 0, kMaxRows - 1, kMaxCols - 1},
+                              [&](int32_t r, int32_t c) { rows[r].cols.push_back(c); });
+  if (kept) {
+    for (const auto& [key, xf] : kept->cellStyles) rows[int32_t(key >> 32)].cols.push_back(int32_t(key & 0xFFFFFFFF));
+    for (const auto& [r, attrs] : kept->rowAttributes) rows[r];
+  }
+  for (const auto& [r, byFilter] : sheet.hiddenRows()) rows[r];
+  std::map<uint64_t, CellLook> looks;
+  for (const auto& [pos, look] : CellLooks(sheet)) {
+    looks.emplace(CellKey(pos.row, pos.col), look);
+    rows[pos.row].cols.push_back(pos.col);
+  }
+  const SheetLayout& layout = LayoutOf(sheet);
+  for (const auto& [r, height] : layout.rowHeights) rows[r];
+  for (const auto& [r, level] : layout.rowLevels) rows[r];
+
+  // First the style record of every cell and the used area, which the template's dimension
+  // shows before the cells; the style record of the last cell is remembered, as neighbouring cells
+  // mostly share theirs.
+  std::optional<Area> used;
+  struct {
+    bool valid = false;
+    uint32_t base = 0;
+    std::wstring code;
+    CellLook look;
+    uint32_t xf = 0;
+  } lastStyle;
+  for (auto& [r, row] : rows) {
+    std::sort(row.cols.begin(), row.cols.end());
+    row.cols.erase(std::unique(row.cols.begin(), row.cols.end()), row.cols.end());
+    row.xfs.reserve(row.cols.size());
+    for (int32_t c : row.cols) {
+      std::wstring code = sheet.NumberFormat(r, c);
+      if (code == L"General") code.clear();
+      uint32_t base = 0;
+      if (kept)
+        if (auto it = kept->cellStyles.find(CellKey(r, c)); it != kept->cellStyles.end()) base = it->second;
+      auto found = looks.find(CellKey(r, c));
+      const CellLook look = found == looks.end() ? CellLook{} : found->second;
+      if (!lastStyle.valid || lastStyle.base != base || lastStyle.code != code || !(lastStyle.look == look)) {
+        lastStyle = {true, base, code, look, styles.XfFor(base, code, look)};
+      }
+      const uint32_t xf = lastStyle.xf;
+      if (xf == 0 && !sheet.HasFormula(r, c) && sheet.GetValue(r, c).IsBlank()) {
+        row.xfs.push_back(kSkipped);
+        continue;
+      }
+      row.xfs.push_back(xf);
+      if (!used) used = Area::Cell(r, c);
+      used->row1 = std::min(used->row1, r);
+      used->col1 = std::min(used->col1, c);
+      used->row2 = std::max(used->row2, r);
+      used->col2 = std::max(used->col2, c);
     }
   }
 
@@ -357,7 +387,14 @@ std::string WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, Share
     ld.append_attribute((rels + "id").c_str()) = drawingRelId.c_str();
   }
 
-  return SaveXmlWithContent(doc, data, std::move(cells));
+  size_t at = 0;
+  const std::string around = SaveXmlAround(doc, data, at);
+  const std::string_view head = std::string_view(around).substr(0, at == std::string::npos ? around.size() : at);
+  out.Write(head);
+  if (at != std::string::npos) {
+    WriteRows(sheet, kept, layout, rows, strings, out);
+    out.Write(std::string_view(around).substr(at));
+  }
 }
 
 std::string WriteComments(const std::vector<std::pair<CellPos, std::wstring>>& comments) {

@@ -63,8 +63,74 @@ size_t DecodeEntity(std::string_view raw, size_t i, std::string& out) {
 
 }  // namespace
 
+// A source's bytes are read in pieces of at least this size.
+constexpr size_t kPiece = size_t(1) << 17;
+
+bool HasByteOrderMark(std::string_view doc) { return doc.size() >= 3 && std::memcmp(doc.data(), "\xEF\xBB\xBF", 3) == 0; }
+
 XmlPull::XmlPull(std::string_view text) : doc_(text) {
-  if (doc_.size() >= 3 && std::memcmp(doc_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+  if (HasByteOrderMark(doc_)) pos_ = 3;
+}
+
+XmlPull::XmlPull(Source source) : source_(std::move(source)), atEnd_(false) {
+  while (doc_.size() < 3 && More()) {
+  }
+  if (HasByteOrderMark(doc_)) pos_ = 3;
+}
+
+bool XmlPull::More() {
+  if (atEnd_) return false;
+  // The bytes before the token being read are done with (copied first where asked).
+  if (tokenBegin_ > 0) {
+    if (copy_ && copyFrom_ < base_ + tokenBegin_) {
+      copy_->append(doc_.substr(copyFrom_ - base_, base_ + tokenBegin_ - copyFrom_));
+      copyFrom_ = base_ + tokenBegin_;
+    }
+    buffer_.erase(0, tokenBegin_);
+    base_ += tokenBegin_;
+    pos_ -= tokenBegin_;
+    tokenBegin_ = 0;
+  }
+  const size_t held = buffer_.size();
+  buffer_.resize(held + std::max(kPiece, held));
+  const size_t got = source_(buffer_.data() + held, buffer_.size() - held);
+  buffer_.resize(held + got);
+  if (got == 0) atEnd_ = true;
+  doc_ = buffer_;
+  return true;
+}
+
+std::string_view XmlPull::Head(const std::function<bool(std::string_view)>& enough) {
+  while (!enough(doc_) && More()) {
+  }
+  return doc_;
+}
+
+void XmlPull::StartCopy(std::string* into, size_t from) {
+  copy_ = into;
+  copyFrom_ = from;
+}
+
+void XmlPull::StopCopy(size_t at) {
+  if (copy_ && at > copyFrom_) copy_->append(doc_.substr(copyFrom_ - base_, at - copyFrom_));
+  copy_ = nullptr;
+}
+
+void XmlPull::EndCopy() {
+  if (copy_) copy_->append(doc_.substr(copyFrom_ - base_));
+  std::string* into = copy_;
+  copy_ = nullptr;
+  char block[1 << 16];
+  while (!atEnd_) {
+    const size_t got = source_(block, sizeof block);
+    if (got == 0) atEnd_ = true;
+    if (into) into->append(block, got);
+  }
+}
+
+void XmlPull::Drain() {
+  copy_ = nullptr;
+  EndCopy();
 }
 
 std::string_view XmlPull::localName() const {
@@ -86,7 +152,7 @@ std::string_view XmlPull::RawAttribute(std::string_view localName, bool* found) 
 }
 
 XmlPull::Event XmlPull::Fail(std::string message) {
-  error_ = std::move(message) + " at byte " + std::to_string(tokenBegin_);
+  error_ = std::move(message) + " at byte " + std::to_string(base_ + tokenBegin_);
   event_ = Event::Error;
   return event_;
 }
@@ -100,43 +166,65 @@ XmlPull::Event XmlPull::Next() {
     return event_ = Event::End;
   }
   if (rootClosed_) return event_ = Event::Done;  // what follows the document element is not read here
+  Event e;
+  while (!ReadToken(e)) {
+    pos_ = tokenBegin_;
+    More();
+  }
+  return e;
+}
+
+bool XmlPull::ReadToken(Event& out) {
+  auto give = [&](Event e) {
+    out = event_ = e;
+    return true;
+  };
+  auto fail = [&](std::string message) {
+    out = Fail(std::move(message));
+    return true;
+  };
   while (true) {
     tokenBegin_ = pos_;
+    // Enough bytes to tell the kind of markup ("<![CDATA[" is the longest opening).
+    if (doc_.size() - pos_ < 9 && Short()) return false;
     if (pos_ >= doc_.size()) {
-      if (!stack_.empty()) return Fail("the element <" + std::string(stack_.back()) + "> is not closed");
-      return Fail("no document element");
+      if (!stack_.empty()) return fail("the element <" + stack_.back() + "> is not closed");
+      return fail("no document element");
     }
     if (doc_[pos_] != '<') {
       size_t end = doc_.find('<', pos_);
-      if (end == std::string_view::npos) end = doc_.size();
+      if (end == std::string_view::npos) {
+        if (Short()) return false;
+        end = doc_.size();
+      }
       std::string_view text = doc_.substr(pos_, end - pos_);
       pos_ = end;
       if (stack_.empty()) continue;  // before the document element
       text_ = text;
       cdata_ = false;
-      return event_ = Event::Text;
+      return give(Event::Text);
     }
     std::string_view rest = doc_.substr(pos_);
     if (rest.starts_with("<?")) {
       size_t end = doc_.find("?>", pos_ + 2);
-      if (end == std::string_view::npos) return Fail("unterminated processing instruction");
+      if (end == std::string_view::npos) return Short() ? false : fail("unterminated processing instruction");
       pos_ = end + 2;
       continue;
     }
     if (rest.starts_with("<!--")) {
       size_t end = doc_.find("-->", pos_ + 4);
-      if (end == std::string_view::npos) return Fail("unterminated comment");
+      if (end == std::string_view::npos) return Short() ? false : fail("unterminated comment");
       pos_ = end + 3;
       continue;
     }
     if (rest.starts_with("<![CDATA[")) {
       size_t end = doc_.find("]]>", pos_ + 9);
-      if (end == std::string_view::npos) return Fail("unterminated CDATA section");
+      if (end == std::string_view::npos) return Short() ? false : fail("unterminated CDATA section");
       text_ = doc_.substr(pos_ + 9, end - pos_ - 9);
       pos_ = end + 3;
-      if (stack_.empty()) return Fail("CDATA outside the document element");
+      if (stack_.empty()) return fail("CDATA outside the document element");
       cdata_ = true;
-      return event_ = Event::Text;
+      return give(Event::Text);
     }
     if (rest.starts_with("<!")) {  // a document type declaration, with its internal subset
       int depth = 0;
@@ -146,7 +234,7 @@ XmlPull::Event XmlPull::Next() {
         else if (doc_[i] == ']') --depth;
         else if (doc_[i] == '>' && depth <= 0) break;
       }
-      if (i >= doc_.size()) return Fail("unterminated declaration");
+      if (i >= doc_.size()) return Short() ? false : fail("unterminated declaration");
       pos_ = i + 1;
       continue;
     }
@@ -155,44 +243,44 @@ XmlPull::Event XmlPull::Next() {
       while (i < doc_.size() && !IsSpace(doc_[i]) && doc_[i] != '>') ++i;
       std::string_view name = doc_.substr(start, i - start);
       while (i < doc_.size() && IsSpace(doc_[i])) ++i;
-      if (i >= doc_.size() || doc_[i] != '>') return Fail("unterminated end tag");
-      if (stack_.empty() || stack_.back() != name) return Fail("end tag </" + std::string(name) + "> does not match");
+      if (i >= doc_.size() && Short()) return false;
+      if (i >= doc_.size() || doc_[i] != '>') return fail("unterminated end tag");
+      if (stack_.empty() || stack_.back() != name) return fail("end tag </" + std::string(name) + "> does not match");
       pos_ = i + 1;
       name_ = name;
       stack_.pop_back();
       if (stack_.empty()) rootClosed_ = true;
-      return event_ = Event::End;
+      return give(Event::End);
     }
-    if (!ParseStartTag()) return event_;
-    return event_ = Event::Start;
+    if (!ParseStartTag()) return false;
+    return give(event_ == Event::Error ? Event::Error : Event::Start);
   }
 }
 
+// True when the tag is read (or refused: then event_ is Error); false when it runs past the bytes
+// read so far.
 bool XmlPull::ParseStartTag() {
   size_t i = pos_ + 1, start = i;
   const size_t n = doc_.size();
+  auto fail = [&](std::string message) {
+    Fail(std::move(message));
+    return true;
+  };
   while (i < n && !IsSpace(doc_[i]) && doc_[i] != '>' && doc_[i] != '/') ++i;
+  if (i >= n && Short()) return false;
   name_ = doc_.substr(start, i - start);
-  if (!IsQualifiedName(name_)) {
-    Fail("\"" + std::string(name_) + "\" is no valid name");
-    return false;
-  }
+  if (!IsQualifiedName(name_)) return fail("\"" + std::string(name_) + "\" is no valid name");
   attrs_.clear();
   while (true) {
     while (i < n && IsSpace(doc_[i])) ++i;
-    if (i >= n) {
-      Fail("unterminated start tag");
-      return false;
-    }
+    if (i >= n) return Short() ? false : fail("unterminated start tag");
     if (doc_[i] == '>') {
       ++i;
       break;
     }
     if (doc_[i] == '/') {
-      if (i + 1 >= n || doc_[i + 1] != '>') {
-        Fail("unterminated start tag");
-        return false;
-      }
+      if (i + 1 >= n && Short()) return false;
+      if (i + 1 >= n || doc_[i + 1] != '>') return fail("unterminated start tag");
       i += 2;
       pendingEnd_ = true;
       break;
@@ -201,31 +289,21 @@ bool XmlPull::ParseStartTag() {
     while (i < n && !IsSpace(doc_[i]) && doc_[i] != '=' && doc_[i] != '>' && doc_[i] != '/') ++i;
     std::string_view attrName = doc_.substr(nameStart, i - nameStart);
     while (i < n && IsSpace(doc_[i])) ++i;
-    if (i >= n || doc_[i] != '=') {
-      Fail("attribute \"" + std::string(attrName) + "\" has no value");
-      return false;
-    }
+    if (i >= n && Short()) return false;
+    if (i >= n || doc_[i] != '=') return fail("attribute \"" + std::string(attrName) + "\" has no value");
     ++i;
     while (i < n && IsSpace(doc_[i])) ++i;
-    if (i >= n || (doc_[i] != '"' && doc_[i] != '\'')) {
-      Fail("attribute \"" + std::string(attrName) + "\" has no quoted value");
-      return false;
-    }
+    if (i >= n && Short()) return false;
+    if (i >= n || (doc_[i] != '"' && doc_[i] != '\'')) return fail("attribute \"" + std::string(attrName) + "\" has no quoted value");
     const char quote = doc_[i++];
     const size_t valueEnd = doc_.find(quote, i);
-    if (valueEnd == std::string_view::npos) {
-      Fail("unterminated attribute value");
-      return false;
-    }
-    if (!IsQualifiedName(attrName)) {
-      Fail("\"" + std::string(attrName) + "\" is no valid name");
-      return false;
-    }
+    if (valueEnd == std::string_view::npos) return Short() ? false : fail("unterminated attribute value");
+    if (!IsQualifiedName(attrName)) return fail("\"" + std::string(attrName) + "\" is no valid name");
     attrs_.push_back({attrName, doc_.substr(i, valueEnd - i)});
     i = valueEnd + 1;
   }
   pos_ = i;
-  stack_.push_back(name_);
+  stack_.emplace_back(name_);
   return true;
 }
 

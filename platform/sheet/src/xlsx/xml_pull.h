@@ -3,9 +3,14 @@
 // as views into the document, so that no tree is built. It reads what the tree parser of the other
 // parts reads the same way (end-of-line normalisation, the five named entities and character
 // references, unknown entities kept as written) and refuses what is not well formed: tags that do
-// not match, names that are no qualified names, unterminated markup.
+// not match, names that are no qualified names, unterminated markup. The text is given whole or
+// read from a source piece by piece as the parser goes (a part being inflated): then only the
+// token being read and the bytes after it are held, and the names, texts and attributes of an
+// event are valid until the next call of Next. Either way the events, offsets and errors are the
+// same.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +22,13 @@ class XmlPull {
   enum class Event { Start, End, Text, Done, Error };
 
   explicit XmlPull(std::string_view text);
+  // Reads the text from `source`, which fills a buffer with the next bytes and returns their
+  // count, 0 at the end.
+  using Source = std::function<size_t(char* buffer, size_t size)>;
+  explicit XmlPull(Source source);
+
+  // Before the first Next: the text's first bytes, read until `enough` says so or the text ends.
+  std::string_view Head(const std::function<bool(std::string_view)>& enough);
 
   // The next event. A self-closing element gives Start, then End. Text is character data and
   // CDATA between tags (comments and processing instructions are skipped); Done comes after the
@@ -42,8 +54,16 @@ class XmlPull {
   std::string_view RawAttribute(std::string_view localName, bool* found = nullptr) const;
 
   // Byte offsets into the text: where the last token began and where it ended.
-  size_t tokenBegin() const { return tokenBegin_; }
-  size_t tokenEnd() const { return pos_; }
+  size_t tokenBegin() const { return base_ + tokenBegin_; }
+  size_t tokenEnd() const { return base_ + pos_; }
+
+  // Copies the text from byte offset `from` (not before the last token) into `into` as it is read,
+  // until StopCopy; EndCopy copies the rest of the text, to its end.
+  void StartCopy(std::string* into, size_t from);
+  void StopCopy(size_t at);
+  void EndCopy();
+  // Reads the rest of the text, to its end (a source checks its bytes once they are all read).
+  void Drain();
 
   const std::string& error() const { return error_; }
 
@@ -76,9 +96,20 @@ class XmlPull {
 
  private:
   Event Fail(std::string message);
+  // Reads the token at pos_: false when it runs past the bytes read so far (and more may come).
+  bool ReadToken(Event& out);
   bool ParseStartTag();
+  // Reads more of the text, keeping the token being read; false at the end of the text.
+  bool More();
+  bool Short() const { return !atEnd_; }
 
-  std::string_view doc_;
+  std::string_view doc_;      // the bytes held: the whole text, or those from base_ on
+  std::string buffer_;        // where a source's bytes are held
+  Source source_;
+  bool atEnd_ = true;         // doc_ reaches the end of the text
+  size_t base_ = 0;           // offset of doc_ in the text
+  std::string* copy_ = nullptr;
+  size_t copyFrom_ = 0;       // offset in the text of the first byte not yet copied
   size_t pos_ = 0;
   size_t tokenBegin_ = 0;
   Event event_ = Event::Text;
@@ -88,7 +119,7 @@ class XmlPull {
   std::string_view name_;
   std::string_view text_;
   std::vector<Attribute> attrs_;
-  std::vector<std::string_view> stack_;
+  std::vector<std::string> stack_;
   std::string error_;
 };
 

@@ -151,7 +151,7 @@ std::string ElementXml(const pugi::xml_node& node) {
   return out;
 }
 
-std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, std::string content) {
+std::string SaveXmlAround(pugi::xml_document& doc, pugi::xml_node parent, size_t& at) {
   // A marker comment shows where the content goes; its text is one the document does not hold
   // anywhere (a file's own text or CDATA could spell any fixed marker).
   std::string marker = "xlsx-content";
@@ -161,12 +161,18 @@ std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, s
   std::string xml = SaveXml(doc);
   parent.remove_child(comment);
   const std::string tag = "<!--" + marker + "-->";
-  const size_t at = xml.find(tag);
+  at = xml.find(tag);
+  if (at != std::string::npos) xml.erase(at, tag.size());
+  return xml;
+}
+
+std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, std::string content) {
+  size_t at = 0;
+  std::string xml = SaveXmlAround(doc, parent, at);
   if (at == std::string::npos) return xml;
-  // The document goes around the content in the content's own buffer (a sheet's cells may be
-  // tens of megabytes, which a copy would take afresh from the system).
+  // The document goes around the content in the content's own buffer.
   content.insert(0, xml, 0, at);
-  content.append(xml, at + tag.size());
+  content.append(xml, at);
   return content;
 }
 

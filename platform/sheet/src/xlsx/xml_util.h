@@ -34,5 +34,7 @@ std::string ElementXml(const pugi::xml_node& node);
 // The document as text with `content` (XML text, cells or names written directly rather than as
 // nodes) as the last content of `parent`.
 std::string SaveXmlWithContent(pugi::xml_document& doc, pugi::xml_node parent, std::string content);
+// The document as text, and in `at` the offset where such content would go (npos when nowhere).
+std::string SaveXmlAround(pugi::xml_document& doc, pugi::xml_node parent, size_t& at);
 
 }  // namespace sheet::xlsx

@@ -39,6 +39,11 @@ constexpr uint16_t kMadeByUnix = 3 << 8;
 constexpr uint32_t kRegularFileAttributes = 0100644u << 16;
 // Compressed data is read and inflated in pieces of this size.
 constexpr size_t kChunk = size_t(1) << 18;
+// A file being written gets its bytes in pieces of about this size.
+constexpr size_t kFlushAt = size_t(1) << 20;
+// An entry given in pieces is kept whole, and written as Add writes it, up to this size; a larger
+// one is deflated as it comes.
+constexpr size_t kStreamFrom = size_t(1) << 20;
 
 uint16_t Get16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Get32(const unsigned char* p) { return uint32_t(Get16(p)) | uint32_t(Get16(p + 2)) << 16; }
@@ -57,14 +62,15 @@ void Put64(std::string& s, uint64_t v) {
   Put32(s, uint32_t(v >> 32));
 }
 
-uint32_t Crc(std::string_view bytes) {
-  uLong crc = crc32(0, nullptr, 0);
+uint32_t Crc(uint32_t start, std::string_view bytes) {
+  uLong crc = start;
   for (size_t at = 0; at < bytes.size(); at += size_t(1) << 30) {
     size_t n = std::min(bytes.size() - at, size_t(1) << 30);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), uInt(n));
   }
   return uint32_t(crc);
 }
+uint32_t Crc(std::string_view bytes) { return Crc(uint32_t(crc32(0, nullptr, 0)), bytes); }
 
 bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x80; });
@@ -252,67 +258,153 @@ bool Reader::ReadPacked(const Entry& e, std::string& out, std::string& error) co
 }
 
 bool Reader::Read(const Entry& e, std::string& out, std::string& error) const {
-  if (e.encrypted()) {
-    error = "encrypted";
+  EntryReader in(*this, e);
+  if (!in.failed()) {
+    out.assign(size_t(e.size), '\0');
+    size_t at = 0;
+    while (size_t n = in.Read(out.data() + at, out.size() - at)) at += n;
+  }
+  if (in.failed()) {
+    error = in.error();
     return false;
   }
-  if (e.method != 0 && e.method != 8) {
-    error = "compression method " + std::to_string(e.method) + " is not supported";
-    return false;
-  }
-  uint64_t offset = 0;
-  if (!DataOffset(e, offset, error)) return false;
-  out.assign(size_t(e.size), '\0');
-  auto damaged = [&](const char* why) {
-    error = std::string("damaged archive: ") + why;
-    return false;
-  };
-  if (e.method == 0) {
-    if (e.packedSize != e.size) return damaged("stored sizes differ");
-    if (!ReadAt(offset, out.data(), out.size())) return damaged("short read");
-  } else {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return damaged("cannot inflate");
-    std::string chunk(size_t(std::min<uint64_t>(e.packedSize, kChunk)), '\0');
-    uint64_t left = e.packedSize;
-    size_t written = 0;
-    int rc = Z_OK;
-    char spare = 0;  // room beyond the stated size, so that a longer stream shows
-    while (rc == Z_OK) {
-      if (z.avail_in == 0) {
-        if (left == 0) break;
-        size_t n = size_t(std::min<uint64_t>(left, chunk.size()));
-        if (!ReadAt(offset + (e.packedSize - left), chunk.data(), n)) break;
-        left -= n;
-        z.next_in = reinterpret_cast<Bytef*>(chunk.data());
-        z.avail_in = uInt(n);
-      }
-      size_t room = std::min(out.size() - written, size_t(1) << 30);
-      z.next_out = reinterpret_cast<Bytef*>(room ? out.data() + written : &spare);
-      z.avail_out = uInt(room ? room : 1);
-      rc = inflate(&z, Z_NO_FLUSH);
-      if (room == 0 && z.avail_out == 0) {
-        rc = Z_DATA_ERROR;  // more bytes than the directory states
-        break;
-      }
-      written += room - (room ? z.avail_out : 0);
-    }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END || written != out.size()) return damaged("the compressed data is damaged");
-  }
-  if (Crc(out) != e.crc) return damaged("checksum mismatch");
   return true;
 }
 
-bool Writer::Add(std::string_view name, std::string_view bytes, std::string& error) {
+EntryReader::EntryReader(const Reader& archive, const Entry& e) : archive_(archive), entry_(e) {
+  crc_ = uint32_t(crc32(0, nullptr, 0));
+  if (e.encrypted()) {
+    error_ = "encrypted";
+    return;
+  }
+  if (e.method != 0 && e.method != 8) {
+    error_ = "compression method " + std::to_string(e.method) + " is not supported";
+    return;
+  }
+  if (!archive.DataOffset(e, offset_, error_)) return;
+  left_ = e.packedSize;
+  if (e.method == 0) {
+    if (e.packedSize != e.size) Damaged("stored sizes differ");
+    return;
+  }
+  auto* z = new z_stream{};
+  if (inflateInit2(z, -MAX_WBITS) != Z_OK) {
+    delete z;
+    Damaged("cannot inflate");
+    return;
+  }
+  z_ = z;
+  rc_ = Z_OK;
+  chunk_.resize(size_t(std::min<uint64_t>(e.packedSize, kChunk)));
+}
+
+EntryReader::~EntryReader() {
+  if (auto* z = static_cast<z_stream*>(z_)) {
+    inflateEnd(z);
+    delete z;
+  }
+}
+
+void EntryReader::Damaged(const char* why) { error_ = std::string("damaged archive: ") + why; }
+
+// Gives zlib the next piece of compressed bytes once it used up the last (none once all are read:
+// zlib may still hold output); false when the file cannot be read.
+bool EntryReader::Refill() {
+  z_stream& z = *static_cast<z_stream*>(z_);
+  if (z.avail_in != 0 || left_ == 0) return true;
+  const size_t n = size_t(std::min<uint64_t>(left_, chunk_.size()));
+  if (!archive_.ReadAt(offset_ + (entry_.packedSize - left_), chunk_.data(), n)) return false;
+  left_ -= n;
+  z.next_in = reinterpret_cast<Bytef*>(chunk_.data());
+  z.avail_in = uInt(n);
+  return true;
+}
+
+size_t EntryReader::Read(char* buffer, size_t size) {
+  if (failed() || done_) return 0;
+  const uint64_t remaining = entry_.size - written_;
+  if (remaining == 0) {
+    Finish();
+    return 0;
+  }
+  const size_t want = size_t(std::min<uint64_t>({remaining, size, uint64_t(1) << 30}));
+  if (want == 0) return 0;
+  size_t got = 0;
+  if (entry_.method == 0) {
+    if (!archive_.ReadAt(offset_ + written_, buffer, want)) {
+      Damaged("short read");
+      return 0;
+    }
+    got = want;
+  } else {
+    got = Inflate(buffer, want);
+    if (got == 0) {
+      Damaged("the compressed data is damaged");
+      return 0;
+    }
+  }
+  crc_ = uint32_t(crc32(crc_, reinterpret_cast<const Bytef*>(buffer), uInt(got)));
+  written_ += got;
+  return got;
+}
+
+// Inflates up to `size` bytes; fewer when the stream ends or is damaged (then rc_ says which).
+size_t EntryReader::Inflate(char* buffer, size_t size) {
+  z_stream& z = *static_cast<z_stream*>(z_);
+  size_t produced = 0;
+  while (produced < size && rc_ == Z_OK) {
+    if (!Refill()) break;
+    z.next_out = reinterpret_cast<Bytef*>(buffer + produced);
+    z.avail_out = uInt(size - produced);
+    rc_ = inflate(&z, Z_NO_FLUSH);
+    produced = size - z.avail_out;
+  }
+  return produced;
+}
+
+// After the stated size: the stream must end there, and the bytes match the CRC.
+void EntryReader::Finish() {
+  done_ = true;
+  if (z_) {
+    z_stream& z = *static_cast<z_stream*>(z_);
+    char spare = 0;  // room beyond the stated size, so that a longer stream shows
+    while (rc_ == Z_OK) {
+      if (!Refill()) break;
+      z.next_out = reinterpret_cast<Bytef*>(&spare);
+      z.avail_out = 1;
+      rc_ = inflate(&z, Z_NO_FLUSH);
+      if (z.avail_out == 0) rc_ = Z_DATA_ERROR;  // more bytes than the directory states
+    }
+    if (rc_ != Z_STREAM_END) {
+      Damaged("the compressed data is damaged");
+      return;
+    }
+  }
+  if (crc_ != entry_.crc) Damaged("checksum mismatch");
+}
+
+Writer::~Writer() {
+  if (auto* z = static_cast<z_stream*>(z_)) {
+    deflateEnd(z);
+    delete z;
+  }
+}
+
+Entry Writer::NewEntry(std::string_view name) {
   if (now_ == 0) now_ = DosNow();
   Entry e;
   e.name = std::string(name);
   e.dosTime = now_;
-  e.crc = Crc(bytes);
-  e.size = bytes.size();
   e.madeBy = kMadeByUnix | kVersionDeflate;
   e.externalAttributes = kRegularFileAttributes;
+  if (!IsAscii(e.name)) e.flags |= kFlagUtf8;
+  return e;
+}
+
+bool Writer::Add(std::string_view name, std::string_view bytes, std::string& error) {
+  Entry e = NewEntry(name);
+  e.crc = Crc(bytes);
+  e.size = bytes.size();
   std::string packed;
   if (!bytes.empty() && !Deflate(bytes, packed)) {
     error = "cannot compress part " + e.name;
@@ -326,100 +418,249 @@ bool Writer::Add(std::string_view name, std::string_view bytes, std::string& err
     e.packedSize = bytes.size();
     Append(std::move(e), bytes);
   }
-  return true;
+  if (!error_.empty()) error = error_;
+  return error_.empty();
 }
 
 void Writer::AddPacked(const Entry& from, std::string_view packed) {
   Entry e = from;
   e.flags &= uint16_t(~kFlagDataDescriptor);  // the sizes go into the local header
+  if (!IsAscii(e.name)) e.flags |= kFlagUtf8;
   e.packedSize = packed.size();
   Append(std::move(e), packed);
 }
 
 void Writer::Append(Entry e, std::string_view packed) {
-  if (!IsAscii(e.name)) e.flags |= kFlagUtf8;
-  e.localOffset = out_.size();
-  bool big = e.size >= kMax32 || e.packedSize >= kMax32;
-  Put32(out_, kLocalSignature);
-  Put16(out_, big ? kVersionZip64 : kVersionDeflate);
-  Put16(out_, e.flags);
-  Put16(out_, e.method);
-  Put32(out_, e.dosTime);
-  Put32(out_, e.crc);
-  Put32(out_, big ? kMax32 : uint32_t(e.packedSize));
-  Put32(out_, big ? kMax32 : uint32_t(e.size));
-  Put16(out_, uint16_t(e.name.size()));
-  Put16(out_, big ? 20 : 0);
-  out_ += e.name;
-  if (big) {
-    Put16(out_, kZip64ExtraId);
-    Put16(out_, 16);
-    Put64(out_, e.size);
-    Put64(out_, e.packedSize);
-  }
-  out_ += packed;
+  e.localOffset = position();
+  Emit(LocalHeader(e));
+  Emit(packed);
   entries_.push_back(std::move(e));
 }
 
+std::string Writer::LocalHeader(const Entry& e) {
+  std::string h;
+  const bool big = e.size >= kMax32 || e.packedSize >= kMax32;
+  Put32(h, kLocalSignature);
+  Put16(h, big ? kVersionZip64 : kVersionDeflate);
+  Put16(h, e.flags);
+  Put16(h, e.method);
+  Put32(h, e.dosTime);
+  Put32(h, e.crc);
+  Put32(h, big ? kMax32 : uint32_t(e.packedSize));
+  Put32(h, big ? kMax32 : uint32_t(e.size));
+  Put16(h, uint16_t(e.name.size()));
+  Put16(h, big ? 20 : 0);
+  h += e.name;
+  if (big) {
+    Put16(h, kZip64ExtraId);
+    Put16(h, 16);
+    Put64(h, e.size);
+    Put64(h, e.packedSize);
+  }
+  return h;
+}
+
+void Writer::Emit(std::string_view bytes) {
+  if (!error_.empty()) return;
+  out_ += bytes;
+  if (fd_ >= 0 && out_.size() >= kFlushAt) Flush();
+}
+
+void Writer::Flush() {
+  if (fd_ < 0 || !error_.empty()) return;
+  if (!WriteAt(flushed_, out_)) return;
+  flushed_ += out_.size();
+  out_.clear();
+}
+
+bool Writer::WriteAt(uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = std::string("cannot write the file (") + std::strerror(n < 0 ? errno : ENOSPC) + ")";
+      return false;
+    }
+    bytes.remove_prefix(size_t(n));
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
+void Writer::Begin(std::string_view name) {
+  streamed_ = NewEntry(name);
+  raw_.clear();
+}
+
+void Writer::Write(std::string_view bytes) {
+  if (z_) {
+    DeflatePiece(bytes, Z_NO_FLUSH);
+    return;
+  }
+  raw_ += bytes;
+  if (raw_.size() < kStreamFrom) return;
+  // Large enough to go out as it comes: a header to be completed at the end, then deflated data.
+  auto* z = new z_stream{};
+  if (deflateInit2(z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    delete z;
+    if (error_.empty()) error_ = "cannot compress part " + streamed_.name;
+    return;
+  }
+  z_ = z;
+  streamed_.method = 8;
+  streamed_.crc = uint32_t(crc32(0, nullptr, 0));
+  streamed_.localOffset = position();
+  Emit(LocalHeader(streamed_));
+  std::string first;
+  first.swap(raw_);
+  DeflatePiece(first, Z_NO_FLUSH);
+}
+
+void Writer::DeflatePiece(std::string_view bytes, int flush) {
+  z_stream& z = *static_cast<z_stream*>(z_);
+  streamed_.crc = Crc(streamed_.crc, bytes);
+  streamed_.size += bytes.size();
+  char block[1 << 16];
+  int rc = Z_OK;
+  do {
+    const size_t feed = std::min(bytes.size(), size_t(1) << 30);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = uInt(feed);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(block);
+      z.avail_out = uInt(sizeof block);
+      rc = deflate(&z, feed == bytes.size() ? flush : Z_NO_FLUSH);
+      const size_t made = sizeof block - z.avail_out;
+      streamed_.packedSize += made;
+      Emit({block, made});
+    } while (z.avail_out == 0 && rc == Z_OK);
+    bytes.remove_prefix(feed - z.avail_in);
+  } while (!bytes.empty() && rc == Z_OK);
+  if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR && error_.empty())
+    error_ = "cannot compress part " + streamed_.name;
+}
+
+bool Writer::End(std::string& error) {
+  if (!z_) {
+    std::string bytes;
+    bytes.swap(raw_);
+    return Add(streamed_.name, bytes, error);
+  }
+  DeflatePiece({}, Z_FINISH);
+  auto* z = static_cast<z_stream*>(z_);
+  deflateEnd(z);
+  delete z;
+  z_ = nullptr;
+  const size_t placed = kLocalHeaderSize + streamed_.name.size();  // as written by Write
+  Replace(streamed_.localOffset, placed, LocalHeader(streamed_));
+  entries_.push_back(std::move(streamed_));
+  streamed_ = Entry{};
+  if (!error_.empty()) error = error_;
+  return error_.empty();
+}
+
+// Writes a local header over the one written when its entry began. A header that needs the Zip64
+// sizes (an entry of 4 GB or more) is longer: the entry's data moves up to make room.
+void Writer::Replace(uint64_t at, size_t oldSize, const std::string& header) {
+  if (!error_.empty()) return;
+  if (fd_ < 0) {
+    out_.replace(size_t(at), oldSize, header);
+    return;
+  }
+  Flush();
+  if (header.size() != oldSize) {
+    const uint64_t grow = header.size() - oldSize;
+    std::string block(std::min<uint64_t>(flushed_ - at, kFlushAt), '\0');
+    for (uint64_t end = flushed_; end > at + oldSize && error_.empty();) {
+      const size_t n = size_t(std::min<uint64_t>(block.size(), end - at - oldSize));
+      end -= n;
+      if (::pread(fd_, block.data(), n, off_t(end)) != ssize_t(n)) {
+        error_ = std::string("cannot read the file back (") + std::strerror(errno) + ")";
+        return;
+      }
+      WriteAt(end + grow, {block.data(), n});
+    }
+    flushed_ += grow;
+  }
+  WriteAt(at, header);
+}
+
 std::string Writer::Finish() {
-  uint64_t dirOffset = out_.size();
-  for (const Entry& e : entries_) {
+  std::string error;
+  Finish({}, error);
+  return std::move(out_);
+}
+
+bool Writer::Finish(const std::vector<size_t>& order, std::string& error) {
+  if (!order.empty() && order.size() != entries_.size() && error_.empty())
+    error_ = "the directory's order does not list every entry";
+  if (!error_.empty()) {
+    error = error_;
+    return false;
+  }
+  const uint64_t dirOffset = position();
+  std::string dir;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[order.empty() ? i : order[i]];
     std::string extra;
     if (e.size >= kMax32) Put64(extra, e.size);
     if (e.packedSize >= kMax32) Put64(extra, e.packedSize);
     if (e.localOffset >= kMax32) Put64(extra, e.localOffset);
-    Put32(out_, kCentralSignature);
-    Put16(out_, e.madeBy);
-    Put16(out_, extra.empty() ? kVersionDeflate : kVersionZip64);
-    Put16(out_, e.flags);
-    Put16(out_, e.method);
-    Put32(out_, e.dosTime);
-    Put32(out_, e.crc);
-    Put32(out_, uint32_t(std::min<uint64_t>(e.packedSize, kMax32)));
-    Put32(out_, uint32_t(std::min<uint64_t>(e.size, kMax32)));
-    Put16(out_, uint16_t(e.name.size()));
-    Put16(out_, uint16_t(extra.empty() ? 0 : extra.size() + 4));
-    Put16(out_, 0);  // comment
-    Put16(out_, 0);  // disk
-    Put16(out_, 0);  // internal attributes
-    Put32(out_, e.externalAttributes);
-    Put32(out_, uint32_t(std::min<uint64_t>(e.localOffset, kMax32)));
-    out_ += e.name;
+    Put32(dir, kCentralSignature);
+    Put16(dir, e.madeBy);
+    Put16(dir, extra.empty() ? kVersionDeflate : kVersionZip64);
+    Put16(dir, e.flags);
+    Put16(dir, e.method);
+    Put32(dir, e.dosTime);
+    Put32(dir, e.crc);
+    Put32(dir, uint32_t(std::min<uint64_t>(e.packedSize, kMax32)));
+    Put32(dir, uint32_t(std::min<uint64_t>(e.size, kMax32)));
+    Put16(dir, uint16_t(e.name.size()));
+    Put16(dir, uint16_t(extra.empty() ? 0 : extra.size() + 4));
+    Put16(dir, 0);  // comment
+    Put16(dir, 0);  // disk
+    Put16(dir, 0);  // internal attributes
+    Put32(dir, e.externalAttributes);
+    Put32(dir, uint32_t(std::min<uint64_t>(e.localOffset, kMax32)));
+    dir += e.name;
     if (!extra.empty()) {
-      Put16(out_, kZip64ExtraId);
-      Put16(out_, uint16_t(extra.size()));
-      out_ += extra;
+      Put16(dir, kZip64ExtraId);
+      Put16(dir, uint16_t(extra.size()));
+      dir += extra;
     }
   }
-  uint64_t dirSize = out_.size() - dirOffset;
+  const uint64_t dirSize = dir.size();
   uint64_t count = entries_.size();
   if (count >= kMax16 || dirSize >= kMax32 || dirOffset >= kMax32) {
-    uint64_t end64 = out_.size();
-    Put32(out_, kEnd64Signature);
-    Put64(out_, kEnd64Size - 12);
-    Put16(out_, kMadeByUnix | kVersionZip64);
-    Put16(out_, kVersionZip64);
-    Put32(out_, 0);
-    Put32(out_, 0);
-    Put64(out_, count);
-    Put64(out_, count);
-    Put64(out_, dirSize);
-    Put64(out_, dirOffset);
-    Put32(out_, kEnd64LocatorSignature);
-    Put32(out_, 0);
-    Put64(out_, end64);
-    Put32(out_, 1);
+    const uint64_t end64 = dirOffset + dir.size();
+    Put32(dir, kEnd64Signature);
+    Put64(dir, kEnd64Size - 12);
+    Put16(dir, kMadeByUnix | kVersionZip64);
+    Put16(dir, kVersionZip64);
+    Put32(dir, 0);
+    Put32(dir, 0);
+    Put64(dir, count);
+    Put64(dir, count);
+    Put64(dir, dirSize);
+    Put64(dir, dirOffset);
+    Put32(dir, kEnd64LocatorSignature);
+    Put32(dir, 0);
+    Put64(dir, end64);
+    Put32(dir, 1);
   }
-  Put32(out_, kEndSignature);
-  Put16(out_, 0);
-  Put16(out_, 0);
-  Put16(out_, uint16_t(std::min<uint64_t>(count, kMax16)));
-  Put16(out_, uint16_t(std::min<uint64_t>(count, kMax16)));
-  Put32(out_, uint32_t(std::min<uint64_t>(dirSize, kMax32)));
-  Put32(out_, uint32_t(std::min<uint64_t>(dirOffset, kMax32)));
-  Put16(out_, 0);
+  Put32(dir, kEndSignature);
+  Put16(dir, 0);
+  Put16(dir, 0);
+  Put16(dir, uint16_t(std::min<uint64_t>(count, kMax16)));
+  Put16(dir, uint16_t(std::min<uint64_t>(count, kMax16)));
+  Put32(dir, uint32_t(std::min<uint64_t>(dirSize, kMax32)));
+  Put32(dir, uint32_t(std::min<uint64_t>(dirOffset, kMax32)));
+  Put16(dir, 0);
   entries_.clear();
-  return std::move(out_);
+  Emit(dir);
+  Flush();
+  if (!error_.empty()) error = error_;
+  return error_.empty();
 }
 
 }  // namespace sheet::xlsx::zip

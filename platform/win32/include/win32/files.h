@@ -13,6 +13,34 @@ struct FileReplacement {
   std::string note;   // what the caller should tell the user even so (other hard links keep the old file)
 };
 
+// A replacement of a file's content written piece by piece (a file too large to build in memory
+// first): the new content goes to fd(), a temporary file beside the target, and Commit puts it in
+// the target's place under the rules of WriteFileAtomically. Destroyed without a commit, it removes
+// the temporary file and the target stays as it was.
+class FileReplacer {
+ public:
+  explicit FileReplacer(const std::string& path);
+  ~FileReplacer();
+  FileReplacer(const FileReplacer&) = delete;
+  FileReplacer& operator=(const FileReplacer&) = delete;
+
+  // The temporary file to write, from its start; -1 when the target cannot be replaced (why in
+  // Commit's answer).
+  int fd() const { return fd_; }
+  // Flushes the temporary file to the disk and renames it over the target.
+  FileReplacement Commit();
+
+ private:
+  FileReplacement Abandon(std::string message);
+
+  FileReplacement result_;
+  std::string target_, folder_, temp_;
+  bool exists_ = false;
+  unsigned ownerUid_ = 0, ownerGid_ = 0;
+  unsigned mode_ = 0;
+  int fd_ = -1;
+};
+
 // Writes `bytes` as the new content of `path` (native). A symbolic link is followed and the file
 // it leads to is replaced; the file keeps its permissions (and owner, where allowed). Refused: a
 // target that is no regular file (a device, a pipe, a folder) and a read-only one. Other hard

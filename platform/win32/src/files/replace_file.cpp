@@ -47,6 +47,11 @@ class Fd {
     if (fd_ >= 0) close(fd_);
     fd_ = fd;
   }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
@@ -107,57 +112,102 @@ void RemoveStaleTemporaries(const std::string& path) {
   closedir(dir);
 }
 
-FileReplacement WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  FileReplacement r;
+FileReplacer::FileReplacer(const std::string& path) {
   auto fail = [&](std::string message) {
-    r.ok = false;
-    r.error = std::move(message);
-    return r;
+    result_.ok = false;
+    result_.error = std::move(message);
   };
-  const std::string target = FollowLinks(path);
-  if (target.empty()) return fail("too many levels of symbolic links");
+  target_ = FollowLinks(path);
+  if (target_.empty()) {
+    fail("too many levels of symbolic links");
+    return;
+  }
   struct stat old {};
-  bool exists = stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return fail(Errno("cannot examine the file"));
+  exists_ = stat(target_.c_str(), &old) == 0;
+  if (!exists_ && errno != ENOENT) {
+    fail(Errno("cannot examine the file"));
+    return;
+  }
   mode_t mode = 0666 & ~CurrentUmask();
-  if (exists) {
-    if (!S_ISREG(old.st_mode)) return fail("not a regular file");
+  if (exists_) {
+    if (!S_ISREG(old.st_mode)) {
+      fail("not a regular file");
+      return;
+    }
     mode = old.st_mode & 07777;
     // Write permission is asked of the file itself, even of a user the system would let through.
-    if ((mode & 0222) == 0 || access(target.c_str(), W_OK) != 0) return fail("the file is read-only");
+    if ((mode & 0222) == 0 || access(target_.c_str(), W_OK) != 0) {
+      fail("the file is read-only");
+      return;
+    }
     if (old.st_nlink > 1)
-      r.note = "the file had " + std::to_string(old.st_nlink - 1) +
-               " other hard link(s); they keep the previous content";
+      result_.note =
+          "the file had " + std::to_string(old.st_nlink - 1) + " other hard link(s); they keep the previous content";
+    ownerUid_ = old.st_uid;
+    ownerGid_ = old.st_gid;
   }
-  RemoveStaleTemporaries(target);
+  mode_ = mode;
+  RemoveStaleTemporaries(target_);
 
-  const std::string folder = FolderOf(target);
-  std::string temp;
+  folder_ = FolderOf(target_);
   Fd fd;
   for (int attempt = 0; attempt < 5 && fd.get() < 0; ++attempt) {
-    temp = folder + "/" + TempPrefix(target) + "XXXXXX";
-    int made = mkostemp(temp.data(), O_CLOEXEC);
-    if (made < 0) return fail(Errno("cannot create a temporary file beside it"));
+    temp_ = folder_ + "/" + TempPrefix(target_) + "XXXXXX";
+    int made = mkostemp(temp_.data(), O_CLOEXEC);
+    if (made < 0) {
+      fail(Errno("cannot create a temporary file beside it"));
+      return;
+    }
     fd.reset(made);
     struct stat st {};
     // Another save's clean-up may take the file before the lock is held: then try another.
     if (flock(fd.get(), LOCK_EX) != 0 || fstat(fd.get(), &st) != 0 || st.st_nlink == 0) fd.reset(-1);
   }
-  if (fd.get() < 0) return fail("cannot hold a temporary file beside it");
-  auto abandon = [&](std::string message) {
-    unlink(temp.c_str());
-    return fail(std::move(message));
-  };
-  if (!WriteAll(fd.get(), bytes)) return abandon(Errno("cannot write the temporary file"));
-  if (fchmod(fd.get(), mode) != 0) return abandon(Errno("cannot set the permissions"));
-  if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
-    (void)!fchown(fd.get(), old.st_uid, old.st_gid);  // kept where the system allows it
-  if (fsync(fd.get()) != 0) return abandon(Errno("cannot flush the file to the disk"));
-  if (rename(temp.c_str(), target.c_str()) != 0) return abandon(Errno("cannot replace the file"));
+  if (fd.get() < 0) {
+    fail("cannot hold a temporary file beside it");
+    return;
+  }
+  fd_ = fd.release();
+}
+
+FileReplacer::~FileReplacer() {
+  if (fd_ >= 0) Abandon({});
+}
+
+FileReplacement FileReplacer::Abandon(std::string message) {
+  unlink(temp_.c_str());
+  close(fd_);
+  fd_ = -1;
+  result_.ok = false;
+  result_.error = std::move(message);
+  return result_;
+}
+
+FileReplacement FileReplacer::Commit() {
+  if (fd_ < 0) return result_;
+  if (fchmod(fd_, mode_t(mode_)) != 0) return Abandon(Errno("cannot set the permissions"));
+  if (exists_ && (ownerUid_ != geteuid() || ownerGid_ != getegid()))
+    (void)!fchown(fd_, ownerUid_, ownerGid_);  // kept where the system allows it
+  if (fsync(fd_) != 0) return Abandon(Errno("cannot flush the file to the disk"));
+  if (rename(temp_.c_str(), target_.c_str()) != 0) return Abandon(Errno("cannot replace the file"));
+  close(fd_);
+  fd_ = -1;
   // The rename itself is made durable by flushing the folder.
-  Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd dir(open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) fsync(dir.get());
-  return r;
+  return result_;
+}
+
+FileReplacement WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  FileReplacer replacer(path);
+  if (replacer.fd() < 0) return replacer.Commit();
+  if (!WriteAll(replacer.fd(), bytes)) {
+    FileReplacement r;
+    r.ok = false;
+    r.error = Errno("cannot write the temporary file");
+    return r;  // the replacer removes its temporary file
+  }
+  return replacer.Commit();
 }
 
 }  // namespace win32
