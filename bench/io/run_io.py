@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The whole command, start-up and workbook files at speed, side by side with GLPK in one run.
 
-    bench/io/run_io.py [--build DIR] [--data DIR] [--work DIR] [--repeat N] [--size N] [PROBLEM ...]
+    bench/io/run_io.py [--build DIR] [--before DIR] [--data DIR] [--work DIR] [--repeat N] [--size N] [PROBLEM ...]
 
 Four tables:
   1. start-up: `xlhost show ONE` on a one-cell workbook (the add-in registered in a registry of
@@ -15,7 +15,9 @@ Four tables:
   4. a dense workbook of --size x --size numbers (written here with Python's zipfile, independent
      of the workbook writer): the wall time and peak resident memory of `xlhost eval BOOK 1` and of
      the same command with --save, the saved file's size, beside the numbers' own size (8 bytes
-     each) and xlhost's peak memory on the one-cell workbook.
+     each) and xlhost's peak memory on the one-cell workbook. With --before DIR, the same two commands
+     of another build (an earlier commit's, its bin folder with its libraries) run in turn with
+     this build's, as a table of before and after.
 
 Times are wall-clock medians of --repeat runs; peak memory is the child's maximum resident set.
 """
@@ -109,6 +111,23 @@ def side_by_side(a, b, repeat, timeout=900):
     return ra, rb, statistics.median(wa), statistics.median(wb), statistics.median(cpu)
 
 
+def before_and_after(commands, repeat, timeout=900):
+    """Each (before, after) pair of commands run in turn `repeat` times: rows of (median wall
+    before, after, peak KiB before, after)."""
+    rows = []
+    for before, after in commands:
+        walls = ([], [])
+        for _ in range(max(1, repeat)):
+            for i, cmd in enumerate((before, after)):
+                run = measure_peak(cmd, timeout)
+                if run[0] != 0:
+                    sys.exit("failed: " + " ".join(cmd) + "\n" + run[2])
+                walls[i].append(run[3])
+        peaks = [peak_of(cmd, timeout) or 0 for cmd in (before, after)]
+        rows.append((statistics.median(walls[0]), statistics.median(walls[1]), peaks[0], peaks[1]))
+    return rows
+
+
 def write_dense_book(path, size, seed=65):
     """A workbook of size x size numbers (17 significant digits at most) on one sheet."""
     rng = random.Random(seed)
@@ -188,6 +207,8 @@ def main():
     ap.add_argument("--repeat", type=int, default=5, help="runs of each command (median)")
     ap.add_argument("--size", type=int, default=1000, help="rows and columns of the dense workbook")
     ap.add_argument("--skip-dense", action="store_true", help="leave out the dense workbook")
+    ap.add_argument("--before", help="another build folder whose xlhost loads and saves the dense workbook "
+                                     "in turn with this build's (before and after)")
     ap.add_argument("problems", nargs="*", help="Netlib problem names (default: every file of --data)")
     args = ap.parse_args()
 
@@ -284,6 +305,16 @@ def main():
                            mib(save_kib - bare_kib)),
                           ("xlhost show ONE", ms(bare_ms), mib(bare_kib), "-")])
         print(f"saving alone {1000 * (save_s - load_s):.0f} ms; saved file {os.path.getsize(saved) / 2**20:.1f} MiB")
+        if args.before:
+            before_bin = os.path.join(os.path.abspath(args.before), "bin")
+            old = ["env", "LD_LIBRARY_PATH=" + before_bin, os.path.join(before_bin, "xlhost")]
+            load = ["eval", dense, "1", "--registry", empty_registry]
+            save = load + ["--save", saved]
+            rows = before_and_after([(old + load, [xlhost] + load), (old + save, [xlhost] + save)], args.repeat)
+            print(f"\nThe same, before ({args.before}) and after ({args.build}), run in turn")
+            road.print_table(("command", "before ms", "after ms", "before peak MiB", "after peak MiB"),
+                             [(label, ms(b), ms(a), mib(pb), mib(pa)) for label, (b, a, pb, pa) in
+                              zip(("xlhost eval BOOK 1 (load)", "xlhost eval BOOK 1 --save OUT (load and save)"), rows)])
     # 5. Compression levels of the saved files' parts (zlib, raw deflate as the writer uses it).
     books = [("israel", os.path.join(work, "israel-solved.xlsx"))]
     if not args.skip_dense:
