@@ -20,14 +20,16 @@ bool IsWordCharacter(wchar_t c) {
   return std::iswalnum(c) != 0;
 }
 
-// Splits a line into words; a double-quoted word may hold blanks ("" is one quote).
-bool Words(std::wstring_view line, std::vector<std::wstring>& out) {
+// Splits a line into words; a double-quoted word may hold blanks ("" is one quote). Only the first
+// `keep` words are kept; the rest of the line is still checked for quotes left open.
+bool Words(std::wstring_view line, std::vector<std::wstring>& out, size_t keep = std::wstring_view::npos) {
+  std::wstring skipped;
   size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && IsBlank(line[i])) ++i;
     if (i >= line.size() || line[i] == L';' || line[i] == L'\'') break;
     if (line[i] == L'"') {
-      std::wstring& word = out.emplace_back();
+      std::wstring& word = out.size() < keep ? out.emplace_back() : skipped;
       ++i;
       bool closed = false;
       while (i < line.size()) {
@@ -48,7 +50,7 @@ bool Words(std::wstring_view line, std::vector<std::wstring>& out) {
     } else {
       const size_t start = i;
       while (i < line.size() && !IsBlank(line[i])) ++i;
-      out.emplace_back(line.substr(start, i - start));
+      if (out.size() < keep) out.emplace_back(line.substr(start, i - start));
     }
   }
   return true;
@@ -219,11 +221,16 @@ bool ParseMacroModule(std::wstring_view text, MacroModule& out, std::wstring* er
       out.code.back().lines.emplace_back(line);
       continue;
     }
+    // A declaration has its own reader: of its words only the first is needed here.
+    const size_t keep = MayStartWith(line, L"declare") ? 1 : std::wstring_view::npos;
     std::vector<std::wstring> words;
-    if (!Words(line, words)) return fail(L"a quoted text is not closed");
+    if (!Words(line, words, keep)) return fail(L"a quoted text is not closed");
     if (words.empty()) continue;
-    std::wstring keyword = words[0];
-    for (wchar_t& ch : keyword) ch = static_cast<wchar_t>(std::towlower(ch));
+    std::wstring keyword = Lower(words[0]);
+    if (keyword != L"declare" && keep != std::wstring_view::npos) {
+      words.clear();
+      Words(line, words);
+    }
     if (keyword == L"library") {
       if (words.size() != 2) return fail(L"'library' takes one module name");
       library = words[1];
