@@ -193,10 +193,17 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The length of the text before the first quote or backslash (all of it when there is none).
+size_t PlainLength(std::string_view text) {
+  size_t n = 0;
+  while (n < text.size() && text[n] != '"' && text[n] != '\\') ++n;
+  return n;
+}
+
 std::optional<std::wstring> ReadQuoted(Cursor& c) {
   if (!c.Eat('"')) return std::nullopt;
   // Text without escapes (nearly all) is converted where it stands.
-  if (const size_t end = c.rest.find_first_of("\"\\"); end != std::string_view::npos && c.rest[end] == '"') {
+  if (const size_t end = PlainLength(c.rest); end < c.rest.size() && c.rest[end] == '"') {
     std::wstring text = Utf8ToWide(c.rest.substr(0, end));
     c.rest.remove_prefix(end + 1);
     return text;
@@ -204,7 +211,7 @@ std::optional<std::wstring> ReadQuoted(Cursor& c) {
   std::string bytes;
   while (!c.rest.empty()) {
     // Plain text up to the next quote or escape is taken in one piece.
-    const size_t plain = std::min(c.rest.find_first_of("\"\\"), c.rest.size());
+    const size_t plain = PlainLength(c.rest);
     bytes.append(c.rest.substr(0, plain));
     c.rest.remove_prefix(plain);
     if (c.rest.empty()) break;
