@@ -5,6 +5,8 @@
 // "ns_per_term" / "ns_per_cell" show how the cost grows with the model. The interpreter's forward
 // gradient of the dense model is reported beside them.
 //
+// The forward gradient alone (ForwardGradient/<model>/n) on the models of bench/interp_bridge.
+//
 // The node-value cache: m functions that all read the end of a shared chain of 1,000 cells (the
 // rows of a Jacobian over common intermediate cells), every function at each new point, with the
 // cache (cached = 1) and with it cleared before each function (cached = 0), in the real mode and
@@ -147,6 +149,47 @@ void DenseInterpreterGradient(benchmark::State& state) {
   SetCounters(state, double(n) * n, "ns_per_term");
 }
 
+// The forward gradient of one objective over n variables in row 1: the chained Rosenbrock function
+// (each term on two variables, their sum on all) and the dense quadratic SUMPRODUCT((x - c)^2) +
+// SUM(x)^2 / n of bench/interp_bridge. Sparse gradients carry only the variables a value depends
+// on until half of them, dense gradients every variable.
+void ForwardGradient(benchmark::State& state, bool quadratic) {
+  const int n = int(state.range(0));
+  Application app;
+  Workbook& book = app.AddWorkbook();
+  Sheet& s = book.sheet(0);
+  std::wstring formula = L"=0";
+  const std::wstring last = ColumnName(n - 1);
+  if (quadratic) {
+    for (int j = 0; j < n; ++j) s.SetValue(3, j, Value::Num(double((j * 7) % 11) - 5));
+    formula = L"=SUMPRODUCT((A1:" + last + L"1-A4:" + last + L"4)^2)+SUM(A1:" + last + L"1)^2/" + std::to_wstring(n);
+  } else {
+    for (int j = 0; j + 1 < n; ++j) {
+      const std::wstring a = ColumnName(j) + L"1", b = ColumnName(j + 1) + L"1";
+      formula += L"+100*(" + b + L"-" + a + L"^2)^2+(1-" + a + L")^2";
+    }
+  }
+  std::vector<std::pair<int, int>> vars;
+  for (int j = 0; j < n; ++j) {
+    s.SetValue(0, j, Value::Num(1));
+    vars.push_back({0, j});
+  }
+  s.SetFormula(1, 0, formula);
+  Model model(book);
+  if (!model.Build(vars, {{1, 0}})) {
+    state.SkipWithError("model not built");
+    return;
+  }
+  std::vector<double> x(size_t(n), 1.0), g;
+  double value = 0, t = 0;
+  for (auto _ : state) {
+    t += 0.001;
+    for (int j = 0; j < n; ++j) x[size_t(j)] = (j % 2 ? 1.0 : -1.2) + t;
+    model.evaluator->Gradient(0, x, value, g);
+    benchmark::DoNotOptimize(g.data());
+  }
+}
+
 void ChainRecalculation(benchmark::State& state) {
   const int n = int(state.range(0));
   Application app;
@@ -238,6 +281,8 @@ BENCHMARK(SharedChainReverseGradients)
 BENCHMARK(DenseRecalculation)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DenseInterpreter)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DenseInterpreterGradient)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ForwardGradient, rosenbrock, false)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ForwardGradient, quadratic, true)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ChainRecalculation)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ChainInterpreter)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

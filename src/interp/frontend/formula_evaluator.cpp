@@ -370,6 +370,7 @@ bool FormulaEvaluator::DifferencedCall(int32_t id, int32_t count, const TypedVal
     const double slope = (shifted - value) / h;
     for (int32_t j = 1; j <= e.gradient->count; ++j) result.gradient[j] += slope * e.gradient->at(j);
   }
+  result.sparse = false;
   return differenced_.SetPayload(kKindGradient, result);
 }
 

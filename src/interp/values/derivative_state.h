@@ -25,6 +25,7 @@ struct DerivativeState {
   int32_t tapeCapacity = -1;
 
   GradientValue gradientScratch;
+  std::vector<int32_t> patternScratch;  // the pattern of a sparse gradient result being made
   HessianValue hessianScratch;
   HessianValue hessianSpare;  // a copy of an operand that is the scratch record itself
   OperationTape tape;

@@ -1,5 +1,8 @@
 #include "interp/values/gradient_value.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <new>
 
 #include "interp/values/derivative_arrays.h"
@@ -41,13 +44,68 @@ const GradientValue& Fail(InterpreterContext* ctx, int32_t error, const Gradient
   return named;
 }
 
+// A result whose pattern holds more than 1/kDenseShareDivisor of the variables is computed dense:
+// past it the merge of the patterns costs more than the loop over every component saves (forward
+// gradients of 200 variables: half beats a quarter on the dense quadratic, 37 against 60 us, and
+// ties on the chained Rosenbrock function; sparse ops against none: 37 against 118 us).
+constexpr int32_t kDenseShareDivisor = 2;
+
+// The pattern of a result from operands x and y (y may be null): the union of theirs when both are
+// sparse, the local derivatives finite (a dense loop would turn 0 times an infinity into NaN) and the
+// union within the share; null for the dense form. The union is built in the context's scratch list.
+const std::vector<int32_t>* ResultPattern(InterpreterContext* ctx, const GradientValue& x, const GradientValue* y,
+                                          double fx, double fy) {
+  if (!x.sparse || (y && !y->sparse) || !std::isfinite(fx) || !std::isfinite(fy)) return nullptr;
+  std::vector<int32_t>& u = Derivatives(ctx).patternScratch;
+  const size_t limit = static_cast<size_t>(x.count / kDenseShareDivisor);
+  if (x.nonzeros.size() > limit || (y && y->nonzeros.size() > limit)) return nullptr;
+  u.clear();
+  if (!y) {
+    u.insert(u.end(), x.nonzeros.begin(), x.nonzeros.end());
+    return &u;
+  }
+  std::set_union(x.nonzeros.begin(), x.nonzeros.end(), y->nonzeros.begin(), y->nonzeros.end(), std::back_inserter(u));
+  return u.size() > limit ? nullptr : &u;
+}
+
+// Writes component(i) into r over the pattern (sparse; r's other components cleared unless r is an
+// operand, whose pattern the union holds), or over every component (dense). Each component is read
+// from the operands before it is written, so r may be an operand.
+template <class Component>
+void WriteComponents(GradientValue& r, const GradientValue& x, const GradientValue* y,
+                     const std::vector<int32_t>* pattern, Component component) {
+  if (!pattern) {
+    for (int32_t i = 1; i <= r.count; ++i) r.gradient[i] = component(i);
+    r.sparse = false;
+    return;
+  }
+  if (&r != &x && &r != y) r.ClearComponents();
+  for (int32_t i : *pattern) r.gradient[i] = component(i);
+  r.nonzeros.assign(pattern->begin(), pattern->end());
+  r.sparse = true;
+}
+
 }  // namespace
 
 bool GradientValue::Resize(int32_t n, InterpreterContext* ctx) {
   context = ctx;
   if (n < 0) n = 0;
   if (ctx && InTextMode(ctx)) return ResizeTexts(*this, n);
-  return ResizeDerivativeArrays<double>(gradient, nullptr, count, capacity, n, ctx);
+  const double* before = gradient.get();
+  const int32_t was = count;
+  const bool ok = ResizeDerivativeArrays<double>(gradient, nullptr, count, capacity, n, ctx);
+  if (gradient.get() != before || count != was) sparse = false;
+  return ok;
+}
+
+void GradientValue::ClearComponents() {
+  if (!gradient) return;
+  if (sparse) {
+    for (int32_t i : nonzeros)
+      if (i >= 1 && i <= count) gradient[i] = 0.0;
+  } else {
+    for (int32_t i = 1; i <= count; ++i) gradient[i] = 0.0;
+  }
 }
 
 void GradientValue::SetVariable(int32_t j, double x) {
@@ -61,8 +119,13 @@ void GradientValue::SetVariable(int32_t j, double x) {
   if (InTextMode(ctx)) return TextSetVariable(*this, j);
   value = x;
   if (!gradient) return;
-  for (int32_t i = 1; i <= count; ++i) gradient[i] = 0.0;
-  if (j >= 1 && j <= count) gradient[j] = 1.0;
+  ClearComponents();
+  nonzeros.clear();
+  if (j >= 1 && j <= count) {
+    gradient[j] = 1.0;
+    nonzeros.push_back(j);
+  }
+  sparse = true;
 }
 
 void GradientValue::SetConstant(double c) {
@@ -70,7 +133,9 @@ void GradientValue::SetConstant(double c) {
   if (InTextMode(ctx)) return TextSetConstant(*this, c);
   value = c;
   if (!gradient) return;
-  for (int32_t i = 1; i <= count; ++i) gradient[i] = 0.0;
+  ClearComponents();
+  nonzeros.clear();
+  sparse = true;
 }
 
 bool GradientValue::CopyFrom(const GradientValue& source) {
@@ -79,7 +144,15 @@ bool GradientValue::CopyFrom(const GradientValue& source) {
   tapeReference = source.tapeReference;
   value = source.value;
   if (InTextMode(context)) return TextCopy(*this, source);
+  if (source.sparse) {
+    ClearComponents();
+    for (int32_t i : source.nonzeros) gradient[i] = source.gradient[i];
+    nonzeros.assign(source.nonzeros.begin(), source.nonzeros.end());
+    sparse = true;
+    return true;
+  }
   for (int32_t i = 1; i <= count; ++i) gradient[i] = source.gradient[i];
+  sparse = false;
   return true;
 }
 
@@ -92,7 +165,8 @@ GradientResult GradientUnary(int32_t op, const GradientValue& x) {
   if (p.error) return Fail(ctx, p.error, x);
   GradientValue* r = ResultRecord(ctx, op, x.tapeReference, 0, 0.0, x.count);
   if (!r) return x;
-  for (int32_t i = 1; i <= x.count; ++i) r->gradient[i] = p.fx * x.gradient[i];
+  WriteComponents(*r, x, nullptr, ResultPattern(ctx, x, nullptr, p.fx, 0.0),
+                  [&](int32_t i) { return p.fx * x.gradient[i]; });
   r->value = p.value;
   return *r;
 }
@@ -108,7 +182,8 @@ GradientResult GradientBinary(int32_t op, const GradientValue& x, const Gradient
   if (KeepsConstant(op)) c = x.tapeReference == 0 ? x.value : y.tapeReference == 0 ? y.value : 0.0;
   GradientValue* r = ResultRecord(ctx, op, x.tapeReference, y.tapeReference, c, x.count);
   if (!r) return x;
-  for (int32_t i = 1; i <= x.count; ++i) r->gradient[i] = p.fx * x.gradient[i] + p.fy * y.gradient[i];
+  WriteComponents(*r, x, &y, ResultPattern(ctx, x, &y, p.fx, p.fy),
+                  [&](int32_t i) { return p.fx * x.gradient[i] + p.fy * y.gradient[i]; });
   r->value = p.value;
   return *r;
 }
@@ -120,7 +195,8 @@ GradientResult GradientBinaryReal(int32_t op, const GradientValue& x, double c) 
   if (p.error) return Fail(ctx, p.error, x);
   GradientValue* r = ResultRecord(ctx, op, x.tapeReference, 0, KeepsConstant(op) ? c : 0.0, x.count);
   if (!r) return x;
-  for (int32_t i = 1; i <= x.count; ++i) r->gradient[i] = p.fx * x.gradient[i];
+  WriteComponents(*r, x, nullptr, ResultPattern(ctx, x, nullptr, p.fx, 0.0),
+                  [&](int32_t i) { return p.fx * x.gradient[i]; });
   r->value = p.value;
   return *r;
 }
@@ -132,7 +208,8 @@ GradientResult GradientRealBinary(int32_t op, double c, const GradientValue& y) 
   if (p.error) return Fail(ctx, p.error, y);
   GradientValue* r = ResultRecord(ctx, op, 0, y.tapeReference, KeepsConstant(op) ? c : 0.0, y.count);
   if (!r) return y;
-  for (int32_t i = 1; i <= y.count; ++i) r->gradient[i] = p.fy * y.gradient[i];
+  WriteComponents(*r, y, nullptr, ResultPattern(ctx, y, nullptr, p.fy, 0.0),
+                  [&](int32_t i) { return p.fy * y.gradient[i]; });
   r->value = p.value;
   return *r;
 }

@@ -35,7 +35,15 @@ class GradientValue : public ValuePayload {
   std::wstring valueText;
   std::vector<std::wstring> derivativeTexts;
 
+  // Sparse: every component outside nonzeros (ascending indices) is 0, so that an operation touches
+  // only the variables its operands depend on. Otherwise any component may be nonzero. Either way
+  // the array holds every component; a writer other than the operations here leaves it dense.
+  bool sparse = false;
+  std::vector<int32_t> nonzeros;
+
   double at(int32_t i) const { return gradient[i]; }
+  // Sets every component to 0 (only those listed when sparse).
+  void ClearComponents();
 
   // Sizes for n variables (texts instead of numbers in text mode). Shrinking keeps the arrays.
   // No memory: error 2, count and capacity 0, false.

@@ -103,6 +103,7 @@ bool TapeHessianSweep(double* const* hessian, bool zeroBased, bool subtract, Int
       if (r > 0) {
         GradientValue& a = tape.items[static_cast<size_t>(r)]->adjoint;
         a.value += c[0];
+        a.sparse = false;
         for (int32_t i = 1; i <= n; ++i) a.gradient[i] += c[static_cast<size_t>(i)];
       } else if (r < 0) {
         double* row = hessian[-r - b];

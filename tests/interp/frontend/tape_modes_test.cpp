@@ -347,5 +347,55 @@ TEST_F(TapeModes, SumsOverRangesGiveExactReverseGradients) {
   }
 }
 
+// Forward gradients over twelve variables, where each operation's result lists only the variables
+// its operands depend on until half of them, and is dense past that: the hand-worked gradient,
+// and the reverse road's.
+TEST_F(TapeModes, SparseForwardGradientsAreTheHandWorkedOnes) {
+  std::vector<double> x;
+  for (int j = 1; j <= 12; ++j) x.push_back(0.25 * j);
+  Model({L"=B1*B2+EXP(B3)-B4/B5", L"=SUM(B1:B12)*B1-SUMPRODUCT(B2:B3,B6:B7)",
+         L"=(B7-B8)^2+SQRT(B9^2+1)-MAX(B10,B11)+ABS(B12)*B12", L"=B6"},
+        x);
+  double sum = 0;
+  for (double v : x) sum += v;
+  auto unit = [](size_t j, double v) {
+    std::vector<double> g(12, 0.0);
+    g[j] = v;
+    return g;
+  };
+  std::vector<std::vector<double>> want(4, std::vector<double>(12, 0.0));
+  want[0][0] = x[1];
+  want[0][1] = x[0];
+  want[0][2] = std::exp(x[2]);
+  want[0][3] = -1 / x[4];
+  want[0][4] = x[3] / (x[4] * x[4]);
+  for (size_t j = 0; j < 12; ++j) want[1][j] = x[0];
+  want[1][0] += sum;
+  want[1][1] -= x[5];
+  want[1][2] -= x[6];
+  want[1][5] -= x[1];
+  want[1][6] -= x[2];
+  want[2][6] = 2 * (x[6] - x[7]);
+  want[2][7] = -2 * (x[6] - x[7]);
+  want[2][8] = x[8] / std::sqrt(x[8] * x[8] + 1);
+  want[2][10] = -1;  // B11 > B10
+  want[2][11] = 2 * x[11];
+  want[3] = unit(5, 1);
+  for (int32_t f = 0; f < 4; ++f) {
+    double value = 0, reverseValue = 0;
+    std::vector<double> g, reverse;
+    evaluator->preferReverse = false;
+    ASSERT_TRUE(evaluator->Gradient(f, x, value, g)) << "function " << f << " error " << int(context.firstErrorCode);
+    evaluator->preferReverse = true;
+    ASSERT_TRUE(evaluator->Gradient(f, x, reverseValue, reverse)) << "function " << f;
+    EXPECT_EQ(value, reverseValue) << "function " << f;
+    ASSERT_EQ(g.size(), 12u);
+    for (size_t j = 0; j < 12; ++j) {
+      EXPECT_DOUBLE_EQ(g[j], want[static_cast<size_t>(f)][j]) << "function " << f << " partial " << j + 1;
+      EXPECT_DOUBLE_EQ(g[j], reverse[j]) << "function " << f << " partial " << j + 1;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace frontend_test

@@ -49,8 +49,10 @@ bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bi
       const auto& a = road.PayloadAs<GradientValue>();
       const auto& b = fold.PayloadAs<GradientValue>();
       if (!SameBits(a.value, b.value) || a.count != b.count) return ::testing::AssertionFailure() << "gradient value";
+      // A sparse gradient keeps no sign for a component it does not list: +0 and -0 are one there.
       for (int32_t j = 1; j <= a.count; ++j)
-        if (!SameBits(a.at(j), b.at(j))) return ::testing::AssertionFailure() << "partial " << j;
+        if (!SameBits(a.at(j), b.at(j)) && !(a.at(j) == 0 && b.at(j) == 0))
+          return ::testing::AssertionFailure() << "partial " << j;
       return ::testing::AssertionSuccess();
     }
     case kKindTrialVector: {

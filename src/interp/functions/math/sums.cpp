@@ -1,7 +1,9 @@
 // Sums and products with a running accumulator of the first argument's context.
 #include "interp/functions/math/sums.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <type_traits>
 #include <vector>
 
@@ -159,7 +161,8 @@ class DerivativeSum {
     return *d_;
   }
   // Puts term(i) into the sum's gradient, or adds it there after the first term; false when a or b
-  // has no gradient or one of another size than the first term's.
+  // has no gradient or one of another size than the first term's. Terms with sparse gradients touch
+  // only the components they list; the sum's gradient is then cleared first and left dense.
   template <class Component>
   bool Gradient(const GradientValue& a, const GradientValue& b, Component term) {
     if (!a.gradient || !b.gradient || a.count != b.count) return false;
@@ -168,11 +171,19 @@ class DerivativeSum {
     if (first && !sum.Resize(a.count, context_)) return false;
     if (a.count != sum.count) return false;
     double* g = sum.gradient.get();
-    if (first) {
+    if (a.sparse && b.sparse) {
+      if (first) sum.ClearComponents();
+      std::vector<int32_t>& pattern = d_->patternScratch;
+      pattern.clear();
+      std::set_union(a.nonzeros.begin(), a.nonzeros.end(), b.nonzeros.begin(), b.nonzeros.end(),
+                     std::back_inserter(pattern));
+      for (int32_t i : pattern) g[i] = first ? term(i) : g[i] + term(i);
+    } else if (first) {
       for (int32_t i = 1; i <= sum.count; ++i) g[i] = term(i);
     } else {
       for (int32_t i = 1; i <= sum.count; ++i) g[i] += term(i);
     }
+    sum.sparse = false;
     return true;
   }
 
