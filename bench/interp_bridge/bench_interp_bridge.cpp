@@ -192,7 +192,11 @@ void GrgSolve(benchmark::State& state, bool interpreter, ModelWriter writeModel)
 // by row, and the interpreter's element-wise results exchanged onto its stack): Rosenbrock 100
 // 14.0 / 0.217 ms -> 5.7 / 0.124 ms, Rosenbrock 200 55.5 / 0.428 -> 21.7 / 0.268, quadratic 200
 // 14.1 / 0.228 -> 8.1 / 0.103; median ratio 65x -> 78x (whole GRG solves: 31x, 35x, 21x -> 25x,
-// 26x, 20x, the cells road having gained more than the interpreter).
+// 26x, 20x, the cells road having gained more than the interpreter). SUM, SUMSQ and SUMPRODUCT over
+// ranges as one adjoint entry each, against the entries of the general fold (road_ratios.py, one
+// run each, machine loaded by eight builds): quadratic 200 0.111 -> 0.071 ms on the interpreter
+// road, the Rosenbrock models unchanged (their sums are chains of operators); the GRG solves take
+// the same evaluations and Jacobians to the same objectives.
 int32_t TakeEntry(SolveContext*, void* sum, int32_t, int32_t, double value, double*) {
   *static_cast<double*>(sum) += value;
   return 1;
