@@ -172,6 +172,36 @@ double BoundValue(const SimplexEngine& e, int k, int bound) {
   return bound == kAtUpper ? e.upper[k] : e.lower[k];
 }
 
+// Adds to each listed row's dual weight the squares of its entries in the weighted columns. Each
+// row's sum runs in column order as one chain of additions; four rows go side by side so that
+// their chains overlap.
+void AddDualWeights(SimplexEngine& e, const IntVector& rows, const IntVector& columns) {
+  const Matrix& t = e.tableau;
+  Vector& w = e.dualWeights;
+  size_t k = 0;
+  for (; k + 4 <= rows.size(); k += 4) {
+    const double *a = t[rows[k]].data(), *b = t[rows[k + 1]].data(), *c = t[rows[k + 2]].data(),
+                 *d = t[rows[k + 3]].data();
+    double wa = w[rows[k]], wb = w[rows[k + 1]], wc = w[rows[k + 2]], wd = w[rows[k + 3]];
+    for (int j : columns) {
+      wa += a[j] * a[j];
+      wb += b[j] * b[j];
+      wc += c[j] * c[j];
+      wd += d[j] * d[j];
+    }
+    w[rows[k]] = wa;
+    w[rows[k + 1]] = wb;
+    w[rows[k + 2]] = wc;
+    w[rows[k + 3]] = wd;
+  }
+  for (; k < rows.size(); ++k) {
+    const double* a = t[rows[k]].data();
+    double weight = w[rows[k]];
+    for (int j : columns) weight += a[j] * a[j];
+    w[rows[k]] = weight;
+  }
+}
+
 void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool phase1) {
   Matrix& t = e.tableau;
   const int n = e.n;
@@ -218,11 +248,26 @@ void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool pha
     }
   }
   const int entries = static_cast<int>(columns.size());
+  // A dense pivot row is applied over the whole row, which the compiler vectorises: its copy has
+  // zeros where the sparse form skips a column (column q and the entries at or below kTiny), and
+  // subtracting a zero product leaves an entry as it was.
+  const bool dense = 3 * entries > n;
+  Vector& full = e.pivotRowDense;
+  if (dense) {
+    full.assign(static_cast<size_t>(n) + 1, 0.0);
+    for (int c = 0; c < entries; ++c) full[columns[c]] = values[c];
+  }
   auto eliminate = [&](int i) {
     Vector& row = t[i];
     double aiq = row[q];
     if (std::fabs(aiq) <= kTiny) return false;
-    for (int c = 0; c < entries; ++c) row[columns[c]] -= aiq * values[c];
+    if (dense) {
+      double* __restrict target = row.data();
+      const double* __restrict source = full.data();
+      for (int j = 0; j <= n; ++j) target[j] -= aiq * source[j];
+    } else {
+      for (int c = 0; c < entries; ++c) row[columns[c]] -= aiq * values[c];
+    }
     row[q] = -aiq * p;
     return true;
   };
@@ -236,14 +281,18 @@ void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool pha
     for (int c = 0; c < entries; ++c)
       if (columns[c] >= 1 && cost[columns[c]] < -e.reducedCostTol) weighted.push_back(columns[c]);
   }
+  IntVector& dualRows = e.weightedRows;
+  dualRows.clear();
   for (int i = 1; i <= lastRow; ++i) {
     if (i == r || !eliminate(i) || i > e.m || weighted.empty()) continue;
-    const Vector& row = t[i];
-    if (weightMode == 1)
+    if (weightMode == 1) {
+      const Vector& row = t[i];
       for (int j : weighted) e.primalWeights[j] += row[j] * row[j];
-    else
-      for (int j : weighted) e.dualWeights[i] += row[j] * row[j];
+    } else {
+      dualRows.push_back(i);
+    }
   }
+  if (!dualRows.empty()) AddDualWeights(e, dualRows, weighted);
   if (phase1 && lastRow < e.m + 1) eliminate(e.m + 1);
   pr[q] = p;
   std::swap(e.columnHeading[q], e.rowHeading[r]);
@@ -445,15 +494,17 @@ void SimplexPivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, b
 }
 
 void SimplexReadTolerances(SimplexEngine& e) {
-  double value = 0, feasibility = 1e-8, reducedCost = 1e-5, pivot = 1e-6;
-  if (e.host.getDoubleOption) {
-    if (e.host.getDoubleOption(e.context, &value, 0)) feasibility = value;
-    if (e.host.getDoubleOption(e.context, &value, 7)) reducedCost = value;
-    if (e.host.getDoubleOption(e.context, &value, 6)) pivot = value;
+  SimplexEngine::OptionTolerances& o = e.optionTolerances;
+  if (!o.read && e.host.getDoubleOption) {
+    double value = 0;
+    if (e.host.getDoubleOption(e.context, &value, 0)) o.feasibility = value;
+    if (e.host.getDoubleOption(e.context, &value, 7)) o.reducedCost = value;
+    if (e.host.getDoubleOption(e.context, &value, 6)) o.pivot = value;
+    o.read = true;
   }
-  e.feasibilityTol = feasibility * e.toleranceFactor;
-  e.reducedCostTol = reducedCost * e.toleranceFactor;
-  e.pivotTol = pivot * e.toleranceFactor;
+  e.feasibilityTol = o.feasibility * e.toleranceFactor;
+  e.reducedCostTol = o.reducedCost * e.toleranceFactor;
+  e.pivotTol = o.pivot * e.toleranceFactor;
 }
 
 int SimplexPrimal(SimplexEngine& e) {

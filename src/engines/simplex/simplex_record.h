@@ -62,6 +62,12 @@ struct SimplexEngine {
   int problemClass = 0;
   int maximise = 0, noObjective = 0, showIterations = 0, slackMode = 0, features = 0;
   double precision = 1e-8, feasibilityTol = 1e-8, reducedCostTol = 1e-5, pivotTol = 1e-6;
+  // The options' feasibility, reduced-cost and pivot tolerances, read from the host once per run
+  // (the options do not change while a run lasts; a tree solves thousands of nodes).
+  struct OptionTolerances {
+    double feasibility = 1e-8, reducedCost = 1e-5, pivot = 1e-6;
+    bool read = false;
+  } optionTolerances;
   int heuristicDone = 1, plainRatio = 1, primalWeighted = 1, dualWeighted = 1;
   int gomoryLimit = 0, gomoryPasses = 1, coverLimit = 0, coverPasses = 1;
   int verified = 0;
@@ -94,11 +100,12 @@ struct SimplexEngine {
   // basic model variables), factored; valid until the next solve changes the basis.
   DenseLu basisFactor;
   int iterations = 0;
-  // Work space kept between pivots: the pivot row's nonzero columns and their values, those of
-  // them whose pricing weights grow, and the columns by the label of their nonbasic variable
-  // (0 for a basic one) for tie-breaking.
-  IntVector pivotColumns, weightedColumns;
-  Vector pivotValues;
+  // Work space kept between pivots: the pivot row's nonzero columns and their values (and the row
+  // with only those entries, when dense), those of them whose pricing weights grow, the rows whose
+  // dual weights grow, and the columns by the label of their nonbasic variable (0 for a basic one)
+  // for tie-breaking.
+  IntVector pivotColumns, weightedColumns, weightedRows;
+  Vector pivotValues, pivotRowDense;
   IntVector columnOfLabel;
 
   // Quadratic objective: Q from the structure callback (absent when empty) and the
@@ -108,7 +115,10 @@ struct SimplexEngine {
   int pointCount = 0;
 
   // Power-of-two scaling: column exponents 1..n and row exponents 0..m0+1; empty when off.
+  // The column exponents' powers 2^-k and 2^k, which scale and unscale a point by one exact
+  // multiplication per entry (each node scales its point and bounds in and out).
   IntVector columnExponents, rowExponents;
+  Vector columnScaleDown, columnScaleUp;
 
   // Integer toolbox. Integer types per variable (1-based; 0 continuous) when integers are in play.
   IntVector integerType;

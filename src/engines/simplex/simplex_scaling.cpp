@@ -91,6 +91,12 @@ bool SimplexSetupScaling(SimplexEngine& e, int scalingWanted) {
     return true;
   if (std::any_of(rows.begin(), rows.end(), [](int r) { return r != 0; })) e.rowExponents = std::move(rows);
   if (std::any_of(cols.begin() + 1, cols.end(), [](int c) { return c != 0; })) e.columnExponents = std::move(cols);
+  e.columnScaleDown.clear();
+  e.columnScaleUp.clear();
+  for (int k : e.columnExponents) {
+    e.columnScaleDown.push_back(std::ldexp(1.0, -k));
+    e.columnScaleUp.push_back(std::ldexp(1.0, k));
+  }
   return true;
 }
 
@@ -114,17 +120,27 @@ void ApplyTableauScale(SimplexEngine& e, Matrix& t, int sign) {
 void SimplexScaleTableau(SimplexEngine& e, Matrix& t) { ApplyTableauScale(e, t, 1); }
 void SimplexUnscaleTableau(SimplexEngine& e, Matrix& t) { ApplyTableauScale(e, t, -1); }
 
-void SimplexScaleX(const SimplexEngine& e, Vector& x) {
+namespace {
+
+// Multiplies the finite entries 1..n of x by 2^(sign*k_j). Multiplying by an exact power of two
+// rounds as ldexp does, so the factors give the same values as scaling entry by entry.
+void ScaleColumns(const SimplexEngine& e, Vector& x, int sign) {
   if (e.columnExponents.empty()) return;
+  const Vector& factors = sign < 0 ? e.columnScaleDown : e.columnScaleUp;
+  if (factors.size() != e.columnExponents.size()) {
+    for (int j = 1; j <= e.n; ++j)
+      if (!Infinite(x[j])) ScaleByPowerOfTwo(x[j], sign * e.columnExponents[j]);
+    return;
+  }
   for (int j = 1; j <= e.n; ++j)
-    if (!Infinite(x[j])) ScaleByPowerOfTwo(x[j], -e.columnExponents[j]);
+    if (!Infinite(x[j])) x[j] *= factors[j];
 }
 
-void SimplexUnscaleX(const SimplexEngine& e, Vector& x) {
-  if (e.columnExponents.empty()) return;
-  for (int j = 1; j <= e.n; ++j)
-    if (!Infinite(x[j])) ScaleByPowerOfTwo(x[j], e.columnExponents[j]);
-}
+}  // namespace
+
+void SimplexScaleX(const SimplexEngine& e, Vector& x) { ScaleColumns(e, x, -1); }
+
+void SimplexUnscaleX(const SimplexEngine& e, Vector& x) { ScaleColumns(e, x, 1); }
 
 double SimplexScaleValue(const SimplexEngine& e, double value, int j) {
   if (!Infinite(value)) ScaleByPowerOfTwo(value, ColExp(e, j));

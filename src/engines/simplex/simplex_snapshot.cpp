@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_set>
+#include <vector>
 
 #include "win32/api.h"
 
@@ -16,9 +18,15 @@ namespace {
 
 constexpr size_t kMemoryReserve = 4194304;
 
+// Freed snapshots kept for reuse: a tree frees one snapshot and takes another at almost every
+// node, and copying into memory already in use saves the allocation and the fresh pages.
+constexpr size_t kPoolCount = 16, kPoolBytes = size_t{32} << 20;
+
 struct Registry {
   std::mutex lock;
   std::unordered_set<const SimplexSnapshot*> live;
+  std::vector<std::unique_ptr<SimplexSnapshot>> pool;
+  size_t pooledBytes = 0;
 };
 
 Registry& Live() {
@@ -31,15 +39,44 @@ void Register(const SimplexSnapshot* s) {
   Live().live.insert(s);
 }
 
-// Removes a live snapshot from the registry; false when it was not live.
-bool Unregister(const SimplexSnapshot* s) {
-  std::lock_guard<std::mutex> guard(Live().lock);
-  return Live().live.erase(s) == 1;
-}
-
 bool IsLive(const SimplexSnapshot* s) {
   std::lock_guard<std::mutex> guard(Live().lock);
   return Live().live.count(s) == 1;
+}
+
+size_t HeldBytes(const SimplexSnapshot& s) { return s.tableau.capacity() * sizeof(double); }
+
+// Takes a freed snapshot out of the pool, or makes a new one.
+std::unique_ptr<SimplexSnapshot> Reused() {
+  {
+    std::lock_guard<std::mutex> guard(Live().lock);
+    Registry& r = Live();
+    if (!r.pool.empty()) {
+      std::unique_ptr<SimplexSnapshot> s = std::move(r.pool.back());
+      r.pool.pop_back();
+      r.pooledBytes -= HeldBytes(*s);
+      return s;
+    }
+  }
+  return std::make_unique<SimplexSnapshot>();
+}
+
+// Unregisters a snapshot and keeps it for reuse while the pool has room, else frees it; false
+// when it was not live (then it is left alone).
+bool Retire(SimplexSnapshot* s) {
+  std::unique_ptr<SimplexSnapshot> freed;
+  {
+    std::lock_guard<std::mutex> guard(Live().lock);
+    Registry& r = Live();
+    if (r.live.erase(s) != 1) return false;
+    freed.reset(s);
+    const size_t bytes = HeldBytes(*s);
+    if (r.pool.size() < kPoolCount && r.pooledBytes + bytes <= kPoolBytes) {
+      r.pooledBytes += bytes;
+      r.pool.push_back(std::move(freed));
+    }
+  }
+  return true;  // a snapshot not pooled is freed here, outside the lock
 }
 
 size_t AvailablePhysical() {
@@ -52,9 +89,7 @@ size_t AvailablePhysical() {
 }  // namespace
 
 void SnapshotDeleter::operator()(SimplexSnapshot* snapshot) const {
-  if (!snapshot) return;
-  Unregister(snapshot);
-  std::unique_ptr<SimplexSnapshot> owner(snapshot);
+  if (snapshot && !Retire(snapshot)) delete snapshot;
 }
 
 size_t SimplexSnapshotBytes(int n, int m) {
@@ -73,7 +108,8 @@ void SimplexSetupSnapshots(SimplexEngine& e, const EngineRunRecord&) {
 }
 
 SnapshotPtr SimplexCaptureState(const SimplexEngine& e) {
-  SnapshotPtr s(std::make_unique<SimplexSnapshot>().release());
+  std::unique_ptr<SimplexSnapshot> made = Reused();
+  SimplexSnapshot* s = made.get();
   s->owner = &e;
   s->runId = e.runId;
   s->n = e.n;
@@ -81,9 +117,9 @@ SnapshotPtr SimplexCaptureState(const SimplexEngine& e) {
   s->activeColumns = e.activeColumns;
   s->gomoryCuts = e.gomoryCuts;
   const size_t width = static_cast<size_t>(e.n) + 1;
-  s->tableau.reserve(width * static_cast<size_t>(e.m + 2));
+  s->tableau.resize(width * static_cast<size_t>(e.m + 2));
   for (int i = 0; i <= e.m + 1; ++i)
-    s->tableau.insert(s->tableau.end(), e.tableau[i].begin(), e.tableau[i].begin() + static_cast<long>(width));
+    std::copy_n(e.tableau[i].begin(), width, s->tableau.begin() + static_cast<long>(width * static_cast<size_t>(i)));
   s->kinds.assign(e.kinds.begin(), e.kinds.begin() + e.m + 2);
   s->point = e.point;
   s->activityBase = e.activityBase;
@@ -92,8 +128,8 @@ SnapshotPtr SimplexCaptureState(const SimplexEngine& e) {
   s->rowHeading = e.rowHeading;
   s->columnStatus = e.columnStatus;
   s->artificial = e.artificial;
-  Register(s.get());
-  return s;
+  Register(s);
+  return SnapshotPtr(made.release());
 }
 
 void SimplexApplyState(SimplexEngine& e, const SimplexSnapshot& s) {
@@ -149,9 +185,7 @@ bool SimplexRestoreSnapshot(SimplexEngine& e, const void* lent) {
 
 int SimplexFreeSnapshot(void* snapshot) {
   auto* s = static_cast<SimplexSnapshot*>(snapshot);
-  if (!s || !Unregister(s)) return 0;
-  std::unique_ptr<SimplexSnapshot> owner(s);
-  return 1;
+  return s && Retire(s) ? 1 : 0;
 }
 
 void SimplexReleaseSnapshot(void* snapshot) { SimplexFreeSnapshot(snapshot); }
