@@ -5,7 +5,7 @@ whole number belongs, an error value or a reference; an objective or constraint 
 in a closed workbook or over several cells; a logical objective; a circular chain of cells under the
 objective or a constraint. Each is refused with the same result and message on both roads, the
 message naming the name or a cell of the chain, never a success code; the variable cells keep their
-values.
+values. Only a circular chain the workbook iterates is solved, to the same optimum on both roads.
 
     test_hostile_model_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -30,6 +30,11 @@ CELLS = {"A1": 1, "A2": 2, "B1": "=A1+A2", "B2": "=A1+A2", "C1": 0}
 NAMES = [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"),
          ("solver_eng", "2"), ("solver_neg", "1"), ("solver_num", "1"), ("solver_lhs1", "Sheet1!$B$2"),
          ("solver_rel1", "3"), ("solver_rhs1", "4")]
+
+# The calculation settings of a workbook that iterates circular chains to full precision.
+ITERATE = {"iterate": "1", "iterateCount": "1000", "iterateDelta": "1E-15"}
+
+CHECK_MODEL_CIRCULAR = 'message box "Ambrel V7.0": Circular reference at cell $D$1. -> OK'
 
 WHOLE_COUNT = "does not hold a whole number from 0 to 2147483647."
 LIMIT = "does not hold a number from 0 to 2147483647."
@@ -145,26 +150,46 @@ class HostileModelRoad(RoadCase):
                 self.assertEqual(result, 0, text)
 
     def test_a_circular_chain_is_taken_where_the_workbook_iterates(self):
-        # D1 = 0.5 D1 + A1 settles at 2 A1, so the constraint B2 = D1 + A2 >= 4 reads 2 A1 + A2 >= 4:
-        # min A1 + A2 is 2 at (2, 0). The recalculation road iterates the chain with the workbook's
-        # settings (here to full precision) and reaches that optimum; the interpreter computes each
-        # cell once per evaluation and cannot iterate, so it refuses the model naming a cell of the
-        # chain rather than solve another one. Without iteration both refuse alike.
-        cells = dict(CELLS, B2="=D1+A2", D1="=0.5*D1+A1")
-        iterate = {"iterate": "1", "iterateCount": "1000", "iterateDelta": "1E-15"}
-        answers = self.solve_both(cells, NAMES, iterate)
-        result, text, values = answers["recalculation"]
-        self.assertEqual(result, 0, text)
-        self.assertAlmostEqual(float(values["Sheet1!$B$1"]), 2, places=9)
-        self.assertAlmostEqual(float(values["Sheet1!$A$1"]), 2, places=9)
-        self.assertAlmostEqual(float(values["Sheet1!$A$2"]), 0, places=9)
-        result, text, values = answers["interpreter"]
-        self.assertEqual((result, text), (12, "Circular reference at cell $D$1."))
-        self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), ("1", "2"))
-        for calculation in (None, {"iterate": "0"}):
-            with self.subTest(calculation=calculation):
-                self.assertRefusedAlike(self.solve_both(cells, NAMES, calculation), 13,
-                                        MODEL_ERROR + " Circular reference at cell $D$1.")
+        # D1 = 0.5 D1 + A1 settles at 2 A1. Under the constraint, B2 = D1 + A2 >= 4 reads
+        # 2 A1 + A2 >= 4 and min A1 + A2 is 2 at (2, 0); under the objective, min 2 A1 + A2 with
+        # A1 + A2 >= 4 is 4 at (0, 4). The workbook iterates to full precision: the recalculation
+        # road solves with the iterated values, and the interpreter, which computes each cell once
+        # per evaluation, leaves the model to the cells and reaches the same optimum. Without
+        # iteration both refuse the model alike, naming a cell of the chain.
+        loop = "=0.5*D1+A1"
+        cases = [
+            ("under a constraint", dict(CELLS, B2="=D1+A2", D1=loop), (2, 2, 0)),
+            ("under the objective", dict(CELLS, B1="=D1+A2", D1=loop), (4, 0, 4)),
+        ]
+        for label, cells, (objective, a1, a2) in cases:
+            for road, (result, text, values) in self.solve_both(cells, NAMES, ITERATE).items():
+                with self.subTest(label, road=road):
+                    self.assertEqual(result, 0, text)
+                    self.assertAlmostEqual(float(values["Sheet1!$B$1"]), objective, places=9)
+                    self.assertAlmostEqual(float(values["Sheet1!$A$1"]), a1, places=9)
+                    self.assertAlmostEqual(float(values["Sheet1!$A$2"]), a2, places=9)
+            for calculation in (None, {"iterate": "0"}):
+                with self.subTest(label, calculation=calculation):
+                    self.assertRefusedAlike(self.solve_both(cells, NAMES, calculation), 13,
+                                            MODEL_ERROR + " Circular reference at cell $D$1.")
+
+    def test_check_model_tells_why_it_cannot_analyse_an_iterated_chain(self):
+        # Check Model analyses the formulas themselves, which compute each cell once: a chain the
+        # workbook iterates has no such value, so the check names the circular reference and a cell
+        # of the chain rather than a type taken from a stale value.
+        book = os.path.join(self.folder.name, "check.xlsx")
+        names = dict(NAMES)
+        names.update(ROADS["interpreter"])
+        write_book(book, [("Sheet1", dict(CELLS, B2="=D1+A2", D1="=0.5*D1+A1"))],
+                   [(n, 0, v) for n, v in names.items()], calculation=ITERATE)
+        script = os.path.join(self.folder.name, "check.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(["answer default", "menu Ambre&lite...", "click Model", "click \"Check Model\"",
+                               "click Close", "click Close"]) + "\n")
+        rc, out, err = self.run_xlhost("ui", book, script)
+        self.assertEqual(rc, 0, err)
+        boxes = [line for line in out.splitlines() if line.startswith("message box")]
+        self.assertEqual(boxes, [CHECK_MODEL_CIRCULAR])
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@
 #include "interp/values/interpreter_context.h"
 #include "interp/values/sign_class.h"
 #include "modelformat/model_format.h"
+#include "solve/circular_check.h"
 #include "solve/engine_callbacks.h"
 #include "solve/evaluation.h"
 #include "solve/hidden_options.h"
@@ -247,6 +248,14 @@ int32_t FunctionKindOf(int32_t relation) {
   }
 }
 
+// Whether a solve run whose build stopped at a circular reference goes on through the cells: the
+// workbook iterates its circular chains, which the interpreter cannot (it computes each cell once
+// per evaluation), so the spreadsheet's own iterated values serve the engines, as on the
+// recalculation road. An analysis of the formulas has no such values and refuses the model.
+bool CellsIterateInstead(const InterpreterContext& context, bool solveRun) {
+  return solveRun && context.firstErrorCode == kInterpCircularReference && CircularChainsIterate();
+}
+
 }  // namespace
 
 InterpreterBridge::InterpreterBridge() = default;
@@ -449,10 +458,17 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   reader.CloseOpenedBooks();  // their cells are constants of the model by now
   model.buildHost.building = false;
   ShowBuildProgress(&model.buildHost, kBuildClear, 0);
-  if (!parsed) {
+  // A parse or evaluation of the build that stopped at an interpreter error: 12, the error kept for
+  // the result texts; or, for a circular chain the workbook iterates, no interpreter model.
+  auto stopped = [&] {
+    if (CellsIterateInstead(model.context, solve && !analysisOnly)) {
+      model_.reset();  // the cells evaluate the model
+      return 0;
+    }
     StoreFirstError(c, model.context, reader);
     return 12;
-  }
+  };
+  if (!parsed) return stopped();
   // The rows the transformation added: g(x) relation 0.
   for (int32_t i = m; i < model.rows(); ++i) {
     const int32_t kind = model.functions.functions[static_cast<size_t>(i)].kind;
@@ -471,10 +487,7 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
   model.context.nonsmoothComparisonsAllowed = HostGetIntInfo(&c, 26) == 0 ? 1 : 0;
   // The first evaluation: the random functions' sampler restarted, the functions no tape can carry
   // marked, the derivative strategies planned for the memory there is.
-  if (!model.evaluator->FirstEvaluation()) {
-    StoreFirstError(c, model.context, reader);
-    return 12;
-  }
+  if (!model.evaluator->FirstEvaluation()) return stopped();
   // The added variables' bounds and the big-M terms, from the values the constructs can take.
   // Where a term cannot be sized from the bounds (free variables), the run stops asking for bounds
   // rather than take a big M that lets the engines go anywhere.
@@ -500,10 +513,7 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     model.point[static_cast<size_t>(j)] = std::max(model.variables[j + 1].lower, std::min(0.0, model.variables[j + 1].upper));
   model.start.assign(model.point.begin() + n, model.point.end());
   std::vector<double> rows(static_cast<size_t>(model.rows()));
-  if (!EvaluateRows(rows.data())) {
-    StoreFirstError(c, model.context, reader);
-    return 12;
-  }
+  if (!EvaluateRows(rows.data())) return stopped();
   // The check evaluation: once more at the start point, noting where adding or subtracting lost
   // significance; those cells (at most n + m, a repeat of the previous one dropped) are listed.
   std::vector<std::wstring> texts;

@@ -2,7 +2,8 @@
 // (the variable cells, then one problem function per function row in the order of the rows) and
 // serves the engines' evaluation callbacks from it, so that no trial point recalculates the sheet.
 // A model whose objective row the interpreter cannot form (scenarios, penalty rows) or whose
-// formulas include an array formula is left unbuilt, and the callbacks then evaluate through the cells.
+// formulas include an array formula is left unbuilt, and the callbacks then evaluate through the cells;
+// so is, for a solve run, a model over a circular chain that the workbook iterates.
 // With the transformation the model grows: its added variables and rows follow the problem's own
 // (the engines see the added rows before the objective row, which stays last).
 #pragma once
