@@ -1,4 +1,4 @@
-// A module built like the add-in as far as the name services go: it links the model layer, exports
+// A module built like the add-in as far as the name services go: it links the name services, exports
 // Internal_UpdateNames and carries the add-in's resources, so that a flush's CALL reaches this very
 // module. ModelTest_Run plays one scenario with the module's own copy of the libraries.
 #include <windows.h>

@@ -1,5 +1,5 @@
 // Batched name writes flushed through one CALL of Internal_UpdateNames, played in a module that
-// links the model layer as the add-in does: against the scripted fake (which shows the macro text)
+// links the name services as the add-in does: against the scripted fake (which shows the macro text)
 // and against the stand-in spreadsheet (which parses that text and runs the CALL itself).
 #include <gtest/gtest.h>
 
