@@ -300,7 +300,7 @@ void FormulaHarness::Call(std::wstring_view name, const std::vector<std::wstring
   for (wchar_t& ch : lower) ch = static_cast<wchar_t>(std::towlower(ch));
   std::wstring shaped;
   std::vector<std::wstring_view> given = texts;
-  if ((lower == L"sumif" || lower == L"averageif") && given.size() == 3) {
+  if (shapeSumRanges && (lower == L"sumif" || lower == L"averageif") && given.size() == 3) {
     shaped = ShapedSumRange(given[0], given[2]);
     given[2] = shaped;
   }

@@ -55,6 +55,10 @@ class FormulaHarness : public ::testing::Test {
   void SetCell(const std::string& address, const std::string& literal);
   // The value of a formula text (without "=") computed by the function library, into out.
   void Evaluate(const std::wstring& formula, interp::TypedValue& out);
+  // Whether Evaluate gives SUMIF and AVERAGEIF a sum range of Data in the criteria range's shape,
+  // from its first cell, as the front end reads such a formula (the library alone walks the
+  // smaller shape of the two).
+  bool shapeSumRanges = false;
   // The rows of a case table (tab-separated, "#" lines left out) with their line numbers; its
   // "cell<TAB>address<TAB>value" lines fill the sheet Data instead.
   std::vector<std::pair<int, std::vector<std::string>>> ReadCaseTable(const std::string& path);

@@ -18,6 +18,7 @@ struct Row {
 class CaseTable : public FormulaHarness, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
+    shapeSumRanges = true;  // the tables hold what the workbook computes
     for (auto& [number, cols] : ReadCaseTable(GetParam())) {
       ASSERT_GE(cols.size(), 2u) << "line " << number;
       rows.push_back({cols[0], cols[1], cols.size() > 2 ? cols[2] : "", number});
