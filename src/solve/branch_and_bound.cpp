@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <numeric>
 #include <set>
 #include <unordered_set>
 
@@ -129,6 +130,9 @@ class Tree {
   void ReadOptions();
   int32_t ReadGroups();
   void SetUpReducedCostFixing();
+  void SetUpObjectiveStep();
+  bool ObjectiveAffineAt(const std::vector<double>& point, double objective) const;
+  double PruneLevel() const;
   void TryStartPoint();
   bool SolveNode(const NodeSnapshot* lent);
   bool CallEngine();
@@ -167,6 +171,11 @@ class Tree {
   bool reducedCostFixing_ = false;
   std::vector<double> reducedCosts_;
   double rootObjective_ = 0;
+  // With a linear objective whose coefficients are integral multiples of a step on integer
+  // variables only, any two integer points' objectives differ by a multiple of the step.
+  double objectiveStep_ = 0;
+  std::vector<double> objectiveCoefficients_;  // in the minimising sense
+  double objectiveConstant_ = 0;
   double bestBound_ = 0;
   bool newIncumbent_ = false;
   OpenNodes open_;
@@ -221,6 +230,92 @@ void Tree::SetUpReducedCostFixing() {
   if (!on) return;
   reducedCosts_.assign(static_cast<size_t>(n_), 0.0);
   run_.reducedCosts = reducedCosts_.data();
+}
+
+// What the coefficient sinks collect: the objective row's linear coefficients, and whether the
+// objective has any quadratic term.
+struct ObjectiveTerms {
+  int32_t objectiveRow = -1;
+  std::vector<double> coefficients;
+  bool quadratic = false;
+};
+
+int LinearTermSink(SolveContext*, void* user, int32_t row, int32_t column, double value, intptr_t) {
+  auto& terms = *static_cast<ObjectiveTerms*>(user);
+  if (row == -1 && column == -1) {  // the host starts over
+    std::fill(terms.coefficients.begin(), terms.coefficients.end(), 0.0);
+  } else if (row == terms.objectiveRow && column >= 0 && static_cast<size_t>(column) < terms.coefficients.size()) {
+    terms.coefficients[static_cast<size_t>(column)] = value;
+  }
+  return 1;
+}
+
+int QuadraticTermSink(SolveContext*, void* user, int32_t row, int32_t column, double value, intptr_t) {
+  auto& terms = *static_cast<ObjectiveTerms*>(user);
+  if (row == -2 && column == -2)
+    terms.quadratic = false;
+  else if (row >= 0 && value != 0)
+    terms.quadratic = true;
+  return 1;
+}
+
+// The objective step: when the engine's own class is linear models and the host reads the
+// objective as linear coefficients, with no quadratic term, that are integral (their greatest
+// common divisor the step) on integer variables and zero on every continuous variable that is not
+// fixed, a better integer point lies at least one step below the incumbent. The affine form is
+// anchored at the root's point and checked again at every incumbent; a mismatch drops the step.
+void Tree::SetUpObjectiveStep() {
+  if (!data_.types || !host_.getEngineInfo || !host_.getLinearCoefficients) return;
+  const int32_t engine = host_.getEngineIndex ? host_.getEngineIndex(context_) : 0;
+  const int32_t functions = IntInfo(1);
+  if (host_.getEngineInfo(context_, engine, 8) != 2 || IntInfo(10) == 0 || functions < 1) return;
+  ObjectiveTerms terms;
+  terms.objectiveRow = functions - 1;
+  terms.coefficients.assign(static_cast<size_t>(n_), 0.0);
+  if (!host_.getLinearCoefficients(context_, &terms, &LinearTermSink, 0)) return;
+  if (host_.getQuadraticObjective && host_.getQuadraticObjective(context_, &terms, &QuadraticTermSink, 0) &&
+      terms.quadratic)
+    return;
+  long long step = 0;
+  for (size_t j = 0; j < static_cast<size_t>(n_); ++j) {
+    const double c = terms.coefficients[j];
+    if (!std::isfinite(c)) return;
+    if (c == 0) continue;
+    if (data_.types[j] == 0) {
+      if (rootLower_[j] == rootUpper_[j]) continue;
+      return;
+    }
+    const double r = std::round(c);
+    if (r == 0 || std::fabs(r) > 1e9 || std::fabs(c - r) > 1e-9 * std::fabs(r)) return;
+    step = std::gcd(step, static_cast<long long>(std::fabs(r)));
+  }
+  if (step == 0) return;
+  objectiveCoefficients_ = terms.coefficients;
+  if (maximise_)
+    for (double& c : objectiveCoefficients_) c = -c;
+  objectiveConstant_ = rootObjective_;
+  for (size_t j = 0; j < static_cast<size_t>(n_); ++j) objectiveConstant_ -= objectiveCoefficients_[j] * rootPoint_[j];
+  objectiveStep_ = static_cast<double>(step);
+  if (incumbent_.exists && !ObjectiveAffineAt(incumbent_.point, incumbent_.objective)) objectiveStep_ = 0;
+}
+
+bool Tree::ObjectiveAffineAt(const std::vector<double>& point, double objective) const {
+  double value = objectiveConstant_, scale = std::fabs(objectiveConstant_);
+  for (size_t j = 0; j < objectiveCoefficients_.size(); ++j) {
+    value += objectiveCoefficients_[j] * point[j];
+    scale += std::fabs(objectiveCoefficients_[j] * point[j]);
+  }
+  return std::fabs(value - objective) <= 1e-7 * (1 + scale);
+}
+
+// A node whose objective lies above this level holds no better integer point than the incumbent:
+// the incumbent's objective, or one objective step below it (less a margin for the engine's
+// rounding) when the objective moves in steps.
+double Tree::PruneLevel() const {
+  const double best = incumbent_.objective;
+  if (objectiveStep_ <= 0) return best;
+  const double margin = std::max(1e-6, 1e-7 * std::fabs(best));
+  return margin < 0.5 * objectiveStep_ ? best - objectiveStep_ + margin : best;
 }
 
 // The start point becomes the first incumbent when it is integral, within its bounds and feasible
@@ -302,6 +397,7 @@ void Tree::OfferHeuristicPoint() {
 
 void Tree::NewIncumbent(BranchNode* node, double objective, int32_t status, const std::vector<double>& point,
                         const std::vector<double>& lower, const std::vector<double>& upper) {
+  if (objectiveStep_ > 0 && !ObjectiveAffineAt(point, objective)) objectiveStep_ = 0;
   if (incumbent_.node) incumbent_.node->state = kNodePruned;
   incumbent_.exists = true;
   incumbent_.node = node;
@@ -355,17 +451,17 @@ void Tree::Restore(BranchNode& node) {
 // cost whose sign does not match the bound the root point sits at is not used.
 void Tree::FixByReducedCosts() {
   if (!reducedCostFixing_ || !incumbent_.exists || !data_.types) return;
-  const double gap = std::max(0.0, incumbent_.objective - rootObjective_);
+  const double gap = std::max(0.0, PruneLevel() - rootObjective_);
   for (size_t i = 0; i < static_cast<size_t>(n_); ++i) {
     const double r = reducedCosts_[i];
     if (data_.types[i] == 0 || r == 0 || !std::isfinite(r)) continue;
     const double lo = rootLower_[i], hi = rootUpper_[i], x = rootPoint_[i];
     if (r < 0 && std::fabs(hi) < kNoCutoff && x >= hi - 1e-9 * (1 + std::fabs(hi))) {
       const double fixed = hi - std::ceil(gap / -r);
-      if (fixed > lower_[i]) lower_[i] = fixed;
+      if (fixed > lower_[i]) lower_[i] = std::min(fixed, upper_[i]);  // never past the path's own bound
     } else if (r > 0 && std::fabs(lo) < kNoCutoff && x <= lo + 1e-9 * (1 + std::fabs(lo))) {
       const double fixed = lo + std::floor(gap / r + 1e-9);
-      if (fixed < upper_[i]) upper_[i] = fixed;
+      if (fixed < upper_[i]) upper_[i] = std::max(fixed, lower_[i]);
     }
   }
 }
@@ -380,7 +476,7 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   if (variable == kAllDifferentClash) return nullptr;
   const bool integral = variable == kNoCandidate;
   if (integral) ++integerSolutions_;
-  if (incumbent_.exists && objective > incumbent_.objective) return nullptr;
+  if (incumbent_.exists && objective > PruneLevel()) return nullptr;
   auto node = std::make_unique<BranchNode>();
   node->parent = &parent;
   node->depth = parent.depth + 1;
@@ -484,7 +580,7 @@ BranchNode* Tree::Select() {
   for (;;) {
     BranchNode* p = open_.Best(bestFirst_);
     if (!p) return nullptr;
-    if (incumbent_.exists && p->objective > incumbent_.objective) {
+    if (incumbent_.exists && p->objective > PruneLevel()) {
       open_.Remove(p);
       p->state = kNodePruned;
       continue;
@@ -496,7 +592,7 @@ BranchNode* Tree::Select() {
 // Deletes every node that can no longer hold a better point, and former incumbents.
 void Tree::Prune() {
   if (!incumbent_.exists || !root_) return;
-  const double best = incumbent_.objective;
+  const double best = PruneLevel();
   std::vector<std::pair<BranchNode*, bool>> stack{{root_.get(), false}};
   while (!stack.empty()) {
     auto [p, childrenDone] = stack.back();
@@ -629,6 +725,7 @@ int32_t Tree::Run() {
   if (!Usable(run_.status)) return -2;
   rootPoint_.assign(run_.point, run_.point + n);
   rootObjective_ = run_.objective;
+  SetUpObjectiveStep();
   std::vector<double> x = rootPoint_;
   const int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
   if (variable == kNoCandidate) {  // the relaxation is integral: its solution stands, the one incumbent
@@ -656,7 +753,7 @@ int32_t Tree::Run() {
       const double gap = incumbent_.objective - bestBound_;
       // No open node can do better than the incumbent: the search is complete. A zero gap is
       // a proof of optimality, not a stop within the tolerance.
-      if (gap <= 0) return Finish(false, false);
+      if (gap <= 0 || bestBound_ > PruneLevel()) return Finish(false, false);
       if (gap / (std::fabs(bestBound_) + 1) <= optimalityTolerance_) return Finish(false, true);
     }
     if (!Expand(*node)) return Finish(true, false);
@@ -683,6 +780,8 @@ EngineCallbacks HostServices() {
   host.evalFunctions = HostEvalFunctions;
   host.getBounds = HostGetBounds;
   host.getAlldifferentGroups = HostGetAlldifferentGroups;
+  host.getLinearCoefficients = HostGetLinearCoefficients;
+  host.getQuadraticObjective = HostGetQuadraticObjective;
   host.getIntInfo = HostGetIntInfo;
   host.getDoubleOption = HostGetDoubleOption;
   host.getIntLimit = HostGetIntLimit;

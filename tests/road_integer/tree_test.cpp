@@ -499,6 +499,60 @@ TEST_F(TreeTest, GapStopAnswersFourteenWithinTheTolerance) {
   EXPECT_NEAR(UserObjective(host().problem, r.point), Enumerated(host().problem), 1e-9);
 }
 
+// An engine whose own class is linear models (capability nibble 0 at level 2).
+int32_t LinearEngineInfo(SolveContext*, int32_t, int32_t code) { return code == 8 ? 2 : 0; }
+
+// With a linear engine and an objective whose coefficients are integers on integer variables, a
+// node is pruned once its bound comes within one step of the incumbent: the enumerated optimum in
+// fewer solves. Half-integral coefficients move in half steps: a step taken as 1 there would
+// prune better points away.
+TEST_F(TreeTest, IntegralObjectiveStepsPruneNodesWithinOneStepOfTheIncumbent) {
+  struct Outcome {
+    TreeResult result;
+    int solves;
+  };
+  const HostGetEngineInfoFn plainInfo = callbacks_.getEngineInfo;
+  auto solve = [&](const fakehost::Problem& p, bool linearEngine, int features, const std::string& what) {
+    host().Reset();
+    host().problem = p;
+    host().features = features;
+    callbacks_.getEngineInfo = linearEngine ? &LinearEngineInfo : plainInfo;
+    g_ledger = Ledger{};
+    Outcome o{Run(), 0};
+    o.solves = g_ledger.solveCalls;
+    ExpectLedgerClean(what);
+    return o;
+  };
+  for (double costScale : {1.0, 0.5}) {
+    int plainSolves = 0, steppedSolves = 0;
+    for (unsigned seed = 1; seed <= 24; ++seed)
+      for (int features : {0, kUseDual | kEveryNode}) {
+        const bool binary = seed % 2 == 0, maximise = seed % 3 != 0;
+        fakehost::Problem p = RandomProgram(seed, binary, maximise);
+        for (double& c : p.c) c = c * costScale + (costScale < 1 && seed % 4 == 1 ? 0.5 : 0.0);
+        const std::string what = "costs x" + std::to_string(costScale) + ", seed " + std::to_string(seed) +
+                                 ", features " + std::to_string(features);
+        const double best = Enumerated(p);
+        const Outcome plain = solve(p, false, features, what);
+        const Outcome stepped = solve(p, true, features, what);
+        if (std::isnan(best)) {
+          EXPECT_EQ(stepped.result.status, 5) << what;
+          continue;
+        }
+        ASSERT_EQ(stepped.result.status, 0) << what;
+        EXPECT_TRUE(stepped.result.wordsClear) << what;
+        EXPECT_TRUE(Feasible(p, stepped.result.point)) << what;
+        EXPECT_NEAR(UserObjective(p, stepped.result.point), best, 1e-6) << what;
+        plainSolves += plain.solves;
+        steppedSolves += stepped.solves;
+      }
+    callbacks_.getEngineInfo = plainInfo;
+    if (costScale == 1.0) {
+      EXPECT_LT(steppedSolves, plainSolves) << "integral costs should prune more";
+    }
+  }
+}
+
 // A knapsack whose relaxation is solved by hand (items by profit per weight, the last one taken
 // in part), with many items of equal ratio so that nodes tie on objective and depth. Each call
 // adds its bounds to a fingerprint: the order in which the subproblems are solved.
