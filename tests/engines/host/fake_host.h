@@ -121,6 +121,7 @@ struct State {
   std::vector<Report> reports;
   std::vector<StoredSolutions> storedSolutions;  // every ordinal 52 call, size queries included
   int groupCalls = 0;                             // ordinal 22 calls
+  std::map<int, int> doubleOptionCalls;           // ordinal 29 calls by code
   int contextMismatches = 0;
 
   void Reset() { *this = State{}; }

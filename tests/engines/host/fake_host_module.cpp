@@ -154,6 +154,7 @@ constexpr int kIntDefaults[] = {1000, 1000, 8000, 1000, 0, 30, 0, 20, 1, 20, 1};
 
 int32_t DoubleOption(SolveContext* c, double* value, int32_t code) {
   State& s = S(c);
+  ++s.doubleOptionCalls[code];
   if (s.local.active && (code == 0 || code == 2)) {
     *value = code == 0 ? s.local.tolerance1 : s.local.tolerance2;
     return 1;

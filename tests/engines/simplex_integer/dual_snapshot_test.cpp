@@ -165,6 +165,29 @@ TEST_F(DualSnapshotTest, EveryNodeGetsASnapshotWithTheDualOption) {
   }
 }
 
+// The feasibility, pivot and reduced-cost tolerances (codes 0, 6, 7) are asked of the host once in
+// a run, not once per node: a tree solves thousands of nodes under the same options.
+TEST_F(DualSnapshotTest, TolerancesAreReadOncePerRun) {
+  host().problem = RandomModel(1, 4, 3, true);
+  host().features = kUseDual | kEveryNode;
+  host().doubleOptions[7] = 1e-6;
+  NodeDriver driver;
+  NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+  ASSERT_EQ(root.status, 0);
+  std::vector<double> hi = driver.rootUpper();
+  std::vector<std::vector<double>> uppers;
+  std::vector<NodeResult> children;
+  for (int j = 0; j < 3; ++j) {
+    hi[j] = 0;
+    uppers.push_back(hi);
+    children.push_back(driver.Solve(driver.rootLower(), hi, &root.snapshot));
+  }
+  EXPECT_EQ(host().doubleOptionCalls[6], 1);
+  EXPECT_EQ(host().doubleOptionCalls[7], 1);
+  for (size_t j = 0; j < children.size(); ++j)  // each cold solve is a run of its own
+    ExpectSame(children[j], ColdSolve(driver.rootLower(), uppers[j]), "child " + std::to_string(j));
+}
+
 // Without option `dua` no snapshot is taken at all.
 TEST_F(DualSnapshotTest, NoSnapshotsWithoutTheDualOption) {
   host().problem = RandomModel(1, 4, 3, true);
