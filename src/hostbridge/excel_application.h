@@ -2,6 +2,8 @@
 // instance through which the whole add-in reaches it.
 #pragma once
 
+#include <optional>
+
 #include "hostbridge/excel_commandbars.h"
 #include "hostbridge/excel_misc.h"
 #include "hostbridge/excel_range.h"
@@ -41,7 +43,7 @@ class CExcelApplication : public CDispatchDriver {
   CExcelWorksheet GetActiveSheet();
   CExcelWorkbookCollection GetWorkbooks();
   CExcelRange GetRangeFromCells(const CExcelRange& first, const CExcelRange& last);
-  // A reference text in either style, relative or absolute, or a name.
+  // A reference text in either style (the user's style first), relative or absolute, or a name.
   CExcelRange GetRange(const wchar_t* reference);
   CExcelRange GetRangeA(const char* reference);
   LONG GetEnableEvents();
@@ -74,6 +76,10 @@ class CExcelApplication : public CDispatchDriver {
   int GetUseNames() const { return m_useNames; }
 
  private:
+  // The range of a text read in A1 style (refused when it names none).
+  CExcelRange RangeOfA1Text(const CString& text);
+  // Under the A1 style, the range the text names read in A1; nothing under R1C1 or when A1 fails.
+  std::optional<CExcelRange> RangeInTheUsersStyle(const CString& text);
   int m_useNames = 1;
 };
 

@@ -151,11 +151,26 @@ CString CExcelRange::GetAddressR1C1() { return AddressOf(kAddress, xlR1C1, false
 CString CExcelRange::GetAddressLocalR1C1() { return AddressOf(kAddressLocal, xlR1C1, false); }
 CString CExcelRange::GetExternalAddressLocalR1C1() { return AddressOf(kAddressLocal, xlR1C1, true); }
 
+CExcelRange CExcelApplication::RangeOfA1Text(const CString& text) {
+  const CString v = TextOf(ConvertFormula(text, xlA1, xlA1)).value_or(text);
+  return GetObject<CExcelRange>(*this, 0xC5, DISPATCH_PROPERTYGET, Nothing::refused, CArg::Text(v));
+}
+
+std::optional<CExcelRange> CExcelApplication::RangeInTheUsersStyle(const CString& text) {
+  // A text that is a reference in both styles ("C4", "R2") means what the user's style says:
+  // under A1, the cell C4, not column 4.
+  if (GetReferenceStyle() != xlA1) return std::nullopt;
+  try {
+    return RangeOfA1Text(text);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 CExcelRange CExcelApplication::GetRange(const wchar_t* reference) {
   const CString input(reference ? reference : L"");
-  CString v = TextOf(ConvertFormula(input, xlR1C1, xlA1)).value_or(input);
-  v = TextOf(ConvertFormula(v, xlA1, xlA1)).value_or(input);
-  return GetObject<CExcelRange>(*this, 0xC5, DISPATCH_PROPERTYGET, Nothing::refused, CArg::Text(v));
+  if (auto range = RangeInTheUsersStyle(input)) return *range;
+  return RangeOfA1Text(TextOf(ConvertFormula(input, xlR1C1, xlA1)).value_or(input));
 }
 
 CExcelRange CExcelApplication::GetRangeA(const char* reference) {
@@ -201,21 +216,24 @@ CString CExcelApplication::FormatReference(const wchar_t* reference, const CExce
     address = CString(body.substr(*bang + 1));
   }
 
-  CString v;
-  if (auto converted = TextOf(ConvertFormula(address, xlR1C1, xlA1)))
-    v = sheet ? QuoteSheet(*sheet) + *converted : *converted;
-  else
-    v = input;
-  v = TextOf(ConvertFormula(v, xlA1, xlA1)).value_or(input);
-
   CExcelRange range;
-  try {
-    range = GetRange(v);
-  } catch (...) {
-    if (sheet) return address;
-    CString bare(body);
-    bare.TrimLeft(L"= ");
-    return bare;
+  if (auto inStyle = RangeInTheUsersStyle(input)) {
+    range = *inStyle;
+  } else {
+    CString v;
+    if (auto converted = TextOf(ConvertFormula(address, xlR1C1, xlA1)))
+      v = sheet ? QuoteSheet(*sheet) + *converted : *converted;
+    else
+      v = input;
+    v = TextOf(ConvertFormula(v, xlA1, xlA1)).value_or(input);
+    try {
+      range = RangeOfA1Text(v);
+    } catch (...) {
+      if (sheet) return address;
+      CString bare(body);
+      bare.TrimLeft(L"= ");
+      return bare;
+    }
   }
 
   IDispatch* rangeSheet = range.GetWorksheet();

@@ -90,6 +90,28 @@ class MacroSolveRoad(RoadCase):
                 out, saved = self.run_lines(self.fresh_copy(book), lines)
                 self.assertEqual(self.show(saved, model["variables"]), start)
 
+    def test_relative_texts_that_read_in_both_styles_mean_their_a1_cells(self):
+        # "C4" and "R2" are also R1C1 texts (column 4, row 2); a workbook in A1 style means the cells.
+        self.register()
+        book = os.path.join(self.folder.name, "both-styles.xlsx")
+        write_book(book, [("Sheet1", {"C4": 0, "C5": 0, "R2": "=C4+2*C5", "D4": 3, "D5": 4})], [])
+        out, saved = self.run_lines(book, [
+            'SolverReset',
+            'SolverOk SetCell:="R2", MaxMinVal:=1, ByChange:="C4:C5", Engine:=2',
+            'SolverAdd CellRef:="C4", Relation:=1, FormulaText:="D4"',
+            'SolverAdd CellRef:="C5", Relation:=1, FormulaText:="D5"',
+            'SolverOptions AssumeNonNeg:=True',
+            'SolverSolve UserFinish:=True', 'SolverFinish KeepFinal:=1'])
+        self.assertTrue(all(line.endswith("\t0") for line in out), out)
+        rc, shown, err = self.run_xlhost("show", saved, "C4:C5", "R2")
+        self.assertEqual(rc, 0, err)
+        names = names_of(shown)
+        self.assertEqual((names["solver_opt"], names["solver_adj"], names["solver_lhs1"], names["solver_rhs1"],
+                          names["solver_lhs2"]),
+                         ("=Sheet1!$R$2", "=Sheet1!$C$4:$C$5", "=Sheet1!$C$4", "=Sheet1!$D$4", "=Sheet1!$C$5"))
+        values = cell_values(shown)
+        self.assertEqual((float(values["C4"]), float(values["C5"]), float(values["R2"])), (3.0, 4.0, 11.0))
+
     def test_the_macro_reset_leaves_an_empty_model_on_the_first_engine(self):
         self.register()
         out, saved = self.run_lines(self.fresh_copy("product-mix.xlsx"), ["SolverReset"])

@@ -62,6 +62,13 @@ TEST_F(LiveReferenceText, FormatReferenceEdgeCases) {
       {L',', RefStyle::A1, L"'a,b'!A1", L"Sheet1", L"'a,b'!$A$1"},
       {L',', RefStyle::A1, L"  =abc", L"Sheet1", L"abc"},
       {L',', RefStyle::A1, L"B3", nullptr, L"$B$3"},
+      // Texts that are references in both styles mean what the user's style says.
+      {L',', RefStyle::A1, L"C4", nullptr, L"$C$4"},
+      {L',', RefStyle::A1, L"R2", nullptr, L"$R$2"},
+      {L',', RefStyle::A1, L"Sheet2!C4:C5", L"Sheet1", L"Sheet2!$C$4:$C$5"},
+      {L',', RefStyle::A1, L"R1C1", nullptr, L"$A$1"},
+      {L',', RefStyle::R1C1, L"C4", nullptr, L"C4"},
+      {L',', RefStyle::R1C1, L"R2", nullptr, L"R2"},
       {L',', RefStyle::A1, L"Sheet2!A1,Sheet1!B2", L"Sheet1", L"Sheet2!$A$1,$B$2"},
       {L',', RefStyle::R1C1, L"Sheet2!A1:B2", L"Sheet2", L"R1C1:R2C2"},
       {L',', RefStyle::R1C1, L"Sheet2!A1:B2", L"Sheet1", L"Sheet2!R1C1:R2C2"},
@@ -108,7 +115,8 @@ TEST_F(LiveReferenceText, GetRangeTakesEitherStyleAndRefusesNonsense) {
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {{L"Sheet2!R2C3", L"[Book1]Sheet2!$C$2"},
                                                              {L"Sheet2!d2", L"[Book1]Sheet2!$D$2"},
                                                              {L"Sheet2!$D$2:E3", L"[Book1]Sheet2!$D$2:$E$3"},
-                                                             {L"'My Sheet'!RC", L"'[Book1]My Sheet'!$A$1"}};
+                                                             {L"'My Sheet'!RC", L"'[Book1]My Sheet'!$A$1"},
+                                                             {L"Sheet2!C4", L"[Book1]Sheet2!$C$4"}};
   for (const auto& [text, expected] : cases) {
     CExcelRange range = g_excelApp.GetRange(text);
     range.SetSingleArea(true);
