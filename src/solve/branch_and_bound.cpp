@@ -1,10 +1,10 @@
 // Branch and bound over the integer variables, around the engine's solve entry. The tree starts
-// depth-first and turns best-first once an incumbent exists; a node's bounds are rebuilt from the
-// root's by walking its path, so nodes keep only their branching decision, objective, status and
-// the engine's snapshot. The open nodes are also kept in the two orders of the selection, so that
-// the next node is found in logarithmic time, not by a walk over the whole tree. Node and solution
-// limits, time and the break key act through the progress callback, which is asked before every
-// subproblem.
+// depth-first and turns best-first once an incumbent exists. A node's bounds are reached from
+// those of the node restored before it, through their common ancestor, so nodes keep only their
+// branching decision (and the bound it replaced), objective, status and the engine's snapshot. The
+// open nodes are also kept in the two orders of the selection, so that the next node is found in
+// logarithmic time, not by a walk over the whole tree. Node and solution limits, time and the
+// break key act through the progress callback, which is asked before every subproblem.
 #include "solve/branch_and_bound.h"
 
 #include <algorithm>
@@ -139,6 +139,8 @@ class Tree {
   void OfferHeuristicPoint();
   void TakeSnapshot(NodeSnapshot& out, const NodeSnapshot* lent);
   void Restore(BranchNode& node);
+  void MovePath(BranchNode* target);
+  void TakeStep(BranchNode& child, bool forward);
   void FixByReducedCosts();
   BranchNode* CreateChild(BranchNode& parent, bool up, double bound, NodeSnapshot& snapshot);
   void NewIncumbent(BranchNode* node, double objective, int32_t status, const std::vector<double>& point,
@@ -166,8 +168,9 @@ class Tree {
   int32_t live_ = 0, mostLive_ = 0, created_ = 0, expanded_ = 0, integerSolutions_ = 0, incumbents_ = 0;
   std::vector<double> rootLower_, rootUpper_, startPoint_, rootPoint_;
   std::vector<double> lower_, upper_;  // the bounds of the node being solved
-  const BranchNode* pathNode_ = nullptr;  // the node whose path bounds these are
+  BranchNode* pathNode_ = nullptr;  // the node whose path bounds these are
   std::vector<double> pathLower_, pathUpper_;
+  std::vector<BranchNode*> descent_;  // MovePath's steps down, kept to save the allocation
   bool reducedCostFixing_ = false;
   std::vector<double> reducedCosts_;
   double rootObjective_ = 0;
@@ -410,32 +413,46 @@ void Tree::NewIncumbent(BranchNode* node, double objective, int32_t status, cons
   ++incumbents_;
 }
 
-// One step of a path: the child's bound on its parent's branching variable.
-void ApplyStep(const BranchNode& child, std::vector<double>& lower, std::vector<double>& upper) {
+// One step of a path, taken (the child's bound on its parent's branching variable) or taken back
+// (the parent's bound that the child's replaced).
+void Tree::TakeStep(BranchNode& child, bool forward) {
   const size_t i = static_cast<size_t>(child.parent->branchVariable);
-  if (child.parent->down.get() == &child)
-    upper[i] = child.bound;
-  else
-    lower[i] = child.bound;
+  std::vector<double>& bounds = child.parent->down.get() == &child ? pathUpper_ : pathLower_;
+  bounds[i] = forward ? child.bound : child.replacedBound;
+  child.onPath = forward;
 }
 
-// The node's path bounds are kept for the node restored last, so that the node itself (its second
-// child) or a child of it (the next node while diving) needs no walk from the root.
+// Turns the path bounds from pathNode_'s into target's: up to their common ancestor, taking each
+// step back, then down to target. Consecutive nodes lie close in the tree, so the walk is short
+// where one from the root would take the whole depth.
+void Tree::MovePath(BranchNode* target) {
+  BranchNode* from = pathNode_;
+  BranchNode* to = target;
+  descent_.clear();
+  while (to->depth > from->depth) {
+    descent_.push_back(to);
+    to = to->parent;
+  }
+  while (from->depth > to->depth) {
+    TakeStep(*from, false);
+    from = from->parent;
+  }
+  while (from != to) {
+    TakeStep(*from, false);
+    from = from->parent;
+    descent_.push_back(to);
+    to = to->parent;
+  }
+  for (auto it = descent_.rbegin(); it != descent_.rend(); ++it) TakeStep(**it, true);
+  pathNode_ = target;
+}
+
+// Sets the run record to the node: its status, objective, path bounds with reduced-cost fixing,
+// and the incumbent (else the start point) as the point.
 void Tree::Restore(BranchNode& node) {
   run_.status = node.status;
   run_.objective = node.objective;
-  if (&node != pathNode_) {
-    if (pathNode_ && node.parent == pathNode_) {
-      ApplyStep(node, pathLower_, pathUpper_);
-    } else {
-      pathLower_ = rootLower_;
-      pathUpper_ = rootUpper_;
-      std::vector<const BranchNode*> path;
-      for (const BranchNode* p = &node; p->parent; p = p->parent) path.push_back(p);
-      for (auto it = path.rbegin(); it != path.rend(); ++it) ApplyStep(**it, pathLower_, pathUpper_);
-    }
-    pathNode_ = &node;
-  }
+  if (&node != pathNode_) MovePath(&node);
   lower_ = pathLower_;
   upper_ = pathUpper_;
   FixByReducedCosts();
@@ -483,6 +500,9 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   node->status = run_.status;
   node->objective = objective;
   node->bound = bound;
+  // The parent is the path node while its children are solved.
+  const size_t i = static_cast<size_t>(parent.branchVariable);
+  node->replacedBound = up ? pathLower_[i] : pathUpper_[i];
   node->branchVariable = integral ? -1 : variable;
   node->branchValue = integral ? 0 : x[static_cast<size_t>(variable)];
   node->state = integral ? kNodeInteger : kNodeOpen;
@@ -628,7 +648,9 @@ void Tree::Prune() {
 
 // Unlinks a node and frees its subtree; the root stays, pruned and without children.
 void Tree::Delete(BranchNode* node) {
+  // The path bounds never belong to a deleted node: they step back to what stays.
   if (node == root_.get()) {
+    MovePath(node);
     DestroySubtree(std::move(node->down));
     DestroySubtree(std::move(node->up));
     node->state = kNodePruned;
@@ -636,6 +658,7 @@ void Tree::Delete(BranchNode* node) {
     return;
   }
   BranchNode* parent = node->parent;
+  if (node->onPath) MovePath(parent);
   DestroySubtree(std::move(parent->down.get() == node ? parent->down : parent->up));
 }
 
@@ -650,7 +673,6 @@ void Tree::DestroySubtree(std::unique_ptr<BranchNode> node) {
     if (p->down) pending.push_back(std::move(p->down));
     if (p->up) pending.push_back(std::move(p->up));
     if (p->state == kNodeOpen) open_.Remove(p.get());
-    if (pathNode_ == p.get()) pathNode_ = nullptr;  // a later node may take its address
     if (incumbent_.node == p.get()) incumbent_.node = nullptr;
     --live_;
   }
@@ -745,6 +767,10 @@ int32_t Tree::Run() {
   root_->branchValue = x[static_cast<size_t>(variable)];
   root_->snapshot.MoveFrom(rootSnapshot);
   live_ = mostLive_ = created_ = 1;
+  root_->onPath = true;
+  pathNode_ = root_.get();
+  pathLower_ = rootLower_;
+  pathUpper_ = rootUpper_;
   bestBound_ = root_->objective;
 
   BranchNode* node = root_.get();

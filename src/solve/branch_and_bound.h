@@ -65,6 +65,8 @@ struct BranchNode {
   int32_t branchVariable = -1;
   double branchValue = 0;
   double bound = 0;  // the bound value that created this node
+  double replacedBound = 0;  // the parent's bound on the same side, which `bound` replaced
+  bool onPath = false;       // on the path from the root to the node whose bounds the tree holds
   bool childBorrowed = false;
   // The steps from the root, '0' down and '1' up, while the node is open: in their text order
   // open nodes come as a walk that visits down subtrees first meets them.
