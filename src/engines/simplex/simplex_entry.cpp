@@ -102,6 +102,7 @@ bool BoundsCross(const SimplexEngine& e) {
 
 // The set-up tableau and row kinds with the cover cuts, which every cold solve starts from.
 void RestoreSetupState(SimplexEngine& e) {
+  e.tableauSnapshot = 0;
   e.tableau = e.savedTableau;
   e.kinds = e.savedKinds;
   e.m = e.m0 + e.coverCuts;

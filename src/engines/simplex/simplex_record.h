@@ -127,6 +127,9 @@ struct SimplexEngine {
   // a solve that ended with the heuristic's point waits here for the re-entry call.
   unsigned long long runId = 0;  // tells this run's snapshots from those of earlier runs
   int snapshotsOn = 0, snapshotAttempts = 0;
+  // Node snapshots are numbered from 1; tableauSnapshot is the one the tableau still equals (the
+  // node's own, taken last, with no pivot since), else 0.
+  unsigned long long snapshotSerial = 0, tableauSnapshot = 0;
   size_t snapshotBytes = 0, memoryCheckInterval = 1;
   SnapshotPtr pendingSnapshot;
   // Cuts: cover cuts live in the set-up tableau from row m0+1, Gomory cuts in the working tableau

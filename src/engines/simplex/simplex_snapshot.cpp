@@ -116,10 +116,13 @@ SnapshotPtr SimplexCaptureState(const SimplexEngine& e) {
   s->activeRows = e.m;
   s->activeColumns = e.activeColumns;
   s->gomoryCuts = e.gomoryCuts;
+  s->serial = 0;
   const size_t width = static_cast<size_t>(e.n) + 1;
-  s->tableau.resize(width * static_cast<size_t>(e.m + 2));
+  // Appended row by row: resizing first would clear memory that the copy overwrites at once.
+  s->tableau.clear();
+  s->tableau.reserve(width * static_cast<size_t>(e.m + 2));
   for (int i = 0; i <= e.m + 1; ++i)
-    std::copy_n(e.tableau[i].begin(), width, s->tableau.begin() + static_cast<long>(width * static_cast<size_t>(i)));
+    s->tableau.insert(s->tableau.end(), e.tableau[i].begin(), e.tableau[i].begin() + static_cast<long>(width));
   s->kinds.assign(e.kinds.begin(), e.kinds.begin() + e.m + 2);
   s->point = e.point;
   s->activityBase = e.activityBase;
@@ -137,9 +140,14 @@ void SimplexApplyState(SimplexEngine& e, const SimplexSnapshot& s) {
   e.activeColumns = s.activeColumns;
   e.gomoryCuts = s.gomoryCuts;
   const size_t width = static_cast<size_t>(s.n) + 1;
+  // A child solved right after the snapshot was taken finds the tableau as the snapshot holds it.
+  const bool tableauHeld = s.serial != 0 && e.tableauSnapshot == s.serial;
+  e.tableauSnapshot = 0;  // the re-optimisation that follows pivots
   for (int i = 0; i <= s.activeRows + 1; ++i) {
-    const auto row = s.tableau.begin() + static_cast<long>(width * static_cast<size_t>(i));
-    e.tableau[i].assign(row, row + static_cast<long>(width));
+    if (!tableauHeld) {
+      const auto row = s.tableau.begin() + static_cast<long>(width * static_cast<size_t>(i));
+      e.tableau[i].assign(row, row + static_cast<long>(width));
+    }
     e.kinds[i] = s.kinds[i];
   }
   e.point = s.point;
@@ -162,6 +170,8 @@ bool SimplexTakeSnapshot(SimplexEngine& e, int status, SnapshotPtr& out) {
     return true;
   try {
     out = SimplexCaptureState(e);
+    // Until the next solve restores a snapshot or the set-up tableau, the tableau is this one.
+    out->serial = e.tableauSnapshot = ++e.snapshotSerial;
   } catch (const std::bad_alloc&) {
     out.reset();
     return false;

@@ -12,7 +12,7 @@ namespace simplex {
 
 struct SimplexSnapshot {
   const SimplexEngine* owner = nullptr;  // the engine record and run the snapshot was taken from
-  unsigned long long runId = 0;
+  unsigned long long runId = 0, serial = 0;
   int n = 0, activeRows = 0, activeColumns = 0, gomoryCuts = 0;
   Vector tableau;  // rows 0..activeRows+1 of the tableau, n+1 entries each, one after the other
   std::vector<RowKind> kinds;

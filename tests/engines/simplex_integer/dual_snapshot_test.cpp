@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <tuple>
+#include <utility>
 
 #include "engines/simplex/simplex_snapshot.h"
 #include "node_driver.h"
@@ -119,6 +121,75 @@ TEST_F(DualSnapshotTest, ChildrenFromSnapshotsEqualColdPrimalSolves) {
         NodeResult grandchild = driver.Solve(lo2, hi2, &child.snapshot);
         ExpectSame(grandchild, ColdSolve(lo2, hi2), what + " then var " + std::to_string(k));
       }
+  }
+}
+
+// A node solved right after the snapshot it is lent was taken starts from the tableau the engine
+// still holds; any other solve in between (one lent nothing, one lent another snapshot, one that
+// ends infeasible and takes none) moves the tableau away, and the lent snapshot must be read again.
+TEST_F(DualSnapshotTest, SnapshotsLentAfterOtherSolvesAreReadAgain) {
+  host().problem = RandomModel(21, 6, 5, true);
+  host().features = kUseDual | kEveryNode;
+  NodeDriver driver;
+  ASSERT_TRUE(driver.setupResult());
+  const std::vector<double> lo0 = driver.rootLower(), hi0 = driver.rootUpper();
+  NodeResult root = driver.Solve(lo0, hi0);
+  ASSERT_EQ(root.status, 0);
+  // Children of the root on each variable, one bound away from the root's point.
+  auto child = [&](int j, bool up) {
+    std::vector<double> lo = lo0, hi = hi0;
+    if (up) lo[j] = std::min(hi[j], std::floor(root.point[j]) + 1);
+    else hi[j] = std::max(lo[j], std::ceil(root.point[j]) - 1);
+    return std::make_pair(lo, hi);
+  };
+  // The first feasible child on a fractional variable (its solve pivots); the root's tableau is
+  // still held when it is solved.
+  std::vector<double> loA, hiA;
+  for (int k = 0; k < 12 && loA.empty(); ++k) {
+    const double v = root.point[static_cast<size_t>(k / 2)];
+    const auto [lo, hi] = child(k / 2, k % 2);
+    if (std::fabs(v - std::round(v)) > 1e-6 && ColdSolve(lo, hi).status == 0) std::tie(loA, hiA) = child(k / 2, k % 2);
+  }
+  ASSERT_FALSE(loA.empty());
+  // The first child's own child, from the first child's snapshot.
+  std::vector<double> lo2 = loA, hi2 = hiA;
+  NodeResult direct;
+  {
+    NodeResult a = driver.Solve(loA, hiA, &root.snapshot);
+    ASSERT_EQ(a.status, 0);
+    hi2[3] = std::max(lo2[3], std::ceil(a.point[3]) - 1);
+    direct = driver.Solve(lo2, hi2, &a.snapshot);
+    ExpectSame(direct, ColdSolve(lo2, hi2), "straight after the first child");
+  }
+  struct Step {
+    const char* what;
+    int variable;  // the child solved in between, or -1: every variable at its upper bound
+    bool up;
+    bool lent;  // the step in between is lent the root's snapshot, else nothing
+  };
+  const Step steps[] = {
+      {"an infeasible solve lent the root's snapshot in between", -1, false, true},
+      {"an infeasible solve lent nothing in between", -1, false, false},
+      {"a solve lent nothing in between", 1, false, false},
+      {"a solve lent the root's snapshot in between", 2, true, true},
+  };
+  for (const Step& step : steps) {
+    NodeResult a = driver.Solve(loA, hiA, &root.snapshot);
+    ExpectSame(a, ColdSolve(loA, hiA), step.what);
+    ASSERT_EQ(a.status, 0);
+    std::vector<double> lo = lo0, hi = hi0;
+    if (step.variable >= 0)
+      std::tie(lo, hi) = child(step.variable, step.up);
+    else
+      lo = hi;
+    NodeResult between = driver.Solve(lo, hi, step.lent ? &root.snapshot : nullptr);
+    ExpectSame(between, ColdSolve(lo, hi), step.what);
+    NodeResult grandchild = driver.Solve(lo2, hi2, &a.snapshot);
+    ExpectSame(grandchild, ColdSolve(lo2, hi2), step.what);
+    // The same pivots as straight after the first child: the engine neither gave up on a
+    // tableau that did not match the snapshot nor started elsewhere.
+    EXPECT_EQ(grandchild.iterations, direct.iterations) << step.what;
+    EXPECT_NE(grandchild.snapshot.snapshot, nullptr) << step.what;
   }
 }
 
