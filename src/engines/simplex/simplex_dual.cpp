@@ -38,10 +38,12 @@ double RowInfeasibility(const SimplexEngine& e, int i, int& side) {
   return 0;
 }
 
-struct Candidate {
-  int column;
-  double ratio;
-};
+using Candidate = SimplexEngine::DualCandidate;
+
+// Smallest ratio first; of equal ratios the leftmost column.
+bool Before(const Candidate& a, const Candidate& b) {
+  return a.ratio < b.ratio || (a.ratio == b.ratio && a.column < b.column);
+}
 
 // Bound-flipping ratio test: candidates are passed in increasing order of ratio while the
 // leaving row's infeasibility, reduced by each flip, stays positive.
@@ -49,10 +51,11 @@ int LongStepRatio(SimplexEngine& e, std::vector<Candidate>& candidates, int r) {
   int side = kAtLower;
   double slope = RowInfeasibility(e, r, side);
   if (IsSlack(e, e.rowHeading[r]) && side == kAtUpper) slope = -kInf;
-  while (!candidates.empty()) {
+  size_t count = candidates.size();
+  while (count > 0) {
     size_t best = 0;
-    for (size_t c = 1; c < candidates.size(); ++c)
-      if (candidates[c].ratio < candidates[best].ratio) best = c;
+    for (size_t c = 1; c < count; ++c)
+      if (Before(candidates[c], candidates[best])) best = c;
     const int q = candidates[best].column;
     if (std::fabs(candidates[best].ratio) <= kTiny) return q;
     const int k = e.columnHeading[q];
@@ -62,7 +65,7 @@ int LongStepRatio(SimplexEngine& e, std::vector<Candidate>& candidates, int r) {
     if (!(next > e.feasibilityTol) || e.columnStatus[q] == kFreeAtZero) return q;
     SimplexFlipBound(e, q);
     slope = next;
-    candidates.erase(candidates.begin() + static_cast<long>(best));
+    candidates[best] = candidates[--count];  // order does not matter: Before breaks ties by column
   }
   return 0;
 }
@@ -118,12 +121,22 @@ int SimplexDualStart(SimplexEngine& e) {
 int SimplexDualLeaving(SimplexEngine& e) {
   double total = 0, bestScore = 0;
   int best = 0, bestSide = kAtLower;
+  const double tolerance = e.feasibilityTol;
   for (int i = 1; i <= e.m; ++i) {
+    // As RowInfeasibility, with each bound looked up only when needed.
+    const int k = e.rowHeading[i];
+    const double b = e.tableau[i][0];
     int side = kAtLower;
-    double amount = RowInfeasibility(e, i, side);
-    int k = e.rowHeading[i];
-    double bound = side == kAtLower ? VariableLower(e, k) : VariableUpper(e, k);
-    if (amount <= e.feasibilityTol * (1 + std::fabs(bound))) continue;
+    double amount, bound = VariableLower(e, k);
+    if (Finite(bound) && b < bound) {
+      amount = bound - b;
+    } else {
+      bound = VariableUpper(e, k);
+      if (!(Finite(bound) && b > bound)) continue;
+      amount = b - bound;
+      side = kAtUpper;
+    }
+    if (amount <= tolerance * (1 + std::fabs(bound))) continue;
     total += amount;
     double score = e.dualWeighted ? amount / std::sqrt(e.dualWeights[i] + 1) : amount;
     if (score > bestScore) {
@@ -138,17 +151,20 @@ int SimplexDualLeaving(SimplexEngine& e) {
 }
 
 int SimplexDualRatio(SimplexEngine& e, int r) {
-  std::vector<Candidate> candidates;
-  const Vector& row = e.tableau[r];
-  const Vector& cost = e.tableau[0];
+  std::vector<Candidate>& candidates = e.dualCandidates;
+  candidates.clear();
+  const double* row = e.tableau[r].data();
+  const double* cost = e.tableau[0].data();
+  const int* status = e.columnStatus.data();
+  const double tolerance = e.pivotTol;
   const bool up = e.leavingBound == kAtUpper;
   for (int j = 1; j <= e.activeColumns; ++j) {
-    const int s = e.columnStatus[j];
     const double a = row[j];
-    bool candidate = false;
-    if (s == kFreeAtZero) candidate = std::fabs(a) > e.pivotTol;
-    else if (s == kAtLower) candidate = up ? a > e.pivotTol : a < -e.pivotTol;
-    else if (s == kAtUpper) candidate = up ? a < -e.pivotTol : a > e.pivotTol;
+    if (!(std::fabs(a) > tolerance)) continue;
+    // A column at its lower bound enters when the entry's sign matches the leaving side, one at
+    // its upper bound when it is opposite; a free column with either sign; a fixed one never.
+    const int s = status[j];
+    const bool candidate = s == kFreeAtZero || (s == kAtLower && (a > 0) == up) || (s == kAtUpper && (a > 0) != up);
     if (candidate) candidates.push_back({j, std::fabs(cost[j] / a)});
   }
   if (candidates.empty()) return 0;

@@ -172,34 +172,46 @@ double BoundValue(const SimplexEngine& e, int k, int bound) {
   return bound == kAtUpper ? e.upper[k] : e.lower[k];
 }
 
-// Adds to each listed row's dual weight the squares of its entries in the weighted columns. Each
-// row's sum runs in column order as one chain of additions; four rows go side by side so that
-// their chains overlap.
+// Adds to the dual weight of each of kRows rows the squares of its entries in the weighted
+// columns. Each row's sum runs in column order as one chain of additions; the rows' chains go side
+// by side so that they overlap.
+template <int kRows>
+void AddDualWeightBlock(const Matrix& t, Vector& w, const int* rows, const IntVector& columns) {
+  const double* a[kRows];
+  double sum[kRows];
+  for (int k = 0; k < kRows; ++k) {
+    a[k] = t[rows[k]].data();
+    sum[k] = w[rows[k]];
+  }
+  for (int j : columns)
+    for (int k = 0; k < kRows; ++k) sum[k] += a[k][j] * a[k][j];
+  for (int k = 0; k < kRows; ++k) w[rows[k]] = sum[k];
+}
+
 void AddDualWeights(SimplexEngine& e, const IntVector& rows, const IntVector& columns) {
-  const Matrix& t = e.tableau;
-  Vector& w = e.dualWeights;
-  size_t k = 0;
-  for (; k + 4 <= rows.size(); k += 4) {
-    const double *a = t[rows[k]].data(), *b = t[rows[k + 1]].data(), *c = t[rows[k + 2]].data(),
-                 *d = t[rows[k + 3]].data();
-    double wa = w[rows[k]], wb = w[rows[k + 1]], wc = w[rows[k + 2]], wd = w[rows[k + 3]];
-    for (int j : columns) {
-      wa += a[j] * a[j];
-      wb += b[j] * b[j];
-      wc += c[j] * c[j];
-      wd += d[j] * d[j];
-    }
-    w[rows[k]] = wa;
-    w[rows[k + 1]] = wb;
-    w[rows[k + 2]] = wc;
-    w[rows[k + 3]] = wd;
+  const int* next = rows.data();
+  size_t left = rows.size();
+  for (; left >= 8; left -= 8, next += 8) AddDualWeightBlock<8>(e.tableau, e.dualWeights, next, columns);
+  if (left >= 4) {
+    AddDualWeightBlock<4>(e.tableau, e.dualWeights, next, columns);
+    left -= 4;
+    next += 4;
   }
-  for (; k < rows.size(); ++k) {
-    const double* a = t[rows[k]].data();
-    double weight = w[rows[k]];
-    for (int j : columns) weight += a[j] * a[j];
-    w[rows[k]] = weight;
+  if (left >= 2) {
+    AddDualWeightBlock<2>(e.tableau, e.dualWeights, next, columns);
+    left -= 2;
+    next += 2;
   }
+  if (left == 1) AddDualWeightBlock<1>(e.tableau, e.dualWeights, next, columns);
+}
+
+// row[j] -= factor * pivotRow[j] for j < count. Also built for processors with AVX2, which take
+// four entries an instruction: the same products and differences (no fused multiply-add), so the
+// same results.
+__attribute__((target_clones("avx2", "default"))) void SubtractMultiple(double* __restrict row,
+                                                                       const double* __restrict pivotRow,
+                                                                       double factor, int count) {
+  for (int j = 0; j < count; ++j) row[j] -= factor * pivotRow[j];
 }
 
 void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool phase1) {
@@ -262,9 +274,7 @@ void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool pha
     double aiq = row[q];
     if (std::fabs(aiq) <= kTiny) return false;
     if (dense) {
-      double* __restrict target = row.data();
-      const double* __restrict source = full.data();
-      for (int j = 0; j <= n; ++j) target[j] -= aiq * source[j];
+      SubtractMultiple(row.data(), full.data(), aiq, n + 1);
     } else {
       for (int c = 0; c < entries; ++c) row[columns[c]] -= aiq * values[c];
     }
@@ -449,19 +459,6 @@ int Phase2(SimplexEngine& e) {
 }
 
 }  // namespace
-
-double VariableLower(const SimplexEngine& e, int k) {
-  if (!IsSlack(e, k)) return e.lower[k];
-  return e.kinds[k - e.n].relation == kFreeRow ? -kInf : 0.0;
-}
-
-double VariableUpper(const SimplexEngine& e, int k) {
-  if (!IsSlack(e, k)) return e.upper[k];
-  int i = k - e.n;
-  if (e.kinds[i].relation == kFreeRow) return kInf;
-  if (e.kinds[i].relation == kEqual && !e.artificial[i]) return 0.0;
-  return e.rowRange[i];
-}
 
 double NonbasicValue(const SimplexEngine& e, int j) {
   int k = e.columnHeading[j];

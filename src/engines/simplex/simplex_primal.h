@@ -18,9 +18,20 @@ void SimplexReadTolerances(SimplexEngine& e);
 void SimplexExtractPoint(SimplexEngine& e);
 void SimplexFinalizePoint(SimplexEngine& e);
 
-// Bounds of a variable (model variable or slack) as the ratio test sees them.
-double VariableLower(const SimplexEngine& e, int k);
-double VariableUpper(const SimplexEngine& e, int k);
+// Bounds of a variable (model variable or slack) as the ratio test sees them. Inline: the dual
+// method asks for them for every row at every iteration.
+inline double VariableLower(const SimplexEngine& e, int k) {
+  if (k <= e.n) return e.lower[k];
+  return e.kinds[k - e.n].relation == kFreeRow ? -kInf : 0.0;
+}
+
+inline double VariableUpper(const SimplexEngine& e, int k) {
+  if (k <= e.n) return e.upper[k];
+  const int i = k - e.n;
+  if (e.kinds[i].relation == kFreeRow) return kInf;
+  if (e.kinds[i].relation == kEqual && !e.artificial[i]) return 0.0;
+  return e.rowRange[i];
+}
 // Value of the nonbasic variable of column j by its status.
 double NonbasicValue(const SimplexEngine& e, int j);
 

@@ -107,6 +107,13 @@ struct SimplexEngine {
   IntVector pivotColumns, weightedColumns, weightedRows;
   Vector pivotValues, pivotRowDense;
   IntVector columnOfLabel;
+  // The dual ratio test's columns that may enter, with their ratios (kept to spare an allocation
+  // at every iteration).
+  struct DualCandidate {
+    int column;
+    double ratio;
+  };
+  std::vector<DualCandidate> dualCandidates;
 
   // Quadratic objective: Q from the structure callback (absent when empty) and the
   // decomposition's points and values.
