@@ -63,8 +63,10 @@ size_t DecodeEntity(std::string_view raw, size_t i, std::string& out) {
 
 }  // namespace
 
-// A source's bytes are read in pieces of at least this size.
+// A source's bytes are read in pieces of at least this size, the first pieces smaller (doubling up
+// to it): the space asked for is zero-filled, and a small part should not touch 128 KB of fresh pages.
 constexpr size_t kPiece = size_t(1) << 17;
+constexpr size_t kFirstPiece = size_t(1) << 12;
 
 bool HasByteOrderMark(std::string_view doc) { return doc.size() >= 3 && std::memcmp(doc.data(), "\xEF\xBB\xBF", 3) == 0; }
 
@@ -92,7 +94,8 @@ bool XmlPull::More() {
     tokenBegin_ = 0;
   }
   const size_t held = buffer_.size();
-  buffer_.resize(held + std::max(kPiece, held));
+  piece_ = std::min(kPiece, piece_ == 0 ? kFirstPiece : 2 * piece_);
+  buffer_.resize(held + std::max(piece_, held));
   const size_t got = source_(buffer_.data() + held, buffer_.size() - held);
   buffer_.resize(held + got);
   if (got == 0) atEnd_ = true;

@@ -105,6 +105,7 @@ class XmlPull {
 
   std::string_view doc_;      // the bytes held: the whole text, or those from base_ on
   std::string buffer_;        // where a source's bytes are held
+  size_t piece_ = 0;          // the size of the last piece asked of the source
   Source source_;
   bool atEnd_ = true;         // doc_ reaches the end of the text
   size_t base_ = 0;           // offset of doc_ in the text
