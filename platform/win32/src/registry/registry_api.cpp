@@ -233,7 +233,7 @@ WIN32_API LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     if (!subKey || !*subKey) {
       // The key stays; its subkeys and values go.
       NoteChange(s, RegChange::Kind::ClearKey, *target);
-      for (auto& [folded, child] : target->children) child->MarkDeleted();
+      for (auto& [childName, child] : target->children) child->MarkDeleted();
       target->children.clear();
       target->values.clear();
     } else {

@@ -168,7 +168,7 @@ void WriteKey(const RegKey& key, const std::string& path, bool isRoot, std::stri
     for (const auto& v : key.values)
       out += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + ValueText(v) + "\n";
   }
-  for (const auto& [folded, child] : key.children) WriteKey(*child, path + "\\" + EscapeComponent(child->name), false, out);
+  for (const auto& [childName, child] : key.children) WriteKey(*child, path + "\\" + EscapeComponent(child->name), false, out);
 }
 
 // ---- reading ----

@@ -21,26 +21,32 @@ RegValue* RegKey::FindValue(std::wstring_view valueName) {
 }
 
 std::shared_ptr<RegKey> RegKey::FindChild(std::wstring_view childName) const {
-  auto it = children.find(Folded(childName));
+  auto it = children.find(childName);
   return it == children.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<RegKey> RegKey::AddChild(std::wstring_view childName) {
-  auto& slot = children[Folded(childName)];
-  if (!slot) {
-    slot = std::make_shared<RegKey>();
-    slot->name = std::wstring(childName);
-    slot->parent = this;
+  // A file lists keys in order, so a new child mostly comes after every child there is.
+  auto it = children.end();
+  if (!children.empty() && !NoCaseLess()(children.rbegin()->first, childName)) {
+    it = children.lower_bound(childName);
+    if (it != children.end() && CompareNoCase(it->first, childName) == 0) return it->second;
   }
-  return slot;
+  auto child = std::make_shared<RegKey>();
+  child->name = std::wstring(childName);
+  child->parent = this;
+  children.emplace_hint(it, child->name, child);
+  return child;
 }
 
-void RegKey::RemoveChild(const RegKey& child) { children.erase(Folded(child.name)); }
+void RegKey::RemoveChild(const RegKey& child) {
+  if (auto it = children.find(child.name); it != children.end()) children.erase(it);
+}
 
 void RegKey::MarkDeleted() {
   deleted = true;
   parent = nullptr;
-  for (auto& [folded, child] : children) child->MarkDeleted();
+  for (auto& [name, child] : children) child->MarkDeleted();
   children.clear();
   values.clear();
 }

@@ -7,10 +7,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/handles.h"
 #include "win32/api.h"
+#include "win32/text.h"
 
 namespace win32::detail {
 
@@ -20,11 +22,19 @@ struct RegValue {
   std::vector<BYTE> data;
 };
 
+// Orders key names without regard to case, as their folded forms would order.
+struct NoCaseLess {
+  using is_transparent = void;
+  bool operator()(std::wstring_view a, std::wstring_view b) const { return CompareNoCase(a, b) < 0; }
+};
+
 struct RegKey {
   std::wstring name;
   RegKey* parent = nullptr;  // null for a root and for a key that was deleted
   bool deleted = false;
-  std::map<std::wstring, std::shared_ptr<RegKey>> children;  // by folded name: case-insensitive order
+  // Each child under a view of its own name (which never changes), in case-insensitive order: no
+  // second, folded copy of every name.
+  std::map<std::wstring_view, std::shared_ptr<RegKey>, NoCaseLess> children;
   std::vector<RegValue> values;                              // in the order first set
 
   RegValue* FindValue(std::wstring_view valueName);

@@ -135,6 +135,7 @@ std::wstring Folded(std::wstring_view text) {
 int CompareNoCase(std::wstring_view a, std::wstring_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;  // the same character folds the same: names often share long prefixes
     wchar_t x = FoldCase(a[i]), y = FoldCase(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
