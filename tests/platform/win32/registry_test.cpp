@@ -295,6 +295,10 @@ TEST_F(Registry, MalformedFileIsRefusedAndTheRegistryStaysInMemory) {
       "[HKEY_CURRENT_USER\\Software]\n\"x\"=dword:1\n",
       "[HKEY_CURRENT_USER\\Software]\n\"unterminated=sz:\"x\"\n",
       "[HKEY_CURRENT_USER\\Software]\n\"x\"=hex:0g\n",
+      // Faults after good keys: nothing of the file is taken.
+      "[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Software\\Bad%4]\n",
+      "[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Software\\\\Empty]\n",
+      "[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Later]\n\"y\"=multi:\"a\",\n",
   };
   int i = 0;
   for (const char* text : texts) {
@@ -304,12 +308,56 @@ TEST_F(Registry, MalformedFileIsRefusedAndTheRegistryStaysInMemory) {
     EXPECT_FALSE(win32::SetRegistryFile(file)) << text;
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
     EXPECT_EQ(win32::GetRegistryFile(), L"") << text;
+    HKEY good = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Good", 0, KEY_READ, &good), ERROR_FILE_NOT_FOUND) << text;
     // The faulty file is left alone.
     std::ifstream in{std::filesystem::path(file)};
     std::stringstream back;
     back << in.rdbuf();
     EXPECT_EQ(back.str(), text);
   }
+}
+
+// Keys read from a file are built as they are reached; what was never reached is written back as
+// the file had it, a tree deleted before it was reached is gone, and a key named twice (in two
+// spellings) has the values of both places, the later replacing the earlier.
+TEST_F(Registry, KeysNeverReachedAreWrittenBackAsTheFileHadThem) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"lazy.txt");
+  std::ofstream(std::filesystem::path(file)) << "[HKEY_CURRENT_USER\\Software\\Untouched\\Deep\\Deeper]\n"
+                                                "\"s\"=sz:\"kept \\\"as\\\" written\"\n"
+                                                "  ; a comment among the values\n"
+                                                "\"m\"=multi:\"one\",\"two\"\n"
+                                                "[HKEY_CURRENT_USER\\Software\\Gone\\Below]\n\"x\"=dword:00000001\n"
+                                                "[HKEY_CURRENT_USER\\Software\\Twice]\n\"v\"=dword:00000001\n\"w\"=sz:\"first\"\n"
+                                                "[HKEY_CURRENT_USER\\Software\\%54wice]\n\"v\"=dword:00000002\n"
+                                                "[HKEY_CURRENT_USER]\n\"root value\"=dword:00000009\n";
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  HKEY twice = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\TWICE", 0, KEY_READ, &twice), ERROR_SUCCESS);
+  ExpectValue(twice, {L"v", REG_DWORD, Dword(2)});
+  ExpectValue(twice, {L"w", REG_SZ, Text(L"first")});
+  RegCloseKey(twice);
+  EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Gone"), ERROR_SUCCESS);
+  HKEY added = Create(HKEY_CURRENT_USER, L"Software\\New");
+  Set(added, {L"n", REG_DWORD, Dword(3)});
+  RegCloseKey(added);
+
+  std::ifstream in{std::filesystem::path(file)};
+  std::stringstream back;
+  back << in.rdbuf();
+  EXPECT_EQ(back.str(),
+            "; Ambrel registry: one [key] line per key, then its values (see platform/win32/README.md).\n"
+            "\n[HKEY_CURRENT_USER]\n\"root value\"=dword:00000009\n"
+            "\n[HKEY_CURRENT_USER\\Software]\n"
+            "\n[HKEY_CURRENT_USER\\Software\\New]\n\"n\"=dword:00000003\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Twice]\n\"v\"=dword:00000002\n\"w\"=sz:\"first\"\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Untouched]\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Untouched\\Deep]\n"
+            "\n[HKEY_CURRENT_USER\\Software\\Untouched\\Deep\\Deeper]\n\"s\"=sz:\"kept \\\"as\\\" written\"\n"
+            "\"m\"=multi:\"one\",\"two\"\n");
+  HKEY gone = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Gone\\Below", 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
 }
 
 // Key lines in any order and spelling reach the key their whole path names, whatever they share

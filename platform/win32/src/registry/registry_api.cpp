@@ -154,7 +154,7 @@ WIN32_API LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD /*reserved*/
       v->type = type;
       v->data = std::move(bytes);
     } else {
-      v = &t.key->values.emplace_back(RegValue{std::wstring(View(valueName)), type, std::move(bytes)});
+      v = &t.key->values().emplace_back(RegValue{std::wstring(View(valueName)), type, std::move(bytes)});
     }
     NoteChange(s, RegChange::Kind::SetValue, *t.key, *v);
     return ERROR_SUCCESS;
@@ -181,8 +181,8 @@ WIN32_API LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name
     if (t.status != ERROR_SUCCESS) return t.status;
     if (!name || !nameSize || reserved) return ERROR_INVALID_PARAMETER;
     if (!(t.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    if (index >= t.key->children.size()) return ERROR_NO_MORE_ITEMS;
-    auto it = std::next(t.key->children.begin(), index);
+    if (index >= t.key->children().size()) return ERROR_NO_MORE_ITEMS;
+    auto it = std::next(t.key->children().begin(), index);
     LSTATUS status = DeliverName(it->second->name, name, nameSize);
     if (status != ERROR_SUCCESS) return status;
     if (cls && clsSize && *clsSize > 0) cls[0] = 0;
@@ -199,8 +199,8 @@ WIN32_API LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD name
     if (t.status != ERROR_SUCCESS) return t.status;
     if (!name || !nameSize || reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
     if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    if (index >= t.key->values.size()) return ERROR_NO_MORE_ITEMS;
-    const RegValue& v = t.key->values[index];
+    if (index >= t.key->values().size()) return ERROR_NO_MORE_ITEMS;
+    const RegValue& v = t.key->values()[index];
     LSTATUS status = DeliverName(v.name, name, nameSize);
     if (status != ERROR_SUCCESS) return status;
     return DeliverData(v, type, data, size);
@@ -215,7 +215,7 @@ WIN32_API LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
     if (status != ERROR_SUCCESS) return status;
     std::shared_ptr<RegKey> target = s.handles.Find(opened)->key;
     s.handles.Remove(opened);
-    if (!target->parent || !target->children.empty()) return ERROR_ACCESS_DENIED;  // a root, or has subkeys
+    if (!target->parent || !target->children().empty()) return ERROR_ACCESS_DENIED;  // a root, or has subkeys
     NoteChange(s, RegChange::Kind::DeleteKey, *target);
     target->parent->RemoveChild(*target);
     target->MarkDeleted();
@@ -233,9 +233,7 @@ WIN32_API LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
     if (!subKey || !*subKey) {
       // The key stays; its subkeys and values go.
       NoteChange(s, RegChange::Kind::ClearKey, *target);
-      for (auto& [childName, child] : target->children) child->MarkDeleted();
-      target->children.clear();
-      target->values.clear();
+      target->Clear();
     } else {
       if (!target->parent) return ERROR_ACCESS_DENIED;
       NoteChange(s, RegChange::Kind::DeleteTree, *target);
@@ -251,7 +249,7 @@ WIN32_API LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     Target t = Open(s, key);
     if (t.status != ERROR_SUCCESS) return t.status;
     if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    auto& values = t.key->values;
+    auto& values = t.key->values();
     for (auto it = values.begin(); it != values.end(); ++it)
       if (EqualsNoCase(it->name, View(valueName))) {
         RegValue gone{it->name, REG_NONE, {}};

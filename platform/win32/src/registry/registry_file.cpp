@@ -163,12 +163,12 @@ std::string ValueText(const RegValue& v) {
 }
 
 void WriteKey(const RegKey& key, const std::string& path, bool isRoot, std::string& out) {
-  if (!isRoot || !key.values.empty()) {
+  if (!isRoot || !key.values().empty()) {
     out += "\n[" + path + "]\n";
-    for (const auto& v : key.values)
+    for (const auto& v : key.values())
       out += (v.name.empty() ? std::string("@") : Quote(v.name)) + "=" + ValueText(v) + "\n";
   }
-  for (const auto& [childName, child] : key.children) WriteKey(*child, path + "\\" + EscapeComponent(child->name), false, out);
+  for (const auto& [childName, child] : key.children()) WriteKey(*child, path + "\\" + EscapeComponent(child->name), false, out);
 }
 
 // ---- reading ----
@@ -200,44 +200,52 @@ size_t PlainLength(std::string_view text) {
   return n;
 }
 
-std::optional<std::wstring> ReadQuoted(Cursor& c) {
-  if (!c.Eat('"')) return std::nullopt;
+// Reads quoted text into `out`; with no `out`, only checks it (nothing converted or allocated).
+bool ReadQuoted(Cursor& c, std::wstring* out) {
+  if (!c.Eat('"')) return false;
   // Text without escapes (nearly all) is converted where it stands.
   if (const size_t end = PlainLength(c.rest); end < c.rest.size() && c.rest[end] == '"') {
-    std::wstring text = Utf8ToWide(c.rest.substr(0, end));
+    if (out) *out = Utf8ToWide(c.rest.substr(0, end));
     c.rest.remove_prefix(end + 1);
-    return text;
+    return true;
   }
   std::string bytes;
+  const auto keep = [&](std::string_view piece) {
+    if (out) bytes.append(piece);
+  };
   while (!c.rest.empty()) {
     // Plain text up to the next quote or escape is taken in one piece.
     const size_t plain = PlainLength(c.rest);
-    bytes.append(c.rest.substr(0, plain));
+    keep(c.rest.substr(0, plain));
     c.rest.remove_prefix(plain);
     if (c.rest.empty()) break;
     char ch = c.rest.front();
     c.rest.remove_prefix(1);
-    if (ch == '"') return Utf8ToWide(bytes);
-    if (c.rest.empty()) return std::nullopt;
+    if (ch == '"') {
+      if (out) *out = Utf8ToWide(bytes);
+      return true;
+    }
+    if (c.rest.empty()) return false;
     char e = c.rest.front();
     c.rest.remove_prefix(1);
     switch (e) {
-      case '"': bytes.push_back('"'); break;
-      case '\\': bytes.push_back('\\'); break;
-      case 'n': bytes.push_back('\n'); break;
-      case 'r': bytes.push_back('\r'); break;
-      case 't': bytes.push_back('\t'); break;
-      case '0': bytes.push_back('\0'); break;
+      case '"': keep("\""); break;
+      case '\\': keep("\\"); break;
+      case 'n': keep("\n"); break;
+      case 'r': keep("\r"); break;
+      case 't': keep("\t"); break;
+      case '0': keep(std::string_view("\0", 1)); break;
       case 'x': {
-        if (c.rest.size() < 2 || HexDigit(c.rest[0]) < 0 || HexDigit(c.rest[1]) < 0) return std::nullopt;
-        bytes.push_back(static_cast<char>(HexDigit(c.rest[0]) * 16 + HexDigit(c.rest[1])));
+        if (c.rest.size() < 2 || HexDigit(c.rest[0]) < 0 || HexDigit(c.rest[1]) < 0) return false;
+        const char byte = static_cast<char>(HexDigit(c.rest[0]) * 16 + HexDigit(c.rest[1]));
+        keep(std::string_view(&byte, 1));
         c.rest.remove_prefix(2);
         break;
       }
-      default: return std::nullopt;
+      default: return false;
     }
   }
-  return std::nullopt;
+  return false;
 }
 
 std::optional<ULONGLONG> ReadHexNumber(Cursor& c, size_t digits) {
@@ -252,78 +260,73 @@ std::optional<ULONGLONG> ReadHexNumber(Cursor& c, size_t digits) {
   return v;
 }
 
-std::optional<std::vector<BYTE>> ReadHexBytes(Cursor& c) {
-  std::vector<BYTE> out;
-  while (!c.rest.empty()) {
-    if (!out.empty() && !c.Eat(',')) return std::nullopt;
-    if (c.rest.size() < 2 || HexDigit(c.rest[0]) < 0 || HexDigit(c.rest[1]) < 0) return std::nullopt;
-    out.push_back(static_cast<BYTE>(HexDigit(c.rest[0]) * 16 + HexDigit(c.rest[1])));
+// Reads bytes written "01,02,ff" into `out`, or only checks them.
+bool ReadHexBytes(Cursor& c, std::vector<BYTE>* out) {
+  for (bool first = true; !c.rest.empty(); first = false) {
+    if (!first && !c.Eat(',')) return false;
+    if (c.rest.size() < 2 || HexDigit(c.rest[0]) < 0 || HexDigit(c.rest[1]) < 0) return false;
+    if (out) out->push_back(static_cast<BYTE>(HexDigit(c.rest[0]) * 16 + HexDigit(c.rest[1])));
     c.rest.remove_prefix(2);
   }
-  return out;
+  return true;
 }
 
-std::optional<RegValue> ReadValue(std::string_view line) {
+// Reads a value line into `out`; with no `out`, only checks it. False when malformed.
+bool ReadValue(std::string_view line, RegValue* out) {
   Cursor c{line};
-  RegValue v;
-  if (!c.Eat('@')) {
-    auto name = ReadQuoted(c);
-    if (!name) return std::nullopt;
-    v.name = *name;
-  }
-  if (!c.Eat('=')) return std::nullopt;
+  RegValue checked;
+  RegValue& v = out ? *out : checked;
+  std::wstring* const text = out ? &v.name : nullptr;
+  if (!c.Eat('@') && !ReadQuoted(c, text)) return false;
+  if (!c.Eat('=')) return false;
   if (c.EatWord("sz:") || c.EatWord("expand:")) {
     v.type = line.substr(line.size() - c.rest.size() - 3, 3) == "sz:" ? REG_SZ : REG_EXPAND_SZ;
-    auto text = ReadQuoted(c);
-    if (!text || !c.rest.empty()) return std::nullopt;
-    v.data = FromString(*text);
+    std::wstring value;
+    if (!ReadQuoted(c, out ? &value : nullptr) || !c.rest.empty()) return false;
+    if (out) v.data = FromString(value);
   } else if (c.EatWord("multi:")) {
     v.type = REG_MULTI_SZ;
     std::vector<std::wstring> items;
-    while (!c.rest.empty()) {
-      if (!items.empty() && !c.Eat(',')) return std::nullopt;
-      auto text = ReadQuoted(c);
-      if (!text) return std::nullopt;
-      items.push_back(*text);
+    for (bool first = true; !c.rest.empty(); first = false) {
+      if (!first && !c.Eat(',')) return false;
+      std::wstring item;
+      if (!ReadQuoted(c, out ? &item : nullptr)) return false;
+      if (out) items.push_back(std::move(item));
     }
-    v.data = FromMulti(items);
+    if (out) v.data = FromMulti(items);
   } else if (c.EatWord("dword:")) {
     v.type = REG_DWORD;
     auto n = ReadHexNumber(c, 8);
-    if (!n) return std::nullopt;
+    if (!n) return false;
     auto d = static_cast<DWORD>(*n);
     v.data.resize(4);
     std::memcpy(v.data.data(), &d, 4);
   } else if (c.EatWord("qword:")) {
     v.type = REG_QWORD;
     auto n = ReadHexNumber(c, 16);
-    if (!n) return std::nullopt;
+    if (!n) return false;
     v.data.resize(8);
     std::memcpy(v.data.data(), &*n, 8);
   } else if (c.EatWord("hex:")) {
     v.type = REG_BINARY;
-    auto bytes = ReadHexBytes(c);
-    if (!bytes) return std::nullopt;
-    v.data = *bytes;
+    if (!ReadHexBytes(c, out ? &v.data : nullptr)) return false;
   } else if (c.EatWord("hex(")) {
     size_t close = c.rest.find(')');
-    if (close == std::string_view::npos || close == 0 || close > 10) return std::nullopt;
+    if (close == std::string_view::npos || close == 0 || close > 10) return false;
     unsigned long long type = 0;
     for (char ch : c.rest.substr(0, close)) {
-      if (ch < '0' || ch > '9') return std::nullopt;
+      if (ch < '0' || ch > '9') return false;
       type = type * 10 + static_cast<unsigned>(ch - '0');
     }
-    if (type > 0xFFFFFFFFull) return std::nullopt;
+    if (type > 0xFFFFFFFFull) return false;
     c.rest.remove_prefix(close + 1);
-    if (!c.Eat(':')) return std::nullopt;
-    auto bytes = ReadHexBytes(c);
-    if (!bytes) return std::nullopt;
+    if (!c.Eat(':')) return false;
+    if (!ReadHexBytes(c, out ? &v.data : nullptr)) return false;
     v.type = static_cast<DWORD>(type);
-    v.data = *bytes;
   } else {
-    return std::nullopt;
+    return false;
   }
-  return v;
+  return true;
 }
 
 std::optional<std::wstring> UnescapeComponent(std::string_view text) {
@@ -343,60 +346,55 @@ std::optional<std::wstring> UnescapeComponent(std::string_view text) {
   return Utf8ToWide(bytes);
 }
 
-// The keys of "[path]" lines, created as needed. The file lists keys in tree order, so a path mostly
-// repeats the one before it: the keys of the leading components it shares with that path are taken
-// from there instead of being looked up again from the root.
-class KeyPathReader {
- public:
-  explicit KeyPathReader(RegistryTree& tree) : tree_(tree) {}
+constexpr std::string_view kNarrowRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
 
-  RegKey* Read(std::string_view path) {
-    const size_t common = static_cast<size_t>(
-        std::mismatch(path.begin(), path.end(), previous_.begin(), previous_.end()).first - path.begin());
-    size_t kept = 0;
-    while (kept < chain_.size() && chain_[kept].end <= common &&
-           (chain_[kept].end == path.size() || path[chain_[kept].end] == '\\'))
-      ++kept;
-    chain_.resize(kept);
-    previous_ = {};
-    if (chain_.empty()) {
-      const size_t cut = std::min(path.find('\\'), path.size());
-      RegKey* root = nullptr;
-      for (int i = 0; i < static_cast<int>(RootKey::Count); ++i)
-        if (path.substr(0, cut) == kNarrowRootNames[i]) root = tree_.roots[i].get();
-      if (!root) return nullptr;
-      chain_.push_back({cut, root});
-    }
-    while (chain_.back().end < path.size()) {
-      const size_t start = chain_.back().end + 1;  // after the '\'
-      const size_t end = std::min(path.find('\\', start), path.size());
-      auto name = UnescapeComponent(path.substr(start, end - start));
-      if (!name || name->empty()) {
-        chain_.clear();
-        return nullptr;
-      }
-      chain_.push_back({end, chain_.back().key->AddChild(*name).get()});
-    }
-    previous_ = path;
-    return chain_.back().key;
+// Whether a component of a key line's path names a key: not empty, and every '%' followed by two
+// hexadecimal digits (what UnescapeComponent reads).
+bool IsKeyComponent(std::string_view text) {
+  if (text.empty()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 2 >= text.size() || HexDigit(text[i + 1]) < 0 || HexDigit(text[i + 2]) < 0) return false;
+    i += 2;
   }
+  return true;
+}
 
- private:
-  static constexpr std::string_view kNarrowRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
-                                                          "HKEY_LOCAL_MACHINE"};
-  struct Component {
-    size_t end;   // where the component ends in previous_
-    RegKey* key;  // the key it names
-  };
-  RegistryTree& tree_;
-  std::string_view previous_;      // the last path read
-  std::vector<Component> chain_;  // its components from the root
-};
+// The root a key line's path starts from (-1 when none, or when a component names no key) and the
+// rest of the path below it.
+int ReadKeyPath(std::string_view path, std::string_view& below) {
+  const size_t cut = std::min(path.find('\\'), path.size());
+  int root = -1;
+  for (int i = 0; i < static_cast<int>(RootKey::Count); ++i)
+    if (path.substr(0, cut) == kNarrowRootNames[i]) root = i;
+  below = cut < path.size() ? path.substr(cut + 1) : std::string_view();
+  for (size_t start = cut; start < path.size();) {
+    const size_t end = std::min(path.find('\\', start + 1), path.size());
+    if (!IsKeyComponent(path.substr(start + 1, end - start - 1))) return -1;
+    start = end;
+  }
+  return root;
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
+}
+
+// The lines of `text` that say something (not blank, not comments), trimmed, with their numbers.
+template <class Line>
+bool ForEachLine(std::string_view text, Line&& line) {
+  size_t number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view content = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    if (content.empty() || content.front() == ';' || content.front() == '#') continue;
+    if (!line(content, number, text)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -408,35 +406,73 @@ std::string WriteRegistryText(const RegistryTree& tree) {
   return out;
 }
 
-bool ReadRegistryText(std::string_view text, RegistryTree& tree, std::string* error) {
-  KeyPathReader keys(tree);
-  RegKey* current = nullptr;
-  size_t lineNumber = 0;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = Trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++lineNumber;
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    bool ok;
+bool ReadRegistryText(std::string text, RegistryTree& tree, std::string* error) {
+  // The whole text is checked first; the keys are built from it as they are reached.
+  auto source = std::make_shared<const std::string>(std::move(text));
+  std::vector<std::pair<int, UnreadKey>> keys;
+  const bool ok = ForEachLine(*source, [&](std::string_view line, size_t number, std::string_view after) {
+    bool good;
     if (line.front() == '[') {
-      ok = line.back() == ']' && line.size() > 2;
-      current = ok ? keys.Read(line.substr(1, line.size() - 2)) : nullptr;
-      ok = current != nullptr;
+      std::string_view below;
+      const int root = line.back() == ']' && line.size() > 2 ? ReadKeyPath(line.substr(1, line.size() - 2), below) : -1;
+      good = root >= 0;
+      // Its values: the lines up to the next key line.
+      if (good) keys.push_back({root, {below, after.substr(0, 0)}});
     } else {
-      auto value = current ? ReadValue(line) : std::nullopt;
-      ok = value.has_value();
-      if (ok) {
-        if (RegValue* existing = current->FindValue(value->name)) *existing = std::move(*value);
-        else current->values.push_back(std::move(*value));
+      good = !keys.empty() && ReadValue(line, nullptr);
+      if (good) {
+        std::string_view& values = keys.back().second.values;
+        values = std::string_view(values.data(), static_cast<size_t>(line.data() + line.size() - values.data()));
       }
     }
-    if (!ok) {
-      if (error) *error = "line " + std::to_string(lineNumber) + ": " + std::string(line);
-      return false;
-    }
-  }
+    if (!good && error) *error = "line " + std::to_string(number) + ": " + std::string(line);
+    return good;
+  });
+  if (!ok) return false;
+  for (const auto& [root, key] : keys) tree.roots[root]->KeepUnread(source, key);
   return true;
+}
+
+void RegKey::KeepUnread(const std::shared_ptr<const std::string>& text, UnreadKey entry) {
+  if (!entry.path.empty()) unread_.push_back(entry);
+  else if (!entry.values.empty()) unreadValues_.push_back(entry.values);
+  else return;
+  text_ = text;
+}
+
+void RegKey::BuildChildren() {
+  const std::vector<UnreadKey> below = std::move(unread_);
+  unread_.clear();
+  const std::shared_ptr<const std::string> text = text_;
+  if (unreadValues_.empty()) text_.reset();
+  // A file lists a key's descendants together after it: a run of entries under one child spelled
+  // the same way finds that child once.
+  std::string_view lastName;
+  RegKey* child = nullptr;
+  for (const UnreadKey& entry : below) {
+    const size_t cut = std::min(entry.path.find('\\'), entry.path.size());
+    const std::string_view name = entry.path.substr(0, cut);
+    if (!child || name != lastName) {
+      child = AddChild(*UnescapeComponent(name)).get();
+      lastName = name;
+    }
+    child->KeepUnread(text, {cut < entry.path.size() ? entry.path.substr(cut + 1) : std::string_view(), entry.values});
+  }
+}
+
+void RegKey::ReadValues() {
+  const std::vector<std::string_view> blocks = std::move(unreadValues_);
+  unreadValues_.clear();
+  const std::shared_ptr<const std::string> text = text_;  // what the blocks view, held while they are read
+  if (unread_.empty()) text_.reset();
+  for (std::string_view block : blocks)
+    ForEachLine(block, [&](std::string_view line, size_t, std::string_view) {
+      RegValue value;
+      ReadValue(line, &value);
+      if (RegValue* existing = FindValue(value.name)) *existing = std::move(value);
+      else values_.push_back(std::move(value));
+      return true;
+    });
 }
 
 }  // namespace win32::detail

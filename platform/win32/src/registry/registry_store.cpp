@@ -63,7 +63,7 @@ bool ReadFile(const std::wstring& file, RegistryTree& tree, bool* existed, std::
   }
   close(fd);
   text.resize(used);
-  return ReadRegistryText(text, tree, error);
+  return ReadRegistryText(std::move(text), tree, error);
 }
 
 // Reads `file` into a fresh tree of the store.
@@ -120,23 +120,20 @@ void Replay(RegistryTree& tree, const RegChange& c) {
     case Kind::SetValue: {
       RegKey* key = Walk(tree, c, true);
       if (RegValue* v = key->FindValue(c.value.name)) *v = c.value;
-      else key->values.push_back(c.value);
+      else key->values().push_back(c.value);
       return;
     }
     case Kind::DeleteValue:
       if (RegKey* key = Walk(tree, c, false))
-        std::erase_if(key->values, [&](const RegValue& v) { return EqualsNoCase(v.name, c.value.name); });
+        std::erase_if(key->values(), [&](const RegValue& v) { return EqualsNoCase(v.name, c.value.name); });
       return;
     case Kind::ClearKey:
-      if (RegKey* key = Walk(tree, c, false)) {
-        key->children.clear();
-        key->values.clear();
-      }
+      if (RegKey* key = Walk(tree, c, false)) key->Clear();
       return;
     case Kind::DeleteKey:
     case Kind::DeleteTree:
       if (RegKey* key = Walk(tree, c, false))
-        if (key->parent && (c.kind == Kind::DeleteTree || key->children.empty())) key->parent->RemoveChild(*key);
+        if (key->parent && (c.kind == Kind::DeleteTree || key->children().empty())) key->parent->RemoveChild(*key);
       return;
   }
 }

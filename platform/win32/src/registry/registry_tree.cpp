@@ -15,40 +15,51 @@ RegistryTree::RegistryTree() {
 }
 
 RegValue* RegKey::FindValue(std::wstring_view valueName) {
-  for (auto& v : values)
+  for (auto& v : values())
     if (EqualsNoCase(v.name, valueName)) return &v;
   return nullptr;
 }
 
-std::shared_ptr<RegKey> RegKey::FindChild(std::wstring_view childName) const {
-  auto it = children.find(childName);
-  return it == children.end() ? nullptr : it->second;
+std::shared_ptr<RegKey> RegKey::FindChild(std::wstring_view childName) {
+  const Children& all = children();
+  auto it = all.find(childName);
+  return it == all.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<RegKey> RegKey::AddChild(std::wstring_view childName) {
+  Children& all = children();
   // A file lists keys in order, so a new child mostly comes after every child there is.
-  auto it = children.end();
-  if (!children.empty() && !NoCaseLess()(children.rbegin()->first, childName)) {
-    it = children.lower_bound(childName);
-    if (it != children.end() && CompareNoCase(it->first, childName) == 0) return it->second;
+  auto it = all.end();
+  if (!all.empty() && !NoCaseLess()(all.rbegin()->first, childName)) {
+    it = all.lower_bound(childName);
+    if (it != all.end() && CompareNoCase(it->first, childName) == 0) return it->second;
   }
   auto child = std::make_shared<RegKey>();
   child->name = std::wstring(childName);
   child->parent = this;
-  children.emplace_hint(it, child->name, child);
+  all.emplace_hint(it, child->name, child);
   return child;
 }
 
 void RegKey::RemoveChild(const RegKey& child) {
-  if (auto it = children.find(child.name); it != children.end()) children.erase(it);
+  Children& all = children();
+  if (auto it = all.find(child.name); it != all.end()) all.erase(it);
+}
+
+void RegKey::Clear() {
+  // Keys not built yet have no handles open on them: they are dropped unread.
+  for (auto& [childName, child] : children_) child->MarkDeleted();
+  children_.clear();
+  values_.clear();
+  unread_.clear();
+  unreadValues_.clear();
+  text_.reset();
 }
 
 void RegKey::MarkDeleted() {
   deleted = true;
   parent = nullptr;
-  for (auto& [name, child] : children) child->MarkDeleted();
-  children.clear();
-  values.clear();
+  Clear();
 }
 
 }  // namespace win32::detail

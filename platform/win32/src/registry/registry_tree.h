@@ -28,21 +28,58 @@ struct NoCaseLess {
   bool operator()(std::wstring_view a, std::wstring_view b) const { return CompareNoCase(a, b) < 0; }
 };
 
+// What a registry file says of a key below another that was not built yet: the rest of its path
+// (components joined by '\\', escaped as in the file) and the text of its value lines.
+struct UnreadKey {
+  std::string_view path;
+  std::string_view values;
+};
+
+// A key. Keys read from a file are built when first reached: a key holds what the file says below
+// it until its children are asked for, and the text of its values until they are.
 struct RegKey {
+  using Children = std::map<std::wstring_view, std::shared_ptr<RegKey>, NoCaseLess>;
+
   std::wstring name;
   RegKey* parent = nullptr;  // null for a root and for a key that was deleted
   bool deleted = false;
-  // Each child under a view of its own name (which never changes), in case-insensitive order: no
-  // second, folded copy of every name.
-  std::map<std::wstring_view, std::shared_ptr<RegKey>, NoCaseLess> children;
-  std::vector<RegValue> values;                              // in the order first set
+
+  // Each child under a view of its own name (which never changes), in case-insensitive order.
+  Children& children() {
+    if (!unread_.empty()) BuildChildren();
+    return children_;
+  }
+  const Children& children() const { return const_cast<RegKey*>(this)->children(); }
+  // In the order first set.
+  std::vector<RegValue>& values() {
+    if (!unreadValues_.empty()) ReadValues();
+    return values_;
+  }
+  const std::vector<RegValue>& values() const { return const_cast<RegKey*>(this)->values(); }
 
   RegValue* FindValue(std::wstring_view valueName);
-  std::shared_ptr<RegKey> FindChild(std::wstring_view childName) const;
+  std::shared_ptr<RegKey> FindChild(std::wstring_view childName);
   std::shared_ptr<RegKey> AddChild(std::wstring_view childName);
   void RemoveChild(const RegKey& child);
+  // Removes every child (marked deleted) and every value.
+  void Clear();
   // Marks this key and everything below it deleted, so open handles see ERROR_KEY_DELETED.
   void MarkDeleted();
+
+  // Keeps what a file says of a key at `entry.path` below this one (of this key itself when the
+  // path is empty) to be read when reached; `text` holds the file's text, which the views look into.
+  // The file was checked whole before (ReadRegistryText): what is kept reads without fault.
+  void KeepUnread(const std::shared_ptr<const std::string>& text, UnreadKey entry);
+
+ private:
+  void BuildChildren();
+  void ReadValues();
+
+  Children children_;
+  std::vector<RegValue> values_;
+  std::shared_ptr<const std::string> text_;  // while something below is unread
+  std::vector<UnreadKey> unread_;
+  std::vector<std::string_view> unreadValues_;  // blocks of value lines, in the file's order
 };
 
 enum class RootKey { ClassesRoot, CurrentUser, LocalMachine, Count };
@@ -55,7 +92,8 @@ struct RegistryTree {
 
 // The text file: one [key path] line per key, then one line per value (see registry_file.cpp).
 std::string WriteRegistryText(const RegistryTree& tree);
-// False (with a reason) on a malformed file; `tree` then holds what was read before the fault.
-bool ReadRegistryText(std::string_view text, RegistryTree& tree, std::string* error);
+// Checks the whole text and keeps it in `tree`, whose keys are built from it as they are reached.
+// False (with a reason) on a malformed file; `tree` is then left as it was.
+bool ReadRegistryText(std::string text, RegistryTree& tree, std::string* error);
 
 }  // namespace win32::detail
