@@ -86,7 +86,7 @@ void IndexTerms(SimplexEngine& e) {
 void SimplexPresolveSetup(SimplexEngine& e, EngineRunRecord& run) {
   run.engineWord18 = 0;
   run.engineWord19 = run.engineWord20 = nullptr;
-  e.presolveOn = 0;
+  e.presolveOn = e.presolveRuns = e.presolveActed = 0;
   e.probing = (e.features & 0x10000) ? 1 : 0;
   e.optimalityFixing = (e.features & 0x20000) ? 1 : 0;
   e.reordering = (e.features & 0x40000) && !(e.features & 0x100000) ? 1 : 0;
@@ -204,9 +204,10 @@ void SimplexRowActivityWithBinaries(const SimplexEngine& e, int i, double& large
   }
 }
 
-int SimplexPresolve(SimplexEngine& e) {
-  if (!e.presolveOn || e.binaryCount == 0) return 1;
-  IndexTerms(e);
+namespace {
+
+// Rounds of fixing and tightening until nothing changes; 0 when the node is infeasible.
+int PresolveRounds(SimplexEngine& e) {
   const double t = e.precision;
   // Bounds improvement converges geometrically at worst; a few rounds take nearly all of it.
   for (int round = 0; round < 50; ++round) {
@@ -340,6 +341,25 @@ int SimplexPresolve(SimplexEngine& e) {
     if (!tightened) return 1;
   }
   return 1;
+}
+
+// Presolves that have done nothing on this many nodes in a row from the start of a run are not
+// run again in it: on such models (MIPLIB egout and pk1 never fix, tighten or refute a node) the
+// presolve is a sixth of the run spent for nothing.
+constexpr int kPresolveTrial = 1000;
+
+}  // namespace
+
+int SimplexPresolve(SimplexEngine& e) {
+  if (!e.presolveOn || e.binaryCount == 0) return 1;
+  if (!e.presolveActed && e.presolveRuns >= kPresolveTrial) return 1;
+  ++e.presolveRuns;
+  IndexTerms(e);
+  if (e.presolveActed) return PresolveRounds(e);
+  const Vector lower = e.lower, upper = e.upper;
+  const int feasible = PresolveRounds(e);
+  if (!feasible || e.lower != lower || e.upper != upper) e.presolveActed = 1;
+  return feasible;
 }
 
 }  // namespace simplex

@@ -147,6 +147,8 @@ struct SimplexEngine {
   // state byte per binary ('-' free, '0' at 0, '1' at its unit); row activity bounds of the
   // non-binary part; row states (' ' active, '-' redundant).
   int probing = 0, optimalityFixing = 0, reordering = 0, boundsImprovement = 0, presolveOn = 0;
+  // Presolves run so far, and whether any of them fixed, tightened or refuted a node.
+  int presolveRuns = 0, presolveActed = 0;
   Vector unit;
   int unitsScaled = 0, integerCount = 0, binaryCount = 0;
   IntVector integerList, binaryIndex;  // binaryIndex: position in the list (0-based) or -1

@@ -84,6 +84,42 @@ TEST_F(PresolveTest, UnreachableRowMakesTheNodeInfeasible) {
   EXPECT_EQ(second.Solve({0, 0, 0}, {1, 1, 5}).status, 0);
 }
 
+// Presolve runs only where it pays: once it has fixed, tightened or refuted a node it runs at every
+// node, but after a thousand nodes from the start of a run on which it did nothing it runs no
+// more. x1 + x2 >= 1 forces nothing at the root; at a node with x1 = 0 probing fixes x2 at 1.
+TEST_F(PresolveTest, PresolveStopsAfterAThousandNodesOnWhichItDidNothing) {
+  struct Case {
+    const char* what;
+    bool actsFirst;    // the node with x1 = 0 comes before the idle nodes
+    bool fixesAtLast;  // x2 fixed at 1 at the node with x1 = 0 after them
+  };
+  const Case cases[] = {
+      {"idle from the start", false, false},
+      {"acting at the first node", true, true},
+  };
+  for (const Case& c : cases) {
+    host().Reset();
+    host().problem = fakehost::MakeProblem({{1, 1, 0}}, {1}, {kInf}, {0, 0, 0}, {1, 1, 5}, {1, 1, 1}, false);
+    host().problem.varTypes = {2, 2, 0};
+    host().features = kProbing;
+    NodeDriver driver;
+    ASSERT_TRUE(driver.setupResult()) << c.what;
+    const std::vector<double> x1AtZero = {0, 1, 5};
+    if (c.actsFirst) {
+      EXPECT_EQ(driver.Solve({0, 0, 0}, x1AtZero).lower[1], 1) << c.what;
+    }
+    for (int node = 0; node < 1000; ++node) {
+      NodeResult idle = driver.Solve(driver.rootLower(), driver.rootUpper());
+      ASSERT_EQ(idle.lower, driver.rootLower()) << c.what << " node " << node;
+      ASSERT_EQ(idle.upper, driver.rootUpper()) << c.what << " node " << node;
+    }
+    NodeResult last = driver.Solve({0, 0, 0}, x1AtZero);
+    ASSERT_EQ(last.status, 0) << c.what;
+    EXPECT_EQ(last.lower[1], c.fixesAtLast ? 1 : 0) << c.what;
+    EXPECT_NEAR(last.point[1], 1, 1e-9) << c.what << ": the LP needs x2 = 1 either way";
+  }
+}
+
 // Bounds improvement: x1 + 2x2 + x3 <= 4 with x2, x3 in [0, 10] gives x2 <= 2 and x3 <= 4.
 TEST_F(PresolveTest, BoundsImprovementTightensContinuousVariables) {
   host().problem = fakehost::MakeProblem({{1, 2, 1}}, {-kInf}, {4}, {0, 0, 0}, {1, 10, 10}, {1, 1, 1}, true);
