@@ -176,6 +176,7 @@ int RootCuts(SimplexEngine& e) {
 // `lent` is the parent's snapshot that the host lent through the run record.
 int SolveSteps(EngineRunRecord* run, SimplexEngine& e, const void* lent) {
   const bool firstCall = e.solveCalls++ == 0;
+  SimplexSettleSnapshot(e);  // before anything changes the tableau
   if (run->status == kHeuristicPoint) {
     e.point = e.savedPoint;
     SimplexUnscaleX(e, e.point);

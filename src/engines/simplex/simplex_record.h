@@ -137,6 +137,9 @@ struct SimplexEngine {
   // Node snapshots are numbered from 1; tableauSnapshot is the one the tableau still equals (the
   // node's own, taken last, with no pivot since), else 0.
   unsigned long long snapshotSerial = 0, tableauSnapshot = 0;
+  // The node snapshot taken last while its tableau is not yet copied (the engine's tableau is it).
+  SimplexSnapshot* unsettledSnapshot = nullptr;
+  unsigned long long unsettledSerial = 0;
   size_t snapshotBytes = 0, memoryCheckInterval = 1;
   SnapshotPtr pendingSnapshot;
   // Cuts: cover cuts live in the set-up tableau from row m0+1, Gomory cuts in the working tableau

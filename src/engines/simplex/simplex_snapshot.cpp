@@ -44,6 +44,13 @@ bool IsLive(const SimplexSnapshot* s) {
   return Live().live.count(s) == 1;
 }
 
+// True when s is live and is the snapshot numbered serial of e's run (its fields are read under
+// the lock: an address released by one run may be registered again by another).
+bool IsLiveSnapshotOf(const SimplexSnapshot* s, const SimplexEngine& e, unsigned long long serial) {
+  std::lock_guard<std::mutex> guard(Live().lock);
+  return Live().live.count(s) == 1 && s->owner == &e && s->runId == e.runId && s->serial == serial;
+}
+
 size_t HeldBytes(const SimplexSnapshot& s) { return s.tableau.capacity() * sizeof(double); }
 
 // Takes a freed snapshot out of the pool, or makes a new one.
@@ -107,7 +114,21 @@ void SimplexSetupSnapshots(SimplexEngine& e, const EngineRunRecord&) {
   e.memoryCheckInterval = std::max<size_t>(1, (AvailablePhysical() / e.snapshotBytes) / 1024);
 }
 
-SnapshotPtr SimplexCaptureState(const SimplexEngine& e) {
+namespace {
+
+// Copies the tableau's active rows into the snapshot's flat array.
+void CopyTableau(const SimplexEngine& e, SimplexSnapshot& s) {
+  const size_t width = static_cast<size_t>(s.n) + 1;
+  // Appended row by row: resizing first would clear memory that the copy overwrites at once.
+  s.tableau.clear();
+  s.tableau.reserve(width * static_cast<size_t>(s.activeRows + 2));
+  for (int i = 0; i <= s.activeRows + 1; ++i)
+    s.tableau.insert(s.tableau.end(), e.tableau[i].begin(), e.tableau[i].begin() + static_cast<long>(width));
+}
+
+}  // namespace
+
+SnapshotPtr SimplexCaptureState(const SimplexEngine& e, bool deferTableau) {
   std::unique_ptr<SimplexSnapshot> made = Reused();
   SimplexSnapshot* s = made.get();
   s->owner = &e;
@@ -117,12 +138,12 @@ SnapshotPtr SimplexCaptureState(const SimplexEngine& e) {
   s->activeColumns = e.activeColumns;
   s->gomoryCuts = e.gomoryCuts;
   s->serial = 0;
-  const size_t width = static_cast<size_t>(e.n) + 1;
-  // Appended row by row: resizing first would clear memory that the copy overwrites at once.
-  s->tableau.clear();
-  s->tableau.reserve(width * static_cast<size_t>(e.m + 2));
-  for (int i = 0; i <= e.m + 1; ++i)
-    s->tableau.insert(s->tableau.end(), e.tableau[i].begin(), e.tableau[i].begin() + static_cast<long>(width));
+  if (deferTableau) {  // the room only, so that a failed allocation shows here
+    s->tableau.clear();
+    s->tableau.reserve((static_cast<size_t>(e.n) + 1) * static_cast<size_t>(e.m + 2));
+  } else {
+    CopyTableau(e, *s);
+  }
   s->kinds.assign(e.kinds.begin(), e.kinds.begin() + e.m + 2);
   s->point = e.point;
   s->activityBase = e.activityBase;
@@ -133,6 +154,13 @@ SnapshotPtr SimplexCaptureState(const SimplexEngine& e) {
   s->artificial = e.artificial;
   Register(s);
   return SnapshotPtr(made.release());
+}
+
+void SimplexSettleSnapshot(SimplexEngine& e) {
+  SimplexSnapshot* s = e.unsettledSnapshot;
+  if (!s) return;
+  e.unsettledSnapshot = nullptr;
+  if (IsLiveSnapshotOf(s, e, e.unsettledSerial)) CopyTableau(e, *s);
 }
 
 void SimplexApplyState(SimplexEngine& e, const SimplexSnapshot& s) {
@@ -169,9 +197,13 @@ bool SimplexTakeSnapshot(SimplexEngine& e, int status, SnapshotPtr& out) {
   if (e.snapshotAttempts % e.memoryCheckInterval == 0 && AvailablePhysical() < 2 * e.snapshotBytes + kMemoryReserve)
     return true;
   try {
-    out = SimplexCaptureState(e);
+    // The tableau is copied when the next solve begins, if the host still holds the snapshot
+    // then: a child that is pruned or integral, or ends the run, never needs it.
+    out = SimplexCaptureState(e, true);
     // Until the next solve restores a snapshot or the set-up tableau, the tableau is this one.
     out->serial = e.tableauSnapshot = ++e.snapshotSerial;
+    e.unsettledSnapshot = out.get();
+    e.unsettledSerial = out->serial;
   } catch (const std::bad_alloc&) {
     out.reset();
     return false;

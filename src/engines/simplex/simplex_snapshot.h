@@ -25,8 +25,12 @@ size_t SimplexSnapshotBytes(int n, int m);
 // At set-up: the snapshot switch, the snapshot size and the memory-check interval.
 void SimplexSetupSnapshots(SimplexEngine& e, const EngineRunRecord& run);
 
-// Copies of the engine's working state, also used to roll back a failed cut pass.
-SnapshotPtr SimplexCaptureState(const SimplexEngine& e);
+// Copies of the engine's working state, also used to roll back a failed cut pass. A node's
+// snapshot defers the tableau until SimplexSettleSnapshot.
+SnapshotPtr SimplexCaptureState(const SimplexEngine& e, bool deferTableau = false);
+// Before anything changes the tableau: copies it into the node snapshot taken last when the host
+// still holds that snapshot.
+void SimplexSettleSnapshot(SimplexEngine& e);
 void SimplexApplyState(SimplexEngine& e, const SimplexSnapshot& s);
 
 // After a solve: takes a snapshot when the rules allow it. `out` stays empty when none is taken.
