@@ -1,7 +1,6 @@
 // Circular chains under the model's cells (see circular_check.h), found through what the
 // spreadsheet selects with SELECT.SPECIAL: per sheet, the precedents of all levels of the model's
-// cells, then the formula cells among those and the model's cells, then each formula cell's direct
-// precedents. Those edges form a graph whose strongly connected components (Tarjan) are the chains:
+// cells, then the formula cells among those, then each such formula cell's direct precedents. Those edges form a graph whose strongly connected components (Tarjan) are the chains:
 // the queries grow with the number of formula cells under the model, not with its square.
 #include "solve/circular_check.h"
 
@@ -120,18 +119,20 @@ bool FirstCellOfChain(const std::vector<Cell>& cells, const std::vector<std::vec
   return found;
 }
 
-// One sheet's model cells: a chain among them and their precedents on that sheet.
+// One sheet's model cells: a chain among them and their precedents on that sheet. Every cell of a
+// chain that the model's cells reach is read by the cell before it in the chain, so it lies among
+// the model's precedents of all levels: only the formula cells there can form one, and a model
+// whose precedents hold no formula (a linear model over constants) needs no query per cell.
 bool ChainOnSheet(IDSHEET sheet, const std::vector<XLREF12>& modelAreas, Cell& first) {
-  std::vector<XLREF12> scope = modelAreas;
   const std::vector<XLREF12> precedents = SelectInChunks(sheet, modelAreas, kPrecedents, kAllLevels);
-  scope.insert(scope.end(), precedents.begin(), precedents.end());
-  // The formula cells of the scope; a one-cell selection makes the query look at the whole used
-  // range, so what it answers is kept only where it lies in the scope.
+  if (precedents.empty()) return false;
+  // The formula cells of the precedents; a one-cell selection makes the query look at the whole
+  // used range, so what it answers is kept only where it lies among the precedents.
   std::set<Cell> formulas;
-  for (const XLREF12& a : SelectInChunks(sheet, scope, kFormulas, kAllLevels))
+  for (const XLREF12& a : SelectInChunks(sheet, precedents, kFormulas, kAllLevels))
     for (int32_t r = a.rwFirst; r <= a.rwLast; ++r)
       for (int32_t c = a.colFirst; c <= a.colLast; ++c)
-        if (ContainsCell(scope, r, c)) formulas.insert({r, c});
+        if (ContainsCell(precedents, r, c)) formulas.insert({r, c});
   if (formulas.empty() || formulas.size() > kMostFormulaCells) return false;
   const std::vector<Cell> cells(formulas.begin(), formulas.end());
   std::map<Cell, int32_t> number;

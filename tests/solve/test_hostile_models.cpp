@@ -98,6 +98,12 @@ TEST_F(HostileModels, AnObjectiveInACircularReferenceIsAnErrorInTheModel) {
   wb.Formula(L"F2", L"=2*C2");
   EXPECT_EQ(Run(0), 0);
   EXPECT_EQ(wb.Value(L"D1"), 4);
+  // A chain among the objective's precedents alone, two levels down.
+  wb.Formula(L"H1", L"=H2*0");
+  wb.Formula(L"H2", L"=H1+1");
+  wb.Formula(L"H3", L"=H1");
+  wb.Formula(L"D1", L"=B2+C2+H3");
+  EXPECT_EQ(Run(0), 13);
 }
 
 // Many constraints are asked about in groups: a chain through 100 of them is no cycle, and one
