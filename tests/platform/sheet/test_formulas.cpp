@@ -257,6 +257,31 @@ TEST_F(Formulas, SumProductOfBlocksWhoseTilesDoNotLineUp) {
   ExpectValue(Enter(*s2, row, 0, L"=SUMPRODUCT(B51:AK52,E61:AN62)"), E(ErrorCode::NA), L"an error in the block");
 }
 
+TEST_F(Formulas, SumProductReadsBlankCellsAsZeros) {
+  // B51:AK52 hold 1 to 72 row by row. E81:AN82 hold 2 but for two cells never written (facing 7
+  // and 63); E91:AN92 hold only TRUE (facing 1) and 3 (facing 38); E501:AN502 lie in tiles never
+  // written; E601:AN602 hold one error among blanks.
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 36; ++j) {
+      s2->SetValue(50 + i, 1 + j, N(i * 36 + j + 1));
+      if (!(i == 0 && j == 6) && !(i == 1 && j == 26)) s2->SetValue(80 + i, 4 + j, N(2));
+    }
+  s2->SetValue(90, 4, B(true));
+  s2->SetValue(91, 5, N(3));
+  s2->SetValue(601, 9, E(ErrorCode::Div0));
+  const Case cases[] = {
+      {L"=SUMPRODUCT(B51:AK52,E81:AN82)", N(2 * (2628 - 7 - 63))},
+      {L"=SUMPRODUCT(E81:AN82,B51:AK52)", N(2 * (2628 - 7 - 63))},
+      {L"=SUMPRODUCT(B51:AK52,E91:AN92)", N(3 * 38)},
+      {L"=SUMPRODUCT(B51:AK52,E501:AN502)", N(0)},
+      {L"=SUMPRODUCT(E501:AN502,E501:AN502)", N(0)},
+      {L"=SUMPRODUCT(B51:AK52,E601:AN602)", E(ErrorCode::Div0)},
+      {L"=SUMPRODUCT(E81:AN81,E82:AN82)", N(4 * 34)},
+  };
+  int32_t row = 129;
+  for (const Case& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
+}
+
 TEST_F(Formulas, RandIsInUnitInterval) {
   for (int i = 0; i < 20; ++i) {
     Value v = Enter(*s1, 19, 9, L"=RAND()");

@@ -11,6 +11,10 @@ namespace sheet {
 
 namespace {
 
+// A run of a tile never written: blank cells.
+constexpr std::array<uint8_t, CellStore::kSide> kBlankKinds{};
+constexpr std::array<double, CellStore::kSide> kZeros{};
+
 // The kinds of a tile row of numbers, to compare a stretch of cells with at once.
 constexpr auto kAllNumbers = [] {
   std::array<uint8_t, CellStore::kSide> kinds{};
@@ -207,6 +211,7 @@ void CellStore::ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool
 
 bool CellStore::DotNumbers(const Area& a, const CellStore& bs, const Area& b, double& sum) const {
   if (a.Rows() != b.Rows() || a.Cols() != b.Cols()) return false;
+  static_assert(uint8_t(CellKind::Blank) == 0 && uint8_t(CellKind::Number) == 1);
   double s = 0;
   for (int32_t i = 0; i < a.Rows(); ++i) {
     const int32_t ra = a.row1 + i, rb = b.row1 + i;
@@ -216,14 +221,24 @@ bool CellStore::DotNumbers(const Area& a, const CellStore& bs, const Area& b, do
       const int32_t run = std::min({a.Cols() - j, kSide - (ca & kMask), kSide - (cb & kMask)});
       const Tile* ta = FindTile(ra, ca);
       const Tile* tb = bs.FindTile(rb, cb);
-      if (!ta || !tb) return false;
       const size_t pa = Slot(ra, ca), pb = Slot(rb, cb);
-      if (std::memcmp(&ta->kind[pa], kAllNumbers.data(), size_t(run)) != 0 ||
-          std::memcmp(&tb->kind[pb], kAllNumbers.data(), size_t(run)) != 0)
-        return false;
-      const double* x = &ta->num[pa];
-      const double* y = &tb->num[pb];
-      for (int32_t k = 0; k < run; ++k) s += x[k] * y[k];
+      if (ta && tb && std::memcmp(&ta->kind[pa], kAllNumbers.data(), size_t(run)) == 0 &&
+          std::memcmp(&tb->kind[pb], kAllNumbers.data(), size_t(run)) == 0) {
+        const double* x = &ta->num[pa];
+        const double* y = &tb->num[pb];
+        for (int32_t k = 0; k < run; ++k) s += x[k] * y[k];
+      } else {
+        // Blank cells (a missing tile is all blank) are zeros, as SUMPRODUCT reads them; text,
+        // truth values and errors leave the sum to the general road.
+        const uint8_t* kx = ta ? &ta->kind[pa] : kBlankKinds.data();
+        const uint8_t* ky = tb ? &tb->kind[pb] : kBlankKinds.data();
+        const double* x = ta ? &ta->num[pa] : kZeros.data();
+        const double* y = tb ? &tb->num[pb] : kZeros.data();
+        uint8_t kinds = 0;
+        for (int32_t k = 0; k < run; ++k) kinds |= uint8_t(kx[k] | ky[k]);
+        if (kinds > 1) return false;
+        for (int32_t k = 0; k < run; ++k) s += (kx[k] ? x[k] : 0.0) * (ky[k] ? y[k] : 0.0);
+      }
       j += run;
     }
   }

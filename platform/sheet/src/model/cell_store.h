@@ -111,8 +111,8 @@ class CellStore {
   void ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool& hasError, ErrorCode& firstError) const;
 
   // The sum of the products of two areas of one shape (a of this store, b of store bs), element by
-  // element and row by row, read where the cells are stored; false, with nothing computed, unless
-  // every cell of both holds a number.
+  // element and row by row, read where the cells are stored, blank cells as zeros; false, with
+  // nothing computed, unless every cell of both holds a number or nothing.
   bool DotNumbers(const Area& a, const CellStore& bs, const Area& b, double& sum) const;
 
   // Appends the numbers of an area row by row to out, passing over every other cell (tiles never
