@@ -92,15 +92,46 @@ std::optional<size_t> ReadRCPart(std::wstring_view t, size_t pos, wchar_t letter
   return pos;
 }
 
-std::wstring RCPart(wchar_t letter, int32_t value, bool abs, int32_t base, int32_t size) {
-  std::wstring s(1, letter);
-  if (abs) return s + std::to_wstring(value + 1);
+// Appends the decimal digits of v.
+void AppendNumber(std::wstring& s, int32_t v) {
+  wchar_t digits[12];
+  size_t n = 0;
+  int64_t u = v;
+  if (u < 0) {
+    s += L'-';
+    u = -u;
+  }
+  do {
+    digits[n++] = wchar_t(L'0' + u % 10);
+    u /= 10;
+  } while (u > 0);
+  while (n > 0) s += digits[--n];
+}
+
+// Appends the letters of a column (0-based).
+void AppendColumnName(std::wstring& s, int32_t col) {
+  wchar_t letters[8];
+  size_t n = 0;
+  for (int32_t c = col + 1; c > 0 && n < 8; c = (c - 1) / 26) letters[n++] = wchar_t(L'A' + (c - 1) % 26);
+  while (n > 0) s += letters[--n];
+}
+
+// Appends one R1C1 row or column part: "R5", "R[-1]", "R".
+void AppendRCPart(std::wstring& s, wchar_t letter, int32_t value, bool abs, int32_t base, int32_t size) {
+  s += letter;
+  if (abs) {
+    AppendNumber(s, value + 1);
+    return;
+  }
   int32_t off = value - base;
   // The shorter of the two wrapped offsets, as R[-1] in row 1 reads back to the last row.
   if (off > size / 2) off -= size;
   if (off < -size / 2) off += size;
-  if (off != 0) s += L"[" + std::to_wstring(off) + L"]";
-  return s;
+  if (off != 0) {
+    s += L'[';
+    AppendNumber(s, off);
+    s += L']';
+  }
 }
 
 }  // namespace
@@ -117,12 +148,7 @@ RefArea RefArea::Absolute(const Area& a) {
 
 std::wstring ColumnName(int32_t col) {
   std::wstring s;
-  int32_t c = col + 1;
-  while (c > 0) {
-    int32_t m = (c - 1) % 26;
-    s.insert(s.begin(), wchar_t(L'A' + m));
-    c = (c - 1) / 26;
-  }
+  AppendColumnName(s, col);
   return s;
 }
 
@@ -250,33 +276,73 @@ std::wstring FormatArea(const RefArea& ref, RefStyle style, CellPos base, RCLett
   const Area& a = ref.area;
   bool ra1 = ref.row1Abs || forceAbsolute, ra2 = ref.row2Abs || forceAbsolute;
   bool ca1 = ref.col1Abs || forceAbsolute, ca2 = ref.col2Abs || forceAbsolute;
+  std::wstring s;
   if (style == RefStyle::A1) {
-    auto col = [](int32_t c, bool abs) { return (abs ? L"$" : L"") + ColumnName(c); };
-    auto row = [](int32_t r, bool abs) { return (abs ? L"$" : L"") + std::to_wstring(r + 1); };
+    auto col = [&](int32_t c, bool abs) {
+      if (abs) s += L'$';
+      AppendColumnName(s, c);
+    };
+    auto row = [&](int32_t r, bool abs) {
+      if (abs) s += L'$';
+      AppendNumber(s, r + 1);
+    };
     switch (ref.kind) {
-      case RefKind::Cell: return col(a.col1, ca1) + row(a.row1, ra1);
+      case RefKind::Cell:
+        col(a.col1, ca1);
+        row(a.row1, ra1);
+        return s;
       case RefKind::Range:
-        return col(a.col1, ca1) + row(a.row1, ra1) + L":" + col(a.col2, ca2) + row(a.row2, ra2);
-      case RefKind::Rows: return row(a.row1, ra1) + L":" + row(a.row2, ra2);
-      case RefKind::Columns: return col(a.col1, ca1) + L":" + col(a.col2, ca2);
+        col(a.col1, ca1);
+        row(a.row1, ra1);
+        s += L':';
+        col(a.col2, ca2);
+        row(a.row2, ra2);
+        return s;
+      case RefKind::Rows:
+        row(a.row1, ra1);
+        s += L':';
+        row(a.row2, ra2);
+        return s;
+      case RefKind::Columns:
+        col(a.col1, ca1);
+        s += L':';
+        col(a.col2, ca2);
+        return s;
     }
+    return {};
   }
-  auto rpart = [&](int32_t r, bool abs) { return RCPart(letters.row, r, abs, base.row, kMaxRows); };
-  auto cpart = [&](int32_t c, bool abs) { return RCPart(letters.col, c, abs, base.col, kMaxCols); };
+  auto rpart = [&](int32_t r, bool abs) { AppendRCPart(s, letters.row, r, abs, base.row, kMaxRows); };
+  auto cpart = [&](int32_t c, bool abs) { AppendRCPart(s, letters.col, c, abs, base.col, kMaxCols); };
+  // The second corner after a colon, unless it prints as the first does.
+  auto secondUnlessSame = [&](size_t start, auto&& second) {
+    const size_t firstLength = s.size() - start;
+    s += L':';
+    second();
+    if (s.size() - start == 2 * firstLength + 1 &&
+        s.compare(start + firstLength + 1, firstLength, s, start, firstLength) == 0)
+      s.resize(start + firstLength);
+  };
   switch (ref.kind) {
-    case RefKind::Cell: return rpart(a.row1, ra1) + cpart(a.col1, ca1);
-    case RefKind::Range: {
-      std::wstring s1 = rpart(a.row1, ra1) + cpart(a.col1, ca1), s2 = rpart(a.row2, ra2) + cpart(a.col2, ca2);
-      return s1 == s2 ? s1 : s1 + L":" + s2;
-    }
-    case RefKind::Rows: {
-      std::wstring s1 = rpart(a.row1, ra1), s2 = rpart(a.row2, ra2);
-      return s1 == s2 ? s1 : s1 + L":" + s2;
-    }
-    case RefKind::Columns: {
-      std::wstring s1 = cpart(a.col1, ca1), s2 = cpart(a.col2, ca2);
-      return s1 == s2 ? s1 : s1 + L":" + s2;
-    }
+    case RefKind::Cell:
+      rpart(a.row1, ra1);
+      cpart(a.col1, ca1);
+      return s;
+    case RefKind::Range:
+      rpart(a.row1, ra1);
+      cpart(a.col1, ca1);
+      secondUnlessSame(0, [&] {
+        rpart(a.row2, ra2);
+        cpart(a.col2, ca2);
+      });
+      return s;
+    case RefKind::Rows:
+      rpart(a.row1, ra1);
+      secondUnlessSame(0, [&] { rpart(a.row2, ra2); });
+      return s;
+    case RefKind::Columns:
+      cpart(a.col1, ca1);
+      secondUnlessSame(0, [&] { cpart(a.col2, ca2); });
+      return s;
   }
   return {};
 }
