@@ -4,6 +4,7 @@
 
 #include "capi/host_call.h"
 #include "capi/host_state.h"
+#include "model/cell_store.h"
 #include "sheet/capi/records.h"
 #include "sheet/iteration.h"
 
@@ -196,11 +197,11 @@ int SelectSpecial(Call& c) {
       }
       for (const Area& a : within) {
         if (a.Count() > int64_t(1) << 20) return c.Return(MakeBool(false));
-        for (int32_t r = a.row1; r <= a.row2; ++r)
-          for (int32_t k = a.col1; k <= a.col2; ++k) {
-            const bool formula = sheet->HasFormula(r, k);
-            if (type == 3 ? formula : (!formula && !sheet->GetValue(r, k).IsBlank())) found.push_back({r, k});
-          }
+        // Only stored cells can hold a formula or a constant.
+        sheet->store().ForEachStored(a, [&](int32_t r, int32_t k) {
+          const bool formula = sheet->HasFormula(r, k);
+          if (type == 3 ? formula : (!formula && !sheet->GetValue(r, k).IsBlank())) found.push_back({r, k});
+        });
       }
       break;
     }
