@@ -165,8 +165,8 @@ class CellReader {
 
   // Every cell a number (blank cells 0) and no variable cell; read one area at a time.
   std::optional<std::vector<double>> Constants(const RangeArg& r) const {
-    for (auto [row, col] : CellsOf(r))
-      if (VariableOfCell(c_, r.sheet, row, col) >= 0) return std::nullopt;
+    for (const SheetAreas& s : c_.variables.sheets)
+      if (s.sheet == r.sheet && AnyOverlap(r.areas, s.areas)) return std::nullopt;
     std::vector<double> out;
     out.reserve(static_cast<size_t>(r.cells));
     for (const XLREF12& a : r.areas) {
