@@ -1,7 +1,9 @@
 // GlobalMemoryStatus from the machine (sysinfo, the process's address space), or an override set by tests.
+#include <fcntl.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -21,10 +23,17 @@ Override& O() {
 
 constexpr SIZE_T kUserAddressSpace = SIZE_T{1} << 47;  // a 64-bit process's user space
 
+// Read with plain system calls: solvers ask for the memory status while they run, and a stream
+// costs more than the reading itself.
 SIZE_T VirtualInUse() {
-  std::ifstream statm("/proc/self/statm");
-  unsigned long long pages = 0;
-  statm >> pages;
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[64];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return 0;
+  text[got] = '\0';
+  const unsigned long long pages = std::strtoull(text, nullptr, 10);
   return static_cast<SIZE_T>(pages) * 4096;
 }
 
