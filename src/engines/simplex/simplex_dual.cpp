@@ -47,11 +47,10 @@ bool Before(const Candidate& a, const Candidate& b) {
 
 // Bound-flipping ratio test: candidates are passed in increasing order of ratio while the
 // leaving row's infeasibility, reduced by each flip, stays positive.
-int LongStepRatio(SimplexEngine& e, std::vector<Candidate>& candidates, int r) {
+int LongStepRatio(SimplexEngine& e, Candidate* candidates, size_t count, int r) {
   int side = kAtLower;
   double slope = RowInfeasibility(e, r, side);
   if (IsSlack(e, e.rowHeading[r]) && side == kAtUpper) slope = -kInf;
-  size_t count = candidates.size();
   while (count > 0) {
     size_t best = 0;
     for (size_t c = 1; c < count; ++c)
@@ -151,31 +150,42 @@ int SimplexDualLeaving(SimplexEngine& e) {
 }
 
 int SimplexDualRatio(SimplexEngine& e, int r) {
-  std::vector<Candidate>& candidates = e.dualCandidates;
-  candidates.clear();
+  // The candidates are listed without a branch per column (their signs and statuses follow no
+  // pattern a branch predictor could learn); the ratios are then computed for them alone.
+  std::vector<Candidate>& list = e.dualCandidates;
+  if (list.size() < static_cast<size_t>(e.activeColumns)) list.resize(e.activeColumns);
+  Candidate* candidates = list.data();
   const double* row = e.tableau[r].data();
   const double* cost = e.tableau[0].data();
   const int* status = e.columnStatus.data();
   const double tolerance = e.pivotTol;
   const bool up = e.leavingBound == kAtUpper;
+  size_t count = 0;
   for (int j = 1; j <= e.activeColumns; ++j) {
-    const double a = row[j];
-    if (!(std::fabs(a) > tolerance)) continue;
     // A column at its lower bound enters when the entry's sign matches the leaving side, one at
     // its upper bound when it is opposite; a free column with either sign; a fixed one never.
+    const double a = row[j];
     const int s = status[j];
-    const bool candidate = s == kFreeAtZero || (s == kAtLower && (a > 0) == up) || (s == kAtUpper && (a > 0) != up);
-    if (candidate) candidates.push_back({j, std::fabs(cost[j] / a)});
+    const bool positive = a > tolerance, negative = a < -tolerance;
+    const bool withSide = up ? positive : negative, againstSide = up ? negative : positive;
+    const bool candidate =
+        ((s == kFreeAtZero) & (positive | negative)) | ((s == kAtLower) & withSide) | ((s == kAtUpper) & againstSide);
+    candidates[count].column = j;
+    count += candidate;
   }
-  if (candidates.empty()) return 0;
-  if (candidates.size() == 1) return candidates[0].column;
+  for (size_t c = 0; c < count; ++c) {
+    const int j = candidates[c].column;
+    candidates[c].ratio = std::fabs(cost[j] / row[j]);
+  }
+  if (count == 0) return 0;
+  if (count == 1) return candidates[0].column;
   if (e.plainRatio) {
     size_t best = 0;
-    for (size_t c = 1; c < candidates.size(); ++c)
+    for (size_t c = 1; c < count; ++c)
       if (candidates[c].ratio < candidates[best].ratio) best = c;
     return candidates[best].column;
   }
-  return LongStepRatio(e, candidates, r);
+  return LongStepRatio(e, candidates, count, r);
 }
 
 void SimplexFlipBound(SimplexEngine& e, int column) {
@@ -188,12 +198,13 @@ void SimplexFlipBound(SimplexEngine& e, int column) {
 }
 
 bool SimplexDualFeasible(const SimplexEngine& e) {
-  for (int j = 1; j <= e.activeColumns; ++j) {
-    double d = e.tableau[0][j];
-    int s = e.columnStatus[j];
-    if ((s == kAtLower && d > e.reducedCostTol) || (s == kAtUpper && d < -e.reducedCostTol)) return false;
-  }
-  return true;
+  const double* d = e.tableau[0].data();
+  const int* status = e.columnStatus.data();
+  const double tolerance = e.reducedCostTol;
+  bool wrongSide = false;  // gathered without an early exit, so that the loop has no branch
+  for (int j = 1; j <= e.activeColumns; ++j)
+    wrongSide |= ((status[j] == kAtLower) & (d[j] > tolerance)) | ((status[j] == kAtUpper) & (d[j] < -tolerance));
+  return !wrongSide;
 }
 
 int SimplexDual(SimplexEngine& e) {
@@ -225,7 +236,6 @@ int SimplexDual(SimplexEngine& e) {
     if (IsSlack(e, leaving) && e.kinds[leaving - e.n].relation == kEqual && !e.artificial[leaving - e.n])
       e.columnStatus[q] = kFixed;
     if (!SimplexDualFeasible(e)) return kTooLarge;
-    SimplexExtractPoint(e);
     if (int s = SimplexReportIteration(e)) return s;
   }
   e.tableau[e.m + 1][0] = 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engines/simplex/simplex_primal.h"
 #include "engines/simplex/simplex_scaling.h"
 #include "engines/simplex/simplex_status.h"
 
@@ -270,6 +271,7 @@ int SimplexReportIteration(SimplexEngine& e) {
     answer = Progress(e, kProgressPoll | kProgressIterationNumber, e.iterations, objective);
   }
   if (!e.showIterations && answer == 0) return kSolved;
+  SimplexExtractPoint(e);  // the current basis's point, taken only when it is shown
   return MapProgressAnswer(ShowDisplayPoint(e, kProgressResume | kProgressIteration));
 }
 

@@ -34,6 +34,8 @@ bool SimplexQuadValue(SimplexEngine& e, const Vector& x, double& value, Vector* 
 int SimplexObjectiveGradient(SimplexEngine& e, const Vector& x, Vector& g, bool wantGradient);
 
 int SimplexPoll(SimplexEngine& e);
+// Reports an iteration to the host; the current basis's point is shown in the cells when the
+// iterations are shown or the host asks.
 int SimplexReportIteration(SimplexEngine& e);
 int SimplexReportStep(SimplexEngine& e, int step, double objective);
 

@@ -287,9 +287,16 @@ void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool pha
   IntVector& weighted = e.weightedColumns;
   weighted.clear();
   if (weightMode) {
-    const Vector& cost = t[phase1 ? e.m + 1 : 0];
-    for (int c = 0; c < entries; ++c)
-      if (columns[c] >= 1 && cost[columns[c]] < -e.reducedCostTol) weighted.push_back(columns[c]);
+    const double* cost = t[phase1 ? e.m + 1 : 0].data();
+    const double limit = -e.reducedCostTol;
+    weighted.resize(entries);
+    int count = 0;
+    for (int c = 0; c < entries; ++c) {
+      const int j = columns[c];
+      weighted[count] = j;
+      count += (j >= 1) & (cost[j] < limit);
+    }
+    weighted.resize(count);
   }
   IntVector& dualRows = e.weightedRows;
   dualRows.clear();
@@ -408,7 +415,7 @@ int Phase1(SimplexEngine& e) {
     if (r == 0) return kUnbounded;
     Pivot(e, e.m, r, q, WeightMode(e), true);
     if (r > 0 && e.artificial[r]) ArtificialLeft(e, r, q);
-    SimplexExtractPoint(e);
+    SimplexExtractPoint(e);  // the phase-1 verdict measures the rows at the display point
     if (int s = SimplexReportIteration(e)) return s;
   }
 }
@@ -431,7 +438,6 @@ int DropArtificials(SimplexEngine& e) {
       e.leavingBound = kAtLower;
       Pivot(e, e.m, i, q, 0, true);
       ArtificialLeft(e, i, q);
-      SimplexExtractPoint(e);
       if (int s = SimplexReportIteration(e)) return s;
     } else if (rel == kGreater) {
       NegateRow(e, i);
@@ -453,7 +459,6 @@ int Phase2(SimplexEngine& e) {
       return kUnbounded;
     }
     Pivot(e, e.m, r, q, WeightMode(e), false);
-    SimplexExtractPoint(e);
     if (int s = SimplexReportIteration(e)) return s;
   }
 }

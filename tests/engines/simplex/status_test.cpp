@@ -198,5 +198,37 @@ TEST_F(SimplexEngineTest, IterationsAreReportedWithNumbers) {
   EXPECT_EQ(numbered, host().iterationsCounted);
 }
 
+// With iterations shown, the cells show each basis's point as its iteration ends: each is feasible
+// and better than the one before (no pivot of this model is degenerate), and the last iteration's
+// is the optimum.
+TEST_F(SimplexEngineTest, ShownIterationsPutEachBasisPointInTheCells) {
+  const fakehost::Problem model = SmallLp();
+  host().problem = model;
+  host().intInfo[12] = 1;  // show iteration results
+  std::vector<std::vector<double>> shown;
+  const fakehost::State& state = host();
+  host().problem.evaluator = [&shown, &state, model](const double* x, double* f) {
+    if (state.suspended) shown.emplace_back(x, x + model.n);
+    fakehost::EvaluateModel(model, x, f);
+    return true;
+  };
+  auto r = Run();
+  ASSERT_EQ(r.status, 0);
+  const int iterations = host().iterationsCounted;
+  ASSERT_GT(iterations, 1);
+  ASSERT_GE(static_cast<int>(shown.size()), iterations);
+  double previous = ObjectiveAt(std::vector<double>(model.n, 0.0));  // the start
+  for (int k = 0; k < iterations; ++k) {
+    const std::vector<double>& x = shown[k];
+    std::vector<double> f(model.m + 1);
+    fakehost::EvaluateModel(model, x.data(), f.data());
+    for (int j = 0; j < model.n; ++j) EXPECT_GE(x[j], -1e-9) << "iteration " << k + 1;
+    for (int i = 0; i < model.m; ++i) EXPECT_LE(f[i], model.rowUpper[i] + 1e-9) << "iteration " << k + 1;
+    EXPECT_GT(f[model.m], previous + 1e-9) << "iteration " << k + 1;
+    previous = f[model.m];
+  }
+  for (int j = 0; j < model.n; ++j) EXPECT_NEAR(shown[iterations - 1][j], r.point[j], 1e-9);
+}
+
 }  // namespace
 }  // namespace simplex_test
