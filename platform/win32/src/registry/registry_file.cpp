@@ -407,30 +407,29 @@ std::string WriteRegistryText(const RegistryTree& tree) {
 }
 
 bool ReadRegistryText(std::string text, RegistryTree& tree, std::string* error) {
-  // The whole text is checked first; the keys are built from it as they are reached.
+  // The whole text is checked as it is kept; the keys are built from it as they are reached.
   auto source = std::make_shared<const std::string>(std::move(text));
-  std::vector<std::pair<int, UnreadKey>> keys;
+  int root = -1;     // the root of the key line read last (-1 before the first)
+  UnreadKey key;     // that line's path below the root, and its values so far
+  const auto keep = [&] {
+    if (root >= 0) tree.roots[root]->KeepUnread(source, key);
+  };
   const bool ok = ForEachLine(*source, [&](std::string_view line, size_t number, std::string_view after) {
     bool good;
     if (line.front() == '[') {
-      std::string_view below;
-      const int root = line.back() == ']' && line.size() > 2 ? ReadKeyPath(line.substr(1, line.size() - 2), below) : -1;
+      keep();
+      root = line.back() == ']' && line.size() > 2 ? ReadKeyPath(line.substr(1, line.size() - 2), key.path) : -1;
+      key.values = after.substr(0, 0);  // its values: the lines up to the next key line
       good = root >= 0;
-      // Its values: the lines up to the next key line.
-      if (good) keys.push_back({root, {below, after.substr(0, 0)}});
     } else {
-      good = !keys.empty() && ReadValue(line, nullptr);
-      if (good) {
-        std::string_view& values = keys.back().second.values;
-        values = std::string_view(values.data(), static_cast<size_t>(line.data() + line.size() - values.data()));
-      }
+      good = root >= 0 && ReadValue(line, nullptr);
+      if (good) key.values = std::string_view(key.values.data(), static_cast<size_t>(line.data() + line.size() - key.values.data()));
     }
     if (!good && error) *error = "line " + std::to_string(number) + ": " + std::string(line);
     return good;
   });
-  if (!ok) return false;
-  for (const auto& [root, key] : keys) tree.roots[root]->KeepUnread(source, key);
-  return true;
+  if (ok) keep();
+  return ok;
 }
 
 void RegKey::KeepUnread(const std::shared_ptr<const std::string>& text, UnreadKey entry) {

@@ -93,7 +93,7 @@ struct RegistryTree {
 // The text file: one [key path] line per key, then one line per value (see registry_file.cpp).
 std::string WriteRegistryText(const RegistryTree& tree);
 // Checks the whole text and keeps it in `tree`, whose keys are built from it as they are reached.
-// False (with a reason) on a malformed file; `tree` is then left as it was.
+// False (with a reason) on a malformed file; `tree` then holds what was read before the fault.
 bool ReadRegistryText(std::string text, RegistryTree& tree, std::string* error);
 
 }  // namespace win32::detail
