@@ -589,17 +589,9 @@ const std::vector<FunctionDef>& Table() {
 
 }  // namespace
 
-std::span<const FunctionDef> StatisticalFunctions() {
-  static const std::vector<FunctionDef> all = [] {
-    std::vector<FunctionDef> out(Table().begin(), Table().end());
-    for (auto family : {stats::DistributionFunctions, stats::RegressionFunctions}) {
-      auto definitions = family();
-      out.insert(out.end(), definitions.begin(), definitions.end());
-    }
-    return out;
-  }();
-  return all;
-}
+// The distributions' and regressions' definitions follow these (stats::DistributionFunctions,
+// stats::RegressionFunctions), in the table of all built-in functions.
+std::span<const FunctionDef> StatisticalFunctions() { return Table(); }
 
 }  // namespace sheet::builtin
 

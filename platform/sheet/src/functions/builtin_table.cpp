@@ -1,6 +1,7 @@
 // The built-in function table: name, arity, argument kinds (the last repeats), volatility and
 // implementation. Operators are entries too, under names no formula can spell ("+", "u-", "%").
 #include "functions/builtins.h"
+#include "functions/statistics.h"
 
 namespace sheet {
 
@@ -133,7 +134,8 @@ std::span<const FunctionDef* const> BuiltinFunctions() {
     std::vector<const FunctionDef*> out;
     for (auto family : {+[] { return std::span<const FunctionDef>(Table()); }, DateFunctions, MathFunctions,
                         TextFunctions, InfoFunctions, ReferenceFunctions, DatabaseFunctions, FinancialFunctions,
-                        EngineeringFunctions, ComplexFunctions, SecuritiesFunctions, StatisticalFunctions})
+                        EngineeringFunctions, ComplexFunctions, SecuritiesFunctions, StatisticalFunctions,
+                        stats::DistributionFunctions, stats::RegressionFunctions})
       for (const FunctionDef& s : family()) out.push_back(&s);
     return out;
   }();
