@@ -189,9 +189,14 @@ HMODULE MapFile(const std::wstring& canonical) {
 }
 
 HMODULE LoadPath(const std::wstring& path) {
+  const auto loadedFrom = [](const std::wstring& file) {
+    return FindBy([&](const Module& m) { return m.kind == Module::Kind::Loaded && m.path == file; });
+  };
+  // A module loaded from this very path is taken as it is: resolving the path reads the link of
+  // every folder on the way, and an add-in is loaded again many times over.
+  if (auto loaded = loadedFrom(path)) return AddRef(*loaded);
   std::wstring canonical = Canonical(path);
-  if (auto loaded = FindBy([&](const Module& m) { return m.kind == Module::Kind::Loaded && m.path == canonical; }))
-    return AddRef(*loaded);
+  if (auto loaded = loadedFrom(canonical)) return AddRef(*loaded);
   return MapFile(canonical);
 }
 
