@@ -148,17 +148,23 @@ class FunctionTablesRoad(RoadCase):
         first, second = self.differing(fixture, rows[:half], name), self.differing(fixture, rows[half:], name)
         return first[0] + second[0], first[1] + second[1]
 
-    def test_every_row_is_computed_alike_on_both_roads(self):
-        for path in TABLES:
-            name = os.path.basename(os.path.dirname(path)) + "_" + os.path.basename(path)
-            with self.subTest(name):
-                fixture, rows = read_table(path)
-                different, unbuilt = self.differing(fixture, rows, name.replace(".tsv", ".xlsx"))
-                faults = [f"line {line}: ={formula}" for line, formula, _, why in different
-                          if not why and formula not in DIFFERENCES and formula not in NOT_YET_ALIKE]
-                faults += [f"line {row[0]}: ={row[1]}: {message}" for row, message in unbuilt
-                           if " at cell " not in message]
-                self.assertFalse(faults, f"{name}: the interpreter differs from the spreadsheet in\n" + "\n".join(faults))
+    def check_table(self, path):
+        """Every row of one table computed alike on both roads."""
+        name = os.path.basename(os.path.dirname(path)) + "_" + os.path.basename(path)
+        fixture, rows = read_table(path)
+        different, unbuilt = self.differing(fixture, rows, name.replace(".tsv", ".xlsx"))
+        faults = [f"line {line}: ={formula}" for line, formula, _, why in different
+                  if not why and formula not in DIFFERENCES and formula not in NOT_YET_ALIKE]
+        faults += [f"line {row[0]}: ={row[1]}: {message}" for row, message in unbuilt
+                   if " at cell " not in message]
+        self.assertFalse(faults, f"{name}: the interpreter differs from the spreadsheet in\n" + "\n".join(faults))
+
+
+# One test per table (test_every_row_alike_in_<folder>_<table>), so that a long run can be split.
+for _path in TABLES:
+    _table = os.path.basename(os.path.dirname(_path)) + "_" + os.path.basename(_path)[:-len("_cases.tsv")]
+    setattr(FunctionTablesRoad, f"test_every_row_alike_in_{_table}",
+            lambda self, path=_path: self.check_table(path))
 
 
 if __name__ == "__main__":

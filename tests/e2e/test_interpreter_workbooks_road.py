@@ -144,8 +144,9 @@ class WorkbooksRoad(RoadCase):
         self.assertEqual(result, 0)
         self.assertAlmostEqual(cells["Sheet1!$C$1"], 10 / 3 + 20, places=6)
 
-    def test_functions_fed_by_a_variable_reach_the_same_optimum(self):
-        for formula, lo, hi in SWEEP:
+    def check_sweep(self, sweep):
+        """Each function of the sweep fed by a variable reaches the same optimum on both roads."""
+        for formula, lo, hi in sweep:
             with self.subTest(formula):
                 start, target = lo + 0.25 * (hi - lo), lo + 0.7 * (hi - lo)
                 f = lambda cell: formula.replace("{x}", cell)
@@ -340,6 +341,13 @@ class WorkbooksRoad(RoadCase):
         result, cells = self.assertSameSolution(book)
         self.assertEqual(result, 0)
         self.assertAlmostEqual(cells["Sheet1!$D$1"], 16, places=6)
+
+
+# The sweep as eight tests (test_functions_fed_by_a_variable_reach_the_same_optimum_1 ... _8), so
+# that a long run can be split.
+for _k in range(8):
+    setattr(WorkbooksRoad, f"test_functions_fed_by_a_variable_reach_the_same_optimum_{_k + 1}",
+            lambda self, k=_k: self.check_sweep(SWEEP[k::8]))
 
 
 if __name__ == "__main__":

@@ -10,6 +10,27 @@ import zipfile
 from xml.sax.saxutils import escape
 
 
+def _run_only_this_shard():
+    """A long script runs as several processes side by side: AMBREL_ROAD_SHARD=K/N makes this one run
+    the K-th of every N test methods of each class (in the loader's sorted order), so every method
+    runs in exactly one of the N."""
+    shard = os.environ.get("AMBREL_ROAD_SHARD")
+    if not shard:
+        return
+    k, n = (int(part) for part in shard.split("/"))
+    if not 1 <= k <= n:
+        raise ValueError(f"AMBREL_ROAD_SHARD={shard}: K must lie between 1 and N")
+    all_names = unittest.TestLoader.getTestCaseNames
+
+    def names_of_this_shard(loader, case_class):
+        return [name for i, name in enumerate(all_names(loader, case_class)) if i % n == k - 1]
+
+    unittest.TestLoader.getTestCaseNames = names_of_this_shard
+
+
+_run_only_this_shard()
+
+
 class RoadCase(unittest.TestCase):
     xlhost = None
     addin = None
