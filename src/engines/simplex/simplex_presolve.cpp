@@ -343,9 +343,9 @@ int PresolveRounds(SimplexEngine& e) {
   return 1;
 }
 
-// Presolves that have done nothing on this many nodes in a row from the start of a run are not
-// run again in it: on such models (MIPLIB egout and pk1 never fix, tighten or refute a node) the
-// presolve is a sixth of the run spent for nothing.
+// When the presolves of this many nodes from the start of a run have done nothing, the run's
+// later nodes are not presolved: on such models (MIPLIB egout and pk1 never fix, tighten or
+// refute a node) the presolve was about a fifth of the run, spent for nothing.
 constexpr int kPresolveTrial = 1000;
 
 }  // namespace
