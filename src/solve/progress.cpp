@@ -14,6 +14,8 @@ int32_t HostGetIntLimit(SolveContext* context, int32_t code);
 
 namespace {
 
+constexpr int32_t kIterationsPerBreakPoll = 8;
+
 DWORD LimitMs(int32_t seconds) {
   if (seconds <= 0) return 0;
   const uint64_t ms = static_cast<uint64_t>(seconds) * 1000u;
@@ -39,6 +41,7 @@ void ArmProgress(SolveContext& context) {
   p.stopCode = 0;
   p.suspended = false;
   p.breakFlag = false;
+  p.iterationsUnpolled = 0;
   p.showIterations = HostGetIntInfo(&context, 12) != 0;
   p.iterationArmed = p.timeArmed = p.subproblemArmed = p.solutionArmed = true;
   p.timeStartMs = GetTickCount();
@@ -57,6 +60,7 @@ void ResetProgressFlags(SolveContext& context) {
   context.progress.stopCode = 0;
   context.progress.suspended = false;
   context.progress.breakFlag = false;
+  context.progress.iterationsUnpolled = 0;
 }
 
 void ClearProgressCounters(SolveContext& context) {
@@ -117,8 +121,15 @@ int32_t HostProgressStep(SolveContext& context, int32_t flags, int32_t count, do
       ShowTrialLine(context, p.showIterations, p.lastIteration, (flags & kProgressStatusFlag) != 0, value,
                     p.subproblemCount, p.incumbentKnown, p.incumbent);
   }
-  // 4. The break key.
-  if (PollBreak()) p.breakFlag = true;
+  // 4. The break key. Bare iteration reports ask for it at the first and then every eighth one
+  // only: asking the spreadsheet costs more than the rest of such a report, and a press stays
+  // pending until it is asked for, a few iterations (microseconds) later.
+  bool pollBreak = true;
+  if ((flags & kProgressIterationNumber) && !(flags & (kProgressSubproblem | kProgressPoll))) {
+    pollBreak = p.iterationsUnpolled == 0;
+    p.iterationsUnpolled = (p.iterationsUnpolled + 1) % kIterationsPerBreakPoll;
+  }
+  if (pollBreak && PollBreak()) p.breakFlag = true;
   // 5. A program's iteration callback.
   if (context.iterationCallback && flags != 0) {
     int32_t notHandled = 1;

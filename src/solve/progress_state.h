@@ -25,5 +25,6 @@ struct ProgressState {
   int32_t stopCode = 0;
   bool suspended = false;
   bool breakFlag = false;
+  int32_t iterationsUnpolled = 0;  // iteration reports since the break key was last asked for
   bool iterationArmed = false, timeArmed = false, subproblemArmed = false, solutionArmed = false;
 };

@@ -218,6 +218,49 @@ TEST_F(ProgressTest, TheBreakKeyPausesWithReasonOne) {
   EXPECT_FALSE(sheet::capi::BreakPending(wb.app())) << "the poll clears the break";
 }
 
+int g_breakPolls = 0;
+bool CountBreakPolls() {
+  ++g_breakPolls;
+  return false;
+}
+
+// Bare iteration reports ask for the break key at the first and then every eighth one (asking
+// costs more than the rest of such a report); a press in between waits and is answered within
+// eight of them. Every other report asks at once.
+TEST_F(ProgressTest, APressBetweenIterationReportsIsAnsweredWithinEight) {
+  struct Case {
+    const char* what;
+    int flags;
+    int within;  // reports until the press is answered, at most
+    int answer;
+  };
+  const Case cases[] = {
+      {"iteration reports", 0x8, 8, 3},
+      {"subproblem reports", 0x10, 1, 3},
+      {"polls", 0x40, 1, 1},
+  };
+  engine().SetPauseAnswer(0);
+  for (const Case& c : cases) {
+    ASSERT_EQ(engine().Setup(), 1) << c.what;
+    EXPECT_EQ(engine().Progress(0x8, 1), 0) << c.what << ": nothing pressed yet";
+    sheet::capi::PressBreakKey(wb.app());
+    int reports = 0, answer = 0;
+    while (answer == 0 && reports < 20) answer = engine().Progress(c.flags, 2 + reports++);
+    EXPECT_EQ(answer, c.answer) << c.what;
+    EXPECT_LE(reports, c.within) << c.what;
+    EXPECT_FALSE(sheet::capi::BreakPending(wb.app())) << c.what;
+  }
+  // What the spreadsheet is asked: 80 iteration reports ask 10 times, 80 subproblem reports 80.
+  sheet::capi::SetBreakKeyPoll(wb.app(), &CountBreakPolls);
+  for (const auto& [flags, polls] : {std::pair{0x8, 10}, std::pair{0x10, 80}}) {
+    ASSERT_EQ(engine().Setup(), 1);
+    g_breakPolls = 0;
+    for (int k = 1; k <= 80; ++k) ASSERT_EQ(engine().Progress(flags, k), 0) << flags;
+    EXPECT_EQ(g_breakPolls, polls) << flags;
+  }
+  sheet::capi::SetBreakKeyPoll(wb.app(), nullptr);
+}
+
 // A program's iteration callback that answers Stop with the not-handled word left set stops the
 // run as the break key with a Stop at its pause does (answer 3, the user's stop), without a pause.
 class ProgramAnswer final : public UserIterationCallback {
