@@ -131,7 +131,9 @@ int32_t HostProgressStep(SolveContext& context, int32_t flags, int32_t count, do
   }
   if (pollBreak && PollBreak()) p.breakFlag = true;
   // 5. A program's iteration callback.
+  bool waited = false;  // in the program or a pause, which may take any time
   if (context.iterationCallback && flags != 0) {
+    waited = true;
     int32_t notHandled = 1;
     const int32_t result = context.iterationCallback->Call(flags, count, value, &notHandled);
     if (notHandled == 0) return result;
@@ -177,14 +179,16 @@ int32_t HostProgressStep(SolveContext& context, int32_t flags, int32_t count, do
     if (!pause.condition) continue;
     if (pause.clear) *pause.clear = false;
     else p.breakFlag = false;
+    waited = true;
     const int32_t answer = AskPause(context, pause.reason, pause.stop);
     if (answer != 0) {
       p.stopCode = answer;
       return answer;
     }
   }
-  // 9. Time spent in a pause is not counted.
-  p.timeStartMs = GetTickCount();
+  // 9. Time spent in a pause is not counted. Without one the clock is not read again: the
+  // call's own few microseconds count, and the read costs as much as the rest of the call.
+  p.timeStartMs = waited ? GetTickCount() : now;
   p.timeLimitMs = remaining;
   return 0;
 }

@@ -269,6 +269,33 @@ class ProgramAnswer final : public UserIterationCallback {
   int32_t Call(int32_t, int32_t, double, int32_t*) override { return answer; }
 };
 
+// Time spent in a program's iteration callback, like time in a pause, is not counted against the
+// time limit; time between reports is.
+class SlowProgram final : public UserIterationCallback {
+ public:
+  int32_t Call(int32_t, int32_t, double, int32_t*) override {
+    win32::AdvanceClock(5000);
+    return 0;
+  }
+};
+
+TEST_F(ProgressTest, TimeInAProgramsCallbackIsNotCounted) {
+  win32::UseDrivenClock(10'000);
+  wb.Name(L"solver_tim", L"=2");
+  engine().SetPauseAnswer(0);
+  ASSERT_EQ(engine().Setup(), 1);
+  SlowProgram program;
+  engine().Context()->iterationCallback = &program;
+  EXPECT_EQ(engine().Progress(0x8, 1), 0);
+  EXPECT_EQ(engine().Progress(0x8, 2), 0) << "ten seconds in the program, none counted";
+  engine().Context()->iterationCallback = nullptr;
+  win32::AdvanceClock(1500);
+  EXPECT_EQ(engine().Progress(0x8, 3), 0);
+  win32::AdvanceClock(1000);
+  EXPECT_EQ(engine().Progress(0x8, 4), 4) << "two and a half seconds between reports";
+  EXPECT_EQ(engine().PauseLog().lastReason, 2);
+}
+
 TEST_F(ProgressTest, AProgramsStopAnswersAsTheUsersStop) {
   ProgramAnswer program;
   engine().SetPauseAnswer(1);  // a pause would continue: the stop is the program's own
