@@ -153,8 +153,10 @@ void Terms(double a, double lower, double upper, double& largest, double& smalle
   double x = a * upper, y = a * lower;
   if (!Finite(upper)) x = a > 0 ? kInf : -kInf;
   if (!Finite(lower)) y = a > 0 ? -kInf : kInf;
-  largest = std::fmax(x, y);
-  smallest = std::fmin(x, y);
+  // Neither is NaN (a is never 0 here, and infinite bounds give infinities, not products), so
+  // plain comparisons serve, which the compiler inlines where fmax and fmin are library calls.
+  largest = x > y ? x : y;
+  smallest = x < y ? x : y;
 }
 
 // Moves every row's activity bounds for column j's finite bounds changing from [oldLower,
