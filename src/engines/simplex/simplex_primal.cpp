@@ -246,29 +246,31 @@ void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool pha
 
   const double p = 1.0 / t[r][q];
   Vector& pr = t[r];
-  // Every other row changes only in the pivot row's nonzero columns: list them once.
+  // Every other row changes only in the pivot row's nonzero columns: list them once, with their
+  // values, and keep the row with only those entries (zeros elsewhere, column q included). A
+  // dense pivot row is applied over the whole row, which the compiler vectorises; subtracting a
+  // zero product leaves an entry as it was. The lists are filled without a branch per column.
   IntVector& columns = e.pivotColumns;
   Vector& values = e.pivotValues;
-  columns.clear();
-  values.clear();
-  for (int j = 0; j <= n; ++j) {
-    if (j == q) continue;
-    pr[j] *= p;
-    if (std::fabs(pr[j]) > kTiny) {
-      columns.push_back(j);
-      values.push_back(pr[j]);
-    }
-  }
-  const int entries = static_cast<int>(columns.size());
-  // A dense pivot row is applied over the whole row, which the compiler vectorises: its copy has
-  // zeros where the sparse form skips a column (column q and the entries at or below kTiny), and
-  // subtracting a zero product leaves an entry as it was.
-  const bool dense = 3 * entries > n;
   Vector& full = e.pivotRowDense;
-  if (dense) {
-    full.assign(static_cast<size_t>(n) + 1, 0.0);
-    for (int c = 0; c < entries; ++c) full[columns[c]] = values[c];
+  columns.resize(static_cast<size_t>(n) + 1);
+  values.resize(static_cast<size_t>(n) + 1);
+  full.resize(static_cast<size_t>(n) + 1);
+  int* listed = columns.data();
+  double* listedValue = values.data();
+  double* kept = full.data();
+  double* scaled = pr.data();
+  int entries = 0;
+  for (int j = 0; j <= n; ++j) {
+    const double v = scaled[j] * p;
+    const bool nonzero = (j != q) & (std::fabs(v) > kTiny);
+    scaled[j] = v;  // column q's entry becomes p after the elimination
+    listed[entries] = j;
+    listedValue[entries] = v;
+    kept[j] = nonzero ? v : 0.0;
+    entries += nonzero;
   }
+  const bool dense = 3 * entries > n;
   auto eliminate = [&](int i) {
     Vector& row = t[i];
     double aiq = row[q];
@@ -276,7 +278,7 @@ void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool pha
     if (dense) {
       SubtractMultiple(row.data(), full.data(), aiq, n + 1);
     } else {
-      for (int c = 0; c < entries; ++c) row[columns[c]] -= aiq * values[c];
+      for (int c = 0; c < entries; ++c) row[listed[c]] -= aiq * listedValue[c];
     }
     row[q] = -aiq * p;
     return true;
