@@ -4,12 +4,15 @@
 // (no process start, no workbook file) and reading the subproblem (node) and integer-solution
 // counts from the run's report record. One line per file, tab-separated:
 //   name  result  objective  seconds  nodes  integer-solutions
-//   bench_miplib_road [--cap S] [--aids 0|1] FILE.mps...
+//   bench_miplib_road [--cap S] [--aids 0|1] [--set solver_NAME=VALUE]... FILE.mps...
+// --set adds a hidden option (a number) after the aids, e.g. the cut limits.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mps_workbook.h"
 #include "solve/result_records.h"
@@ -18,16 +21,20 @@
 int main(int argc, char** argv) {
   double cap = 120;
   int aids = 1, first = 1;
+  std::vector<std::pair<std::string, double>> extra;
   for (; first + 1 < argc && argv[first][0] == '-'; first += 2) {
     if (std::strcmp(argv[first], "--cap") == 0)
       cap = std::atof(argv[first + 1]);
     else if (std::strcmp(argv[first], "--aids") == 0)
       aids = std::atoi(argv[first + 1]);
+    else if (std::strcmp(argv[first], "--set") == 0 && std::strchr(argv[first + 1], '='))
+      extra.emplace_back(std::string(argv[first + 1], std::strchr(argv[first + 1], '=')),
+                         std::atof(std::strchr(argv[first + 1], '=') + 1));
     else
       break;
   }
   if (first >= argc || cap <= 0) {
-    std::fprintf(stderr, "usage: bench_miplib_road [--cap S] [--aids 0|1] FILE.mps...\n");
+    std::fprintf(stderr, "usage: bench_miplib_road [--cap S] [--aids 0|1] [--set solver_NAME=VALUE]... FILE.mps...\n");
     return 2;
   }
   mpsbench::LayoutOptions options;
@@ -36,6 +43,7 @@ int main(int argc, char** argv) {
   options.seconds = cap;
   for (const char* aid : {"solver_dua", "solver_scl", "solver_pro", "solver_ofx", "solver_ibd", "solver_phr"})
     options.names.emplace_back(aid, aids ? 1 : 0);
+  for (const auto& [name, value] : extra) options.names.emplace_back(name, value);
   int failures = 0;
   for (int a = first; a < argc; ++a) {
     const std::string path = argv[a];
