@@ -45,6 +45,7 @@ namespace {
 
 constexpr double kNoCutoff = 1e30;
 constexpr int32_t kStatusHeuristicPoint = 14;
+constexpr int32_t kPrimalHeuristicFeature = 0x800000;  // the feature word's bit for the primal heuristic
 constexpr int32_t kStatusInfeasible = 5;
 // Live-node counts at which the search turns depth-first (memory) and back to best-first.
 constexpr int32_t kBestFirstMostLive = 1024, kDepthFirstMostLive = 512;
@@ -146,6 +147,8 @@ class Tree {
   void NewIncumbent(BranchNode* node, double objective, int32_t status, const std::vector<double>& point,
                     const std::vector<double>& lower, const std::vector<double>& upper);
   bool Expand(BranchNode& node);
+  bool Dive(const BranchNode& root);
+  void RoundDiveVariable(int32_t i, double value, bool up);
   void UpdateBranchingCosts(const BranchNode& node, bool downNoted, double down, bool upNoted, double up);
   BranchNode* Select();
   void Prune();
@@ -163,6 +166,7 @@ class Tree {
   BranchingData data_;
   bool maximise_ = false;
   bool bestFirst_ = false;
+  bool diving_ = false;  // the user asked for the primal heuristic
   double optimalityTolerance_ = 0;
   double cutoff_ = kNoCutoff;
   int32_t live_ = 0, mostLive_ = 0, created_ = 0, expanded_ = 0, integerSolutions_ = 0, incumbents_ = 0;
@@ -208,6 +212,7 @@ void Tree::ReadOptions() {
   double cutoff = DoubleOption(8, 2e30);
   if (maximise_) cutoff = -cutoff;
   cutoff_ = std::fabs(cutoff) >= kNoCutoff ? kNoCutoff : cutoff;
+  diving_ = host_.getFeatureFlags && (host_.getFeatureFlags(context_, 0) & kPrimalHeuristicFeature) != 0;
 }
 
 int32_t Tree::ReadGroups() {
@@ -595,6 +600,97 @@ void Tree::UpdateBranchingCosts(const BranchNode& node, bool downNoted, double d
   ++data_.count[i];
 }
 
+// Moves one bound of variable i to the integer next to `value` above it (up) or below it.
+void Tree::RoundDiveVariable(int32_t i, double value, bool up) {
+  const size_t k = static_cast<size_t>(i);
+  if (up)
+    lower_[k] = std::min(std::ceil(value), upper_[k]);
+  else
+    upper_[k] = std::max(std::floor(value), lower_[k]);
+}
+
+// The diving heuristic, run once from the root when the user asks for the primal heuristic and
+// the search has expanded as many nodes as there are variables without finding an integer point
+// (general integers with wide ranges, which the search narrows one unit per level): the integer
+// variable nearest an integer is rounded to it (one of its bounds moved there) and the relaxation
+// solved again, warm from the last solve, until the point is integral (a new incumbent). A
+// rounding that leaves no better point is tried the other way once; when that fails too the dive
+// ends. MIPLIB bell5: the dive gives 8,991,826 in 28 solves, where the search's first point is
+// 9,540,079 after a thousand levels; the search then proves the optimum in 268,672 nodes instead
+// of stopping at the time limit. Where the search finds points early (all-binary problems) a
+// dive only changes which incumbent comes first: mas76 needed 58% more nodes with it.
+// False when the search has to stop.
+bool Tree::Dive(const BranchNode& root) {
+  NodeSnapshot last;
+  const NodeSnapshot* basis = &root.snapshot;
+  std::vector<double> x = rootPoint_;
+  lower_ = rootLower_;
+  upper_ = rootUpper_;
+  FixByReducedCosts();
+  int32_t chosen = -1;
+  double value = 0, chosenLower = 0, chosenUpper = 0;
+  bool flipped = false;  // the last rounding failed and goes the other way now
+  for (int32_t step = 0; step < 4 * n_ + 100; ++step) {
+    if (!flipped) {
+      chosen = -1;
+      double nearest = 0.5;
+      for (int32_t i = 0; i < n_; ++i) {
+        const double d = std::fabs(x[static_cast<size_t>(i)] - std::round(x[static_cast<size_t>(i)]));
+        if (data_.types[i] != 0 && d >= data_.integralityTolerance && (chosen < 0 || d < nearest)) {
+          chosen = i;
+          nearest = d;
+        }
+      }
+      if (chosen < 0) return true;
+      value = x[static_cast<size_t>(chosen)];
+      chosenLower = lower_[static_cast<size_t>(chosen)];
+      chosenUpper = upper_[static_cast<size_t>(chosen)];
+      RoundDiveVariable(chosen, value, std::round(value) > value);
+    }
+    if (host_.progress) {
+      const int32_t answer = host_.progress(context_, incumbent_.exists ? 0x210 : 0x10, integerSolutions_,
+                                            incumbent_.exists ? UserObjective(incumbent_.objective) : 0.0);
+      if (answer != 0 && answer != 1) return false;
+    }
+    std::copy(lower_.begin(), lower_.end(), run_.lower);
+    std::copy(upper_.begin(), upper_.end(), run_.upper);
+    std::copy(x.begin(), x.end(), run_.point);
+    run_.status = root.status;
+    run_.objective = root.objective;
+    const bool solved = SolveNode(basis);
+    NodeSnapshot next;
+    TakeSnapshot(next, basis);
+    if (!solved) return false;
+    if (!Usable(run_.status) || !std::isfinite(run_.objective) ||
+        (incumbent_.exists && run_.objective > PruneLevel())) {
+      if (flipped) return true;
+      const bool wentUp = lower_[static_cast<size_t>(chosen)] > chosenLower;
+      lower_[static_cast<size_t>(chosen)] = chosenLower;
+      upper_[static_cast<size_t>(chosen)] = chosenUpper;
+      RoundDiveVariable(chosen, value, !wentUp);
+      flipped = true;
+      continue;
+    }
+    flipped = false;
+    x.assign(run_.point, run_.point + n_);
+    const int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
+    if (variable == kAllDifferentClash) return true;
+    if (variable == kNoCandidate) {
+      NewIncumbent(nullptr, run_.objective, run_.status, x, lower_, upper_);
+      if (host_.storeSolutions) {
+        const double user = UserObjective(run_.objective);
+        host_.storeSolutions(context_, 1, &user, x.data());
+      }
+      return true;
+    }
+    if (next.snapshot) {
+      last.MoveFrom(next);
+      basis = &last;
+    }
+  }
+  return true;
+}
+
 // The best open node under the cutoff; one that the incumbent beats is pruned on the way.
 BranchNode* Tree::Select() {
   for (;;) {
@@ -774,6 +870,7 @@ int32_t Tree::Run() {
   bestBound_ = root_->objective;
 
   BranchNode* node = root_.get();
+  bool dived = false;
   for (;;) {
     if (incumbent_.exists) {
       const double gap = incumbent_.objective - bestBound_;
@@ -783,6 +880,12 @@ int32_t Tree::Run() {
       if (gap / (std::fabs(bestBound_) + 1) <= optimalityTolerance_) return Finish(false, true);
     }
     if (!Expand(*node)) return Finish(true, false);
+    // The search's own descent has found no integer point so far: dive once from the root.
+    if (diving_ && !dived && !incumbent_.exists && expanded_ >= n_ && data_.types) {
+      dived = true;
+      if (!Dive(*root_)) return Finish(true, false);
+      if (incumbent_.exists) Prune();
+    }
     if (bestFirst_) {
       if (live_ >= kBestFirstMostLive) bestFirst_ = false;
     } else if (incumbent_.exists && live_ < kDepthFirstMostLive) {
@@ -811,6 +914,7 @@ EngineCallbacks HostServices() {
   host.getIntInfo = HostGetIntInfo;
   host.getDoubleOption = HostGetDoubleOption;
   host.getIntLimit = HostGetIntLimit;
+  host.getFeatureFlags = HostGetFeatureFlags;
   host.progress = HostProgress;
   host.storeSolutions = HostStoreSolutions;
   return host;

@@ -653,6 +653,75 @@ TEST_F(TreeTest, NodesAreExploredInTheRecordedOrder) {
   g_knapsack = nullptr;
 }
 
+// A scripted engine over binaries x0..x3 and a key binary x4, minimising the number of x0..x3 at
+// 0: the relaxation leaves a free x0..x3 at 0.4 and a free x4 at 0.9; x4 at 0 is infeasible, and
+// so is any point with x0..x3 all fixed and one of them at 1. The one integer point is x0..x3 at 0
+// with x4 at 1, objective 4. Rounding to the nearest value reaches it in five solves; the search
+// first explores x0 = 1 (the smaller objective), where every leaf is infeasible.
+struct TrapScript {
+  static constexpr int kItems = 5;
+  int calls = 0, callsAtFirstStore = -1;
+  void Answer(EngineRunRecord& run) {
+    ++calls;
+    run.snapshot = nullptr;
+    run.releaseSnapshot = nullptr;
+    bool allFixed = true, anyOne = false;
+    int atZero = 0;
+    for (int j = 0; j + 1 < kItems; ++j) {
+      const bool fixed = run.lower[j] == run.upper[j];
+      allFixed = allFixed && fixed;
+      anyOne = anyOne || run.lower[j] == 1;
+      atZero += fixed && run.upper[j] == 0;
+      run.point[j] = fixed ? run.lower[j] : 0.4;
+    }
+    run.point[kItems - 1] = run.lower[kItems - 1] == 1 ? 1 : 0.9;
+    run.objective = atZero;
+    run.status = run.upper[kItems - 1] < 1 || (allFixed && anyOne) ? 5 : 0;
+  }
+};
+TrapScript* g_trap = nullptr;
+int TrapSolve(void* record) {
+  g_trap->Answer(*static_cast<EngineRunRecord*>(record));
+  return 1;
+}
+HostStoreSolutionsFn g_plainStore = nullptr;
+int32_t StoreAndNoteTheCall(SolveContext* context, int32_t count, const double* objectives, const double* points) {
+  if (g_trap->callsAtFirstStore < 0 && count > 0) g_trap->callsAtFirstStore = g_trap->calls;
+  return g_plainStore ? g_plainStore(context, count, objectives, points) : 1;
+}
+
+// When the search has expanded as many nodes as there are variables without an integer point, and
+// the user asked for the primal heuristic, a dive from the root rounds the variable nearest an
+// integer at each solve: the trap's point comes in five solves after those expansions, well
+// before the plain search (the heuristic off) finds it, and both end at the one optimum.
+TEST_F(TreeTest, ADiveFromTheRootFindsThePointTheSearchIsSlowToReach) {
+  g_plainStore = callbacks_.storeSolutions;
+  callbacks_.storeSolutions = &StoreAndNoteTheCall;
+  int firstStore[2] = {0, 0};
+  for (int heuristic : {0, 1}) {
+    TrapScript script;
+    g_trap = &script;
+    host().Reset();
+    const int n = TrapScript::kItems;
+    host().problem = fakehost::MakeProblem({}, {}, {}, std::vector<double>(n, 0.0), std::vector<double>(n, 1.0),
+                                           {-1, -1, -1, -1, 0}, false);
+    host().problem.varTypes.assign(static_cast<size_t>(n), 2);
+    host().problem.start.assign(static_cast<size_t>(n), 0.5);  // no start-point incumbent
+    host().features = heuristic ? kHeuristic : 0;
+    TreeResult r = Run(&TrapSolve);
+    const std::string what = heuristic ? "heuristic on" : "heuristic off";
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(r.objective, 4) << what;
+    EXPECT_EQ(r.point, (std::vector<double>{0, 0, 0, 0, 1})) << what;
+    firstStore[heuristic] = script.callsAtFirstStore;
+  }
+  // Five expansions of two solves after the root's solve, then the dive's five.
+  EXPECT_EQ(firstStore[1], 1 + 2 * TrapScript::kItems + 5);
+  EXPECT_GT(firstStore[0], firstStore[1]);
+  callbacks_.storeSolutions = g_plainStore;
+  g_trap = nullptr;
+}
+
 TEST_F(TreeTest, BadRunRecordsAreRefused) {
   EngineRunRecord run{};
   EXPECT_EQ(bnb::Search(callbacks_, &TrackedSimplexSolve, nullptr), 13);
