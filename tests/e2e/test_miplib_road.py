@@ -53,6 +53,20 @@ class MiplibRoad(RoadCase):
                             value = float(parts[2])
                             self.assertAlmostEqual(value, round(value), delta=1e-6, msg=line)
 
+    def test_general_integers_reach_the_published_optimum_with_the_aids_on(self):
+        # gt2's general integers: the search's descent finds no integer point early, so with the
+        # primal heuristic on the tree dives from the root for its first incumbent (without the
+        # aids the search does not finish within a minute).
+        rc, out, err = self.run_xlhost("solve", self.book("gt2", 1), "--quiet")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(int(re.search(r"^Result (-?\d+)", out, re.M).group(1)), 0, out)
+        objective = float(re.search(r"^Objective\t\S+\t(\S+)", out, re.M).group(1))
+        self.assertLess(abs(objective - 21166) / 21166, 1e-6, out)
+        for line in out.splitlines():
+            parts = line.split("\t")
+            if parts[0] == "Variable" and len(parts) == 3:
+                self.assertAlmostEqual(float(parts[2]), round(float(parts[2])), delta=1e-6, msg=line)
+
 
 if __name__ == "__main__":
     RoadCase.xlhost, RoadCase.addin, CONVERTER, MIPLIB = sys.argv[1:5]
