@@ -146,6 +146,7 @@ class Tree {
   BranchNode* CreateChild(BranchNode& parent, bool up, double bound, NodeSnapshot& snapshot);
   void NewIncumbent(BranchNode* node, double objective, int32_t status, const std::vector<double>& point,
                     const std::vector<double>& lower, const std::vector<double>& upper);
+  bool ReportProgress();
   bool Expand(BranchNode& node);
   bool Dive(const BranchNode& root);
   void RoundDiveVariable(int32_t i, double value, bool up);
@@ -534,6 +535,14 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   return child;
 }
 
+// Reports progress before a subproblem; false when the answer stops the search.
+bool Tree::ReportProgress() {
+  if (!host_.progress) return true;
+  const int32_t answer = host_.progress(context_, incumbent_.exists ? 0x210 : 0x10, integerSolutions_,
+                                        incumbent_.exists ? UserObjective(incumbent_.objective) : 0.0);
+  return answer == 0 || answer == 1;
+}
+
 // Expands one node into its two children; false when the search has to stop (a stop answer of
 // the progress callback, or a failed solve).
 bool Tree::Expand(BranchNode& node) {
@@ -554,11 +563,7 @@ bool Tree::Expand(BranchNode& node) {
   double notedObjective[2] = {node.objective, node.objective};
   for (int k = 0; k < 2; ++k) {
     const bool up = k == 0 ? upFirst : !upFirst;
-    if (host_.progress) {
-      const int32_t answer = host_.progress(context_, incumbent_.exists ? 0x210 : 0x10, integerSolutions_,
-                                            incumbent_.exists ? UserObjective(incumbent_.objective) : 0.0);
-      if (answer != 0 && answer != 1) return false;
-    }
+    if (!ReportProgress()) return false;
     if (k == 1) Restore(node);
     double bound = 0;
     if (!ChildBound(data_, static_cast<int32_t>(i), v, up, lower_.data(), upper_.data(), bound)) continue;
@@ -647,11 +652,7 @@ bool Tree::Dive(const BranchNode& root) {
       chosenUpper = upper_[static_cast<size_t>(chosen)];
       RoundDiveVariable(chosen, value, std::round(value) > value);
     }
-    if (host_.progress) {
-      const int32_t answer = host_.progress(context_, incumbent_.exists ? 0x210 : 0x10, integerSolutions_,
-                                            incumbent_.exists ? UserObjective(incumbent_.objective) : 0.0);
-      if (answer != 0 && answer != 1) return false;
-    }
+    if (!ReportProgress()) return false;
     std::copy(lower_.begin(), lower_.end(), run_.lower);
     std::copy(upper_.begin(), upper_.end(), run_.upper);
     std::copy(x.begin(), x.end(), run_.point);
