@@ -631,7 +631,6 @@ bool Tree::Dive(const BranchNode& root) {
   std::vector<double> x = rootPoint_;
   lower_ = rootLower_;
   upper_ = rootUpper_;
-  FixByReducedCosts();
   int32_t chosen = -1;
   double value = 0, chosenLower = 0, chosenUpper = 0;
   bool flipped = false;  // the last rounding failed and goes the other way now
