@@ -245,7 +245,9 @@ std::shared_ptr<Module> FindByName(std::wstring_view name) {
   if (HasSeparator(request)) {
     std::wstring folder = ParentOf(request);
     std::optional<std::wstring> found = FindFileNoCase(folder, file);
-    std::wstring canonical = found ? Canonical(*found) : JoinPath(folder, file);
+    // The path a module was loaded from is already resolved: it is not read on disk again.
+    const bool known = found && FindBy([&](const Module& m) { return m.kind == Module::Kind::Loaded && m.path == *found; });
+    std::wstring canonical = !found ? JoinPath(folder, file) : known ? *found : Canonical(*found);
     return FindBy([&](const Module& m) {
       return m.state != Module::State::Detaching &&
              (EqualsNoCase(m.path, canonical) || (m.kind == Module::Kind::Named && EqualsNoCase(m.fileName, file)));
