@@ -209,3 +209,38 @@ TEST(References, ResolveAndAddress) {
 }
 
 }  // namespace
+
+// The functions a formula text calls, read without tokens where the text is plain enough; where
+// it is not (quotes, errors, a name glued to another token), the caller tokenizes it.
+TEST(CalledNames, PlainTextsGiveTheirFunctionNamesOthersAskForTokens) {
+  struct Case {
+    const wchar_t* text;
+    bool plain;
+    std::vector<std::wstring> names;
+  };
+  const Case cases[] = {
+      {L"SUMPRODUCT($E$5:$DK$5,E11:DK11)", true, {L"SUMPRODUCT"}},
+      {L"1+STDEV.S(A1:A2)*(2+3)", true, {L"STDEV.S"}},
+      {L"IF(A1=0,IFNA(A2,0),-1)", true, {L"IF", L"IFNA"}},
+      {L"(A1+B1)*2", true, {}},
+      {L"A1 _xlfn.CONCAT(B1)", true, {L"_xlfn.CONCAT"}},
+      {L"A1&\"IFNA(\"", false, {}},
+      {L"'My sheet'!A1+SUM(B1)", false, {}},
+      {L"#N/ACONCAT(A1)", false, {}},
+      {L"1E5SUM(A1)", false, {}},
+      {L"A1:SUM(B1)", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+    std::vector<std::wstring> names;
+    const bool plain = ForEachCalledName(c.text, [&](std::wstring_view n) { names.emplace_back(n); });
+    EXPECT_EQ(plain, c.plain);
+    if (!plain) continue;
+    EXPECT_EQ(names, c.names);
+    // Where the text is plain, the tokens name the same functions.
+    std::vector<std::wstring> functions;
+    for (const LexToken& t : Tokenize(c.text, FormulaDialect::English()).tokens)
+      if (t.type == TokenType::Function) functions.push_back(t.text);
+    EXPECT_EQ(functions, names);
+  }
+}

@@ -540,3 +540,37 @@ TEST(XlsxSaveTarget, ASaveThatCannotWriteItsFileLeavesTheTargetAsItWas) {
     EXPECT_EQ(entry.path().filename().string().find(".target.xlsx.tmp"), std::string::npos) << entry.path();
   EXPECT_EQ(FirstCell(target).number(), 7.0);
 }
+
+// A save writes each newer function with the prefix files give it, wherever it stands in the
+// formula, and leaves every other formula as the engine prints it.
+TEST(XlsxFormulaPrefixes, SavedFormulasPrefixEveryNewerFunctionTheyCall) {
+  struct Case {
+    const wchar_t* formula;
+    const char* saved;  // the <f> element
+  };
+  const Case cases[] = {
+      {L"=SUM(A1:A2)*2", "<f>SUM(A1:A2)*2</f>"},
+      {L"=SUMPRODUCT($A$1:$A$2,A1:A2)", "<f>SUMPRODUCT($A$1:$A$2,A1:A2)</f>"},
+      {L"=IFNA(A1,0)", "<f>_xlfn.IFNA(A1,0)</f>"},
+      {L"=1+STDEV.S(A1:A2)", "<f>1+_xlfn.STDEV.S(A1:A2)</f>"},
+      {L"=IF(A1=0,IFNA(A2,0),-1)", "<f>IF(A1=0,_xlfn.IFNA(A2,0),-1)</f>"},
+      {L"=CONCAT(\"IFNA(\",A1)", "_xlfn.CONCAT("},
+      {L"=IFERROR(#N/A,IFNA(A1,1))", "_xlfn.IFNA(A1,1)"},
+  };
+  ScratchDir dir;
+  Application app;
+  Workbook& book = app.AddWorkbook(L"Book", 1);
+  Sheet& s = book.sheet(0);
+  s.SetValue(0, 0, Value::Num(1));
+  s.SetValue(1, 0, Value::Num(2));
+  for (size_t k = 0; k < std::size(cases); ++k) s.SetFormula(int32_t(k), 2, cases[k].formula, RefStyle::A1);
+  std::filesystem::path out = dir / "prefixes.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(book, out.wstring()));
+  const std::string xml = PartText(out, "xl/worksheets/sheet1.xml");
+  for (const Case& c : cases) EXPECT_NE(xml.find(c.saved), std::string::npos) << c.saved << "\n" << xml;
+  Application again;
+  xlsx::LoadResult back = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(back) << N(back.error);
+  for (size_t k = 0; k < std::size(cases); ++k)
+    EXPECT_EQ(back.book->sheet(0).GetFormula(int32_t(k), 2), cases[k].formula);
+}

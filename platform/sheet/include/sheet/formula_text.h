@@ -4,6 +4,7 @@
 // string literals are never touched by text substitution.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,10 @@ size_t StructuredRefEnd(std::wstring_view text, size_t open);
 
 // Tokenizes formula text without its leading "=". `base` is the formula's cell (for R1C1 parts).
 LexResult Tokenize(std::wstring_view text, const FormulaDialect& dialect, CellPos base = {});
+// The names of the functions a plain formula text calls, each "NAME(" as Tokenize reads it, passed
+// to `each` in order; false, having passed perhaps some, when the text is not plain enough to tell
+// without tokenizing it (quotes, errors, or a name not after an operator, a separator or a parenthesis).
+bool ForEachCalledName(std::wstring_view text, const std::function<void(std::wstring_view)>& each);
 
 // Writes tokens in a dialect. With forceAbsolute every reference is written absolute.
 std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDialect& dialect, CellPos base = {},

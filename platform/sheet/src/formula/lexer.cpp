@@ -241,6 +241,21 @@ LexResult Tokenize(std::wstring_view t, const FormulaDialect& d, CellPos base) {
   return res;
 }
 
+bool ForEachCalledName(std::wstring_view text, const std::function<void(std::wstring_view)>& each) {
+  // Where a name token may begin after another token without the lexer reading them as one.
+  auto delimits = [](wchar_t c) { return std::wstring_view(L"(,;+-*/^&=<> {").find(c) != std::wstring_view::npos; };
+  for (size_t open = 0; open < text.size(); ++open) {
+    if (text[open] == L'"' || text[open] == L'\'' || text[open] == L'#') return false;
+    if (text[open] != L'(') continue;
+    size_t start = open;
+    while (start > 0 && IsNameChar(text[start - 1])) --start;
+    if (start == open) continue;  // a parenthesis of its own
+    if (!IsNameStart(text[start]) || (start > 0 && !delimits(text[start - 1]))) return false;
+    each(text.substr(start, open - start));
+  }
+  return true;
+}
+
 std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDialect& d, CellPos base, bool forceAbsolute) {
   std::wstring s;
   // A number or name before ":" and a whole-row or whole-column range or a table reference would

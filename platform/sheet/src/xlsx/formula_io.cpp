@@ -46,6 +46,10 @@ std::optional<std::wstring> FormulaFromFile(std::wstring_view text) {
 }
 
 std::wstring FormulaToFile(std::wstring_view text) {
+  // Most formulas call no function that files prefix: they need no tokens.
+  bool prefixed = false;
+  auto note = [&](std::wstring_view name) { prefixed = prefixed || !FilePrefixOf(UpperCase(name)).empty(); };
+  if (ForEachCalledName(text, note) && !prefixed) return std::wstring(text);
   FormulaDialect english = FormulaDialect::English();
   LexResult lex = Tokenize(text, english);
   if (!lex.ok) return std::wstring(text);
