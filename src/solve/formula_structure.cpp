@@ -80,17 +80,6 @@ struct RangeArg {
   int32_t cells = 0;
 };
 
-std::vector<std::pair<int32_t, int32_t>> CellsOf(const RangeArg& r) {
-  std::vector<std::pair<int32_t, int32_t>> cells;
-  size_t count = 0;
-  for (const XLREF12& a : r.areas) count += static_cast<size_t>(std::max(AreaCells(a), 0));
-  cells.reserve(count);
-  for (const XLREF12& a : r.areas)  // row by row, as the cells' indexes run
-    for (int32_t row = a.rwFirst; row <= a.rwLast; ++row)
-      for (int32_t col = a.colFirst; col <= a.colLast; ++col) cells.emplace_back(row, col);
-  return cells;
-}
-
 // One function row in the making: a variable that the formula names more than once gets the sum of
 // its terms, so that a sink that stores (rather than adds) still sees the whole coefficient.
 class RowTerms {
@@ -155,11 +144,9 @@ class CellReader {
   // Every cell a variable cell: the variables' indexes in cell order.
   std::optional<std::vector<int32_t>> Variables(const RangeArg& r) const {
     std::vector<int32_t> out;
-    for (auto [row, col] : CellsOf(r)) {
-      const int32_t v = VariableOfCell(c_, r.sheet, row, col);
-      if (v < 0) return std::nullopt;
-      out.push_back(v);
-    }
+    out.reserve(static_cast<size_t>(r.cells));
+    for (const XLREF12& a : r.areas)
+      if (!AppendVariablesOfArea(c_, r.sheet, a, out)) return std::nullopt;
     return out;
   }
 

@@ -282,6 +282,32 @@ int32_t VariableOfCell(const SolveContext& context, IDSHEET sheet, int32_t row, 
   return -1;
 }
 
+bool AppendVariablesOfArea(const SolveContext& context, IDSHEET sheet, const XLREF12& area, std::vector<int32_t>& out) {
+  for (int32_t row = area.rwFirst; row <= area.rwLast; ++row)
+    for (int32_t column = area.colFirst; column <= area.colLast;) {
+      // The first variable area holding the cell gives the run of the row that it covers: a cell
+      // that two areas name is one variable whichever position it is reached by.
+      int32_t position = 0;
+      const XLREF12* holder = nullptr;
+      for (const SheetAreas& s : context.variables.sheets) {
+        for (const XLREF12& a : s.areas) {
+          if (s.sheet == sheet && row >= a.rwFirst && row <= a.rwLast && column >= a.colFirst && column <= a.colLast) {
+            holder = &a;
+            break;
+          }
+          position += AreaCells(a);
+        }
+        if (holder) break;
+      }
+      if (!holder) return false;
+      const int32_t last = std::min(area.colLast, holder->colLast);
+      const int32_t first = position + (row - holder->rwFirst) * AreaColumns(*holder) + (column - holder->colFirst);
+      for (int32_t k = 0; k <= last - column; ++k) out.push_back(VariableAt(context.variables, first + k));
+      column = last + 1;
+    }
+  return true;
+}
+
 bool ReadFunctions(SolveContext& context, int32_t mode) {
   FreeFunctions(context);
   if (mode < 0 || mode > 2) return false;

@@ -47,6 +47,9 @@ bool IsRowEntry(const ConstraintEntry& e, int32_t mode, bool perScenario);
 
 // The variable number of a cell, or -1 when it is not a variable cell.
 int32_t VariableOfCell(const SolveContext& context, IDSHEET sheet, int32_t row, int32_t column);
+// The variable numbers of an area's cells, row by row, appended to `out`; false when one of them is
+// not a variable cell.
+bool AppendVariablesOfArea(const SolveContext& context, IDSHEET sheet, const XLREF12& area, std::vector<int32_t>& out);
 // The values of an entry's right side for each of its left-side cells; false when it cannot be
 // read as numbers.
 bool RightSideValues(SolveContext& context, const ConstraintEntry& entry, double* out);
