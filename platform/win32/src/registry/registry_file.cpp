@@ -436,7 +436,7 @@ void RegKey::KeepUnread(const std::shared_ptr<const std::string>& text, UnreadKe
   if (!entry.path.empty()) unread_.push_back(entry);
   else if (!entry.values.empty()) unreadValues_.push_back(entry.values);
   else return;
-  text_ = text;
+  if (text_ != text) text_ = text;
 }
 
 void RegKey::BuildChildren() {

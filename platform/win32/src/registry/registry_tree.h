@@ -68,7 +68,7 @@ struct RegKey {
 
   // Keeps what a file says of a key at `entry.path` below this one (of this key itself when the
   // path is empty) to be read when reached; `text` holds the file's text, which the views look into.
-  // The file was checked whole before (ReadRegistryText): what is kept reads without fault.
+  // ReadRegistryText checks every line of an entry before keeping it: what is kept reads without fault.
   void KeepUnread(const std::shared_ptr<const std::string>& text, UnreadKey entry);
 
  private:
