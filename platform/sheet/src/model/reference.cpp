@@ -276,75 +276,48 @@ std::wstring FormatArea(const RefArea& ref, RefStyle style, CellPos base, RCLett
   const Area& a = ref.area;
   bool ra1 = ref.row1Abs || forceAbsolute, ra2 = ref.row2Abs || forceAbsolute;
   bool ca1 = ref.col1Abs || forceAbsolute, ca2 = ref.col2Abs || forceAbsolute;
+  const bool a1 = style == RefStyle::A1;
   std::wstring s;
-  if (style == RefStyle::A1) {
-    auto col = [&](int32_t c, bool abs) {
-      if (abs) s += L'$';
-      AppendColumnName(s, c);
-    };
-    auto row = [&](int32_t r, bool abs) {
-      if (abs) s += L'$';
-      AppendNumber(s, r + 1);
-    };
-    switch (ref.kind) {
-      case RefKind::Cell:
-        col(a.col1, ca1);
-        row(a.row1, ra1);
-        return s;
-      case RefKind::Range:
-        col(a.col1, ca1);
-        row(a.row1, ra1);
-        s += L':';
-        col(a.col2, ca2);
-        row(a.row2, ra2);
-        return s;
-      case RefKind::Rows:
-        row(a.row1, ra1);
-        s += L':';
-        row(a.row2, ra2);
-        return s;
-      case RefKind::Columns:
-        col(a.col1, ca1);
-        s += L':';
-        col(a.col2, ca2);
-        return s;
-    }
-    return {};
-  }
-  auto rpart = [&](int32_t r, bool abs) { AppendRCPart(s, letters.row, r, abs, base.row, kMaxRows); };
-  auto cpart = [&](int32_t c, bool abs) { AppendRCPart(s, letters.col, c, abs, base.col, kMaxCols); };
-  // The second corner after a colon, unless it prints as the first does.
-  auto secondUnlessSame = [&](size_t start, auto&& second) {
-    const size_t firstLength = s.size() - start;
+  auto row = [&](int32_t r, bool abs) {
+    if (!a1) return AppendRCPart(s, letters.row, r, abs, base.row, kMaxRows);
+    if (abs) s += L'$';
+    AppendNumber(s, r + 1);
+  };
+  auto col = [&](int32_t c, bool abs) {
+    if (!a1) return AppendRCPart(s, letters.col, c, abs, base.col, kMaxCols);
+    if (abs) s += L'$';
+    AppendColumnName(s, c);
+  };
+  // A1 writes a cell's column first, R1C1 its row.
+  auto corner = [&](int32_t r, bool rabs, int32_t c, bool cabs) {
+    if (a1) col(c, cabs);
+    row(r, rabs);
+    if (!a1) col(c, cabs);
+  };
+  // The second end after a colon; R1C1 leaves it out where it prints as the first does.
+  auto second = [&](auto&& print) {
+    const size_t firstLength = s.size();
     s += L':';
-    second();
-    if (s.size() - start == 2 * firstLength + 1 &&
-        s.compare(start + firstLength + 1, firstLength, s, start, firstLength) == 0)
-      s.resize(start + firstLength);
+    print();
+    if (!a1 && s.size() == 2 * firstLength + 1 && s.compare(firstLength + 1, firstLength, s, 0, firstLength) == 0)
+      s.resize(firstLength);
   };
   switch (ref.kind) {
-    case RefKind::Cell:
-      rpart(a.row1, ra1);
-      cpart(a.col1, ca1);
-      return s;
+    case RefKind::Cell: corner(a.row1, ra1, a.col1, ca1); break;
     case RefKind::Range:
-      rpart(a.row1, ra1);
-      cpart(a.col1, ca1);
-      secondUnlessSame(0, [&] {
-        rpart(a.row2, ra2);
-        cpart(a.col2, ca2);
-      });
-      return s;
+      corner(a.row1, ra1, a.col1, ca1);
+      second([&] { corner(a.row2, ra2, a.col2, ca2); });
+      break;
     case RefKind::Rows:
-      rpart(a.row1, ra1);
-      secondUnlessSame(0, [&] { rpart(a.row2, ra2); });
-      return s;
+      row(a.row1, ra1);
+      second([&] { row(a.row2, ra2); });
+      break;
     case RefKind::Columns:
-      cpart(a.col1, ca1);
-      secondUnlessSame(0, [&] { cpart(a.col2, ca2); });
-      return s;
+      col(a.col1, ca1);
+      second([&] { col(a.col2, ca2); });
+      break;
   }
-  return {};
+  return s;
 }
 
 bool SheetNameNeedsQuotes(std::wstring_view s) {
