@@ -199,6 +199,12 @@ TEST_F(CApiFunctions, WorkspaceCalculationEchoAndStatusBar) {
   sheet1->SetValue(0, 0, Value::Num(21));
   ASSERT_EQ(Excel(xlcCalculateNow).code, xlretSuccess);
   EXPECT_EQ(sheet1->GetValue(0, 1).number(), 42);
+  // The used range's first and last rows and columns, 1-based: A1:C5 (A1, B1 and C5 filled).
+  sheet1->SetValue(4, 2, Value::Num(1));
+  EXPECT_EQ(Excel(xlfGetDocument, Args().num(9)).num(), 1);
+  EXPECT_EQ(Excel(xlfGetDocument, Args().num(10)).num(), 5);
+  EXPECT_EQ(Excel(xlfGetDocument, Args().num(11)).num(), 1);
+  EXPECT_EQ(Excel(xlfGetDocument, Args().num(12)).num(), 3);
   ASSERT_EQ(Excel(xlcEcho, Args().boolean(false)).code, xlretSuccess);
   EXPECT_FALSE(app.screenUpdating);
   EXPECT_FALSE(Excel(xlfGetWorkspace, Args().num(40)).record.val.xbool);

@@ -29,7 +29,12 @@ int GetDocument(Call& c) {
     sheet = text ? SheetByText(c.app, *text) : nullptr;
   }
   if (sheet == nullptr) return c.Return(MakeErr(xlerrValue));
-  const std::optional<Area> used = sheet->UsedRange();
+  // One edge of the used range (1-based; 0 when the sheet is empty): the range walks the sheet's
+  // cells, so only the codes that report it ask for it.
+  auto usedEdge = [&](int32_t Area::*edge) {
+    const std::optional<Area> used = sheet->UsedRange();
+    return MakeNum(used ? (*used).*edge + 1 : 0);
+  };
   switch (static_cast<int>(*type)) {
     case 1:
     case 76: return c.Return(MakeStr(BookSheetName(*sheet)));
@@ -37,10 +42,10 @@ int GetDocument(Call& c) {
       if (sheet->workbook().path.empty()) return c.Return(MakeErr(xlerrNA));
       return c.Return(MakeStr(sheet->workbook().path));
     case 3: return c.Return(MakeNum(sheet->type() == SheetType::Worksheet ? 1 : 2));
-    case 9: return c.Return(MakeNum(used ? used->row1 + 1 : 0));
-    case 10: return c.Return(MakeNum(used ? used->row2 + 1 : 0));
-    case 11: return c.Return(MakeNum(used ? used->col1 + 1 : 0));
-    case 12: return c.Return(MakeNum(used ? used->col2 + 1 : 0));
+    case 9: return c.Return(usedEdge(&Area::row1));
+    case 10: return c.Return(usedEdge(&Area::row2));
+    case 11: return c.Return(usedEdge(&Area::col1));
+    case 12: return c.Return(usedEdge(&Area::col2));
     case 14: return c.Return(MakeNum(CalculationCode(c.app.calculation())));
     case 33: return c.Return(MakeBool(Iteration(c.app).on));
     case 34: return c.Return(MakeNum(Iteration(c.app).maxIterations));
