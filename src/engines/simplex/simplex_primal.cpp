@@ -289,14 +289,14 @@ void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool pha
   IntVector& weighted = e.weightedColumns;
   weighted.clear();
   if (weightMode) {
+    // Read along the rows in step (the pivot row's kept copy is zero where it has no entry).
     const double* cost = t[phase1 ? e.m + 1 : 0].data();
     const double limit = -e.reducedCostTol;
-    weighted.resize(entries);
+    weighted.resize(n);
     int count = 0;
-    for (int c = 0; c < entries; ++c) {
-      const int j = columns[c];
+    for (int j = 1; j <= n; ++j) {
       weighted[count] = j;
-      count += (j >= 1) & (cost[j] < limit);
+      count += (kept[j] != 0.0) & (cost[j] < limit);
     }
     weighted.resize(count);
   }
