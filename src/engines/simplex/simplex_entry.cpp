@@ -110,13 +110,15 @@ void RestoreSetupState(SimplexEngine& e) {
 
 // Runs the linear method on the node's bounds: the dual simplex from the parent's snapshot
 // when there is one, else (or when the dual method gives up) the primal simplex on the set-up
-// tableau.
+// tableau. A give-up is one node's stall on a degenerate vertex, not a verdict on the run: the
+// other nodes keep re-optimising from their parents' snapshots (MIPLIB noswot gives up at its
+// twelfth solve; solving every later node cold, without the root's cuts, made each node about
+// 1.6 times as slow).
 int SolveLinear(SimplexEngine& e, const void* lent) {
   int status = kTooLarge;
   if (SimplexRestoreSnapshot(e, lent)) {
     status = SimplexDualReoptimize(e);
     if (status != kTooLarge) return status;
-    e.snapshotsOn = 0;  // the dual method gave up: no more snapshots in this run
   }
   RestoreSetupState(e);
   return SimplexPrimal(e);

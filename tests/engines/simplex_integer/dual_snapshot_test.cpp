@@ -259,6 +259,37 @@ TEST_F(DualSnapshotTest, TolerancesAreReadOncePerRun) {
     ExpectSame(children[j], ColdSolve(driver.rootLower(), uppers[j]), "child " + std::to_string(j));
 }
 
+// The dual method gives up on a child whose parent's basis needs a bound the child lacks (x1 sits
+// at the upper bound 4 of the root node in its optimum; the child has none): that child is solved
+// by the primal method, and the run goes on taking snapshots, so that its own child re-optimises
+// from its basis in fewer iterations than a cold solve takes.
+TEST_F(DualSnapshotTest, AChildTheDualMethodGivesUpOnStillHandsOnItsBasis) {
+  // max 2x1 + x2 + x3 + x4 with x1 + x2 <= 10, x1 - x2 <= 8, x3 + x4 <= 5; x1 >= 0, x2, x3, x4
+  // in [0, 8].
+  host().problem = fakehost::MakeProblem({{1, 1, 0, 0}, {1, -1, 0, 0}, {0, 0, 1, 1}}, {-kInf, -kInf, -kInf},
+                                         {10, 8, 5}, {0, 0, 0, 0}, {kInf, 8, 8, 8}, {2, 1, 1, 1}, true);
+  host().problem.varTypes = {1, 1, 1, 1};
+  host().features = kUseDual | kEveryNode;
+  NodeDriver driver;
+  const std::vector<double> lo = {0, 0, 0, 0};
+  NodeResult root = driver.Solve(lo, {4, 8, 8, 8});
+  ASSERT_EQ(root.status, 0);
+  ASSERT_NEAR(root.point[0], 4, 1e-9);
+  const std::vector<double> wide = {kInf, 8, 8, 8};
+  NodeResult child = driver.Solve(lo, wide, &root.snapshot);
+  ExpectSame(child, ColdSolve(lo, wide), "child solved by the primal method");
+  ASSERT_EQ(child.status, 0);
+  EXPECT_NEAR(child.objective, -24, 1e-9);  // x1 = 9, x2 = 1, x3 + x4 = 5
+  ASSERT_NE(child.snapshot.snapshot, nullptr);
+  const std::vector<double> hi = {8, 8, 8, 8};
+  NodeResult grandchild = driver.Solve(lo, hi, &child.snapshot);
+  NodeResult cold = ColdSolve(lo, hi);
+  ExpectSame(grandchild, cold, "grandchild from the child's snapshot");
+  EXPECT_NEAR(grandchild.objective, -23, 1e-9);  // x1 = 8, x2 = 2
+  EXPECT_LT(grandchild.iterations, cold.iterations);
+  EXPECT_NE(grandchild.snapshot.snapshot, nullptr);
+}
+
 // Without option `dua` no snapshot is taken at all.
 TEST_F(DualSnapshotTest, NoSnapshotsWithoutTheDualOption) {
   host().problem = RandomModel(1, 4, 3, true);
