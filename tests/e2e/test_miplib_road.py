@@ -3,10 +3,12 @@
 columns as `int` constraints, integer gap 0, limits off), the simplex engine solves it under the
 host's branch and bound with the integer aids all off and all on (solver_dua, solver_scl,
 solver_pro, solver_ofx, solver_ibd, solver_phr), and both reach the published optimum with result 0
-(at an integral point where every column is an integer one).
+(at an integral point where every column is an integer one). noswot, which is not proved within
+minutes, runs to a subproblem limit, and the point kept is checked against the file's rows.
 
     test_miplib_road.py XLHOST AMBREL32_XLL MPS_TO_WORKBOOK MIPLIB_DIR
 """
+import math
 import os
 import re
 import subprocess
@@ -23,14 +25,66 @@ ALL_INTEGER = ("p0033", "stein27")
 AIDS = ("solver_dua", "solver_scl", "solver_pro", "solver_ofx", "solver_ibd", "solver_phr")
 
 
+def read_mps(path):
+    """The columns in file order, the integer ones, the rows {name: (kind, [(column, a)], rhs)} and
+    the column bounds of a fixed-format MPS file without ranges (noswot's features)."""
+    columns, integer, rows, lower, upper = [], set(), {}, {}, {}
+    section, in_integers = None, False
+    with open(path) as f:
+        for line in f:
+            if line.startswith("*") or not line.strip():
+                continue
+            if not line[0].isspace():
+                section = line.split()[0]
+                continue
+            fields = line.split()
+            if section == "ROWS":
+                rows[fields[1]] = (fields[0], [], 0.0)
+            elif section == "COLUMNS":
+                if "'MARKER'" in fields:
+                    in_integers = "'INTORG'" in fields
+                    continue
+                name = fields[0]
+                if not columns or columns[-1] != name:
+                    columns.append(name)
+                    lower[name], upper[name] = 0.0, math.inf
+                    if in_integers:
+                        integer.add(name)
+                for row, a in zip(fields[1::2], fields[2::2]):
+                    rows[row][1].append((name, float(a)))
+            elif section == "RHS":
+                for row, b in zip(fields[1::2], fields[2::2]):
+                    rows[row] = (rows[row][0], rows[row][1], float(b))
+            elif section == "BOUNDS":
+                kind, name, value = fields[0], fields[2], float(fields[3]) if len(fields) > 3 else 0.0
+                if kind in ("UP", "FX", "BV"):
+                    upper[name] = 1.0 if kind == "BV" else value
+                if kind in ("LO", "FX"):
+                    lower[name] = value
+                if kind == "MI":
+                    lower[name] = -math.inf
+    return columns, integer, rows, lower, upper
+
+
+def variable_cells(count):
+    """The variable cells mps_to_workbook lays out: row 5 from column E on, one per MPS column."""
+    def letters(k):
+        text = ""
+        while k >= 0:
+            text = chr(ord("A") + k % 26) + text
+            k = k // 26 - 1
+        return text
+    return [f"Model!${letters(4 + j)}$5" for j in range(count)]
+
+
 class MiplibRoad(RoadCase):
     def setUp(self):
         super().setUp()
         self.register()
 
-    def book(self, name, aids):
+    def book(self, name, aids, limits=("--nodes", "1e9")):
         path = os.path.join(self.folder.name, f"{name}-{aids}.xlsx")
-        settings = ["--integer-gap", "0", "--nodes", "1e9", "--integer-solutions", "1e9", "--iterations", "1e9"]
+        settings = ["--integer-gap", "0", *limits, "--integer-solutions", "1e9", "--iterations", "1e9"]
         for aid in AIDS:
             settings += ["--set", f"{aid}={aids}"]
         p = subprocess.run([CONVERTER, os.path.join(MIPLIB, name + ".mps"), path] + settings, capture_output=True,
@@ -52,6 +106,39 @@ class MiplibRoad(RoadCase):
                         if parts[0] == "Variable" and len(parts) == 3:
                             value = float(parts[2])
                             self.assertAlmostEqual(value, round(value), delta=1e-6, msg=line)
+
+    def test_a_search_past_a_node_the_dual_method_gives_up_on_keeps_a_feasible_point(self):
+        # noswot's degenerate vertices make the dual simplex give up re-optimising its twelfth node
+        # from its parent's basis; that node is solved cold and the search goes on from snapshots
+        # (with the root's cuts in some nodes and not in others) until the subproblem limit stops it.
+        # The point kept must be an integer point that meets every row, by the file's own rows, and
+        # no better than the published optimum -41.
+        book = self.book("noswot", 1, ["--nodes", "1000"])
+        rc, out, err = self.run_xlhost("solve", book, "--quiet")
+        self.assertEqual(rc, 0, err)
+        result, values = self.solved(out)
+        self.assertEqual(result, 16, out)
+        self.assertTrue(out.splitlines()[0].endswith(" All constraints are satisfied."), out)
+        columns, integer, rows, lower, upper = read_mps(os.path.join(MIPLIB, "noswot.mps"))
+        x = {name: values[cell] for name, cell in zip(columns, variable_cells(len(columns)))}
+        for name in columns:
+            self.assertGreaterEqual(x[name], lower[name] - 1e-6, name)
+            self.assertLessEqual(x[name], upper[name] + 1e-6, name)
+            if name in integer:
+                self.assertAlmostEqual(x[name], round(x[name]), delta=1e-6, msg=name)
+        objective = None
+        for row, (kind, terms, rhs) in rows.items():
+            value = sum(a * x[name] for name, a in terms)
+            scale = 1 + sum(abs(a * x[name]) for name, a in terms) + abs(rhs)
+            if kind == "N":
+                objective = value
+            elif kind in "LE":
+                self.assertLessEqual(value, rhs + 1e-6 * scale, row)
+            if kind in "GE":
+                self.assertGreaterEqual(value, rhs - 1e-6 * scale, row)
+        self.assertAlmostEqual(values["Model!$B$2"], objective, delta=1e-6)
+        self.assertAlmostEqual(objective, round(objective), delta=1e-6)
+        self.assertGreaterEqual(round(objective), -41)
 
     def test_general_integers_reach_the_published_optimum_with_the_aids_on(self):
         # gt2's general integers: the search's descent finds no integer point early, so with the
