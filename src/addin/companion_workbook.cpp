@@ -35,13 +35,17 @@ void FollowWebAddress(HWND owner, UINT addressId) {
 }
 }  // namespace
 
+bool FindVbaMacroWorkbook(Excel::CExcelWorkbook& book) {
+  try {
+    return Excel::g_excelApp.GetWorkbooks().TryGetItem(kCompanionWorkbookName, book);
+  } catch (...) {
+    return false;
+  }
+}
+
 bool CloseVbaMacroWorkbook() {
   Excel::CExcelWorkbook book;
-  try {
-    book = Excel::g_excelApp.GetWorkbooks().GetItem(kCompanionWorkbookName);
-  } catch (...) {
-    return true;
-  }
+  if (!FindVbaMacroWorkbook(book)) return true;
   try {
     book.Close(FALSE);
     return true;
@@ -54,6 +58,10 @@ bool CloseVbaMacroWorkbook() {
 bool OpenVbaMacroWorkbook(bool quiet, bool force) {
   if (!force && theApp.GetProfileInt(kSettingsSection, L"LoadVBAMacros", 1) == 0) return true;
   CloseVbaMacroWorkbook();
+  return OpenVbaMacroWorkbookFile(quiet);
+}
+
+bool OpenVbaMacroWorkbookFile(bool quiet) {
   const CString path = GetAddinDirectory() + L"\\" + kCompanionWorkbookName;
   try {
     Excel::g_excelApp.GetWorkbooks().Open(path.GetString());

@@ -4,12 +4,17 @@
 // Workbook.FollowHyperlink, never by starting a program here.
 #pragma once
 
+#include "hostbridge/excel_workbook.h"
 #include "ole2.h"
 
 inline constexpr const wchar_t* kCompanionWorkbookName = L"Ambrel.xla";
 
+// Whether the companion workbook is open, and which; an everyday "no", not an exception.
+bool FindVbaMacroWorkbook(Excel::CExcelWorkbook& book);
 bool CloseVbaMacroWorkbook();
 bool OpenVbaMacroWorkbook(bool quiet, bool force);
+// Opens it from the module's folder, with no setting read and nothing closed first.
+bool OpenVbaMacroWorkbookFile(bool quiet);
 void ShowHelpTopic(HWND owner, const wchar_t* file, UINT contextId);
 
 // The help actions the model dialogs offer beyond the help topic; they are exported by ordinal

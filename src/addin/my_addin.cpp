@@ -146,12 +146,18 @@ STDMETHODIMP CMyAddin::OnBeginShutdown(SAFEARRAY**) {
 bool CMyAddin::LoadVbaMacros(bool quiet) {
   if (macrosLoaded) return true;
   if (theApp.GetProfileInt(kSettingsSection, L"LoadVBAMacros", 1) == 0) return true;
-  try {
-    Excel::g_excelApp.GetWorkbooks().GetItem(kCompanionWorkbookName).Close(FALSE);
-  } catch (...) {
+  // An open copy is closed first, silently, and then as OpenVbaMacroWorkbook closes it; at a usual
+  // start none is open and one look-up serves.
+  Excel::CExcelWorkbook open;
+  const bool found = FindVbaMacroWorkbook(open);
+  if (found) {
+    try {
+      open.Close(FALSE);
+    } catch (...) {
+    }
   }
   macrosLoaded = true;
-  return OpenVbaMacroWorkbook(quiet, false);
+  return found ? OpenVbaMacroWorkbook(quiet, false) : OpenVbaMacroWorkbookFile(quiet);
 }
 
 STDMETHODIMP CMyAddinCF::QueryInterface(REFIID riid, void** object) {

@@ -42,6 +42,9 @@ CExcelWorkbook CExcelWorkbookCollection::GetItem(const wchar_t* name) {
   return GetObject<CExcelWorkbook>(*this, kItem, kGet, Nothing::refused, CArg::Text(name));
 }
 CExcelWorkbook CExcelWorkbookCollection::GetItemA(const char* name) { return GetItem(WidenString(name).GetString()); }
+bool CExcelWorkbookCollection::TryGetItem(const wchar_t* name, CExcelWorkbook& item) {
+  return TryGetObject(*this, kItem, kGet, item, CArg::Text(name));
+}
 
 void CExcelWorksheet::PutName(const wchar_t* name) { Do(*this, 0x6E, kPut, CArg::Text(name)); }
 CString CExcelWorksheet::GetName() { return GetText(*this, 0x6E, kGet); }

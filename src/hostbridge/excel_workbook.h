@@ -29,6 +29,7 @@ class CExcelWorkbookCollection : public CDispatchDriver {
   CExcelWorkbook Open(const wchar_t* fileName);
   CExcelWorkbook GetItem(const wchar_t* name);
   CExcelWorkbook GetItemA(const char* name);
+  bool TryGetItem(const wchar_t* name, CExcelWorkbook& item);  // false, no exception, when none is open
 };
 
 class CExcelWorksheet : public CDispatchDriver {

@@ -82,7 +82,8 @@ void WBs::GetItem(Call& c) {
   Workbook* book = nullptr;
   if (c.IsText(0)) {
     book = app.FindWorkbook(c.Text(0));
-    if (!book) Fail(L"Subscript out of range: no open workbook is named \"" + c.Text(0) + L"\".");
+    // Asked often of a workbook that may not be open (the add-in's companion at every start).
+    if (!book) return c.Refuse(L"Subscript out of range: no open workbook is named \"" + c.Text(0) + L"\".");
   } else {
     const std::vector<Workbook*> books = PositionedBooks(app);
     int32_t index = c.Long(0);
