@@ -122,6 +122,31 @@ class Road(RoadCase):
         self.assertNotIn("Ambrel V7.0", err)  # no message box at all
         self.assertEqual(solve_lines(out)[0], ["Result 0", FOUND])
 
+    def test_companion_workbook_is_read_when_a_macro_first_uses_it(self):
+        """The companion is open from the start but its declarations are read only when a macro
+        first asks for a procedure: a copy whose third line is malformed lets start-up, solve and
+        a look-up by name go on, and the first macro of it fails naming that line."""
+        kit = os.path.join(self.folder.name, "kit")
+        os.mkdir(kit)
+        shutil.copy(ADDIN, kit)
+        with open(os.path.join(os.path.dirname(ADDIN), "Ambrel.xla"), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        declarations = [n for n, line in enumerate(lines) if line.startswith("procedure ")]
+        lines[declarations[0]] = "procedure Solve Solve"  # no type text
+        with open(os.path.join(kit, "Ambrel.xla"), "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        rc, out, err = self.run_xlhost("register", os.path.join(kit, os.path.basename(ADDIN)))
+        self.assertEqual(rc, 0, err)
+        book = os.path.join(EXAMPLES, "product-mix.xlsx")
+        rc, out, err = self.run_xlhost("solve", book)
+        self.assertEqual((rc, solve_lines(out)[0]), (0, ["Result 0", FOUND]), err)
+        self.assertNotIn("Ambrel.xla", err)
+        rc, out, err = self.run_xlhost("run", book, self.script('Print Workbooks("Ambrel.xla").Name\n'))
+        self.assertEqual((rc, out.strip()), (0, "Ambrel.xla"), err)
+        rc, out, err = self.run_xlhost("run", book, self.script("SolverReset\n"))
+        self.assertNotEqual(rc, 0)
+        self.assertIn(f"The macro module of 'Ambrel.xla' cannot be read: line {declarations[0] + 1}", err)
+
     def script(self, text):
         path = os.path.join(self.folder.name, "script.bas")
         with open(path, "w", encoding="utf-8") as f:

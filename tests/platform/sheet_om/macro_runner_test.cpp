@@ -57,6 +57,26 @@ TEST(MacroModule, ParsesAndChecksDeclarations) {
   EXPECT_NE(error.find(L"line 2"), std::wstring::npos);
 }
 
+// Which module files may wait to be parsed until a macro asks for their procedures: those of
+// declarations only; anything else (code, unknown words, binary files) is read as it is opened.
+TEST(MacroModule, DeclarationsOnlyTextsAreToldApartBeforeParsing) {
+  const struct {
+    std::string text;
+    bool declarations;
+  } cases[] = {
+      {"library \"x.so\"\nprocedure P E JB A\n", true},
+      {"; a comment\r\n\r\n  LIBRARY \"x.so\"\r\n\tDeclare Function F Lib \"x.so\" () as long", true},
+      {"' only a comment\n", false},
+      {"", false},
+      {"library \"x.so\"\nmodule Module1\nFunction F()\nEnd Function\n", false},
+      {"library \"x.so\"\nprocedures P E JB A\n", false},
+      {"\"library\" \"x.so\"\n", false},
+      {std::string("library \"x.so\"\n\0", 16), false},
+      {"PK\x03\x04 a zip file", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sheet::DeclaresProceduresOnly(c.text), c.declarations) << c.text;
+}
+
 TEST(MacroModule, ReadsDeclaredFunctionsWithVariantArguments) {
   sheet::MacroModule m;
   m.folder = L"/lib";
@@ -216,6 +236,62 @@ TEST_F(Runner, FailuresStopTheScript) {
   EXPECT_NE(results[1].error.find(L"NoSuch"), std::wstring::npos);
   EXPECT_FALSE(model.runner().RunLine(app, L"Add2 C:=1").ok);  // unknown argument name
   EXPECT_FALSE(model.runner().RunLine(app, L"Add2 1, 2, 3").ok);
+}
+
+// An add-in workbook file of declarations only opens at once and is parsed when a macro first asks
+// for a procedure; it keeps its place before modules opened after it, so an unqualified name still
+// finds its procedure first.
+TEST_F(Runner, AnAddInWorkbookOfDeclarationsIsParsedWhenFirstUsedInTheOrderItWasOpened) {
+  std::ofstream(dir / "Kit.xla") << "library \"" << SHEET_OM_TEST_MACROS << "\"\n"
+                                 << "procedure Add2 Weighted BBBB One Ten Hundred\n";
+  CComPtr<IDispatch> books = GetObj(App(), 0x23C);
+  const double count = Get(books, 0x76).AsDouble();
+  CComPtr<IDispatch> kit = Obj(Call(books, 0x783, {Var::Text(Path("Kit.xla"))}));
+  EXPECT_EQ(Get(kit, 0x6E).AsText(), L"Kit.xla");
+  EXPECT_EQ(Get(GetObj(books, 0xAA, {Var::Text(L"Kit.xla")}), 0x6E).AsText(), L"Kit.xla");
+  EXPECT_EQ(Get(books, 0x76).AsDouble(), count);  // an add-in workbook is no member by position
+  ASSERT_TRUE(model.LoadCompanionModule(L"Tools.xla", Path("Tools.xla.macros")));
+  sheet::MacroResult r = model.runner().RunLine(app, L"Add2 1, 2");
+  ASSERT_TRUE(r.ok) << std::string(r.error.begin(), r.error.end());
+  EXPECT_EQ(r.value, sheet::Value::Num(21));  // Kit's Weighted(1, 2), not Tools' AddTwo
+  ASSERT_EQ(model.runner().modules().size(), 2u);
+  EXPECT_EQ(model.runner().modules()[0].workbook, L"Kit.xla");
+  EXPECT_EQ(Call(App(), 0x103, {Var::Text(L"Tools.xla!Add2"), Var::Double(1), Var::Double(2)}).AsDouble(), 3);
+  // Closed before any use: its procedures are gone and its text is never read.
+  std::ofstream(dir / "Unused.xla") << "library \"" << SHEET_OM_TEST_MACROS << "\"\nprocedure Only AddTwo BBB A B\n";
+  CComPtr<IDispatch> unused = Obj(Call(books, 0x783, {Var::Text(Path("Unused.xla"))}));
+  Call(unused, 0x115, {Var::Bool(false)});
+  EXPECT_EQ(model.runner().Find(L"Only"), nullptr);
+  EXPECT_TRUE(model.runner().unreadModule().empty());
+}
+
+// A declaration found malformed at that first use is the failure of the macro that asked, naming
+// the workbook and the line; the workbook stays open and other modules keep working.
+TEST_F(Runner, AMalformedDeclarationFoundAtFirstUseFailsThatMacroAndNamesTheLine) {
+  std::ofstream(dir / "Bad.xla") << "library \"" << SHEET_OM_TEST_MACROS << "\"\n"
+                                 << "procedure Fine AddTwo BBB A B\n"
+                                 << "procedure Short AddTwo\n";
+  CComPtr<IDispatch> books = GetObj(App(), 0x23C);
+  CComPtr<IDispatch> bad = Obj(Call(books, 0x783, {Var::Text(Path("Bad.xla"))}));
+  EXPECT_EQ(Get(bad, 0x6E).AsText(), L"Bad.xla");
+  ASSERT_TRUE(model.LoadCompanionModule(L"Tools.xla", Path("Tools.xla.macros")));
+  const Outcome run =
+      Invoke(App(), 0x103, DISPATCH_METHOD, {Var::Text(L"Bad.xla!Fine"), Var::Double(1), Var::Double(2)});
+  EXPECT_EQ(run.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(run.description.find(L"The macro module of 'Bad.xla' cannot be read: line 3"), std::wstring::npos)
+      << std::string(run.description.begin(), run.description.end());
+  sheet::MacroResult r = model.runner().RunLine(app, L"Fine 1, 2");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find(L"line 3"), std::wstring::npos) << std::string(r.error.begin(), r.error.end());
+  EXPECT_EQ(Get(GetObj(books, 0xAA, {Var::Text(L"Bad.xla")}), 0x6E).AsText(), L"Bad.xla");
+  r = model.runner().RunLine(app, L"Add2 1, 2");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.value, sheet::Value::Num(3));
+  // Once the workbook is closed its failure is no longer told.
+  Call(bad, 0x115, {Var::Bool(false)});
+  r = model.runner().RunLine(app, L"Fine 1, 2");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, L"Sub or Function not defined: Fine");
 }
 
 }  // namespace

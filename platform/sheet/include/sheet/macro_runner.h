@@ -77,6 +77,16 @@ struct MacroModule {
 bool ParseMacroModule(std::wstring_view text, MacroModule& out, std::wstring* error = nullptr);
 bool LoadMacroModuleFile(const std::wstring& path, MacroModule& out, std::wstring* error = nullptr);
 
+// LoadMacroModuleFile in its two steps: the file's bytes, then their UTF-8 text parsed (a file
+// holding a NUL byte is no module). `folder` is where the file lies (ModuleFolder).
+bool ReadModuleFile(const std::wstring& path, std::string& bytes, std::wstring* error = nullptr);
+bool ParseModuleBytes(std::string_view bytes, std::wstring folder, MacroModule& out, std::wstring* error = nullptr);
+std::wstring ModuleFolder(const std::wstring& path);
+// Whether a module file's bytes are text whose every line is blank, a comment or a `library`,
+// `procedure` or `declare` line, with at least one such line: a module of declarations only, that
+// may be parsed when its procedures are first asked for (MacroRunner::AddModuleText).
+bool DeclaresProceduresOnly(std::string_view bytes);
+
 // One recorder line: the procedure, then positional and Name:= arguments in the order written.
 struct RecorderArgument {
   std::wstring name;  // empty for a positional argument
@@ -98,8 +108,19 @@ struct MacroResult {
 class MacroRunner {
  public:
   void AddModule(MacroModule module);  // replaces a module of the same workbook
+  // Adds a workbook's module of declarations only (DeclaresProceduresOnly) as its file's bytes,
+  // parsed when any procedure is first asked for: an add-in workbook opened at start-up costs
+  // nothing until a macro uses it. It keeps its place among the modules. A text that is malformed
+  // after all is dropped then, and unreadModule() says why.
+  void AddModuleText(std::wstring workbook, std::wstring folder, std::string bytes);
   bool RemoveModule(std::wstring_view workbook);
-  const std::vector<MacroModule>& modules() const { return modules_; }
+  const std::vector<MacroModule>& modules() const {
+    ParseKeptModules();
+    return modules_;
+  }
+  // The failure of the last module text that could not be parsed when first asked for, naming its
+  // workbook; empty when there was none or that workbook's module was removed or replaced since.
+  const std::wstring& unreadModule() const { return unreadModule_; }
 
   // "Proc", or "Book!Proc" / "'Book'!Proc" for a workbook-qualified name.
   const MacroProcedure* Find(std::wstring_view name) const;
@@ -117,7 +138,18 @@ class MacroRunner {
   std::vector<MacroResult> RunScript(Application& app, std::wstring_view script) const;
 
  private:
-  std::vector<MacroModule> modules_;
+  struct KeptText {
+    std::wstring workbook;
+    std::wstring folder;
+    std::string bytes;
+  };
+  void ParseKeptModules() const;
+
+  // A module kept as text has an empty placeholder of its workbook here, holding its place.
+  mutable std::vector<MacroModule> modules_;
+  mutable std::vector<KeptText> kept_;
+  mutable std::wstring unreadModule_;
+  mutable std::wstring unreadWorkbook_;
 };
 
 }  // namespace sheet

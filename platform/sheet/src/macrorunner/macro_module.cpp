@@ -1,9 +1,12 @@
 // Companion macro modules: the text format that declares procedures (see sheet/macro_runner.h).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cwctype>
-#include <fstream>
-#include <sstream>
 
 #include "sheet/macro_runner.h"
 #include "win32/testing.h"
@@ -264,30 +267,81 @@ bool ParseMacroModule(std::wstring_view text, MacroModule& out, std::wstring* er
   return true;
 }
 
-bool LoadMacroModuleFile(const std::wstring& path, MacroModule& out, std::wstring* error) {
+bool ReadModuleFile(const std::wstring& path, std::string& bytes, std::wstring* error) {
   std::wstring native = win32::NativePathW(path);
   int n = WideCharToMultiByte(CP_UTF8, 0, native.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string narrow(size_t(n > 0 ? n : 1), '\0');
   if (n > 0) WideCharToMultiByte(CP_UTF8, 0, native.c_str(), -1, narrow.data(), n, nullptr, nullptr);
   narrow.resize(std::strlen(narrow.c_str()));
-  std::ifstream in(narrow, std::ios::binary);
-  if (!in) {
+  // Plain system calls: a file stream would set up a locale, stdio a buffer, for one read.
+  const int file = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat facts {};
+  bool ok = file >= 0 && ::fstat(file, &facts) == 0 && S_ISREG(facts.st_mode);
+  if (ok) {
+    bytes.resize(static_cast<size_t>(facts.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t chunk = ::read(file, bytes.data() + got, bytes.size() - got);
+      if (chunk < 0 && errno == EINTR) continue;
+      if (chunk <= 0) break;
+      got += static_cast<size_t>(chunk);
+    }
+    ok = got == bytes.size();
+  }
+  if (file >= 0) ::close(file);
+  if (!ok) {
     if (error) *error = L"cannot read " + path;
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string bytes = buffer.str();
-  if (bytes.find('\0') != std::string::npos) {
-    if (error) *error = path + L" is not a text file";
+  return true;
+}
+
+std::wstring ModuleFolder(const std::wstring& path) {
+  std::wstring native = win32::NativePathW(path);
+  size_t cut = native.find_last_of(L'/');
+  return cut == std::wstring::npos ? L"." : native.substr(0, cut);
+}
+
+bool ParseModuleBytes(std::string_view bytes, std::wstring folder, MacroModule& out, std::wstring* error) {
+  if (bytes.find('\0') != std::string_view::npos) {
+    if (error) *error = L"the file is not a text file";
     return false;
   }
   int wn = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring text(size_t(wn > 0 ? wn : 0), L'\0');
   if (wn > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), wn);
-  size_t cut = native.find_last_of(L'/');
-  out.folder = cut == std::wstring::npos ? L"." : native.substr(0, cut);
+  out.folder = std::move(folder);
   return ParseMacroModule(text, out, error);
+}
+
+bool LoadMacroModuleFile(const std::wstring& path, MacroModule& out, std::wstring* error) {
+  std::string bytes;
+  if (!ReadModuleFile(path, bytes, error)) return false;
+  if (bytes.find('\0') != std::string::npos) {
+    if (error) *error = path + L" is not a text file";
+    return false;
+  }
+  return ParseModuleBytes(bytes, ModuleFolder(path), out, error);
+}
+
+bool DeclaresProceduresOnly(std::string_view bytes) {
+  bool declares = false;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = std::min(bytes.find('\n', pos), bytes.size());
+    std::string_view line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r'))) ++i;
+    if (i == line.size() || line[i] == ';' || line[i] == '\'') continue;
+    size_t stop = i;
+    while (stop < line.size() && line[stop] != ' ' && (line[stop] < '\t' || line[stop] > '\r')) ++stop;
+    std::string word(line.substr(i, stop - i));
+    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (word != "library" && word != "procedure" && word != "declare") return false;
+    declares = true;
+  }
+  return declares && bytes.find('\0') == std::string_view::npos;
 }
 
 }  // namespace sheet

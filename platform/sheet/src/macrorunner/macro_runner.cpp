@@ -2,6 +2,8 @@
 // through ExecuteExcel4Macro; recorder lines and whole scripts.
 #include "sheet/macro_runner.h"
 
+#include <algorithm>
+
 #include "om/host_services.h"
 #include "om/idle.h"
 #include "sheet/locale_data.h"
@@ -72,7 +74,39 @@ void MacroRunner::AddModule(MacroModule module) {
   modules_.push_back(std::move(module));
 }
 
+void MacroRunner::AddModuleText(std::wstring workbook, std::wstring folder, std::string bytes) {
+  RemoveModule(workbook);
+  modules_.push_back(MacroModule{workbook, folder, {}, {}});
+  kept_.push_back(KeptText{std::move(workbook), std::move(folder), std::move(bytes)});
+}
+
+void MacroRunner::ParseKeptModules() const {
+  if (kept_.empty()) return;
+  std::vector<KeptText> texts = std::move(kept_);
+  kept_.clear();
+  for (KeptText& text : texts) {
+    auto at = std::find_if(modules_.begin(), modules_.end(),
+                           [&](const MacroModule& m) { return CompareTextNoCase(m.workbook, text.workbook) == 0; });
+    if (at == modules_.end()) continue;
+    MacroModule module;
+    std::wstring error;
+    if (ParseModuleBytes(text.bytes, std::move(text.folder), module, &error)) {
+      module.workbook = std::move(text.workbook);
+      *at = std::move(module);
+    } else {
+      modules_.erase(at);
+      unreadModule_ = L"The macro module of '" + text.workbook + L"' cannot be read: " + error;
+      unreadWorkbook_ = std::move(text.workbook);
+    }
+  }
+}
+
 bool MacroRunner::RemoveModule(std::wstring_view workbook) {
+  std::erase_if(kept_, [&](const KeptText& k) { return CompareTextNoCase(k.workbook, workbook) == 0; });
+  if (!unreadWorkbook_.empty() && CompareTextNoCase(unreadWorkbook_, workbook) == 0) {
+    unreadWorkbook_.clear();
+    unreadModule_.clear();
+  }
   for (size_t i = 0; i < modules_.size(); ++i)
     if (CompareTextNoCase(modules_[i].workbook, workbook) == 0) {
       modules_.erase(modules_.begin() + static_cast<ptrdiff_t>(i));
@@ -84,7 +118,7 @@ bool MacroRunner::RemoveModule(std::wstring_view workbook) {
 const MacroProcedure* MacroRunner::Find(std::wstring_view name) const {
   std::wstring_view procedure;
   std::wstring book = BookOf(name, procedure);
-  for (const MacroModule& m : modules_) {
+  for (const MacroModule& m : modules()) {
     if (!book.empty() && CompareTextNoCase(m.workbook, book) != 0) continue;
     for (const MacroProcedure& p : m.procedures)
       if (CompareTextNoCase(p.name, procedure) == 0) return &p;
@@ -142,6 +176,7 @@ MacroResult MacroRunner::RunLine(Application& app, std::wstring_view line) const
   const MacroProcedure* procedure = Find(parsed.procedure);
   if (!procedure) {
     result.error = L"Sub or Function not defined: " + parsed.procedure;
+    if (!unreadModule_.empty()) result.error += L" (" + unreadModule_ + L")";
     return result;
   }
   std::vector<std::optional<Value>> args(procedure->arguments.size());

@@ -528,7 +528,9 @@ void A::Run(Call& c) {
     c.SetVariant(result.Detach());
     return;
   }
-  Fail(L"Cannot run the macro '" + name + L"'. The macro may not be available in this workbook.");
+  std::wstring why = L"Cannot run the macro '" + name + L"'. The macro may not be available in this workbook.";
+  if (!s.runner.unreadModule().empty()) why += L" (" + s.runner.unreadModule() + L")";
+  Fail(why);
 }
 
 void A::ExecuteExcel4Macro(Call& c) {

@@ -117,15 +117,19 @@ void WBs::Open(Call& c) {
   std::filesystem::path companion(Utf8(native + L".macros"));
   bool fileExists = std::filesystem::exists(file, ec);
   bool companionExists = std::filesystem::exists(companion, ec);
-  // A workbook file that is itself a macro module (an add-in workbook of procedures only).
+  // A workbook file that is itself a macro module (an add-in workbook of procedures only). One of
+  // declarations only is parsed when a macro first asks for its procedures.
   MacroModule module;
   bool haveModule = false;
   std::wstring moduleError;
+  std::string moduleBytes;
+  bool keepText = false;
   if (companionExists) {
     haveModule = LoadMacroModuleFile(native + L".macros", module, &moduleError);
     if (!haveModule) Fail(L"The macro module of '" + name + L"' cannot be read: " + moduleError);
-  } else if (fileExists) {
-    haveModule = LoadMacroModuleFile(native, module, &moduleError);
+  } else if (fileExists && ReadModuleFile(native, moduleBytes)) {
+    keepText = DeclaresProceduresOnly(moduleBytes);
+    haveModule = keepText || ParseModuleBytes(moduleBytes, ModuleFolder(native), module, &moduleError);
   }
   Workbook* book = nullptr;
   // A workbook file with its macro module beside it: the file's sheets, and the module's macros.
@@ -147,7 +151,9 @@ void WBs::Open(Call& c) {
     size_t cut = native.find_last_of(L'/');
     book->path = cut == std::wstring::npos ? L"" : native.substr(0, cut);
   }
-  if (haveModule) {
+  if (keepText) {
+    s.runner.AddModuleText(book->name(), ModuleFolder(native), std::move(moduleBytes));
+  } else if (haveModule) {
     module.workbook = book->name();
     AddCodeModule(s, std::move(module));
   }
