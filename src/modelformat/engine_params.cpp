@@ -89,43 +89,65 @@ std::wstring Widen(const char* s) {
 const EngineParamEntry* CommonParamTable() { return kCommon; }
 const EngineParamEntry* ModelParamTable() { return kModel; }
 
-void CEngineParamCollection::LoadTable(const EngineParamEntry* table) {
-  for (const EngineParamEntry* row = table; row && row->names && *row->names; ++row) {
-    auto param = std::make_unique<CEngineParam>(row->maximum, row->minimum, row->defaultValue);
-    CEngineParam* p = param.get();
-    bool dropped = false;
-    std::vector<std::wstring> names;
-    for (const char* name = row->names; *name; name += std::strlen(name) + 1) {
-      if (name[0] == '@') {
-        if (std::strcmp(name, "@QVK") == 0) continue;
-        dropped = true;  // a row of another platform
-        break;
-      }
-      names.push_back(Widen(name));
+void CEngineParamCollection::LoadRow(const char* names, double minimum, double maximum, double defaultValue) const {
+  auto param = std::make_unique<CEngineParam>(maximum, minimum, defaultValue);
+  CEngineParam* p = param.get();
+  std::vector<std::wstring> wide;
+  for (const char* name = names; *name; name += std::strlen(name) + 1) {
+    if (name[0] == '@') {
+      if (std::strcmp(name, "@QVK") == 0) continue;
+      return;  // a row of another platform
     }
-    if (dropped) continue;
-    p->m_index = m_order.size();
-    for (const std::wstring& name : names) {
-      p->m_name = p->m_key = name;
-      p->m_aliases.push_back(name);
-      m_byName[Upper(name)] = p;
-    }
-    m_order.push_back(p);
-    m_owned.push_back(std::move(param));
+    wide.push_back(Widen(name));
   }
+  p->m_index = m_order.size();
+  for (const std::wstring& name : wide) {
+    p->m_name = p->m_key = name;
+    p->m_aliases.push_back(name);
+    m_byName[Upper(name)] = p;
+  }
+  m_order.push_back(p);
+  m_owned.push_back(std::move(param));
+}
+
+void CEngineParamCollection::LoadTable(const EngineParamEntry* table) const {
+  for (const EngineParamEntry* row = table; row && row->names && *row->names; ++row)
+    LoadRow(row->names, row->minimum, row->maximum, row->defaultValue);
 }
 
 void CEngineParamCollection::Load(const EngineParamEntry* table, bool withCommon) {
   m_owned.clear();
   m_order.clear();
   m_byName.clear();
-  if (withCommon) LoadTable(kCommon);
-  LoadTable(table);
+  m_pendingCommon = withCommon;
+  m_pendingNames.clear();
+  m_pendingRows.clear();
+  for (const EngineParamEntry* row = table; row && row->names && *row->names; ++row) {
+    m_pendingRows.push_back({m_pendingNames.size(), row->minimum, row->maximum, row->defaultValue});
+    const char* end = row->names;
+    while (*end) end += std::strlen(end) + 1;
+    m_pendingNames.append(row->names, static_cast<size_t>(end - row->names) + 1);  // with the closing empty name
+  }
+  m_built = false;
+}
+
+void CEngineParamCollection::Build() const {
+  if (m_built) return;
+  m_built = true;
+  if (m_pendingCommon) LoadTable(kCommon);
+  for (const PendingRow& row : m_pendingRows)
+    LoadRow(m_pendingNames.data() + row.namesAt, row.minimum, row.maximum, row.defaultValue);
+}
+
+const std::vector<CEngineParam*>& CEngineParamCollection::Params() const {
+  Build();
+  return m_order;
 }
 
 void CEngineParamCollection::LoadModelParams() { Load(kModel, false); }
 
 const CEngineParam* CEngineParamCollection::FindByName(const std::wstring& name) const {
+  Build();
   const auto it = m_byName.find(Upper(name));
   return it == m_byName.end() ? nullptr : it->second;
 }

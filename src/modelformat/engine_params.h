@@ -26,18 +26,32 @@ class CEngineParamCollection {
  public:
   virtual ~CEngineParamCollection() = default;
 
-  // Empties the collection, loads the common table first when asked, then `table`.
+  // Empties the collection, loads the common table first when asked, then `table`. The rows of
+  // `table` are copied (an engine library's table goes when the library is released) and turned
+  // into parameters when the collection is first asked: most solves never ask.
   void Load(const EngineParamEntry* table, bool withCommon);
   void LoadModelParams();
   // The parameter one of whose names is `name` (any case); null when none.
   const CEngineParam* FindByName(const std::wstring& name) const;
-  const std::vector<CEngineParam*>& Params() const { return m_order; }
+  const std::vector<CEngineParam*>& Params() const;
 
  private:
-  void LoadTable(const EngineParamEntry* table);
-  std::vector<std::unique_ptr<CEngineParam>> m_owned;
-  std::vector<CEngineParam*> m_order;
-  std::unordered_map<std::wstring, CEngineParam*> m_byName;
+  // A copied row: its names start at `namesAt` in m_pendingNames.
+  struct PendingRow {
+    size_t namesAt;
+    double minimum, maximum, defaultValue;
+  };
+  void Build() const;
+  void LoadRow(const char* names, double minimum, double maximum, double defaultValue) const;
+  void LoadTable(const EngineParamEntry* table) const;
+
+  bool m_pendingCommon = false;
+  std::string m_pendingNames;
+  std::vector<PendingRow> m_pendingRows;
+  mutable bool m_built = true;
+  mutable std::vector<std::unique_ptr<CEngineParam>> m_owned;
+  mutable std::vector<CEngineParam*> m_order;
+  mutable std::unordered_map<std::wstring, CEngineParam*> m_byName;
 };
 
 const EngineParamEntry* CommonParamTable();

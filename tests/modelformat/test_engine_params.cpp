@@ -1,6 +1,10 @@
 // Parameter collections and the public-name map, without a spreadsheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+
 #include "modelformat/engine_param_names.h"
 #include "modelformat/engine_params.h"
 
@@ -47,6 +51,35 @@ TEST(EngineParams, ModelTableHasFifteenRows) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->m_minimum, 1);
   EXPECT_EQ(p->m_maximum, 2);
+}
+
+// An engine library's table is gone once the library is released, which is before anyone asks the
+// engine list for its parameters: the collection keeps what it needs of the rows.
+TEST(EngineParams, RowsOfATableReleasedAfterLoadingStayReadable) {
+  CEngineParamCollection params;
+  {
+    auto names = std::make_unique<std::string>(std::string("OwnLimit\0own_lim\0\0@SDK\0Other\0\0", 30));
+    auto rows = std::make_unique<EngineParamEntry[]>(3);
+    rows[0] = {names->data(), 0, 2, 9, 4};
+    rows[1] = {names->data() + 18, 0, 0, 1, 0};
+    rows[2] = {"", 0, 0, 0, 0};
+    params.Load(rows.get(), true);
+    std::fill(names->begin(), names->end(), 'x');  // what a released library leaves behind
+  }
+  CEngineParamCollection common;
+  common.Load(nullptr, true);
+  ASSERT_EQ(params.Params().size(), common.Params().size() + 1);  // the row of another platform is dropped
+  const CEngineParam* own = params.FindByName(L"own_lim");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own, params.Params().back());
+  EXPECT_EQ(own, params.FindByName(L"OWNLIMIT"));
+  EXPECT_EQ(own->m_key, L"own_lim");
+  EXPECT_EQ(own->m_minimum, 2);
+  EXPECT_EQ(own->m_maximum, 9);
+  EXPECT_EQ(own->m_default, 4);
+  EXPECT_EQ(own->m_index, common.Params().size());
+  for (size_t i = 0; i < common.Params().size(); ++i) EXPECT_EQ(params.Params()[i]->m_key, common.Params()[i]->m_key);
+  EXPECT_EQ(params.FindByName(L"Other"), nullptr);
 }
 
 }  // namespace
