@@ -55,11 +55,17 @@ int QuadSink(SolveContext*, void* user, int32_t row, int32_t column, double valu
   return 1;
 }
 
-// Evaluates with every variable at 0 into column 0 of rows 1..m0+1.
+// Evaluates with every variable at 0 into column 0 of rows 1..m0+1; the classification's values
+// at zero serve when they were its last evaluation (the cells hold that point).
 bool ValuesAtZero(SimplexEngine& e) {
   Vector zero(e.n + 1, 0.0);
   e.point = zero;
-  if (!SimplexEvaluate(e, e.functionValues, zero)) return false;
+  if (e.zeroValuesHeld) {
+    e.zeroValuesHeld = false;
+    e.functionValues = e.baseValues;
+  } else if (!SimplexEvaluate(e, e.functionValues, zero)) {
+    return false;
+  }
   for (int i = 1; i <= e.m0 + 1; ++i) e.tableau[i][0] = e.functionValues[i];
   return true;
 }
@@ -115,6 +121,7 @@ int MapProgressAnswer(int answer) {
 }
 
 bool SimplexEvaluate(SimplexEngine& e, Vector& f, const Vector& x) {
+  e.zeroValuesHeld = false;
   if (!e.host.evalFunctions) return false;
   Vector model = x;
   SimplexUnscaleX(e, model);
@@ -125,6 +132,7 @@ bool SimplexEvaluate(SimplexEngine& e, Vector& f, const Vector& x) {
 }
 
 bool SimplexEvalOne(SimplexEngine& e, Vector& f, int j, double value) {
+  e.zeroValuesHeld = false;
   if (!e.host.evalOneVariable) return false;
   if (!e.host.evalOneVariable(e.context, f.data() + 1, j - 1, SimplexScaleValue(e, value, j))) return false;
   if (!AllFinite(f, e.m0 + 1)) return false;
@@ -133,6 +141,7 @@ bool SimplexEvalOne(SimplexEngine& e, Vector& f, int j, double value) {
 }
 
 bool SimplexEvalTwo(SimplexEngine& e, Vector& f, int i, double a, int j, double b) {
+  e.zeroValuesHeld = false;
   if (!e.host.evalTwoVariables) return false;
   if (!e.host.evalTwoVariables(e.context, f.data() + 1, i - 1, SimplexScaleValue(e, a, i), j - 1,
                                SimplexScaleValue(e, b, j)))

@@ -71,6 +71,9 @@ struct SimplexEngine {
   int heuristicDone = 1, plainRatio = 1, primalWeighted = 1, dualWeighted = 1;
   int gomoryLimit = 0, gomoryPasses = 1, coverLimit = 0, coverPasses = 1;
   int verified = 0;
+  // The classification's last evaluation was at x = 0 and baseValues holds its values: the
+  // coefficients' values at zero are taken from it instead of writing and computing them again.
+  bool zeroValuesHeld = false;
   double savedObjective = 0;
 
   // Problem vectors.

@@ -118,11 +118,13 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
   if (diagnosis == 1 || diagnosis == 2) {
     problemClass = diagnosis;
   } else if (diagnosis != 4 && diagnosis != 5) {
+    // x = 0 last, so that the values at zero the coefficients start from are these.
     Vector f0(e.m + 2), f8(e.m + 2), f4(e.m + 2), f2(e.m + 2);
-    if (!EvaluateAt(e, f0, 0) || !EvaluateAt(e, f8, 8) || !EvaluateAt(e, f4, 4)) return kEvaluationFailed;
+    if (!EvaluateAt(e, f8, 8) || !EvaluateAt(e, f4, 4) || !EvaluateAt(e, f0, 0)) return kEvaluationFailed;
     e.baseValues = f0;
     e.functionValues = f8;
     e.scratchValues = f4;
+    e.zeroValuesHeld = true;
     if (e.host.progress(e.context, 64, 0, 0) > 0) {
       int s = MapProgressAnswer(e.host.progress(e.context, 0x100, 0, 0));
       if (s) return s;
@@ -141,6 +143,7 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
     } else {
       const int obj = e.m0 + 1;
       double h = (3 * f0[obj] + 6 * f4[obj] - f8[obj]) * 0.125;
+      e.zeroValuesHeld = false;
       if (!EvaluateAt(e, f2, 2)) return kEvaluationFailed;
       if (e.host.progress(e.context, 64, 0, 0) > 0) {
         int s = MapProgressAnswer(e.host.progress(e.context, 0x100, 0, 0));
@@ -149,8 +152,8 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
       problemClass = e.precision * (std::fabs(f2[obj]) + 1) > std::fabs(f2[obj] - h) ? kClassQuadratic : kClassNone;
     }
   }
+  // The start point is evaluated once the coefficients are read (SimplexGetCoefficients).
   e.point = e.startPoint;
-  if (!SimplexEvaluate(e, e.baseValues, e.point)) return kEvaluationFailed;
   return kSolved;
 }
 

@@ -105,6 +105,7 @@ struct State {
   // What the engine did.
   std::vector<double> cells;        // the point last written by an evaluation
   int evaluations = 0;               // ordinals 17, 18, 41, 42 and 43: one per point
+  std::vector<std::vector<double>> evaluatedPoints;  // the cells of each of those, in order
   int jacobianEvaluations = 0;       // ordinal 46 calls answered
   int gradientEvaluations = 0;       // ordinal 43 calls answered
   int jacobianRefusals = 0;          // entries the engine's callback refused

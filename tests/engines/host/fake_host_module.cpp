@@ -23,6 +23,7 @@ State& S(SolveContext* ctx) {
 
 int32_t Evaluate(State& s, double* f) {
   ++s.evaluations;
+  s.evaluatedPoints.push_back(s.cells);
   const auto& p = s.problem;
   if (p.evaluator) return p.evaluator(s.cells.data(), f) ? 1 : 0;
   fakehost::EvaluateModel(p, s.cells.data(), f);

@@ -230,5 +230,35 @@ TEST_F(SimplexEngineTest, ShownIterationsPutEachBasisPointInTheCells) {
   for (int j = 0; j < model.n; ++j) EXPECT_NEAR(shown[iterations - 1][j], r.point[j], 1e-9);
 }
 
+// Set-up probes the rows at 8, 4 and 0 to tell a linear model from a curved one, then reads the
+// coefficients from the values at 0 and evaluates the start point: no point is written and
+// computed twice in a row; a quadratic objective's extra probe at 2 has the values at 0 computed again
+// (its coefficients are then taken by differences, from x = 0 once more).
+TEST_F(SimplexEngineTest, SetUpComputesEachPointOnceAfterTheLinearityProbes) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> q;
+    std::vector<double> probes;  // all variables at each value in turn
+  };
+  const Case cases[] = {{"linear", {}, {8, 4, 0}}, {"quadratic", {{2, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {8, 4, 0, 2, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = SmallLp();
+    h.problem.maximise = false;  // convex with the square
+    h.problem.q = c.q;
+    h.problem.start = {1, 2, 3};
+    auto r = Run();
+    ASSERT_EQ(r.status, 0);
+    ASSERT_GT(h.evaluatedPoints.size(), c.probes.size());
+    for (size_t k = 0; k < c.probes.size(); ++k)
+      EXPECT_EQ(h.evaluatedPoints[k], std::vector<double>(3, c.probes[k])) << "evaluation " << k;
+    if (c.q.empty()) {
+      EXPECT_EQ(h.evaluatedPoints[c.probes.size()], (std::vector<double>{1, 2, 3}));
+    }
+    for (double v : r.point) EXPECT_NEAR(v, 0, 1e-9);  // every cost positive over x >= 0
+  }
+}
+
 }  // namespace
 }  // namespace simplex_test
