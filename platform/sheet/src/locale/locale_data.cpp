@@ -38,7 +38,6 @@ struct Index {
   std::vector<std::unique_ptr<LanguageIndex>> languages;
   std::unordered_map<uint16_t, size_t> byId;
   size_t defaultLanguage = 0;
-  std::vector<std::wstring_view> englishNames;
 };
 
 const Index& TheIndex() {
@@ -52,8 +51,6 @@ const Index& TheIndex() {
       for (uint16_t id : record.ids) built.byId.emplace(id, i);
       if (record.isDefault) built.defaultLanguage = i;
     }
-    built.englishNames.assign(locale_tables::EnglishNames().begin(), locale_tables::EnglishNames().end());
-    std::sort(built.englishNames.begin(), built.englishNames.end());
     return built;
   }();
   return index;
@@ -73,11 +70,16 @@ const LanguageIndex& Built(LanguageIndex& language) {
   return language;
 }
 
-const LanguageIndex& LanguageOf(uint16_t language) {
+LanguageIndex& IndexOf(uint16_t language) {
   const Index& index = TheIndex();
   const auto found = index.byId.find(language);
-  return Built(*index.languages[found == index.byId.end() ? index.defaultLanguage : found->second]);
+  return *index.languages[found == index.byId.end() ? index.defaultLanguage : found->second];
 }
+
+const LanguageIndex& LanguageOf(uint16_t language) { return Built(IndexOf(language)); }
+
+// The language's record alone: its letters, separators and code need none of the name maps.
+const LanguageRecord& RecordOf(uint16_t language) { return *IndexOf(language).record; }
 
 const LanguageIndex& English() { return Built(*TheIndex().languages[TheIndex().defaultLanguage]); }
 
@@ -103,7 +105,7 @@ std::wstring_view EnglishFunctionName(uint16_t language, std::wstring_view local
 }
 
 ReferenceLetters R1C1Letters(uint16_t language) {
-  const LanguageRecord& record = *LanguageOf(language).record;
+  const LanguageRecord& record = RecordOf(language);
   if (record.row == 0 || record.column == 0) return kEnglishLetters;
   return {record.row, record.column};
 }
@@ -125,8 +127,8 @@ std::optional<bool> ParseLocalBoolean(uint16_t language, std::wstring_view word)
 }
 
 std::wstring_view LocalErrorText(uint16_t language, int errorCode) {
-  const std::wstring_view local = ErrorTextOf(LanguageOf(language), errorCode);
-  return local.empty() ? ErrorTextOf(English(), errorCode) : local;
+  const std::wstring_view local = ErrorTextOf(IndexOf(language), errorCode);
+  return local.empty() ? ErrorTextOf(*TheIndex().languages[TheIndex().defaultLanguage], errorCode) : local;
 }
 
 int ParseLocalErrorText(uint16_t language, std::wstring_view text) {
@@ -139,16 +141,23 @@ int ParseLocalErrorText(uint16_t language, std::wstring_view text) {
 }
 
 InternationalSeparators DefaultSeparators(uint16_t language) {
-  const LanguageRecord& record = *LanguageOf(language).record;
+  const LanguageRecord& record = RecordOf(language);
   return {record.decimal ? record.decimal : kEnglishSeparators.decimal,
           record.thousands ? record.thousands : kEnglishSeparators.thousands,
           record.list ? record.list : kEnglishSeparators.list};
 }
 
-std::wstring_view LanguageCode(uint16_t language) { return LanguageOf(language).record->code; }
+std::wstring_view LanguageCode(uint16_t language) { return RecordOf(language).code; }
 
 std::span<const FunctionNamePair> LocalFunctionNames(uint16_t language) { return LanguageOf(language).sorted; }
 
-std::span<const std::wstring_view> KnownEnglishFunctionNames() { return TheIndex().englishNames; }
+std::span<const std::wstring_view> KnownEnglishFunctionNames() {
+  static const std::vector<std::wstring_view> names = [] {
+    std::vector<std::wstring_view> sorted(locale_tables::EnglishNames().begin(), locale_tables::EnglishNames().end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+  }();
+  return names;
+}
 
 }  // namespace sheet
