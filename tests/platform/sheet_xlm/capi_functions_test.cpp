@@ -3,6 +3,9 @@
 // DEFINE.NAME), cells and texts, the workspace, the three entry roads and malformed calls.
 #include "capi_client.h"
 
+#include <cwchar>
+#include <string>
+
 #include "sheet/locale_data.h"
 
 #include "sheet/capi/dispatcher.h"
@@ -111,6 +114,34 @@ TEST_F(CApiFunctions, EvaluateReadsSheetNamesAndFormulas) {
   // On another active sheet the name is not there.
   book->Activate(*sheet2);
   EXPECT_EQ(Excel(xlfEvaluate, Args().str(L"!solver_tim")).type(), static_cast<DWORD>(xltypeErr));
+}
+
+// "!name" reads the active sheet's name, else its workbook's: the same as the text qualified with
+// the sheet's name, whatever is defined where (a name no one defines is #NAME? by either road).
+TEST_F(CApiFunctions, EvaluateOfABangNameAgreesWithTheSheetQualifiedText) {
+  ASSERT_TRUE(book->DefineName(L"solver_tim", L"=100.7", sheet1, true));
+  ASSERT_TRUE(book->DefineName(L"book_only", L"=5", nullptr, false));
+  ASSERT_TRUE(book->DefineName(L"both_levels", L"=6", nullptr, false));
+  ASSERT_TRUE(book->DefineName(L"both_levels", L"=7", sheet1, true));
+  ASSERT_TRUE(book->DefineName(L"other_sheet", L"=3", sheet2, true));
+  ASSERT_TRUE(book->DefineName(L"bad_ref", L"=#REF!", sheet1, true));
+  const struct {
+    const wchar_t* name;
+    DWORD type;
+    double value;  // the number, or the error code
+  } cases[] = {{L"solver_tim", xltypeNum, 100.7}, {L"book_only", xltypeNum, 5},   {L"both_levels", xltypeNum, 7},
+               {L"other_sheet", xltypeErr, xlerrName}, {L"never_defined", xltypeErr, xlerrName},
+               {L"Solver_Opt.v2", xltypeErr, xlerrName}, {L"bad_ref", xltypeErr, xlerrRef}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + std::wcslen(c.name)));
+    Answer bang = Excel(xlfEvaluate, Args().str(std::wstring(L"!") + c.name));
+    Answer qualified = Excel(xlfEvaluate, Args().str(std::wstring(L"'Sheet1'!") + c.name));
+    for (const Answer* a : {&bang, &qualified}) {
+      ASSERT_EQ(a->code, xlretSuccess);
+      ASSERT_EQ(a->type(), c.type);
+      EXPECT_EQ(c.type == xltypeNum ? a->num() : a->record.val.err, c.value);
+    }
+  }
 }
 
 TEST_F(CApiFunctions, DefineNameHiddenReplacesWhatEvaluateReads) {

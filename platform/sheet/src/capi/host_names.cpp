@@ -61,6 +61,19 @@ std::optional<std::wstring> DefinitionText(Call& c, const DefinedName& name) {
   return local;
 }
 
+// A text that can only be a defined name: a letter, then letters, digits, dots and underscores with
+// at least one underscore, which no cell reference, truth value or number has.
+bool IsPlainName(std::wstring_view text) {
+  if (text.empty() || !((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'))) return false;
+  bool underscore = false;
+  for (wchar_t ch : text) {
+    if (ch == L'_') underscore = true;
+    else if (!((ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z') || (ch >= L'0' && ch <= L'9') || ch == L'.'))
+      return false;
+  }
+  return underscore;
+}
+
 int Evaluate(Call& c) {
   if (BaseType(c.Arg(0).xltype) != xltypeStr) {
     if (auto areas = AreasOf(c.app, c.Arg(0))) return c.Return(RecordOf(ValueOfAreas(*areas)));
@@ -73,8 +86,15 @@ int Evaluate(Call& c) {
   text.erase(0, start);
   Sheet* sheet = CurrentSheet(c.app);
   if (sheet == nullptr) return c.Return(MakeErr(xlerrRef));
-  // "!name" and "!A1" belong to the active sheet.
-  if (!text.empty() && text.front() == L'!') text = SheetPrefix(L"", sheet->name()) + text.substr(1);
+  // "!name" and "!A1" belong to the active sheet. A name that neither the sheet nor its workbook
+  // defines is #NAME?, as the compiled text would evaluate it; the model's options are read this way
+  // by the dozen, most of them never defined.
+  if (!text.empty() && text.front() == L'!') {
+    const std::wstring_view name = std::wstring_view(text).substr(1);
+    if (IsPlainName(name) && !sheet->workbook().FindName(name, sheet) && !sheet->workbook().FindName(name, nullptr))
+      return c.Return(MakeErr(xlerrName));
+    text = SheetPrefix(L"", sheet->name()) + text.substr(1);
+  }
   const RefStyle style = c.app.international.referenceStyle;
   const FormulaDialect from = c.Dialect(style);
   // Text already in English form (the international call, or an English spreadsheet) is compiled
