@@ -112,6 +112,7 @@ bool BuildRangesFromAreaLists(std::span<const AreaListEntry> variables, std::spa
     size_t owner;
   };
   std::vector<FunctionRange> watched;
+  bool holdsFormula = false;
   auto clearWatched = [&] {
     for (FunctionRange& f : watched) VariantClear(&f.kept);
   };
@@ -128,17 +129,26 @@ bool BuildRangesFromAreaLists(std::span<const AreaListEntry> variables, std::spa
       for (const XLREF12& a : functions[i].areas) {
         const std::wstring text = CellText(a.rwFirst, a.colFirst) + L":" + CellText(a.rwLast, a.colLast);
         Excel::CExcelRange range = sheet.GetRange(text.c_str());
+        try {
+          holdsFormula = holdsFormula || range.GetHasFormula() != FALSE;
+        } catch (...) {
+          holdsFormula = true;
+        }
         VARIANT kept = range.GetValue2();
         watched.push_back(FunctionRange{std::move(range), kept, i});
       }
     }
-    restorer.PerturbAll();
-    Excel::g_excelApp.Calculate();
+    // A recalculation changes formulas only: when the watched cells hold none, none of them can
+    // follow the variables, and the cells are neither written nor recalculated.
     std::vector<bool> changed(watched.size(), false);
-    for (size_t k = 0; k < watched.size(); ++k) {
-      VARIANT now = watched[k].range.GetValue2();
-      changed[k] = !VariantEquals(now, watched[k].kept);
-      VariantClear(&now);
+    if (holdsFormula) {
+      restorer.PerturbAll();
+      Excel::g_excelApp.Calculate();
+      for (size_t k = 0; k < watched.size(); ++k) {
+        VARIANT now = watched[k].range.GetValue2();
+        changed[k] = !VariantEquals(now, watched[k].kept);
+        VariantClear(&now);
+      }
     }
     // The restorer puts the kept values back (and recalculates) before the flags are set.
     for (size_t k = 0; k < watched.size(); ++k)

@@ -261,6 +261,37 @@ TEST_F(ModelTest, ThePerturbationTestPutsValuesBackAndLeavesFormulas) {
   engine().End();
 }
 
+// The perturbation test writes the variables only when a right side holds a formula: a constant
+// cannot follow them, whatever a recalculation does.
+TEST_F(ModelTest, ThePerturbationTestWritesTheVariablesOnlyForRightSidesWithFormulas) {
+  struct Edits : sheet::SheetObserver {
+    int ofVariables = 0;
+    void OnSheetChange(sheet::Sheet&, const sheet::Area& a) override {
+      if (a.row1 <= 1 && a.row2 >= 1 && a.col1 <= 2 && a.col2 >= 1) ++ofVariables;  // B2:C2
+    }
+  };
+  const struct {
+    const char* name;
+    bool formula;
+  } cases[] = {{"constant", false}, {"formula", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.formula) wb.Formula(L"F3", L"=G1/2");
+    else wb.Number(L"F3", 0.5);
+    Edits edits;
+    wb.app().AddObserver(&edits);
+    ASSERT_EQ(engine().Setup(), 1);
+    wb.app().RemoveObserver(&edits);
+    EXPECT_EQ(edits.ofVariables > 0, c.formula);
+    solvesupport::Bounds b;
+    ASSERT_TRUE(engine().GetBounds(b));
+    EXPECT_EQ(b.rowLower[1], 0.5) << "E3 = F3, a bound either way";
+    EXPECT_EQ(wb.Value(L"B2"), 1);
+    EXPECT_EQ(wb.Value(L"C2"), 2);
+    engine().End();
+  }
+}
+
 // A right side on the left side's sheet that follows the variables only through another sheet:
 // only the perturbation test sees it. When the test cannot run, the set-up fails instead of taking
 // the right side for a constant bound.
