@@ -112,17 +112,13 @@ bool BuildRangesFromAreaLists(std::span<const AreaListEntry> variables, std::spa
     size_t owner;
   };
   std::vector<FunctionRange> watched;
-  bool holdsFormula = false;
   auto clearWatched = [&] {
     for (FunctionRange& f : watched) VariantClear(&f.kept);
   };
   try {
-    VariableRestorer restorer;
-    for (const AreaListEntry& v : variables) {
-      if (v.bookSheet.empty()) continue;
-      Excel::CExcelWorksheet sheet = FindWorksheet(v.bookSheet);
-      for (const XLREF12& a : v.areas) AddVariableArea(restorer, sheet, a);
-    }
+    // A recalculation changes formulas only: when the watched cells hold none, none of them can
+    // follow the variables, and nothing is kept, written or recalculated.
+    bool holdsFormula = false;
     for (size_t i = 0; i < functions.size() && i < flags.size(); ++i) {
       if (functions[i].bookSheet.empty()) continue;
       Excel::CExcelWorksheet sheet = FindWorksheet(functions[i].bookSheet);
@@ -134,21 +130,30 @@ bool BuildRangesFromAreaLists(std::span<const AreaListEntry> variables, std::spa
         } catch (...) {
           holdsFormula = true;
         }
-        VARIANT kept = range.GetValue2();
-        watched.push_back(FunctionRange{std::move(range), kept, i});
+        VARIANT empty;
+        VariantInit(&empty);
+        watched.push_back(FunctionRange{std::move(range), empty, i});
       }
     }
-    // A recalculation changes formulas only: when the watched cells hold none, none of them can
-    // follow the variables, and the cells are neither written nor recalculated.
+    std::vector<Excel::CExcelWorksheet> variableSheets;
+    for (const AreaListEntry& v : variables)
+      if (!v.bookSheet.empty()) variableSheets.push_back(FindWorksheet(v.bookSheet));
+    if (!holdsFormula) return true;
+    VariableRestorer restorer;
+    size_t next = 0;
+    for (const AreaListEntry& v : variables) {
+      if (v.bookSheet.empty()) continue;
+      for (const XLREF12& a : v.areas) AddVariableArea(restorer, variableSheets[next], a);
+      ++next;
+    }
+    for (FunctionRange& f : watched) f.kept = f.range.GetValue2();
+    restorer.PerturbAll();
+    Excel::g_excelApp.Calculate();
     std::vector<bool> changed(watched.size(), false);
-    if (holdsFormula) {
-      restorer.PerturbAll();
-      Excel::g_excelApp.Calculate();
-      for (size_t k = 0; k < watched.size(); ++k) {
-        VARIANT now = watched[k].range.GetValue2();
-        changed[k] = !VariantEquals(now, watched[k].kept);
-        VariantClear(&now);
-      }
+    for (size_t k = 0; k < watched.size(); ++k) {
+      VARIANT now = watched[k].range.GetValue2();
+      changed[k] = !VariantEquals(now, watched[k].kept);
+      VariantClear(&now);
     }
     // The restorer puts the kept values back (and recalculates) before the flags are set.
     for (size_t k = 0; k < watched.size(); ++k)
