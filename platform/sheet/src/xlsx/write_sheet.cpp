@@ -67,7 +67,22 @@ std::string RelationshipsPrefix(pugi::xml_node root) {
   return prefix + ":";
 }
 
-std::string XmlText(std::wstring_view text) { return EscapeXml(EncodeStringText(text)); }
+std::string XmlText(std::wstring_view text) {
+  // Printable ASCII without '_' (the start of the format's character escapes) is its own UTF-8 and
+  // needs only the markup escapes; most formulas and texts are.
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c < 0x20 || c > 0x7E || c == L'_') return EscapeXml(EncodeStringText(text));
+    switch (c) {
+      case L'&': out += "&amp;"; break;
+      case L'<': out += "&lt;"; break;
+      case L'>': out += "&gt;"; break;
+      default: out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 std::string EscapeXml(std::string_view text, bool attribute) {
   std::string out;
