@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <span>
 #include <tuple>
 #include <unordered_set>
@@ -627,7 +628,10 @@ std::vector<RangeRef> CalcEngine::PrecedentAreas(Sheet& sheet, std::span<const A
   std::vector<RangeRef> out;
   std::unordered_set<const FormulaNode*> doneNodes;
   std::vector<const FormulaNode*> work;
+  // An area many formulas read (a model's variables) is searched for formulas once.
+  std::set<std::tuple<const Sheet*, int32_t, int32_t, int32_t, int32_t>> searched;
   auto addNodesIn = [&](Sheet* s, const Area& a) {
+    if (!searched.emplace(s, a.row1, a.col1, a.row2, a.col2).second) return;
     const CellStore& store = s->store();
     store.ForEachStored(a, [&](int32_t r, int32_t c) {
       if (CellExtra* ex = store.Extra(r, c)) {
