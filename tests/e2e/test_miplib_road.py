@@ -8,14 +8,13 @@ minutes, runs to a subproblem limit, and the point kept is checked against the f
 
     test_miplib_road.py XLHOST AMBREL32_XLL MPS_TO_WORKBOOK MIPLIB_DIR
 """
-import math
 import os
 import re
 import subprocess
 import sys
 import unittest
 
-from xlhost_road import RoadCase
+from xlhost_road import RoadCase, read_mps
 
 CONVERTER = MIPLIB = None
 
@@ -23,47 +22,6 @@ CONVERTER = MIPLIB = None
 OPTIMA = {"p0033": 3089, "flugpl": 1201500, "stein27": 18, "rgn": 82.1999992}
 ALL_INTEGER = ("p0033", "stein27")
 AIDS = ("solver_dua", "solver_scl", "solver_pro", "solver_ofx", "solver_ibd", "solver_phr")
-
-
-def read_mps(path):
-    """The columns in file order, the integer ones, the rows {name: (kind, [(column, a)], rhs)} and
-    the column bounds of a fixed-format MPS file without ranges (noswot's features)."""
-    columns, integer, rows, lower, upper = [], set(), {}, {}, {}
-    section, in_integers = None, False
-    with open(path) as f:
-        for line in f:
-            if line.startswith("*") or not line.strip():
-                continue
-            if not line[0].isspace():
-                section = line.split()[0]
-                continue
-            fields = line.split()
-            if section == "ROWS":
-                rows[fields[1]] = (fields[0], [], 0.0)
-            elif section == "COLUMNS":
-                if "'MARKER'" in fields:
-                    in_integers = "'INTORG'" in fields
-                    continue
-                name = fields[0]
-                if not columns or columns[-1] != name:
-                    columns.append(name)
-                    lower[name], upper[name] = 0.0, math.inf
-                    if in_integers:
-                        integer.add(name)
-                for row, a in zip(fields[1::2], fields[2::2]):
-                    rows[row][1].append((name, float(a)))
-            elif section == "RHS":
-                for row, b in zip(fields[1::2], fields[2::2]):
-                    rows[row] = (rows[row][0], rows[row][1], float(b))
-            elif section == "BOUNDS":
-                kind, name, value = fields[0], fields[2], float(fields[3]) if len(fields) > 3 else 0.0
-                if kind in ("UP", "FX", "BV"):
-                    upper[name] = 1.0 if kind == "BV" else value
-                if kind in ("LO", "FX"):
-                    lower[name] = value
-                if kind == "MI":
-                    lower[name] = -math.inf
-    return columns, integer, rows, lower, upper
 
 
 def variable_cells(count):

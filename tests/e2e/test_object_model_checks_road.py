@@ -26,7 +26,7 @@ import openpyxl
 
 import test_feasibility_road as feasibility  # the module, so that its cases are not run here
 from test_sensitivity_road import column, lp_book, lp_model
-from xlhost_road import RoadCase, write_book
+from xlhost_road import RoadCase, read_mps, write_book
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 INF = 1e30
@@ -60,30 +60,10 @@ def objective_lines(cell, sense):
 def mps_pattern(path):
     """The constraint rows of an MPS file in order and, per row, the set of columns (in order of
     first appearance) with a nonzero coefficient."""
-    rows, objective, columns, pattern, section = [], None, [], {}, None
-    with open(path) as f:
-        for line in f:
-            if not line.strip() or line.startswith("*"):
-                continue
-            if not line[0].isspace():
-                section = line.split()[0]
-                continue
-            parts = line.split()
-            if section == "ROWS":
-                if parts[0] == "N" and objective is None:
-                    objective = parts[1]
-                elif parts[0] != "N":
-                    rows.append(parts[1])
-                    pattern[parts[1]] = set()
-            elif section == "COLUMNS":
-                if "'MARKER'" in parts:
-                    continue
-                if not columns or columns[-1] != parts[0]:
-                    columns.append(parts[0])
-                for row, value in zip(parts[1::2], parts[2::2]):
-                    if row in pattern and float(value) != 0:
-                        pattern[row].add(len(columns) - 1)
-    return rows, len(columns), [pattern[r] for r in rows]
+    columns, _, rows, _, _ = read_mps(path)
+    index = {name: j for j, name in enumerate(columns)}
+    constraints = [row for row, (kind, _, _) in rows.items() if kind != "N"]
+    return constraints, len(columns), [{index[c] for c, a in rows[row][1] if a != 0} for row in constraints]
 
 
 class ObjectModelChecksRoad(RoadCase):

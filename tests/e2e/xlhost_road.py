@@ -1,6 +1,7 @@
 """The fixture of the whole-road tests: each test gets a scratch folder with a registry of its own
 (the user's registry is never touched) and runs xlhost against it. Each script sets `xlhost` and
 `addin` from its command line before unittest runs."""
+import math
 import os
 import shutil
 import subprocess
@@ -105,6 +106,47 @@ class RoadCase(unittest.TestCase):
     def register(self):
         rc, out, err = self.run_xlhost("register", self.addin)
         self.assertEqual(rc, 0, err)
+
+
+def read_mps(path):
+    """The columns in file order, the integer ones, the rows {name: (kind, [(column, a)], rhs)} and
+    the column bounds of a fixed-format MPS file without ranges."""
+    columns, integer, rows, lower, upper = [], set(), {}, {}, {}
+    section, in_integers = None, False
+    with open(path) as f:
+        for line in f:
+            if line.startswith("*") or not line.strip():
+                continue
+            if not line[0].isspace():
+                section = line.split()[0]
+                continue
+            fields = line.split()
+            if section == "ROWS":
+                rows[fields[1]] = (fields[0], [], 0.0)
+            elif section == "COLUMNS":
+                if "'MARKER'" in fields:
+                    in_integers = "'INTORG'" in fields
+                    continue
+                name = fields[0]
+                if not columns or columns[-1] != name:
+                    columns.append(name)
+                    lower[name], upper[name] = 0.0, math.inf
+                    if in_integers:
+                        integer.add(name)
+                for row, a in zip(fields[1::2], fields[2::2]):
+                    rows[row][1].append((name, float(a)))
+            elif section == "RHS":
+                for row, b in zip(fields[1::2], fields[2::2]):
+                    rows[row] = (rows[row][0], rows[row][1], float(b))
+            elif section == "BOUNDS":
+                kind, name, value = fields[0], fields[2], float(fields[3]) if len(fields) > 3 else 0.0
+                if kind in ("UP", "FX", "BV"):
+                    upper[name] = 1.0 if kind == "BV" else value
+                if kind in ("LO", "FX"):
+                    lower[name] = value
+                if kind == "MI":
+                    lower[name] = -math.inf
+    return columns, integer, rows, lower, upper
 
 
 def write_book(path, sheets, names, workbook_names=(), cell_styles=None, calculation=None):

@@ -61,17 +61,10 @@ std::optional<std::wstring> DefinitionText(Call& c, const DefinedName& name) {
   return local;
 }
 
-// A text that can only be a defined name: a letter, then letters, digits, dots and underscores with
-// at least one underscore, which no cell reference, truth value or number has.
+// A text that can only be a defined name: a valid name with an underscore, which no reference in any
+// language's letters, truth value or number has.
 bool IsPlainName(std::wstring_view text) {
-  if (text.empty() || !((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'))) return false;
-  bool underscore = false;
-  for (wchar_t ch : text) {
-    if (ch == L'_') underscore = true;
-    else if (!((ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z') || (ch >= L'0' && ch <= L'9') || ch == L'.'))
-      return false;
-  }
-  return underscore;
+  return text.find(L'_') != std::wstring_view::npos && Workbook::IsValidName(text);
 }
 
 int Evaluate(Call& c) {
