@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -289,32 +290,51 @@ TEST_F(Registry, BadInputGivesTheDocumentedCodes) {
 
 TEST_F(Registry, MalformedFileIsRefusedAndTheRegistryStaysInMemory) {
   w32test::TempFolder folder;
-  const char* const texts[] = {
-      "\"value before any key\"=dword:00000001\n",
-      "[HKEY_NOWHERE\\Software]\n",
-      "[HKEY_CURRENT_USER\\Software]\n\"x\"=dword:1\n",
-      "[HKEY_CURRENT_USER\\Software]\n\"unterminated=sz:\"x\"\n",
-      "[HKEY_CURRENT_USER\\Software]\n\"x\"=hex:0g\n",
+  // A fault deep in a large file is found at open as well.
+  std::string large;
+  for (int i = 0; i < 2000; ++i)
+    large += "[HKEY_CLASSES_ROOT\\CLSID\\{5CE7A001-7E31-4B0A-9C42-" + std::to_string(100000 + i) +
+             "}\\InprocServer32]\n@=sz:\"/some/where/Ambrel32.xll\"\n\"ThreadingModel\"=sz:\"Apartment\"\n\n";
+  struct Case {
+    std::string text;
+    int line;  // the line the refusal names
+  };
+  const Case cases[] = {
+      {large + "[HKEY_CLASSES_ROOT\\Late]\n\"text\"=sz:\"a long text, then an escape that is none: \\q\"\n", 8002},
+      {large + "[HKEY_CLASSES_ROOT\\Late\\]\n", 8001},
+      {"\"value before any key\"=dword:00000001\n", 1},
+      {"[HKEY_NOWHERE\\Software]\n", 1},
+      {"[HKEY_CURRENT_USER\\\\Software]\n", 1},
+      {"[HKEY_CURRENT_USER\\Software\\Bad%4G]\n", 1},
+      {"[HKEY_CURRENT_USER\\Software\\Bad%]\n", 1},
+      {"[HKEY_CURRENT_USER\\Software]\n\"x\"=dword:1\n", 2},
+      {"[HKEY_CURRENT_USER\\Software]\n\"x\"=dword:0000001g\n", 2},
+      {"[HKEY_CURRENT_USER\\Software]\n\"x\"=qword:00000001\n", 2},
+      {"[HKEY_CURRENT_USER\\Software]\n\"unterminated=sz:\"x\"\n", 2},
+      {"[HKEY_CURRENT_USER\\Software]\n\"x\"=sz:\"text that runs past eight bytes and never ends\n", 2},
+      {"[HKEY_CURRENT_USER\\Software]\n\"x\"=sz:\"text that ends\" and goes on\n", 2},
+      {"[HKEY_CURRENT_USER\\Software]\n\"x\"=hex:0g\n", 2},
       // Faults after good keys: nothing of the file is taken.
-      "[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Software\\Bad%4]\n",
-      "[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Software\\\\Empty]\n",
-      "[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Later]\n\"y\"=multi:\"a\",\n",
+      {"[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Software\\Bad%4]\n", 3},
+      {"[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Software\\\\Empty]\n", 3},
+      {"[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Later]\n\"y\"=multi:\"a\",\n", 4},
   };
   int i = 0;
-  for (const char* text : texts) {
+  for (const auto& [text, line] : cases) {
+    const std::string shown = text.substr(text.size() > 200 ? text.size() - 200 : 0);  // its end
     std::wstring file = folder.File(L"bad" + std::to_wstring(i++) + L".txt");
     std::ofstream(std::filesystem::path(file)) << text;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(win32::SetRegistryFile(file)) << text;
-    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
-    EXPECT_EQ(win32::GetRegistryFile(), L"") << text;
+    EXPECT_FALSE(win32::SetRegistryFile(file)) << shown;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("(line " + std::to_string(line) + ": "), std::string::npos) << shown;
+    EXPECT_EQ(win32::GetRegistryFile(), L"") << shown;
     HKEY good = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Good", 0, KEY_READ, &good), ERROR_FILE_NOT_FOUND) << text;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Good", 0, KEY_READ, &good), ERROR_FILE_NOT_FOUND) << shown;
     // The faulty file is left alone.
     std::ifstream in{std::filesystem::path(file)};
     std::stringstream back;
     back << in.rdbuf();
-    EXPECT_EQ(back.str(), text);
+    EXPECT_TRUE(back.str() == text) << shown;
   }
 }
 
@@ -408,6 +428,103 @@ TEST_F(Registry, KeyLinesReachTheKeysTheirWholePathsName) {
   EXPECT_EQ(value(HKEY_CURRENT_USER, L"Software\\Ab\\Cd", L"w"), 7u);
   EXPECT_EQ(value(HKEY_LOCAL_MACHINE, L"Software\\Ab\\Cd", L"w"), 0u);
   EXPECT_TRUE(subkeys(HKEY_LOCAL_MACHINE, L"Software\\Ab\\Cd").empty());
+}
+
+// A key looked up among many siblings the file lists is built alone; the siblings, read later by
+// enumeration, deletion, creation, look-ups one by one or the write-back, are what the file says.
+TEST_F(Registry, OneKeyFoundAmongManyUnreadSiblingsLeavesThemAsTheFileHasThem) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"many.txt");
+  {
+    std::ofstream out{std::filesystem::path(file)};
+    char line[128];
+    for (int i = 0; i < 40; ++i) {
+      std::snprintf(line, sizeof line, "[HKEY_CURRENT_USER\\Software\\Many\\K%03d]\n\"v\"=dword:%08x\n", i, i);
+      out << line;
+      std::snprintf(line, sizeof line, "[HKEY_CURRENT_USER\\Software\\Many\\K%03d\\Sub]\n\"v\"=dword:%08x\n", i, 100 + i);
+      out << line;
+    }
+    out << "[HKEY_CURRENT_USER\\Software\\Many\\K%25x]\n\"v\"=dword:000000c8\n"    // "K%x"
+        << "[HKEY_CURRENT_USER\\Software\\Many\\K\xc3\xa4]\n\"v\"=dword:000000c9\n"  // "K" and a-umlaut
+        << "[HKEY_CURRENT_USER\\Software\\Many\\k005]\n\"w\"=dword:000000ca\n";    // K005 again, later
+  }
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  const auto value = [](const std::wstring& path, const wchar_t* name) -> DWORD {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0xFFFFFFFF;
+    DWORD data = 0, size = sizeof data;
+    const LSTATUS status = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? data : 0xFFFFFFFE;
+  };
+  // A few look-ups, each in another spelling than the file's.
+  EXPECT_EQ(value(L"software\\MANY\\K005", L"v"), 5u);
+  EXPECT_EQ(value(L"Software\\Many\\K005", L"w"), 0xcau);  // both places of the key
+  EXPECT_EQ(value(L"Software\\Many\\k\u00c4", L"v"), 0xc9u);
+  EXPECT_EQ(value(L"Software\\Many\\K%X", L"v"), 0xc8u);
+  EXPECT_EQ(value(L"Software\\Many\\K0051", L"v"), 0xFFFFFFFFu);  // a longer name with the same start
+  EXPECT_EQ(value(L"Software\\Many\\K00", L"v"), 0xFFFFFFFFu);
+  // A deletion and a new key among siblings not built yet.
+  EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Many\\K010"), ERROR_SUCCESS);
+  RegCloseKey(Create(HKEY_CURRENT_USER, L"Software\\Many\\K040"));
+
+  const auto named = [](int i) { return L"K" + std::wstring(i < 10 ? L"00" : L"0") + std::to_wstring(i); };
+  std::vector<std::wstring> expected{L"K%x"};
+  for (int i = 0; i <= 40; ++i)
+    if (i != 10) expected.push_back(named(i));
+  expected.push_back(L"K\u00e4");
+  const auto names = [] {
+    std::vector<std::wstring> found;
+    HKEY many = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Many", 0, KEY_READ, &many), ERROR_SUCCESS);
+    wchar_t name[64];
+    for (DWORD i = 0;; ++i) {
+      DWORD n = 64;
+      if (RegEnumKeyExW(many, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      found.emplace_back(name);
+    }
+    RegCloseKey(many);
+    return found;
+  };
+  EXPECT_EQ(names(), expected);
+  for (int i = 0; i < 40; ++i) {
+    const std::wstring key = L"Software\\Many\\" + named(i);
+    EXPECT_EQ(value(key, L"v"), i == 10 ? 0xFFFFFFFFu : static_cast<DWORD>(i)) << i;
+    EXPECT_EQ(value(key + L"\\Sub", L"v"), i == 10 ? 0xFFFFFFFFu : static_cast<DWORD>(100 + i)) << i;
+  }
+
+  // The file, read again, has what memory had, reached again one key at a time, more than a few
+  // times (past which the key's children are built together).
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  for (int i = 39; i >= 0; --i)
+    EXPECT_EQ(value(L"Software\\Many\\" + named(i) + L"\\Sub", L"v"), i == 10 ? 0xFFFFFFFFu : static_cast<DWORD>(100 + i))
+        << i;
+  EXPECT_EQ(value(L"Software\\Many\\K005", L"w"), 0xcau);
+  EXPECT_EQ(value(L"Software\\Many\\K040", L"v"), 0xFFFFFFFEu);  // there, without values
+  EXPECT_EQ(names(), expected);
+}
+
+// Quoted text keeps a quote or a backslash at any place, whatever its distance from the start.
+TEST_F(Registry, QuotesAndBackslashesAtAnyPlaceOfATextReadBack) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"quoted.txt");
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  std::vector<std::wstring> names;
+  names.reserve(20);  // the cases point into it
+  std::vector<ValueCase> values;
+  for (int at = 0; at < 20; ++at) {
+    names.push_back(L"n" + std::wstring(static_cast<size_t>(at), L'x') + L"\"");
+    const std::wstring text = std::wstring(static_cast<size_t>(at), L'a') + (at % 2 ? L"\\" : L"\"") + L"bcdefghijklmnop";
+    values.push_back({names.back().c_str(), REG_SZ, Text(text)});
+  }
+  HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Quoted");
+  for (const auto& v : values) Set(key, v);
+  RegCloseKey(key);
+  ASSERT_TRUE(win32::SetRegistryFile(L""));
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Quoted", 0, KEY_READ, &key), ERROR_SUCCESS);
+  for (const auto& v : values) ExpectValue(key, v);
+  RegCloseKey(key);
 }
 
 TEST_F(Registry, ClearEmptiesMemoryAndFile) {

@@ -14,6 +14,7 @@
 // Text is UTF-8. In key components '%' and control characters are written %XX. In quoted text '\'
 // escapes '"', '\', n, r, t, 0 and xHH (other control characters). Every key is written, empty or not.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -194,8 +195,16 @@ int HexDigit(char c) {
 }
 
 // The length of the text before the first quote or backslash (all of it when there is none).
+// Eight bytes at a time: a word holds one of them when the word XORed with it has a zero byte.
 size_t PlainLength(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  const auto hasZeroByte = [](uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
   size_t n = 0;
+  for (; n + 8 <= text.size(); n += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + n, 8);
+    if (hasZeroByte(word ^ (kOnes * '"')) || hasZeroByte(word ^ (kOnes * '\\'))) break;
+  }
   while (n < text.size() && text[n] != '"' && text[n] != '\\') ++n;
   return n;
 }
@@ -299,14 +308,12 @@ bool ReadValue(std::string_view line, RegValue* out) {
     auto n = ReadHexNumber(c, 8);
     if (!n) return false;
     auto d = static_cast<DWORD>(*n);
-    v.data.resize(4);
-    std::memcpy(v.data.data(), &d, 4);
+    if (out) v.data.assign(reinterpret_cast<const BYTE*>(&d), reinterpret_cast<const BYTE*>(&d) + 4);
   } else if (c.EatWord("qword:")) {
     v.type = REG_QWORD;
     auto n = ReadHexNumber(c, 16);
     if (!n) return false;
-    v.data.resize(8);
-    std::memcpy(v.data.data(), &*n, 8);
+    if (out) v.data.assign(reinterpret_cast<const BYTE*>(&*n), reinterpret_cast<const BYTE*>(&*n) + 8);
   } else if (c.EatWord("hex:")) {
     v.type = REG_BINARY;
     if (!ReadHexBytes(c, out ? &v.data : nullptr)) return false;
@@ -346,33 +353,42 @@ std::optional<std::wstring> UnescapeComponent(std::string_view text) {
   return Utf8ToWide(bytes);
 }
 
-constexpr std::string_view kNarrowRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
-
-// Whether a component of a key line's path names a key: not empty, and every '%' followed by two
-// hexadecimal digits (what UnescapeComponent reads).
-bool IsKeyComponent(std::string_view text) {
-  if (text.empty()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') continue;
-    if (i + 2 >= text.size() || HexDigit(text[i + 1]) < 0 || HexDigit(text[i + 2]) < 0) return false;
-    i += 2;
+// Where the first component of `path` (a key line's path below some key, escaped as in the file)
+// ends, when it is `name` ignoring case; npos when it is another name. Plain ASCII is compared where
+// it stands, as it converts character for character; a component with anything else is converted.
+size_t ComponentNamed(std::string_view path, std::wstring_view name) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c == '\\') return i == name.size() ? i : std::string_view::npos;
+    if (c >= 0x80 || c == '%') {
+      const size_t cut = std::min(path.find('\\', i), path.size());
+      return EqualsNoCase(*UnescapeComponent(path.substr(0, cut)), name) ? cut : std::string_view::npos;
+    }
+    if (i >= name.size()) return std::string_view::npos;
+    const wchar_t w = name[i];
+    const bool same = c == w || (w < 0x80 ? (c ^ 0x20) == w && (c | 0x20) >= 'a' && (c | 0x20) <= 'z'
+                                          : FoldCase(c) == FoldCase(w));
+    if (!same) return std::string_view::npos;
   }
-  return true;
+  return path.size() == name.size() ? path.size() : std::string_view::npos;
 }
 
-// The root a key line's path starts from (-1 when none, or when a component names no key) and the
-// rest of the path below it.
+constexpr std::string_view kNarrowRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+
+// The root a key line's path starts from (-1 when none, or when a component below it names no
+// key: an empty one, or a '%' not followed by two hexadecimal digits, which UnescapeComponent reads)
+// and the rest of the path below it.
 int ReadKeyPath(std::string_view path, std::string_view& below) {
   const size_t cut = std::min(path.find('\\'), path.size());
   int root = -1;
   for (int i = 0; i < static_cast<int>(RootKey::Count); ++i)
     if (path.substr(0, cut) == kNarrowRootNames[i]) root = i;
   below = cut < path.size() ? path.substr(cut + 1) : std::string_view();
-  for (size_t start = cut; start < path.size();) {
-    const size_t end = std::min(path.find('\\', start + 1), path.size());
-    if (!IsKeyComponent(path.substr(start + 1, end - start - 1))) return -1;
-    start = end;
-  }
+  if (cut < path.size() &&
+      (below.empty() || below.front() == '\\' || below.back() == '\\' || below.find("\\\\") != std::string_view::npos))
+    return -1;
+  for (size_t p = below.find('%'); p != std::string_view::npos; p = below.find('%', p + 1))
+    if (p + 2 >= below.size() || HexDigit(below[p + 1]) < 0 || HexDigit(below[p + 2]) < 0) return -1;
   return root;
 }
 
@@ -439,6 +455,32 @@ void RegKey::KeepUnread(const std::shared_ptr<const std::string>& text, UnreadKe
   if (text_ != text) text_ = text;
 }
 
+std::shared_ptr<RegKey> RegKey::Child(std::wstring_view childName, bool create) {
+  // A key searched again and again (names listed one by one) is built whole once.
+  constexpr int kLookupsBeforeBuilding = 8;
+  if (!unread_.empty() && ++lookupsWhileUnread_ > kLookupsBeforeBuilding) BuildChildren();
+  std::shared_ptr<RegKey> child;
+  if (!unread_.empty()) {
+    // The entries below that child leave the unread ones; the others keep their order.
+    auto kept = unread_.begin();
+    for (const UnreadKey& entry : unread_) {
+      const size_t cut = ComponentNamed(entry.path, childName);
+      if (cut == std::string_view::npos) {
+        *kept++ = entry;
+        continue;
+      }
+      if (!child) child = InsertChild(*UnescapeComponent(entry.path.substr(0, cut)));  // spelled as the file first has it
+      child->KeepUnread(text_, {cut < entry.path.size() ? entry.path.substr(cut + 1) : std::string_view(), entry.values});
+    }
+    unread_.erase(kept, unread_.end());
+    if (unread_.empty() && unreadValues_.empty()) text_.reset();
+    if (child) return child;
+  }
+  if (create) return InsertChild(childName);
+  auto it = children_.find(childName);
+  return it == children_.end() ? nullptr : it->second;
+}
+
 void RegKey::BuildChildren() {
   const std::vector<UnreadKey> below = std::move(unread_);
   unread_.clear();
@@ -452,7 +494,7 @@ void RegKey::BuildChildren() {
     const size_t cut = std::min(entry.path.find('\\'), entry.path.size());
     const std::string_view name = entry.path.substr(0, cut);
     if (!child || name != lastName) {
-      child = AddChild(*UnescapeComponent(name)).get();
+      child = InsertChild(*UnescapeComponent(name)).get();
       lastName = name;
     }
     child->KeepUnread(text, {cut < entry.path.size() ? entry.path.substr(cut + 1) : std::string_view(), entry.values});

@@ -20,30 +20,23 @@ RegValue* RegKey::FindValue(std::wstring_view valueName) {
   return nullptr;
 }
 
-std::shared_ptr<RegKey> RegKey::FindChild(std::wstring_view childName) {
-  const Children& all = children();
-  auto it = all.find(childName);
-  return it == all.end() ? nullptr : it->second;
-}
-
-std::shared_ptr<RegKey> RegKey::AddChild(std::wstring_view childName) {
-  Children& all = children();
+std::shared_ptr<RegKey> RegKey::InsertChild(std::wstring_view childName) {
   // A file lists keys in order, so a new child mostly comes after every child there is.
-  auto it = all.end();
-  if (!all.empty() && !NoCaseLess()(all.rbegin()->first, childName)) {
-    it = all.lower_bound(childName);
-    if (it != all.end() && CompareNoCase(it->first, childName) == 0) return it->second;
+  auto it = children_.end();
+  if (!children_.empty() && !NoCaseLess()(children_.rbegin()->first, childName)) {
+    it = children_.lower_bound(childName);
+    if (it != children_.end() && CompareNoCase(it->first, childName) == 0) return it->second;
   }
   auto child = std::make_shared<RegKey>();
   child->name = std::wstring(childName);
   child->parent = this;
-  all.emplace_hint(it, child->name, child);
+  children_.emplace_hint(it, child->name, child);
   return child;
 }
 
 void RegKey::RemoveChild(const RegKey& child) {
-  Children& all = children();
-  if (auto it = all.find(child.name); it != all.end()) all.erase(it);
+  // A child that exists was built with everything the file says below it: none of it is unread.
+  if (auto it = children_.find(child.name); it != children_.end()) children_.erase(it);
 }
 
 void RegKey::Clear() {

@@ -58,8 +58,10 @@ struct RegKey {
   const std::vector<RegValue>& values() const { return const_cast<RegKey*>(this)->values(); }
 
   RegValue* FindValue(std::wstring_view valueName);
-  std::shared_ptr<RegKey> FindChild(std::wstring_view childName);
-  std::shared_ptr<RegKey> AddChild(std::wstring_view childName);
+  // The child of that name (or null). What the file says of its siblings stays unread.
+  std::shared_ptr<RegKey> FindChild(std::wstring_view childName) { return Child(childName, false); }
+  // The child of that name, made when there is none.
+  std::shared_ptr<RegKey> AddChild(std::wstring_view childName) { return Child(childName, true); }
   void RemoveChild(const RegKey& child);
   // Removes every child (marked deleted) and every value.
   void Clear();
@@ -72,6 +74,9 @@ struct RegKey {
   void KeepUnread(const std::shared_ptr<const std::string>& text, UnreadKey entry);
 
  private:
+  std::shared_ptr<RegKey> Child(std::wstring_view childName, bool create);
+  // The built child of that name, inserted when there is none (in `children_` only).
+  std::shared_ptr<RegKey> InsertChild(std::wstring_view childName);
   void BuildChildren();
   void ReadValues();
 
@@ -80,6 +85,7 @@ struct RegKey {
   std::shared_ptr<const std::string> text_;  // while something below is unread
   std::vector<UnreadKey> unread_;
   std::vector<std::string_view> unreadValues_;  // blocks of value lines, in the file's order
+  int lookupsWhileUnread_ = 0;  // children looked up one at a time; past a few, all are built
 };
 
 enum class RootKey { ClassesRoot, CurrentUser, LocalMachine, Count };
