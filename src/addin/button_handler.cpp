@@ -172,10 +172,9 @@ void AddToolsMenuItem(CMyAddin& addin) {
         found = true;
         Excel::CExcelCommandBarPopup tools(control);
         Excel::CExcelCommandBarControls items = tools.GetControls();
-        for (;;) {
+        // Items a previous start left behind (none, nearly always: looked up without exceptions).
+        for (Excel::CExcelCommandBarControl old; items.TryGetItem(kItemCaption, old);) {
           try {
-            Excel::CExcelCommandBarControl old = items.GetItem(kItemCaption);
-            if (old.GetIDispatch() == nullptr) break;
             old.Delete();
           } catch (const Excel::CComException&) {
             break;

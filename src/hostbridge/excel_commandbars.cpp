@@ -27,6 +27,9 @@ CExcelCommandBarControl CExcelCommandBarControls::GetItemByIndex(int index) {
 CExcelCommandBarControl CExcelCommandBarControls::GetItem(const wchar_t* caption) {
   return GetObject<CExcelCommandBarControl>(*this, 0, kGet, Nothing::refused, CArg::Text(caption));
 }
+bool CExcelCommandBarControls::TryGetItem(const wchar_t* caption, CExcelCommandBarControl& item) {
+  return TryGetObject(*this, 0, kGet, item, CArg::Text(caption));
+}
 CExcelCommandBarControls CExcelCommandBar::GetControls() {
   return GetObject<CExcelCommandBarControls>(*this, 0x60040003, kGet, Nothing::refused);
 }

@@ -34,6 +34,7 @@ class CExcelCommandBarControls : public CDispatchDriver {
   LONG GetCount();
   CExcelCommandBarControl GetItemByIndex(int index);
   CExcelCommandBarControl GetItem(const wchar_t* caption);
+  bool TryGetItem(const wchar_t* caption, CExcelCommandBarControl& item);  // false, no exception, when none has it
 };
 
 class CExcelCommandBar : public CDispatchDriver {

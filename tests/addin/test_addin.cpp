@@ -41,6 +41,55 @@ std::vector<std::wstring> DialogsOpenedByTheMenuItem(Host& excel) {
   return opened;
 }
 
+// A member of an object by DISPID, with arguments in their natural order; the result (VT_EMPTY on
+// failure).
+VARIANT InvokeMember(IDispatch* object, DISPID id, WORD flags, std::vector<VARIANT> args = {}) {
+  std::vector<VARIANT> wire(args.rbegin(), args.rend());
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{wire.empty() ? nullptr : wire.data(), nullptr, static_cast<UINT>(wire.size()), 0};
+  if (flags == DISPATCH_PROPERTYPUT) params.rgdispidNamedArgs = &put, params.cNamedArgs = 1;
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(object->Invoke(id, IID_NULL, 0, flags, &params, &result, nullptr, nullptr), S_OK) << id;
+  for (VARIANT& arg : args) VariantClear(&arg);
+  return result;
+}
+
+VARIANT Number(int n) {
+  VARIANT v;
+  v.vt = VT_I4;
+  v.lVal = n;
+  return v;
+}
+
+// Adds an item with the add-in's caption to the Tools menu, as a run that ended without taking
+// its item away leaves it.
+void AddLeftOverMenuItem(IDispatch* application) {
+  VARIANT name;
+  name.vt = VT_BSTR;
+  name.bstrVal = SysAllocString(L"Worksheet Menu Bar");
+  CComPtr<IDispatch> bars, bar;
+  bars.Attach(InvokeMember(application, 0x59F, DISPATCH_PROPERTYGET).pdispVal);
+  bar.Attach(InvokeMember(bars, 0, DISPATCH_PROPERTYGET, {name}).pdispVal);
+  CComPtr<IDispatch> controls;
+  controls.Attach(InvokeMember(bar, 0x60040003, DISPATCH_PROPERTYGET).pdispVal);
+  const int count = InvokeMember(controls, 0x60030001, DISPATCH_PROPERTYGET).lVal;
+  for (int k = 1; k <= count; ++k) {
+    CComPtr<IDispatch> control;
+    control.Attach(InvokeMember(controls, 0, DISPATCH_PROPERTYGET, {Number(k)}).pdispVal);
+    if (InvokeMember(control, 0x60040013, DISPATCH_PROPERTYGET).lVal != 30007) continue;
+    CComPtr<IDispatch> tools, item;
+    tools.Attach(InvokeMember(control, 0x60050001, DISPATCH_PROPERTYGET).pdispVal);
+    item.Attach(InvokeMember(tools, 0x60030000, DISPATCH_METHOD).pdispVal);
+    VARIANT caption;
+    caption.vt = VT_BSTR;
+    caption.bstrVal = SysAllocString(L"Ambre&lite...");
+    InvokeMember(item, 0x60040003, DISPATCH_PROPERTYPUT, {caption});
+    return;
+  }
+  ADD_FAILURE() << "no Tools menu";
+}
+
 const std::wstring kModulePath = [] {
   std::string narrow = AMBREL32_XLL_PATH;
   return std::wstring(narrow.begin(), narrow.end());
@@ -458,6 +507,19 @@ TEST_F(AddinSheet, ConnectionAddsExactlyOneToolsItemAndTheClickChecksTheDocument
   connected_ = false;
   captions = excel_.Model().MenuCaptions(L"Worksheet Menu Bar", 30007);
   EXPECT_EQ(std::count(captions.begin(), captions.end(), L"Ambre&lite..."), 0);
+}
+
+// Items an earlier run left in the Tools menu go: after the connection there is one.
+TEST_F(AddinSheet, ConnectionLeavesOneToolsItemWhateverAnEarlierRunLeft) {
+  AddLeftOverMenuItem(excel_.Model().Dispatch());
+  AddLeftOverMenuItem(excel_.Model().Dispatch());
+  auto captions = excel_.Model().MenuCaptions(L"Worksheet Menu Bar", 30007);
+  ASSERT_EQ(std::count(captions.begin(), captions.end(), L"Ambre&lite..."), 2);
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  captions = excel_.Model().MenuCaptions(L"Worksheet Menu Bar", 30007);
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), L"Ambre&lite..."), 1);
+  EXPECT_EQ(DialogsOpenedByTheMenuItem(excel_), std::vector<std::wstring>{L"Solver Parameters V7.0"});
+  calledFromMacro_ = true;  // the click has Solve run through CALL
 }
 
 TEST_F(AddinSheet, RegistrationWritesComOfficeAndOpenEntriesOnce) {

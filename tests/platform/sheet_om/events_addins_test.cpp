@@ -278,6 +278,39 @@ TEST_F(ComAddIn, CreatedConnectedInOrderAndClicked) {
   EXPECT_TRUE(tools.empty() || tools.back() != L"Ambre&lite...");
 }
 
+// Controls.Item names a control by caption or position; one that is not there is a bad index of
+// the first argument (asked at every start for a menu item that is not there yet).
+TEST_F(Events, ControlsItemAnswersAControlOrABadIndex) {
+  CComPtr<IDispatch> bar = GetObj(GetObj(App(), 0x59F), 0, {Var::Text(L"Worksheet Menu Bar")});
+  CComPtr<IDispatch> tools;
+  CComPtr<IDispatch> controls = GetObj(bar, 0x60040003);
+  for (int k = static_cast<int>(Get(controls, 0x60030001).AsDouble()); k >= 1 && !tools; --k) {
+    CComPtr<IDispatch> control = GetObj(controls, 0, {Var::Int(k)});
+    if (Get(control, 0x60040013).AsDouble() == 30007) tools = GetObj(control, 0x60050001);
+  }
+  ASSERT_TRUE(tools);
+  CComPtr<IDispatch> added = Obj(Call(tools, 0x60030000));
+  Put(added, 0x60040003, Var::Text(L"Ambre&lite..."));
+  const int count = static_cast<int>(Get(tools, 0x60030001).AsDouble());
+
+  struct Case {
+    Var key;
+    HRESULT hr;
+  };
+  Case cases[] = {{Var::Text(L"AMBRE&LITE..."), S_OK}, {Var::Int(count), S_OK},  {Var::Text(L"Ambre&lite"), DISP_E_BADINDEX},
+                  {Var::Int(count + 1), DISP_E_BADINDEX},     {Var::Int(0), DISP_E_BADINDEX}};
+  for (Case& c : cases) {
+    Outcome item = omtest::Invoke(tools, 0, DISPATCH_PROPERTYGET, {std::move(c.key)});
+    EXPECT_EQ(item.hr, c.hr);
+    if (c.hr == S_OK) {
+      EXPECT_EQ(Get(Obj(item.value), 0x60040003).AsText(), L"Ambre&lite...");
+    } else {
+      EXPECT_EQ(item.argErr, 0u);
+      EXPECT_EQ(item.value.vt, VT_EMPTY);
+    }
+  }
+}
+
 TEST_F(ComAddIn, UnknownProgIdIsReportedNotFatal) {
   SetDword(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\Excel\\Addins\\Missing.Addin", L"LoadBehavior", 3);
   SetDword(HKEY_CURRENT_USER, L"Software\\Microsoft\\Office\\Excel\\Addins\\Off.Addin", L"LoadBehavior", 0);

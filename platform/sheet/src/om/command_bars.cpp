@@ -89,7 +89,8 @@ void Cs::GetItem(Call& c) {
     int32_t index = c.Long(0);
     if (index >= 1 && size_t(index) <= owner_->children.size()) found = owner_->children[size_t(index - 1)];
   }
-  if (!found) throw ArgError(DISP_E_BADINDEX, 0);
+  // Asked at every start of the add-in for a menu item that is not there yet.
+  if (!found) return c.RefuseArgument(DISP_E_BADINDEX, 0);
   c.SetObject(Make<ControlObject>(app_, found));
 }
 

@@ -67,8 +67,17 @@ class Call {
     refusal_ = std::move(description);
     refused_ = true;
   }
+  // The same for an argument that names nothing (the ArgError it stands for: DISP_E_BADINDEX, say).
+  void RefuseArgument(HRESULT code, size_t position) {
+    refusedCode_ = code;
+    refusedPosition_ = position;
+    refused_ = true;
+  }
   bool refused() const { return refused_; }
   const std::wstring& refusal() const { return refusal_; }
+  // The code and position of RefuseArgument; S_OK after Refuse.
+  HRESULT refusedCode() const { return refusedCode_; }
+  size_t refusedPosition() const { return refusedPosition_; }
 
   // Index in the caller's argument array of the parameter at `position` (for puArgErr).
   UINT ArgIndex(size_t position) const;
@@ -84,6 +93,8 @@ class Call {
   int putSlot_ = -1;
   bool refused_ = false;
   std::wstring refusal_;
+  HRESULT refusedCode_ = S_OK;
+  size_t refusedPosition_ = 0;
 };
 
 // RAII VARIANT for members.

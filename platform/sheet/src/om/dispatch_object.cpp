@@ -124,6 +124,14 @@ HRESULT OmObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* p
   if (params && params->cArgs > 0 && !params->rgvarg) return E_INVALIDARG;
   CComPtr<OmObject> keep(this);
   CallScope scope;
+  const auto argumentError = [&](HRESULT code, size_t position) {
+    if (result) VariantClear(result);
+    if (argErr && params) {
+      Call probe(params, nullptr, flags);
+      *argErr = probe.ArgIndex(position);
+    }
+    return code;
+  };
   try {
     Call call(params, result, flags);
     if (put && call.Count() == 0) (void)call.PutValue();  // a put needs its value
@@ -135,17 +143,13 @@ HRESULT OmObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* p
     }
     fn(*this, call);
     if (call.refused()) {
+      if (call.refusedCode() != S_OK) return argumentError(call.refusedCode(), call.refusedPosition());
       if (result) VariantClear(result);
       return ReportSheetError(excepInfo, call.refusal());
     }
     return S_OK;
   } catch (const ArgError& e) {
-    if (result) VariantClear(result);
-    if (argErr && params) {
-      Call probe(params, nullptr, flags);
-      *argErr = probe.ArgIndex(e.position());
-    }
-    return e.code();
+    return argumentError(e.code(), e.position());
   } catch (const SheetError& e) {
     if (result) VariantClear(result);
     return ReportSheetError(excepInfo, e.description(), e.code());
