@@ -2,8 +2,10 @@
 // that suits the running host, xlAutoClose removes the names of the model functions, and the
 // Add-In Manager learns the add-in's name.
 #include <cwctype>
+#include <initializer_list>
+#include <iterator>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "addin/xll_exports.h"
 #include "addin/xll_function_table.h"
@@ -24,14 +26,23 @@ std::wstring Counted(std::wstring_view text) {
   return out;
 }
 
-XLOPER12 StringOper(std::wstring& counted) {
+// A string record of the counted text at `at` in `counted`.
+XLOPER12 StringOper(std::wstring& counted, size_t at = 0) {
   XLOPER12 oper{};
   oper.xltype = xltypeStr;
-  oper.val.str = counted.data();
+  oper.val.str = counted.data() + at;
   return oper;
 }
 
 XLOPER12 g_registerResult{};  // the registrar's answer, kept for the whole process
+
+// Sets the registrar's answer to #VALUE!, what a registration that does not happen answers.
+LPXLOPER12 ValueErrorAnswer() {
+  g_registerResult = XLOPER12{};
+  g_registerResult.xltype = xltypeErr;
+  g_registerResult.val.err = xlerrValue;
+  return &g_registerResult;
+}
 
 // The Excel 2007 type text: R becomes U, F becomes F%.
 std::wstring RewriteTypeText(std::wstring_view excel4) {
@@ -61,46 +72,71 @@ std::wstring RegistrationTypeText(int row, bool excel2007) {
   return MathRows(excel2007)[row - kModelRowCount].typeText;
 }
 
-LPXLOPER12 RegisterXllFunction(int row) {
-  g_registerResult = XLOPER12{};
-  g_registerResult.xltype = xltypeErr;
-  g_registerResult.val.err = xlerrValue;
-  if (row < 0 || row >= kRowCount) return &g_registerResult;
+namespace {
 
-  XLOPER12 module{};
-  if (CallExcel12(xlGetName, &module, 0) != xlretSuccess) return &g_registerResult;
-  const bool excel2007 = (CallXLCallVer() >> 8) >= 12;
-
-  std::vector<std::wstring> texts;
+// Registers one row for `module` (the add-in's name, as xlGetName gave it) on a host of the given
+// form; the answer goes to g_registerResult.
+void RegisterRow(int row, const XLOPER12& module, bool excel2007) {
+  std::wstring procedure, type;
+  std::wstring_view texts[9];
+  size_t count = 0;
   if (row < kModelRowCount) {
     const ModelFunctionRow& r = ModelRows()[row];
-    const std::wstring procedure = std::wstring(r.procedureBase) + (excel2007 ? L"12" : L"4");
-    texts = {procedure,     RegistrationTypeText(row, excel2007), r.functionText, r.argumentText, r.macroType,
-             r.category,    r.shortcut,                           r.helpTopic,    r.functionHelp};
+    procedure = std::wstring(r.procedureBase) + (excel2007 ? L"12" : L"4");
+    type = RegistrationTypeText(row, excel2007);
+    texts[count++] = procedure;
+    texts[count++] = type;
+    for (const wchar_t* text : {r.functionText, r.argumentText, r.macroType, r.category, r.shortcut, r.helpTopic, r.functionHelp})
+      texts[count++] = text;
   } else {
     const MathFunctionRow& r = MathRows(excel2007)[row - kModelRowCount];
-    texts = {r.procedure, r.typeText, r.functionText, r.argumentText, r.macroType, r.category, r.shortcut};
+    for (const wchar_t* text : {r.procedure, r.typeText, r.functionText, r.argumentText, r.macroType, r.category, r.shortcut})
+      texts[count++] = text;
   }
-  std::vector<std::wstring> counted;
-  counted.reserve(texts.size());
-  for (const std::wstring& text : texts) counted.push_back(Counted(text));
-  std::vector<XLOPER12> opers;
-  opers.reserve(counted.size() + 1);
-  opers.push_back(module);
-  for (std::wstring& text : counted) opers.push_back(StringOper(text));
-  std::vector<LPXLOPER12> args;
-  for (XLOPER12& oper : opers) args.push_back(&oper);
-
+  // The texts counted (each length first), one after another in one buffer.
+  std::wstring counted;
+  for (size_t i = 0; i < count; ++i) {
+    counted.push_back(static_cast<wchar_t>(texts[i].size()));
+    counted.append(texts[i]);
+  }
+  XLOPER12 opers[1 + std::size(texts)];
+  LPXLOPER12 args[1 + std::size(texts)];
+  opers[0] = module;
+  args[0] = &opers[0];
+  for (size_t i = 0, at = 0; i < count; at += texts[i].size() + 1, ++i) {
+    opers[i + 1] = StringOper(counted, at);
+    args[i + 1] = &opers[i + 1];
+  }
   XLOPER12 answer{};
-  if (CallExcel12v(xlfRegister, &answer, args) == xlretSuccess) {
+  if (CallExcel12v(xlfRegister, &answer, std::span<LPXLOPER12 const>(args, count + 1)) == xlretSuccess) {
     if (answer.xltype == xltypeNum || answer.xltype == xltypeErr || answer.xltype == xltypeBool ||
         answer.xltype == xltypeInt) {
       g_registerResult = answer;
     }
     CallExcel12(xlFree, nullptr, 1, &answer);
   }
+}
+
+// Registers the rows in `rows` (each in 0 to kRowCount - 1), asking the host once for the module's
+// name and its form; the static record of the last answer.
+template <class Rows>
+LPXLOPER12 RegisterRows(const Rows& rows) {
+  XLOPER12 module{};
+  if (CallExcel12(xlGetName, &module, 0) != xlretSuccess) return ValueErrorAnswer();
+  const bool excel2007 = (CallXLCallVer() >> 8) >= 12;
+  for (int row : rows) {
+    ValueErrorAnswer();
+    RegisterRow(row, module, excel2007);
+  }
   CallExcel12(xlFree, nullptr, 1, &module);
   return &g_registerResult;
+}
+
+}  // namespace
+
+LPXLOPER12 RegisterXllFunction(int row) {
+  if (row < 0 || row >= kRowCount) return ValueErrorAnswer();
+  return RegisterRows(std::initializer_list<int>{row});
 }
 
 }  // namespace Ambrel::Xll
@@ -143,7 +179,9 @@ extern "C" {
 
 int WINAPI xlAutoOpen() {
   try {
-    for (int row = Ambrel::Xll::kRowCount - 1; row >= 0; --row) Ambrel::Xll::RegisterXllFunction(row);
+    int rows[Ambrel::Xll::kRowCount];
+    for (int i = 0; i < Ambrel::Xll::kRowCount; ++i) rows[i] = Ambrel::Xll::kRowCount - 1 - i;  // the last first
+    Ambrel::Xll::RegisterRows(rows);
   } catch (...) {
   }
   return 1;
