@@ -368,23 +368,14 @@ PackageWriter::~PackageWriter() = default;
 
 namespace {
 
-// Gives a part's text to the archive in pieces of about a quarter of a megabyte.
+// The zip writer gathers the part's text itself (and deflates a large one in pieces).
 class EntrySink : public PartSink {
  public:
   explicit EntrySink(zip::Writer& zip) : zip_(zip) {}
-  void Write(std::string_view bytes) override {
-    buffer_ += bytes;
-    if (buffer_.size() >= kPiece) Flush();
-  }
-  void Flush() {
-    zip_.Write(buffer_);
-    buffer_.clear();
-  }
+  void Write(std::string_view bytes) override { zip_.Write(bytes); }
 
  private:
-  static constexpr size_t kPiece = size_t(1) << 18;
   zip::Writer& zip_;
-  std::string buffer_;
 };
 
 }  // namespace
@@ -394,7 +385,6 @@ void PackageWriter::AddStreamed(const std::string& name, const std::function<voi
   zip_->Begin(name);
   EntrySink sink(*zip_);
   make(sink);
-  sink.Flush();
   std::string why;
   if (!zip_->End(why) && error_.empty()) error_ = why;
 }

@@ -42,8 +42,9 @@ constexpr size_t kChunk = size_t(1) << 18;
 // A file being written gets its bytes in pieces of about this size.
 constexpr size_t kFlushAt = size_t(1) << 20;
 // An entry given in pieces is kept whole, and written as Add writes it, up to this size; a larger
-// one is deflated as it comes.
+// one is deflated as it comes, in pieces of kPiece.
 constexpr size_t kStreamFrom = size_t(1) << 20;
+constexpr size_t kPiece = size_t(1) << 18;
 
 uint16_t Get16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Get32(const unsigned char* p) { return uint32_t(Get16(p)) | uint32_t(Get16(p + 2)) << 16; }
@@ -90,30 +91,23 @@ uint32_t DosNow() {
 // model of 110 KB of XML, a sheet of a million numbers) it takes a half to a third of the time of
 // the default level 6, for 5 to 10% more bytes; the levels below it save little time more.
 constexpr int kDeflateLevel = 3;
+// Deflated bytes are made into the archive's buffer this many at a time.
+constexpr size_t kDeflateStep = size_t(1) << 14;
 
-// Deflates `bytes` (raw deflate, no zlib wrapper) into `out`, a block at a time; false when zlib fails.
-bool Deflate(std::string_view bytes, std::string& out) {
-  z_stream z{};
-  if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  out.clear();
-  out.reserve(bytes.size() / 4);
-  constexpr size_t kStep = size_t(1) << 30;  // zlib counts in 32 bits
-  char block[1 << 16];
-  size_t in = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    const size_t feed = std::min(bytes.size() - in, kStep);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + in));
-    z.avail_in = uInt(feed);
-    z.next_out = reinterpret_cast<Bytef*>(block);
-    z.avail_out = uInt(sizeof block);
-    rc = deflate(&z, in + feed == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
-    in += feed - z.avail_in;
-    out.append(block, sizeof block - z.avail_out);
-  }
-  deflateEnd(&z);
-  return rc == Z_STREAM_END;
+// Deflate's memory is sized to the entry, by the power of two that holds its size (at least 2^9,
+// zlib's smallest window). The window reaches back over the whole entry up to zlib's 32 KB: a
+// larger one finds no match more. The hash table and block buffer (memLevel) are a quarter of the
+// default's for an entry up to 64 KB, halving with each halving of the size below, and the
+// default's from 256 KB: on saved workbooks (Netlib models, a dense sheet) parts come out within 1%
+// of the default's size, and the tables, cleared at every start, touch a few pages, not 16.
+int SizeBits(uint64_t size) {
+  int bits = 9;
+  while (bits < 40 && (uint64_t(1) << bits) < size) ++bits;
+  return bits;
 }
+int WindowBits(int sizeBits) { return std::min(sizeBits, MAX_WBITS); }
+int MemLevel(int sizeBits) { return std::clamp(sizeBits - 10, 1, 8); }
+
 
 }  // namespace
 
@@ -390,6 +384,54 @@ Writer::~Writer() {
   }
 }
 
+bool Writer::ResetStream(uint64_t size) {
+  const int bits = SizeBits(size);
+  auto* z = static_cast<z_stream*>(z_);
+  // One stream serves every entry: its window and tables are allocated (and their pages touched)
+  // once, and only grow for a larger entry than any before.
+  if (z && bits <= zBits_) return deflateReset(z) == Z_OK;
+  if (z) {
+    deflateEnd(z);
+    *z = z_stream{};
+  } else {
+    z = new z_stream{};
+    z_ = z;
+  }
+  zBits_ = bits;
+  if (deflateInit2(z, kDeflateLevel, Z_DEFLATED, -WindowBits(bits), MemLevel(bits), Z_DEFAULT_STRATEGY) == Z_OK)
+    return true;
+  delete z;
+  z_ = nullptr;
+  zBits_ = 0;
+  return false;
+}
+
+bool Writer::DeflateOut(std::string_view bytes, int flush, uint64_t& made, bool flushFile) {
+  z_stream& z = *static_cast<z_stream*>(z_);
+  int rc = Z_OK;
+  do {
+    const size_t feed = std::min(bytes.size(), size_t(1) << 30);  // zlib counts in 32 bits
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = uInt(feed);
+    const int mode = feed == bytes.size() ? flush : Z_NO_FLUSH;
+    do {
+      // Straight into the archive's bytes, a step at a time: a part deflates to a fraction of
+      // its size, so room for all it could become would touch memory never used.
+      if (flushFile && fd_ >= 0 && out_.size() >= kFlushAt) Flush();
+      const size_t used = out_.size();
+      const size_t room = std::min<size_t>(deflateBound(&z, z.avail_in), kDeflateStep);
+      out_.resize(used + room);
+      z.next_out = reinterpret_cast<Bytef*>(out_.data() + used);
+      z.avail_out = uInt(room);
+      rc = deflate(&z, mode);
+      out_.resize(out_.size() - z.avail_out);
+      made += room - z.avail_out;
+    } while (z.avail_out == 0 && rc == Z_OK);
+    bytes.remove_prefix(feed - z.avail_in);
+  } while (!bytes.empty() && rc == Z_OK);
+  return flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR;
+}
+
 Entry Writer::NewEntry(std::string_view name) {
   if (now_ == 0) now_ = DosNow();
   Entry e;
@@ -402,22 +444,36 @@ Entry Writer::NewEntry(std::string_view name) {
 }
 
 bool Writer::Add(std::string_view name, std::string_view bytes, std::string& error) {
+  if (!error_.empty()) {
+    error = error_;
+    return false;
+  }
   Entry e = NewEntry(name);
   e.crc = Crc(bytes);
   e.size = bytes.size();
-  std::string packed;
-  if (!bytes.empty() && !Deflate(bytes, packed)) {
+  e.localOffset = position();
+  // Deflated behind the room kept for its local header, whose length its size alone decides;
+  // stored instead when deflating does not make it smaller.
+  const size_t at = out_.size();
+  const size_t header = LocalHeader(e).size();
+  out_.resize(at + header);
+  uint64_t packed = 0;
+  if (!bytes.empty() && (!ResetStream(bytes.size()) || !DeflateOut(bytes, Z_FINISH, packed, false))) {
+    out_.resize(at);
     error = "cannot compress part " + e.name;
     return false;
   }
-  if (!bytes.empty() && packed.size() < bytes.size()) {
+  if (!bytes.empty() && packed < bytes.size()) {
     e.method = 8;
-    e.packedSize = packed.size();
-    Append(std::move(e), packed);
+    e.packedSize = packed;
   } else {
+    out_.resize(at + header);
+    out_ += bytes;
     e.packedSize = bytes.size();
-    Append(std::move(e), bytes);
   }
+  out_.replace(at, header, LocalHeader(e));
+  entries_.push_back(std::move(e));
+  if (fd_ >= 0 && out_.size() >= kFlushAt) Flush();
   if (!error_.empty()) error = error_;
   return error_.empty();
 }
@@ -489,68 +545,53 @@ bool Writer::WriteAt(uint64_t offset, std::string_view bytes) {
 
 void Writer::Begin(std::string_view name) {
   streamed_ = NewEntry(name);
+  streaming_ = false;
   raw_.clear();
 }
 
 void Writer::Write(std::string_view bytes) {
-  if (z_) {
-    DeflatePiece(bytes, Z_NO_FLUSH);
+  raw_ += bytes;
+  if (streaming_) {
+    if (raw_.size() >= kPiece) {
+      DeflatePiece(raw_, Z_NO_FLUSH);
+      raw_.clear();
+    }
     return;
   }
-  raw_ += bytes;
   if (raw_.size() < kStreamFrom) return;
   // Large enough to go out as it comes: a header to be completed at the end, then deflated data.
-  auto* z = new z_stream{};
-  if (deflateInit2(z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    delete z;
+  if (!ResetStream(kMax32)) {
     if (error_.empty()) error_ = "cannot compress part " + streamed_.name;
     return;
   }
-  z_ = z;
+  streaming_ = true;
+  // The bytes waiting for the file never outgrow this room: no copies as they grow.
+  if (fd_ >= 0) out_.reserve(kFlushAt + kDeflateStep);
   streamed_.method = 8;
   streamed_.crc = uint32_t(crc32(0, nullptr, 0));
   streamed_.localOffset = position();
   Emit(LocalHeader(streamed_));
-  std::string first;
-  first.swap(raw_);
-  DeflatePiece(first, Z_NO_FLUSH);
+  DeflatePiece(raw_, Z_NO_FLUSH);
+  raw_.clear();
 }
 
 void Writer::DeflatePiece(std::string_view bytes, int flush) {
-  z_stream& z = *static_cast<z_stream*>(z_);
+  if (!error_.empty()) return;
   streamed_.crc = Crc(streamed_.crc, bytes);
   streamed_.size += bytes.size();
-  char block[1 << 16];
-  int rc = Z_OK;
-  do {
-    const size_t feed = std::min(bytes.size(), size_t(1) << 30);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = uInt(feed);
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(block);
-      z.avail_out = uInt(sizeof block);
-      rc = deflate(&z, feed == bytes.size() ? flush : Z_NO_FLUSH);
-      const size_t made = sizeof block - z.avail_out;
-      streamed_.packedSize += made;
-      Emit({block, made});
-    } while (z.avail_out == 0 && rc == Z_OK);
-    bytes.remove_prefix(feed - z.avail_in);
-  } while (!bytes.empty() && rc == Z_OK);
-  if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR && error_.empty())
-    error_ = "cannot compress part " + streamed_.name;
+  if (!DeflateOut(bytes, flush, streamed_.packedSize, true)) error_ = "cannot compress part " + streamed_.name;
+  if (fd_ >= 0 && out_.size() >= kFlushAt) Flush();
 }
 
 bool Writer::End(std::string& error) {
-  if (!z_) {
-    std::string bytes;
-    bytes.swap(raw_);
-    return Add(streamed_.name, bytes, error);
+  if (!streaming_) {
+    const bool added = Add(streamed_.name, raw_, error);
+    raw_.clear();  // its room serves the next entry
+    return added;
   }
-  DeflatePiece({}, Z_FINISH);
-  auto* z = static_cast<z_stream*>(z_);
-  deflateEnd(z);
-  delete z;
-  z_ = nullptr;
+  DeflatePiece(raw_, Z_FINISH);
+  raw_.clear();
+  streaming_ = false;
   const size_t placed = kLocalHeaderSize + streamed_.name.size();  // as written by Write
   Replace(streamed_.localOffset, placed, LocalHeader(streamed_));
   entries_.push_back(std::move(streamed_));

@@ -126,6 +126,11 @@ class Writer {
   void Append(Entry e, std::string_view packed);
   static std::string LocalHeader(const Entry& e);
   void DeflatePiece(std::string_view bytes, int flush);
+  // Readies the deflate stream for an entry of `size` bytes; false when zlib cannot.
+  bool ResetStream(uint64_t size);
+  // Deflates `bytes` onto the end of out_, adding the bytes made to `made`, handing what is made
+  // to the file as it comes when `flushFile`; false when zlib fails.
+  bool DeflateOut(std::string_view bytes, int flush, uint64_t& made, bool flushFile);
   void Replace(uint64_t at, size_t oldSize, const std::string& header);
   void Emit(std::string_view bytes);
   void Flush();
@@ -138,8 +143,10 @@ class Writer {
   std::vector<Entry> entries_;
   uint32_t now_ = 0;
   Entry streamed_;            // the entry being given in pieces
-  std::string raw_;           // its bytes while it is small
-  void* z_ = nullptr;         // its deflate stream once it is large
+  bool streaming_ = false;    // it is large: deflated as it comes
+  std::string raw_;           // its bytes not yet deflated
+  void* z_ = nullptr;         // the deflate stream, kept from entry to entry
+  int zBits_ = 0;             // the size the stream was made for, as a power of two
   std::string error_;
 };
 
