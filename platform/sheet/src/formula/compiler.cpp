@@ -439,6 +439,7 @@ std::shared_ptr<Formula> CompileFormula(std::wstring_view text, const FormulaDia
   f->base = base;
   f->book = &book;
   f->tokens = std::move(lex.tokens);
+  f->tokens.shrink_to_fit();  // kept as long as the formula: no room to spare
   Parser p(f->tokens, book, sheet, *f);
   if (!p.Run(error, topLevelUnion)) return nullptr;
   return f;

@@ -1,4 +1,5 @@
 // Tokenizer and printer of formula text in any dialect (see formula_text.h).
+#include <algorithm>
 #include <cmath>
 
 #include "sheet/formula_text.h"
@@ -45,6 +46,9 @@ size_t StructuredRefEnd(std::wstring_view t, size_t open) {
 
 LexResult Tokenize(std::wstring_view t, const FormulaDialect& d, CellPos base) {
   LexResult res;
+  // About one token in four characters or more ("SUM(A1:B2,C3)" is five in thirteen): room for
+  // them at once instead of growing one, two, four, eight.
+  res.tokens.reserve(std::min<size_t>(t.size() / 4 + 2, 64));
   auto fail = [&](size_t pos, std::wstring why) {
     res.ok = false;
     res.errorPos = pos;
