@@ -95,17 +95,18 @@ constexpr int kDeflateLevel = 3;
 constexpr size_t kDeflateStep = size_t(1) << 14;
 
 // Deflate's memory is sized to the entry, by the power of two that holds its size (at least 2^9,
-// zlib's smallest window). The window reaches back over the whole entry up to zlib's 32 KB: a
-// larger one finds no match more. The hash table and block buffer (memLevel) are a quarter of the
-// default's for an entry up to 64 KB, halving with each halving of the size below, and the
-// default's from 256 KB: on saved workbooks (Netlib models, a dense sheet) parts come out within 1%
-// of the default's size, and the tables, cleared at every start, touch a few pages, not 16.
+// zlib's smallest window). The window reaches back over the whole entry up to 16 KB: at this level
+// the default 32 KB made no saved part smaller (Netlib models' sheets; a dense sheet of 3 MB came
+// out 1% larger) and holds twice the memory; 8 KB costs more instructions in sliding the window.
+// The hash table and block buffer (memLevel) are a quarter of the default's for an entry up to
+// 64 KB, halving with each halving of the size below, and the default's from 256 KB: parts come out
+// within 1% of the default's size, and the tables, cleared at every start, touch a few pages, not 16.
 int SizeBits(uint64_t size) {
   int bits = 9;
   while (bits < 40 && (uint64_t(1) << bits) < size) ++bits;
   return bits;
 }
-int WindowBits(int sizeBits) { return std::min(sizeBits, MAX_WBITS); }
+int WindowBits(int sizeBits) { return std::min(sizeBits, 14); }
 int MemLevel(int sizeBits) { return std::clamp(sizeBits - 10, 1, 8); }
 
 
