@@ -1,7 +1,9 @@
 // The host's dispatcher: checks each call's records, finds the handler of its function number and
 // runs it; the process-wide wiring that offers it on an entry road; sheet ids; the break key.
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "capi/host_call.h"
 #include "capi/host_registration.h"
@@ -21,15 +23,23 @@ const XLOPER12 kMissing = [] {
   return r;
 }();
 
-const std::unordered_map<int, HandlerEntry>& Handlers() {
-  static const std::unordered_map<int, HandlerEntry> table = [] {
-    std::unordered_map<int, HandlerEntry> t;
+// The handler of a function number: every family's entries in one table sorted by number, built
+// once (the first family that names a number answers it).
+const HandlerEntry* FindHandler(int xlfn) {
+  static const std::vector<HandlerEntry> table = [] {
+    std::vector<HandlerEntry> t;
     for (auto family : {ServiceHandlers(), NameHandlers(), CellHandlers(), WorkspaceHandlers(),
                         RegistrationHandlers(), WorksheetFunctionHandlers()})
-      for (const HandlerEntry& e : family) t.emplace(e.xlfn, e);
+      t.insert(t.end(), family.begin(), family.end());
+    const auto byNumber = [](const HandlerEntry& a, const HandlerEntry& b) { return a.xlfn < b.xlfn; };
+    std::stable_sort(t.begin(), t.end(), byNumber);
+    const auto sameNumber = [](const HandlerEntry& a, const HandlerEntry& b) { return a.xlfn == b.xlfn; };
+    t.erase(std::unique(t.begin(), t.end(), sameNumber), t.end());
     return t;
   }();
-  return table;
+  const auto it = std::lower_bound(table.begin(), table.end(), xlfn,
+                                   [](const HandlerEntry& e, int number) { return e.xlfn < number; });
+  return it != table.end() && it->xlfn == xlfn ? &*it : nullptr;
 }
 
 class HostDispatcher : public Dispatcher {
@@ -116,9 +126,9 @@ int CallHost(Application& app, int xlfn, std::span<XLOPER12* const> args, XLOPER
     for (XLOPER12* a : args)
       if (a == nullptr || !IsWellFormed(*a)) return xlretInvXloper;
     const int base = xlfn & ~xlIntl;
-    auto found = host::Handlers().find(base);
-    if (found == host::Handlers().end()) return xlretInvXlfn;
-    const host::HandlerEntry& entry = found->second;
+    const host::HandlerEntry* found = host::FindHandler(base);
+    if (found == nullptr) return xlretInvXlfn;
+    const host::HandlerEntry& entry = *found;
     if (static_cast<int>(args.size()) < entry.minArgs || static_cast<int>(args.size()) > entry.maxArgs)
       return xlretInvCount;
     if ((entry.macroOnly || IsCommand(base)) && !InMacroContext()) return xlretFailed;
