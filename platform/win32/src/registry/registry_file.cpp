@@ -14,6 +14,7 @@
 // Text is UTF-8. In key components '%' and control characters are written %XX. In quoted text '\'
 // escapes '"', '\', n, r, t, 0 and xHH (other control characters). Every key is written, empty or not.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -195,16 +196,27 @@ int HexDigit(char c) {
 }
 
 // The length of the text before the first quote or backslash (all of it when there is none).
-// Eight bytes at a time: a word holds one of them when the word XORed with it has a zero byte.
+// Eight bytes at a time: a byte of a word is one of them when the word XORed with it has a zero
+// byte there; the lowest byte flagged (the first, in little-endian order) is always a true one.
 size_t PlainLength(std::string_view text) {
   constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-  const auto hasZeroByte = [](uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
-  size_t n = 0;
-  for (; n + 8 <= text.size(); n += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + n, 8);
-    if (hasZeroByte(word ^ (kOnes * '"')) || hasZeroByte(word ^ (kOnes * '\\'))) break;
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto found = [&](size_t at) {
+      const auto zeroBytes = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      return zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\'));
+    };
+    if (text.size() >= 8) {
+      for (size_t n = 0; n + 8 <= text.size(); n += 8)
+        if (const uint64_t flags = found(n)) return n + static_cast<size_t>(std::countr_zero(flags) / 8);
+      // The last eight bytes: those before the rest were searched already.
+      const size_t last = text.size() - 8;
+      const uint64_t flags = found(last);
+      return flags ? last + static_cast<size_t>(std::countr_zero(flags) / 8) : text.size();
+    }
   }
+  size_t n = 0;
   while (n < text.size() && text[n] != '"' && text[n] != '\\') ++n;
   return n;
 }
@@ -381,7 +393,7 @@ constexpr std::string_view kNarrowRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURR
 int ReadKeyPath(std::string_view path, std::string_view& below) {
   const size_t cut = std::min(path.find('\\'), path.size());
   int root = -1;
-  for (int i = 0; i < static_cast<int>(RootKey::Count); ++i)
+  for (int i = 0; i < static_cast<int>(RootKey::Count) && root < 0; ++i)
     if (path.substr(0, cut) == kNarrowRootNames[i]) root = i;
   below = cut < path.size() ? path.substr(cut + 1) : std::string_view();
   if (cut < path.size() &&
