@@ -437,6 +437,8 @@ TEST_F(Registry, OneKeyFoundAmongManyUnreadSiblingsLeavesThemAsTheFileHasThem) {
   const std::wstring file = folder.File(L"many.txt");
   {
     std::ofstream out{std::filesystem::path(file)};
+    // Large enough to be read as a registered add-in's file is.
+    for (int i = 0; i < 400; ++i) out << "; a comment line that makes the file larger than a few pages of text\n";
     char line[128];
     for (int i = 0; i < 40; ++i) {
       std::snprintf(line, sizeof line, "[HKEY_CURRENT_USER\\Software\\Many\\K%03d]\n\"v\"=dword:%08x\n", i, i);

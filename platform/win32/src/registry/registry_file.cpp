@@ -434,15 +434,14 @@ std::string WriteRegistryText(const RegistryTree& tree) {
   return out;
 }
 
-bool ReadRegistryText(std::string text, RegistryTree& tree, std::string* error) {
+bool ReadRegistryText(std::shared_ptr<const void> owner, std::string_view text, RegistryTree& tree, std::string* error) {
   // The whole text is checked as it is kept; the keys are built from it as they are reached.
-  auto source = std::make_shared<const std::string>(std::move(text));
   int root = -1;     // the root of the key line read last (-1 before the first)
   UnreadKey key;     // that line's path below the root, and its values so far
   const auto keep = [&] {
-    if (root >= 0) tree.roots[root]->KeepUnread(source, key);
+    if (root >= 0) tree.roots[root]->KeepUnread(owner, key);
   };
-  const bool ok = ForEachLine(*source, [&](std::string_view line, size_t number, std::string_view after) {
+  const bool ok = ForEachLine(text, [&](std::string_view line, size_t number, std::string_view after) {
     bool good;
     if (line.front() == '[') {
       keep();
@@ -460,7 +459,7 @@ bool ReadRegistryText(std::string text, RegistryTree& tree, std::string* error) 
   return ok;
 }
 
-void RegKey::KeepUnread(const std::shared_ptr<const std::string>& text, UnreadKey entry) {
+void RegKey::KeepUnread(const std::shared_ptr<const void>& text, UnreadKey entry) {
   if (!entry.path.empty()) unread_.push_back(entry);
   else if (!entry.values.empty()) unreadValues_.push_back(entry.values);
   else return;
@@ -496,7 +495,7 @@ std::shared_ptr<RegKey> RegKey::Child(std::wstring_view childName, bool create) 
 void RegKey::BuildChildren() {
   const std::vector<UnreadKey> below = std::move(unread_);
   unread_.clear();
-  const std::shared_ptr<const std::string> text = text_;
+  const std::shared_ptr<const void> text = text_;
   if (unreadValues_.empty()) text_.reset();
   // A file lists a key's descendants together after it: a run of entries under one child spelled
   // the same way finds that child once.
@@ -516,7 +515,7 @@ void RegKey::BuildChildren() {
 void RegKey::ReadValues() {
   const std::vector<std::string_view> blocks = std::move(unreadValues_);
   unreadValues_.clear();
-  const std::shared_ptr<const std::string> text = text_;  // what the blocks view, held while they are read
+  const std::shared_ptr<const void> text = text_;  // what the blocks view, held while they are read
   if (unread_.empty()) text_.reset();
   for (std::string_view block : blocks)
     ForEachLine(block, [&](std::string_view line, size_t, std::string_view) {

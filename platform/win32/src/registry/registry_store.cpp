@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,26 +46,62 @@ void ReplaceTree(RegistryStore& s, RegistryTree tree = RegistryTree()) {
   s.tree = std::move(tree);
 }
 
+// Reads from `fd` into `data` until the end of the file or until `capacity` bytes are there.
+size_t ReadUpTo(int fd, char* data, size_t capacity) {
+  size_t used = 0;
+  while (used < capacity) {
+    const ssize_t n = read(fd, data + used, capacity - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+  }
+  return used;
+}
+
+// Memory of its own with every page present: handed over in one system call, where fresh heap
+// pages each cost a page fault at their first touch (several times as much on a virtual machine).
+// Null when the system refuses.
+std::shared_ptr<char> PresentPages(size_t size) {
+  void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (pages == MAP_FAILED) return nullptr;
+  return std::shared_ptr<char>(static_cast<char*>(pages), [size](char* p) { munmap(p, size); });
+}
+
 // Reads `file` into `tree`. Missing file: an empty registry, and `existed` false.
 bool ReadFile(const std::wstring& file, RegistryTree& tree, bool* existed, std::string* error) {
   const int fd = open(NativePath(file).c_str(), O_RDONLY | O_CLOEXEC);
   *existed = fd >= 0;
   if (fd < 0) return true;
-  // Read straight into one buffer: a regular file's size and one byte more (where the end is
-  // seen), grown only for a pipe or a device, or a file that grew meanwhile.
   struct stat info {};
-  std::string text(fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 4096, '\0');
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // Read straight into one buffer: a regular file's size and one byte more (where the end is
+  // seen). A large one (a registered add-in's classes) gets pages of its own, kept while its keys
+  // are unread.
+  constexpr size_t kPagesOfItsOwnFrom = 16 * 1024;
+  std::string text;
   size_t used = 0;
+  if (regular && static_cast<size_t>(info.st_size) >= kPagesOfItsOwnFrom) {
+    const size_t capacity = static_cast<size_t>(info.st_size) + 1;
+    if (std::shared_ptr<char> pages = PresentPages(capacity)) {
+      used = ReadUpTo(fd, pages.get(), capacity);
+      if (used < capacity) {
+        close(fd);
+        return ReadRegistryText(pages, std::string_view(pages.get(), used), tree, error);
+      }
+      text.assign(pages.get(), used);  // it grew meanwhile
+    }
+  }
+  // Otherwise (a pipe or a device, a small file, a file that grew) a buffer grown as needed.
+  text.resize(std::max(2 * used, regular ? static_cast<size_t>(info.st_size) + 1 : size_t{4096}));
   while (true) {
-    if (used == text.size()) text.resize(2 * text.size());
-    const ssize_t n = read(fd, text.data() + used, text.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    used += static_cast<size_t>(n);
+    used += ReadUpTo(fd, text.data() + used, text.size() - used);
+    if (used < text.size()) break;
+    text.resize(2 * text.size());
   }
   close(fd);
   text.resize(used);
-  return ReadRegistryText(std::move(text), tree, error);
+  auto owner = std::make_shared<const std::string>(std::move(text));
+  return ReadRegistryText(owner, *owner, tree, error);
 }
 
 // Reads `file` into a fresh tree of the store.

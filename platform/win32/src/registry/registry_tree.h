@@ -69,9 +69,9 @@ struct RegKey {
   void MarkDeleted();
 
   // Keeps what a file says of a key at `entry.path` below this one (of this key itself when the
-  // path is empty) to be read when reached; `text` holds the file's text, which the views look into.
+  // path is empty) to be read when reached; `text` owns the file's text, which the views look into.
   // ReadRegistryText checks every line of an entry before keeping it: what is kept reads without fault.
-  void KeepUnread(const std::shared_ptr<const std::string>& text, UnreadKey entry);
+  void KeepUnread(const std::shared_ptr<const void>& text, UnreadKey entry);
 
  private:
   std::shared_ptr<RegKey> Child(std::wstring_view childName, bool create);
@@ -82,7 +82,7 @@ struct RegKey {
 
   Children children_;
   std::vector<RegValue> values_;
-  std::shared_ptr<const std::string> text_;  // while something below is unread
+  std::shared_ptr<const void> text_;  // owns the file's text while something below is unread
   std::vector<UnreadKey> unread_;
   std::vector<std::string_view> unreadValues_;  // blocks of value lines, in the file's order
   int lookupsWhileUnread_ = 0;  // children looked up one at a time; past a few, all are built
@@ -98,8 +98,9 @@ struct RegistryTree {
 
 // The text file: one [key path] line per key, then one line per value (see registry_file.cpp).
 std::string WriteRegistryText(const RegistryTree& tree);
-// Checks the whole text and keeps it in `tree`, whose keys are built from it as they are reached.
-// False (with a reason) on a malformed file; `tree` then holds what was read before the fault.
-bool ReadRegistryText(std::string text, RegistryTree& tree, std::string* error);
+// Checks the whole text and keeps it in `tree`, whose keys are built from it as they are reached;
+// `owner` owns the memory `text` lies in. False (with a reason) on a malformed file; `tree` then
+// holds what was read before the fault.
+bool ReadRegistryText(std::shared_ptr<const void> owner, std::string_view text, RegistryTree& tree, std::string* error);
 
 }  // namespace win32::detail
