@@ -49,7 +49,7 @@ Value CellStore::Get(int32_t row, int32_t col) const {
     case CellKind::Number: return Value::Num(t->num[s]);
     case CellKind::Boolean: return Value::Bool(t->num[s] != 0);
     case CellKind::Error: return Value::Err(ErrorCode(int32_t(t->num[s])));
-    case CellKind::Text: return Value::Str(extras_[t->extra[s]]->text);
+    case CellKind::Text: return Value::Str(extras_[t->ExtraAt(s)]->text);
   }
   return {};
 }
@@ -61,8 +61,8 @@ void CellStore::Put(int32_t row, int32_t col, const Value& v) {
     size_t s = Slot(row, col);
     t->kind[s] = uint8_t(CellKind::Blank);
     t->num[s] = 0;
-    if (t->extra[s]) {
-      extras_[t->extra[s]]->text.clear();
+    if (uint32_t i = t->ExtraAt(s)) {
+      extras_[i]->text.clear();
       Compact(row, col);
     }
     return;
@@ -80,13 +80,13 @@ void CellStore::Put(int32_t row, int32_t col, const Value& v) {
       return;
     default: break;
   }
-  if (t.extra[s]) extras_[t.extra[s]]->text.clear();
+  if (uint32_t i = t.ExtraAt(s)) extras_[i]->text.clear();
 }
 
 void CellStore::PutNumber(int32_t row, int32_t col, double v) {
   Tile& t = EnsureTile(row, col);
   size_t s = Slot(row, col);
-  if (t.kind[s] == uint8_t(CellKind::Text)) extras_[t.extra[s]]->text.clear();
+  if (t.kind[s] == uint8_t(CellKind::Text)) extras_[t.ExtraAt(s)]->text.clear();
   t.kind[s] = uint8_t(CellKind::Number);
   t.num[s] = v;
 }
@@ -94,14 +94,16 @@ void CellStore::PutNumber(int32_t row, int32_t col, double v) {
 CellExtra* CellStore::Extra(int32_t row, int32_t col) const {
   const Tile* t = FindTile(row, col);
   if (!t) return nullptr;
-  uint32_t i = t->extra[Slot(row, col)];
+  uint32_t i = t->ExtraAt(Slot(row, col));
   return i ? extras_[i].get() : nullptr;
 }
 
 CellExtra& CellStore::EnsureExtra(int32_t row, int32_t col) {
   Tile& t = EnsureTile(row, col);
   size_t s = Slot(row, col);
-  if (!t.extra[s]) {
+  if (!t.extra) t.extra = std::make_unique<ExtraIndexes>();
+  uint32_t& index = (*t.extra)[s];
+  if (!index) {
     uint32_t i;
     if (!freeExtras_.empty()) {
       i = freeExtras_.back();
@@ -111,20 +113,20 @@ CellExtra& CellStore::EnsureExtra(int32_t row, int32_t col) {
       extras_.emplace_back();
     }
     extras_[i] = std::make_unique<CellExtra>();
-    t.extra[s] = i;
+    index = i;
   }
-  return *extras_[t.extra[s]];
+  return *extras_[index];
 }
 
 void CellStore::Compact(int32_t row, int32_t col) {
   Tile* t = const_cast<Tile*>(FindTile(row, col));
   if (!t) return;
   size_t s = Slot(row, col);
-  uint32_t i = t->extra[s];
+  uint32_t i = t->ExtraAt(s);
   if (!i || !extras_[i]->Unused() || t->kind[s] == uint8_t(CellKind::Text)) return;
   extras_[i].reset();
   freeExtras_.push_back(i);
-  t->extra[s] = 0;
+  (*t->extra)[s] = 0;
 }
 
 void CellStore::LinkListener(const Area& a, RangeListener* l) {

@@ -51,11 +51,17 @@ class CellStore {
     std::array<uint32_t, kCells> covering{};
   };
 
+  // Each cell's extra record (0: none). Most tiles of a model hold numbers alone: the indexes are
+  // allocated with a tile's first extra record.
+  using ExtraIndexes = std::array<uint32_t, kCells>;
+
   struct Tile {
     std::array<double, kCells> num{};
     std::array<uint8_t, kCells> kind{};
-    std::array<uint32_t, kCells> extra{};
+    std::unique_ptr<ExtraIndexes> extra;
     std::unique_ptr<TileLinks> links;
+
+    uint32_t ExtraAt(size_t slot) const { return extra ? (*extra)[slot] : 0; }
   };
 
   CellStore();
@@ -102,7 +108,7 @@ class CellStore {
   void ForEachLinked(const Area& a, F&& f) const {
     ForEachTileSlot(a, [&](const Tile& t, size_t s, int32_t r, int32_t c) {
       const TileLinks* links = t.links.get();
-      if (t.kind[s] != uint8_t(CellKind::Blank) || t.extra[s] != 0 || (links && links->covering[s] != 0)) f(r, c);
+      if (t.kind[s] != uint8_t(CellKind::Blank) || t.ExtraAt(s) != 0 || (links && links->covering[s] != 0)) f(r, c);
     });
   }
 
@@ -123,7 +129,7 @@ class CellStore {
   template <class F>
   void ForEachStored(const Area& a, F&& f) const {
     ForEachTileSlot(a, [&](const Tile& t, size_t s, int32_t r, int32_t c) {
-      if (t.kind[s] != uint8_t(CellKind::Blank) || t.extra[s] != 0) f(r, c);
+      if (t.kind[s] != uint8_t(CellKind::Blank) || t.ExtraAt(s) != 0) f(r, c);
     });
   }
 
