@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -151,15 +152,40 @@ struct FunctionDef {
   }
 };
 
+// A built-in function's declaration as constant data: the same fields as FunctionDef, with the
+// argument kinds inline and a plain implementation, so that the tables cost nothing at start-up.
+struct BuiltinDef {
+  struct Kinds {
+    static constexpr size_t kMax = 6;
+    constexpr Kinds() = default;
+    constexpr Kinds(std::initializer_list<ArgKind> list) : count(uint8_t(list.size())) {
+      if (list.size() > kMax) throw "too many argument kinds";  // not a constant: fails to compile
+      std::copy(list.begin(), list.end(), kinds);
+    }
+    ArgKind kinds[kMax] = {};
+    uint8_t count = 0;
+  };
+
+  const wchar_t* name;
+  int minArgs;
+  int maxArgs;
+  Kinds args;
+  bool isVolatile;
+  Operand (*impl)(CallContext&);
+  int repeat = 1;
+  uint32_t arrayRaw = 0;
+};
+
 // Functions by name (case-insensitive). Built-in functions are present from the start; others are
 // added and removed at run time. Ids stay valid for the registry's life: a removed function's id
-// answers nullptr, and registering the name again reuses its id.
+// answers nullptr, and registering the name again reuses its id. A built-in function's id is its
+// place in BuiltinFunctions(); added names take the ids after them.
 class FunctionRegistry {
  public:
   using Id = int32_t;
   static constexpr Id kNone = -1;
 
-  FunctionRegistry();  // with the built-in functions
+  FunctionRegistry() = default;  // with the built-in functions
   Id Register(FunctionDef decl);  // replaces a function of the same name
   bool Unregister(std::wstring_view name);
   Id Lookup(std::wstring_view name) const;
@@ -168,16 +194,19 @@ class FunctionRegistry {
   std::vector<std::wstring> Names() const;
 
  private:
-  // By id: a built-in function's entry of the static table (never copied: the registry is made
-  // with every workbook session, and the table is large), or a registered one in `added_`.
-  std::vector<const FunctionDef*> definitions_;
+  // The built-in functions are shared by every registry (one per workbook session): their names are
+  // indexed and their definitions made when first asked for. What a registry holds is its own: the
+  // built-ins it replaced or removed, and the functions it added (ids from the built-ins' count on).
+  std::vector<std::pair<Id, const FunctionDef*>> replaced_;
+  std::vector<const FunctionDef*> definitions_;  // added ids, in order
   std::vector<std::unique_ptr<FunctionDef>> added_;
+  std::unordered_map<std::wstring, Id> byName_;  // added names, upper-case keys
+  const FunctionDef*& Own(Id id);  // the registry's own slot for a known id
   void Release(const FunctionDef* definition);  // frees it when it is an added one
-  std::unordered_map<std::wstring, Id> byName_;  // upper-case keys
 };
 
-// The built-in function table (name, arity, kinds, volatility, implementation), each entry in the
-// static storage of its family.
-std::span<const FunctionDef* const> BuiltinFunctions();
+// The built-in function table (name, arity, kinds, volatility, implementation) in its order, each
+// entry in the constant table of its family.
+std::span<const BuiltinDef* const> BuiltinFunctions();
 
 }  // namespace sheet

@@ -209,8 +209,8 @@ Operand ImProduct(CallContext& c) { return Fold(c, true); }
 
 }  // namespace
 
-std::span<const FunctionDef> ComplexFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> ComplexFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"COMPLEX", 2, 3, {K::Scalar, K::Scalar, K::Text}, false, ComplexFn},
       {L"IMABS", 1, 1, {K::Scalar}, false, ImAbs},
       {L"IMAGINARY", 1, 1, {K::Scalar}, false, ImAginary},

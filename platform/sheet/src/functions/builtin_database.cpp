@@ -137,8 +137,8 @@ Operand DVarP(CallContext& c) { return DatabaseAggregate(c, AggregateKind::VarP)
 
 }  // namespace
 
-std::span<const FunctionDef> DatabaseFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> DatabaseFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"DAVERAGE", 3, 3, {K::Reference, K::Scalar, K::Reference}, false, DAverage},
       {L"DCOUNT", 3, 3, {K::Reference, K::Scalar, K::Reference}, false, DCount},
       {L"DCOUNTA", 3, 3, {K::Reference, K::Scalar, K::Reference}, false, DCountA},

@@ -374,8 +374,8 @@ Operand YearFrac(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionDef> DateFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> DateFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"DATE", 3, 3, {K::Number}, false, DateFn},
       {L"DATEDIF", 3, 3, {K::Number, K::Number, K::Text}, false, DateDif},
       {L"DATEVALUE", 1, 1, {K::Text}, false, DateValue},

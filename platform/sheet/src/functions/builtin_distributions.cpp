@@ -427,8 +427,8 @@ Operand TTest(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionDef> DistributionFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> DistributionFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"BETA.DIST", 4, 6, {K::Number, K::Number, K::Number, K::Boolean, K::Number}, false, BetaDist2010},
       {L"BETA.INV", 3, 5, {K::Number}, false, BetaInv},
       {L"BETADIST", 3, 5, {K::Number}, false, BetaDist},

@@ -149,8 +149,8 @@ Operand Convert(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionDef> EngineeringFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> EngineeringFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"BESSELI", 2, 2, {K::Number}, false, Bessel<'I'>},
       {L"BESSELJ", 2, 2, {K::Number}, false, Bessel<'J'>},
       {L"BESSELK", 2, 2, {K::Number}, false, Bessel<'K'>},

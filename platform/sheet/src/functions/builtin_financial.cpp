@@ -446,8 +446,8 @@ Operand DollarFr(CallContext& c) { return DollarConvert(c, false); }
 
 }  // namespace
 
-std::span<const FunctionDef> FinancialFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> FinancialFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"CUMIPMT", 6, 6, {K::Number}, false, CumIpmt},
       {L"CUMPRINC", 6, 6, {K::Number}, false, CumPrinc},
       {L"DB", 4, 5, {K::Number}, false, Db},

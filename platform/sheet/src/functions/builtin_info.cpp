@@ -60,8 +60,8 @@ Operand TypeFn(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionDef> InfoFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> InfoFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"ERROR.TYPE", 1, 1, {K::Scalar}, false, ErrorType},
       {L"ISEVEN", 1, 1, {K::Scalar}, false, IsEven},
       {L"ISODD", 1, 1, {K::Scalar}, false, IsOdd},

@@ -439,8 +439,8 @@ Operand SumIfs(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionDef> MathFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> MathFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"ACOSH", 1, 1, {K::Number}, false, Acosh},
       {L"AGGREGATE", 3, 255, {K::Number, K::Number, K::Raw}, false, AggregateFn, 1, 1u << 2},
       {L"ASINH", 1, 1, {K::Number}, false, Asinh},

@@ -110,8 +110,8 @@ Operand LookupFn(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionDef> ReferenceFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> ReferenceFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"ADDRESS", 2, 5, {K::Number, K::Number, K::Number, K::Boolean, K::Text}, false, Address},
       {L"AREAS", 1, 1, {K::Reference}, false, Areas},
       {L"INDIRECT", 1, 2, {K::Text, K::Boolean}, true, Indirect},

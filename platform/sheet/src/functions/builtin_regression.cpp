@@ -260,8 +260,8 @@ Operand Growth(CallContext& c) { return Predict(c, true); }
 
 }  // namespace
 
-std::span<const FunctionDef> RegressionFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> RegressionFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"GROWTH", 1, 4, {K::NumberArray, K::NumberArray, K::NumberArray, K::Boolean}, false, Growth},
       {L"LINEST", 1, 4, {K::NumberArray, K::NumberArray, K::Boolean, K::Boolean}, false, Linest},
       {L"LOGEST", 1, 4, {K::NumberArray, K::NumberArray, K::Boolean, K::Boolean}, false, Logest},

@@ -548,8 +548,8 @@ Operand AmorDegrc(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionDef> SecuritiesFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> SecuritiesFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"ACCRINT", 6, 8, {K::Number}, false, AccrInt},
       {L"AMORDEGRC", 6, 7, {K::Number}, false, AmorDegrc},
       {L"AMORLINC", 6, 7, {K::Number}, false, AmorLinc},

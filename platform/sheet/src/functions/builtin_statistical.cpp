@@ -518,8 +518,8 @@ Operand MinIfs(CallContext& c) {
   return FromValue(Aggregate(AggregateKind::Min, x, 0));
 }
 
-const std::vector<FunctionDef>& Table() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> Table() {
+  static constexpr BuiltinDef table[] = {
       {L"AVEDEV", 1, 255, {K::Numbers}, false, AveDev},
       {L"AVERAGEA", 1, 255, {K::Raw}, false, AverageA},
       {L"AVERAGEIFS", 3, 255, {K::Reference, K::Reference, K::Scalar}, false, AverageIfs, 2},
@@ -591,7 +591,7 @@ const std::vector<FunctionDef>& Table() {
 
 // The distributions' and regressions' definitions follow these (stats::DistributionFunctions,
 // stats::RegressionFunctions), in the table of all built-in functions.
-std::span<const FunctionDef> StatisticalFunctions() { return Table(); }
+std::span<const BuiltinDef> StatisticalFunctions() { return Table(); }
 
 }  // namespace sheet::builtin
 

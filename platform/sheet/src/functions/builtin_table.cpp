@@ -10,8 +10,8 @@ namespace {
 using K = ArgKind;
 using namespace builtin;
 
-const std::vector<FunctionDef>& Table() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> Table() {
+  static constexpr BuiltinDef table[] = {
       // operators
       {L"+", 2, 2, {K::Number}, false, Add},
       {L"-", 2, 2, {K::Number}, false, Sub},
@@ -129,14 +129,15 @@ const std::vector<FunctionDef>& Table() {
 
 }  // namespace
 
-std::span<const FunctionDef* const> BuiltinFunctions() {
-  static const std::vector<const FunctionDef*> all = [] {
-    std::vector<const FunctionDef*> out;
-    for (auto family : {+[] { return std::span<const FunctionDef>(Table()); }, DateFunctions, MathFunctions,
-                        TextFunctions, InfoFunctions, ReferenceFunctions, DatabaseFunctions, FinancialFunctions,
-                        EngineeringFunctions, ComplexFunctions, SecuritiesFunctions, StatisticalFunctions,
-                        stats::DistributionFunctions, stats::RegressionFunctions})
-      for (const FunctionDef& s : family()) out.push_back(&s);
+std::span<const BuiltinDef* const> BuiltinFunctions() {
+  static const std::vector<const BuiltinDef*> all = [] {
+    std::vector<const BuiltinDef*> out;
+    out.reserve(640);
+    for (auto family : {Table, DateFunctions, MathFunctions, TextFunctions, InfoFunctions, ReferenceFunctions,
+                        DatabaseFunctions, FinancialFunctions, EngineeringFunctions, ComplexFunctions,
+                        SecuritiesFunctions, StatisticalFunctions, stats::DistributionFunctions,
+                        stats::RegressionFunctions})
+      for (const BuiltinDef& s : family()) out.push_back(&s);
     return out;
   }();
   return all;

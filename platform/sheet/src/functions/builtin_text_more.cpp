@@ -69,8 +69,8 @@ Operand Fixed(CallContext& c) {
 
 }  // namespace
 
-std::span<const FunctionDef> TextFunctions() {
-  static const std::vector<FunctionDef> table = {
+std::span<const BuiltinDef> TextFunctions() {
+  static constexpr BuiltinDef table[] = {
       {L"CLEAN", 1, 1, {K::Text}, false, Clean},
       {L"DOLLAR", 1, 2, {K::Number}, false, Dollar},
       {L"FIXED", 1, 3, {K::Number, K::Number, K::Boolean}, false, Fixed},

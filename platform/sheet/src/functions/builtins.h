@@ -73,16 +73,16 @@ SHEET_BUILTIN(Substitute)
 
 // The tables of the function families kept beside their implementations, one file each; the
 // registry takes them after the core table above.
-std::span<const FunctionDef> DateFunctions();
-std::span<const FunctionDef> MathFunctions();
-std::span<const FunctionDef> TextFunctions();
-std::span<const FunctionDef> InfoFunctions();
-std::span<const FunctionDef> ReferenceFunctions();
-std::span<const FunctionDef> DatabaseFunctions();
-std::span<const FunctionDef> FinancialFunctions();
-std::span<const FunctionDef> SecuritiesFunctions();
-std::span<const FunctionDef> EngineeringFunctions();
-std::span<const FunctionDef> ComplexFunctions();
-std::span<const FunctionDef> StatisticalFunctions();
+std::span<const BuiltinDef> DateFunctions();
+std::span<const BuiltinDef> MathFunctions();
+std::span<const BuiltinDef> TextFunctions();
+std::span<const BuiltinDef> InfoFunctions();
+std::span<const BuiltinDef> ReferenceFunctions();
+std::span<const BuiltinDef> DatabaseFunctions();
+std::span<const BuiltinDef> FinancialFunctions();
+std::span<const BuiltinDef> SecuritiesFunctions();
+std::span<const BuiltinDef> EngineeringFunctions();
+std::span<const BuiltinDef> ComplexFunctions();
+std::span<const BuiltinDef> StatisticalFunctions();
 
 }  // namespace sheet::builtin

@@ -1,36 +1,111 @@
-// The function registry: built-in functions first, then functions added at run time.
+// The function registry: the built-in functions, shared by every registry and made when first asked
+// for, then the functions added at run time.
 #include "sheet/functions.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cwctype>
+#include <mutex>
+
+#include "sheet/locale_data.h"
 
 namespace sheet {
 
-FunctionRegistry::FunctionRegistry() {
-  const std::span<const FunctionDef* const> builtins = BuiltinFunctions();
-  definitions_.reserve(builtins.size() + 64);
-  byName_.reserve(builtins.size() + 64);
-  for (const FunctionDef* s : builtins) {
-    // The table's arities are within the limits Register enforces on added functions.
-    auto [it, added] = byName_.emplace(UpperCase(s->name), Id(definitions_.size()));
-    if (added) definitions_.push_back(s);
-    else definitions_[size_t(it->second)] = s;  // a later entry of the same name replaces the earlier
+namespace {
+
+// The built-in functions by name, case-insensitive: an open-addressing table of their places in
+// BuiltinFunctions(), filled once and searched without allocating.
+class BuiltinIndex {
+ public:
+  BuiltinIndex() : entries_(BuiltinFunctions()) {
+    size_t slots = 64;
+    while (slots < 2 * entries_.size()) slots *= 2;
+    slots_.assign(slots, kEmpty);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const std::wstring_view name = entries_[i]->name;
+      size_t slot = Home(name);
+      while (slots_[slot] != kEmpty && !SameName(entries_[slots_[slot]]->name, name)) slot = (slot + 1) & Mask();
+      slots_[slot] = uint32_t(i);  // a later entry of the same name replaces the earlier
+    }
   }
+
+  FunctionRegistry::Id Find(std::wstring_view name) const {
+    for (size_t slot = Home(name); slots_[slot] != kEmpty; slot = (slot + 1) & Mask())
+      if (SameName(entries_[slots_[slot]]->name, name)) return FunctionRegistry::Id(slots_[slot]);
+    return FunctionRegistry::kNone;
+  }
+
+  size_t size() const { return entries_.size(); }
+  const BuiltinDef& operator[](size_t i) const { return *entries_[i]; }
+
+ private:
+  static constexpr uint32_t kEmpty = ~uint32_t(0);
+
+  size_t Mask() const { return slots_.size() - 1; }
+  size_t Home(std::wstring_view name) const {
+    uint32_t hash = 2166136261u;  // FNV-1a over the folded characters
+    for (wchar_t c : name) hash = (hash ^ uint32_t(FoldCase(c))) * 16777619u;
+    return hash & Mask();
+  }
+  static bool SameName(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i] && FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+  }
+
+  std::span<const BuiltinDef* const> entries_;
+  std::vector<uint32_t> slots_;
+};
+
+const BuiltinIndex& Builtins() {
+  static const BuiltinIndex index;
+  return index;
 }
+
+// The definition of built-in function `i`, made the first time any registry asks for it and kept
+// to the end of the process, so that nothing is built for functions no formula uses and nothing
+// is torn down at exit.
+const FunctionDef* BuiltinDefinition(size_t i) {
+  static std::atomic<const FunctionDef*>* const made = new std::atomic<const FunctionDef*>[Builtins().size()]();
+  static std::mutex making;
+  if (const FunctionDef* definition = made[i].load(std::memory_order_acquire)) return definition;
+  const std::lock_guard lock(making);
+  if (const FunctionDef* definition = made[i].load(std::memory_order_relaxed)) return definition;
+  const BuiltinDef& b = Builtins()[i];
+  auto* definition = new FunctionDef{b.name, b.minArgs, b.maxArgs, {b.args.kinds, b.args.kinds + b.args.count},
+                                     b.isVolatile, b.impl, b.repeat, b.arrayRaw};
+  made[i].store(definition, std::memory_order_release);
+  return definition;
+}
+
+}  // namespace
 
 FunctionRegistry::Id FunctionRegistry::Register(FunctionDef decl) {
   if (decl.maxArgs > 255) decl.maxArgs = 255;
   if (decl.minArgs < 0) decl.minArgs = 0;
   added_.push_back(std::make_unique<FunctionDef>(std::move(decl)));
   const FunctionDef* definition = added_.back().get();
-  auto [it, added] = byName_.emplace(UpperCase(definition->name), Id(definitions_.size()));
-  if (added) {
-    definitions_.push_back(definition);
-  } else {
-    Release(definitions_[size_t(it->second)]);
-    definitions_[size_t(it->second)] = definition;
+  Id id = Builtins().Find(definition->name);
+  if (id == kNone) {
+    auto [it, fresh] = byName_.emplace(UpperCase(definition->name), Id(Builtins().size() + definitions_.size()));
+    if (fresh) {
+      definitions_.push_back(definition);
+      return it->second;
+    }
+    id = it->second;
   }
-  return it->second;
+  const FunctionDef*& slot = Own(id);
+  Release(slot);
+  slot = definition;
+  return id;
+}
+
+const FunctionDef*& FunctionRegistry::Own(Id id) {
+  const size_t builtins = Builtins().size();
+  if (size_t(id) >= builtins) return definitions_[size_t(id) - builtins];
+  for (auto& [replacedId, definition] : replaced_)
+    if (replacedId == id) return definition;
+  return replaced_.emplace_back(id, BuiltinDefinition(size_t(id))).second;
 }
 
 void FunctionRegistry::Release(const FunctionDef* definition) {
@@ -39,27 +114,46 @@ void FunctionRegistry::Release(const FunctionDef* definition) {
 }
 
 bool FunctionRegistry::Unregister(std::wstring_view name) {
-  auto it = byName_.find(UpperCase(name));
-  if (it == byName_.end() || !definitions_[size_t(it->second)]) return false;
-  Release(definitions_[size_t(it->second)]);
-  definitions_[size_t(it->second)] = nullptr;
+  const Id id = Lookup(name);
+  if (Get(id) == nullptr) return false;
+  const FunctionDef*& slot = Own(id);
+  Release(slot);
+  slot = nullptr;
   return true;
 }
 
 FunctionRegistry::Id FunctionRegistry::Lookup(std::wstring_view name) const {
+  const Id id = Builtins().Find(name);
+  if (id != kNone || byName_.empty()) return id;
   auto it = byName_.find(UpperCase(name));
   return it == byName_.end() ? kNone : it->second;
 }
 
 const FunctionDef* FunctionRegistry::Get(Id id) const {
-  if (id < 0 || size_t(id) >= definitions_.size()) return nullptr;
-  return definitions_[size_t(id)];
+  if (id < 0) return nullptr;
+  const size_t builtins = Builtins().size();
+  if (size_t(id) >= builtins) return size_t(id) - builtins < definitions_.size() ? definitions_[size_t(id) - builtins] : nullptr;
+  for (const auto& [replacedId, definition] : replaced_)
+    if (replacedId == id) return definition;
+  return BuiltinDefinition(size_t(id));
 }
 
 std::vector<std::wstring> FunctionRegistry::Names() const {
   std::vector<std::wstring> out;
-  for (const auto& s : definitions_)
-    if (s && !s->name.empty() && std::iswalpha(s->name[0])) out.push_back(s->name);
+  auto add = [&](std::wstring_view name) {
+    if (!name.empty() && std::iswalpha(name[0])) out.emplace_back(name);
+  };
+  const BuiltinIndex& builtins = Builtins();
+  for (size_t i = 0; i < builtins.size(); ++i) {
+    const auto replaced = std::find_if(replaced_.begin(), replaced_.end(), [&](const auto& r) { return size_t(r.first) == i; });
+    if (replaced != replaced_.end()) {
+      if (replaced->second) add(replaced->second->name);
+    } else if (builtins.Find(builtins[i].name) == Id(i)) {  // not shadowed by a later entry of its name
+      add(builtins[i].name);
+    }
+  }
+  for (const FunctionDef* definition : definitions_)
+    if (definition) add(definition->name);
   return out;
 }
 

@@ -47,7 +47,7 @@ PairSums SumsOf(std::span<const double> ys, std::span<const double> xs);
 enum class OrderKind { Median, Mode, Large, Small, PercentileInc, QuartileInc, PercentileExc, QuartileExc };
 Value OrderStatistic(OrderKind kind, std::vector<double> x, double k);
 
-std::span<const FunctionDef> DistributionFunctions();
-std::span<const FunctionDef> RegressionFunctions();
+std::span<const BuiltinDef> DistributionFunctions();
+std::span<const BuiltinDef> RegressionFunctions();
 
 }  // namespace sheet::stats
