@@ -84,7 +84,8 @@ TEST(FunctionRegistry, AFunctionAddedBeforeAnyLookupIsFoundBesideTheBuiltIns) {
   EXPECT_EQ(other.functions().Lookup(L"ZYMFIRST"), FunctionRegistry::kNone);
 }
 
-// Names are found whatever their case, letters beyond ASCII folded as the spreadsheet folds them;
+// Names are found whatever their case, letters beyond ASCII folded as the spreadsheet folds them
+// (some onto ASCII letters);
 // a name differing by a character, a space or a dot is not found.
 TEST(FunctionRegistry, NamesAreFoundWithoutRegardToCase) {
   Application app;
@@ -99,6 +100,9 @@ TEST(FunctionRegistry, NamesAreFoundWithoutRegardToCase) {
       {L"networkdays.intl", L"NETWORKDAYS.INTL"},
       {L"Norm.S.Dist", L"NORM.S.DIST"},
       {L"log10", L"LOG10"},
+      {L"\u017Fum", L"SUM"},  // long s and dotless i fold to S and I
+      {L"\u0131nt", L"INT"},
+      {L"U-", L"u-"},          // the operators' entries, spelt in lower case
       {L"\u00E4quivalenz\u03B4", L"\u00C4QUIVALENZ\u0394"},
       {L"\u00C4QUIVALENZ\u0394", L"\u00C4QUIVALENZ\u0394"},
       {L"SUMM", std::nullopt},
@@ -128,14 +132,15 @@ TEST(FunctionRegistry, EveryBuiltInAnswersWithItsTableEntry) {
   ASSERT_GT(table.size(), 400u);
   for (size_t i = 0; i < table.size(); ++i) {
     const BuiltinDef& entry = *table[i];
-    std::wstring lower = entry.name;
+    const std::wstring_view name = entry.name.view();
+    std::wstring lower(name);
     for (wchar_t& ch : lower) ch = wchar_t(std::towlower(ch));
     const std::string shown(lower.begin(), lower.end());
-    EXPECT_EQ(app.functions().Lookup(entry.name), FunctionRegistry::Id(i)) << shown;
+    EXPECT_EQ(app.functions().Lookup(name), FunctionRegistry::Id(i)) << shown;
     EXPECT_EQ(app.functions().Lookup(lower), FunctionRegistry::Id(i)) << shown;
     const FunctionDef* definition = app.functions().Get(FunctionRegistry::Id(i));
     ASSERT_NE(definition, nullptr) << shown;
-    EXPECT_EQ(definition->name, entry.name);
+    EXPECT_EQ(definition->name, name);
     EXPECT_EQ(definition->minArgs, entry.minArgs) << shown;
     EXPECT_EQ(definition->maxArgs, entry.maxArgs) << shown;
     EXPECT_EQ(definition->args, std::vector<ArgKind>(entry.args.kinds, entry.args.kinds + entry.args.count)) << shown;
@@ -155,7 +160,8 @@ TEST(FunctionRegistry, NamesFollowTheTableWithReplacementsInPlace) {
   Application app;
   std::vector<std::wstring> expected;
   for (const BuiltinDef* entry : BuiltinFunctions())
-    if (std::iswalpha(entry->name[0])) expected.push_back(entry->name == std::wstring_view(L"ABS") ? L"Abs" : entry->name);
+    if (std::iswalpha(entry->name.text[0]))
+      expected.emplace_back(entry->name.view() == L"ABS" ? L"Abs" : entry->name.view());
   std::erase(expected, std::wstring(L"SIGN"));
   app.functions().Register(Constant(L"Abs", 1));
   EXPECT_TRUE(app.functions().Unregister(L"sign"));

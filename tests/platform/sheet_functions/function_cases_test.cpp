@@ -176,7 +176,7 @@ TEST_F(FunctionCases, Regression) { CheckFamily("regression"); }
 // replace the first when the registry is filled.
 TEST(FunctionTables, NameEachFunctionOnce) {
   std::map<std::wstring, int> seen;
-  for (const sheet::BuiltinDef* definition : sheet::BuiltinFunctions()) ++seen[definition->name];
+  for (const sheet::BuiltinDef* definition : sheet::BuiltinFunctions()) ++seen[std::wstring(definition->name.view())];
   for (const auto& [name, times] : seen) EXPECT_EQ(times, 1) << std::string(name.begin(), name.end());
 }
 

@@ -166,7 +166,27 @@ struct BuiltinDef {
     uint8_t count = 0;
   };
 
-  const wchar_t* name;
+  // The name with its length and its hash, FNV-1a over the upper-case characters, both computed
+  // when the table is compiled (the names are ASCII).
+  struct Name {
+    static constexpr uint32_t kSeed = 2166136261u;
+    static constexpr uint32_t Mix(uint32_t hash, wchar_t folded) { return (hash ^ uint32_t(folded)) * 16777619u; }
+
+    constexpr Name(const wchar_t* name) : text(name), hash(kSeed) {  // NOLINT: entries name functions by literals
+      for (; name[size] != 0; ++size) {
+        const wchar_t c = name[size];
+        if (c < 0 || c >= 0x80) throw "function names are ASCII";  // not a constant: fails to compile
+        hash = Mix(hash, c >= L'a' && c <= L'z' ? wchar_t(c - 32) : c);
+      }
+    }
+    constexpr std::wstring_view view() const { return {text, size}; }
+
+    const wchar_t* text;
+    uint32_t size = 0;
+    uint32_t hash;
+  };
+
+  Name name;
   int minArgs;
   int maxArgs;
   Kinds args;

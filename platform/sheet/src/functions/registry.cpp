@@ -12,6 +12,13 @@ namespace sheet {
 
 namespace {
 
+// FoldCase with its ASCII case inline: the names of functions are nearly always ASCII.
+wchar_t Fold(wchar_t c) {
+  const auto u = static_cast<char32_t>(c);
+  if (u < 0x80) return (u >= 'a' && u <= 'z') ? static_cast<wchar_t>(u - 32) : c;
+  return FoldCase(c);
+}
+
 // The built-in functions by name, case-insensitive: an open-addressing table of their places in
 // BuiltinFunctions(), filled once and searched without allocating.
 class BuiltinIndex {
@@ -21,15 +28,17 @@ class BuiltinIndex {
     while (slots < 2 * entries_.size()) slots *= 2;
     slots_.assign(slots, kEmpty);
     for (size_t i = 0; i < entries_.size(); ++i) {
-      const std::wstring_view name = entries_[i]->name;
-      size_t slot = Home(name);
-      while (slots_[slot] != kEmpty && !SameName(entries_[slots_[slot]]->name, name)) slot = (slot + 1) & Mask();
-      slots_[slot] = uint32_t(i);  // a later entry of the same name replaces the earlier
+      const BuiltinDef::Name& name = entries_[i]->name;
+      size_t slot = name.hash & Mask();
+      while (slots_[slot] != kEmpty && !SameName(entries_[slots_[slot]]->name, name.view())) slot = (slot + 1) & Mask();
+      slots_[slot] = uint16_t(i);  // a later entry of the same name replaces the earlier
     }
   }
 
   FunctionRegistry::Id Find(std::wstring_view name) const {
-    for (size_t slot = Home(name); slots_[slot] != kEmpty; slot = (slot + 1) & Mask())
+    uint32_t hash = BuiltinDef::Name::kSeed;
+    for (wchar_t c : name) hash = BuiltinDef::Name::Mix(hash, Fold(c));
+    for (size_t slot = hash & Mask(); slots_[slot] != kEmpty; slot = (slot + 1) & Mask())
       if (SameName(entries_[slots_[slot]]->name, name)) return FunctionRegistry::Id(slots_[slot]);
     return FunctionRegistry::kNone;
   }
@@ -38,23 +47,19 @@ class BuiltinIndex {
   const BuiltinDef& operator[](size_t i) const { return *entries_[i]; }
 
  private:
-  static constexpr uint32_t kEmpty = ~uint32_t(0);
+  static constexpr uint16_t kEmpty = 0xFFFF;
 
   size_t Mask() const { return slots_.size() - 1; }
-  size_t Home(std::wstring_view name) const {
-    uint32_t hash = 2166136261u;  // FNV-1a over the folded characters
-    for (wchar_t c : name) hash = (hash ^ uint32_t(FoldCase(c))) * 16777619u;
-    return hash & Mask();
-  }
-  static bool SameName(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (a[i] != b[i] && FoldCase(a[i]) != FoldCase(b[i])) return false;
+  // Whether a query spells an entry's name, in any case.
+  static bool SameName(const BuiltinDef::Name& entry, std::wstring_view name) {
+    if (entry.size != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if (entry.text[i] != name[i] && Fold(entry.text[i]) != Fold(name[i])) return false;
     return true;
   }
 
   std::span<const BuiltinDef* const> entries_;
-  std::vector<uint32_t> slots_;
+  std::vector<uint16_t> slots_;
 };
 
 const BuiltinIndex& Builtins() {
@@ -72,7 +77,7 @@ const FunctionDef* BuiltinDefinition(size_t i) {
   const std::lock_guard lock(making);
   if (const FunctionDef* definition = made[i].load(std::memory_order_relaxed)) return definition;
   const BuiltinDef& b = Builtins()[i];
-  auto* definition = new FunctionDef{b.name, b.minArgs, b.maxArgs, {b.args.kinds, b.args.kinds + b.args.count},
+  auto* definition = new FunctionDef{std::wstring(b.name.view()), b.minArgs, b.maxArgs, {b.args.kinds, b.args.kinds + b.args.count},
                                      b.isVolatile, b.impl, b.repeat, b.arrayRaw};
   made[i].store(definition, std::memory_order_release);
   return definition;
@@ -148,8 +153,8 @@ std::vector<std::wstring> FunctionRegistry::Names() const {
     const auto replaced = std::find_if(replaced_.begin(), replaced_.end(), [&](const auto& r) { return size_t(r.first) == i; });
     if (replaced != replaced_.end()) {
       if (replaced->second) add(replaced->second->name);
-    } else if (builtins.Find(builtins[i].name) == Id(i)) {  // not shadowed by a later entry of its name
-      add(builtins[i].name);
+    } else if (builtins.Find(builtins[i].name.view()) == Id(i)) {  // not shadowed by a later entry of its name
+      add(builtins[i].name.view());
     }
   }
   for (const FunctionDef* definition : definitions_)
