@@ -269,6 +269,9 @@ TEST_F(Recalc, RangesLinkEveryCellAcrossStorageBlocks) {
   Set(1, 50, L"=SUM(AF31:AH33)");
   Set(2, 50, L"=SUM(AF31:AH33)*2");  // a second reader of the same range
   EXPECT_EQ(Num(0, 50), 0);
+  // A block that holds no cell yet: its cells still lead to the ranges read over them.
+  EXPECT_EQ(app.Dependents(*s, Area::Cell(35, 35), false).size(), 1u);
+  EXPECT_EQ(app.Dependents(*s, Area{32, 32, 39, 39}, false).size(), 3u);
   Set(39, 39, L"5");  // the far corner, a blank cell until now
   Set(32, 32, L"7");  // inside both ranges, in a block of its own
   EXPECT_EQ(Num(0, 50), 12);

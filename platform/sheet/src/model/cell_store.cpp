@@ -31,14 +31,7 @@ bool CellExtra::Unused() const {
 CellStore::CellStore() : deps_(std::make_unique<SheetDeps>()) { extras_.emplace_back(); }
 CellStore::~CellStore() = default;
 
-CellStore::Tile& CellStore::EnsureTile(int32_t row, int32_t col) {
-  size_t tc = size_t(col) >> kBits, tr = size_t(row) >> kBits;
-  if (tc >= dir_.size()) dir_.resize(tc + 1);
-  auto& column = dir_[tc];
-  if (tr >= column.size()) column.resize(tr + 1);
-  if (!column[tr]) column[tr] = std::make_unique<Tile>();
-  return *column[tr];
-}
+CellStore::Tile& CellStore::EnsureTile(int32_t row, int32_t col) { return Ensure(dir_, row, col); }
 
 Value CellStore::Get(int32_t row, int32_t col) const {
   const Tile* t = FindTile(row, col);
@@ -134,11 +127,10 @@ void CellStore::LinkListener(const Area& a, RangeListener* l) {
     int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
     for (int32_t tr = a.row1 >> kBits; tr <= (a.row2 >> kBits); ++tr) {
       int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
-      Tile& t = EnsureTile(tr << kBits, tc << kBits);
-      if (!t.links) t.links = std::make_unique<TileLinks>();
-      t.links->listeners.push_back({a, l});
+      TileLinks& links = Ensure(links_, tr << kBits, tc << kBits);
+      links.listeners.push_back({a, l});
       for (int32_t r = r1; r <= r2; ++r)
-        for (int32_t c = c1; c <= c2; ++c) ++t.links->covering[Slot(r, c)];
+        for (int32_t c = c1; c <= c2; ++c) ++links.covering[Slot(r, c)];
     }
   }
 }
@@ -148,18 +140,19 @@ void CellStore::UnlinkListener(const Area& a, RangeListener* l) {
     int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
     for (int32_t tr = a.row1 >> kBits; tr <= (a.row2 >> kBits); ++tr) {
       int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
-      Tile* t = const_cast<Tile*>(FindTile(tr << kBits, tc << kBits));
-      if (!t || !t->links) continue;
-      auto& list = t->links->listeners;
+      if (size_t(tc) >= links_.size() || size_t(tr) >= links_[size_t(tc)].size()) continue;
+      std::unique_ptr<TileLinks>& links = links_[size_t(tc)][size_t(tr)];
+      if (!links) continue;
+      auto& list = links->listeners;
       auto it = std::find_if(list.begin(), list.end(), [&](const TileLinks::Link& k) { return k.listener == l; });
       if (it == list.end()) continue;
       list.erase(it);  // keeps the others in the order they were linked
       if (list.empty()) {
-        t->links.reset();
+        links.reset();
         continue;
       }
       for (int32_t r = r1; r <= r2; ++r)
-        for (int32_t c = c1; c <= c2; ++c) --t->links->covering[Slot(r, c)];
+        for (int32_t c = c1; c <= c2; ++c) --links->covering[Slot(r, c)];
     }
   }
 }

@@ -1,7 +1,8 @@
 // Sparse cell storage of one sheet: 32x32 tiles of contiguous numbers and kinds, found through a
 // two-level directory, so that an area is read without a lookup per cell. Text values, formulas,
 // formats, comments and single-cell dependency links live in a per-cell extra record, allocated on
-// demand; the ranges that formulas read are linked per tile (TileLinks), not per cell.
+// demand; the ranges that formulas read are linked per tile (TileLinks, in a directory of their own
+// so that a range over blocks that hold nothing allocates no cells), not per cell.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -59,7 +60,6 @@ class CellStore {
     std::array<double, kCells> num{};
     std::array<uint8_t, kCells> kind{};
     std::unique_ptr<ExtraIndexes> extra;
-    std::unique_ptr<TileLinks> links;
 
     uint32_t ExtraAt(size_t slot) const { return extra ? (*extra)[slot] : 0; }
   };
@@ -70,12 +70,9 @@ class CellStore {
   // The ranges formulas read on this sheet (owned here, kept by the recalculation engine).
   SheetDeps& deps() { return *deps_; }
 
-  const Tile* FindTile(int32_t row, int32_t col) const {
-    size_t tc = size_t(col) >> kBits, tr = size_t(row) >> kBits;
-    if (tc >= dir_.size()) return nullptr;
-    const auto& column = dir_[tc];
-    return tr < column.size() ? column[tr].get() : nullptr;
-  }
+  const Tile* FindTile(int32_t row, int32_t col) const { return Find(dir_, row, col); }
+  // The ranges linked to the tile of a cell.
+  const TileLinks* FindLinks(int32_t row, int32_t col) const { return Find(links_, row, col); }
   static size_t Slot(int32_t row, int32_t col) { return (size_t(row & kMask) << kBits) | size_t(col & kMask); }
 
   CellKind Kind(int32_t row, int32_t col) const {
@@ -106,10 +103,24 @@ class CellStore {
   // to, tile by tile in ForEachStored's order.
   template <class F>
   void ForEachLinked(const Area& a, F&& f) const {
-    ForEachTileSlot(a, [&](const Tile& t, size_t s, int32_t r, int32_t c) {
-      const TileLinks* links = t.links.get();
-      if (t.kind[s] != uint8_t(CellKind::Blank) || t.ExtraAt(s) != 0 || (links && links->covering[s] != 0)) f(r, c);
-    });
+    for (int32_t tc = a.col1 >> kBits; tc <= (a.col2 >> kBits); ++tc) {
+      const size_t cellBands = size_t(tc) < dir_.size() ? dir_[size_t(tc)].size() : 0;
+      const size_t linkBands = size_t(tc) < links_.size() ? links_[size_t(tc)].size() : 0;
+      if (size_t(tc) >= dir_.size() && size_t(tc) >= links_.size()) break;
+      for (int32_t tr = a.row1 >> kBits; tr <= (a.row2 >> kBits) && size_t(tr) < std::max(cellBands, linkBands); ++tr) {
+        const Tile* t = size_t(tr) < cellBands ? dir_[size_t(tc)][size_t(tr)].get() : nullptr;
+        const TileLinks* links = size_t(tr) < linkBands ? links_[size_t(tc)][size_t(tr)].get() : nullptr;
+        if (!t && !links) continue;
+        int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
+        int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
+        for (int32_t r = r1; r <= r2; ++r)
+          for (int32_t c = c1; c <= c2; ++c) {
+            const size_t s = Slot(r, c);
+            if ((t && (t->kind[s] != uint8_t(CellKind::Blank) || t->ExtraAt(s) != 0)) || (links && links->covering[s] != 0))
+              f(r, c);
+          }
+      }
+    }
   }
 
   // Reads the numbers of an area row by row into out (size Count()): non-numbers become 0 and are
@@ -142,6 +153,24 @@ class CellStore {
 
  private:
   Tile& EnsureTile(int32_t row, int32_t col);
+  template <class T>
+  using Directory = std::vector<std::vector<std::unique_ptr<T>>>;  // [tile column][tile row]
+  template <class T>
+  static T* Find(const Directory<T>& dir, int32_t row, int32_t col) {
+    size_t tc = size_t(col) >> kBits, tr = size_t(row) >> kBits;
+    if (tc >= dir.size()) return nullptr;
+    const auto& column = dir[tc];
+    return tr < column.size() ? column[tr].get() : nullptr;
+  }
+  template <class T>
+  static T& Ensure(Directory<T>& dir, int32_t row, int32_t col) {
+    size_t tc = size_t(col) >> kBits, tr = size_t(row) >> kBits;
+    if (tc >= dir.size()) dir.resize(tc + 1);
+    auto& column = dir[tc];
+    if (tr >= column.size()) column.resize(tr + 1);
+    if (!column[tr]) column[tr] = std::make_unique<T>();
+    return *column[tr];
+  }
   // Calls f(tile, slot, row, col) for every cell of `a` in an existing tile: tile column by tile
   // column, tile row by tile row, then row by row within the tile.
   template <class F>
@@ -161,7 +190,8 @@ class CellStore {
     }
   }
 
-  std::vector<std::vector<std::unique_ptr<Tile>>> dir_;  // [tile column][tile row]
+  Directory<Tile> dir_;
+  Directory<TileLinks> links_;
   std::vector<std::unique_ptr<CellExtra>> extras_;       // index 0 unused
   std::vector<uint32_t> freeExtras_;
   std::unique_ptr<SheetDeps> deps_;
@@ -169,9 +199,9 @@ class CellStore {
 
 template <class F>
 void CellStore::ForEachCellListener(int32_t row, int32_t col, F&& f) const {
-  const Tile* t = FindTile(row, col);
-  if (!t || !t->links || t->links->covering[Slot(row, col)] == 0) return;
-  for (const TileLinks::Link& k : t->links->listeners)
+  const TileLinks* links = FindLinks(row, col);
+  if (!links || links->covering[Slot(row, col)] == 0) return;
+  for (const TileLinks::Link& k : links->listeners)
     if (k.area.Contains(row, col)) f(k.listener);
 }
 
