@@ -5,6 +5,8 @@
 #include <iostream>
 #include <map>
 
+#include <unistd.h>
+
 #include "break_key.h"
 #include "host_error.h"
 #include "sheet/capi/host.h"
@@ -93,9 +95,9 @@ bool AnswerDialogByDefault() {
 }  // namespace
 
 std::wstring ProgramPath() {
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? L"xlhost" : Widen(self.string());
+  char self[4096];
+  const ssize_t size = readlink("/proc/self/exe", self, sizeof self);
+  return size <= 0 || size_t(size) == sizeof self ? L"xlhost" : Widen(std::string_view(self, size_t(size)));
 }
 
 Session::Session(const HostOptions& options) : options_(options), app_(std::make_unique<sheet::Application>()) {
