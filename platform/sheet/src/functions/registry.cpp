@@ -23,7 +23,8 @@ wchar_t Fold(wchar_t c) {
 // BuiltinFunctions(), filled once and searched without allocating.
 class BuiltinIndex {
  public:
-  BuiltinIndex() : entries_(BuiltinFunctions()) {
+  // Out of line, so that the callers' path past the first call stays a test of the guard.
+  [[gnu::noinline]] BuiltinIndex() : entries_(BuiltinFunctions()), made_(new std::atomic<const FunctionDef*>[entries_.size()]()) {
     size_t slots = 64;
     while (slots < 2 * entries_.size()) slots *= 2;
     slots_.assign(slots, kEmpty);
@@ -46,6 +47,12 @@ class BuiltinIndex {
   size_t size() const { return entries_.size(); }
   const BuiltinDef& operator[](size_t i) const { return *entries_[i]; }
 
+  // The definition of built-in function `i`, made the first time any registry asks for it.
+  const FunctionDef* Definition(size_t i) const {
+    const FunctionDef* definition = made_[i].load(std::memory_order_acquire);
+    return definition ? definition : Make(i);
+  }
+
  private:
   static constexpr uint16_t kEmpty = 0xFFFF;
 
@@ -58,29 +65,28 @@ class BuiltinIndex {
     return true;
   }
 
+  // Definitions are kept to the end of the process, so that nothing is built for functions no
+  // formula uses and nothing is torn down at exit.
+  [[gnu::noinline]] const FunctionDef* Make(size_t i) const {
+    static std::mutex making;
+    const std::lock_guard lock(making);
+    if (const FunctionDef* definition = made_[i].load(std::memory_order_relaxed)) return definition;
+    const BuiltinDef& b = *entries_[i];
+    auto* definition = new FunctionDef{std::wstring(b.name.view()), b.minArgs, b.maxArgs,
+                                       {b.args.kinds, b.args.kinds + b.args.count}, b.isVolatile, b.impl, b.repeat,
+                                       b.arrayRaw};
+    made_[i].store(definition, std::memory_order_release);
+    return definition;
+  }
+
   std::span<const BuiltinDef* const> entries_;
   std::vector<uint16_t> slots_;
+  std::atomic<const FunctionDef*>* made_;  // by place; never freed, like the definitions
 };
 
 const BuiltinIndex& Builtins() {
   static const BuiltinIndex index;
   return index;
-}
-
-// The definition of built-in function `i`, made the first time any registry asks for it and kept
-// to the end of the process, so that nothing is built for functions no formula uses and nothing
-// is torn down at exit.
-const FunctionDef* BuiltinDefinition(size_t i) {
-  static std::atomic<const FunctionDef*>* const made = new std::atomic<const FunctionDef*>[Builtins().size()]();
-  static std::mutex making;
-  if (const FunctionDef* definition = made[i].load(std::memory_order_acquire)) return definition;
-  const std::lock_guard lock(making);
-  if (const FunctionDef* definition = made[i].load(std::memory_order_relaxed)) return definition;
-  const BuiltinDef& b = Builtins()[i];
-  auto* definition = new FunctionDef{std::wstring(b.name.view()), b.minArgs, b.maxArgs, {b.args.kinds, b.args.kinds + b.args.count},
-                                     b.isVolatile, b.impl, b.repeat, b.arrayRaw};
-  made[i].store(definition, std::memory_order_release);
-  return definition;
 }
 
 }  // namespace
@@ -110,7 +116,7 @@ const FunctionDef*& FunctionRegistry::Own(Id id) {
   if (size_t(id) >= builtins) return definitions_[size_t(id) - builtins];
   for (auto& [replacedId, definition] : replaced_)
     if (replacedId == id) return definition;
-  return replaced_.emplace_back(id, BuiltinDefinition(size_t(id))).second;
+  return replaced_.emplace_back(id, Builtins().Definition(size_t(id))).second;
 }
 
 void FunctionRegistry::Release(const FunctionDef* definition) {
@@ -136,11 +142,12 @@ FunctionRegistry::Id FunctionRegistry::Lookup(std::wstring_view name) const {
 
 const FunctionDef* FunctionRegistry::Get(Id id) const {
   if (id < 0) return nullptr;
-  const size_t builtins = Builtins().size();
-  if (size_t(id) >= builtins) return size_t(id) - builtins < definitions_.size() ? definitions_[size_t(id) - builtins] : nullptr;
+  const BuiltinIndex& builtins = Builtins();
+  if (size_t(id) >= builtins.size())
+    return size_t(id) - builtins.size() < definitions_.size() ? definitions_[size_t(id) - builtins.size()] : nullptr;
   for (const auto& [replacedId, definition] : replaced_)
     if (replacedId == id) return definition;
-  return BuiltinDefinition(size_t(id));
+  return builtins.Definition(size_t(id));
 }
 
 std::vector<std::wstring> FunctionRegistry::Names() const {
