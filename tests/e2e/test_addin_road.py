@@ -153,6 +153,35 @@ class Road(RoadCase):
             f.write(text)
         return path
 
+    def test_starts_read_the_registry_and_leave_it_as_it_was(self):
+        self.register()
+        book = os.path.join(EXAMPLES, "product-mix.xlsx")
+        # The first start creates the add-in's settings; later starts change nothing.
+        self.assertEqual(self.run_xlhost("eval", book, "POLY3(2,1,1,1,1)")[0], 0)
+        with open(self.registry, "rb") as f:
+            before = f.read()
+        for _ in range(2):
+            rc, out, err = self.run_xlhost("eval", book, "ZymVar(B4:D4)+POLY3(2,1,1,1,1)")
+            self.assertEqual((rc, out.strip()), (0, "18"), err)
+            with open(self.registry, "rb") as f:
+                self.assertEqual(f.read(), before)
+
+    def test_a_registry_file_with_a_bad_line_deep_inside_is_refused_and_kept(self):
+        self.register()
+        with open(self.registry, encoding="utf-8") as f:
+            lines = f.read().splitlines(keepends=True)
+        # A value line near the end whose text never ends.
+        at = len(lines) - 2
+        lines.insert(at, '"broken"=sz:"no end\n')
+        text = "".join(lines)
+        with open(self.registry, "w", encoding="utf-8") as f:
+            f.write(text)
+        rc, out, err = self.run_xlhost("eval", os.path.join(EXAMPLES, "product-mix.xlsx"), "POLY3(2,1,1,1,1)")
+        self.assertEqual((rc, out), (2, ""), err)
+        self.assertIn("is not a registry file (line %d: \"broken\"=sz:\"no end)" % (at + 1), err)
+        with open(self.registry, encoding="utf-8") as f:
+            self.assertEqual(f.read(), text)
+
     def test_without_registration_the_functions_are_unknown(self):
         rc, out, err = self.run_xlhost("eval", os.path.join(EXAMPLES, "product-mix.xlsx"), "POLY3(2,1,1,1,1)")
         self.assertEqual(rc, 0, err)
