@@ -58,10 +58,12 @@ const Index& TheIndex() {
 
 const LanguageIndex& Built(LanguageIndex& language) {
   std::call_once(language.built, [&language] {
-    for (const auto& pair : language.record->functions) {
-      language.localByEnglish.emplace(Folded(pair.english), pair.local);
-      language.englishByLocal.emplace(Folded(pair.local), pair.english);
-      language.sorted.push_back({pair.english, pair.local});
+    const locale_tables::NameList& names = language.record->functions;
+    for (size_t i = 0; i + 1 < names.size(); i += 2) {
+      const std::wstring_view english = names[i], local = names[i + 1];
+      language.localByEnglish.emplace(Folded(english), local);
+      language.englishByLocal.emplace(Folded(local), english);
+      language.sorted.push_back({english, local});
     }
     std::sort(language.sorted.begin(), language.sorted.end(),
               [](const FunctionNamePair& a, const FunctionNamePair& b) { return a.english < b.english; });
@@ -153,7 +155,10 @@ std::span<const FunctionNamePair> LocalFunctionNames(uint16_t language) { return
 
 std::span<const std::wstring_view> KnownEnglishFunctionNames() {
   static const std::vector<std::wstring_view> names = [] {
-    std::vector<std::wstring_view> sorted(locale_tables::EnglishNames().begin(), locale_tables::EnglishNames().end());
+    const locale_tables::NameList english = locale_tables::EnglishNames();
+    std::vector<std::wstring_view> sorted;
+    sorted.reserve(english.size());
+    for (size_t i = 0; i < english.size(); ++i) sorted.push_back(english[i]);
     std::sort(sorted.begin(), sorted.end());
     return sorted;
   }();
