@@ -313,6 +313,9 @@ TEST_F(Registry, MalformedFileIsRefusedAndTheRegistryStaysInMemory) {
       {"[HKEY_CURRENT_USER\\Software]\n\"unterminated=sz:\"x\"\n", 2},
       {"[HKEY_CURRENT_USER\\Software]\n\"x\"=sz:\"text that runs past eight bytes and never ends\n", 2},
       {"[HKEY_CURRENT_USER\\Software]\n\"x\"=sz:\"text that ends\" and goes on\n", 2},
+      {"[HKEY_CURRENT_USER\\Software]\n@=sz:\"a\"b\"\n", 2},
+      {"[HKEY_CURRENT_USER\\Software]\n\"n\"=sz:\"\n", 2},
+      {"[HKEY_CURRENT_USER\\Software]\n\"n\"sz:\"x\"\n", 2},
       {"[HKEY_CURRENT_USER\\Software]\n\"x\"=hex:0g\n", 2},
       // Faults after good keys: nothing of the file is taken.
       {"[HKEY_CURRENT_USER\\Software\\Good]\n\"x\"=dword:00000001\n[HKEY_CURRENT_USER\\Software\\Bad%4]\n", 3},

@@ -348,6 +348,24 @@ bool ReadValue(std::string_view line, RegValue* out) {
   return true;
 }
 
+// Whether a value line is the most common kind, `@=sz:"text"` or `"name"=sz:"text"` with no
+// escapes, told in a few steps. Every such line is one ReadValue reads; any other line is left to it.
+bool IsPlainTextValue(std::string_view line) {
+  size_t at = 1;  // after '@', or after the name's closing quote
+  if (line.front() == '"') {
+    at += PlainLength(line.substr(1));
+    if (at >= line.size() || line[at] != '"') return false;
+    ++at;
+  } else if (line.front() != '@') {
+    return false;
+  }
+  constexpr std::string_view kText = "=sz:\"";
+  if (line.substr(at, kText.size()) != kText) return false;
+  const std::string_view text = line.substr(at + kText.size());
+  const size_t end = PlainLength(text);
+  return end + 1 == text.size() && text[end] == '"';
+}
+
 std::optional<std::wstring> UnescapeComponent(std::string_view text) {
   if (text.find('%') == std::string_view::npos) return Utf8ToWide(text);
   std::string bytes;
@@ -449,7 +467,7 @@ bool ReadRegistryText(std::shared_ptr<const void> owner, std::string_view text, 
       key.values = after.substr(0, 0);  // its values: the lines up to the next key line
       good = root >= 0;
     } else {
-      good = root >= 0 && ReadValue(line, nullptr);
+      good = root >= 0 && (IsPlainTextValue(line) || ReadValue(line, nullptr));
       if (good) key.values = std::string_view(key.values.data(), static_cast<size_t>(line.data() + line.size() - key.values.data()));
     }
     if (!good && error) *error = "line " + std::to_string(number) + ": " + std::string(line);
