@@ -129,8 +129,12 @@ std::wstring OwnNumberFormat(const Sheet& sheet, int32_t row, int32_t col) {
 }
 
 std::wstring ShownNumberFormat(const Sheet& sheet, int32_t row, int32_t col) {
-  std::wstring own = OwnNumberFormat(sheet, row, col);
-  if (!own.empty()) return own;
+  return std::wstring(ShownNumberFormatView(sheet, row, col));
+}
+
+std::wstring_view ShownNumberFormatView(const Sheet& sheet, int32_t row, int32_t col) {
+  if (row >= 0 && col >= 0 && row < kMaxRows && col < kMaxCols)
+    if (const CellExtra* ex = sheet.store().Extra(row, col); ex && !ex->numberFormat.empty()) return ex->numberFormat;
   if (const CellStyles* styles = Find(sheet)) {
     auto name = styles->names.find({&sheet, row, col});
     auto style = styles->styles.find(UpperCase(name != styles->names.end() ? name->second : L"Normal"));

@@ -38,6 +38,9 @@ bool SetNamedStyle(Workbook& book, const NamedStyle& style);
 // its style's when the style includes one, else General.
 std::wstring OwnNumberFormat(const Sheet& sheet, int32_t row, int32_t col);
 std::wstring ShownNumberFormat(const Sheet& sheet, int32_t row, int32_t col);
+// The same without a copy, valid until the sheet or its styles change (a writer asks it of every
+// cell).
+std::wstring_view ShownNumberFormatView(const Sheet& sheet, int32_t row, int32_t col);
 
 // Deletes a custom number format of the workbook: every cell given it and every style carrying it
 // returns to General (the cells then show their style's format). False for a built-in format.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "model/cell_store.h"
+#include "model/cell_styles.h"
 #include "model/sheet_looks.h"
 #include "xlsx/formula_io.h"
 #include "xlsx/write_parts.h"
@@ -333,15 +334,15 @@ void WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedString
     row.cols.erase(std::unique(row.cols.begin(), row.cols.end()), row.cols.end());
     row.xfs.reserve(row.cols.size());
     for (int32_t c : row.cols) {
-      std::wstring code = sheet.NumberFormat(r, c);
-      if (code == L"General") code.clear();
+      std::wstring_view code = ShownNumberFormatView(sheet, r, c);
+      if (code == L"General") code = {};
       uint32_t base = 0;
       if (kept)
         if (auto it = kept->cellStyles.find(CellKey(r, c)); it != kept->cellStyles.end()) base = it->second;
       auto found = looks.find(CellKey(r, c));
       const CellLook look = found == looks.end() ? CellLook{} : found->second;
       if (!lastStyle.valid || lastStyle.base != base || lastStyle.code != code || !(lastStyle.look == look)) {
-        lastStyle = {true, base, code, look, styles.XfFor(base, code, look)};
+        lastStyle = {true, base, std::wstring(code), look, styles.XfFor(base, code, look)};
       }
       const uint32_t xf = lastStyle.xf;
       if (xf == 0 && !sheet.HasFormula(r, c) && sheet.GetValue(r, c).IsBlank()) {

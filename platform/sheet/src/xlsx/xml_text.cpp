@@ -136,9 +136,18 @@ std::optional<Area> ParseAreaName(std::string_view text) {
 }
 
 std::string CellName(CellPos pos) {
-  std::string letters;
-  for (int32_t c = pos.col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-  return letters + std::to_string(pos.row + 1);
+  // Built from its end in one buffer: the writer names every cell it writes.
+  char text[32];
+  char* p = text + sizeof text;
+  int64_t row = int64_t(pos.row) + 1;
+  const bool negative = row < 0;
+  for (uint64_t r = uint64_t(negative ? -row : row);; r /= 10) {
+    *--p = char('0' + r % 10);
+    if (r < 10) break;
+  }
+  if (negative) *--p = '-';
+  for (int64_t c = int64_t(pos.col) + 1; c > 0; c = (c - 1) / 26) *--p = char('A' + (c - 1) % 26);
+  return std::string(p, size_t(text + sizeof text - p));
 }
 
 std::string AreaName(const Area& area) {

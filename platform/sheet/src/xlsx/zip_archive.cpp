@@ -109,7 +109,6 @@ int SizeBits(uint64_t size) {
 int WindowBits(int sizeBits) { return std::min(sizeBits, 14); }
 int MemLevel(int sizeBits) { return std::clamp(sizeBits - 10, 1, 8); }
 
-
 }  // namespace
 
 Reader::~Reader() {
