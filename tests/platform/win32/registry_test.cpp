@@ -433,6 +433,25 @@ TEST_F(Registry, KeyLinesReachTheKeysTheirWholePathsName) {
   EXPECT_TRUE(subkeys(HKEY_LOCAL_MACHINE, L"Software\\Ab\\Cd").empty());
 }
 
+// Blanks around a line and Windows line ends are not part of what it says.
+TEST_F(Registry, LinesWithBlanksAroundThemAndWindowsLineEndsRead) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"blanks.txt");
+  std::ofstream(std::filesystem::path(file)) << "; written on another system\r\n"
+                                                "\t[HKEY_CURRENT_USER\\Software\\Blanks]  \r\n"
+                                                "  \"a\"=sz:\"one\"\t\r\n"
+                                                "\"b\"=sz:\" two \"\r\n"
+                                                "   \r\n"
+                                                "@=dword:00000003 \n";
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Blanks", 0, KEY_READ, &key), ERROR_SUCCESS);
+  ExpectValue(key, {L"a", REG_SZ, Text(L"one")});
+  ExpectValue(key, {L"b", REG_SZ, Text(L" two ")});
+  ExpectValue(key, {L"", REG_DWORD, Dword(3)});
+  RegCloseKey(key);
+}
+
 // A key looked up among many siblings the file lists is built alone; the siblings, read later by
 // enumeration, deletion, creation, look-ups one by one or the write-back, are what the file says.
 TEST_F(Registry, OneKeyFoundAmongManyUnreadSiblingsLeavesThemAsTheFileHasThem) {

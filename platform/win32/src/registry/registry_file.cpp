@@ -423,6 +423,8 @@ int ReadKeyPath(std::string_view path, std::string_view& below) {
 }
 
 std::string_view Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  if (s.empty() || (!blank(s.front()) && !blank(s.back()))) return s;  // nearly every line
   while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
