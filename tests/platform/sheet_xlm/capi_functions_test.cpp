@@ -56,6 +56,63 @@ TEST_F(CApiFunctions, CoerceReadsCellsAsTheAskedType) {
   EXPECT_EQ(Excel(xlCoerce, Args().num(1).num(xltypeRef)).code, xlretInvXloper);
 }
 
+TEST_F(CApiFunctions, CoerceOfARangeGivesEachCellsRecordAcrossStorageBlocks) {
+  // Rows 30 to 33 of columns A to C cross a block boundary of the cell store; every kind of cell.
+  sheet1->SetValue(30, 0, Value::Num(-1.5));
+  sheet1->SetValue(30, 1, Value::Str(L"text"));
+  sheet1->SetValue(30, 2, Value::Bool(true));
+  sheet1->SetValue(31, 0, Value::Err(ErrorCode::Div0));
+  sheet1->SetComment(31, 1, L"a blank cell with a note");  // stored, but blank
+  sheet1->SetValue(31, 2, Value::Str(std::wstring(40000, L'x')));  // longer than a record's text
+  ASSERT_TRUE(sheet1->SetFormula(32, 0, L"=A31*2"));
+  ASSERT_TRUE(sheet1->SetFormula(32, 1, L"=\"a\"&\"b\""));
+  sheet1->SetValue(33, 2, Value::Num(1e300));
+  const IDSHEET id = Id(*sheet1);
+  struct Want {
+    DWORD type;
+    double number;        // xltypeNum, xltypeBool, xltypeErr
+    const wchar_t* text;  // xltypeStr
+  };
+  const Want want[] = {
+      {xltypeNum, -1.5, nullptr}, {xltypeStr, 0, L"text"},   {xltypeBool, 1, nullptr},
+      {xltypeErr, xlerrDiv0, nullptr}, {xltypeNil, 0, nullptr},  {xltypeErr, xlerrValue, nullptr},
+      {xltypeNum, -3, nullptr},   {xltypeStr, 0, L"ab"},     {xltypeNil, 0, nullptr},
+      {xltypeNil, 0, nullptr},    {xltypeNil, 0, nullptr},   {xltypeNum, 1e300, nullptr},
+  };
+  // As an array, with no type (the value of the reference), and among other types.
+  for (int mask : {int(xltypeMulti), 0, int(xltypeMulti | xltypeNum)}) {
+    SCOPED_TRACE(mask);
+    Args args;
+    args.ref(id, 30, 0, 33, 2);
+    if (mask != 0) args.num(mask);
+    Answer a = Excel(xlCoerce, args);
+    ASSERT_EQ(a.code, xlretSuccess);
+    ASSERT_EQ(a.type(), static_cast<DWORD>(xltypeMulti));
+    ASSERT_EQ(a.record.val.array.rows, 4);
+    ASSERT_EQ(a.record.val.array.columns, 3);
+    for (size_t i = 0; i < std::size(want); ++i) {
+      const XLOPER12& e = a.record.val.array.lparray[i];
+      ASSERT_EQ(e.xltype & 0xFFF, want[i].type) << i;
+      switch (want[i].type) {
+        case xltypeNum: EXPECT_EQ(e.val.num, want[i].number) << i; break;
+        case xltypeBool: EXPECT_EQ(e.val.xbool, want[i].number) << i; break;
+        case xltypeErr: EXPECT_EQ(e.val.err, want[i].number) << i; break;
+        case xltypeStr: EXPECT_EQ(capi::Text(e), want[i].text) << i; break;
+        default: break;
+      }
+    }
+  }
+  // One cell is a value, not an array, unless only an array is asked for.
+  EXPECT_EQ(Excel(xlCoerce, Args().ref(id, 30, 0, 30, 0)).type(), static_cast<DWORD>(xltypeNum));
+  Answer one = Excel(xlCoerce, Args().ref(id, 30, 0, 30, 0).num(xltypeMulti));
+  ASSERT_EQ(one.type(), static_cast<DWORD>(xltypeMulti));
+  EXPECT_EQ(one.record.val.array.lparray[0].val.num, -1.5);
+  // A range asked for as a number gives its first cell's.
+  Answer first = Excel(xlCoerce, Args().ref(id, 30, 0, 33, 2).num(xltypeNum));
+  ASSERT_EQ(first.type(), static_cast<DWORD>(xltypeNum));
+  EXPECT_EQ(first.num(), -1.5);
+}
+
 TEST_F(CApiFunctions, SetWritesOnlyInsideAMacro) {
   const IDSHEET id = Id(*sheet1);
   EXPECT_EQ(Excel(xlSet, Args().ref(id, 0, 0, 0, 0).num(4)).code, xlretFailed);

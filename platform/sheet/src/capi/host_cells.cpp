@@ -170,7 +170,7 @@ int ValueOfText(Call& c) {
   XLOPER12 given = c.Arg(0);
   Record12 dereferenced;
   if (auto areas = AreasOf(c.app, given)) {
-    dereferenced.Reset(RecordOf(ValueOfAreas(*areas)));
+    dereferenced.Reset(RecordOfAreas(*areas));
     given = dereferenced.get();
   }
   switch (BaseType(given.xltype)) {

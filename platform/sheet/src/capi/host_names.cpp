@@ -69,7 +69,7 @@ bool IsPlainName(std::wstring_view text) {
 
 int Evaluate(Call& c) {
   if (BaseType(c.Arg(0).xltype) != xltypeStr) {
-    if (auto areas = AreasOf(c.app, c.Arg(0))) return c.Return(RecordOf(ValueOfAreas(*areas)));
+    if (auto areas = AreasOf(c.app, c.Arg(0))) return c.Return(RecordOfAreas(*areas));
     return c.Return(CopyRecord(c.Arg(0)));
   }
   std::wstring text(Text(c.Arg(0)));

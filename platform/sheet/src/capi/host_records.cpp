@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "capi/host_state.h"
+#include "model/cell_store.h"
 #include "sheet/capi/host.h"
 #include "sheet/capi/records.h"
 
@@ -116,18 +117,46 @@ Operand OperandOf(Application& app, const XLOPER12& record) {
   return Value::Err(ErrorCode::Value);
 }
 
+namespace {
+
+// The most cells a reference's value may hold.
+constexpr int64_t kMaxAreaValues = int64_t(4) * 1024 * 1024;
+
+}  // namespace
+
 Value ValueOfAreas(std::span<const RangeRef> areas) {
   if (areas.empty() || areas.front().sheet == nullptr) return Value::Err(ErrorCode::Ref);
   const RangeRef& first = areas.front();
   if (first.area.IsCell()) return first.sheet->GetValue(first.area.row1, first.area.col1);
-  if (first.area.Count() > int64_t(4) * 1024 * 1024) return Value::Err(ErrorCode::Num);
+  if (first.area.Count() > kMaxAreaValues) return Value::Err(ErrorCode::Num);
   return Value::Arr(std::make_shared<ValueArray>(first.sheet->GetValues(first.area)));
+}
+
+bool AreasHoldAnArray(std::span<const RangeRef> areas) {
+  return !areas.empty() && areas.front().sheet != nullptr && !areas.front().area.IsCell() &&
+         areas.front().area.Count() <= kMaxAreaValues;
+}
+
+XLOPER12 RecordOfAreas(std::span<const RangeRef> areas) {
+  if (!AreasHoldAnArray(areas)) return RecordOf(ValueOfAreas(areas));
+  // Coefficients are read this way, a row at a time: no array of values in between, numbers
+  // copied as they are stored, and blank cells left as the array record starts them (nil).
+  const Area& a = areas.front().area;
+  const CellStore& store = areas.front().sheet->store();
+  Record12 multi(MakeMulti(a.Rows(), a.Cols()));
+  auto elements = Elements(multi.get());
+  const size_t cols = static_cast<size_t>(a.Cols());
+  store.ForEachStored(a, [&](int32_t r, int32_t c) {
+    XLOPER12& e = elements[static_cast<size_t>(r - a.row1) * cols + static_cast<size_t>(c - a.col1)];
+    e = store.Kind(r, c) == CellKind::Number ? MakeNum(store.NumberAt(r, c)) : RecordOf(store.Get(r, c));
+  });
+  return multi.Release();
 }
 
 bool Dereference(Application& app, const XLOPER12& reference, XLOPER12& value) {
   auto areas = AreasOf(app, reference);
   if (!areas) return false;
-  value = RecordOf(ValueOfAreas(*areas));
+  value = RecordOfAreas(*areas);
   return true;
 }
 

@@ -37,6 +37,10 @@ Operand OperandOf(Application& app, const XLOPER12& record);
 
 // The value of references: one cell gives its value, anything larger an array of the first area.
 Value ValueOfAreas(std::span<const RangeRef> areas);
+// True when ValueOfAreas gives an array.
+bool AreasHoldAnArray(std::span<const RangeRef> areas);
+// RecordOf(ValueOfAreas(areas)), an array built straight from the cells the sheet stores.
+XLOPER12 RecordOfAreas(std::span<const RangeRef> areas);
 // For the type-text marshaller: a reference record replaced by its value.
 bool Dereference(Application& app, const XLOPER12& reference, XLOPER12& value);
 

@@ -76,11 +76,10 @@ std::optional<XLOPER12> CoerceScalar(const Value& v, int mask, const Internation
 
 int Coerce(Call& c) {
   Value source;
-  bool fromReference = false;
-  if (auto areas = AreasOf(c.app, c.Arg(0))) {
+  const std::optional<std::vector<RangeRef>> areas = AreasOf(c.app, c.Arg(0));
+  const bool fromReference = areas.has_value();
+  if (fromReference) {
     if (ReachesUncalculatedCell(c.app, *areas)) return xlretUncalced;
-    source = ValueOfAreas(*areas);
-    fromReference = true;
   } else if (auto v = ValueOf(c.Arg(0))) {
     source = *v;
   } else {
@@ -89,12 +88,17 @@ int Coerce(Call& c) {
   if (!c.Has(1)) {
     // Without a type: the value of a reference, anything else as it is.
     if (!fromReference) return c.Return(CopyRecord(c.Arg(0)));
-    return c.Return(RecordOf(source));
+    return c.Return(RecordOfAreas(*areas));
   }
   const std::optional<double> maskNumber = NumberOf(c.Arg(1));
   if (!maskNumber || BaseType(c.Arg(1).xltype) == xltypeStr) return xlretInvXloper;
   const int mask = static_cast<int>(*maskNumber);
   if ((mask & kCoercibleTypes) == 0 || (mask & ~kCoercibleTypes) != 0) return xlretInvXloper;
+  if (fromReference) {
+    // A range asked for as an array (the coefficients of a model's rows): from the cells at once.
+    if ((mask & xltypeMulti) != 0 && AreasHoldAnArray(*areas)) return c.Return(RecordOfAreas(*areas));
+    source = ValueOfAreas(*areas);
+  }
   if ((mask & xltypeMulti) != 0 && (source.IsArray() || (mask & ~xltypeMulti & kCoercibleTypes) == 0)) {
     if (source.IsArray()) return c.Return(RecordOf(source));
     auto one = std::make_shared<ValueArray>(1, 1);
