@@ -2,6 +2,7 @@
 // for, then the functions added at run time.
 #include "sheet/functions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cwctype>
 #include <mutex>
@@ -24,7 +25,8 @@ wchar_t Fold(wchar_t c) {
 class BuiltinIndex {
  public:
   // Out of line, so that the callers' path past the first call stays a test of the guard.
-  [[gnu::noinline]] BuiltinIndex() : entries_(BuiltinFunctions()), made_(new std::atomic<const FunctionDef*>[entries_.size()]()) {
+  [[gnu::noinline]] BuiltinIndex()
+      : entries_(BuiltinFunctions()), made_(new std::atomic<const FunctionDef*>[entries_.size()]()) {
     size_t slots = 64;
     while (slots < 2 * entries_.size()) slots *= 2;
     slots_.assign(slots, kEmpty);
@@ -72,9 +74,15 @@ class BuiltinIndex {
     const std::lock_guard lock(making);
     if (const FunctionDef* definition = made_[i].load(std::memory_order_relaxed)) return definition;
     const BuiltinDef& b = *entries_[i];
-    auto* definition = new FunctionDef{std::wstring(b.name.view()), b.minArgs, b.maxArgs,
-                                       {b.args.kinds, b.args.kinds + b.args.count}, b.isVolatile, b.impl, b.repeat,
-                                       b.arrayRaw};
+    auto* definition = new FunctionDef;
+    definition->name = b.name.view();
+    definition->minArgs = b.minArgs;
+    definition->maxArgs = b.maxArgs;
+    definition->args.assign(b.args.kinds, b.args.kinds + b.args.count);
+    definition->isVolatile = b.isVolatile;
+    definition->impl = b.impl;
+    definition->repeat = b.repeat;
+    definition->arrayRaw = b.arrayRaw;
     made_[i].store(definition, std::memory_order_release);
     return definition;
   }
@@ -157,7 +165,8 @@ std::vector<std::wstring> FunctionRegistry::Names() const {
   };
   const BuiltinIndex& builtins = Builtins();
   for (size_t i = 0; i < builtins.size(); ++i) {
-    const auto replaced = std::find_if(replaced_.begin(), replaced_.end(), [&](const auto& r) { return size_t(r.first) == i; });
+    const auto replaced =
+        std::find_if(replaced_.begin(), replaced_.end(), [&](const auto& r) { return size_t(r.first) == i; });
     if (replaced != replaced_.end()) {
       if (replaced->second) add(replaced->second->name);
     } else if (builtins.Find(builtins[i].name.view()) == Id(i)) {  // not shadowed by a later entry of its name
