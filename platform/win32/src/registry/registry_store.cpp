@@ -59,8 +59,8 @@ size_t ReadUpTo(int fd, char* data, size_t capacity) {
 }
 
 // Memory of its own with every page present: handed over in one system call, where fresh heap
-// pages each cost a page fault at their first touch (several times as much on a virtual machine).
-// Null when the system refuses.
+// pages each cost a page fault at their first touch (more than twice the time, measured on a
+// virtual machine). Null when the system refuses.
 std::shared_ptr<char> PresentPages(size_t size) {
   void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (pages == MAP_FAILED) return nullptr;
