@@ -81,17 +81,28 @@ struct RangeArg {
 };
 
 // One function row in the making: a variable that the formula names more than once gets the sum of
-// its terms, so that a sink that stores (rather than adds) still sees the whole coefficient.
+// its terms, so that a sink that stores (rather than adds) still sees the whole coefficient. One
+// instance serves every row of a pass: Clear forgets only the variables the last row named.
 class RowTerms {
  public:
   explicit RowTerms(int32_t variables)
-      : value_(static_cast<size_t>(std::max(variables, 0)), 0.0), seen_(value_.size(), false) {}
+      : value_(static_cast<size_t>(std::max(variables, 0)), 0.0), seen_(value_.size(), 0) {}
   bool Add(int32_t variable, double coefficient) {
     if (variable < 0 || static_cast<size_t>(variable) >= value_.size()) return false;
-    if (!seen_[static_cast<size_t>(variable)]) order_.push_back(variable);
-    seen_[static_cast<size_t>(variable)] = true;
-    value_[static_cast<size_t>(variable)] += coefficient;
+    const size_t v = static_cast<size_t>(variable);
+    if (!seen_[v]) {
+      seen_[v] = 1;
+      order_.push_back(variable);
+    }
+    value_[v] += coefficient;
     return true;
+  }
+  void Clear() {
+    for (int32_t v : order_) {
+      value_[static_cast<size_t>(v)] = 0;
+      seen_[static_cast<size_t>(v)] = 0;
+    }
+    order_.clear();
   }
   // Passes the terms in order of first appearance; zeros only when asked.
   bool Pass(SolveContext& c, void* user, EngineCoefficientSink sink, intptr_t extra, int32_t row, bool zeros) const {
@@ -104,7 +115,7 @@ class RowTerms {
 
  private:
   std::vector<double> value_;
-  std::vector<bool> seen_;
+  std::vector<uint8_t> seen_;
   std::vector<int32_t> order_;
 };
 
@@ -210,10 +221,10 @@ struct Instances {
 
 // Passes the rows of one parsed formula read at its own cell; false for a shape it does not know.
 // `objective`: the objective row, whose QUADPRODUCT may carry a quadratic part (ordinal 45's).
+// `terms` comes clear and is left holding the last row's terms.
 bool PassFormula(SolveContext& c, const ParsedCall& call, const CellReader& reader, const Instances& in, int32_t outRow,
-                 bool objective, void* user, EngineCoefficientSink sink, intptr_t extra) {
-  const int32_t variables = GetVariableCount(c);
-  auto sameEveryRow = [&](const RowTerms& terms, bool zeros) {
+                 bool objective, RowTerms& terms, void* user, EngineCoefficientSink sink, intptr_t extra) {
+  auto sameEveryRow = [&](bool zeros) {
     for (int32_t k = 0; k < in.rows; ++k)
       if (!terms.Pass(c, user, sink, extra, outRow + k, zeros)) return false;
     return true;
@@ -242,7 +253,6 @@ bool PassFormula(SolveContext& c, const ParsedCall& call, const CellReader& read
   switch (call.id) {
     case 4: {  // SUM of variable ranges: each variable as often as it is named
       if (call.args.empty()) return false;
-      RowTerms terms(variables);
       for (const std::wstring& arg : call.args) {
         const auto range = reader.Range(arg);
         const auto vars = range ? reader.Variables(*range) : std::nullopt;
@@ -250,17 +260,16 @@ bool PassFormula(SolveContext& c, const ParsedCall& call, const CellReader& read
         for (int32_t v : *vars)
           if (!terms.Add(v, 1)) return false;
       }
-      return sameEveryRow(terms, false);
+      return sameEveryRow(false);
     }
     case 228: {  // SUMPRODUCT(variables, constants) in either order, equal sizes
       std::vector<int32_t> vars;
       std::vector<double> consts;
       if (call.args.size() != 2 || !pair(call.args[0], call.args[1], vars, consts) || vars.size() != consts.size())
         return false;
-      RowTerms terms(variables);
       for (size_t i = 0; i < vars.size(); ++i)
         if (!terms.Add(vars[i], consts[i])) return false;
-      return sameEveryRow(terms, true);
+      return sameEveryRow(true);
     }
     case 1000: {  // DOTPRODUCT: the short range against consecutive slices of the long one
       std::vector<int32_t> vars;
@@ -271,7 +280,7 @@ bool PassFormula(SolveContext& c, const ParsedCall& call, const CellReader& read
       const int64_t t = v == k ? v * in.count : std::max(v, k);
       if (s <= 0 || t % s != 0 || t != s * in.count) return false;
       for (int32_t r = 0; r < in.rows; ++r) {
-        RowTerms terms(variables);
+        terms.Clear();
         const int64_t from = static_cast<int64_t>(in.first + r) * s;
         for (int64_t i = from; i < from + s; ++i)
           if (!terms.Add(vars[static_cast<size_t>(i % v)], consts[static_cast<size_t>(i % k)])) return false;
@@ -285,7 +294,6 @@ bool PassFormula(SolveContext& c, const ParsedCall& call, const CellReader& read
       const auto x = reader.Range(call.args[0]);
       const auto vars = x ? reader.Variables(*x) : std::nullopt;
       if (!vars) return false;
-      RowTerms terms(variables);
       if (!Missing(call, 1)) {
         const auto range = reader.Range(call.args[1]);
         const auto consts = range ? reader.Constants(*range) : std::nullopt;
@@ -293,7 +301,7 @@ bool PassFormula(SolveContext& c, const ParsedCall& call, const CellReader& read
         for (size_t i = 0; i < vars->size(); ++i)
           if (!terms.Add((*vars)[i], (*consts)[i])) return false;
       }
-      return sameEveryRow(terms, true);
+      return sameEveryRow(true);
     }
     case 165: {  // MMULT(matrix of m rows of n, a column of n variables): result k is matrix row k
       if (call.args.size() != 2) return false;
@@ -308,7 +316,7 @@ bool PassFormula(SolveContext& c, const ParsedCall& call, const CellReader& read
       const auto matrix = reader.Constants(*m);
       if (!vars || !matrix) return false;
       for (int32_t r = 0; r < in.rows; ++r) {
-        RowTerms terms(variables);
+        terms.Clear();
         const int32_t k = in.first + r;
         for (int32_t j = 0; j < n; ++j)
           if (!terms.Add((*vars)[static_cast<size_t>(j)], (*matrix)[static_cast<size_t>(k * n + j)])) return false;
@@ -326,8 +334,8 @@ bool Poll(SolveContext& c) {
 }
 
 // The rows of one function entry from its cells' formulas; `row` advances by the rows passed.
-bool PassEntry(SolveContext& c, const ConstraintEntry& e, int32_t& row, void* user, EngineCoefficientSink sink,
-               intptr_t extra) {
+bool PassEntry(SolveContext& c, const ConstraintEntry& e, int32_t& row, RowTerms& terms, void* user,
+               EngineCoefficientSink sink, intptr_t extra) {
   const bool objective = (e.flags & kEntryObjectiveRow) != 0;
   // One array formula entered over exactly the entry's cells: read once for all of them.
   ArrayPosition first;
@@ -335,7 +343,8 @@ bool PassEntry(SolveContext& c, const ConstraintEntry& e, int32_t& row, void* us
       SameAreas(std::span<const XLREF12>(&first.array, 1), std::span<const XLREF12>(&e.area, 1))) {
     const std::optional<ParsedCall> call = ParseCell(e.sheet, e.area.rwFirst, e.area.colFirst);
     const CellReader reader(c, e.sheet, e.area.rwFirst, e.area.colFirst);
-    if (!call || !PassFormula(c, *call, reader, Instances{0, e.cells, e.cells}, row, objective, user, sink, extra))
+    terms.Clear();
+    if (!call || !PassFormula(c, *call, reader, Instances{0, e.cells, e.cells}, row, objective, terms, user, sink, extra))
       return false;
     row += e.cells;
     return true;
@@ -353,7 +362,8 @@ bool PassEntry(SolveContext& c, const ConstraintEntry& e, int32_t& row, void* us
     const Instances in = inArray ? Instances{where.position, 1, AreaCells(where.array)} : Instances{};
     const std::optional<ParsedCall> call = ParseCell(e.sheet, atRow, atColumn);
     const CellReader reader(c, e.sheet, atRow, atColumn);
-    if (!call || !PassFormula(c, *call, reader, in, row, objective, user, sink, extra)) return false;
+    terms.Clear();
+    if (!call || !PassFormula(c, *call, reader, in, row, objective, terms, user, sink, extra)) return false;
     ++row;
   }
   return true;
@@ -441,23 +451,23 @@ std::optional<ParsedCall> ParseCallFormula(std::wstring_view formula) {
   ParsedCall call;
   call.name = std::wstring(formula.substr(0, k));
   call.id = StructureFunctionId(call.name);
-  std::wstring_view inner = formula.substr(k + 1, formula.size() - k - 2);
+  const std::wstring_view inner = formula.substr(k + 1, formula.size() - k - 2);
   int depth = 0;
   bool quoted = false;
-  std::wstring current;
-  for (wchar_t ch : inner) {
+  size_t start = 0;
+  for (size_t i = 0; i < inner.size(); ++i) {
+    const wchar_t ch = inner[i];
     if (ch == L'\'') quoted = !quoted;
-    if (!quoted && ch == L'(') ++depth;
-    if (!quoted && ch == L')' && --depth < 0) return std::nullopt;  // the call closed before the end
-    if (!quoted && depth == 0 && ch == L',') {
-      call.args.push_back(current);
-      current.clear();
-    } else {
-      current += ch;
+    if (quoted) continue;
+    if (ch == L'(') ++depth;
+    if (ch == L')' && --depth < 0) return std::nullopt;  // the call closed before the end
+    if (depth == 0 && ch == L',') {
+      call.args.emplace_back(inner.substr(start, i - start));
+      start = i + 1;
     }
   }
   if (depth != 0 || quoted) return std::nullopt;
-  if (!inner.empty()) call.args.push_back(current);
+  if (!inner.empty()) call.args.emplace_back(inner.substr(start));
   return call;
 }
 
@@ -510,16 +520,17 @@ int32_t CellFormulaStructure::LinearCoefficients(void* user, EngineCoefficientSi
   if (read) {
     int32_t row = 0;
     bool ok = true;
+    RowTerms terms(GetVariableCount(c));
     for (const ConstraintEntry& e : c.functions.entries) {
       if (!IsFunctionRow(e)) continue;
-      if (!Poll(c) || !PassEntry(c, e, row, user, sink, extra)) {
+      if (!Poll(c) || !PassEntry(c, e, row, terms, user, sink, extra)) {
         ok = false;
         break;
       }
     }
     if (ok)
       for (const ConstraintEntry& e : c.functions.entries)
-        if ((e.flags & kEntryObjectiveRow) && (!Poll(c) || !PassEntry(c, e, row, user, sink, extra))) {
+        if ((e.flags & kEntryObjectiveRow) && (!Poll(c) || !PassEntry(c, e, row, terms, user, sink, extra))) {
           ok = false;
           break;
         }

@@ -16,14 +16,38 @@ std::wstring Widen(const char* text) {
   return out;
 }
 
-std::wstring NameText(int32_t code, uint32_t instance, bool leadingBang) {
-  std::wstring text = leadingBang ? L"!" : L"";
-  text += Widen(OptionPrefix(code));
-  text += L"_";
-  text += Widen(OptionSuffix(code));
-  if (instance != 0) text += std::to_wstring(instance);
-  return text;
-}
+// An option's hidden name ("!solver_lhs3" with the bang), built in place: every read of an option
+// makes one.
+class NameText {
+ public:
+  NameText(int32_t code, uint32_t instance, bool leadingBang) {
+    if (leadingBang) Put(L'!');
+    Append(OptionPrefix(code));
+    Put(L'_');
+    Append(OptionSuffix(code));
+    if (instance != 0) {
+      wchar_t digits[10];
+      size_t n = 0;
+      for (; instance != 0; instance /= 10) digits[n++] = static_cast<wchar_t>(L'0' + instance % 10);
+      while (n > 0) Put(digits[--n]);
+    }
+  }
+  // Empty when the name would not fit.
+  std::wstring_view View() const { return overflow_ ? std::wstring_view{} : std::wstring_view(text_, size_); }
+
+ private:
+  void Put(wchar_t c) {
+    if (size_ < kCapacity) text_[size_++] = c;
+    else overflow_ = true;
+  }
+  void Append(const char* text) {
+    for (const char* p = text; p && *p; ++p) Put(static_cast<unsigned char>(*p));
+  }
+  static constexpr size_t kCapacity = 256;
+  wchar_t text_[kCapacity];
+  size_t size_ = 0;
+  bool overflow_ = false;
+};
 
 bool IsErrorOrNothing(const ExcelAnswer& answer) {
   return !answer.ok() || answer.type() == xltypeErr;
@@ -32,8 +56,9 @@ bool IsErrorOrNothing(const ExcelAnswer& answer) {
 }  // namespace
 
 XlValuePtr BuildOptionKey(int32_t code, uint32_t instance) {
-  std::wstring text = NameText(code, instance, true);
-  if (text.size() > 127) return nullptr;
+  const NameText name(code, instance, true);
+  const std::wstring_view text = name.View();
+  if (text.empty() || text.size() > 127) return nullptr;
   return NewXlText(text);
 }
 
@@ -101,7 +126,9 @@ int32_t GetOptionLimit(int32_t code, double defaultValue) {
 }
 
 bool DefineHiddenOption(int32_t code, uint32_t instance, const XLOPER12& value) {
-  XlValuePtr name = NewXlText(NameText(code, instance, false));
+  const NameText text(code, instance, false);
+  if (text.View().empty()) return false;
+  XlValuePtr name = NewXlText(text.View());
   XlValuePtr missing1 = NewXlMissing();
   XlValuePtr missing2 = NewXlMissing();
   XlValuePtr hidden = NewXlBool(true);

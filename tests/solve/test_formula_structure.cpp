@@ -118,6 +118,50 @@ TEST_F(StructureTest, RepeatedVariablesAreMergedIntoOneCoefficient) {
   EXPECT_EQ((got[{0, 0}]), 7);
 }
 
+// Rows read one after another each start from nothing: a row names only its own variables, blank
+// constants are zeros and passed as such, and a plain product among the rows leaves the reading to
+// the engine's differences, which the recalculation gives as worked out by hand.
+TEST_F(StructureTest, EachRowHasOnlyItsOwnTermsWithBlanksAndZerosAmongThem) {
+  wb.Number(L"G1", 3);  // H1 blank
+  wb.Number(L"I1", 0);
+  wb.Number(L"G4", -2);
+  wb.Number(L"H4", 1.5);  // I4 blank
+  wb.Formula(L"F2", L"=SUMPRODUCT($G$1:$I$1,B2:D2)");
+  wb.Formula(L"F3", L"=SUM(D2)");
+  wb.Formula(L"F4", L"=SUMPRODUCT(B2:D2,G4:I4)");
+  wb.Formula(L"F5", L"=SUM(C2,B2:C2)");
+  wb.Formula(L"A1", L"=SUM(B2:D2)");
+  wb.Name(L"solver_num", L"=4");
+  for (int n = 1; n <= 4; ++n) Constraint(n, L"=Model!$F$" + std::to_wstring(n + 1), 1, L"=10");
+  const Triples byHand{
+      {{0, 0}, 3},  {{0, 1}, 0},   {{0, 2}, 0},  // 3 B2 + blank C2 + 0 D2
+      {{1, 2}, 1},                               // D2 alone
+      {{2, 0}, -2}, {{2, 1}, 1.5}, {{2, 2}, 0},  // -2 B2 + 1.5 C2 + blank D2
+      {{3, 1}, 2},  {{3, 0}, 1},                 // C2 twice, B2 once
+      {{4, 0}, 1},  {{4, 1}, 1},   {{4, 2}, 1},  // objective
+  };
+  Triples got;
+  ASSERT_EQ(Linear(got), 1);
+  EXPECT_EQ(got, byHand);
+  ExpectRecalculationAgrees(got);
+
+  // A fifth row of plain products: no coefficients from the formulas, and the recalculation
+  // differences give 3 for B2 and nothing for C2 times 0.
+  wb.Formula(L"F6", L"=3*B2+C2*0");
+  wb.Name(L"solver_num", L"=5");
+  Constraint(5, L"=Model!$F$6", 1, L"=10");
+  got.clear();
+  EXPECT_EQ(Linear(got), 0);
+  Triples differences = byHand;
+  for (const auto& [at, value] : byHand)
+    if (at.first == 4) {
+      differences.erase(at);
+      differences[{5, at.second}] = value;
+    }
+  differences[{4, 0}] = 3;
+  ExpectRecalculationAgrees(differences);
+}
+
 // MMULT(matrix, column of variables): a cell shows result k of the formula it belongs to (k its
 // position in an array formula, 0 for a plain formula), and takes matrix row k.
 TEST_F(StructureTest, MmultRowsFollowTheCellsPositionInItsArray) {
