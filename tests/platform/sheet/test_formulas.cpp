@@ -269,7 +269,15 @@ TEST_F(Formulas, SumProductReadsBlankCellsAsZeros) {
   s2->SetValue(90, 4, B(true));
   s2->SetValue(91, 5, N(3));
   s2->SetValue(601, 9, E(ErrorCode::Div0));
+  // E111:AN112 hold 2 but for two cells that held 99 and were emptied since (facing 7 and 63),
+  // one by writing nothing into it, one by clearing its contents.
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t j = 0; j < 36; ++j) s2->SetValue(110 + i, 4 + j, N((i == 0 && j == 6) || (i == 1 && j == 26) ? 99 : 2));
+  s2->SetValue(110, 10, Value());
+  s2->ClearContents({111, 30, 111, 30});
   const Case cases[] = {
+      {L"=SUMPRODUCT(B51:AK52,E111:AN112)", N(2 * (2628 - 7 - 63))},
+      {L"=SUMPRODUCT(E111:AN112,E111:AN112)", N(4 * 70)},
       {L"=SUMPRODUCT(B51:AK52,E81:AN82)", N(2 * (2628 - 7 - 63))},
       {L"=SUMPRODUCT(E81:AN82,B51:AK52)", N(2 * (2628 - 7 - 63))},
       {L"=SUMPRODUCT(B51:AK52,E91:AN92)", N(3 * 38)},

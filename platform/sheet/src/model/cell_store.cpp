@@ -217,23 +217,17 @@ bool CellStore::DotNumbers(const Area& a, const CellStore& bs, const Area& b, do
       const Tile* ta = FindTile(ra, ca);
       const Tile* tb = bs.FindTile(rb, cb);
       const size_t pa = Slot(ra, ca), pb = Slot(rb, cb);
-      if (ta && tb && std::memcmp(&ta->kind[pa], kAllNumbers.data(), size_t(run)) == 0 &&
-          std::memcmp(&tb->kind[pb], kAllNumbers.data(), size_t(run)) == 0) {
-        const double* x = &ta->num[pa];
-        const double* y = &tb->num[pb];
-        for (int32_t k = 0; k < run; ++k) s += x[k] * y[k];
-      } else {
-        // Blank cells (a missing tile is all blank) are zeros, as SUMPRODUCT reads them; text,
-        // truth values and errors leave the sum to the general road.
-        const uint8_t* kx = ta ? &ta->kind[pa] : kBlankKinds.data();
-        const uint8_t* ky = tb ? &tb->kind[pb] : kBlankKinds.data();
-        const double* x = ta ? &ta->num[pa] : kZeros.data();
-        const double* y = tb ? &tb->num[pb] : kZeros.data();
-        uint8_t kinds = 0;
-        for (int32_t k = 0; k < run; ++k) kinds |= uint8_t(kx[k] | ky[k]);
-        if (kinds > 1) return false;
-        for (int32_t k = 0; k < run; ++k) s += (kx[k] ? x[k] : 0.0) * (ky[k] ? y[k] : 0.0);
-      }
+      // Blank cells (a missing tile is all blank) are zeros, as SUMPRODUCT reads them; text, truth
+      // values and errors leave the sum to the general road.
+      const uint8_t* kx = ta ? &ta->kind[pa] : kBlankKinds.data();
+      const uint8_t* ky = tb ? &tb->kind[pb] : kBlankKinds.data();
+      uint8_t kinds = 0;
+      for (int32_t k = 0; k < run; ++k) kinds |= uint8_t(kx[k] | ky[k]);
+      if (kinds > uint8_t(CellKind::Number)) return false;
+      // A blank cell keeps the number 0, so every product is taken as stored, in order.
+      const double* x = ta ? &ta->num[pa] : kZeros.data();
+      const double* y = tb ? &tb->num[pb] : kZeros.data();
+      for (int32_t k = 0; k < run; ++k) s += x[k] * y[k];
       j += run;
     }
   }

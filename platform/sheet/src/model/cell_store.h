@@ -56,6 +56,7 @@ class CellStore {
   // allocated with a tile's first extra record.
   using ExtraIndexes = std::array<uint32_t, kCells>;
 
+  // A blank cell's number is always 0 (DotNumbers multiplies it as stored).
   struct Tile {
     std::array<double, kCells> num{};
     std::array<uint8_t, kCells> kind{};
