@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -431,6 +432,69 @@ TEST_F(Registry, KeyLinesReachTheKeysTheirWholePathsName) {
   EXPECT_EQ(value(HKEY_CURRENT_USER, L"Software\\Ab\\Cd", L"w"), 7u);
   EXPECT_EQ(value(HKEY_LOCAL_MACHINE, L"Software\\Ab\\Cd", L"w"), 0u);
   EXPECT_TRUE(subkeys(HKEY_LOCAL_MACHINE, L"Software\\Ab\\Cd").empty());
+}
+
+// Keys listed one after another under a first component spelled alike, spelled in another case,
+// beginning alike but longer, or with another root's key between them: each is found whole.
+TEST_F(Registry, NeighbouringKeysUnderNamesThatBeginAlikeAreEachFoundWhole) {
+  w32test::TempFolder folder;
+  const std::wstring file = folder.File(L"neighbours.txt");
+  std::ofstream(std::filesystem::path(file)) << "[HKEY_CURRENT_USER\\S\\Ab]\n\"v\"=dword:00000001\n"
+                                                "[HKEY_CURRENT_USER\\S\\Ab\\X]\n\"v\"=dword:00000002\n"
+                                                "[HKEY_CURRENT_USER\\S\\AB\\Y]\n\"v\"=dword:00000003\n"
+                                                "[HKEY_CURRENT_USER\\S\\Abx]\n\"v\"=dword:00000004\n"
+                                                "[HKEY_CURRENT_USER\\S\\Ab x]\n\"v\"=dword:00000005\n"
+                                                "[HKEY_LOCAL_MACHINE\\S\\Ab\\Z]\n\"v\"=dword:00000006\n"
+                                                "[HKEY_CURRENT_USER\\S\\Ab\\Z]\n\"v\"=dword:00000007\n"
+                                                "[HKEY_CURRENT_USER\\S\\A]\n\"v\"=dword:00000008\n"
+                                                "[HKEY_CURRENT_USER\\S\\Ab\\X\\Deep]\n\"v\"=dword:00000009\n"
+                                                "[HKEY_CURRENT_USER\\S2\\Ab]\n\"v\"=dword:0000000a\n";
+  ASSERT_TRUE(win32::SetRegistryFile(file));
+  const auto value = [](HKEY root, const wchar_t* path) -> DWORD {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0xFFFFFFFF;
+    DWORD data = 0, size = sizeof data;
+    const LSTATUS status = RegQueryValueExW(key, L"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? data : 0xFFFFFFFE;
+  };
+  const auto subkeys = [](const wchar_t* path) {
+    std::vector<std::wstring> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    wchar_t name[64];
+    for (DWORD i = 0;; ++i) {
+      DWORD n = 64;
+      if (RegEnumKeyExW(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      names.emplace_back(name);
+    }
+    RegCloseKey(key);
+    return names;
+  };
+  struct Case {
+    HKEY root;
+    const wchar_t* path;
+    DWORD v;
+  };
+  const Case cases[] = {
+      {HKEY_CURRENT_USER, L"s\\ab\\y", 3},
+      {HKEY_CURRENT_USER, L"S\\Ab\\X", 2},
+      {HKEY_CURRENT_USER, L"S\\AB\\Z", 7},
+      {HKEY_CURRENT_USER, L"S\\Ab", 1},
+      {HKEY_CURRENT_USER, L"S\\ABX", 4},
+      {HKEY_CURRENT_USER, L"S\\Ab X", 5},
+      {HKEY_CURRENT_USER, L"S\\a", 8},
+      {HKEY_CURRENT_USER, L"S\\Ab\\x\\DEEP", 9},
+      {HKEY_CURRENT_USER, L"S2\\Ab", 10},
+      {HKEY_LOCAL_MACHINE, L"S\\Ab\\Z", 6},
+      {HKEY_CURRENT_USER, L"S\\Ab\\Y\\Deep", 0xFFFFFFFF},
+      {HKEY_CURRENT_USER, L"S\\A\\X", 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) EXPECT_EQ(value(c.root, c.path), c.v) << std::string(c.path, c.path + std::wcslen(c.path));
+  // Each key once, spelled as the file first spells it.
+  EXPECT_EQ(subkeys(L"S"), (std::vector<std::wstring>{L"A", L"Ab", L"Ab x", L"Abx"}));
+  EXPECT_EQ(subkeys(L"S\\Ab"), (std::vector<std::wstring>{L"X", L"Y", L"Z"}));
+  EXPECT_EQ(subkeys(L"S\\Ab\\X"), (std::vector<std::wstring>{L"Deep"}));
 }
 
 // Blanks around a line and Windows line ends are not part of what it says.

@@ -2,7 +2,7 @@
 #include "xlsx/xml_util.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -63,14 +63,24 @@ void RemoveChildren(pugi::xml_node parent, std::string_view localName) {
 
 namespace {
 
+// What each byte may be in a name: kStarts one (letters, '_', bytes of multi-byte UTF-8
+// characters), kContinues one (those, digits, '.' and '-').
+constexpr unsigned char kStarts = 1, kContinues = 2;
+constexpr auto kNameBytes = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter || c == '_' || c >= 0x80) table[c] = kStarts | kContinues;
+    else if ((c >= '0' && c <= '9') || c == '.' || c == '-') table[c] = kContinues;
+  }
+  return table;
+}();
+
 // A name without a colon as XML namespaces allow it (bytes of multi-byte UTF-8 characters pass).
 bool IsNcName(std::string_view name) {
-  if (name.empty()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    const bool start = std::isalpha(c) || c == '_' || c >= 0x80;
-    if (i == 0 ? !start : !(start || std::isdigit(c) || c == '.' || c == '-')) return false;
-  }
+  if (name.empty() || !(kNameBytes[static_cast<unsigned char>(name[0])] & kStarts)) return false;
+  for (const char c : name.substr(1))
+    if (!(kNameBytes[static_cast<unsigned char>(c)] & kContinues)) return false;
   return true;
 }
 

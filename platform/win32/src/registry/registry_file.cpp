@@ -480,9 +480,25 @@ bool ReadRegistryText(std::shared_ptr<const void> owner, std::string_view text, 
 }
 
 void RegKey::KeepUnread(const std::shared_ptr<const void>& text, UnreadKey entry) {
-  if (!entry.path.empty()) unread_.push_back(entry);
-  else if (!entry.values.empty()) unreadValues_.push_back(entry.values);
-  else return;
+  if (!entry.path.empty()) {
+    // A file lists a key's descendants together: most entries extend the run before them.
+    const std::string_view path = entry.path;
+    const size_t n = lastRunName_;
+    if (lastRun_ < unread_.size() && path.size() >= n && (path.size() == n || path[n] == '\\') &&
+        std::memcmp(path.data(), unread_[lastRun_].path.data(), n) == 0) {
+      ++unread_[lastRun_].run;
+      entry.run = 0;
+    } else {
+      lastRun_ = unread_.size();
+      lastRunName_ = std::min(path.find('\\'), path.size());
+      entry.run = 1;
+    }
+    unread_.push_back(entry);
+  } else if (!entry.values.empty()) {
+    unreadValues_.push_back(entry.values);
+  } else {
+    return;
+  }
   if (text_ != text) text_ = text;
 }
 
@@ -492,18 +508,28 @@ std::shared_ptr<RegKey> RegKey::Child(std::wstring_view childName, bool create) 
   if (!unread_.empty() && ++lookupsWhileUnread_ > kLookupsBeforeBuilding) BuildChildren();
   std::shared_ptr<RegKey> child;
   if (!unread_.empty()) {
-    // The entries below that child leave the unread ones; the others keep their order.
-    auto kept = unread_.begin();
-    for (const UnreadKey& entry : unread_) {
-      const size_t cut = ComponentNamed(entry.path, childName);
+    // The entries below that child leave the unread ones; the others keep their order. The
+    // entries of a run share their first component, so one comparison settles the whole run.
+    size_t kept = 0;
+    for (size_t at = 0; at < unread_.size();) {
+      const size_t run = unread_[at].run;
+      const size_t cut = ComponentNamed(unread_[at].path, childName);
       if (cut == std::string_view::npos) {
-        *kept++ = entry;
-        continue;
+        if (kept != at) std::copy(unread_.begin() + at, unread_.begin() + at + run, unread_.begin() + kept);
+        kept += run;
+      } else {
+        if (!child) child = InsertChild(*UnescapeComponent(unread_[at].path.substr(0, cut)));  // spelled as the file first has it
+        if (std::vector<UnreadKey>& into = child->unread_; into.capacity() < into.size() + run)
+          into.reserve(std::max(into.size() + run, 2 * into.capacity()));
+        for (size_t i = at; i < at + run; ++i) {
+          const UnreadKey& entry = unread_[i];
+          child->KeepUnread(text_, {cut < entry.path.size() ? entry.path.substr(cut + 1) : std::string_view(), entry.values});
+        }
       }
-      if (!child) child = InsertChild(*UnescapeComponent(entry.path.substr(0, cut)));  // spelled as the file first has it
-      child->KeepUnread(text_, {cut < entry.path.size() ? entry.path.substr(cut + 1) : std::string_view(), entry.values});
+      at += run;
     }
-    unread_.erase(kept, unread_.end());
+    unread_.resize(kept);
+    lastRun_ = kept;
     if (unread_.empty() && unreadValues_.empty()) text_.reset();
     if (child) return child;
   }
@@ -515,6 +541,7 @@ std::shared_ptr<RegKey> RegKey::Child(std::wstring_view childName, bool create) 
 void RegKey::BuildChildren() {
   const std::vector<UnreadKey> below = std::move(unread_);
   unread_.clear();
+  lastRun_ = 0;
   const std::shared_ptr<const void> text = text_;
   if (unreadValues_.empty()) text_.reset();
   // A file lists a key's descendants together after it: a run of entries under one child spelled

@@ -45,6 +45,7 @@ void RegKey::Clear() {
   children_.clear();
   values_.clear();
   unread_.clear();
+  lastRun_ = 0;
   unreadValues_.clear();
   text_.reset();
 }

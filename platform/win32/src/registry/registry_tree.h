@@ -2,6 +2,7 @@
 // the open-key handles, and where the whole tree is persisted.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,9 @@ struct NoCaseLess {
 struct UnreadKey {
   std::string_view path;
   std::string_view values;
+  // Set by the key that keeps it: how many entries from this one on start with the same first
+  // component, spelled the same (0 inside such a run). A look-up compares one name a run.
+  uint32_t run = 0;
 };
 
 // A key. Keys read from a file are built when first reached: a key holds what the file says below
@@ -84,6 +88,10 @@ struct RegKey {
   std::vector<RegValue> values_;
   std::shared_ptr<const void> text_;  // owns the file's text while something below is unread
   std::vector<UnreadKey> unread_;
+  // Where the last run of `unread_` starts and how long its first component is; a new entry
+  // starts a run of its own when lastRun_ is not below the size (reset whenever entries leave).
+  size_t lastRun_ = 0;
+  size_t lastRunName_ = 0;
   std::vector<std::string_view> unreadValues_;  // blocks of value lines, in the file's order
   int lookupsWhileUnread_ = 0;  // children looked up one at a time; past a few, all are built
 };
