@@ -456,6 +456,11 @@ std::string WriteRegistryText(const RegistryTree& tree) {
 
 bool ReadRegistryText(std::shared_ptr<const void> owner, std::string_view text, RegistryTree& tree, std::string* error) {
   // The whole text is checked as it is kept; the keys are built from it as they are reached.
+  // Where a key's lines lie in it is kept in 32-bit numbers.
+  if (text.size() > UINT32_MAX) {
+    if (error) *error = "the file is larger than 4 GB";
+    return false;
+  }
   int root = -1;     // the root of the key line read last (-1 before the first)
   UnreadKey key;     // that line's path below the root, and its values so far
   const auto keep = [&] {
@@ -484,16 +489,18 @@ void RegKey::KeepUnread(const std::shared_ptr<const void>& text, UnreadKey entry
     // A file lists a key's descendants together: most entries extend the run before them.
     const std::string_view path = entry.path;
     const size_t n = lastRunName_;
+    uint32_t run = 0;
     if (lastRun_ < unread_.size() && path.size() >= n && (path.size() == n || path[n] == '\\') &&
-        std::memcmp(path.data(), unread_[lastRun_].path.data(), n) == 0) {
+        std::memcmp(path.data(), unread_[lastRun_].path, n) == 0) {
       ++unread_[lastRun_].run;
-      entry.run = 0;
     } else {
       lastRun_ = unread_.size();
       lastRunName_ = std::min(path.find('\\'), path.size());
-      entry.run = 1;
+      run = 1;
     }
-    unread_.push_back(entry);
+    unread_.push_back({path.data(), static_cast<uint32_t>(path.size()),
+                       entry.values.empty() ? 0u : static_cast<uint32_t>(entry.values.data() - path.data()),
+                       static_cast<uint32_t>(entry.values.size()), run});
   } else if (!entry.values.empty()) {
     unreadValues_.push_back(entry.values);
   } else {
@@ -513,17 +520,17 @@ std::shared_ptr<RegKey> RegKey::Child(std::wstring_view childName, bool create) 
     size_t kept = 0;
     for (size_t at = 0; at < unread_.size();) {
       const size_t run = unread_[at].run;
-      const size_t cut = ComponentNamed(unread_[at].path, childName);
+      const size_t cut = ComponentNamed(unread_[at].Path(), childName);
       if (cut == std::string_view::npos) {
         if (kept != at) std::copy(unread_.begin() + at, unread_.begin() + at + run, unread_.begin() + kept);
         kept += run;
       } else {
-        if (!child) child = InsertChild(*UnescapeComponent(unread_[at].path.substr(0, cut)));  // spelled as the file first has it
-        if (std::vector<UnreadKey>& into = child->unread_; into.capacity() < into.size() + run)
+        if (!child) child = InsertChild(*UnescapeComponent(unread_[at].Path().substr(0, cut)));  // spelled as the file first has it
+        if (std::vector<Unread>& into = child->unread_; into.capacity() < into.size() + run)
           into.reserve(std::max(into.size() + run, 2 * into.capacity()));
         for (size_t i = at; i < at + run; ++i) {
-          const UnreadKey& entry = unread_[i];
-          child->KeepUnread(text_, {cut < entry.path.size() ? entry.path.substr(cut + 1) : std::string_view(), entry.values});
+          const std::string_view path = unread_[i].Path();
+          child->KeepUnread(text_, {cut < path.size() ? path.substr(cut + 1) : std::string_view(), unread_[i].Values()});
         }
       }
       at += run;
@@ -539,23 +546,22 @@ std::shared_ptr<RegKey> RegKey::Child(std::wstring_view childName, bool create) 
 }
 
 void RegKey::BuildChildren() {
-  const std::vector<UnreadKey> below = std::move(unread_);
+  const std::vector<Unread> below = std::move(unread_);
   unread_.clear();
   lastRun_ = 0;
   const std::shared_ptr<const void> text = text_;
   if (unreadValues_.empty()) text_.reset();
-  // A file lists a key's descendants together after it: a run of entries under one child spelled
-  // the same way finds that child once.
-  std::string_view lastName;
-  RegKey* child = nullptr;
-  for (const UnreadKey& entry : below) {
-    const size_t cut = std::min(entry.path.find('\\'), entry.path.size());
-    const std::string_view name = entry.path.substr(0, cut);
-    if (!child || name != lastName) {
-      child = InsertChild(*UnescapeComponent(name)).get();
-      lastName = name;
+  // A run of entries under one child spelled the same way finds that child once.
+  for (size_t at = 0; at < below.size(); at += below[at].run) {
+    const std::string_view first = below[at].Path();
+    const size_t cut = std::min(first.find('\\'), first.size());
+    RegKey* child = InsertChild(*UnescapeComponent(first.substr(0, cut))).get();
+    if (child->unread_.capacity() < child->unread_.size() + below[at].run)
+      child->unread_.reserve(std::max(child->unread_.size() + below[at].run, 2 * child->unread_.capacity()));
+    for (size_t i = at; i < at + below[at].run; ++i) {
+      const std::string_view path = below[i].Path();
+      child->KeepUnread(text, {cut < path.size() ? path.substr(cut + 1) : std::string_view(), below[i].Values()});
     }
-    child->KeepUnread(text, {cut < entry.path.size() ? entry.path.substr(cut + 1) : std::string_view(), entry.values});
   }
 }
 

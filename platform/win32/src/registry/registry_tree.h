@@ -34,9 +34,6 @@ struct NoCaseLess {
 struct UnreadKey {
   std::string_view path;
   std::string_view values;
-  // Set by the key that keeps it: how many entries from this one on start with the same first
-  // component, spelled the same (0 inside such a run). A look-up compares one name a run.
-  uint32_t run = 0;
 };
 
 // A key. Keys read from a file are built when first reached: a key holds what the file says below
@@ -87,7 +84,19 @@ struct RegKey {
   Children children_;
   std::vector<RegValue> values_;
   std::shared_ptr<const void> text_;  // owns the file's text while something below is unread
-  std::vector<UnreadKey> unread_;
+  // An UnreadKey as a key keeps it, in 24 bytes instead of 32 (the file is under 4 GB: see
+  // ReadRegistryText), with the length of its run: how many entries from this one on start with
+  // the same first component, spelled the same (0 inside a run). A look-up compares one name a run.
+  struct Unread {
+    const char* path;
+    uint32_t pathSize;
+    uint32_t valuesFromPath;  // where the values start, counted from the path's start
+    uint32_t valuesSize;
+    uint32_t run;
+    std::string_view Path() const { return {path, pathSize}; }
+    std::string_view Values() const { return {path + valuesFromPath, valuesSize}; }
+  };
+  std::vector<Unread> unread_;
   // Where the last run of `unread_` starts and how long its first component is; a new entry
   // starts a run of its own when lastRun_ is not below the size (reset whenever entries leave).
   size_t lastRun_ = 0;
