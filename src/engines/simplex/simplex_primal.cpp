@@ -4,6 +4,7 @@
 #include "engines/simplex/simplex_primal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engines/simplex/simplex_feasibility.h"
@@ -214,6 +215,17 @@ __attribute__((target_clones("avx2", "default"))) void SubtractMultiple(double* 
   for (int j = 0; j < count; ++j) row[j] -= factor * pivotRow[j];
 }
 
+// weight[j] += row[j] * row[j] where mask[j] is all ones, for j < count; elsewhere +0 is added,
+// which leaves a weight (never -0) as it was. Also built for processors with AVX2: the same
+// products and sums, four entries an instruction.
+__attribute__((target_clones("avx2", "default"))) void AddSquaresWhereMasked(double* __restrict weight,
+                                                                            const double* __restrict row,
+                                                                            const uint64_t* __restrict mask,
+                                                                            int count) {
+  for (int j = 0; j < count; ++j)
+    weight[j] += std::bit_cast<double>(std::bit_cast<uint64_t>(row[j] * row[j]) & mask[j]);
+}
+
 void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool phase1) {
   Matrix& t = e.tableau;
   const int n = e.n;
@@ -293,20 +305,30 @@ void Pivot(SimplexEngine& e, int lastRow, int r, int q, int weightMode, bool pha
     const double* cost = t[phase1 ? e.m + 1 : 0].data();
     const double limit = -e.reducedCostTol;
     weighted.resize(n);
+    std::vector<uint64_t>& mask = e.weightedMask;
+    mask.assign(static_cast<size_t>(n) + 1, 0);
     int count = 0;
     for (int j = 1; j <= n; ++j) {
+      const bool weighs = (kept[j] != 0.0) & (cost[j] < limit);
       weighted[count] = j;
-      count += (kept[j] != 0.0) & (cost[j] < limit);
+      mask[j] = weighs ? ~uint64_t{0} : 0;
+      count += weighs;
     }
     weighted.resize(count);
   }
+  // Many weighted columns: every row's squares are added over the whole row under the mask, which
+  // the compiler vectorises, rather than column by column through the list.
+  const bool denseWeights = 3 * static_cast<int>(weighted.size()) > n;
   IntVector& dualRows = e.weightedRows;
   dualRows.clear();
   for (int i = 1; i <= lastRow; ++i) {
     if (i == r || !eliminate(i) || i > e.m || weighted.empty()) continue;
     if (weightMode == 1) {
       const Vector& row = t[i];
-      for (int j : weighted) e.primalWeights[j] += row[j] * row[j];
+      if (denseWeights)
+        AddSquaresWhereMasked(e.primalWeights.data(), row.data(), e.weightedMask.data(), n + 1);
+      else
+        for (int j : weighted) e.primalWeights[j] += row[j] * row[j];
     } else {
       dualRows.push_back(i);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,7 @@ struct SimplexEngine {
   // for tie-breaking.
   IntVector pivotColumns, weightedColumns, weightedRows;
   Vector pivotValues, pivotRowDense;
+  std::vector<uint64_t> weightedMask;  // all ones in the weighted columns, 0 elsewhere
   IntVector columnOfLabel;
   // The dual ratio test's columns that may enter, with their ratios (kept to spare an allocation
   // at every iteration).

@@ -1,8 +1,9 @@
 // One pivot of the condensed tableau, checked against the Gauss-Jordan step written out entry by
-// entry, and the dual weights it grows against each row's plain sum of squares in column order.
+// entry, and the dual and primal weights it grows against plain sums of squares.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "engines/simplex/simplex_primal.h"
@@ -100,6 +101,53 @@ TEST(SimplexPivotTest, MatchesTheGaussJordanStepAndTheDualWeightsSumInColumnOrde
       EXPECT_EQ(e.dualWeights[i], w) << what << " row " << i;
     }
   }
+}
+
+// The primal weights grow by each updated row's squares in the weighted columns, row by row, and
+// stay as they were elsewhere, an infinite entry outside them included; many weighted columns are
+// summed over the whole row under a mask, few through their list.
+TEST(SimplexPivotTest, PrimalWeightsGrowOnlyInTheWeightedColumnsRowByRow) {
+  struct Case {
+    unsigned seed;
+    int m, n, r, q, pivotRowEntries;
+  };
+  const Case cases[] = {
+      {11, 16, 24, 5, 7, 0}, {12, 45, 86, 30, 44, 0}, {13, 15, 60, 8, 9, 6},
+      {14, 10, 151, 4, 100, 20}, {15, 20, 30, 3, 2, 25}, {16, 9, 7, 9, 1, 0},
+  };
+  bool dense = false, sparse = false;
+  for (const Case& c : cases) {
+    const std::string what = "seed " + std::to_string(c.seed);
+    SimplexEngine e = RandomTableau(c.seed, c.m, c.n, c.r, c.q, c.pivotRowEntries);
+    for (int j = 0; j <= c.n; ++j) e.primalWeights[j] = 0.25 * j;
+    // An infinite entry in a column the pivot row does not touch, in a row that is updated.
+    int infiniteColumn = 0;
+    for (int j = 1; j <= c.n && !infiniteColumn; ++j)
+      if (j != c.q && e.tableau[c.r][j] == 0) infiniteColumn = j;
+    const int updatedRow = c.r == 1 ? 2 : 1;
+    if (infiniteColumn) e.tableau[updatedRow][infiniteColumn] = std::numeric_limits<double>::infinity();
+    const simplex::Matrix before = e.tableau;
+    const simplex::Vector weightsBefore = e.primalWeights;
+    simplex::SimplexPivot(e, e.m, c.r, c.q, 1, false);
+
+    std::vector<bool> weighted(c.n + 1, false);
+    int count = 0;
+    for (int j = 1; j <= c.n; ++j) {
+      weighted[j] = j != c.q && std::fabs(before[c.r][j] / before[c.r][c.q]) > kTiny &&
+                    e.tableau[0][j] < -e.reducedCostTol;
+      count += weighted[j];
+    }
+    ASSERT_GT(count, 0) << what;
+    (3 * count > c.n ? dense : sparse) = true;
+    for (int j = 0; j <= c.n; ++j) {
+      double w = weightsBefore[j];
+      if (weighted[j])
+        for (int i = 1; i <= c.m; ++i)
+          if (i != c.r && std::fabs(before[i][c.q]) > kTiny) w += e.tableau[i][j] * e.tableau[i][j];
+      EXPECT_EQ(e.primalWeights[j], w) << what << " column " << j;
+    }
+  }
+  EXPECT_TRUE(dense && sparse) << "the cases cover both ways of summing";
 }
 
 }  // namespace
