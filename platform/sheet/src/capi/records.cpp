@@ -145,8 +145,10 @@ const void* Payload(const Record& r) {
   }
 }
 
+// Frees what a record points to and leaves the record as it was: the elements of an array go with
+// the array, so they are not reset one by one.
 template <class Record>
-void Free(Record& r) noexcept {
+void FreeOwned(const Record& r) noexcept {
   switch (BaseType(r.xltype)) {
     case xltypeStr:
       FreePayload(r.val.str);
@@ -157,7 +159,7 @@ void Free(Record& r) noexcept {
     case xltypeMulti:
       if (r.val.array.lparray != nullptr) {
         const std::size_t n = ElementCount(r);
-        for (std::size_t i = 0; i < n; ++i) Free(r.val.array.lparray[i]);
+        for (std::size_t i = 0; i < n; ++i) FreeOwned(r.val.array.lparray[i]);
         FreePayload(r.val.array.lparray);
       }
       break;
@@ -167,6 +169,11 @@ void Free(Record& r) noexcept {
     default:
       break;
   }
+}
+
+template <class Record>
+void Free(Record& r) noexcept {
+  FreeOwned(r);
   r = Blank<Record>(xltypeNil);
 }
 

@@ -410,57 +410,60 @@ Operand Evaluator::CallFunction(const FunctionDef& decl, std::span<const Operand
 Operand Evaluator::Run(const Formula& f, EvalState& st) {
   CellPos savedDelta = st.delta;
   st.delta = {st.cell.row - f.base.row, st.cell.col - f.base.col};
-  const size_t base = tStack.size();
+  // The thread's stack, found once: every push and pop of the run goes through this reference.
+  std::vector<Operand>& stack = tStack;
+  const size_t base = stack.size();
   struct Restore {
+    std::vector<Operand>& stack;
     size_t base;
     EvalState& st;
     CellPos delta;
     bool arrayMode;
     ~Restore() {
-      tStack.resize(base);
+      stack.resize(base);
       st.delta = delta;
       st.arrayMode = arrayMode;
     }
-  } restore{base, st, savedDelta, st.arrayMode};
+  } restore{stack, base, st, savedDelta, st.arrayMode};
   // Array contexts nest in balanced pairs; leaving the outermost one gives back the formula's mode.
   int contextDepth = 0;
 
   FunctionRegistry& reg = st.app->functions();
   for (const Instr& in : f.code) {
     switch (in.op) {
-      case Op::Const: tStack.emplace_back(f.constants[in.index]); break;
+      case Op::Const: stack.emplace_back(f.constants[in.index]); break;
       case Op::Ref: {
         const CompiledRef& r = f.refs[in.index];
         if (r.externalBook >= 0 && f.book && size_t(r.externalBook) < f.book->ExternalBooks().size())
-          tStack.emplace_back(ExternalAreaValue(f.book->ExternalBooks()[size_t(r.externalBook)], r.externalSheet, r.ref.area));
-        else if (r.invalid || (!r.sheet && !st.sheet)) tStack.emplace_back(Value::Err(ErrorCode::Ref));
+          stack.emplace_back(ExternalAreaValue(f.book->ExternalBooks()[size_t(r.externalBook)], r.externalSheet, r.ref.area));
+        else if (r.invalid || (!r.sheet && !st.sheet)) stack.emplace_back(Value::Err(ErrorCode::Ref));
         else if (r.lastSheet) {
-          tStack.push_back(Operand::Refs(ResolveSheets(r, st)));
+          stack.push_back(Operand::Refs(ResolveSheets(r, st)));
         } else {
           RangeRef rr = Resolve(r, st);
-          tStack.push_back(Operand::Ref(rr.sheet, rr.area));
+          stack.push_back(Operand::Ref(rr.sheet, rr.area));
         }
         break;
       }
       case Op::Name: {
         const CompiledName& n = f.names[in.index];
-        if (n.deleted) { tStack.emplace_back(Value::Err(ErrorCode::Ref)); break; }
+        if (n.deleted) { stack.emplace_back(Value::Err(ErrorCode::Ref)); break; }
         if (n.externalBook >= 0 && f.book && size_t(n.externalBook) < f.book->ExternalBooks().size()) {
           const ExternalBook& xb = f.book->ExternalBooks()[size_t(n.externalBook)];
           const ExternalBook::Name* xn = xb.FindName(n.key, n.externalSheet);
-          tStack.emplace_back(xn ? ExternalNameValue(xb, *xn) : Value::Err(ErrorCode::Ref));
+          stack.emplace_back(xn ? ExternalNameValue(xb, *xn) : Value::Err(ErrorCode::Ref));
           break;
         }
         DefinedName* dn = nullptr;
         if (n.qualified) dn = n.scope ? n.scope->workbook().FindName(n.key, n.scope) : nullptr;
         else if (st.book) dn = st.book->ResolveName(n.key, st.sheet);
         if (!dn && n.qualified && n.scope) dn = n.scope->workbook().FindName(n.key, nullptr);
-        if (!dn || !dn->formula_) { tStack.emplace_back(Value::Err(ErrorCode::Name)); break; }
+        if (!dn || !dn->formula_) { stack.emplace_back(Value::Err(ErrorCode::Name)); break; }
         // A name that uses itself (directly or through others) would only repeat the same work
         // down to the depth limit, which a few such uses make exponential: it is #REF! at once.
         if (st.depth >= kMaxNameDepth ||
             std::find(tNamesRunning.begin(), tNamesRunning.end(), dn) != tNamesRunning.end()) {
-          tStack.emplace_back(Value::Err(ErrorCode::Ref));
+          stack.emplace_back(Value::Err(ErrorCode::Ref));
           break;
         }
         EvalState inner = st;
@@ -470,13 +473,13 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
         struct Pop { ~Pop() { tNamesRunning.pop_back(); } } pop;
         Operand r = Run(*dn->formula_, inner);
         st.volatileCall = st.volatileCall || inner.volatileCall;
-        tStack.push_back(std::move(r));
+        stack.push_back(std::move(r));
         break;
       }
       case Op::Missing: {
         Operand m;
         m.missing = true;
-        tStack.push_back(std::move(m));
+        stack.push_back(std::move(m));
         break;
       }
       case Op::Call: {
@@ -486,8 +489,8 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
           // Registered after the formula was entered, or removed since.
           decl = reg.Find(c.name);
         }
-        size_t first = tStack.size() - in.argc;
-        const std::span<const Operand> args(tStack.data() + first, in.argc);
+        size_t first = stack.size() - in.argc;
+        const std::span<const Operand> args(stack.data() + first, in.argc);
         Operand r;
         if (decl) {
           if (!ArithmeticOnNumbers(*decl, args, r)) r = Call(*decl, args, st);
@@ -502,21 +505,21 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
             r = Operand(Value::Err(ErrorCode::Name));
           }
         }
-        tStack.resize(first);
-        tStack.push_back(std::move(r));
+        stack.resize(first);
+        stack.push_back(std::move(r));
         break;
       }
       case Op::Range:
       case Op::Intersect: {
-        size_t first = tStack.size() - 2;
-        const Operand& a = tStack[first];
-        const Operand& b = tStack[first + 1];
+        size_t first = stack.size() - 2;
+        const Operand& a = stack[first];
+        const Operand& b = stack[first + 1];
         Operand r;
         if (!a.IsRef() && a.value.IsError()) r = a;
         else if (!b.IsRef() && b.value.IsError()) r = b;
         else r = in.op == Op::Range ? RangeOp(a, b) : IntersectOp(a, b);
-        tStack.resize(first);
-        tStack.push_back(std::move(r));
+        stack.resize(first);
+        stack.push_back(std::move(r));
         break;
       }
       case Op::ArrayContext:
@@ -527,24 +530,24 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
         if (--contextDepth == 0) st.arrayMode = restore.arrayMode;
         break;
       case Op::Union: {
-        size_t first = tStack.size() - in.argc;
+        size_t first = stack.size() - in.argc;
         Operand r;
-        for (size_t i = first; i < tStack.size(); ++i) {
-          const Operand& o = tStack[i];
+        for (size_t i = first; i < stack.size(); ++i) {
+          const Operand& o = stack[i];
           if (!o.IsRef()) {
             r = o.value.IsError() ? o : Operand(Value::Err(ErrorCode::Value));
             break;
           }
           for (size_t k = 0; k < o.AreaCount(); ++k) r.AddArea(o.area(k));
         }
-        tStack.resize(first);
-        tStack.push_back(std::move(r));
+        stack.resize(first);
+        stack.push_back(std::move(r));
         break;
       }
     }
   }
-  if (tStack.size() != base + 1) return Value::Err(ErrorCode::Value);
-  return std::move(tStack.back());
+  if (stack.size() != base + 1) return Value::Err(ErrorCode::Value);
+  return std::move(stack.back());
 }
 
 }  // namespace sheet

@@ -278,6 +278,7 @@ std::wstring FormatArea(const RefArea& ref, RefStyle style, CellPos base, RCLett
   bool ca1 = ref.col1Abs || forceAbsolute, ca2 = ref.col2Abs || forceAbsolute;
   const bool a1 = style == RefStyle::A1;
   std::wstring s;
+  s.reserve(32);  // the longest area, "R1048576C16384:R1048576C16384", grows it no further
   auto row = [&](int32_t r, bool abs) {
     if (!a1) return AppendRCPart(s, letters.row, r, abs, base.row, kMaxRows);
     if (abs) s += L'$';
@@ -431,9 +432,8 @@ bool ParseReferenceList(std::wstring_view text, RefStyle style, CellPos base, wc
 }
 
 std::wstring FormatQualified(const QualifiedRef& ref, RefStyle style, CellPos base, RCLetters letters, bool forceAbsolute) {
-  std::wstring s;
-  if (ref.hasSheet) s = SheetPrefix(ref.book, ref.sheet);
-  return s + FormatArea(ref.ref, style, base, letters, forceAbsolute);
+  if (!ref.hasSheet) return FormatArea(ref.ref, style, base, letters, forceAbsolute);
+  return SheetPrefix(ref.book, ref.sheet) + FormatArea(ref.ref, style, base, letters, forceAbsolute);
 }
 
 std::wstring FormatReferenceList(const std::vector<QualifiedRef>& refs, RefStyle style, wchar_t separator, CellPos base,
