@@ -435,9 +435,13 @@ bool ReadsFormulas44(SolveContext& c) {
 }  // namespace
 
 int32_t StructureFunctionId(std::wstring_view name) {
-  const std::wstring upper = Upper(name);
-  for (const NamedId& f : kFunctions)
-    if (upper == f.name) return f.id;
+  for (const NamedId& f : kFunctions) {
+    const std::wstring_view known = f.name;
+    if (known.size() == name.size() && std::equal(name.begin(), name.end(), known.begin(), [](wchar_t a, wchar_t b) {
+          return static_cast<wchar_t>(std::towupper(a)) == b;
+        }))
+      return f.id;
+  }
   return 0;
 }
 
