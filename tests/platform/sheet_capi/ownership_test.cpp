@@ -2,6 +2,8 @@
 // record; a second release, a foreign record and a forgotten result are reported, never fatal.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "sheet/capi/diagnostics.h"
 #include "sheet/capi/ownership.h"
 #include "sheet/capi/records.h"
@@ -84,6 +86,33 @@ TEST_F(Ownership, SinkSeesReportsAsTheyHappen) {
   tracker.Release(handedOut);
   SetReportSink(previous);
   EXPECT_EQ(seen, 1);
+}
+
+// The latest 4,096 releases are remembered: a second release of one of them is a double release,
+// and of an older one a record the host does not know; an address handed out again is released
+// once more without a report.
+TEST_F(Ownership, TheLatestReleasesAreRememberedAndAnAddressHandedOutAgainIsReleasedAgain) {
+  constexpr int kRecords = 4096 + 3;
+  std::vector<XLOPER12> records;
+  for (int i = 0; i < kRecords; ++i) {
+    records.push_back(MakeStr(L"r"));
+    tracker.Adopt(records.back(), xlCoerce);
+  }
+  for (const XLOPER12& r : records) ASSERT_EQ(tracker.Release(r), ReleaseOutcome::released);
+  EXPECT_EQ(tracker.Release(records[0]), ReleaseOutcome::unknownRecord);
+  EXPECT_EQ(tracker.Release(records[2]), ReleaseOutcome::unknownRecord);
+  EXPECT_EQ(tracker.Release(records[3]), ReleaseOutcome::doubleFree);
+  EXPECT_EQ(tracker.Release(records[kRecords - 1]), ReleaseOutcome::doubleFree);
+  ClearReports();
+
+  const XLOPER12 again = MakeStr(L"again");
+  tracker.Adopt(again, xlCoerce);
+  EXPECT_EQ(tracker.Release(again), ReleaseOutcome::released);
+  const XLOPER12 reused = MakeStr(L"reused");  // most likely at the address just freed
+  tracker.Adopt(reused, xlCoerce);
+  EXPECT_EQ(tracker.Release(reused), ReleaseOutcome::released);
+  EXPECT_EQ(tracker.Release(reused), ReleaseOutcome::doubleFree);
+  EXPECT_EQ(TakeReports().size(), 1u);
 }
 
 }  // namespace

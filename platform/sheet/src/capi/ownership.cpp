@@ -2,12 +2,13 @@
 // addresses kept to tell a double release from a foreign record.
 #include "sheet/capi/ownership.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <variant>
+#include <vector>
 
 #include "sheet/capi/diagnostics.h"
 #include "sheet/capi/records.h"
@@ -43,15 +44,27 @@ std::string Hex(const void* p) {
 struct OwnershipTracker::State {
   mutable std::mutex mutex;
   std::unordered_map<const void*, Entry> live;
-  std::unordered_set<const void*> released;
+  // The latest released addresses, the oldest overwritten first. They are searched only when a
+  // release finds nothing live, so remembering one costs no allocation. An address handed out
+  // again is live until its next release, which is found before this list is looked at.
+  std::vector<const void*> released;
+  std::size_t oldestReleased = 0;
   unsigned long long nextSerial = 1;
+
+  void Remember(const void* key) {
+    if (released.size() < kReleasedMemory) {
+      released.push_back(key);
+      return;
+    }
+    released[oldestReleased] = key;
+    oldestReleased = (oldestReleased + 1) % kReleasedMemory;
+  }
 
   template <class Record>
   void Adopt(const Record& r, int xlfn) {
     const void* key = PayloadOf(r);
     if (key == nullptr) return;
     std::lock_guard lock(mutex);
-    released.erase(key);
     Record copy = r;
     copy.xltype = static_cast<decltype(copy.xltype)>(BaseType(r.xltype));
     live.insert_or_assign(key, Entry{copy, xlfn, nextSerial++});
@@ -67,12 +80,12 @@ struct OwnershipTracker::State {
       std::lock_guard lock(mutex);
       auto found = live.find(key);
       if (found == live.end()) {
-        outcome = released.count(key) != 0 ? ReleaseOutcome::doubleFree : ReleaseOutcome::unknownRecord;
+        outcome = std::find(released.begin(), released.end(), key) != released.end() ? ReleaseOutcome::doubleFree
+                                                                                    : ReleaseOutcome::unknownRecord;
       } else {
         entry = found->second;
         live.erase(found);
-        if (released.size() >= kReleasedMemory) released.clear();
-        released.insert(key);
+        Remember(key);
       }
     }
     // Reported outside the lock: a report sink may call back into the C API.
