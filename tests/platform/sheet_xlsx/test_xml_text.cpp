@@ -1,8 +1,9 @@
 // Cell names as the file writes them, against names worked out by hand at the edges of each
-// count of letters and digits.
+// count of letters and digits; element and attribute names as XML with namespaces allows them.
 #include <gtest/gtest.h>
 
 #include "xlsx/xml_text.h"
+#include "xlsx/xml_util.h"
 
 namespace {
 
@@ -16,6 +17,24 @@ TEST(XlsxCellNames, EveryColumnLetterCountAndRowDigitCountIsNamedAsTheSpreadshee
       {1048575, 16383, "XFD1048576"},
   };
   for (const auto& c : cases) EXPECT_EQ(sheet::xlsx::CellName({c.row, c.col}), c.name) << c.row << "," << c.col;
+}
+
+// A name is a local name, or a prefix, one colon and a local name; each starts with a letter, '_'
+// or a byte of a multi-byte character, and goes on with those, digits, '.' and '-'.
+TEST(XlsxNames, QualifiedNamesAreThoseXmlWithNamespacesAllows) {
+  const struct {
+    const char* name;
+    bool good;
+  } cases[] = {
+      {"c", true},          {"sheetData", true},   {"x14ac:dyDescent", true}, {"_x", true},
+      {"a.b-c9", true},     {"xmlns", true},       {"xmlns:r", true},         {"r:xmlns", true},
+      {"\xc3\xa4:\xc3\xa9", true},                 {"", false},            {":", false},
+      {":a", false},        {"a:", false},         {"a:b:c", false},          {"xmlns:2", false},
+      {"2a", false},        {"-a", false},         {".a", false},             {"a:-b", false},
+      {"a b", false},       {"a\"", false},        {"xmlns:xmlns", false},    {"xmlns:xmlnsx", true},
+      {"xmlnsx:xmlns", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sheet::xlsx::IsQualifiedName(c.name), c.good) << c.name;
 }
 
 }  // namespace

@@ -76,24 +76,25 @@ constexpr auto kNameBytes = [] {
   return table;
 }();
 
-// A name without a colon as XML namespaces allow it (bytes of multi-byte UTF-8 characters pass).
-bool IsNcName(std::string_view name) {
-  if (name.empty() || !(kNameBytes[static_cast<unsigned char>(name[0])] & kStarts)) return false;
-  for (const char c : name.substr(1))
-    if (!(kNameBytes[static_cast<unsigned char>(c)] & kContinues)) return false;
-  return true;
-}
-
 }  // namespace
 
 // A qualified name: a local name, or a prefix and a local name joined by one colon; a namespace
 // declaration (xmlns:p) may not declare "xmlns" itself.
 bool IsQualifiedName(std::string_view name) {
-  const size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return IsNcName(name);
-  const std::string_view prefix = name.substr(0, colon), local = name.substr(colon + 1);
-  if (!IsNcName(prefix) || !IsNcName(local)) return false;
-  return prefix != "xmlns" || local != "xmlns";
+  // Each part, before and after the colon, a name without a colon as XML namespaces allow it
+  // (bytes of multi-byte UTF-8 characters pass): every byte one that may go on a name, but for
+  // one colon, then the bytes that start the parts.
+  if (name.empty()) return false;
+  size_t colon = std::string_view::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (kNameBytes[static_cast<unsigned char>(name[i])] & kContinues) continue;
+    if (name[i] != ':' || colon != std::string_view::npos) return false;
+    colon = i;
+  }
+  const auto starts = [&](size_t at) { return at < name.size() && (kNameBytes[static_cast<unsigned char>(name[at])] & kStarts); };
+  if (!starts(0)) return false;
+  if (colon == std::string_view::npos) return true;
+  return starts(colon + 1) && (colon != 5 || name != "xmlns:xmlns");
 }
 
 namespace {
