@@ -30,6 +30,9 @@ markup_forms  every element with a prefix, attributes in single quotes and with 
               entities (named, decimal, hexadecimal, unknown), CDATA, comments and a processing
               instruction between cells, rich-text runs with a phonetic run, CR LF in a text, a
               self-closing cell, unknown elements in the cell data and in a cell
+attribute_forms cells whose reference, style and type come in other orders, beside namespace
+              declarations named r and t, with a prefix, with a character reference in the type,
+              and beside attributes whose names only begin with r or t
 late_refusal  a sound first sheet of 2,000 numbers, then a second sheet whose cell is not closed
 utf16         the sheet part in UTF-16 with its byte-order mark
 long          a sheet of 20,000 rows (about 5 MB of XML) whose cells take the markup forms in turn
@@ -336,6 +339,19 @@ def main(kind, out):
             '<x:row r="2"><x:c r="A2" t="inlineStr"><x:is><x:t>line1\r\nline2</x:t></x:is></x:c>'
             '<x:c r="B2" t="b"><x:v>1</x:v></x:c></x:row>'
             '</x:sheetData></x:worksheet>')
+        write_zip(out, p)
+    elif kind == "attribute_forms":
+        p = parts(strings=["first", "second"])
+        p["xl/worksheets/sheet1.xml"] = sheet_xml(
+            '<row r="1">'
+            '<c xmlns:r="urn:other" r="B1" t="s"><v>1</v></c>'
+            '<c t="b" s="0" r="C1"><v>1</v></c>'
+            '<c xmlns:t="urn:other" r="D1"><v>3</v></c>'
+            f'<c xmlns:x="{MAIN}" x:r="E1" x:t="e"><v>#DIV/0!</v></c>'
+            '<c r="F1" t="&#115;"><v>0</v></c>'
+            '<c t="n"><v>7</v></c>'
+            '<c rr="Z9" r="H1" tt="s"><v>8</v></c>'
+            '</row>')
         write_zip(out, p)
     elif kind == "late_refusal":
         p = parts(sheets=(("Data", "worksheets/sheet1.xml"), ("Bad", "worksheets/sheet2.xml")))

@@ -384,6 +384,32 @@ TEST(XlsxHostile, MarkupFormsInTheCellDataReadAsTheTreeParserReadsThem) {
   EXPECT_FALSE(s.UsedRange() && s.UsedRange()->row2 > 1);  // nothing from the unknown element's row 9
 }
 
+// A cell's reference, style and type are found by their local names in any order; a namespace
+// declaration named r or t is none of them.
+TEST(XlsxHostile, CellAttributesAreFoundInAnyOrderAndNamespaceDeclarationsAreNoneOfThem) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "attribute_forms").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  const Sheet& s = r.book->sheet(0);
+  const Value row1[] = {
+      Value(),                       // A1: nothing
+      Value::Str(L"second"),         // after xmlns:r
+      Value::Bool(true),             // type and style before the reference
+      Value::Num(3),                 // xmlns:t is no type
+      Value::Err(ErrorCode::Div0),   // prefixed reference and type
+      Value::Str(L"first"),          // the type spelled with a character reference
+      Value::Num(7),                 // no reference: the column after the last
+      Value::Num(8),                 // rr and tt are neither reference nor type
+  };
+  for (int32_t col = 0; col < int32_t(std::size(row1)); ++col) {
+    SCOPED_TRACE(testing::Message() << "column " << col);
+    EXPECT_EQ(s.GetValue(0, col), row1[col]);
+  }
+  ASSERT_TRUE(s.UsedRange());
+  EXPECT_EQ(*s.UsedRange(), (Area{0, 1, 0, 7}));
+}
+
 TEST(XlsxHostile, ASheetPartInUtf16IsRead) {
   ScratchDir dir;
   Application app;

@@ -43,6 +43,14 @@ int AsInt(std::string_view v) {
   return int(negative ? -n : n);
 }
 
+// The local name an attribute is found by (as XmlPull::RawAttribute finds it): none for a namespace
+// declaration.
+std::string_view LookupName(std::string_view name) {
+  const size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return name;
+  return name.substr(0, colon) == "xmlns" ? std::string_view() : name.substr(colon + 1);
+}
+
 std::string DecodedAttribute(const XmlPull& xml, std::string_view localName, bool* found = nullptr) {
   std::string out;
   XmlPull::Decode(xml.RawAttribute(localName, found), out, true);
@@ -292,8 +300,23 @@ class WorksheetReader {
   bool ReadCell(int32_t r, int32_t& nextCol, std::string& error) {
     CellData cell;
     cell.pos = {r, nextCol};
-    bool hasRef = false;
-    std::string_view ref = xml_.RawAttribute("r", &hasRef);
+    // The reference, style and type, in one pass over the attributes (the first of each counts).
+    bool hasRef = false, hasStyle = false, hasType = false;
+    std::string_view ref, styleRaw, typeRaw;
+    for (const XmlPull::Attribute& a : xml_.attributes()) {
+      const std::string_view name = LookupName(a.name);
+      if (name.size() != 1) continue;
+      if (name[0] == 'r' && !hasRef) {
+        ref = a.raw;
+        hasRef = true;
+      } else if (name[0] == 's' && !hasStyle) {
+        styleRaw = a.raw;
+        hasStyle = true;
+      } else if (name[0] == 't' && !hasType) {
+        typeRaw = a.raw;
+        hasType = true;
+      }
+    }
     if (hasRef) {
       auto p = ParseCellName(ref);
       if (!p) {
@@ -307,8 +330,10 @@ class WorksheetReader {
       return false;
     }
     nextCol = cell.pos.col + 1;
-    cell.style = AsUint(xml_.RawAttribute("s"));
-    const std::string type = DecodedAttribute(xml_, "t");
+    cell.style = AsUint(styleRaw);
+    type_.clear();
+    XmlPull::Decode(typeRaw, type_, true);
+    const std::string_view type = type_;
 
     // The children: the first <v>, <f> and <is> count.
     bool hasV = false, hasF = false, hasIs = false;
@@ -374,7 +399,7 @@ class WorksheetReader {
         cell.value = Value::Num(*d);
       }
     } else {
-      error = "cell type \"" + type + "\"" + where() + " is unknown";
+      error = "cell type \"" + type_ + "\"" + where() + " is unknown";
       return false;
     }
     // openpyxl and others write an empty <v/> for formulas they did not compute.
@@ -419,7 +444,7 @@ class WorksheetReader {
   SheetData& sheet_;
   ConstantWriter constants_;
   std::unordered_map<std::string, SharedGroup> shared_;
-  std::string vtext_, ftext_;  // reused from cell to cell
+  std::string vtext_, ftext_, type_;  // reused from cell to cell
   bool cellsRead_ = false;  // the first <sheetData>, the only one read
 };
 

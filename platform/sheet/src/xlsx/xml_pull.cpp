@@ -64,7 +64,7 @@ size_t DecodeEntity(std::string_view raw, size_t i, std::string& out) {
 }  // namespace
 
 // A source's bytes are read in pieces of at least this size, the first pieces smaller (doubling up
-// to it): the space asked for is zero-filled, and a small part should not touch 128 KB of fresh pages.
+// to it): a small part should not take 128 KB of memory.
 constexpr size_t kPiece = size_t(1) << 17;
 constexpr size_t kFirstPiece = size_t(1) << 12;
 
@@ -88,18 +88,24 @@ bool XmlPull::More() {
       copy_->append(doc_.substr(copyFrom_ - base_, base_ + tokenBegin_ - copyFrom_));
       copyFrom_ = base_ + tokenBegin_;
     }
-    buffer_.erase(0, tokenBegin_);
+    std::memmove(buffer_.get(), buffer_.get() + tokenBegin_, held_ - tokenBegin_);
+    held_ -= tokenBegin_;
     base_ += tokenBegin_;
     pos_ -= tokenBegin_;
     tokenBegin_ = 0;
   }
-  const size_t held = buffer_.size();
   piece_ = std::min(kPiece, piece_ == 0 ? kFirstPiece : 2 * piece_);
-  buffer_.resize(held + std::max(piece_, held));
-  const size_t got = source_(buffer_.data() + held, buffer_.size() - held);
-  buffer_.resize(held + got);
+  const size_t size = held_ + std::max(piece_, held_);
+  if (size > capacity_) {
+    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(size);
+    if (held_ > 0) std::memcpy(grown.get(), buffer_.get(), held_);
+    buffer_ = std::move(grown);
+    capacity_ = size;
+  }
+  const size_t got = source_(buffer_.get() + held_, size - held_);
+  held_ += got;
   if (got == 0) atEnd_ = true;
-  doc_ = buffer_;
+  doc_ = std::string_view(buffer_.get(), held_);
   return true;
 }
 
@@ -164,8 +170,8 @@ XmlPull::Event XmlPull::Next() {
   if (event_ == Event::Error || event_ == Event::Done) return event_;
   if (pendingEnd_) {
     pendingEnd_ = false;
-    stack_.pop_back();
-    if (stack_.empty()) rootClosed_ = true;
+    open_.pop();
+    if (open_.empty()) rootClosed_ = true;
     return event_ = Event::End;
   }
   if (rootClosed_) return event_ = Event::Done;  // what follows the document element is not read here
@@ -191,7 +197,7 @@ bool XmlPull::ReadToken(Event& out) {
     // Enough bytes to tell the kind of markup ("<![CDATA[" is the longest opening).
     if (doc_.size() - pos_ < 9 && Short()) return false;
     if (pos_ >= doc_.size()) {
-      if (!stack_.empty()) return fail("the element <" + stack_.back() + "> is not closed");
+      if (!open_.empty()) return fail("the element <" + std::string(open_.back()) + "> is not closed");
       return fail("no document element");
     }
     if (doc_[pos_] != '<') {
@@ -202,10 +208,30 @@ bool XmlPull::ReadToken(Event& out) {
       }
       std::string_view text = doc_.substr(pos_, end - pos_);
       pos_ = end;
-      if (stack_.empty()) continue;  // before the document element
+      if (open_.empty()) continue;  // before the document element
       text_ = text;
       cdata_ = false;
       return give(Event::Text);
+    }
+    // The kind of markup by its second byte: most are start and end tags.
+    const char second = pos_ + 1 < doc_.size() ? doc_[pos_ + 1] : '\0';
+    if (second == '/') {
+      size_t i = pos_ + 2, start = i;
+      while (i < doc_.size() && !IsSpace(doc_[i]) && doc_[i] != '>') ++i;
+      std::string_view name = doc_.substr(start, i - start);
+      while (i < doc_.size() && IsSpace(doc_[i])) ++i;
+      if (i >= doc_.size() && Short()) return false;
+      if (i >= doc_.size() || doc_[i] != '>') return fail("unterminated end tag");
+      if (open_.empty() || open_.back() != name) return fail("end tag </" + std::string(name) + "> does not match");
+      pos_ = i + 1;
+      name_ = name;
+      open_.pop();
+      if (open_.empty()) rootClosed_ = true;
+      return give(Event::End);
+    }
+    if (second != '?' && second != '!') {
+      if (!ParseStartTag()) return false;
+      return give(event_ == Event::Error ? Event::Error : Event::Start);
     }
     std::string_view rest = doc_.substr(pos_);
     if (rest.starts_with("<?")) {
@@ -225,11 +251,11 @@ bool XmlPull::ReadToken(Event& out) {
       if (end == std::string_view::npos) return Short() ? false : fail("unterminated CDATA section");
       text_ = doc_.substr(pos_ + 9, end - pos_ - 9);
       pos_ = end + 3;
-      if (stack_.empty()) return fail("CDATA outside the document element");
+      if (open_.empty()) return fail("CDATA outside the document element");
       cdata_ = true;
       return give(Event::Text);
     }
-    if (rest.starts_with("<!")) {  // a document type declaration, with its internal subset
+    {  // else a document type declaration, with its internal subset
       int depth = 0;
       size_t i = pos_ + 2;
       for (; i < doc_.size(); ++i) {
@@ -241,22 +267,6 @@ bool XmlPull::ReadToken(Event& out) {
       pos_ = i + 1;
       continue;
     }
-    if (rest.starts_with("</")) {
-      size_t i = pos_ + 2, start = i;
-      while (i < doc_.size() && !IsSpace(doc_[i]) && doc_[i] != '>') ++i;
-      std::string_view name = doc_.substr(start, i - start);
-      while (i < doc_.size() && IsSpace(doc_[i])) ++i;
-      if (i >= doc_.size() && Short()) return false;
-      if (i >= doc_.size() || doc_[i] != '>') return fail("unterminated end tag");
-      if (stack_.empty() || stack_.back() != name) return fail("end tag </" + std::string(name) + "> does not match");
-      pos_ = i + 1;
-      name_ = name;
-      stack_.pop_back();
-      if (stack_.empty()) rootClosed_ = true;
-      return give(Event::End);
-    }
-    if (!ParseStartTag()) return false;
-    return give(event_ == Event::Error ? Event::Error : Event::Start);
   }
 }
 
@@ -306,29 +316,29 @@ bool XmlPull::ParseStartTag() {
     i = valueEnd + 1;
   }
   pos_ = i;
-  stack_.emplace_back(name_);
+  open_.push(name_);
   return true;
 }
 
 bool XmlPull::SkipElement() {
   // A loop rather than a descent: hostile text may nest elements a million deep.
-  const size_t level = stack_.size();
+  const size_t level = open_.size();
   while (true) {
     const Event e = Next();
     if (e == Event::Error) return false;
-    if (e == Event::End && stack_.size() < level) return true;
+    if (e == Event::End && open_.size() < level) return true;
   }
 }
 
 bool XmlPull::ReadElementText(std::string& out) {
   out.clear();
-  const size_t level = stack_.size();
+  const size_t level = open_.size();
   bool haveText = false, onlySpace = false;
   int chunks = 0;
   while (true) {
     Event e = Next();
     if (e == Event::Error) return false;
-    if (e == Event::End && stack_.size() < level) break;
+    if (e == Event::End && open_.size() < level) break;
     if (e == Event::Start) {
       if (!SkipElement()) return false;
       ++chunks;

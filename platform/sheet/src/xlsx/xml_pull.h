@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,7 @@ class XmlPull {
   std::string_view name() const { return name_; }
   std::string_view localName() const;
   // Nesting depth of the last Start or End element (the document element is 1).
-  size_t depth() const { return stack_.size() + (event_ == Event::End ? 1 : 0); }
+  size_t depth() const { return open_.size() + (event_ == Event::End ? 1 : 0); }
   // The raw text of the last Text event (escapes and line ends as written).
   std::string_view rawText() const { return text_; }
   bool textIsCData() const { return cdata_; }
@@ -73,11 +74,11 @@ class XmlPull {
   // stopped or on an error (failed() tells which).
   template <class F>
   bool ForEachChild(F&& child) {
-    const size_t level = stack_.size();
+    const size_t level = open_.size();
     while (true) {
       const Event e = Next();
       if (e == Event::Error) return false;
-      if (e == Event::End && stack_.size() < level) return true;
+      if (e == Event::End && open_.size() < level) return true;
       if (e == Event::Start && !child()) return false;
     }
   }
@@ -104,7 +105,11 @@ class XmlPull {
   bool Short() const { return !atEnd_; }
 
   std::string_view doc_;      // the bytes held: the whole text, or those from base_ on
-  std::string buffer_;        // where a source's bytes are held
+  // Where a source's bytes are held: taken without zero-filling, so that a piece asked for but
+  // not filled (the last one mostly) touches no fresh pages.
+  std::unique_ptr<char[]> buffer_;
+  size_t held_ = 0;           // bytes in buffer_
+  size_t capacity_ = 0;
   size_t piece_ = 0;          // the size of the last piece asked of the source
   Source source_;
   bool atEnd_ = true;         // doc_ reaches the end of the text
@@ -120,7 +125,27 @@ class XmlPull {
   std::string_view name_;
   std::string_view text_;
   std::vector<Attribute> attrs_;
-  std::vector<std::string> stack_;
+  // The names of the open elements, outermost first, end to end in one string: an element costs
+  // no allocation of its own.
+  class OpenElements {
+   public:
+    size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
+    std::string_view back() const { return std::string_view(names_).substr(starts_.back()); }
+    void push(std::string_view name) {
+      starts_.push_back(names_.size());
+      names_.append(name);
+    }
+    void pop() {
+      names_.resize(starts_.back());
+      starts_.pop_back();
+    }
+
+   private:
+    std::string names_;
+    std::vector<size_t> starts_;
+  };
+  OpenElements open_;
   std::string error_;
 };
 
