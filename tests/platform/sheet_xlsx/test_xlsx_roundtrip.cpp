@@ -125,6 +125,68 @@ TEST(XlsxRoundTrip, WorkbookBuiltInCodeComesBackCellByCellAndNameByName) {
   EXPECT_EQ(back.sheet(0).GetValue(2, 3), Value::Num(10));
 }
 
+// Each kind of constant and the edge values of numbers, string indexes and cell names: the sheet
+// part spells each cell as worked out by hand, and a load gives every value back.
+TEST(XlsxRoundTrip, EdgeValuesAndCellNamesAreWrittenAsSpelledAndReadBack) {
+  struct Case {
+    int32_t row, col;
+    Value value;
+    const char* xml;  // the cell's element in the sheet part
+  };
+  const Case cases[] = {
+      {0, 0, Value::Num(0.1 + 0.2), R"(<c r="A1"><v>0.30000000000000004</v></c>)"},
+      {1, 0, Value::Num(5e-324), R"(<c r="A2"><v>5e-324</v></c>)"},
+      {2, 0, Value::Num(1.7976931348623157e308), R"(<c r="A3"><v>1.7976931348623157e+308</v></c>)"},
+      {3, 0, Value::Num(-1e21), R"(<c r="A4"><v>-1e+21</v></c>)"},
+      {4, 0, Value::Num(123456789), R"(<c r="A5"><v>123456789</v></c>)"},
+      {5, 0, Value::Num(-2.5), R"(<c r="A6"><v>-2.5</v></c>)"},
+      {0, 1, Value::Bool(true), R"(<c r="B1" t="b"><v>1</v></c>)"},
+      {1, 1, Value::Bool(false), R"(<c r="B2" t="b"><v>0</v></c>)"},
+      {2, 1, Value::Err(ErrorCode::NA), R"(<c r="B3" t="e"><v>#N/A</v></c>)"},
+      {3, 1, Value::Err(ErrorCode::Div0), R"(<c r="B4" t="e"><v>#DIV/0!</v></c>)"},
+      // Texts in row order take the shared strings 0 to 11; the repeated one keeps its index.
+      {0, 2, Value::Str(L"t0"), R"(<c r="C1" t="s"><v>0</v></c>)"},
+      {1, 2, Value::Str(L"a & b < c"), R"(<c r="C2" t="s"><v>1</v></c>)"},
+      {2, 2, Value::Str(L"t2"), nullptr},
+      {3, 2, Value::Str(L"t3"), nullptr},
+      {4, 2, Value::Str(L"t4"), nullptr},
+      {5, 2, Value::Str(L"t5"), nullptr},
+      {6, 2, Value::Str(L"t6"), nullptr},
+      {7, 2, Value::Str(L"t7"), nullptr},
+      {8, 2, Value::Str(L"t8"), nullptr},
+      {9, 2, Value::Str(L"t9"), nullptr},
+      {10, 2, Value::Str(L"t10"), nullptr},
+      {11, 2, Value::Str(L"t11"), R"(<c r="C12" t="s"><v>11</v></c>)"},
+      {12, 2, Value::Str(L"t0"), R"(<c r="C13" t="s"><v>0</v></c>)"},
+      {26, 26, Value::Num(1.5), R"(<c r="AA27"><v>1.5</v></c>)"},
+      {701, 701, Value::Num(2), R"(<c r="ZZ702"><v>2</v></c>)"},
+      {702, 702, Value::Num(3), R"(<c r="AAA703"><v>3</v></c>)"},
+      {kMaxRows - 1, 0, Value::Num(4), R"(<row r="1048576"><c r="A1048576"><v>4</v></c>)"},
+      {kMaxRows - 1, kMaxCols - 1, Value::Num(42), R"(<c r="XFD1048576"><v>42</v></c></row>)"},
+  };
+  ScratchDir dir;
+  Application app;
+  Workbook& book = app.AddWorkbook(L"Edges", 1);
+  for (const Case& c : cases) ASSERT_TRUE(book.sheet(0).SetValue(c.row, c.col, c.value)) << c.row << "," << c.col;
+  ASSERT_TRUE(xlsx::SaveWorkbook(book, (dir / "edges.xlsx").wstring()));
+  const std::string part = PartText(dir / "edges.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(part.find(R"(<dimension ref="A1:XFD1048576"/>)"), std::string::npos);
+
+  Application other;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(other, (dir / "edges.xlsx").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  const Sheet& back = r.book->sheet(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.col);
+    if (c.xml) {
+      EXPECT_NE(part.find(c.xml), std::string::npos) << c.xml;
+    }
+    EXPECT_EQ(back.GetValue(c.row, c.col), c.value);
+  }
+  ASSERT_TRUE(back.UsedRange());
+  EXPECT_EQ(*back.UsedRange(), (Area{0, 0, kMaxRows - 1, kMaxCols - 1}));
+}
+
 TEST(XlsxRoundTrip, SavedFileReadsInOpenpyxl) {
   if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
   ScratchDir dir;

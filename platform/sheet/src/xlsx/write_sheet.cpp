@@ -3,6 +3,7 @@
 // that its column widths, views, merged cells and other unknown elements stay.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,6 +47,12 @@ struct Row {
 };
 
 constexpr uint32_t kSkipped = UINT32_MAX;
+
+void AppendNumber(std::string& out, uint64_t n) {
+  char text[24];
+  const auto r = std::to_chars(text, text + sizeof text, n);
+  out.append(text, r.ptr);
+}
 
 // Text goes to a part's sink in pieces of about this size.
 constexpr size_t kSinkPiece = size_t(1) << 16;
@@ -224,16 +231,16 @@ void WriteRows(const Sheet& sheet, const SheetFileState* kept, const SheetLayout
       std::optional<Area> array = formula ? sheet.ArrayArea(r, c) : std::nullopt;
       Value v = sheet.GetValue(r, c);
       rowXml += "<c r=\"";
-      rowXml += CellName({r, c});
+      AppendCellName(rowXml, {r, c});
       rowXml += '"';
       if (xf != 0) {
         rowXml += " s=\"";
-        rowXml += std::to_string(xf);
+        AppendNumber(rowXml, xf);
         rowXml += '"';
       }
       value.clear();
       switch (v.type()) {
-        case Value::Type::Number: value = FormatDouble(v.number()); break;
+        case Value::Type::Number: AppendDouble(value, v.number()); break;
         case Value::Type::Boolean: rowXml += " t=\"b\""; value = v.boolean() ? "1" : "0"; break;
         case Value::Type::Error: rowXml += " t=\"e\""; value = ToUtf8(ErrorText(v.error())); break;
         case Value::Type::Text:
@@ -242,7 +249,7 @@ void WriteRows(const Sheet& sheet, const SheetFileState* kept, const SheetLayout
             value = XmlText(v.text());
           } else {
             rowXml += " t=\"s\"";
-            value = std::to_string(strings.Index(v.text()));
+            AppendNumber(value, strings.Index(v.text()));
           }
           break;
         default: break;
@@ -251,8 +258,15 @@ void WriteRows(const Sheet& sheet, const SheetFileState* kept, const SheetLayout
       if (formula && (!array || (array->row1 == r && array->col1 == c))) {
         const std::wstring text = sheet.GetFormula(r, c);
         std::string f = XmlText(FormulaToFile(std::wstring_view(text).substr(text.empty() ? 0 : 1)));
-        if (array) rowXml += "<f t=\"array\" ref=\"" + AreaName(*array) + "\">" + f + "</f>";
-        else rowXml += "<f>" + f + "</f>";
+        if (array) {
+          rowXml += "<f t=\"array\" ref=\"";
+          rowXml += AreaName(*array);
+          rowXml += "\">";
+        } else {
+          rowXml += "<f>";
+        }
+        rowXml += f;
+        rowXml += "</f>";
       } else if (!formula && kept) {
         if (auto it = kept->dataTables.find(CellKey(r, c)); it != kept->dataTables.end()) rowXml += it->second;
       }
@@ -271,7 +285,9 @@ void WriteRows(const Sheet& sheet, const SheetFileState* kept, const SheetLayout
     auto level = layout.rowLevels.find(r);
     const bool shaped = height != layout.rowHeights.end() || level != layout.rowLevels.end();
     if (rowXml.empty() && !attrs && !hidden && !shaped) continue;
-    cells += "<row r=\"" + std::to_string(r + 1) + "\"";
+    cells += "<row r=\"";
+    AppendNumber(cells, uint64_t(r) + 1);
+    cells += '"';
     // Height, outline level and hidden state come from the sheet; other attributes as read.
     if (attrs)
       for (const auto& [name, val] : *attrs)
@@ -345,7 +361,7 @@ void WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedString
         lastStyle = {true, base, std::wstring(code), look, styles.XfFor(base, code, look)};
       }
       const uint32_t xf = lastStyle.xf;
-      if (xf == 0 && !sheet.HasFormula(r, c) && sheet.GetValue(r, c).IsBlank()) {
+      if (xf == 0 && !sheet.HasFormula(r, c) && sheet.store().Kind(r, c) == CellKind::Blank) {
         row.xfs.push_back(kSkipped);
         continue;
       }

@@ -74,10 +74,19 @@ std::string EncodeStringText(std::wstring_view text) {
 }
 
 std::string FormatDouble(double value) {
-  if (!std::isfinite(value)) return "0";
+  std::string out;
+  AppendDouble(out, value);
+  return out;
+}
+
+void AppendDouble(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += '0';
+    return;
+  }
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
+  out.append(buf, r.ptr);
 }
 
 std::optional<double> ParseDouble(std::string_view text) {
@@ -136,6 +145,12 @@ std::optional<Area> ParseAreaName(std::string_view text) {
 }
 
 std::string CellName(CellPos pos) {
+  std::string out;
+  AppendCellName(out, pos);
+  return out;
+}
+
+void AppendCellName(std::string& out, CellPos pos) {
   // Built from its end in one buffer: the writer names every cell it writes.
   char text[32];
   char* p = text + sizeof text;
@@ -147,7 +162,7 @@ std::string CellName(CellPos pos) {
   }
   if (negative) *--p = '-';
   for (int64_t c = int64_t(pos.col) + 1; c > 0; c = (c - 1) / 26) *--p = char('A' + (c - 1) % 26);
-  return std::string(p, size_t(text + sizeof text - p));
+  out.append(p, size_t(text + sizeof text - p));
 }
 
 std::string AreaName(const Area& area) {

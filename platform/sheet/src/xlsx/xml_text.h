@@ -19,6 +19,8 @@ std::string EncodeStringText(std::wstring_view text);
 
 // Numbers: the shortest text that reads back to the same double, "." decimal point.
 std::string FormatDouble(double value);
+// FormatDouble's text appended to `out` (the writer formats every number cell in place).
+void AppendDouble(std::string& out, double value);
 std::optional<double> ParseDouble(std::string_view text);
 std::optional<long long> ParseInteger(std::string_view text);
 
@@ -26,6 +28,7 @@ std::optional<long long> ParseInteger(std::string_view text);
 std::optional<CellPos> ParseCellName(std::string_view text);
 std::optional<Area> ParseAreaName(std::string_view text);  // "A1" or "A1:C4"
 std::string CellName(CellPos pos);
+void AppendCellName(std::string& out, CellPos pos);
 std::string AreaName(const Area& area);
 
 }  // namespace sheet::xlsx
