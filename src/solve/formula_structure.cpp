@@ -221,9 +221,10 @@ struct Instances {
 
 // Passes the rows of one parsed formula read at its own cell; false for a shape it does not know.
 // `objective`: the objective row, whose QUADPRODUCT may carry a quadratic part (ordinal 45's).
-// `terms` comes clear and is left holding the last row's terms.
+// `terms`: the pass's buffer, cleared here.
 bool PassFormula(SolveContext& c, const ParsedCall& call, const CellReader& reader, const Instances& in, int32_t outRow,
                  bool objective, RowTerms& terms, void* user, EngineCoefficientSink sink, intptr_t extra) {
+  terms.Clear();
   auto sameEveryRow = [&](bool zeros) {
     for (int32_t k = 0; k < in.rows; ++k)
       if (!terms.Pass(c, user, sink, extra, outRow + k, zeros)) return false;
@@ -343,7 +344,6 @@ bool PassEntry(SolveContext& c, const ConstraintEntry& e, int32_t& row, RowTerms
       SameAreas(std::span<const XLREF12>(&first.array, 1), std::span<const XLREF12>(&e.area, 1))) {
     const std::optional<ParsedCall> call = ParseCell(e.sheet, e.area.rwFirst, e.area.colFirst);
     const CellReader reader(c, e.sheet, e.area.rwFirst, e.area.colFirst);
-    terms.Clear();
     if (!call || !PassFormula(c, *call, reader, Instances{0, e.cells, e.cells}, row, objective, terms, user, sink, extra))
       return false;
     row += e.cells;
@@ -362,7 +362,6 @@ bool PassEntry(SolveContext& c, const ConstraintEntry& e, int32_t& row, RowTerms
     const Instances in = inArray ? Instances{where.position, 1, AreaCells(where.array)} : Instances{};
     const std::optional<ParsedCall> call = ParseCell(e.sheet, atRow, atColumn);
     const CellReader reader(c, e.sheet, atRow, atColumn);
-    terms.Clear();
     if (!call || !PassFormula(c, *call, reader, in, row, objective, terms, user, sink, extra)) return false;
     ++row;
   }
