@@ -238,6 +238,44 @@ TEST_F(Modules, ModuleOfAnAddressAndFileNames) {
   FreeLibrary(m);
 }
 
+// A module is one file: reached through a link to the file, a linked folder or ".." it is the
+// module already loaded, named by its real path.
+TEST_F(Modules, TheSameFileThroughLinksIsTheSameModule) {
+  w32test::TempFolder folder;
+  const std::filesystem::path real(alpha_);
+  std::filesystem::create_symlink(real, folder.path() / "alias.so");
+  std::filesystem::create_directory_symlink(real.parent_path(), folder.path() / "bin");
+  std::filesystem::create_directory(folder.path() / "sub");
+  const std::wstring ways[] = {
+      folder.File(L"alias.so"),
+      (folder.path() / "bin" / real.filename()).wstring(),
+      (folder.path() / "sub" / ".." / "bin" / real.filename()).wstring(),
+  };
+  HMODULE m = LoadLibraryW(alpha_.c_str());
+  ASSERT_NE(m, nullptr) << win32::LastLoadError();
+  for (const std::wstring& way : ways) {
+    const std::string shown(way.begin(), way.end());
+    EXPECT_EQ(GetModuleHandleW(way.c_str()), m) << shown;
+    HMODULE again = LoadLibraryW(way.c_str());
+    EXPECT_EQ(again, m) << shown;
+    wchar_t full[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(again, full, MAX_PATH);
+    EXPECT_EQ(std::wstring(full, n), alpha_) << shown;
+    FreeLibrary(again);
+  }
+  EXPECT_EQ(Count("alpha", DLL_PROCESS_ATTACH), 1);
+  FreeLibrary(m);
+  EXPECT_EQ(Count("alpha", DLL_PROCESS_DETACH), 1);
+  // Loaded first through a link, it is named by the file the link reaches.
+  m = LoadLibraryW(ways[0].c_str());
+  ASSERT_NE(m, nullptr) << win32::LastLoadError();
+  wchar_t full[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(m, full, MAX_PATH);
+  EXPECT_EQ(std::wstring(full, n), alpha_);
+  EXPECT_EQ(GetModuleHandleW(alpha_.c_str()), m);
+  FreeLibrary(m);
+}
+
 TEST_F(Modules, BadRequestsGiveTheirErrorCodes) {
   w32test::TempFolder folder;
   std::wstring notAModule = folder.File(L"not_a_module.so");

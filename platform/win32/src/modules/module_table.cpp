@@ -4,16 +4,19 @@
 #include "modules/module_table.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/guard.h"
@@ -112,9 +115,23 @@ std::optional<std::wstring> FindFileNoCase(const std::wstring& folder, const std
   return found;
 }
 
+// The file's path with every link and "." or ".." resolved (the path itself when it cannot be).
+// The kernel names the opened file in three system calls where realpath reads the link of every
+// folder on the way; realpath remains where that name is not to be had.
 std::wstring Canonical(const std::wstring& path) {
+  const std::string native = WideToUtf8(path);
   char resolved[PATH_MAX];
-  if (!realpath(WideToUtf8(path).c_str(), resolved)) return path;
+  if (const int fd = open(native.c_str(), O_PATH | O_CLOEXEC); fd >= 0) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, resolved, sizeof resolved);
+    close(fd);
+    constexpr std::string_view kDeleted = " (deleted)";  // also what a file so named would give
+    const std::string_view name(resolved, n > 0 ? static_cast<size_t>(n) : 0);
+    if (n > 0 && static_cast<size_t>(n) < sizeof resolved && name.front() == '/' && !name.ends_with(kDeleted))
+      return Utf8ToWide(name);
+  }
+  if (!realpath(native.c_str(), resolved)) return path;
   return Utf8ToWide(resolved);
 }
 
