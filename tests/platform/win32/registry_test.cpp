@@ -56,6 +56,21 @@ std::vector<ValueCase> AllKindsOfValues() {
   };
 }
 
+// The names of a key's subkeys in enumeration order (none when the key cannot be opened).
+std::vector<std::wstring> SubkeyNames(HKEY root, const wchar_t* path) {
+  std::vector<std::wstring> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  wchar_t name[64];
+  for (DWORD i = 0;; ++i) {
+    DWORD n = 64;
+    if (RegEnumKeyExW(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.emplace_back(name);
+  }
+  RegCloseKey(key);
+  return names;
+}
+
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(win32::SetRegistryFile(L"")); }
@@ -398,19 +413,7 @@ TEST_F(Registry, KeyLinesReachTheKeysTheirWholePathsName) {
                                                 "[HKEY_LOCAL_MACHINE\\Software\\Ab\\Cd]\n\"v\"=dword:00000006\n"
                                                 "[HKEY_CURRENT_USER\\Software\\Ab\\Cd]\n\"w\"=dword:00000007\n";
   ASSERT_TRUE(win32::SetRegistryFile(file));
-  auto subkeys = [](HKEY root, const wchar_t* path) {
-    std::vector<std::wstring> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-    wchar_t name[64];
-    for (DWORD i = 0;; ++i) {
-      DWORD n = 64;
-      if (RegEnumKeyExW(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      names.emplace_back(name);
-    }
-    RegCloseKey(key);
-    return names;
-  };
+  const auto subkeys = &SubkeyNames;
   auto value = [](HKEY root, const wchar_t* path, const wchar_t* name) -> DWORD {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
@@ -458,19 +461,6 @@ TEST_F(Registry, NeighbouringKeysUnderNamesThatBeginAlikeAreEachFoundWhole) {
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? data : 0xFFFFFFFE;
   };
-  const auto subkeys = [](const wchar_t* path) {
-    std::vector<std::wstring> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-    wchar_t name[64];
-    for (DWORD i = 0;; ++i) {
-      DWORD n = 64;
-      if (RegEnumKeyExW(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      names.emplace_back(name);
-    }
-    RegCloseKey(key);
-    return names;
-  };
   struct Case {
     HKEY root;
     const wchar_t* path;
@@ -492,9 +482,9 @@ TEST_F(Registry, NeighbouringKeysUnderNamesThatBeginAlikeAreEachFoundWhole) {
   };
   for (const Case& c : cases) EXPECT_EQ(value(c.root, c.path), c.v) << std::string(c.path, c.path + std::wcslen(c.path));
   // Each key once, spelled as the file first spells it.
-  EXPECT_EQ(subkeys(L"S"), (std::vector<std::wstring>{L"A", L"Ab", L"Ab x", L"Abx"}));
-  EXPECT_EQ(subkeys(L"S\\Ab"), (std::vector<std::wstring>{L"X", L"Y", L"Z"}));
-  EXPECT_EQ(subkeys(L"S\\Ab\\X"), (std::vector<std::wstring>{L"Deep"}));
+  EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER, L"S"), (std::vector<std::wstring>{L"A", L"Ab", L"Ab x", L"Abx"}));
+  EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER, L"S\\Ab"), (std::vector<std::wstring>{L"X", L"Y", L"Z"}));
+  EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER, L"S\\Ab\\X"), (std::vector<std::wstring>{L"Deep"}));
 }
 
 // Blanks around a line and Windows line ends are not part of what it says.
@@ -561,19 +551,7 @@ TEST_F(Registry, OneKeyFoundAmongManyUnreadSiblingsLeavesThemAsTheFileHasThem) {
   for (int i = 0; i <= 40; ++i)
     if (i != 10) expected.push_back(named(i));
   expected.push_back(L"K\u00e4");
-  const auto names = [] {
-    std::vector<std::wstring> found;
-    HKEY many = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Many", 0, KEY_READ, &many), ERROR_SUCCESS);
-    wchar_t name[64];
-    for (DWORD i = 0;; ++i) {
-      DWORD n = 64;
-      if (RegEnumKeyExW(many, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      found.emplace_back(name);
-    }
-    RegCloseKey(many);
-    return found;
-  };
+  const auto names = [] { return SubkeyNames(HKEY_CURRENT_USER, L"Software\\Many"); };
   EXPECT_EQ(names(), expected);
   for (int i = 0; i < 40; ++i) {
     const std::wstring key = L"Software\\Many\\" + named(i);
