@@ -57,6 +57,13 @@ std::string DecodedAttribute(const XmlPull& xml, std::string_view localName, boo
   return out;
 }
 
+// Text of the file as a cell holds it: UTF-8 decoded, then the "_xHHHH_" escapes (in the one copy
+// when there is no escape to decode).
+std::wstring FileText(std::string_view utf8) {
+  std::wstring text = FromUtf8(utf8);
+  return text.find(L'_') == std::wstring::npos ? text : DecodeEscapes(text);
+}
+
 // The text of a string item whose Start was the last event: <t> alone, or the first <t> of each
 // rich-text run (phonetic runs skipped).
 bool StringItemText(XmlPull& xml, std::wstring& out) {
@@ -76,7 +83,7 @@ bool StringItemText(XmlPull& xml, std::wstring& out) {
       return text();
     });
   });
-  out = DecodeEscapes(FromUtf8(utf8));
+  out = FileText(utf8);
   return read;
 }
 
@@ -384,7 +391,7 @@ class WorksheetReader {
     } else if (type == "inlineStr") {
       cell.value = Value::Str(hasIs ? std::move(inlineText) : std::wstring());
     } else if (type == "str" || type == "d") {
-      if (hasV) cell.value = Value::Str(DecodeEscapes(FromUtf8(vtext_)));
+      if (hasV) cell.value = Value::Str(FileText(vtext_));
     } else if (type == "b") {
       if (hasV) cell.value = Value::Bool(vtext_ == "1" || vtext_ == "true");
     } else if (type == "e") {
@@ -406,7 +413,7 @@ class WorksheetReader {
     cell.hasCached = (hasV && (!vtext_.empty() || type == "str")) || type == "inlineStr";
 
     if (hasF) {
-      std::wstring text = DecodeEscapes(FromUtf8(ftext_));
+      std::wstring text = FileText(ftext_);
       if (fType == "shared") {
         if (!text.empty()) {
           shared_[fShared] = {cell.pos, text};

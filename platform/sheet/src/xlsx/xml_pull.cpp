@@ -332,6 +332,7 @@ bool XmlPull::SkipElement() {
 
 bool XmlPull::ReadElementText(std::string& out) {
   out.clear();
+  if (ReadPlainText(out)) return true;
   const size_t level = open_.size();
   bool haveText = false, onlySpace = false;
   int chunks = 0;
@@ -358,6 +359,30 @@ bool XmlPull::ReadElementText(std::string& out) {
   }
   // White space beside other content is no text of the element.
   if (onlySpace && chunks > 1) out.clear();
+  return true;
+}
+
+// The common form of an element holding text, "<v>text</v>", read at once: text without entities
+// or carriage returns (nothing to decode) followed by the element's end tag without blanks, all in
+// the bytes held. The state is left as the Text and End events would leave it.
+bool XmlPull::ReadPlainText(std::string& out) {
+  if (event_ != Event::Start || pendingEnd_) return false;
+  const size_t lt = doc_.find('<', pos_);
+  const std::string_view name = open_.back();
+  if (lt == std::string_view::npos || doc_.size() - lt < name.size() + 3 || doc_[lt + 1] != '/' ||
+      doc_.compare(lt + 2, name.size(), name) != 0 || doc_[lt + 2 + name.size()] != '>')
+    return false;
+  const std::string_view text = doc_.substr(pos_, lt - pos_);
+  if (text.find_first_of("&\r") != std::string_view::npos) return false;
+  out.assign(text);
+  text_ = text;
+  cdata_ = false;
+  tokenBegin_ = lt;
+  pos_ = lt + name.size() + 3;
+  name_ = doc_.substr(lt + 2, name.size());
+  open_.pop();
+  if (open_.empty()) rootClosed_ = true;
+  event_ = Event::End;
   return true;
 }
 

@@ -100,6 +100,7 @@ class XmlPull {
   // Reads the token at pos_: false when it runs past the bytes read so far (and more may come).
   bool ReadToken(Event& out);
   bool ParseStartTag();
+  bool ReadPlainText(std::string& out);
   // Reads more of the text, keeping the token being read; false at the end of the text.
   bool More();
   bool Short() const { return !atEnd_; }
