@@ -74,7 +74,8 @@ enum class DispatchStyle { NameTable, TypeLibrary, Enumerator };
 
 struct ClassInfo {
   ClassId id;
-  const wchar_t* name;    // "Problem"; the default interface is "I" + name
+  const wchar_t* name;           // "Problem"
+  const wchar_t* interfaceName;  // its default interface: "IProblem"
   const wchar_t* progId;  // version independent; the versioned one adds ".1"
   DispatchStyle style;
   bool parameterNames;    // the name table also answers parameter names with their positions

@@ -99,14 +99,7 @@ const OleTypeDesc& EmptyInterface(ClassId id) {
 
 }  // namespace
 
-const wchar_t* InterfaceName(ClassId id) {
-  static std::array<std::wstring, kClassCount> names = [] {
-    std::array<std::wstring, kClassCount> all;
-    for (const ClassInfo& info : AllClasses()) all[static_cast<size_t>(info.id)] = std::wstring(L"I") + info.name;
-    return all;
-  }();
-  return names[static_cast<size_t>(id)].c_str();
-}
+const wchar_t* InterfaceName(ClassId id) { return GetClassInfo(id).interfaceName; }
 
 bool BindClass(ClassId id, ole::atl::CreatorFunction creator, const OleTypeDesc* interfaceDesc) {
   Bindings()[static_cast<size_t>(id)] = {creator, interfaceDesc};

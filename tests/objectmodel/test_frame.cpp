@@ -1,9 +1,11 @@
 // The frame seen by a program: creation by ProgID, registration, dispatch by name table, error
 // reporting with the class's identity, unimplemented classes and aggregation.
+#include <cwchar>
 #include <set>
 
 #include "om_fixture.h"
 #include "objectmodel/class_ids.h"
+#include "objectmodel/type_library.h"
 
 namespace omtest {
 namespace {
@@ -160,6 +162,42 @@ TEST_F(FrameTest, ClassInformationAndInterfaces) {
   EXPECT_EQ(count, 1u);
   ITypeInfo* none = nullptr;
   EXPECT_EQ(problem->GetTypeInfo(1, 0, &none), DISP_E_BADINDEX);
+}
+
+// The type library names each class's default interface "I" + the class name (enumerators serve
+// IEnumVARIANT and have no interface of their own there); the coclass keeps the plain name.
+TEST_F(FrameTest, TypeLibraryNamesEveryDefaultInterfaceAfterItsClass) {
+  CComPtr<ITypeLib> library;
+  ASSERT_EQ(Ambrel::COMSDK::GetTypeLibrary(&library), S_OK);
+  auto nameOf = [&](REFGUID guid) -> std::wstring {
+    CComPtr<ITypeInfo> info;
+    if (library->GetTypeInfoOfGuid(guid, &info) != S_OK) return L"<none>";
+    BSTR name = nullptr;
+    if (info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr) != S_OK) return L"<no name>";
+    std::wstring text = name != nullptr ? name : L"";
+    SysFreeString(name);
+    return text;
+  };
+  using Ambrel::COMSDK::ClassId;
+  const struct {
+    ClassId id;
+    const wchar_t* coclass;
+    const wchar_t* interface;
+  } kSpelled[] = {
+      {ClassId::Problem, L"Problem", L"IProblem"},
+      {ClassId::IIS_StatusBufferRO, L"IIS_StatusBufferRO", L"IIIS_StatusBufferRO"},
+      {ClassId::Distribution, L"Distribution", L"IDistribution"},
+  };
+  for (const auto& c : kSpelled) {
+    EXPECT_EQ(nameOf(ClassClsid(c.id)), c.coclass);
+    EXPECT_EQ(nameOf(Ambrel::COMSDK::ClassIid(c.id)), c.interface);
+  }
+  for (const auto& info : AllClasses()) {
+    SCOPED_TRACE(std::string(info.progId, info.progId + std::wcslen(info.progId)));
+    EXPECT_EQ(nameOf(ClassClsid(info.id)), info.name);
+    const bool enumerator = info.style == Ambrel::COMSDK::DispatchStyle::Enumerator;
+    EXPECT_EQ(nameOf(Ambrel::COMSDK::ClassIid(info.id)), enumerator ? L"<none>" : std::wstring(L"I") + info.name);
+  }
 }
 
 }  // namespace
