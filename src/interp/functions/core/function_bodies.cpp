@@ -1,7 +1,5 @@
-// The table from function id to body, each body adapting the call to its function's arguments.
-// Ids without a row reach CallUnsupported.
-#include <unordered_map>
-
+// From function id to body, each body adapting the call to its function's arguments. Ids without a
+// case reach CallUnsupported.
 #include "interp/functions/core/function_library.h"
 #include "interp/functions/database/database.h"
 #include "interp/functions/date/date_functions.h"
@@ -30,11 +28,6 @@
 namespace interp {
 
 namespace {
-
-struct BodyRow {
-  int16_t id;
-  FunctionBody body;
-};
 
 using C = const FunctionCall&;
 using R = const TypedValue&;
@@ -70,351 +63,677 @@ R Selected(C c) {
   return F(c, S);
 }
 
-const BodyRow kBodies[] = {
-    {kFnAbs, Unary<EvalAbs>},
-    {kFnAcos, Unary<EvalAcos>},
-    {kFnAcosh, Unary<EvalAcosh>},
-    {kFnAsin, Unary<EvalAsin>},
-    {kFnAsinh, Unary<EvalAsinh>},
-    {kFnAtan, Unary<EvalAtan>},
-    {kFnAtan2, Binary<EvalAtan2>},
-    {kFnAtanh, Unary<EvalAtanh>},
-    {kFnCeiling, Binary<EvalCeiling>},
-    {kFnCombin, Binary<EvalCombin>},
-    {kFnCos, Unary<EvalCos>},
-    {kFnCosh, Unary<EvalCosh>},
-    {kFnDegrees, Unary<EvalDegrees>},
-    {kFnEven, Unary<EvalEven>},
-    {kFnExp, Unary<EvalExp>},
-    {kFnFact, Unary<EvalFact>},
-    {kFnFactDouble, Unary<EvalFactDouble>},
-    {kFnFloor, Binary<EvalFloor>},
-    {kFnGcd, Whole<EvalGcd>},
-    {kFnInt, Unary<EvalInt>},
-    {kFnLcm, Whole<EvalLcm>},
-    {kFnLn, Unary<EvalLn>},
-    {kFnLog, [](C c) -> R { return EvalLog(c.count, c.arguments); }},
-    {kFnLog10, Unary<EvalLog10>},
-    {kFnMDeterm, Unary<EvalMDeterm>},
-    {kFnMInverse, Unary<EvalMInverse>},
-    {kFnMMult, Binary<EvalMMult>},
-    {kFnMod, Binary<EvalMod>},
-    {kFnMRound, Whole<EvalMRound>},
-    {kFnMultinomial, Whole<EvalMultinomial>},
-    {kFnOdd, Unary<EvalOdd>},
-    {kFnPi, [](C c) -> R { return EvalPi(c.context); }},
-    {kFnPower, Binary<EvalPower>},
-    {kFnProduct, NoSkip<EvalProduct>},
-    {kFnQuotient, Binary<EvalQuotient>},
-    {kFnRadians, Unary<EvalRadians>},
-    {kFnRand, Whole<EvalRand>},
-    {kFnRandBetween, Whole<EvalRandBetween>},
-    {kFnRoman, Whole<EvalRoman>},
-    {kFnRound, Binary<EvalRound>},
-    {kFnRoundDown, Binary<EvalRoundDown>},
-    {kFnRoundUp, Binary<EvalRoundUp>},
-    {kFnSeriesSum, [](C c) -> R { return EvalSeriesSum(c.arg(0), c.arg(1), c.arg(2), c.arg(3)); }},
-    {kFnSign, Unary<EvalSign>},
-    {kFnSin, Unary<EvalSin>},
-    {kFnSinh, Unary<EvalSinh>},
-    {kFnSqrt, Unary<EvalSqrt>},
-    {kFnSqrtPi, Unary<EvalSqrtPi>},
-    {kFnSubtotal, Whole<EvalSubtotal>},
-    {kFnSum, NoSkip<EvalSum>},
-    {kFnSumIf, Whole<EvalSumIf>},
-    {kFnSumProduct, Whole<EvalSumProduct>},
-    {kFnSumSq, Whole<EvalSumSq>},
-    {kFnSumX2MY2, Binary<EvalSumX2MY2>},
-    {kFnSumX2PY2, Binary<EvalSumX2PY2>},
-    {kFnSumXMY2, Binary<EvalSumXMY2>},
-    {kFnTan, Unary<EvalTan>},
-    {kFnTanh, Unary<EvalTanh>},
-    {kFnTrunc, Whole<EvalTrunc>},
-    {kFnSumIfs, Whole<EvalSumIfs>},
-    {kFnDotProduct, Whole<EvalDotProduct>},
-    {kFnQuadProduct, Whole<EvalQuadProduct>},
-    {kFnQuadTerm, Whole<EvalQuadTerm>},
-    {kFnGexp, [](C c) -> R { return EvalGexp(c.arg(0), c.arg(1), c.arg(2), c.arg(3)); }},
-    {kFnLx, Unary<EvalLx>},
-    {kFnAnd, [](C c) -> R { return EvalAnd(c.count, c.arguments, c.context); }},
-    {kFnOr, [](C c) -> R { return EvalOr(c.count, c.arguments, c.context); }},
-    {kFnNot, Unary<EvalNot>},
-    {kFnIf, [](C c) -> R { return EvalIf(c.count, c.arguments, c.context); }},
-    {kFnIfError, Binary<EvalIfError>},
-    {kFnCountBlank, Unary<EvalCountBlank>},
-    {kFnErrorType, Unary<EvalErrorType>},
-    {kFnIsBlank, Unary<EvalIsBlank>},
-    {kFnIsErr, Unary<EvalIsErr>},
-    {kFnIsError, Unary<EvalIsError>},
-    {kFnIsEven, Unary<EvalIsEven>},
-    {kFnIsLogical, Unary<EvalIsLogical>},
-    {kFnIsNA, Unary<EvalIsNA>},
-    {kFnIsNonText, Unary<EvalIsNonText>},
-    {kFnIsNumber, Unary<EvalIsNumber>},
-    {kFnIsOdd, Unary<EvalIsOdd>},
-    {kFnIsRef, Unary<EvalIsRef>},
-    {kFnIsText, Unary<EvalIsText>},
-    {kFnN, Unary<EvalN>},
-    {kFnNA, [](C c) -> R { return EvalNA(c.context); }},
-    {kFnType, Unary<EvalType>},
-    {kFnAddress, Whole<EvalAddress>},
-    {kFnIndirect, Whole<EvalIndirect>},
-    {kFnOffset, Whole<EvalOffset>},
-    {kFnAreas, Whole<EvalAreas>},
-    {kFnColumn, Whole<EvalColumn>},
-    {kFnColumns, Whole<EvalColumns>},
-    {kFnRow, Whole<EvalRow>},
-    {kFnRows, Whole<EvalRows>},
-    {kFnTranspose, Whole<EvalTranspose>},
-    {kFnChoose, Whole<EvalChoose>},
-    {kFnHLookup, Whole<EvalHLookup>},
-    {kFnIndex, Whole<EvalIndex>},
-    {kFnLookup, Whole<EvalLookup>},
-    {kFnMatch, Whole<EvalMatch>},
-    {kFnVLookup, Whole<EvalVLookup>},
-    {kFnDAverage, Database<DatabaseAggregate::Average>},
-    {kFnDCount, Database<DatabaseAggregate::Count>},
-    {kFnDCountA, Database<DatabaseAggregate::CountA>},
-    {kFnDGet, Database<DatabaseAggregate::Get>},
-    {kFnDMax, Database<DatabaseAggregate::Max>},
-    {kFnDMin, Database<DatabaseAggregate::Min>},
-    {kFnDProduct, Database<DatabaseAggregate::Product>},
-    {kFnDStDev, Database<DatabaseAggregate::StDev>},
-    {kFnDStDevP, Database<DatabaseAggregate::StDevP>},
-    {kFnDSum, Database<DatabaseAggregate::Sum>},
-    {kFnDVar, Database<DatabaseAggregate::Var>},
-    {kFnDVarP, Database<DatabaseAggregate::VarP>},
-    {kFnDate, Whole<EvalDate>},
-    {kFnDateValue, Whole<EvalDateValue>},
-    {kFnDay, Whole<EvalDay>},
-    {kFnDays360, Whole<EvalDays360>},
-    {kFnEDate, Whole<EvalEDate>},
-    {kFnEOMonth, Whole<EvalEOMonth>},
-    {kFnHour, Whole<EvalHour>},
-    {kFnMinute, Whole<EvalMinute>},
-    {kFnMonth, Whole<EvalMonth>},
-    {kFnNetworkDays, Whole<EvalNetworkDays>},
-    {kFnNow, Whole<EvalNow>},
-    {kFnSecond, Whole<EvalSecond>},
-    {kFnTime, Whole<EvalTime>},
-    {kFnTimeValue, Whole<EvalTimeValue>},
-    {kFnToday, Whole<EvalToday>},
-    {kFnWeekday, Whole<EvalWeekday>},
-    {kFnWeekNum, Whole<EvalWeekNum>},
-    {kFnWorkDay, Whole<EvalWorkDay>},
-    {kFnYear, Whole<EvalYear>},
-    {kFnYearFrac, Whole<EvalYearFrac>},
-    {kFnTextChar, TextBody<TextFunction::Char>},
-    {kFnTextClean, TextBody<TextFunction::Clean>},
-    {kFnTextCode, TextBody<TextFunction::Code>},
-    {kFnTextConcatenate, TextBody<TextFunction::Concatenate>},
-    {kFnTextDollar, TextBody<TextFunction::Dollar>},
-    {kFnTextExact, TextBody<TextFunction::Exact>},
-    {kFnTextFind, TextBody<TextFunction::Find>},
-    {kFnTextFixed, TextBody<TextFunction::Fixed>},
-    {kFnTextLeft, TextBody<TextFunction::Left>},
-    {kFnTextLen, TextBody<TextFunction::Len>},
-    {kFnTextLower, TextBody<TextFunction::Lower>},
-    {kFnTextMid, TextBody<TextFunction::Mid>},
-    {kFnTextProper, TextBody<TextFunction::Proper>},
-    {kFnTextReplace, TextBody<TextFunction::Replace>},
-    {kFnTextRept, TextBody<TextFunction::Rept>},
-    {kFnTextRight, TextBody<TextFunction::Right>},
-    {kFnTextSearch, TextBody<TextFunction::Search>},
-    {kFnTextSubstitute, TextBody<TextFunction::Substitute>},
-    {kFnTextT, TextBody<TextFunction::T>},
-    {kFnTextText, TextBody<TextFunction::Text>},
-    {kFnTextTrim, TextBody<TextFunction::Trim>},
-    {kFnTextUpper, TextBody<TextFunction::Upper>},
-    {kFnTextValue, TextBody<TextFunction::Value>},
-    {kFnPoly3, [](C c) -> R { return EvalPoly3(c.arg(0), c.arg(1), c.arg(2), c.arg(3), c.arg(4)); }},
-    {401, Selected<EvalBessel, 'I'>},
-    {402, Selected<EvalBessel, 'J'>},
-    {403, Selected<EvalBessel, 'K'>},
-    {404, Selected<EvalBessel, 'Y'>},
-    {405, [](C c) -> R { return EvalBaseConversion(c, 2, 10); }},
-    {406, [](C c) -> R { return EvalBaseConversion(c, 2, 16); }},
-    {407, [](C c) -> R { return EvalBaseConversion(c, 2, 8); }},
-    {408, Whole<EvalComplex>},
-    {409, Whole<EvalConvert>},
-    {410, [](C c) -> R { return EvalBaseConversion(c, 10, 2); }},
-    {411, [](C c) -> R { return EvalBaseConversion(c, 10, 16); }},
-    {412, [](C c) -> R { return EvalBaseConversion(c, 10, 8); }},
-    {413, Whole<EvalDelta>},
-    {414, Whole<EvalErf>},
-    {415, Whole<EvalErfc>},
-    {416, Whole<EvalGeStep>},
-    {417, [](C c) -> R { return EvalBaseConversion(c, 16, 2); }},
-    {418, [](C c) -> R { return EvalBaseConversion(c, 16, 10); }},
-    {419, [](C c) -> R { return EvalBaseConversion(c, 16, 8); }},
-    {420, Whole<EvalImAbs>},
-    {421, Whole<EvalImaginary>},
-    {422, Whole<EvalImArgument>},
-    {423, Whole<EvalImConjugate>},
-    {424, Selected<EvalComplexUnary, ComplexFunction::Cos>},
-    {425, Selected<EvalComplexBinary, ComplexOperation::Div>},
-    {426, Selected<EvalComplexUnary, ComplexFunction::Exp>},
-    {427, Selected<EvalComplexUnary, ComplexFunction::Ln>},
-    {428, Selected<EvalComplexUnary, ComplexFunction::Log10>},
-    {429, Selected<EvalComplexUnary, ComplexFunction::Log2>},
-    {430, Selected<EvalComplexBinary, ComplexOperation::Power>},
-    {431, Selected<EvalComplexList, true>},
-    {432, Whole<EvalImReal>},
-    {433, Selected<EvalComplexUnary, ComplexFunction::Sin>},
-    {434, Selected<EvalComplexUnary, ComplexFunction::Sqrt>},
-    {435, Selected<EvalComplexBinary, ComplexOperation::Sub>},
-    {436, Selected<EvalComplexList, false>},
-    {437, [](C c) -> R { return EvalBaseConversion(c, 8, 2); }},
-    {438, [](C c) -> R { return EvalBaseConversion(c, 8, 10); }},
-    {439, [](C c) -> R { return EvalBaseConversion(c, 8, 16); }},
-    {501, Whole<EvalAccrInt>},
-    {502, Whole<EvalAccrIntM>},
-    {503, Selected<EvalAmortisation, true>},
-    {504, Selected<EvalAmortisation, false>},
-    {505, Selected<EvalCoupon, CouponResult::DaysBeforeSettlement>},
-    {506, Selected<EvalCoupon, CouponResult::DaysInPeriod>},
-    {507, Selected<EvalCoupon, CouponResult::DaysToNext>},
-    {508, Selected<EvalCoupon, CouponResult::NextDate>},
-    {509, Selected<EvalCoupon, CouponResult::Count>},
-    {510, Selected<EvalCoupon, CouponResult::PreviousDate>},
-    {511, Selected<EvalCumulative, true>},
-    {512, Selected<EvalCumulative, false>},
-    {513, Whole<EvalDb>},
-    {514, Whole<EvalDdb>},
-    {515, Selected<EvalDiscountSecurity, DiscountFunction::Disc>},
-    {516, Selected<EvalDollar, true>},
-    {517, Selected<EvalDollar, false>},
-    {518, Selected<EvalDuration, false>},
-    {519, Whole<EvalEffect>},
-    {520, Whole<EvalFv>},
-    {521, Whole<EvalFvSchedule>},
-    {522, Selected<EvalDiscountSecurity, DiscountFunction::IntRate>},
-    {523, Selected<EvalIpmtPpmt, true>},
-    {524, Whole<EvalIrr>},
-    {525, Selected<EvalDuration, true>},
-    {526, Whole<EvalMirr>},
-    {527, Whole<EvalNominal>},
-    {528, Whole<EvalNper>},
-    {529, Whole<EvalNpv>},
-    {530, Whole<EvalOddFPrice>},
-    {531, Whole<EvalOddFYield>},
-    {532, Whole<EvalOddLPrice>},
-    {533, Whole<EvalOddLYield>},
-    {534, Whole<EvalPmt>},
-    {535, Selected<EvalIpmtPpmt, false>},
-    {536, Whole<EvalPrice>},
-    {537, Selected<EvalDiscountSecurity, DiscountFunction::PriceDisc>},
-    {538, Whole<EvalPriceMat>},
-    {539, Whole<EvalPv>},
-    {540, Whole<EvalRate>},
-    {541, Selected<EvalDiscountSecurity, DiscountFunction::Received>},
-    {542, Whole<EvalSln>},
-    {543, Whole<EvalSyd>},
-    {544, Selected<EvalTBill, TreasuryBill::Equivalent>},
-    {545, Selected<EvalTBill, TreasuryBill::Price>},
-    {546, Selected<EvalTBill, TreasuryBill::Yield>},
-    {547, Whole<EvalVdb>},
-    {548, Whole<EvalXirr>},
-    {549, Whole<EvalXnpv>},
-    {550, Whole<EvalYield>},
-    {551, Selected<EvalDiscountSecurity, DiscountFunction::YieldDisc>},
-    {552, Whole<EvalYieldMat>},
-    {553, Whole<EvalIspmt>},
-    {901, Whole<EvalAveDev>},
-    {902, NoSkip<EvalAverage>},
-    {903, Whole<EvalAverageA>},
-    {904, Whole<EvalBetaDist>},
-    {905, Whole<EvalBetaInv>},
-    {906, Whole<EvalBinomDist>},
-    {907, Whole<EvalChiDist>},
-    {908, Whole<EvalChiInv>},
-    {909, Whole<EvalChiTest>},
-    {910, Whole<EvalConfidence>},
-    {911, Whole<EvalCorrel>},
-    {912, NoSkip<EvalCount>},
-    {913, NoSkip<EvalCountA>},
-    {914, Whole<EvalCovar>},
-    {915, Whole<EvalCritBinom>},
-    {916, Whole<EvalDevSq>},
-    {917, Whole<EvalExponDist>},
-    {918, Whole<EvalFDist>},
-    {919, Whole<EvalFInv>},
-    {920, Whole<EvalFisher>},
-    {921, Whole<EvalFisherInv>},
-    {922, Whole<EvalForecast>},
-    {923, Whole<EvalFrequency>},
-    {924, Whole<EvalFTest>},
-    {925, Whole<EvalGammaDist>},
-    {926, Whole<EvalGammaInv>},
-    {927, Whole<EvalGammaLn>},
-    {928, Whole<EvalGeoMean>},
-    {929, Whole<EvalGrowth>},
-    {930, Whole<EvalHarMean>},
-    {931, Whole<EvalHypGeomDist>},
-    {932, Whole<EvalIntercept>},
-    {933, Whole<EvalKurt>},
-    {934, Whole<EvalLarge>},
-    {935, Whole<EvalLinest>},
-    {936, Whole<EvalLogest>},
-    {937, Whole<EvalLogInv>},
-    {938, Whole<EvalLogNormDist>},
-    {939, NoSkip<EvalMax>},
-    {940, Whole<EvalMaxA>},
-    {941, Whole<EvalMedian>},
-    {942, NoSkip<EvalMin>},
-    {943, Whole<EvalMinA>},
-    {944, Whole<EvalMode>},
-    {945, Whole<EvalNegBinomDist>},
-    {946, Whole<EvalNormDist>},
-    {947, Whole<EvalNormInv>},
-    {948, Whole<EvalNormSDist>},
-    {949, Whole<EvalNormSInv>},
-    {950, Whole<EvalPearson>},
-    {951, Whole<EvalPercentile>},
-    {952, Whole<EvalPercentRank>},
-    {953, Whole<EvalPermut>},
-    {954, Whole<EvalPoisson>},
-    {955, Whole<EvalProb>},
-    {956, Whole<EvalQuartile>},
-    {957, Whole<EvalRank>},
-    {958, Whole<EvalRsq>},
-    {959, Whole<EvalSkew>},
-    {960, Whole<EvalSlope>},
-    {961, Whole<EvalSmall>},
-    {962, Whole<EvalStandardize>},
-    {963, NoSkip<EvalStdev>},
-    {964, Whole<EvalStdevA>},
-    {965, NoSkip<EvalStdevP>},
-    {966, Whole<EvalStdevPA>},
-    {967, Whole<EvalSteyx>},
-    {968, Whole<EvalTDist>},
-    {969, Whole<EvalTInv>},
-    {970, Whole<EvalTrend>},
-    {971, Whole<EvalTrimMean>},
-    {972, Whole<EvalTTest>},
-    {973, NoSkip<EvalVar>},
-    {974, Whole<EvalVarA>},
-    {975, NoSkip<EvalVarP>},
-    {976, Whole<EvalVarPA>},
-    {977, Whole<EvalWeibull>},
-    {978, Whole<EvalZTest>},
-    {979, Whole<EvalAverageIf>},
-    {980, Whole<EvalAverageIfs>},
-    {981, Whole<EvalCountIf>},
-    {982, Whole<EvalCountIfs>},
-};
-
 }  // namespace
 
+// A switch, not a table of pointers: its jump table holds offsets, so loading the add-in relocates
+// nothing here, and no map is built at the first call.
 FunctionBody FindFunctionBody(int16_t id) {
-  static const auto table = [] {
-    std::unordered_map<int16_t, FunctionBody> map;
-    for (const BodyRow& row : kBodies) map.emplace(row.id, row.body);
-    return map;
-  }();
-  auto it = table.find(id);
-  if (it == table.end()) return FindSimulationBody(id);
-  return it->second;
+  switch (id) {
+    case kFnAbs:
+      return Unary<EvalAbs>;
+    case kFnAcos:
+      return Unary<EvalAcos>;
+    case kFnAcosh:
+      return Unary<EvalAcosh>;
+    case kFnAsin:
+      return Unary<EvalAsin>;
+    case kFnAsinh:
+      return Unary<EvalAsinh>;
+    case kFnAtan:
+      return Unary<EvalAtan>;
+    case kFnAtan2:
+      return Binary<EvalAtan2>;
+    case kFnAtanh:
+      return Unary<EvalAtanh>;
+    case kFnCeiling:
+      return Binary<EvalCeiling>;
+    case kFnCombin:
+      return Binary<EvalCombin>;
+    case kFnCos:
+      return Unary<EvalCos>;
+    case kFnCosh:
+      return Unary<EvalCosh>;
+    case kFnDegrees:
+      return Unary<EvalDegrees>;
+    case kFnEven:
+      return Unary<EvalEven>;
+    case kFnExp:
+      return Unary<EvalExp>;
+    case kFnFact:
+      return Unary<EvalFact>;
+    case kFnFactDouble:
+      return Unary<EvalFactDouble>;
+    case kFnFloor:
+      return Binary<EvalFloor>;
+    case kFnGcd:
+      return Whole<EvalGcd>;
+    case kFnInt:
+      return Unary<EvalInt>;
+    case kFnLcm:
+      return Whole<EvalLcm>;
+    case kFnLn:
+      return Unary<EvalLn>;
+    case kFnLog:
+      return [](C c) -> R { return EvalLog(c.count, c.arguments); };
+    case kFnLog10:
+      return Unary<EvalLog10>;
+    case kFnMDeterm:
+      return Unary<EvalMDeterm>;
+    case kFnMInverse:
+      return Unary<EvalMInverse>;
+    case kFnMMult:
+      return Binary<EvalMMult>;
+    case kFnMod:
+      return Binary<EvalMod>;
+    case kFnMRound:
+      return Whole<EvalMRound>;
+    case kFnMultinomial:
+      return Whole<EvalMultinomial>;
+    case kFnOdd:
+      return Unary<EvalOdd>;
+    case kFnPi:
+      return [](C c) -> R { return EvalPi(c.context); };
+    case kFnPower:
+      return Binary<EvalPower>;
+    case kFnProduct:
+      return NoSkip<EvalProduct>;
+    case kFnQuotient:
+      return Binary<EvalQuotient>;
+    case kFnRadians:
+      return Unary<EvalRadians>;
+    case kFnRand:
+      return Whole<EvalRand>;
+    case kFnRandBetween:
+      return Whole<EvalRandBetween>;
+    case kFnRoman:
+      return Whole<EvalRoman>;
+    case kFnRound:
+      return Binary<EvalRound>;
+    case kFnRoundDown:
+      return Binary<EvalRoundDown>;
+    case kFnRoundUp:
+      return Binary<EvalRoundUp>;
+    case kFnSeriesSum:
+      return [](C c) -> R { return EvalSeriesSum(c.arg(0), c.arg(1), c.arg(2), c.arg(3)); };
+    case kFnSign:
+      return Unary<EvalSign>;
+    case kFnSin:
+      return Unary<EvalSin>;
+    case kFnSinh:
+      return Unary<EvalSinh>;
+    case kFnSqrt:
+      return Unary<EvalSqrt>;
+    case kFnSqrtPi:
+      return Unary<EvalSqrtPi>;
+    case kFnSubtotal:
+      return Whole<EvalSubtotal>;
+    case kFnSum:
+      return NoSkip<EvalSum>;
+    case kFnSumIf:
+      return Whole<EvalSumIf>;
+    case kFnSumProduct:
+      return Whole<EvalSumProduct>;
+    case kFnSumSq:
+      return Whole<EvalSumSq>;
+    case kFnSumX2MY2:
+      return Binary<EvalSumX2MY2>;
+    case kFnSumX2PY2:
+      return Binary<EvalSumX2PY2>;
+    case kFnSumXMY2:
+      return Binary<EvalSumXMY2>;
+    case kFnTan:
+      return Unary<EvalTan>;
+    case kFnTanh:
+      return Unary<EvalTanh>;
+    case kFnTrunc:
+      return Whole<EvalTrunc>;
+    case kFnSumIfs:
+      return Whole<EvalSumIfs>;
+    case kFnDotProduct:
+      return Whole<EvalDotProduct>;
+    case kFnQuadProduct:
+      return Whole<EvalQuadProduct>;
+    case kFnQuadTerm:
+      return Whole<EvalQuadTerm>;
+    case kFnGexp:
+      return [](C c) -> R { return EvalGexp(c.arg(0), c.arg(1), c.arg(2), c.arg(3)); };
+    case kFnLx:
+      return Unary<EvalLx>;
+    case kFnAnd:
+      return [](C c) -> R { return EvalAnd(c.count, c.arguments, c.context); };
+    case kFnOr:
+      return [](C c) -> R { return EvalOr(c.count, c.arguments, c.context); };
+    case kFnNot:
+      return Unary<EvalNot>;
+    case kFnIf:
+      return [](C c) -> R { return EvalIf(c.count, c.arguments, c.context); };
+    case kFnIfError:
+      return Binary<EvalIfError>;
+    case kFnCountBlank:
+      return Unary<EvalCountBlank>;
+    case kFnErrorType:
+      return Unary<EvalErrorType>;
+    case kFnIsBlank:
+      return Unary<EvalIsBlank>;
+    case kFnIsErr:
+      return Unary<EvalIsErr>;
+    case kFnIsError:
+      return Unary<EvalIsError>;
+    case kFnIsEven:
+      return Unary<EvalIsEven>;
+    case kFnIsLogical:
+      return Unary<EvalIsLogical>;
+    case kFnIsNA:
+      return Unary<EvalIsNA>;
+    case kFnIsNonText:
+      return Unary<EvalIsNonText>;
+    case kFnIsNumber:
+      return Unary<EvalIsNumber>;
+    case kFnIsOdd:
+      return Unary<EvalIsOdd>;
+    case kFnIsRef:
+      return Unary<EvalIsRef>;
+    case kFnIsText:
+      return Unary<EvalIsText>;
+    case kFnN:
+      return Unary<EvalN>;
+    case kFnNA:
+      return [](C c) -> R { return EvalNA(c.context); };
+    case kFnType:
+      return Unary<EvalType>;
+    case kFnAddress:
+      return Whole<EvalAddress>;
+    case kFnIndirect:
+      return Whole<EvalIndirect>;
+    case kFnOffset:
+      return Whole<EvalOffset>;
+    case kFnAreas:
+      return Whole<EvalAreas>;
+    case kFnColumn:
+      return Whole<EvalColumn>;
+    case kFnColumns:
+      return Whole<EvalColumns>;
+    case kFnRow:
+      return Whole<EvalRow>;
+    case kFnRows:
+      return Whole<EvalRows>;
+    case kFnTranspose:
+      return Whole<EvalTranspose>;
+    case kFnChoose:
+      return Whole<EvalChoose>;
+    case kFnHLookup:
+      return Whole<EvalHLookup>;
+    case kFnIndex:
+      return Whole<EvalIndex>;
+    case kFnLookup:
+      return Whole<EvalLookup>;
+    case kFnMatch:
+      return Whole<EvalMatch>;
+    case kFnVLookup:
+      return Whole<EvalVLookup>;
+    case kFnDAverage:
+      return Database<DatabaseAggregate::Average>;
+    case kFnDCount:
+      return Database<DatabaseAggregate::Count>;
+    case kFnDCountA:
+      return Database<DatabaseAggregate::CountA>;
+    case kFnDGet:
+      return Database<DatabaseAggregate::Get>;
+    case kFnDMax:
+      return Database<DatabaseAggregate::Max>;
+    case kFnDMin:
+      return Database<DatabaseAggregate::Min>;
+    case kFnDProduct:
+      return Database<DatabaseAggregate::Product>;
+    case kFnDStDev:
+      return Database<DatabaseAggregate::StDev>;
+    case kFnDStDevP:
+      return Database<DatabaseAggregate::StDevP>;
+    case kFnDSum:
+      return Database<DatabaseAggregate::Sum>;
+    case kFnDVar:
+      return Database<DatabaseAggregate::Var>;
+    case kFnDVarP:
+      return Database<DatabaseAggregate::VarP>;
+    case kFnDate:
+      return Whole<EvalDate>;
+    case kFnDateValue:
+      return Whole<EvalDateValue>;
+    case kFnDay:
+      return Whole<EvalDay>;
+    case kFnDays360:
+      return Whole<EvalDays360>;
+    case kFnEDate:
+      return Whole<EvalEDate>;
+    case kFnEOMonth:
+      return Whole<EvalEOMonth>;
+    case kFnHour:
+      return Whole<EvalHour>;
+    case kFnMinute:
+      return Whole<EvalMinute>;
+    case kFnMonth:
+      return Whole<EvalMonth>;
+    case kFnNetworkDays:
+      return Whole<EvalNetworkDays>;
+    case kFnNow:
+      return Whole<EvalNow>;
+    case kFnSecond:
+      return Whole<EvalSecond>;
+    case kFnTime:
+      return Whole<EvalTime>;
+    case kFnTimeValue:
+      return Whole<EvalTimeValue>;
+    case kFnToday:
+      return Whole<EvalToday>;
+    case kFnWeekday:
+      return Whole<EvalWeekday>;
+    case kFnWeekNum:
+      return Whole<EvalWeekNum>;
+    case kFnWorkDay:
+      return Whole<EvalWorkDay>;
+    case kFnYear:
+      return Whole<EvalYear>;
+    case kFnYearFrac:
+      return Whole<EvalYearFrac>;
+    case kFnTextChar:
+      return TextBody<TextFunction::Char>;
+    case kFnTextClean:
+      return TextBody<TextFunction::Clean>;
+    case kFnTextCode:
+      return TextBody<TextFunction::Code>;
+    case kFnTextConcatenate:
+      return TextBody<TextFunction::Concatenate>;
+    case kFnTextDollar:
+      return TextBody<TextFunction::Dollar>;
+    case kFnTextExact:
+      return TextBody<TextFunction::Exact>;
+    case kFnTextFind:
+      return TextBody<TextFunction::Find>;
+    case kFnTextFixed:
+      return TextBody<TextFunction::Fixed>;
+    case kFnTextLeft:
+      return TextBody<TextFunction::Left>;
+    case kFnTextLen:
+      return TextBody<TextFunction::Len>;
+    case kFnTextLower:
+      return TextBody<TextFunction::Lower>;
+    case kFnTextMid:
+      return TextBody<TextFunction::Mid>;
+    case kFnTextProper:
+      return TextBody<TextFunction::Proper>;
+    case kFnTextReplace:
+      return TextBody<TextFunction::Replace>;
+    case kFnTextRept:
+      return TextBody<TextFunction::Rept>;
+    case kFnTextRight:
+      return TextBody<TextFunction::Right>;
+    case kFnTextSearch:
+      return TextBody<TextFunction::Search>;
+    case kFnTextSubstitute:
+      return TextBody<TextFunction::Substitute>;
+    case kFnTextT:
+      return TextBody<TextFunction::T>;
+    case kFnTextText:
+      return TextBody<TextFunction::Text>;
+    case kFnTextTrim:
+      return TextBody<TextFunction::Trim>;
+    case kFnTextUpper:
+      return TextBody<TextFunction::Upper>;
+    case kFnTextValue:
+      return TextBody<TextFunction::Value>;
+    case kFnPoly3:
+      return [](C c) -> R { return EvalPoly3(c.arg(0), c.arg(1), c.arg(2), c.arg(3), c.arg(4)); };
+    case 401:
+      return Selected<EvalBessel, 'I'>;
+    case 402:
+      return Selected<EvalBessel, 'J'>;
+    case 403:
+      return Selected<EvalBessel, 'K'>;
+    case 404:
+      return Selected<EvalBessel, 'Y'>;
+    case 405:
+      return [](C c) -> R { return EvalBaseConversion(c, 2, 10); };
+    case 406:
+      return [](C c) -> R { return EvalBaseConversion(c, 2, 16); };
+    case 407:
+      return [](C c) -> R { return EvalBaseConversion(c, 2, 8); };
+    case 408:
+      return Whole<EvalComplex>;
+    case 409:
+      return Whole<EvalConvert>;
+    case 410:
+      return [](C c) -> R { return EvalBaseConversion(c, 10, 2); };
+    case 411:
+      return [](C c) -> R { return EvalBaseConversion(c, 10, 16); };
+    case 412:
+      return [](C c) -> R { return EvalBaseConversion(c, 10, 8); };
+    case 413:
+      return Whole<EvalDelta>;
+    case 414:
+      return Whole<EvalErf>;
+    case 415:
+      return Whole<EvalErfc>;
+    case 416:
+      return Whole<EvalGeStep>;
+    case 417:
+      return [](C c) -> R { return EvalBaseConversion(c, 16, 2); };
+    case 418:
+      return [](C c) -> R { return EvalBaseConversion(c, 16, 10); };
+    case 419:
+      return [](C c) -> R { return EvalBaseConversion(c, 16, 8); };
+    case 420:
+      return Whole<EvalImAbs>;
+    case 421:
+      return Whole<EvalImaginary>;
+    case 422:
+      return Whole<EvalImArgument>;
+    case 423:
+      return Whole<EvalImConjugate>;
+    case 424:
+      return Selected<EvalComplexUnary, ComplexFunction::Cos>;
+    case 425:
+      return Selected<EvalComplexBinary, ComplexOperation::Div>;
+    case 426:
+      return Selected<EvalComplexUnary, ComplexFunction::Exp>;
+    case 427:
+      return Selected<EvalComplexUnary, ComplexFunction::Ln>;
+    case 428:
+      return Selected<EvalComplexUnary, ComplexFunction::Log10>;
+    case 429:
+      return Selected<EvalComplexUnary, ComplexFunction::Log2>;
+    case 430:
+      return Selected<EvalComplexBinary, ComplexOperation::Power>;
+    case 431:
+      return Selected<EvalComplexList, true>;
+    case 432:
+      return Whole<EvalImReal>;
+    case 433:
+      return Selected<EvalComplexUnary, ComplexFunction::Sin>;
+    case 434:
+      return Selected<EvalComplexUnary, ComplexFunction::Sqrt>;
+    case 435:
+      return Selected<EvalComplexBinary, ComplexOperation::Sub>;
+    case 436:
+      return Selected<EvalComplexList, false>;
+    case 437:
+      return [](C c) -> R { return EvalBaseConversion(c, 8, 2); };
+    case 438:
+      return [](C c) -> R { return EvalBaseConversion(c, 8, 10); };
+    case 439:
+      return [](C c) -> R { return EvalBaseConversion(c, 8, 16); };
+    case 501:
+      return Whole<EvalAccrInt>;
+    case 502:
+      return Whole<EvalAccrIntM>;
+    case 503:
+      return Selected<EvalAmortisation, true>;
+    case 504:
+      return Selected<EvalAmortisation, false>;
+    case 505:
+      return Selected<EvalCoupon, CouponResult::DaysBeforeSettlement>;
+    case 506:
+      return Selected<EvalCoupon, CouponResult::DaysInPeriod>;
+    case 507:
+      return Selected<EvalCoupon, CouponResult::DaysToNext>;
+    case 508:
+      return Selected<EvalCoupon, CouponResult::NextDate>;
+    case 509:
+      return Selected<EvalCoupon, CouponResult::Count>;
+    case 510:
+      return Selected<EvalCoupon, CouponResult::PreviousDate>;
+    case 511:
+      return Selected<EvalCumulative, true>;
+    case 512:
+      return Selected<EvalCumulative, false>;
+    case 513:
+      return Whole<EvalDb>;
+    case 514:
+      return Whole<EvalDdb>;
+    case 515:
+      return Selected<EvalDiscountSecurity, DiscountFunction::Disc>;
+    case 516:
+      return Selected<EvalDollar, true>;
+    case 517:
+      return Selected<EvalDollar, false>;
+    case 518:
+      return Selected<EvalDuration, false>;
+    case 519:
+      return Whole<EvalEffect>;
+    case 520:
+      return Whole<EvalFv>;
+    case 521:
+      return Whole<EvalFvSchedule>;
+    case 522:
+      return Selected<EvalDiscountSecurity, DiscountFunction::IntRate>;
+    case 523:
+      return Selected<EvalIpmtPpmt, true>;
+    case 524:
+      return Whole<EvalIrr>;
+    case 525:
+      return Selected<EvalDuration, true>;
+    case 526:
+      return Whole<EvalMirr>;
+    case 527:
+      return Whole<EvalNominal>;
+    case 528:
+      return Whole<EvalNper>;
+    case 529:
+      return Whole<EvalNpv>;
+    case 530:
+      return Whole<EvalOddFPrice>;
+    case 531:
+      return Whole<EvalOddFYield>;
+    case 532:
+      return Whole<EvalOddLPrice>;
+    case 533:
+      return Whole<EvalOddLYield>;
+    case 534:
+      return Whole<EvalPmt>;
+    case 535:
+      return Selected<EvalIpmtPpmt, false>;
+    case 536:
+      return Whole<EvalPrice>;
+    case 537:
+      return Selected<EvalDiscountSecurity, DiscountFunction::PriceDisc>;
+    case 538:
+      return Whole<EvalPriceMat>;
+    case 539:
+      return Whole<EvalPv>;
+    case 540:
+      return Whole<EvalRate>;
+    case 541:
+      return Selected<EvalDiscountSecurity, DiscountFunction::Received>;
+    case 542:
+      return Whole<EvalSln>;
+    case 543:
+      return Whole<EvalSyd>;
+    case 544:
+      return Selected<EvalTBill, TreasuryBill::Equivalent>;
+    case 545:
+      return Selected<EvalTBill, TreasuryBill::Price>;
+    case 546:
+      return Selected<EvalTBill, TreasuryBill::Yield>;
+    case 547:
+      return Whole<EvalVdb>;
+    case 548:
+      return Whole<EvalXirr>;
+    case 549:
+      return Whole<EvalXnpv>;
+    case 550:
+      return Whole<EvalYield>;
+    case 551:
+      return Selected<EvalDiscountSecurity, DiscountFunction::YieldDisc>;
+    case 552:
+      return Whole<EvalYieldMat>;
+    case 553:
+      return Whole<EvalIspmt>;
+    case 901:
+      return Whole<EvalAveDev>;
+    case 902:
+      return NoSkip<EvalAverage>;
+    case 903:
+      return Whole<EvalAverageA>;
+    case 904:
+      return Whole<EvalBetaDist>;
+    case 905:
+      return Whole<EvalBetaInv>;
+    case 906:
+      return Whole<EvalBinomDist>;
+    case 907:
+      return Whole<EvalChiDist>;
+    case 908:
+      return Whole<EvalChiInv>;
+    case 909:
+      return Whole<EvalChiTest>;
+    case 910:
+      return Whole<EvalConfidence>;
+    case 911:
+      return Whole<EvalCorrel>;
+    case 912:
+      return NoSkip<EvalCount>;
+    case 913:
+      return NoSkip<EvalCountA>;
+    case 914:
+      return Whole<EvalCovar>;
+    case 915:
+      return Whole<EvalCritBinom>;
+    case 916:
+      return Whole<EvalDevSq>;
+    case 917:
+      return Whole<EvalExponDist>;
+    case 918:
+      return Whole<EvalFDist>;
+    case 919:
+      return Whole<EvalFInv>;
+    case 920:
+      return Whole<EvalFisher>;
+    case 921:
+      return Whole<EvalFisherInv>;
+    case 922:
+      return Whole<EvalForecast>;
+    case 923:
+      return Whole<EvalFrequency>;
+    case 924:
+      return Whole<EvalFTest>;
+    case 925:
+      return Whole<EvalGammaDist>;
+    case 926:
+      return Whole<EvalGammaInv>;
+    case 927:
+      return Whole<EvalGammaLn>;
+    case 928:
+      return Whole<EvalGeoMean>;
+    case 929:
+      return Whole<EvalGrowth>;
+    case 930:
+      return Whole<EvalHarMean>;
+    case 931:
+      return Whole<EvalHypGeomDist>;
+    case 932:
+      return Whole<EvalIntercept>;
+    case 933:
+      return Whole<EvalKurt>;
+    case 934:
+      return Whole<EvalLarge>;
+    case 935:
+      return Whole<EvalLinest>;
+    case 936:
+      return Whole<EvalLogest>;
+    case 937:
+      return Whole<EvalLogInv>;
+    case 938:
+      return Whole<EvalLogNormDist>;
+    case 939:
+      return NoSkip<EvalMax>;
+    case 940:
+      return Whole<EvalMaxA>;
+    case 941:
+      return Whole<EvalMedian>;
+    case 942:
+      return NoSkip<EvalMin>;
+    case 943:
+      return Whole<EvalMinA>;
+    case 944:
+      return Whole<EvalMode>;
+    case 945:
+      return Whole<EvalNegBinomDist>;
+    case 946:
+      return Whole<EvalNormDist>;
+    case 947:
+      return Whole<EvalNormInv>;
+    case 948:
+      return Whole<EvalNormSDist>;
+    case 949:
+      return Whole<EvalNormSInv>;
+    case 950:
+      return Whole<EvalPearson>;
+    case 951:
+      return Whole<EvalPercentile>;
+    case 952:
+      return Whole<EvalPercentRank>;
+    case 953:
+      return Whole<EvalPermut>;
+    case 954:
+      return Whole<EvalPoisson>;
+    case 955:
+      return Whole<EvalProb>;
+    case 956:
+      return Whole<EvalQuartile>;
+    case 957:
+      return Whole<EvalRank>;
+    case 958:
+      return Whole<EvalRsq>;
+    case 959:
+      return Whole<EvalSkew>;
+    case 960:
+      return Whole<EvalSlope>;
+    case 961:
+      return Whole<EvalSmall>;
+    case 962:
+      return Whole<EvalStandardize>;
+    case 963:
+      return NoSkip<EvalStdev>;
+    case 964:
+      return Whole<EvalStdevA>;
+    case 965:
+      return NoSkip<EvalStdevP>;
+    case 966:
+      return Whole<EvalStdevPA>;
+    case 967:
+      return Whole<EvalSteyx>;
+    case 968:
+      return Whole<EvalTDist>;
+    case 969:
+      return Whole<EvalTInv>;
+    case 970:
+      return Whole<EvalTrend>;
+    case 971:
+      return Whole<EvalTrimMean>;
+    case 972:
+      return Whole<EvalTTest>;
+    case 973:
+      return NoSkip<EvalVar>;
+    case 974:
+      return Whole<EvalVarA>;
+    case 975:
+      return NoSkip<EvalVarP>;
+    case 976:
+      return Whole<EvalVarPA>;
+    case 977:
+      return Whole<EvalWeibull>;
+    case 978:
+      return Whole<EvalZTest>;
+    case 979:
+      return Whole<EvalAverageIf>;
+    case 980:
+      return Whole<EvalAverageIfs>;
+    case 981:
+      return Whole<EvalCountIf>;
+    case 982:
+      return Whole<EvalCountIfs>;
+    default:
+      return FindSimulationBody(id);
+  }
 }
 
 }  // namespace interp

@@ -10,8 +10,10 @@ namespace {
 
 enum Prefixes : unsigned { kNone = 0, kDecimal = 1, kBinary = 2 };
 
+// Names and prefixes are held in the entries, not pointed to: the tables need no relocation when
+// the add-in loads and stay in read-only pages that no one touches until CONVERT runs.
 struct Entry {
-  const wchar_t* name;
+  wchar_t name[10];
   Quantity quantity;
   double factor;
   unsigned prefixes = kNone;
@@ -27,7 +29,7 @@ using Q = Quantity;
 
 // Base units: gram, metre, second, pascal, newton, joule, watt, tesla, kelvin, cubic metre,
 // square metre, bit, metre per second.
-const Entry kUnits[] = {
+constexpr Entry kUnits[] = {
     {L"g", Q::Mass, 1, kDecimal}, {L"sg", Q::Mass, 14593.902937206364}, {L"lbm", Q::Mass, kPound * 1000},
     {L"u", Q::Mass, 1.66053886e-24, kDecimal}, {L"ozm", Q::Mass, kPound * 1000 / 16},
     {L"grain", Q::Mass, 0.06479891}, {L"cwt", Q::Mass, 45359.237}, {L"shweight", Q::Mass, 45359.237},
@@ -109,12 +111,12 @@ const Entry kUnits[] = {
 };
 
 struct Prefix {
-  const wchar_t* text;
+  wchar_t text[3];
   double factor;
   bool binary;
 };
 
-const Prefix kPrefixes[] = {
+constexpr Prefix kPrefixes[] = {
     {L"Y", 1e24, false}, {L"Z", 1e21, false}, {L"E", 1e18, false}, {L"P", 1e15, false}, {L"T", 1e12, false},
     {L"G", 1e9, false},  {L"M", 1e6, false},  {L"k", 1e3, false},  {L"h", 1e2, false},  {L"da", 1e1, false},
     {L"e", 1e1, false},  {L"d", 1e-1, false}, {L"c", 1e-2, false}, {L"m", 1e-3, false}, {L"u", 1e-6, false},
