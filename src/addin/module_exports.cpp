@@ -66,4 +66,4 @@ const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES, AMBREL_OBJECTMODEL_
 
 }  // namespace
 
-AFX_DECLARE_MODULE(kExports, kResources);
+AFX_DECLARE_MODULE_PACKED(kExports, kResources, ambrel_resources::kPackedResources, ambrel_resources::kPackedBlock);

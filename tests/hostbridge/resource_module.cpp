@@ -11,4 +11,5 @@ const WIN32_EXPORT kExports[] = {{1, "ResourceModuleMarker", WIN32_PROC(Resource
 const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES};
 }  // namespace
 
-WIN32_DECLARE_MODULE(nullptr, kExports, kResources)
+WIN32_DECLARE_MODULE_PACKED(nullptr, kExports, kResources, ambrel_resources::kPackedResources,
+                            ambrel_resources::kPackedBlock)

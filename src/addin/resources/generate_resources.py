@@ -3,10 +3,12 @@
 
   generate_resources.py OUTPUT.inc functrans.txt strings.txt [BITMAP.txt | DIALOGS.txt ...]
 
-The output defines the texts as wide-string constants and the macro AMBREL_ADDIN_RESOURCES, the
-WIN32_RESOURCE entries a module lists in its resource table: the FUNCTRANS translation table (type
-"TRANSLATION", a byte-order mark first, lines ended by CR LF), one RT_STRING entry per string and
-one RT_BITMAP entry per bitmap file. A bitmap resource is a packed device-independent bitmap (the
+The output defines the macro AMBREL_ADDIN_RESOURCES, the WIN32_RESOURCE entries a module lists in
+its resource table (the FUNCTRANS translation table: type "TRANSLATION", a byte-order mark first,
+lines ended by CR LF), and the packed table kPackedResources over its block kPackedBlock that the
+module declares beside them (WIN32_DECLARE_MODULE_PACKED): one RT_STRING entry per string, one
+RT_BITMAP entry per bitmap file and one RT_DIALOG entry per dialog template, each text followed by a
+zero in the block. A bitmap resource is a packed device-independent bitmap (the
 40-byte info header, the palette, then the rows bottom first, 4 bits a pixel, each row padded to
 4 bytes), as a resource compiler stores it. Bitmap files are text:
 
@@ -170,27 +172,40 @@ def main(argv):
         functrans = '\ufeff' + '\r\n'.join(f.read().split('\n'))
     strings = read_strings(strings_path)
     lines = ['// Generated from src/addin/resources by generate_resources.py. Do not edit.',
-             '#pragma once', '', 'namespace ambrel_resources {',
+             '#pragma once', '', '#include <cstddef>', '', '#include "win32/module.h"', '',
+             'namespace ambrel_resources {',
              'inline constexpr wchar_t kFunctrans[] = %s;' % wide_literal(functrans)]
-    for ident, text in strings:
-        lines.append('inline constexpr wchar_t kString%d[] = %s;' % (ident, wide_literal(text)))
+    # Strings, bitmaps and dialogs (integer type, integer id) live in one block addressed by offsets:
+    # the table holds no pointer, so the module's load relocates nothing in it.
+    texts, text_length, packed = [], 0, []
+    for type_id, items in ((6, strings), (5, dialogs)):  # RT_STRING, RT_DIALOG
+        for ident, text in items:
+            packed.append((type_id, ident, str(text_length * 4), len(text) * 4))
+            texts.append(wide_literal(text + '\0'))
+            text_length += len(text) + 1
+    block_bytes, bitmap_rows = bytearray(), []
     for ident, data in bitmaps:
-        lines.append('inline constexpr unsigned char kBitmap%d[] = %s;' % (ident, byte_array(data)))
-    for ident, text in dialogs:
-        lines.append('inline constexpr wchar_t kDialog%d[] = %s;' % (ident, wide_literal(text)))
-    lines += ['}  // namespace ambrel_resources', '', '#define AMBREL_ADDIN_RESOURCES \\']
-    entries = ['  {L"TRANSLATION", L"FUNCTRANS", ambrel_resources::kFunctrans, '
-               'sizeof(ambrel_resources::kFunctrans) - sizeof(wchar_t)}']
-    for ident, _ in strings:
-        entries.append('  {RT_STRING, MAKEINTRESOURCEW(%d), ambrel_resources::kString%d, '
-                       'sizeof(ambrel_resources::kString%d) - sizeof(wchar_t)}' % (ident, ident, ident))
-    for ident, _ in bitmaps:
-        entries.append('  {RT_BITMAP, MAKEINTRESOURCEW(%d), ambrel_resources::kBitmap%d, '
-                       'sizeof(ambrel_resources::kBitmap%d)}' % (ident, ident, ident))
-    for ident, _ in dialogs:
-        entries.append('  {RT_DIALOG, MAKEINTRESOURCEW(%d), ambrel_resources::kDialog%d, '
-                       'sizeof(ambrel_resources::kDialog%d) - sizeof(wchar_t)}' % (ident, ident, ident))
-    lines.append(', \\\n'.join(entries))
+        bitmap_rows.append((2, ident, 'offsetof(PackedBlock, bitmaps) + %d' % len(block_bytes), len(data)))  # RT_BITMAP
+        block_bytes += data + bytes(-len(data) % 8)
+    packed = packed[:len(strings)] + bitmap_rows + packed[len(strings):]  # the table keeps the files' order
+    lines.append('struct PackedBlock {')
+    lines.append('  wchar_t texts[%d];' % (text_length + 1))
+    if bitmaps:
+        lines.append('  alignas(8) unsigned char bitmaps[%d];' % len(block_bytes))
+    lines.append('};')
+    lines.append('inline constexpr PackedBlock kPackedBlock = {')
+    lines.append('    ' + '\n    '.join(texts) + ',' if texts else '    L"",')
+    if bitmaps:
+        lines.append('    ' + byte_array(block_bytes).replace('\n', '\n    ') + ',')
+    lines.append('};')
+    lines.append('inline constexpr WIN32_PACKED_RESOURCE kPackedResources[] = {')
+    for type_id, ident, offset, size in packed:
+        lines.append('    {%d, %d, %s, %d},' % (type_id, ident, offset, size))
+    lines += ['};', '}  // namespace ambrel_resources', '',
+              '// The WIN32_RESOURCE entries a module lists; it declares kPackedResources over kPackedBlock beside them.',
+              '#define AMBREL_ADDIN_RESOURCES \\',
+              '  {L"TRANSLATION", L"FUNCTRANS", ambrel_resources::kFunctrans, '
+              'sizeof(ambrel_resources::kFunctrans) - sizeof(wchar_t)}']
     lines.append('')
     text = '\n'.join(lines)
     try:

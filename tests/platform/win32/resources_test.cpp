@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "test_support.h"
 
@@ -83,6 +84,27 @@ TEST_F(Resources, CustomResourcesByNameOrId) {
     ASSERT_EQ(SizeofResource(alpha_, found), c.size) << c.label;
     EXPECT_EQ(std::memcmp(data, c.data, c.size), 0) << c.label;
   }
+}
+
+TEST_F(Resources, PackedEntriesAreFoundBesideThePlainOnes) {
+  wchar_t buffer[64];
+  EXPECT_EQ(LoadStringW(alpha_, 103, buffer, 64), 11);
+  EXPECT_STREQ(buffer, L"Packed text");
+  EXPECT_EQ(LoadStringW(alpha_, 101, buffer, 64), 16);  // the plain table's string still there
+
+  const unsigned char raw[] = {1, 2, 3, 4};
+  for (LPCWSTR name : std::initializer_list<LPCWSTR>{MAKEINTRESOURCEW(9), L"#9"}) {
+    HRSRC found = FindResourceW(alpha_, name, RT_RCDATA);
+    ASSERT_NE(found, nullptr);
+    HGLOBAL loaded = LoadResource(alpha_, found);
+    EXPECT_EQ(LoadResource(alpha_, FindResourceW(alpha_, name, L"#10")), loaded);  // one resource, one handle
+    ASSERT_EQ(SizeofResource(alpha_, found), sizeof raw);
+    EXPECT_EQ(std::memcmp(LockResource(loaded), raw, sizeof raw), 0);
+  }
+  // A type both tables hold, an id neither has.
+  SetLastError(0);
+  EXPECT_EQ(FindResourceW(alpha_, MAKEINTRESOURCEW(10), RT_RCDATA), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
 TEST_F(Resources, MissingResourcesAndStaleHandles) {

@@ -58,4 +58,6 @@ BOOL AfxDllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID lpReserved);
 HRESULT AFXAPI AfxDllCanUnloadNow();
 
 #define AFX_DECLARE_MODULE(exports, resources) WIN32_DECLARE_MODULE(AfxDllMain, exports, resources)
+#define AFX_DECLARE_MODULE_PACKED(exports, resources, packed, block) \
+  WIN32_DECLARE_MODULE_PACKED(AfxDllMain, exports, resources, packed, block)
 #define AFX_DECLARE_MODULE_NO_RESOURCES(exports) WIN32_DECLARE_MODULE_NO_RESOURCES(AfxDllMain, exports)

@@ -7,6 +7,8 @@
 //   static const WIN32_RESOURCE kResources[] = {...};
 //   WIN32_DECLARE_MODULE(DllMain, kExports, kResources);
 //
+// (or WIN32_DECLARE_MODULE_PACKED with a WIN32_PACKED_RESOURCE table and its block as well).
+//
 // The declaration registers the descriptor with the stand-in while the object is being loaded;
 // LoadLibrary then finds it by the object's load address and calls the entry with
 // DLL_PROCESS_ATTACH exactly once, and with DLL_PROCESS_DETACH when the last reference goes.
@@ -42,12 +44,26 @@ struct WIN32_RESOURCE {
   DWORD size;
 };
 
+// A resource with an integer type and an integer id whose data lies `offset` bytes into the
+// module's resource block. A table of these holds no pointer, so loading the module relocates
+// nothing in it and its pages stay untouched until a resource is looked up.
+struct WIN32_PACKED_RESOURCE {
+  WORD type;  // the MAKEINTRESOURCE value: RT_STRING, RT_BITMAP, RT_DIALOG, ...
+  WORD name;
+  DWORD offset;
+  DWORD size;  // as in WIN32_RESOURCE
+};
+
 struct WIN32_MODULE_DESCRIPTOR {
   DLLMAIN_PROC entry;  // may be null
   const WIN32_EXPORT* exports;
   size_t exportCount;
   const WIN32_RESOURCE* resources;
   size_t resourceCount;
+  // Resources packed into one block, searched after `resources`.
+  const WIN32_PACKED_RESOURCE* packedResources = nullptr;
+  size_t packedResourceCount = 0;
+  const void* packedBlock = nullptr;
 };
 
 #define WIN32_PROC(f) reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&(f)))
@@ -59,6 +75,14 @@ WIN32_API void Win32DeclareModule(const WIN32_MODULE_DESCRIPTOR* descriptor);
   namespace {                                                                                              \
   const WIN32_MODULE_DESCRIPTOR win32ModuleDescriptor_{entry, exports, std::size(exports), resources,      \
                                                        std::size(resources)};                              \
+  const int win32ModuleDeclared_ = (Win32DeclareModule(&win32ModuleDescriptor_), 0);                       \
+  }
+
+// The same with a table of packed resources over their block as well.
+#define WIN32_DECLARE_MODULE_PACKED(entry, exports, resources, packed, block)                             \
+  namespace {                                                                                              \
+  const WIN32_MODULE_DESCRIPTOR win32ModuleDescriptor_{                                                    \
+      entry, exports, std::size(exports), resources, std::size(resources), packed, std::size(packed), &(block)}; \
   const int win32ModuleDeclared_ = (Win32DeclareModule(&win32ModuleDescriptor_), 0);                       \
   }
 

@@ -36,14 +36,14 @@ WIN32_API HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
   return Guarded<HBITMAP>(nullptr, [&]() -> HBITMAP {
     if (!name) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER, nullptr);
     HMODULE owner = nullptr;
-    const WIN32_RESOURCE* r = FindModuleResource(instance, name, RT_BITMAP, &owner);
-    if (!r) return nullptr;
+    WIN32_RESOURCE r{};
+    if (!FindModuleResource(instance, name, RT_BITMAP, &owner, &r)) return nullptr;
     auto info = std::make_shared<win32::BitmapInfo>();
     info->module = owner;
     info->id = IS_INTRESOURCE(name) ? static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)) : 0;
     if (!IS_INTRESOURCE(name)) info->name = name;
-    info->data = r->data;
-    info->size = r->size;
+    info->data = r.data;
+    info->size = r.size;
     std::lock_guard lock(Gdi().mutex);
     return ToHandle<HBITMAP>(Gdi().bitmaps.Add(std::move(info)));
   });

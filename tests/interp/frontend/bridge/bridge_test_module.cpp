@@ -66,4 +66,5 @@ const WIN32_EXPORT kExports[] = {
 const WIN32_RESOURCE kResources[] = {AMBREL_ADDIN_RESOURCES};
 }  // namespace
 
-WIN32_DECLARE_MODULE(ModuleEntry, kExports, kResources)
+WIN32_DECLARE_MODULE_PACKED(ModuleEntry, kExports, kResources, ambrel_resources::kPackedResources,
+                            ambrel_resources::kPackedBlock)

@@ -1,4 +1,6 @@
 // Test module: exports by name and ordinal, a string table, custom resources and a bitmap.
+#include <cstddef>
+
 #include "recorder.h"
 
 extern "C" int AlphaAdd(int a, int b) { return a + b; }
@@ -32,6 +34,17 @@ const WIN32_RESOURCE kResources[] = {
     {RT_BITMAP, MAKEINTRESOURCEW(200), kBitmapData, sizeof(kBitmapData)},
 };
 
+// Resources packed into one block, addressed by offsets.
+struct PackedBlock {
+  wchar_t text[12];
+  unsigned char raw[4];
+};
+constexpr PackedBlock kPackedBlock = {L"Packed text", {1, 2, 3, 4}};
+constexpr WIN32_PACKED_RESOURCE kPackedResources[] = {
+    {6, 103, 0, 11 * sizeof(wchar_t)},                  // RT_STRING
+    {10, 9, offsetof(PackedBlock, raw), 4},               // RT_RCDATA
+};
+
 }  // namespace
 
-WIN32_DECLARE_MODULE(AlphaMain, kExports, kResources)
+WIN32_DECLARE_MODULE_PACKED(AlphaMain, kExports, kResources, kPackedResources, kPackedBlock)
