@@ -56,10 +56,10 @@ std::span<const Member> CommandBarObject::Members() const { return kBarMembers; 
 std::span<const Member> ControlsObject::Members() const { return kControlsMembers; }
 std::span<const Member> ControlObject::Members() const { return kControlMembers; }
 
-void Bs::GetCount(Call& c) { c.SetLong(static_cast<int32_t>(S().commandBars->children.size())); }
+void Bs::GetCount(Call& c) { c.SetLong(static_cast<int32_t>(S().CommandBars().children.size())); }
 
 void Bs::GetItem(Call& c) {
-  auto& bars = S().commandBars->children;
+  auto& bars = S().CommandBars().children;
   std::shared_ptr<ControlNode> found;
   if (c.IsText(0)) {
     std::wstring name = c.Text(0);

@@ -70,7 +70,7 @@ HRESULT ObjectModel::DisconnectComAddIn(const std::wstring& progId) {
 }
 
 bool ObjectModel::ClickControl(std::wstring_view caption) {
-  auto& root = *app_->session().commandBars;
+  auto& root = app_->session().CommandBars();
   return Click(*app_, FindControl(root, [&](const om::ControlNode& n) { return n.caption == caption; }));
 }
 
@@ -83,18 +83,18 @@ std::vector<std::wstring> ObjectModel::MenuItemCaptions() const {
       walk(*child);
     }
   };
-  walk(*app_->session().commandBars);
+  walk(app_->session().CommandBars());
   return out;
 }
 
 bool ObjectModel::ClickControlById(int id) {
-  auto& root = *app_->session().commandBars;
+  auto& root = app_->session().CommandBars();
   return Click(*app_, FindControl(root, [&](const om::ControlNode& n) { return n.id == id; }));
 }
 
 std::vector<std::wstring> ObjectModel::MenuCaptions(std::wstring_view bar, int popupId) const {
   std::vector<std::wstring> out;
-  for (auto& b : app_->session().commandBars->children) {
+  for (auto& b : app_->session().CommandBars().children) {
     if (b->caption != bar) continue;
     for (auto& popup : b->children)
       if (popup->id == popupId)

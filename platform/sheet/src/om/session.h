@@ -40,7 +40,11 @@ struct Session {
   // Protected by Protect (or a test) or by the file it was read from.
   bool IsProtected(const Sheet& sheet) const { return sheet.protectedContents || protectedSheets.count(&sheet) > 0; }
   std::set<const Workbook*> sharedBooks;
-  std::shared_ptr<ControlNode> commandBars = MakeStandardCommandBars();
+  // The command bars, made when first asked for (a command that shows no menu never makes them).
+  ControlNode& CommandBars() {
+    if (!commandBars_) commandBars_ = MakeStandardCommandBars();
+    return *commandBars_;
+  }
   std::map<std::wstring, MacroFunction, NoCaseLess> macros;
   MacroRunner runner;
   std::vector<ComAddInState> comAddIns;
@@ -52,6 +56,9 @@ struct Session {
   bool IsLive(const Workbook* book) const;
   bool IsLive(const Sheet* sheet) const;
   void Log(std::wstring entry) { formatLog.push_back(std::move(entry)); }
+
+ private:
+  std::shared_ptr<ControlNode> commandBars_;
 };
 
 // The text of a failing core edit, as the spreadsheet words its refusal.
