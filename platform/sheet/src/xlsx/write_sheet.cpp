@@ -112,7 +112,7 @@ std::string EscapeXml(std::string_view text, bool attribute) {
 
 size_t SharedStringTable::Index(const std::wstring& text) {
   ++uses_;
-  auto [it, added] = index_.emplace(text, items_.size());
+  auto [it, added] = index_.try_emplace(text, items_.size());
   if (added) items_.push_back(&it->first);
   return it->second;
 }

@@ -61,6 +61,14 @@ size_t DecodeEntity(std::string_view raw, size_t i, std::string& out) {
   return semi - i + 1;
 }
 
+// Whether Decode changes anything in `raw`: an entity or a carriage return, and in an attribute a
+// newline or tab. (One pass over the bytes: a search for any of a set asks for each byte in turn.)
+bool NeedsDecoding(std::string_view raw, bool attribute) {
+  for (const char c : raw)
+    if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) return true;
+  return false;
+}
+
 }  // namespace
 
 // A source's bytes are read in pieces of at least this size, the first pieces smaller (doubling up
@@ -373,7 +381,7 @@ bool XmlPull::ReadPlainText(std::string& out) {
       doc_.compare(lt + 2, name.size(), name) != 0 || doc_[lt + 2 + name.size()] != '>')
     return false;
   const std::string_view text = doc_.substr(pos_, lt - pos_);
-  if (text.find_first_of("&\r") != std::string_view::npos) return false;
+  if (NeedsDecoding(text, false)) return false;
   out.assign(text);
   text_ = text;
   cdata_ = false;
@@ -387,8 +395,7 @@ bool XmlPull::ReadPlainText(std::string& out) {
 }
 
 void XmlPull::Decode(std::string_view raw, std::string& out, bool attribute) {
-  const bool plain = raw.find_first_of(attribute ? "&\r\n\t" : "&\r") == std::string_view::npos;
-  if (plain) {
+  if (!NeedsDecoding(raw, attribute)) {
     out.append(raw);
     return;
   }

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "win32/text.h"
@@ -85,6 +86,24 @@ void AppendDouble(std::string& out, double value) {
     return;
   }
   char buf[64];
+  // Whole numbers below 2^53 (each its own double, so that their shortest form has all their
+  // significant digits) are written as their digits, as the shortest form writes them unless the
+  // exponent form is shorter: then, and for -0, the general conversion writes them.
+  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0 && !(value == 0 && std::signbit(value))) {
+    const int64_t whole = int64_t(value);
+    int digits = 0, zeros = 0;
+    for (uint64_t m = uint64_t(whole < 0 ? -whole : whole); m != 0 || digits == 0; m /= 10) {
+      if (m % 10 == 0 && zeros == digits && m != 0) ++zeros;
+      ++digits;
+    }
+    const int significant = digits - zeros;
+    const int exponentForm = (significant == 1 ? 1 : significant + 1) + 4;  // "d.ddde+XX"
+    if (digits <= exponentForm) {
+      auto r = std::to_chars(buf, buf + sizeof buf, whole);
+      out.append(buf, r.ptr);
+      return;
+    }
+  }
   auto r = std::to_chars(buf, buf + sizeof buf, value);
   out.append(buf, r.ptr);
 }
