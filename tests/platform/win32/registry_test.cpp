@@ -576,9 +576,9 @@ TEST_F(Registry, QuotesAndBackslashesAtAnyPlaceOfATextReadBack) {
   const std::wstring file = folder.File(L"quoted.txt");
   ASSERT_TRUE(win32::SetRegistryFile(file));
   std::vector<std::wstring> names;
-  names.reserve(20);  // the cases point into it
+  names.reserve(40);  // the cases point into it
   std::vector<ValueCase> values;
-  for (int at = 0; at < 20; ++at) {
+  for (int at = 0; at < 40; ++at) {
     names.push_back(L"n" + std::wstring(static_cast<size_t>(at), L'x') + L"\"");
     const std::wstring text = std::wstring(static_cast<size_t>(at), L'a') + (at % 2 ? L"\\" : L"\"") + L"bcdefghijklmnop";
     values.push_back({names.back().c_str(), REG_SZ, Text(text)});

@@ -19,6 +19,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "registry/registry_tree.h"
 #include "text/utf.h"
 
@@ -196,9 +200,25 @@ int HexDigit(char c) {
 }
 
 // The length of the text before the first quote or backslash (all of it when there is none).
-// Eight bytes at a time: a byte of a word is one of them when the word XORed with it has a zero
-// byte there; the lowest byte flagged (the first, in little-endian order) is always a true one.
+// Sixteen bytes at a time where the processor compares them at once; otherwise eight at a time: a
+// byte of a word is one of them when the word XORed with it has a zero byte there; the lowest
+// byte flagged (the first, in little-endian order) is always a true one.
 size_t PlainLength(std::string_view text) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    const auto found = [&](size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      return static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')))));
+    };
+    for (size_t n = 0; n + 16 <= text.size(); n += 16)
+      if (const unsigned flags = found(n)) return n + static_cast<size_t>(std::countr_zero(flags));
+    // The last sixteen bytes: those before the rest were searched already.
+    const size_t last = text.size() - 16;
+    const unsigned flags = found(last);
+    return flags ? last + static_cast<size_t>(std::countr_zero(flags)) : text.size();
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
   if constexpr (std::endian::native == std::endian::little) {
     const auto found = [&](size_t at) {
