@@ -12,9 +12,10 @@ namespace Ambrel::Macro {
 
 enum class ReadAs { kInt, kReal, kSwitch };
 
+// The names are held in the row, not pointed to, so the tables need no relocation at load.
 struct OptionRow {
-  const char* option;   // the public name, as the macro recorder writes it
-  const wchar_t* key;   // the hidden name
+  char option[24];      // the public name, as the macro recorder writes it
+  wchar_t key[16];      // the hidden name
   int argument;         // 1-based position of the setter's argument
   int item;             // the getter's item; 0 when the getter does not read it
   VARTYPE type;         // VT_I4 or VT_R8

@@ -25,7 +25,7 @@ namespace {
 enum class Put { kInt, kReal, kFlag, kChoice, kPresence, kPercent, kPlusOne };
 
 struct SavedItem {
-  const char* key;
+  char key[16];  // held in the item: the lists need no relocation at load
   Put put;
   double missing;  // the value a missing name stands for: what the engine uses without it
 };

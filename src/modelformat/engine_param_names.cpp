@@ -5,13 +5,14 @@
 
 namespace {
 
+// The texts are held in the rows, not pointed to: the table needs no relocation at load.
 struct PublicNameRow {
   int flag;  // 1 on the integer cut-off pair; read by nothing here
-  const wchar_t* name;
-  const wchar_t* key;
+  wchar_t name[24];
+  wchar_t key[16];
 };
 
-const PublicNameRow kPublicNames[] = {
+constexpr PublicNameRow kPublicNames[] = {
     {0, L"DesiredModel", L"solver_mod"}, {0, L"CheckFor", L"solver_mda"}, {0, L"SolveWith", L"solver_int"},
     {0, L"SolverEngines", L"solver_sel"}, {0, L"Engines", L"solver_sel"}, {0, L"ReqSmooth", L"solver_irs"}, {0, L"FastSetup", L"solver_ifs"},
     {0, L"Sparse", L"solver_ism"}, {0, L"ActiveOnly", L"solver_iao"}, {0, L"ShowExceptions", L"solver_rdp"},
