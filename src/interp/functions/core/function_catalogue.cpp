@@ -87,7 +87,7 @@ bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& ex
     if (row.family == kFamilyAlways || (mask & row.family) != 0) {
       const int16_t count = row.maxArguments;
       const int16_t optional = row.maxArguments < 0 ? 0 : static_cast<int16_t>(row.maxArguments - row.minArguments);
-      info.Fill(row.id, row.canonical ? row.canonical : row.name, count, optional, row.flag);
+      info.Fill(row.id, row.canonical[0] != 0 ? row.canonical : row.name, count, optional, row.flag);
       return true;
     }
   }

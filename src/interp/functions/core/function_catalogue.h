@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -258,11 +259,12 @@ class ExternalNameTable {
 bool LookupFunction(std::wstring_view name, uint32_t mask, ExternalNameTable& externals, WorkbookReader* reader,
                     FunctionInfo& info);
 
-// One row of the catalogue table.
+// One row of the catalogue table. The names are held in the row, not pointed to: the table needs
+// no relocation when the add-in loads.
 struct CatalogueRow {
-  const wchar_t* name;  // as compared, lower case
+  wchar_t name[21];  // as compared, lower case
   int16_t id;
-  const wchar_t* canonical;  // null: the name itself
+  wchar_t canonical[21];  // empty: the name itself
   int16_t minArguments;
   int16_t maxArguments;  // -1: any number
   uint8_t flag;
@@ -270,7 +272,7 @@ struct CatalogueRow {
 };
 
 // The rows in the order they are compared.
-const std::vector<CatalogueRow>& CatalogueTable();
+std::span<const CatalogueRow> CatalogueTable();
 
 // The least and the most number of arguments any name of the id accepts (-1: any number).
 std::pair<int16_t, int16_t> ArgumentCountRange(int16_t id);
