@@ -187,6 +187,53 @@ TEST(XlsxRoundTrip, EdgeValuesAndCellNamesAreWrittenAsSpelledAndReadBack) {
   EXPECT_EQ(*back.UsedRange(), (Area{0, 0, kMaxRows - 1, kMaxCols - 1}));
 }
 
+// Comments on cells of every kind (blank, number, text, formula) in blocks of storage far apart,
+// at the edges of those blocks and of the grid: the comments part lists them row by row and each
+// comes back on its cell.
+TEST(XlsxRoundTrip, CommentsAcrossTheGridComeBackRowByRowOnTheirCells) {
+  struct Case {
+    int32_t row, col;
+    const wchar_t* comment;
+    const char* ref;
+  };
+  const Case cases[] = {
+      {kMaxRows - 1, kMaxCols - 1, L"last cell", "XFD1048576"},
+      {0, 0, L"first cell", "A1"},
+      {31, 31, L"block edge", "AF32"},
+      {32, 32, L"next block", "AG33"},
+      {32, 5, L"on a number", "F33"},
+      {kMaxRows - 1, 0, L"last row", "A1048576"},
+      {5, 700, L"on a text", "ZY6"},
+      {2, 3, L"on a formula", "D3"},
+  };
+  ScratchDir dir;
+  Application app;
+  Workbook& book = app.AddWorkbook(L"Notes", 1);
+  Sheet& s = book.sheet(0);
+  for (int32_t r = 32; r < 64; ++r)
+    for (int32_t c = 0; c < 32; ++c) ASSERT_TRUE(s.SetValue(r, c, Value::Num(r * 100 + c)));  // a block of numbers
+  ASSERT_TRUE(s.SetValue(5, 700, Value::Str(L"text")));
+  ASSERT_TRUE(s.SetFormula(2, 3, L"=1+1"));
+  for (const Case& c : cases) s.SetComment(c.row, c.col, c.comment);
+  ASSERT_TRUE(xlsx::SaveWorkbook(book, (dir / "notes.xlsx").wstring()));
+
+  const std::string part = PartText(dir / "notes.xlsx", "xl/comments1.xml");
+  const char* inRowOrder[] = {"A1", "D3", "ZY6", "AF32", "F33", "AG33", "A1048576", "XFD1048576"};
+  size_t last = 0;
+  for (const char* ref : inRowOrder) {
+    const size_t at = part.find("ref=\"" + std::string(ref) + "\"");
+    ASSERT_NE(at, std::string::npos) << ref;
+    EXPECT_GT(at, last) << ref;
+    last = at;
+  }
+  Application other;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(other, (dir / "notes.xlsx").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  for (const Case& c : cases) EXPECT_EQ(N(r.book->sheet(0).Comment(c.row, c.col)), N(c.comment)) << c.ref;
+  EXPECT_EQ(r.book->sheet(0).Comment(32, 6), L"");
+  EXPECT_EQ(r.book->sheet(0).GetValue(32, 5), Value::Num(3205));
+}
+
 TEST(XlsxRoundTrip, SavedFileReadsInOpenpyxl) {
   if (!HaveOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
   ScratchDir dir;

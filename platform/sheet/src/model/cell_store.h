@@ -145,6 +145,20 @@ class CellStore {
     });
   }
 
+  // Calls f(row, col, extra) for every cell with an extra record, tile by tile; a tile that holds
+  // numbers alone is passed over whole.
+  template <class F>
+  void ForEachExtra(F&& f) const {
+    for (size_t tc = 0; tc < dir_.size(); ++tc)
+      for (size_t tr = 0; tr < dir_[tc].size(); ++tr) {
+        const Tile* t = dir_[tc][tr].get();
+        if (!t || !t->extra) continue;
+        for (size_t s = 0; s < size_t(kCells); ++s)
+          if (const uint32_t i = (*t->extra)[s])
+            f(int32_t((tr << kBits) | (s >> kBits)), int32_t((tc << kBits) | (s & kMask)), *extras_[i]);
+      }
+  }
+
   // Every extra record that holds a formula anchor.
   template <class F>
   void ForEachFormula(F&& f) const {

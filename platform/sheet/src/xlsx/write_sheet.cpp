@@ -137,9 +137,9 @@ void SharedStringTable::Save(PartSink& sink) const {
 std::vector<std::pair<CellPos, std::wstring>> CollectComments(const Sheet& sheet) {
   std::vector<std::pair<CellPos, std::wstring>> out;
   if (sheet.type() != SheetType::Worksheet) return out;
-  sheet.store().ForEachStored({0, 0, kMaxRows - 1, kMaxCols - 1}, [&](int32_t r, int32_t c) {
-    std::wstring text = sheet.Comment(r, c);
-    if (!text.empty()) out.emplace_back(CellPos{r, c}, std::move(text));
+  // Read from the cells' extra records, where comments are kept: the cells without one are not visited.
+  sheet.store().ForEachExtra([&](int32_t r, int32_t c, const CellExtra& ex) {
+    if (!ex.comment.empty()) out.emplace_back(CellPos{r, c}, ex.comment);
   });
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
     return a.first.row != b.first.row ? a.first.row < b.first.row : a.first.col < b.first.col;
