@@ -352,6 +352,30 @@ TEST_F(Recalc, PrecedentsOfTheObjectiveAreTheVariables) {
   EXPECT_EQ(Num(0, 5), (1 + 4 + 9) + 2 * (1 + 6 + 15));
 }
 
+// Precedents of every level are followed through formulas wherever they lie among the store's
+// 32-cell blocks: at the last cell of one block, at the first of the next, and in blocks reached
+// only through other formulas; blocks of numbers alone hold no formula to follow.
+TEST_F(Recalc, PrecedentsOfAllLevelsAreFollowedAcrossStorageBlocks) {
+  for (int32_t r = 28; r < 36; ++r)
+    for (int32_t c = 28; c < 36; ++c)
+      if (!(r == 31 && c == 31) && !(r == 32 && c == 32)) Set(r, c, L"1");
+  Set(31, 31, L"=AG33*2+D200");  // AF32, the last cell of the first block
+  Set(32, 32, L"=B70+1");        // AG33, the first cell of the block below and right
+  Set(69, 1, L"=C100*3");        // B70
+  Set(99, 2, L"5");              // C100
+  Set(199, 3, L"7");             // D200
+  Set(0, 0, L"=SUM(AE31:AH34)");
+  EXPECT_EQ(Num(0, 0), 14 + (5 * 3 + 1) * 3 + 7);
+  auto has = [](const std::vector<CellRef>& cells, int32_t r, int32_t c) {
+    return std::any_of(cells.begin(), cells.end(), [&](const CellRef& x) { return x.pos == CellPos{r, c}; });
+  };
+  const auto all = app.Precedents(*s, Area::Cell(0, 0), true);
+  for (auto [r, c] : {std::pair{31, 31}, {32, 32}, {69, 1}, {99, 2}, {199, 3}})
+    EXPECT_TRUE(has(all, r, c)) << "row " << r << " column " << c;
+  const auto direct = app.Precedents(*s, Area::Cell(0, 0), false);
+  for (auto [r, c] : {std::pair{69, 1}, {99, 2}, {199, 3}}) EXPECT_FALSE(has(direct, r, c)) << "row " << r;
+}
+
 TEST_F(Recalc, ChangeAndCalculateNotifications) {
   struct Counter : SheetObserver {
     int changes = 0, calcs = 0;

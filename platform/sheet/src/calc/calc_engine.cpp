@@ -632,12 +632,9 @@ std::vector<RangeRef> CalcEngine::PrecedentAreas(Sheet& sheet, std::span<const A
   std::set<std::tuple<const Sheet*, int32_t, int32_t, int32_t, int32_t>> searched;
   auto addNodesIn = [&](Sheet* s, const Area& a) {
     if (!searched.emplace(s, a.row1, a.col1, a.row2, a.col2).second) return;
-    const CellStore& store = s->store();
-    store.ForEachStored(a, [&](int32_t r, int32_t c) {
-      if (CellExtra* ex = store.Extra(r, c)) {
-        const FormulaNode* n = ex->formula ? ex->formula.get() : ex->arrayOwner;
-        if (n && doneNodes.insert(n).second) work.push_back(n);
-      }
+    s->store().ForEachExtra(a, [&](int32_t, int32_t, const CellExtra& ex) {
+      const FormulaNode* n = ex.formula ? ex.formula.get() : ex.arrayOwner;
+      if (n && doneNodes.insert(n).second) work.push_back(n);
     });
   };
   for (const Area& a : areas) addNodesIn(&sheet, a);

@@ -159,6 +159,17 @@ class CellStore {
       }
   }
 
+  // The same for the cells of `a`, in ForEachStored's order.
+  template <class F>
+  void ForEachExtra(const Area& a, F&& f) const {
+    ForEachTile(a, [&](const Tile& t, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+      if (!t.extra) return;
+      for (int32_t r = r1; r <= r2; ++r)
+        for (int32_t c = c1; c <= c2; ++c)
+          if (const uint32_t i = (*t.extra)[Slot(r, c)]) f(r, c, *extras_[i]);
+    });
+  }
+
   // Every extra record that holds a formula anchor.
   template <class F>
   void ForEachFormula(F&& f) const {
@@ -186,10 +197,10 @@ class CellStore {
     if (!column[tr]) column[tr] = std::make_unique<T>();
     return *column[tr];
   }
-  // Calls f(tile, slot, row, col) for every cell of `a` in an existing tile: tile column by tile
-  // column, tile row by tile row, then row by row within the tile.
+  // Calls f(tile, row1, col1, row2, col2) for every existing tile that `a` meets, with the part of
+  // `a` inside it: tile column by tile column, then tile row by tile row.
   template <class F>
-  void ForEachTileSlot(const Area& a, F&& f) const {
+  void ForEachTile(const Area& a, F&& f) const {
     int32_t tc1 = a.col1 >> kBits, tc2 = a.col2 >> kBits;
     for (int32_t tc = tc1; tc <= tc2 && size_t(tc) < dir_.size(); ++tc) {
       const auto& column = dir_[size_t(tc)];
@@ -199,10 +210,18 @@ class CellStore {
         if (!t) continue;
         int32_t r1 = std::max(a.row1, tr << kBits), r2 = std::min(a.row2, (tr << kBits) + kMask);
         int32_t c1 = std::max(a.col1, tc << kBits), c2 = std::min(a.col2, (tc << kBits) + kMask);
-        for (int32_t r = r1; r <= r2; ++r)
-          for (int32_t c = c1; c <= c2; ++c) f(*t, Slot(r, c), r, c);
+        f(*t, r1, c1, r2, c2);
       }
     }
+  }
+  // Calls f(tile, slot, row, col) for every cell of `a` in an existing tile, in ForEachTile's
+  // order and row by row within a tile.
+  template <class F>
+  void ForEachTileSlot(const Area& a, F&& f) const {
+    ForEachTile(a, [&](const Tile& t, int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+      for (int32_t r = r1; r <= r2; ++r)
+        for (int32_t c = c1; c <= c2; ++c) f(t, Slot(r, c), r, c);
+    });
   }
 
   Directory<Tile> dir_;
