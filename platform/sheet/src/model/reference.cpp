@@ -278,7 +278,7 @@ std::wstring FormatArea(const RefArea& ref, RefStyle style, CellPos base, RCLett
   bool ca1 = ref.col1Abs || forceAbsolute, ca2 = ref.col2Abs || forceAbsolute;
   const bool a1 = style == RefStyle::A1;
   std::wstring s;
-  s.reserve(32);  // the longest area, "R1048576C16384:R1048576C16384", grows it no further
+  s.reserve(41);  // the longest area, "R[-1048575]C[-16383]:R[-1048575]C[-16383]", grows it no further
   auto row = [&](int32_t r, bool abs) {
     if (!a1) return AppendRCPart(s, letters.row, r, abs, base.row, kMaxRows);
     if (abs) s += L'$';

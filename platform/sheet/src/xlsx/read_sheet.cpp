@@ -43,14 +43,6 @@ int AsInt(std::string_view v) {
   return int(negative ? -n : n);
 }
 
-// The local name an attribute is found by (as XmlPull::RawAttribute finds it): none for a namespace
-// declaration.
-std::string_view LookupName(std::string_view name) {
-  const size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return name;
-  return name.substr(0, colon) == "xmlns" ? std::string_view() : name.substr(colon + 1);
-}
-
 std::string DecodedAttribute(const XmlPull& xml, std::string_view localName, bool* found = nullptr) {
   std::string out;
   XmlPull::Decode(xml.RawAttribute(localName, found), out, true);
@@ -311,7 +303,7 @@ class WorksheetReader {
     bool hasRef = false, hasStyle = false, hasType = false;
     std::string_view ref, styleRaw, typeRaw;
     for (const XmlPull::Attribute& a : xml_.attributes()) {
-      const std::string_view name = LookupName(a.name);
+      const std::string_view name = XmlPull::AttributeLocalName(a.name);
       if (name.size() != 1) continue;
       if (name[0] == 'r' && !hasRef) {
         ref = a.raw;

@@ -155,11 +155,15 @@ std::string_view XmlPull::localName() const {
   return colon == std::string_view::npos ? name_ : name_.substr(colon + 1);
 }
 
+std::string_view XmlPull::AttributeLocalName(std::string_view name) {
+  const size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return name;
+  return name.substr(0, colon) == "xmlns" ? std::string_view() : name.substr(colon + 1);
+}
+
 std::string_view XmlPull::RawAttribute(std::string_view localName, bool* found) const {
   for (const Attribute& a : attrs_) {
-    const size_t colon = a.name.find(':');
-    std::string_view local = colon == std::string_view::npos ? a.name : a.name.substr(colon + 1);
-    if (local == localName && (colon == std::string_view::npos || a.name.substr(0, colon) != "xmlns")) {
+    if (!localName.empty() && AttributeLocalName(a.name) == localName) {
       if (found) *found = true;
       return a.raw;
     }

@@ -53,6 +53,9 @@ class XmlPull {
   const std::vector<Attribute>& attributes() const { return attrs_; }
   // The raw value of the attribute of that local name; `found` tells whether there is one.
   std::string_view RawAttribute(std::string_view localName, bool* found = nullptr) const;
+  // The local name an attribute is found by: its name after the prefix, none (empty) for a
+  // namespace declaration.
+  static std::string_view AttributeLocalName(std::string_view name);
 
   // Byte offsets into the text: where the last token began and where it ended.
   size_t tokenBegin() const { return base_ + tokenBegin_; }
