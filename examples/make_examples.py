@@ -255,6 +255,13 @@ def portfolio(openpyxl):
     return wb
 
 
+def empty(openpyxl):
+    """A workbook with one empty sheet, for building a model from nothing (new-model-objects.txt)."""
+    wb = openpyxl.Workbook()
+    wb.active.title = "Sheet1"
+    return wb
+
+
 def main(argv):
     if argv[1:] == ["--check"]:
         check()
@@ -262,7 +269,7 @@ def main(argv):
     import openpyxl
     folder = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     for name, make in [("product-mix", product_mix), ("blending", blending), ("knapsack", knapsack),
-                       ("portfolio", portfolio)]:
+                       ("portfolio", portfolio), ("empty", empty)]:
         make(openpyxl).save(os.path.join(folder, name + ".xlsx"))
 
 

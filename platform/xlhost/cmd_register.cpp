@@ -64,8 +64,9 @@ int RunRegister(Session&, std::span<const std::wstring> args) {
   if (!registered && !isXll)
     throw HostError(Narrow(path) + " has no DllRegisterServer entry and is not an add-in of the C API");
   const bool listed = ListForStartup(path);
-  std::cout << (registered ? "registered " : "") << (listed ? "listed for start-up " : "listed already ")
-            << Narrow(path) << '\n';
+  const char* done = registered ? (listed ? "registered and listed for start-up" : "registered (listed for start-up already)")
+                                : (listed ? "listed for start-up" : "listed for start-up already");
+  std::cout << done << ": " << Narrow(path) << '\n';
   return kExitOk;
 }
 
@@ -81,8 +82,10 @@ int RunUnregister(Session&, std::span<const std::wstring> args) {
   }
   const bool unlisted = UnlistFromStartup(path);
   if (!unregistered && !unlisted) throw HostError(Narrow(path) + " is neither registered nor listed for start-up");
-  std::cout << (unregistered ? "unregistered " : "") << (unlisted ? "taken off the start-up list " : "not listed ")
-            << Narrow(path) << '\n';
+  const char* done = unregistered ? (unlisted ? "unregistered and taken off the start-up list"
+                                               : "unregistered (it was not on the start-up list)")
+                                  : "taken off the start-up list";
+  std::cout << done << ": " << Narrow(path) << '\n';
   return kExitOk;
 }
 

@@ -1,6 +1,8 @@
 // The command table of xlhost and the help text made from it and from the option table.
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
+#include <string_view>
 
 #include "commands.h"
 
@@ -53,9 +55,44 @@ constexpr CommandDef kCommands[] = {
      RunUnregister},
 };
 
+// Breaks TEXT into lines of at most WIDTH characters after INDENT, at spaces.
+std::string Wrapped(std::string_view text, size_t indent, size_t width) {
+  std::string out, line;
+  auto flush = [&] {
+    out.append(indent, ' ').append(line).append("\n");
+    line.clear();
+  };
+  while (!text.empty()) {
+    const size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    if (!line.empty() && line.size() + 1 + word.size() > width) flush();
+    if (!line.empty()) line += ' ';
+    line += word;
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+  }
+  if (!line.empty()) flush();
+  return out;
+}
+
 }  // namespace
 
 std::span<const CommandDef> Commands() { return kCommands; }
+
+std::string CommandHelpText(const CommandDef& command) {
+  std::ostringstream out;
+  out << "usage: xlhost " << command.name << " " << command.arguments << " [OPTIONS]\n\n"
+      << Wrapped(command.summary, 2, 96) << "\noptions (xlhost --help describes each):\n";
+  // An option and its argument stay on one line: joined by a placeholder until the text is wrapped.
+  std::string names;
+  for (const OptionDef& o : CommonOptions()) {
+    if (!names.empty()) names += ", ";
+    names += std::string(o.name) + (o.argument ? std::string("\x01") + o.argument : std::string());
+  }
+  std::string wrapped = Wrapped(names, 2, 96);
+  std::replace(wrapped.begin(), wrapped.end(), '\x01', ' ');
+  out << wrapped;
+  return out.str();
+}
 
 std::string HelpText() {
   std::ostringstream out;

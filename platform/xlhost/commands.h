@@ -32,5 +32,7 @@ int RunUi(Session& session, std::span<const std::wstring> args);
 
 // The help text: usage, commands, common options and exit codes.
 std::string HelpText();
+// One command's help: its usage, what it does and the options' names.
+std::string CommandHelpText(const CommandDef& command);
 
 }  // namespace xlhost

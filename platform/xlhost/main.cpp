@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   try {
     HostOptions options = ParseCommandLine(std::span<char* const>(argv + 1, size_t(argc > 0 ? argc - 1 : 0)));
-    if (options.help) {
+    if (options.help && options.command.empty()) {
       std::cout << HelpText();
       return kExitOk;
     }
@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
     for (const CommandDef& c : Commands())
       if (Widen(c.name) == options.command) command = &c;
     if (!command) throw UsageError("unknown command \"" + Narrow(options.command) + "\"");
+    if (options.help) {
+      std::cout << CommandHelpText(*command);
+      return kExitOk;
+    }
     if (options.args.size() < command->minArgs || options.args.size() > command->maxArgs)
       throw UsageError(std::string("usage: xlhost ") + command->name + " " + command->arguments);
     if (options.registry && !win32::SetRegistryFile(*options.registry))

@@ -151,6 +151,14 @@ sheet::Workbook& Session::Open(const std::wstring& path, bool savedValues) {
   if (std::filesystem::exists(win32::NativePath(companion), ec)) {
     if (!model_->LoadCompanionModule(book_->name(), companion, &error))
       throw HostError("cannot read the macro module " + Narrow(companion) + ": " + Narrow(error));
+  } else {
+    // The module's name keeps the workbook's extension: a "Book.macros" beside "Book.xlsx" is a
+    // likely slip whose functions would otherwise only show as #NAME?.
+    std::filesystem::path misnamed(win32::NativePath(path));
+    misnamed.replace_extension(".macros");
+    if (std::filesystem::exists(misnamed, ec))
+      std::cerr << "xlhost: warning: " << misnamed.filename().string() << " is not read: the macro module of "
+                << Narrow(book_->name()) << " is the file " << Narrow(book_->name()) << ".macros\n";
   }
   if (options_.sheet) {
     sheet::Sheet* s = book_->FindSheet(*options_.sheet);

@@ -58,16 +58,48 @@ class ExamplesRoad(RoadCase):
         start = text.index("    xlhost register build/release/bin/Ambrel32.xll")
         end = text.index("    xlhost unregister build/release/bin/Ambrel32.xll") + len("    xlhost unregister build/release/bin/Ambrel32.xll")
         lines = [line.strip() for line in text[start:end].splitlines()]
+        def top():  # the scratch folder as a checkout's top; the fixture keeps its registry there too
+            return {name for name in os.listdir(self.folder.name) if not name.startswith("registry.txt")}
+
+        before = top()
         outputs = [self.command(line) for line in lines]
-        folder = self.folder.name
+        # What the commands write lands in build/, which git ignores, never beside the sources.
+        self.assertEqual(top(), before)
+        built = os.path.join(self.folder.name, "build")
         self.assertIn("solver_opt\t=Sheet1!$F$12", outputs[1])
         self.assertEqual(outputs[2].strip(), "1600")
-        self.assertAlmostEqual(self.value(os.path.join(folder, "solved.xlsx"), "F12"), 1425)
-        self.assertAlmostEqual(self.value(os.path.join(folder, "by-macro.xlsx"), "F12"), 1425)
+        self.assertAlmostEqual(self.value(os.path.join(built, "solved.xlsx"), "F12"), 1425)
+        self.assertAlmostEqual(self.value(os.path.join(built, "by-macro.xlsx"), "F12"), 1425)
         self.assertEqual(outputs[5].split(), ["True", "1425"])
-        with zipfile.ZipFile(os.path.join(folder, "with-report.xlsx")) as book:
+        self.assertEqual(outputs[6].splitlines()[0].split(), ["True", "36"])
+        self.assertAlmostEqual(self.value(os.path.join(built, "new-model.xlsx"), "B3"), 36)
+        with zipfile.ZipFile(os.path.join(built, "with-report.xlsx")) as book:
             self.assertIn('name="Answer Report 1"', book.read("xl/workbook.xml").decode())
-        self.assertEqual(outputs[7].strip(), "0")
+        self.assertEqual(outputs[8].strip(), "0")
+        self.assertTrue(outputs[9].splitlines()[-1].strip(), outputs[9])  # check-recalc's count line
+
+    def test_a_model_built_from_nothing_through_the_object_model(self):
+        # The plants problem of Hillier and Lieberman's "Introduction to Operations Research"
+        # (Wyndor Glass): maximise 3 x1 + 5 x2 with x1 <= 4, 2 x2 <= 12, 3 x1 + 2 x2 <= 18. The
+        # book's optimum is x = (2, 6), profit 36, with shadow prices 0, 1.5 and 1 per hour; the
+        # script's rows are the hours left (available - used >= 0), so their duals are 0, -1.5, -1.
+        self.register()
+        saved = os.path.join(self.folder.name, "new-model.xlsx")
+        rc, out, err = self.run_xlhost("run", os.path.join(EXAMPLES, "empty.xlsx"),
+                                       os.path.join(EXAMPLES, "new-model-objects.txt"), "--save", saved)
+        self.assertEqual(rc, 0, err)
+        first, plan, duals = out.splitlines()
+        status, profit = first.split()
+        self.assertEqual(status, "True")
+        self.assertAlmostEqual(float(profit), 36, places=9)
+        for got, want in zip([float(v) for v in plan.split() + duals.split()], [2, 6, 0, -1.5, -1]):
+            self.assertAlmostEqual(got, want, places=9)
+        # The model stays in the workbook's hidden names: a plain solve of the saved book finds it again.
+        rc, out, err = self.run_xlhost("solve", saved)
+        self.assertEqual(rc, 0, err)
+        result, values = self.solved(out)
+        self.assertEqual(result, 0)
+        self.assertAlmostEqual(values["Sheet1!$B$3"], 36, places=6)
 
     def test_every_example_script_reaches_its_workbooks_optimum(self):
         self.register()

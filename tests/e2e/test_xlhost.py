@@ -165,6 +165,16 @@ class Failures(unittest.TestCase):
                      "--list-separator", "--language", "--addin", "--c-api", "--restore", "--quiet", "exit codes"):
             self.assertIn(word, out)
 
+    def test_each_command_answers_help_with_its_own_usage(self):
+        for command, usage in (("show", "show BOOK [RANGE...]"), ("solve", "solve BOOK"), ("ui", "ui BOOK SCRIPT"),
+                               ("unregister", "unregister PATH")):
+            rc, out, err = run(command, "--help")
+            self.assertEqual(rc, 0, err)
+            self.assertTrue(out.startswith("usage: xlhost " + usage), out)
+            self.assertIn("--registry FILE", out)
+            self.assertNotIn("commands:", out)  # not the general help
+        self.expect_failure(["frobnicate", "--help"], "unknown command")
+
     def test_add_in_failures(self):
         with tempfile.TemporaryDirectory() as tmp:
             registry = ["--registry", os.path.join(tmp, "registry.txt")]
@@ -284,6 +294,20 @@ class Run(unittest.TestCase):
             self.assertIn("script.bas:2:", err)
 
 
+    def test_a_module_named_without_the_workbooks_extension_is_warned_of(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            workbook = os.path.join(tmp, "Book.xlsx")
+            shutil.copy(book("product-mix.xlsx"), workbook)
+            with open(os.path.join(tmp, "Book.macros"), "w") as f:
+                f.write("module Module1\nFunction Cost(x)\n    Cost = 2 * x\nEnd Function\n")
+            rc, out, err = run("eval", workbook, "=Cost(2)", "--registry", os.path.join(tmp, "registry.txt"))
+            self.assertEqual((rc, out.strip()), (0, "#NAME?"))
+            self.assertIn("Book.macros is not read: the macro module of Book.xlsx is the file Book.xlsx.macros", err)
+            os.rename(os.path.join(tmp, "Book.macros"), workbook + ".macros")
+            rc, out, err = run("eval", workbook, "=Cost(2)", "--registry", os.path.join(tmp, "registry.txt"))
+            self.assertEqual((rc, out.strip(), err), (0, "4", ""))
+
+
 def solve_lines(stdout):
     return [line.split("\t") for line in stdout.splitlines()]
 
@@ -315,7 +339,7 @@ class Register(unittest.TestCase):
                 text = f.read()
             self.assertIn("AmbrelE2E", text)  # what DllRegisterServer wrote
             self.assertIn('"OPEN"=', text)
-            self.assertIn("listed already", run("register", ADDIN, *registry)[1])
+            self.assertIn("listed for start-up already", run("register", ADDIN, *registry)[1])
             # Start-up opens it from the OPEN value: CALL and solve reach it without --addin.
             rc, out, err = run("solve", book("knapsack.xlsx"), *registry)
             self.assertEqual(rc, 0, err)
