@@ -95,8 +95,8 @@ extern "C" int32_t WINAPI SolvExternalHelp(VARIANT helpFile, VARIANT contextId, 
     VARIANT state;
     VariantInit(&state);
     if (FAILED(VariantChangeType(&state, &status, 0, VT_I4))) return -1;
-    // Only a bare file name: a path could point the help viewer anywhere on the machine.
-    if (name.IsEmpty() || name.FindOneOf(L"\\/:") >= 0 || name.Find(L"..") >= 0) return -1;
+    // An engine add-in names its own help file, often by its full path: that path matches neither
+    // folder beside the add-in and is handed to the viewer as it stands.
     ShowHelpTopic(nullptr, name.GetString(), static_cast<UINT>(id.lVal));
     return 0;
   } catch (...) {

@@ -332,28 +332,26 @@ VARIANT RunSolvSizeGet(const VARIANT& itemNumber, const VARIANT& sheetName) {
     const std::optional<int32_t> item = IntegerForm(args[0]);
     if (!item) return ErrorResult(E_NOINTERFACE);
     Excel::CExcelWorksheet previous = Excel::g_excelApp.GetActiveSheet();
-    // The sheet active before the call is active again on every way out.
-    struct PutBack {
-      Excel::CExcelWorksheet& sheet;
-      ~PutBack() {
-        try {
-          if (sheet.GetIDispatch()) sheet.Activate();
-        } catch (...) {
-        }
-      }
-    } putBack{previous};
+    // The chosen sheet is active for the set-up; a failure from here on leaves it active, and only
+    // a call that reaches its counts activates the previous sheet again.
     Excel::CExcelWorksheet sheet = ChooseWorksheet(args[1], ErrorResult(E_NOINTERFACE));
     sheet.Activate();
     // The first build of the engine list runs a Solve of its own, which frees every result buffer:
     // the list comes before the set-up, and the sizes are read last of all.
     const std::vector<CEngineInfo*> engines = GetModelAddin().GetEngineList();
-    if (engines.empty()) return ErrorResult(E_NOINTERFACE);
-    const CEngineInfo& engine = *engines[static_cast<size_t>(ModelEngineNumber(sheet, static_cast<int>(engines.size())) - 1)];
-    if (RunInExcel(10) != 0) return ErrorResult(E_NOINTERFACE);  // no problem could be set up
+    // A set-up that fails would leave result buffer 0 with another problem's sizes, or none: that is
+    // answered as a failure, not as this sheet's counts.
+    if (RunInExcel(10) != 0) return ErrorResult(E_NOINTERFACE);
+    // The stored engine number, 1 when missing or beyond the list; 0 or less names no engine.
+    int64_t e = static_cast<int64_t>(std::trunc(GetNameNumber(ModelFormat::Name(kOptEng).c_str(), sheet, 1)));
+    if (e > static_cast<int64_t>(engines.size())) e = 1;
+    if (e <= 0) return ErrorResult(E_NOINTERFACE);
+    const CEngineInfo& engine = *engines[static_cast<size_t>(e - 1)];
     int32_t values[8] = {0, 0, 0, 0, engine.m_maxVariables, engine.m_maxConstraints, engine.m_thirdLimit,
                          engine.m_maxIntegers};
     if (GetSolveBufferSize(0) >= 4 * sizeof(int32_t))
       if (const auto* sizes = static_cast<const int32_t*>(GetSolveBuffer(0))) std::copy_n(sizes, 4, values);
+    if (previous.GetIDispatch()) previous.Activate();
     if (*item < 1 || *item > 8) return ErrorResult(E_INVALIDARG);
     return I4Result(values[*item - 1]);
   } catch (CGetterResult& early) {

@@ -604,7 +604,7 @@ TEST_F(AddinSheet, ACorruptOpenValueIsNoFreeSlot) {
   EXPECT_EQ(unreg(), S_OK);
 }
 
-TEST_F(AddinSheet, HelpTakesABareFileNameOnly) {
+TEST_F(AddinSheet, HelpOpensTheFileAnEngineNamesByItsPathOrByItsName) {
   HMODULE module = GetModuleHandleW(kModulePath.c_str());
   using Help = int32_t (*)(VARIANT, VARIANT, VARIANT, VARIANT);
   auto help = reinterpret_cast<Help>(reinterpret_cast<void (*)()>(GetProcAddress(module, "SolvExternalHelp")));
@@ -622,10 +622,15 @@ TEST_F(AddinSheet, HelpTakesABareFileNameOnly) {
   VARIANT none;
   VariantInit(&none);
   VARIANT good = text(L"Ambrel.hlp");
-  VARIANT path = text(L"..\\..\\secret.hlp");
+  VARIANT path = text(L"C:\\Eng\\eng.hlp");
   VARIANT bad = text(L"not a number");
   EXPECT_EQ(help(good, id, id, none), 0);
-  EXPECT_EQ(help(path, id, id, none), -1);
+  // Neither folder beside the add-in holds it: the viewer gets the path as the engine gave it.
+  EXPECT_EQ(help(path, id, id, none), 0);
+  ASSERT_NE(win32::LastHelpRequest(), nullptr);
+  EXPECT_EQ(win32::LastHelpRequest()->file, L"C:\\Eng\\eng.hlp");
+  EXPECT_EQ(win32::LastHelpRequest()->command, static_cast<UINT>(HELP_CONTEXT));
+  EXPECT_EQ(win32::LastHelpRequest()->data, 540u);
   EXPECT_EQ(help(good, bad, id, none), -1);
   VariantClear(&good);
   VariantClear(&path);

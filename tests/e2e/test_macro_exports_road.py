@@ -64,6 +64,24 @@ class MacroExportsRoad(RoadCase):
                     self.calls([f'Print Application.Run("{name}", ' + ", ".join([v] * count) + ")"
                                 for v in WRONG_VALUES])
 
+    def test_size_get_sets_up_the_chosen_sheet_and_a_model_without_an_engine_is_an_error(self):
+        script = os.path.join(self.folder.name, "sizes.bas")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write('Print Application.Run("SolverSizeGet", 1), Application.Run("SolverSizeGet", 5), ActiveSheet.Name\n'
+                    "Worksheets.Add\n"
+                    'Print Application.Run("SolverSizeGet", 2, "Sheet1"), ActiveSheet.Name\n'
+                    'Print Application.Run("SolverSizeGet", 9, "Sheet1"), ActiveSheet.Name\n'
+                    'ActiveWorkbook.Names.Add "Sheet1!solver_eng", "=0"\n'
+                    'Print Application.Run("SolverSizeGet", 1, "Sheet1"), ActiveSheet.Name\n')
+        rc, out, err = self.run_xlhost("run", self.book, script)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual([line.split("\t") for line in out.splitlines()], [
+            ["3", "200", "Sheet1"],                 # three products; the LP engine's variable limit
+            ["3", "Sheet2"],                        # three resource rows; the active sheet is back
+            ["Error 0x80070057", "Sheet2"],         # an item beyond 8, after the set-up
+            ["Error 0x80004002", "Sheet1"],         # engine 0 names none: the chosen sheet stays active
+        ])
+
 
 if __name__ == "__main__":
     MacroExportsRoad.xlhost, EXAMPLES, MacroExportsRoad.addin = sys.argv[1:4]
