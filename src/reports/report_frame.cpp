@@ -47,14 +47,24 @@ bool SheetNameTaken(Excel::CExcelWorkbook& book, const CString& name) {
   return false;
 }
 
+}  // namespace
+
+// Month/day/year and the time on the 12-hour clock with AM or PM, as in 11/14/2023 10:13:20 PM:
+// an hour of the 24-hour clock followed by PM would read as a time that does not exist.
+CString ReportTimeText(const SYSTEMTIME& t) {
+  const unsigned hour = t.wHour % 12 == 0 ? 12 : t.wHour % 12;
+  wchar_t buffer[64];
+  std::swprintf(buffer, 64, L"%02u/%02u/%04u %02u:%02u:%02u %ls", unsigned(t.wMonth), unsigned(t.wDay),
+                unsigned(t.wYear), hour, unsigned(t.wMinute), unsigned(t.wSecond), t.wHour < 12 ? L"AM" : L"PM");
+  return buffer;
+}
+
+namespace {
+
 CString LocalTimeText() {
   SYSTEMTIME t{};
   GetLocalTime(&t);
-  wchar_t buffer[64];
-  std::swprintf(buffer, 64, L"%02u/%02u/%04u %02u:%02u:%02u %ls", unsigned(t.wMonth), unsigned(t.wDay),
-                unsigned(t.wYear), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond),
-                t.wHour < 12 ? L"AM" : L"PM");
-  return buffer;
+  return ReportTimeText(t);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ constexpr UINT kNamesNotWrittenText = 2302;
 // The failure of a names flush as the host's exception, with that text.
 [[noreturn]] void ThrowNamesNotWritten();
 
+// The header's "Report Created: " time: "%m/%d/%Y %I:%M:%S %p" of the given local time.
+CString ReportTimeText(const SYSTEMTIME& time);
+
 // The status-bar progress of one writer; false when the user chose to stop (Escape, then Yes).
 // The bar is rewritten at most once a second; the first call always writes it.
 bool ReportProgress(const wchar_t* format, int32_t percent, DWORD& lastTick);
