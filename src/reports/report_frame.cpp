@@ -235,6 +235,7 @@ void ReportFrame::Open(UINT titleId, UINT headerTitleId, const wchar_t* boldColu
 }
 
 bool ReportFrame::Progress(UINT textId, int32_t done, int32_t total) {
+  m_progressText = textId;
   const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t(done) * 100 / total) : 0;
   if (ReportProgress(ReportString(textId).GetString(), percent, m_lastTick)) return true;
   Abandon();
@@ -261,6 +262,13 @@ void ReportFrame::Close(CWorksheetCache* cache, const wchar_t* autoFitColumns) {
   one.lVal = 1;
   result = m_sheet.GetOutline().ShowLevels(one);
   VariantClear(&result);
+  // Progress is shown before each item, so the bar's last text would name the last item's start
+  // (83% of six items): its last words tell that the report is complete before it is given back.
+  if (m_lastTick != 0) {
+    VARIANT done = TextVariant(Formatted(ReportString(m_progressText), 100));
+    Excel::g_excelApp.PutStatusBar(done);
+    VariantClear(&done);
+  }
   VARIANT off = BoolVariant(false);
   Excel::g_excelApp.PutStatusBar(off);
 }

@@ -81,7 +81,7 @@ class ReportFrame {
   // Stop by the user: the report sheet is deleted and the status bar given back.
   void Abandon();
   // Flushes the cache, auto-fits the columns, folds the outline to level 1 and gives the status
-  // bar back.
+  // bar back, after its progress text (if it showed one) said 100% done.
   void Close(CWorksheetCache* cache, const wchar_t* autoFitColumns);
 
  private:
@@ -91,6 +91,7 @@ class ReportFrame {
   Excel::CExcelWorksheet m_modelSheet;
   int32_t m_rowLimit = 1048576;
   DWORD m_lastTick = 0;
+  UINT m_progressText = 0;  // the text of the last progress shown
 };
 
 }  // namespace Ambrel::Reports
