@@ -21,7 +21,7 @@ import unittest
 
 import openpyxl
 
-from xlhost_road import RoadCase, write_book
+from xlhost_road import RoadCase, find_row, write_book
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 INF = 1e30
@@ -102,13 +102,6 @@ class ReportCountsRoad(RoadCase):
     def path(self, name):
         return os.path.join(self.folder.name, name)
 
-    @staticmethod
-    def find(ws, text, col="A"):
-        for r in range(1, ws.max_row + 1):
-            if ws[f"{col}{r}"].value == text:
-                return r
-        raise AssertionError(f"{text!r} not found in column {col} of {ws.title}")
-
     def solve(self, book):
         """(result, objective, point) of an xlhost solve."""
         rc, out, err = self.run_xlhost("solve", book)
@@ -127,7 +120,7 @@ class ReportCountsRoad(RoadCase):
         ws = openpyxl.load_workbook(saved)["Sensitivity Report 1"]
         tables = []
         for title in ("Adjustable Cells", "Constraints"):
-            first, rows = self.find(ws, title) + 3, {}
+            first, rows = find_row(ws, title) + 3, {}
             for r in range(first, ws.max_row + 1):
                 if not str(ws[f"B{r}"].value).startswith("$"):
                     break
@@ -154,6 +147,12 @@ class ReportCountsRoad(RoadCase):
             with self.subTest(model=name, check="second solves"):
                 self.check_by_solving_again(name, model, variables, constraints)
 
+    @staticmethod
+    def probes(increase, decrease):
+        """The changes that probe an allowable increase and decrease: 90% of a finite amount, 1000
+        where the report says unlimited."""
+        return [sign * (1000 if amount >= INF else 0.9 * amount) for sign, amount in ((1, increase), (-1, decrease))]
+
     def check_by_solving_again(self, name, model, variables, constraints):
         """Each amount against a second solve: within a finite amount (90% of it) the point stays
         and the objective moves by the change times the point's value (a cost) or by the change
@@ -163,34 +162,30 @@ class ReportCountsRoad(RoadCase):
         result, objective, point = self.solve(book)
         self.assertEqual(result, 0)
         self.assertAlmostEqual(objective, model["optimum"], delta=1e-9)
+        moves = []  # (what, costs, right sides, the objective expected, the point kept or None)
         for j, x in enumerate(COLUMNS):
             _, _, cost, increase, decrease = variables[f"${x}$2"]
             self.assertAlmostEqual(cost, model["c"][j], delta=1e-12)
-            for sign, amount in ((1, increase), (-1, decrease)):
-                delta = sign * (1000 if amount >= INF else 0.9 * amount)
+            for delta in self.probes(increase, decrease):
                 costs = list(model["c"])
                 costs[j] += delta
-                moved = self.path(f"{name}-cost-{x}-{sign}.xlsx")
-                degenerate_book(moved, model, costs=costs)
-                result, got, at = self.solve(moved)
-                what = f"cost of {x}2 moved by {delta:g}"
-                self.assertEqual(result, 0, what)
-                for a, b in zip(at, point):
-                    self.assertAlmostEqual(a, b, delta=1e-7, msg=what)
-                self.assertAlmostEqual(got, objective + delta * point[j], delta=1e-7 * max(1, abs(got)), msg=what)
+                moves.append((f"cost of {x}2 moved by {delta:g}", costs, [0, 0, 1], objective + delta * point[j], point))
         for i, cell in enumerate(("$G$4", "$G$5", "$G$6")):
             _, price, rhs, increase, decrease = constraints[cell]
-            for sign, amount in ((1, increase), (-1, decrease)):
-                delta = sign * (1000 if amount >= INF else 0.9 * amount)
+            self.assertAlmostEqual(rhs, [0, 0, 1][i], delta=1e-12)
+            for delta in self.probes(increase, decrease):
                 right_sides = [0, 0, 1]
-                self.assertAlmostEqual(rhs, right_sides[i], delta=1e-12)
                 right_sides[i] += delta
-                moved = self.path(f"{name}-rhs-{i}-{sign}.xlsx")
-                degenerate_book(moved, model, right_sides=right_sides)
-                result, got, _ = self.solve(moved)
-                what = f"right side of {cell} moved by {delta:g}"
-                self.assertEqual(result, 0, what)
-                self.assertAlmostEqual(got, objective + price * delta, delta=1e-7 * max(1, abs(got)), msg=what)
+                moves.append((f"right side of {cell} moved by {delta:g}", model["c"], right_sides,
+                               objective + price * delta, None))
+        for k, (what, costs, right_sides, want, kept) in enumerate(moves):
+            moved = self.path(f"{name}-moved-{k}.xlsx")
+            degenerate_book(moved, model, costs=costs, right_sides=right_sides)
+            result, got, at = self.solve(moved)
+            self.assertEqual(result, 0, what)
+            self.assertAlmostEqual(got, want, delta=1e-7 * max(1, abs(got)), msg=what)
+            for a, b in zip(at, kept or []):
+                self.assertAlmostEqual(a, b, delta=1e-7, msg=what)
         # Beyond the cap's cost increase x6 no longer pays: the point leaves the cap.
         _, _, _, increase, _ = variables["$D$2"]
         costs = list(model["c"])

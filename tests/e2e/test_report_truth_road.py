@@ -28,7 +28,7 @@ import unittest
 
 import openpyxl
 
-from xlhost_road import RoadCase, write_book
+from xlhost_road import RoadCase, find_row, write_book
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 INF = 1e30
@@ -169,10 +169,7 @@ class ReportTruthRoad(RoadCase):
 
     @staticmethod
     def find(ws, text, col="A"):
-        for r in range(1, ws.max_row + 1):
-            if ws[f"{col}{r}"].value == text:
-                return r
-        raise AssertionError(f"{text!r} not found in column {col} of {ws.title}")
+        return find_row(ws, text, col)
 
     def assertAmount(self, got, want, what):
         if want >= INF:
