@@ -204,8 +204,8 @@ bool WriteWorkbookEngineReports(CEngineInfo& engine, const std::vector<CString>&
 }
 
 // Writes the requested reports of the last solve (by title or 1-based position in the engine's
-// list). False when any requested report could not be written or is not offered; those not offered
-// are named in `skipped`.
+// list). False when a report could not be written. A report the engine's list does not offer is
+// skipped, which is no failure; those skipped are named in `skipped`.
 bool WriteRequestedReports(const std::vector<CString>& names, const std::vector<int32_t>& positions, bool outline,
                            int32_t lastResult, std::vector<CString>& skipped) {
   std::vector<CString> engineReports;
@@ -220,8 +220,7 @@ bool WriteRequestedReports(const std::vector<CString>& names, const std::vector<
   if (HasOwnWorkbook(engine))
     return WriteWorkbookEngineReports(engine, engineReports, names, positions, outline, lastResult);
 
-  const bool written = WriteReports(SelectReports(engineReports, names, positions, outline, &skipped));
-  return written && skipped.empty();
+  return WriteReports(SelectReports(engineReports, names, positions, outline, &skipped));
 }
 
 // The requested reports that the dialog's list does not hold: it cannot preselect them.
@@ -258,10 +257,7 @@ int32_t FinishChosen(const ResultsDialogAnswer& answer, int32_t lastResult) {
     std::vector<CString> skipped;
     if (!answer.reports.empty())
       reportsOk = WriteRequestedReports(answer.reports, {}, answer.outline, lastResult, skipped);
-    if (!skipped.empty()) {
-      ShowNotOffered(skipped);
-      reportsOk = true;  // told by name: the general failure box would tell it again
-    }
+    ShowNotOffered(skipped);
   } catch (...) {
     reportsOk = false;
   }

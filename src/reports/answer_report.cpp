@@ -287,7 +287,7 @@ bool AnswerWriter::Write(const ReportRecordView& view) {
   m_cache.SetText(4, 1, (ReportString(2040) + Ambrel::Macro::GetSolveResultMessage()).GetString());
   m_cache.SetText(5, 1, (ReportString(2041) + (engine ? CString(engine->m_engineName.c_str()) : CString())).GetString());
   m_cache.SetText(6, 1, DurationText(r.storeTime - r.startTime).GetString());
-  m_cache.SetText(7, 1, RecordText(1332, r.lastIteration).GetString());
+  m_cache.SetText(7, 1, RecordText(1332, r.iterations).GetString());
   m_cache.SetText(8, 1, RecordText(1333, r.subproblems).GetString());
   m_cache.SetText(9, 1, RecordText(1334, r.integerSolutions).GetString());
 

@@ -47,14 +47,24 @@ bool SheetNameTaken(Excel::CExcelWorkbook& book, const CString& name) {
   return false;
 }
 
+}  // namespace
+
+// Month/day/year and the time on the 12-hour clock with AM or PM, as in 11/14/2023 10:13:20 PM:
+// an hour of the 24-hour clock followed by PM would read as a time that does not exist.
+CString ReportTimeText(const SYSTEMTIME& t) {
+  const unsigned hour = t.wHour % 12 == 0 ? 12 : t.wHour % 12;
+  wchar_t buffer[64];
+  std::swprintf(buffer, 64, L"%02u/%02u/%04u %02u:%02u:%02u %ls", unsigned(t.wMonth), unsigned(t.wDay),
+                unsigned(t.wYear), hour, unsigned(t.wMinute), unsigned(t.wSecond), t.wHour < 12 ? L"AM" : L"PM");
+  return buffer;
+}
+
+namespace {
+
 CString LocalTimeText() {
   SYSTEMTIME t{};
   GetLocalTime(&t);
-  wchar_t buffer[64];
-  std::swprintf(buffer, 64, L"%02u/%02u/%04u %02u:%02u:%02u %ls", unsigned(t.wMonth), unsigned(t.wDay),
-                unsigned(t.wYear), unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond),
-                t.wHour < 12 ? L"AM" : L"PM");
-  return buffer;
+  return ReportTimeText(t);
 }
 
 }  // namespace
@@ -225,6 +235,7 @@ void ReportFrame::Open(UINT titleId, UINT headerTitleId, const wchar_t* boldColu
 }
 
 bool ReportFrame::Progress(UINT textId, int32_t done, int32_t total) {
+  m_progressText = textId;
   const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t(done) * 100 / total) : 0;
   if (ReportProgress(ReportString(textId).GetString(), percent, m_lastTick)) return true;
   Abandon();
@@ -251,6 +262,13 @@ void ReportFrame::Close(CWorksheetCache* cache, const wchar_t* autoFitColumns) {
   one.lVal = 1;
   result = m_sheet.GetOutline().ShowLevels(one);
   VariantClear(&result);
+  // Progress is shown before each item, so the bar's last text would name the last item's start
+  // (83% of six items): its last words tell that the report is complete before it is given back.
+  if (m_lastTick != 0) {
+    VARIANT done = TextVariant(Formatted(ReportString(m_progressText), 100));
+    Excel::g_excelApp.PutStatusBar(done);
+    VariantClear(&done);
+  }
   VARIANT off = BoolVariant(false);
   Excel::g_excelApp.PutStatusBar(off);
 }

@@ -27,6 +27,9 @@ constexpr UINT kNamesNotWrittenText = 2302;
 // The failure of a names flush as the host's exception, with that text.
 [[noreturn]] void ThrowNamesNotWritten();
 
+// The header's "Report Created: " time: "%m/%d/%Y %I:%M:%S %p" of the given local time.
+CString ReportTimeText(const SYSTEMTIME& time);
+
 // The status-bar progress of one writer; false when the user chose to stop (Escape, then Yes).
 // The bar is rewritten at most once a second; the first call always writes it.
 bool ReportProgress(const wchar_t* format, int32_t percent, DWORD& lastTick);
@@ -78,7 +81,7 @@ class ReportFrame {
   // Stop by the user: the report sheet is deleted and the status bar given back.
   void Abandon();
   // Flushes the cache, auto-fits the columns, folds the outline to level 1 and gives the status
-  // bar back.
+  // bar back, after its progress text (if it showed one) said 100% done.
   void Close(CWorksheetCache* cache, const wchar_t* autoFitColumns);
 
  private:
@@ -88,6 +91,7 @@ class ReportFrame {
   Excel::CExcelWorksheet m_modelSheet;
   int32_t m_rowLimit = 1048576;
   DWORD m_lastTick = 0;
+  UINT m_progressText = 0;  // the text of the last progress shown
 };
 
 }  // namespace Ambrel::Reports

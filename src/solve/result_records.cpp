@@ -109,7 +109,7 @@ bool ResultRecordStore::Store(int32_t code1, int32_t code2, void* record, void* 
   r->code2 = code2;
   r->startTime = c.startTime;
   r->storeTime = static_cast<int64_t>(std::time(nullptr));
-  r->lastIteration = c.progress.lastIteration;
+  r->iterations = c.statistics.iterations;
   r->subproblems = c.progress.subproblemCount;
   r->integerSolutions = c.progress.solutionCount;
   r->objectiveZero = c.recordedObjective == 0 ? 1 : 0;

@@ -46,7 +46,9 @@ struct ReportRecord {
   const double* savedValues;
   int64_t startTime;
   int64_t storeTime;
-  int32_t lastIteration, subproblems, integerSolutions;
+  // The run's counts as its statistics give them: iterations over every subproblem and local
+  // solve, subproblems, and integer solutions found.
+  int32_t iterations, subproblems, integerSolutions;
   int32_t objectiveZero;
 };
 

@@ -9,7 +9,8 @@ macro lines and object lines through `xlhost run`, the saved workbook read back 
 - the Answer report of an integer model gives the slack of its bounds at the final point and the
   run's incumbent count;
 - "Not all constraints are satisfied." only where the kept point breaks a constraint;
-- reports the engine of the last solve does not offer are refused by name and write no sheet;
+- reports the engine of the last solve does not offer are refused by name and write no sheet
+  (skipped by SolverFinish, whose answer stays 0);
 - the Limits report says "No limit" where a variable is unbounded;
 - the Feasibility report right after IISFind;
 - a solve ending with result 9 leaves the variable cells as they were; an objective that is an
@@ -27,7 +28,7 @@ import unittest
 
 import openpyxl
 
-from xlhost_road import RoadCase, write_book
+from xlhost_road import RoadCase, find_row, write_book
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 INF = 1e30
@@ -168,10 +169,7 @@ class ReportTruthRoad(RoadCase):
 
     @staticmethod
     def find(ws, text, col="A"):
-        for r in range(1, ws.max_row + 1):
-            if ws[f"{col}{r}"].value == text:
-                return r
-        raise AssertionError(f"{text!r} not found in column {col} of {ws.title}")
+        return find_row(ws, text, col)
 
     def assertAmount(self, got, want, what):
         if want >= INF:
@@ -357,17 +355,17 @@ class ReportTruthRoad(RoadCase):
         self.assertEqual(out[3:5], ["0\t", "0\t"])
         self.assertEqual(sorted(wb.sheetnames), ["Answer Report 1", "Sensitivity Report 1", "Sheet1"])
 
-    def test_a_finish_asking_for_reports_the_engine_does_not_offer_answers_1(self):
+    def test_a_finish_asking_for_reports_the_engine_does_not_offer_skips_them_and_answers_0(self):
         book = os.path.join(self.folder.name, "integer.xlsx")
         integer_book(book)
         # An integer run offers the Answer report only: positions 2 to 5 and the named Population
-        # report are not written, which the finish's answer says.
+        # report are skipped, which is no failure of the finish.
         for finish, sheets in (("ReportArray:=Array(1,2,3,4,5)", ["Answer Report 1"]),
                                ('ReportDesc:=Array("Answer", "Population")', ["Answer Report 1"]),
                                ("ReportArray:=Array(1)", ["Answer Report 1"])):
             with self.subTest(finish=finish):
                 out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True", f"SolverFinish KeepFinal:=1, {finish}"])
-                self.assertEqual(out, ["SolverSolve\t0", f"SolverFinish\t{0 if finish.endswith('(1)') else 1}"], err)
+                self.assertEqual(out, ["SolverSolve\t0", "SolverFinish\t0"], err)
                 self.assertEqual(wb.sheetnames, sheets + ["Model"])
                 self.assertEqual(wb["Model"]["C2"].value, 19)  # kept all the same
 
@@ -493,7 +491,7 @@ class ReportTruthRoad(RoadCase):
                 asked = ", ".join(f'"{t}"' for t in TITLES)
                 out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True",
                                                  f"SolverFinish KeepFinal:=1, ReportDesc:=Array({asked})"])
-                self.assertEqual(out[1], "SolverFinish\t1", err)  # some were not offered
+                self.assertEqual(out[1], "SolverFinish\t0", err)  # those not offered are skipped
                 written = [n for n in wb.sheetnames if n != "Model"]
                 extra = [n for n in written if n.split(" ")[0] in maybe]
                 self.assertEqual(len(written) - len(extra), len(offered), written)

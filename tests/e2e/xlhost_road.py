@@ -149,6 +149,14 @@ def read_mps(path):
     return columns, integer, rows, lower, upper
 
 
+def find_row(ws, text, col="A"):
+    """The first row of an openpyxl worksheet whose cell in the column holds the text."""
+    for r in range(1, ws.max_row + 1):
+        if ws[f"{col}{r}"].value == text:
+            return r
+    raise AssertionError(f"{text!r} not found in column {col} of {ws.title}")
+
+
 def write_book(path, sheets, names, workbook_names=(), cell_styles=None, calculation=None):
     """A workbook file: sheets [(name, {cell: number, text or '=formula'})]; names [(name, sheetIndex, refersTo)],
     hidden and sheet-level; workbook_names [(name, refersTo)], visible and workbook-level; cell_styles

@@ -414,10 +414,10 @@ TEST_F(DefineSolve, FinishArgumentErrorsAndReports) {
   const Case cases[] = {
       {"ReportArray not an array", {{1, V(1)}, {2, notArray}}, 2},
       {"ReportDesc not an array", {{1, V(1)}, {4, V(3)}}, 4},
-      // Numbers have a text form, but "1" and "2" name no report: none is written.
-      {"ReportDesc of numbers", {{1, V(1)}, {4, numbers}}, 1},
-      // Not written, and so the answer of a report that could not be written; the solution is kept.
-      {"a report the engine does not offer for this result", {{1, V(1)}, {4, oneBased}}, 1},
+      // Numbers have a text form, but "1" and "2" name no report: none is written, and a report
+      // the engine's list does not hold is skipped, which is no failure.
+      {"ReportDesc of numbers", {{1, V(1)}, {4, numbers}}, 0},
+      {"a report the engine does not offer for this result", {{1, V(1)}, {4, oneBased}}, 0},
       // The installed writers write their sheets; Limits solves again per variable and still leaves
       // the solution to keep (a report without a writer: test_result_texts).
       {"Answer in lower case", {{1, V(1)}, {4, texts}}, 0},

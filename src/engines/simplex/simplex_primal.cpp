@@ -113,14 +113,10 @@ int BreakTie(const SimplexEngine& e, int r1, int r2, int q, double d) {
   return (d > 0) == firstLarger ? r1 : r2;
 }
 
-// Leaving row (> 0), minus the column for a bound flip (< 0), or 0 when unbounded. The pivot
-// tolerance is relative to the column's largest entry when that is below 1: a column of small
-// coefficients is a column all the same, and none of them may be taken for a zero.
+// Leaving row (> 0), minus the column for a bound flip (< 0), or 0 when unbounded.
 int RatioTest(SimplexEngine& e, int q, int costRow) {
   const double d = e.tableau[costRow][q];
-  double largest = 0;
-  for (int i = 1; i <= e.m; ++i) largest = std::max(largest, std::fabs(e.tableau[i][q]));
-  const double tolerance = e.pivotTol * std::min(1.0, largest);
+  const double tolerance = ColumnPivotTolerance(e, q);
   int bestRow = 0;
   double bestRatio = kInf;
   int bestLeaving = kAtLower;
@@ -488,6 +484,12 @@ int Phase2(SimplexEngine& e) {
 }
 
 }  // namespace
+
+double ColumnPivotTolerance(const SimplexEngine& e, int q) {
+  double largest = 0;
+  for (int i = 1; i <= e.m; ++i) largest = std::max(largest, std::fabs(e.tableau[i][q]));
+  return std::max(e.pivotTol * std::min(1.0, largest), kTiny);
+}
 
 double NonbasicValue(const SimplexEngine& e, int j) {
   int k = e.columnHeading[j];

@@ -32,6 +32,10 @@ inline double VariableUpper(const SimplexEngine& e, int k) {
   if (e.kinds[i].relation == kEqual && !e.artificial[i]) return 0.0;
   return e.rowRange[i];
 }
+// The magnitude at or below which an entry of column q is taken for a zero by the primal ratio
+// test: the pivot tolerance, relative to the column's largest entry when that is below 1 (a column
+// of small coefficients is a column all the same), and never below kTiny.
+double ColumnPivotTolerance(const SimplexEngine& e, int q);
 // Value of the nonbasic variable of column j by its status.
 double NonbasicValue(const SimplexEngine& e, int j);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engines/simplex/simplex_host.h"
+#include "engines/simplex/simplex_primal.h"
 #include "engines/simplex/simplex_scaling.h"
 #include "engines/simplex/simplex_status.h"
 
@@ -14,7 +15,6 @@ namespace simplex {
 namespace {
 
 bool Finite(double v) { return std::fabs(v) < kInf; }
-bool NonZero(double v) { return std::fabs(v) > kTiny; }
 
 // Dual value of row `row` whose slack is nonbasic in column q, in the engine's minimising sense.
 double RowDual(const SimplexEngine& e, int row, int q) {
@@ -97,6 +97,11 @@ void SimplexSensitivityReport(SimplexEngine& e) {
     if (e.columnStatus[j] == kAtUpper) e.costIncrease[k] = std::fabs(d);
     else e.costDecrease[k] = std::fabs(d);
   }
+  // A basic variable's cost moves the reduced costs along its row: the range ends where the first
+  // of them changes sign. Entries the dual ratio test would not pivot on count as zero: on a
+  // degenerate tableau rounding leaves entries of about 1e-14 where exact arithmetic has 0, and
+  // their ratios would be huge finite limits where the cost may move without limit.
+  const double rowTolerance = std::max(e.pivotTol, kTiny);
   for (int r = 1; r <= e.m; ++r) {
     int k = e.rowHeading[r];
     if (k > n) continue;
@@ -105,7 +110,7 @@ void SimplexSensitivityReport(SimplexEngine& e) {
       int c = e.columnHeading[q];
       if (c > n && e.kinds[c - n].relation == kEqual) continue;
       double a = t[r][q];
-      if (!NonZero(a)) continue;
+      if (std::fabs(a) <= rowTolerance) continue;
       double ratio = std::fabs(t[0][q] / a);
       bool atLower = e.columnStatus[q] != kAtUpper;
       if ((a > 0 && atLower) || (a < 0 && !atLower)) inc = std::min(inc, ratio);
@@ -142,10 +147,12 @@ void SimplexSensitivityReport(SimplexEngine& e) {
     if (k <= n) continue;
     int row = k - n;
     e.dualValue[row] = RowDual(e, row, q);
+    // Along the slack's column, with the primal ratio test's zero (as for the costs above).
+    const double tolerance = ColumnPivotTolerance(e, q);
     double sideA = kInf, sideB = kInf;
     for (int i = 1; i <= e.m; ++i) {
       double a = t[i][q];
-      if (!NonZero(a)) continue;
+      if (std::fabs(a) <= tolerance) continue;
       int b = e.rowHeading[i];
       double value = t[i][0];
       double lo = BasicValueLower(e, b), up = BasicValueUpper(e, b);
@@ -176,9 +183,10 @@ void SimplexSensitivityReport(SimplexEngine& e) {
     bool atUpper = e.columnStatus[q] == kAtUpper;
     double ev = atUpper && Finite(lo) ? up - lo : kInf;
     double dv = !atUpper && Finite(up) ? up - lo : kInf;
+    const double tolerance = ColumnPivotTolerance(e, q);
     for (int i = 1; i <= e.m; ++i) {
       double a = t[i][q];
-      if (!NonZero(a)) continue;
+      if (std::fabs(a) <= tolerance) continue;
       int b = e.rowHeading[i];
       double value = t[i][0];
       double h;

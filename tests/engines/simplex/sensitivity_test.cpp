@@ -47,6 +47,41 @@ TEST_P(Sensitivity, ProductMixMatchesHandValues) {
   EXPECT_EQ(rep.objectiveCoefficients, (std::vector<double>{3, 5}));
 }
 
+// Beale's degenerate LP, min -3/4 x4 + 150 x5 - 1/50 x6 + 6 x7 with two rows <= 0 and x6 <= 1 as a
+// third row: x4 = 1/25, x6 = 1, -1/20. By hand: the cap on x6 binds, so x6's cost may fall without
+// limit and rise by 1/20; x4 is basic with 3/4 and 1/12; the final tableau of this cycling example
+// keeps entries of about 1e-14 where exact arithmetic has 0, which must not limit a range.
+TEST_P(Sensitivity, DegenerateBealeRangesAreUnlimitedWhereNoRatioLimitsThem) {
+  host().problem = fakehost::MakeProblem({{0.25, -60, -0.04, 9}, {0.5, -90, -0.02, 3}, {0, 0, 1, 0}},
+                                         {-kInf, -kInf, -kInf}, {0, 0, 1}, {0, 0, 0, 0}, {kInf, kInf, kInf, kInf},
+                                         {-0.75, 150, -0.02, 6}, false);
+  host().intInfo[13] = GetParam();
+  auto r = Run();
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NEAR(r.objective, -0.05, 1e-12);
+  const auto& rep = host().reports.at(0);
+  ASSERT_TRUE(rep.hasRanging);
+  const double increase[4] = {0.75, kInf, 0.05, kInf}, decrease[4] = {1.0 / 12, 15, kInf, 10.5};
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    if (increase[j] >= kInf) EXPECT_GE(rep.costIncrease[j], 1e30);
+    else EXPECT_NEAR(rep.costIncrease[j], increase[j], 1e-9);
+    if (decrease[j] >= kInf) EXPECT_GE(rep.costDecrease[j], 1e30);
+    else EXPECT_NEAR(rep.costDecrease[j], decrease[j], 1e-9);
+  }
+  // Right sides: row 1 is slack by 3/100; row 2 from -1/50 to 3/50 (x4 = 2 (b + 1/50) up to row 1's
+  // limit 4/25); the cap from 0 without an upper limit (x4 = b / 25 grows with it).
+  const double rhsIncrease[3] = {kInf, 0.06, kInf}, rhsDecrease[3] = {0.03, 0.02, 1};
+  const double prices[3] = {0, -1.5, -0.05};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(rep.rowValues[i], prices[i], 1e-9);
+    if (rhsIncrease[i] >= kInf) EXPECT_GE(rep.rhsIncrease[i], 1e30);
+    else EXPECT_NEAR(rep.rhsIncrease[i], rhsIncrease[i], 1e-9);
+    EXPECT_NEAR(rep.rhsDecrease[i], rhsDecrease[i], 1e-9);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scaling, Sensitivity, ::testing::Values(0, 1));
 
 TEST_F(SimplexEngineTest, ReducedCostOfNonbasicVariable) {
