@@ -12,7 +12,8 @@ import sys
 import unittest
 
 from xlhost_road import RoadCase, write_book
-from test_interpreter_road import RECALCULATION, with_options
+import test_interpreter_road as road
+from test_interpreter_road import RECALCULATION
 
 # The road the Solver Parameters dialog and SolverReset write.
 INTERPRETER = [("solver_int", "1"), ("solver_dia", "5")]
@@ -106,19 +107,14 @@ class NameIdiomsRoad(RoadCase):
         write_book(path, sheets, [(n, 0, v) for n, v in names] + sheet_names, workbook_names)
         return path
 
-    def solve(self, book, options):
-        road = with_options(book, os.path.join(self.folder.name, "road.xlsx"), options)
-        rc, out, err = self.run_xlhost("solve", road, "--quiet")
-        self.assertEqual(rc, 0, err)
-        result, values = self.solved(out)
-        return result, values, out
+    solve = road.InterpreterRoad.solve
 
     def test_each_idiom_reaches_the_optimum_on_both_roads(self):
         for title, (sheets, workbook_names, sheet_names, names) in CASES.items():
             with self.subTest(title):
                 book = self.book(sheets, workbook_names, sheet_names, names)
-                for road in (INTERPRETER, RECALCULATION):
-                    result, values, out = self.solve(book, road)
+                for options in (INTERPRETER, RECALCULATION):
+                    result, values, out = self.solve(book, options)
                     self.assertEqual(result, 0, out)
                     self.assertAlmostEqual(values["Sheet1!$C$1"], OPTIMUM, places=6, msg=out)
                     self.assertAlmostEqual(values["Sheet1!$B$1"], 3, places=6, msg=out)
