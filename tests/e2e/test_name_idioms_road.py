@@ -70,6 +70,10 @@ CASES = {
     "name read from another sheet's formula": case("=3*B1+Data!B1*B2", {},
                                                    sheets=[("Data", dict(DATA, B1="=INDEX(W,2)"))],
                                                    workbook_names=[("W", "Data!$A$1:$A$2")]),
+    # Another sheet's own name, read through that sheet's prefix.
+    "another sheet's name": case("=SUMPRODUCT(Data!W,B1:B2)", {}, sheets=[("Data", dict(DATA))],
+                                 sheet_names=[("W", 1, "Data!$A$1:$A$2")]),
+    "name over an array constant": case("=SUMPRODUCT(Coefs,B1:B2)", {}, workbook_names=[("Coefs", "{3;5}")]),
     "name over a constant": case("=3*B1+Rate*B2", {}, workbook_names=[("Rate", "5")]),
     # NetProfit is the row of differences (10 - 7, 9 - 4) = (3, 5).
     "name over an expression of ranges": case(
@@ -77,6 +81,10 @@ CASES = {
         workbook_names=[("NetProfit", "Sheet1!$E$1:$F$1-Sheet1!$E$2:$F$2")]),
     "name over a formula of a cell": case("=Twice*B1+5*B2", {"A1": 1.5},
                                           workbook_names=[("Twice", "Sheet1!$A$1*2")]),
+    "name over a formula of the variables": case("=Obj", workbook_names=[("Obj", "3*Sheet1!$B$1+5*Sheet1!$B$2")]),
+    # Profit is the column of products (3 x, 5 y), summed.
+    "name over an array of the variables": case("=SUM(Profit)",
+                                                workbook_names=[("Profit", "Sheet1!$A$1:$A$2*Sheet1!$B$1:$B$2")]),
     "name as a constraint's right side": case("=3*B1+5*B2", {"F1": 6}, workbook_names=[("Cap", "Sheet1!$F$1")],
                                               rhs="Cap"),
     "name over a constant as a right side": case("=3*B1+5*B2", {}, workbook_names=[("Cap", "6")], rhs="Cap"),
@@ -87,7 +95,9 @@ CASES = {
     "quoted sheet name in a name": case("=SUMPRODUCT(W,B1:B2)", {}, sheets=[("O'Brien data", dict(DATA))],
                                         workbook_names=[("W", "'O''Brien data'!$A$1:$A$2")]),
     "INDIRECT over data": case('=INDIRECT("A1")*B1+SUMPRODUCT(INDIRECT("Sheet1!A2:A2"),B2)'),
+    "INDIRECT of a name": case('=SUMPRODUCT(INDIRECT("W"),B1:B2)', workbook_names=W),
     "OFFSET over data": case("=SUMPRODUCT(OFFSET(A1,0,0,2,1),B1:B2)"),
+    "OFFSET from a name": case("=OFFSET(W,0,0,1,1)*B1+SUMPRODUCT(OFFSET(W,1,0,1,1),B2)", workbook_names=W),
     # D1:E2 holds 3, 9 / 7, 5: row 1 meets column D in D1 (3), row 2 meets column E in E2 (5).
     "intersection operator": case("=(D1:E1 D1:D2)*B1+(D2:E2 E1:E2)*B2", {"D1": 3, "E1": 9, "D2": 7, "E2": 5}),
     "intersection of names": case("=(First D1:D2)*B1+(Second E1:E2)*B2", {"D1": 3, "E1": 9, "D2": 7, "E2": 5},
