@@ -510,17 +510,28 @@ bool HostWorkbookReader::TextReference(const std::wstring& qualified, ExcelAnswe
   return given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef;
 }
 
-bool HostWorkbookReader::NameReference(const std::wstring& qualified, ExcelAnswer& ref) {
+bool HostWorkbookReader::NameReference(const std::wstring& qualified, ExcelAnswer& ref) const {
   // Its definition must be a reference and nothing more: a formula that yields one (OFFSET over a
-  // count) is computed as a formula, since what it yields may change.
+  // count) is computed as a formula, since what it yields may change. A relative name (RC[-1])
+  // names the cells relative to the cell that uses it.
   XlValuePtr name = NewXlText(qualified);
   ExcelAnswer definition;
   if (!name || !definition(xlfGetName | xlIntl, name.get()) || definition.type() != xltypeStr) return false;
-  std::wstring_view text = XlText(definition.value());
+  const CellRef* at = context_ ? context_->currentCell : nullptr;
+  const IDSHEET sheet = at ? SheetOf(at->sheet) : 0;
+  XlValuePtr r1c1 = NewXlText(XlText(definition.value())), no = NewXlBool(false), yes = NewXlBool(true);
+  XlValuePtr missing = NewXlMissing(), base = sheet ? CellRefOf(sheet, at->row - 1, at->column - 1) : nullptr;
+  ExcelAnswer a1;
+  if (!r1c1 || !no || !yes || !missing ||
+      !(base ? a1(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get(), missing.get(), base.get())
+             : a1(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get())) ||
+      a1.type() != xltypeStr)
+    return false;
+  std::wstring_view text = XlText(a1.value());
   while (!text.empty() && (text.front() == L'=' || text.front() == L' ')) text.remove_prefix(1);
   if (text.empty()) return false;
-  XlValuePtr given = NewXlText(text), a1 = NewXlBool(false);
-  return given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef;
+  XlValuePtr given = NewXlText(text);
+  return given && ref(xlfTextref | xlIntl, given.get(), yes.get()) && ref.type() == xltypeRef;
 }
 
 CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, std::wstring_view text,

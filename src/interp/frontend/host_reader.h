@@ -87,7 +87,7 @@ class HostWorkbookReader : public WorkbookReader {
   static bool TextReference(const std::wstring& qualified, ExcelAnswer& ref);
   // The reference a defined name (sheet-qualified: the sheet's own name first, else the
   // workbook's) stands for when its definition is a reference alone; false for any other name.
-  static bool NameReference(const std::wstring& qualified, ExcelAnswer& ref);
+  bool NameReference(const std::wstring& qualified, ExcelAnswer& ref) const;
   // The cells the references of an intersection ("b4:d4 c3:c10", parts as IntersectionParts gives
   // them) have in common, as a node; #NULL! where they have none, #VALUE! for areas of two sheets.
   CellNode* ReadIntersection(int32_t sheetIndex, std::wstring_view text, const std::vector<std::wstring_view>& parts);

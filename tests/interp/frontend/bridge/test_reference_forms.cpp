@@ -60,6 +60,16 @@ TEST_F(ReferenceFormsTest, ANameOverCellsIsTheNodeOfThoseCells) {
   EXPECT_EQ(byName->formula, nullptr);
 }
 
+TEST_F(ReferenceFormsTest, ARelativeNameNamesTheCellsBesideTheCellUsingIt) {
+  wb.book().DefineName(L"Left", L"=Model!RC[-1]", nullptr, false, sheet::RefStyle::R1C1);
+  const interp::CellRef c2{0, static_cast<uint8_t>(sheetNumber), 2, 3}, c1{0, static_cast<uint8_t>(sheetNumber), 1, 3};
+  context.currentCell = &c2;
+  EXPECT_EQ(Read(L"left"), Read(L"b2"));
+  context.currentCell = &c1;
+  EXPECT_EQ(Read(L"left"), Read(L"b1"));
+  EXPECT_EQ(context.errorCount, 0);
+}
+
 TEST_F(ReferenceFormsTest, ANameOverAnExpressionKeepsItsFormulaAndItsArray) {
   wb.book().DefineName(L"Diff", L"=Model!$C$1:$C$2-Model!$B$1:$B$2");
   interp::CellNode* node = Read(L"diff");
