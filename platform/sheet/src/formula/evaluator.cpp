@@ -467,7 +467,7 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
           break;
         }
         // A name's formula is computed as an array formula is, wherever it is used: NetProfit =
-        // B5:D5-B6:D6 is the row of differences (a cell showing it shows the first).
+        // B5:D5-B6:D6 is the row of differences.
         EvalState inner = st;
         inner.depth = st.depth + 1;
         inner.book = &dn->workbook();
