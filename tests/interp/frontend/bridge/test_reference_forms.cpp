@@ -1,6 +1,7 @@
 // The reference texts a formula may hold, read by the workbook reader into nodes: a defined name
 // over cells is the node of those cells, a name over an expression keeps its formula (computed as
 // an array), a name of two areas is refused, and the intersection operator gives the common cells.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,46 @@ TEST_F(ReferenceFormsTest, AnIntersectionIsTheNodeOfTheCommonCells) {
 TEST_F(ReferenceFormsTest, AnIntersectionWithAnUnknownPartNamesIt) {
   EXPECT_EQ(Read(L"b1:b2 nosuchname"), nullptr);
   EXPECT_EQ(int{context.firstErrorCode}, int{interp::kInterpUndefinedIdentifier});
+}
+
+// A model whose rows read names over data, over an expression of ranges and over an expression of
+// the variables, and an intersection: its rows and Jacobian are the spreadsheet's.
+TEST_F(BridgeTest, RowsThroughNamesAndIntersectionsAreTheSpreadsheets) {
+  sheet::Sheet& s = wb.sheet();
+  for (int32_t i = 0; i < 2; ++i) {
+    s.SetValue(i, 0, sheet::Value::Num(1 + i));      // A1:A2 variables
+    s.SetValue(i, 1, sheet::Value::Num(3 + 2 * i));  // B1:B2 data 3, 5
+    s.SetValue(i, 2, sheet::Value::Num(10 - i));     // C1:C2 data 10, 9
+  }
+  wb.book().DefineName(L"W", L"=Model!$B$1:$B$2");
+  wb.book().DefineName(L"Diff", L"=Model!$C$1:$C$2-Model!$B$1:$B$2");
+  wb.book().DefineName(L"Squares", L"=Model!$A$1:$A$2^2");
+  wb.Formula(L"E1", L"=SUMPRODUCT(W,A1:A2)+INDEX(Diff,2)*A1");
+  wb.Formula(L"E2", L"=SUM(Squares)+SUMPRODUCT(Diff,A1:A2)");
+  wb.Formula(L"E3", L"=(B1:C1 C1:C2)*A2+MMULT(TRANSPOSE(W),A1:A2)");
+  Model(L"=Model!$E$3", L"=Model!$A$1:$A$2", 2, 2);
+  Constraint(1, L"=Model!$E$1", 1, L"=100");
+  Constraint(2, L"=Model!$E$2", 3, L"=1");
+  SetUpProblem();
+  const std::vector<double> x = {1.5, -2};
+  const std::vector<double> expected = CellRows(x);
+  const std::vector<double> jacobian = CellJacobian(x);
+  ASSERT_EQ(Build(), 0);
+  const int m = engine().Rows();
+  std::vector<double> f(static_cast<size_t>(m), -99);
+  ASSERT_EQ(bridge->EvalReal(x.data(), f.data()), 1);
+  for (int i = 0; i < m; ++i) EXPECT_NEAR(f[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 1e-9) << i;
+  // By hand at (1.5, -2): E1 = 3 * 1.5 + 5 * -2 + 4 * 1.5 = 0.5; E3 = 10 * -2 + 3 * 1.5 + 5 * -2 = -25.5.
+  EXPECT_NEAR(f[0], 0.5, 1e-12);
+  EXPECT_NEAR(f[static_cast<size_t>(m - 1)], -25.5, 1e-12);
+  std::vector<Entry> entries;
+  ASSERT_EQ(bridge->Jacobian(&entries, reinterpret_cast<void*>(&Collect), 0, x.data(), 0x100), 1);
+  std::vector<double> exact(jacobian.size(), 0.0);
+  for (const Entry& e : entries) {
+    ASSERT_TRUE(e.row >= 0 && e.row < m && e.column >= 0 && e.column < 2);
+    exact[static_cast<size_t>(e.row * 2 + e.column)] = e.value;
+  }
+  for (size_t k = 0; k < exact.size(); ++k) EXPECT_NEAR(exact[k], jacobian[k], 1e-5 * (1 + std::fabs(jacobian[k]))) << k;
 }
 
 }  // namespace
