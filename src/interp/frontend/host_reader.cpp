@@ -541,7 +541,7 @@ CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, std::wstring_
   if (CellNode* node = nodes_->Find(key)) return node;
   IDSHEET sheet = 0;
   XLREF12 common{};
-  int32_t error = -1;
+  bool disjoint = false;
   for (size_t k = 0; k < parts.size(); ++k) {
     const std::wstring qualified = QualifiedText(static_cast<uint8_t>(sheetIndex), RequotedReference(parts[k]));
     ExcelAnswer ref;
@@ -560,15 +560,15 @@ CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, std::wstring_
       common = a;
       continue;
     }
-    // Areas of two sheets have no cell in common (#VALUE!), areas that do not meet neither (#NULL!).
-    if (ref.value().val.mref.idSheet != sheet) error = kSheetErrorValue;
+    // Areas that do not meet, or lie on two sheets, have no cell in common: #NULL!.
     common = {std::max(common.rwFirst, a.rwFirst), std::min(common.rwLast, a.rwLast),
               std::max(common.colFirst, a.colFirst), std::min(common.colLast, a.colLast)};
-    if (error < 0 && (common.rwFirst > common.rwLast || common.colFirst > common.colLast)) error = kSheetErrorNull;
+    if (ref.value().val.mref.idSheet != sheet || common.rwFirst > common.rwLast || common.colFirst > common.colLast)
+      disjoint = true;
   }
-  if (error < 0) return ReadArea(sheet, common.rwFirst, common.colFirst, common.rwLast, common.colLast);
+  if (!disjoint) return ReadArea(sheet, common.rwFirst, common.colFirst, common.rwLast, common.colLast);
   CellNode* node = nodes_->FindOrAdd(key);
-  if (node) node->value.SetError(error);
+  if (node) node->value.SetError(kSheetErrorNull);
   return node;
 }
 

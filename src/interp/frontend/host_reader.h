@@ -89,7 +89,7 @@ class HostWorkbookReader : public WorkbookReader {
   // workbook's) stands for when its definition is a reference alone; false for any other name.
   bool NameReference(const std::wstring& qualified, ExcelAnswer& ref) const;
   // The cells the references of an intersection ("b4:d4 c3:c10", parts as IntersectionParts gives
-  // them) have in common, as a node; #NULL! where they have none, #VALUE! for areas of two sheets.
+  // them) have in common, as a node; #NULL! where they have none.
   CellNode* ReadIntersection(int32_t sheetIndex, std::wstring_view text, const std::vector<std::wstring_view>& parts);
   // A reference to another workbook as a constant node keyed by its text; null when the
   // spreadsheet cannot read it.
