@@ -27,11 +27,11 @@ BASE = {"B1": 1, "B2": 1, "C2": "=B1+B2"}
 DATA = {"A1": 3, "A2": 5}  # the coefficients as a column of data
 
 
-def model(variables="Sheet1!$B$1:$B$2", rhs="6"):
+def model(variables="Sheet1!$B$1:$B$2", rhs="6", rhs2="4"):
     return [("solver_adj", variables), ("solver_opt", "Sheet1!$C$1"), ("solver_typ", "1"), ("solver_eng", "2"),
             ("solver_lin", "1"), ("solver_neg", "1"), ("solver_num", "3"),
             ("solver_lhs1", "Sheet1!$C$2"), ("solver_rel1", "1"), ("solver_rhs1", rhs),
-            ("solver_lhs2", "Sheet1!$B$1"), ("solver_rel2", "1"), ("solver_rhs2", "4"),
+            ("solver_lhs2", "Sheet1!$B$1"), ("solver_rel2", "1"), ("solver_rhs2", rhs2),
             ("solver_lhs3", "Sheet1!$B$2"), ("solver_rel3", "1"), ("solver_rhs3", "3")]
 
 
@@ -88,6 +88,9 @@ CASES = {
     "name as a constraint's right side": case("=3*B1+5*B2", {"F1": 6}, workbook_names=[("Cap", "Sheet1!$F$1")],
                                               rhs="Cap"),
     "name over a constant as a right side": case("=3*B1+5*B2", {}, workbook_names=[("Cap", "6")], rhs="Cap"),
+    # x <= y + 1 in place of x <= 4: still x = y = 3; the name read as its start value (2) would give 21.
+    "name over the variables as a right side": case("=3*B1+5*B2", {}, workbook_names=[("Lim", "Sheet1!$B$2+1")],
+                                                    rhs2="Lim"),
     "name as the variable block": case("=SUMPRODUCT(A1:A2,Vars)", workbook_names=[("Vars", "Sheet1!$B$1:$B$2")],
                                        variables="Vars"),
     "quoted sheet names": case("='My Sheet'!A1*B1+'O''Brien'!A1*B2", {},
