@@ -145,7 +145,7 @@ class NameIdiomsRoad(RoadCase):
         # The objective's cell as the workbook shows it.
         rc, out, err = self.run_xlhost("show", book, "Sheet1!C1")
         self.assertEqual(rc, 0, err)
-        self.assertIn("8", out)
+        self.assertEqual(out.splitlines()[0], "Sheet1!C1\t8\t=SUMPRODUCT(NetProfit,TRANSPOSE(B1:B2))")
 
     def test_a_name_over_several_areas_is_refused_by_the_interpreter(self):
         # U names A1 and A2 apart: a reference of two areas, which the interpreter does not read
