@@ -533,6 +533,8 @@ bool CellFormulaParser::CompileNode(CellNode* node) {
   formula.hasText = false;
   if (!lexer_.SetText(text)) return false;
   code_ = std::make_unique<ByteCodeBuffer>(context_, static_cast<int32_t>(text.size()));
+  // A defined name's definition is computed as a function's array argument is: element by element.
+  if (formula.definedName) code_->EmitOpcode(kOpArrayArgument);
   Advance();
   if (Kind() == kTokenEqual) Advance();
   referenceCount_ = 0;
@@ -594,7 +596,9 @@ bool CellFormulaParser::ParseNode(CellNode* node, NodeSet* order, bool strict) {
     n->onParseStack = false;
     n->visited = true;
     if (context_->errorCount != 0) continue;
-    const bool keep = n->formula && (n->formula->isVolatile || n->formula->runTimeReferences);
+    // A defined name keeps its code: its value is the interpreter's own array, not what a plain
+    // evaluation of the name in the spreadsheet gives.
+    const bool keep = n->formula && (n->formula->isVolatile || n->formula->runTimeReferences || n->formula->definedName);
     const std::wstring& key = n->key();
     const bool generated = key.size() > 1 && key[1] == L'0';
     if ((flags_ & kParserConstantFolding) && !n->dependsOnVariables && !generated && !keep) {

@@ -49,6 +49,7 @@ struct CellFormula {
   bool arrayFormula = false;
   bool isVolatile = false;
   bool runTimeReferences = false;  // calls INDIRECT or OFFSET
+  bool definedName = false;        // a defined name's definition: computed as an array
   DataTable* dataTable = nullptr;  // the data table a TABLE call of this formula expands (not owned)
 };
 

@@ -1,5 +1,6 @@
 #include "interp/frontend/host_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
@@ -484,6 +485,93 @@ bool HostWorkbookReader::RangeHasNoFormula(const CellRange& range) const {
   return none;
 }
 
+std::vector<std::wstring_view> IntersectionParts(std::wstring_view text) {
+  std::vector<std::wstring_view> parts;
+  bool quoted = false;
+  int32_t brackets = 0;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const wchar_t c = i < text.size() ? text[i] : L' ';
+    // A quoted sheet name ends at "'!" (the lexer has read its doubled apostrophes as one); a
+    // table reference's brackets hold blanks of their own ("[#this row]").
+    if (!quoted && c == L'\'') quoted = true;
+    else if (quoted && c == L'\'' && i + 1 < text.size() && text[i + 1] == L'!') quoted = false;
+    if (c == L'[') ++brackets;
+    if (c == L']' && brackets > 0) --brackets;
+    if (quoted || brackets > 0 || (c != L' ' && c != L'\t')) continue;
+    if (i > start) parts.push_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+bool HostWorkbookReader::TextReference(const std::wstring& qualified, ExcelAnswer& ref) {
+  XlValuePtr given = NewXlText(qualified), a1 = NewXlBool(true);
+  return given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef;
+}
+
+bool HostWorkbookReader::NameReference(const std::wstring& qualified, ExcelAnswer& ref) const {
+  // Its definition must be a reference and nothing more: a formula that yields one (OFFSET over a
+  // count) is computed as a formula, since what it yields may change. A relative name (RC[-1])
+  // names the cells relative to the cell that uses it.
+  XlValuePtr name = NewXlText(qualified);
+  ExcelAnswer definition;
+  if (!name || !definition(xlfGetName | xlIntl, name.get()) || definition.type() != xltypeStr) return false;
+  const CellRef* at = context_ ? context_->currentCell : nullptr;
+  const IDSHEET sheet = at ? SheetOf(at->sheet) : 0;
+  XlValuePtr r1c1 = NewXlText(XlText(definition.value())), no = NewXlBool(false), yes = NewXlBool(true);
+  XlValuePtr missing = NewXlMissing(), base = sheet ? CellRefOf(sheet, at->row - 1, at->column - 1) : nullptr;
+  ExcelAnswer a1;
+  if (!r1c1 || !no || !yes || !missing ||
+      !(base ? a1(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get(), missing.get(), base.get())
+             : a1(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get())) ||
+      a1.type() != xltypeStr)
+    return false;
+  std::wstring_view text = XlText(a1.value());
+  while (!text.empty() && (text.front() == L'=' || text.front() == L' ')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  XlValuePtr given = NewXlText(text);
+  return given && ref(xlfTextref | xlIntl, given.get(), yes.get()) && ref.type() == xltypeRef;
+}
+
+CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, std::wstring_view text,
+                                               const std::vector<std::wstring_view>& parts) {
+  const CellRef* at = context_ ? context_->currentCell : nullptr;
+  const std::wstring key = L"s" + std::to_wstring(sheetIndex) + L"!" + std::wstring(text);
+  if (CellNode* node = nodes_->Find(key)) return node;
+  IDSHEET sheet = 0;
+  XLREF12 common{};
+  bool disjoint = false;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::wstring qualified = QualifiedText(static_cast<uint8_t>(sheetIndex), RequotedReference(parts[k]));
+    ExcelAnswer ref;
+    if (!TextReference(qualified, ref) && !NameReference(qualified, ref)) {
+      RecordError(context_, kInterpUndefinedIdentifier, parts[k], at);
+      return nullptr;
+    }
+    const std::span<const XLREF12> areas = XlAreas(ref.value());
+    if (areas.size() != 1) {
+      RecordError(context_, kInterpMultiArea, {}, at);
+      return nullptr;
+    }
+    const XLREF12& a = areas.front();
+    if (k == 0) {
+      sheet = ref.value().val.mref.idSheet;
+      common = a;
+      continue;
+    }
+    // Areas that do not meet, or lie on two sheets, have no cell in common: #NULL!.
+    common = {std::max(common.rwFirst, a.rwFirst), std::min(common.rwLast, a.rwLast),
+              std::max(common.colFirst, a.colFirst), std::min(common.colLast, a.colLast)};
+    if (ref.value().val.mref.idSheet != sheet || common.rwFirst > common.rwLast || common.colFirst > common.colLast)
+      disjoint = true;
+  }
+  if (!disjoint) return ReadArea(sheet, common.rwFirst, common.colFirst, common.rwLast, common.colLast);
+  CellNode* node = nodes_->FindOrAdd(key);
+  if (node) node->value.SetError(kSheetErrorNull);
+  return node;
+}
+
 CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) {
   if (!nodes_ || (context_ && context_->errorCount != 0)) return nullptr;
   const CellRef* at = context_ ? context_->currentCell : nullptr;
@@ -529,10 +617,11 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     const XLREF12& a = areas.front();
     return ReadArea(reference.val.mref.idSheet, a.rwFirst, a.colFirst, a.rwLast, a.colLast);
   };
-  XlValuePtr given = NewXlText(qualified), a1 = NewXlBool(true);
+  // The intersection operator, a blank between references ("b4:d4 c3:c10"): the cells both hold.
+  const std::vector<std::wstring_view> parts = IntersectionParts(text);
+  if (parts.size() > 1) return ReadIntersection(sheetIndex, text, parts);
   ExcelAnswer ref;
-  if (given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef)
-    return readReference(ref.value());
+  if (TextReference(qualified, ref)) return readReference(ref.value());
   // A table reference (Items[Cost]): the spreadsheet tells the area it names, which is then read
   // like any other.
   if (text.find(L'[') != std::wstring_view::npos) {
@@ -540,6 +629,10 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     ExcelAnswer area;
     if (table && area(xlfEvaluate | xlIntl, table.get()) && area.type() == xltypeRef) return readReference(area.value());
   }
+  // A defined name over cells stands for those cells: read like the reference it is, so that it
+  // serves as any reference does (a function's range argument, variable cells among its cells). A
+  // name over several areas is refused as such a reference is.
+  if (NameReference(qualified, ref)) return readReference(ref.value());
   // A defined name, as the formula's own sheet sees it: that sheet's name of this name first, else
   // the workbook's. Its refers-to formula, read in A1 form, and its value. The node is keyed by the
   // sheet it was seen from, so a name two sheets define apart gives two nodes.
@@ -568,11 +661,15 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     CellNode* node = nodes_->FindOrAdd(key);
     if (!node) return nullptr;
     node->SetFormulaText(formula);
+    // The spreadsheet computes a name's definition as an array (NetProfit = B5:D5-B6:D6 is the
+    // row of differences), and so does the interpreter; its value is kept whole, array included.
+    if (node->formula) node->formula->definedName = true;
+    node->value.SetContext(context_);
     if (value.type() == xltypeRef || value.type() == xltypeSRef) {
       ExcelAnswer coerced;
-      if (coerced(xlCoerce, const_cast<XLOPER12*>(&value.value()))) ToTypedValue(coerced.value(), node->value);
+      if (coerced(xlCoerce, const_cast<XLOPER12*>(&value.value()))) XlValueToTypedValue(coerced.value(), node->value);
     } else {
-      ToTypedValue(value.value(), node->value);
+      XlValueToTypedValue(value.value(), node->value);
     }
     return node;
   }

@@ -83,6 +83,14 @@ class HostWorkbookReader : public WorkbookReader {
 
  private:
   CellNode* ReadCell(IDSHEET sheet, int32_t row, int32_t column);
+  // The reference a text (sheet-qualified) names, by TEXTREF; false when it names none.
+  static bool TextReference(const std::wstring& qualified, ExcelAnswer& ref);
+  // The reference a defined name (sheet-qualified: the sheet's own name first, else the
+  // workbook's) stands for when its definition is a reference alone; false for any other name.
+  bool NameReference(const std::wstring& qualified, ExcelAnswer& ref) const;
+  // The cells the references of an intersection ("b4:d4 c3:c10", parts as IntersectionParts gives
+  // them) have in common, as a node; #NULL! where they have none.
+  CellNode* ReadIntersection(int32_t sheetIndex, std::wstring_view text, const std::vector<std::wstring_view>& parts);
   // A reference to another workbook as a constant node keyed by its text; null when the
   // spreadsheet cannot read it.
   CellNode* ReadExternalNode(std::wstring_view text);
@@ -158,6 +166,10 @@ class HostTextConverter : public TextConverter {
   bool CoerceText(int32_t mode, std::wstring_view text, TypedValue& out, const CellRef* cell) override;
   bool IsTransitionEvalSheet(uint8_t, uint8_t) override { return false; }
 };
+
+// The references a reference text joins by the intersection operator (blanks outside quoted sheet
+// names and table brackets): "b4:d4 c3:c10" gives b4:d4 and c3:c10; one part for a plain reference.
+std::vector<std::wstring_view> IntersectionParts(std::wstring_view text);
 
 // A sheet name quoted for a reference text, apostrophes doubled: "'[Book1]O''Hara'!".
 std::wstring QuotedSheetPrefix(std::wstring_view sheetName);

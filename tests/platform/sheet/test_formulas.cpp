@@ -366,6 +366,15 @@ TEST_F(Formulas, NamesBySheetScopeBeforeWorkbookScope) {
   EXPECT_EQ((*range)[0].area, Area::Cell(0, 1));
 }
 
+TEST_F(Formulas, ANameOverAnExpressionOfRangesIsComputedAsAnArray) {
+  // Diff = B1:B3 - A1:A3 = (9, 18, 27), wherever it is used, as an argument of SUM too.
+  ASSERT_TRUE(wb->DefineName(L"Diff", L"=Sheet1!$B$1:$B$3-Sheet1!$A$1:$A$3"));
+  ExpectValue(Enter(*s1, 0, 9, L"=SUMPRODUCT(Diff,A1:A3)"), N(9 + 36 + 81), L"SUMPRODUCT");
+  ExpectValue(Enter(*s1, 1, 9, L"=SUM(Diff)"), N(54), L"SUM");
+  ExpectValue(Enter(*s1, 2, 9, L"=INDEX(Diff,3)"), N(27), L"INDEX");
+  ExpectValue(Enter(*s1, 3, 9, L"=MMULT(TRANSPOSE(Diff),A1:A3)"), N(126), L"MMULT");
+}
+
 TEST_F(Formulas, FunctionNamesAreNormalised) {
   struct { const wchar_t* typed; const wchar_t* shown; } cases[] = {
       {L"=sum(a1:A3)", L"=SUM(A1:A3)"},

@@ -466,9 +466,12 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
           stack.emplace_back(Value::Err(ErrorCode::Ref));
           break;
         }
+        // A name's formula is computed as an array formula is, wherever it is used: NetProfit =
+        // B5:D5-B6:D6 is the row of differences.
         EvalState inner = st;
         inner.depth = st.depth + 1;
         inner.book = &dn->workbook();
+        inner.arrayMode = true;
         tNamesRunning.push_back(dn);
         struct Pop { ~Pop() { tNamesRunning.pop_back(); } } pop;
         Operand r = Run(*dn->formula_, inner);
