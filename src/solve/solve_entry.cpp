@@ -225,8 +225,8 @@ int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
       // variable cells get the values they had before the solve, which stay saved for the finish.
       if (f.solve && result == kResultErrorValue) RestoreOriginalValues(c);
     }
-    // A model cell that could not be read as a number is named in the message, on either road.
-    result = NameFaultCell(c, result);
+    // A model cell that could not be read as a number is named in the solve's message, on either road.
+    if (f.solve) result = NameFaultCell(c, result);
     ReportDependencies(c);
   } catch (...) {
     if (c.interpreterBuilt && c.modelBuilder) c.modelBuilder->Free(&c, c.application);
