@@ -1,6 +1,7 @@
 // The check of the point a run keeps (see point_check.h).
 #include "solve/point_check.h"
 
+#include <cmath>
 #include <vector>
 
 #include "engineapi/records.h"
@@ -13,6 +14,10 @@ namespace {
 
 // The dialogs write 1e-6 as the precision; a smaller one an engine may not reach in every row.
 constexpr double kLeastPrecision = 1e-6;
+// The engine feature of penalty engines (the evolutionary engine): they accept an equality whose
+// squared relative deviation is within the precision, so the deviation itself within its root.
+constexpr int32_t kPenaltyEngineFeature = 0x80;
+constexpr int32_t kFeatureWordCode = 13;
 
 }  // namespace
 
@@ -32,8 +37,12 @@ KeptPoint CheckKeptPoint(const EngineRunRecord& run) {
   c->statistics.functionEvals = evaluations;
   if (!evaluated) return KeptPoint::kUnevaluable;
   const double precision = std::max(GetOptionDouble(kOptPre, kLeastPrecision), kLeastPrecision);
-  for (size_t i = 0; i < m; ++i)
-    if (!WithinBounds(rowLower[i], rows[i], rowUpper[i], precision)) return KeptPoint::kBreaksModel;
+  const bool penaltyEngine = (HostGetEngineInfo(c, HostGetEngineIndex(c), kFeatureWordCode) & kPenaltyEngineFeature) != 0;
+  const double equalityPrecision = penaltyEngine ? std::sqrt(precision) : precision;
+  for (size_t i = 0; i < m; ++i) {
+    const double within = rowLower[i] == rowUpper[i] ? equalityPrecision : precision;
+    if (!WithinBounds(rowLower[i], rows[i], rowUpper[i], within)) return KeptPoint::kBreaksModel;
+  }
   for (size_t j = 0; j < n; ++j) {
     if (!WithinBounds(lower[j], x[j], upper[j], precision)) return KeptPoint::kBreaksModel;
     if (run.varTypes && run.varTypes[j] != 0 && !NearWhole(x[j], precision)) return KeptPoint::kBreaksModel;

@@ -1,7 +1,8 @@
 // Whether a point meets the model: the test that a result claiming "All constraints are satisfied"
 // must pass. A value lies within its bounds to the model's precision, relative to the size of the
 // bound (so that rows scaled in thousands are held to the same relative accuracy as rows near 1);
-// an integer variable lies within that precision of a whole number.
+// an integer variable lies within that precision of a whole number. A penalty engine's equality
+// rows are held to the root of the precision, as that engine accepts them.
 #pragma once
 
 #include <algorithm>
