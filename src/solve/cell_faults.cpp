@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kResultErrorValue = 9;  // an evaluation failed
 constexpr int32_t kResultModelError = 13;  // the model, or a value it needs, could not be read
 
-XlValuePtr CellRef(IDSHEET sheet, int32_t row, int32_t column) {
+XlValuePtr OneCellReference(IDSHEET sheet, int32_t row, int32_t column) {
   const XLREF12 cell{row, row, column, column};
   return NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
 }
@@ -21,7 +21,7 @@ XlValuePtr CellRef(IDSHEET sheet, int32_t row, int32_t column) {
 }  // namespace
 
 std::wstring CellText(IDSHEET sheet, int32_t row, int32_t column) {
-  XlValuePtr ref = CellRef(sheet, row, column);
+  XlValuePtr ref = OneCellReference(sheet, row, column);
   XlValuePtr a1 = NewXlBool(true);
   ExcelAnswer answer;
   if (!ref || !a1 || !answer(xlfReftext, ref.get(), a1.get()) || answer.type() != xltypeStr) return {};
@@ -34,7 +34,7 @@ void NoteUnreadableCell(SolveContext& context, IDSHEET sheet, std::span<const XL
     for (int32_t k = 0; k < AreaCells(area); ++k) {
       int32_t row = 0, column = 0;
       CellOfIndex(area, k, row, column);
-      XlValuePtr ref = CellRef(sheet, row, column);
+      XlValuePtr ref = OneCellReference(sheet, row, column);
       ExcelAnswer value;
       if (!ref || !value(xlCoerce, ref.get())) continue;
       const uint32_t type = value.type();
@@ -50,7 +50,7 @@ bool FindFormulaVariable(const SolveContext& context, CellFault& found) {
       for (int32_t k = 0; k < AreaCells(area); ++k) {
         int32_t row = 0, column = 0;
         CellOfIndex(area, k, row, column);
-        XlValuePtr ref = CellRef(s.sheet, row, column);
+        XlValuePtr ref = OneCellReference(s.sheet, row, column);
         ExcelAnswer formula;
         if (!ref || !formula(xlfGetFormula, ref.get()) || formula.type() != xltypeStr) continue;
         const std::wstring_view text = XlText(formula.value());
