@@ -20,6 +20,7 @@
 #include "modelformat/run_in_excel.h"
 #include "solve/engine_list.h"
 #include "solve/interpreter_error_record.h"
+#include "solve/point_check.h"
 #include "solve/problem_sizes.h"
 #include "solve/result_records.h"
 #include "solve/solve_context.h"
@@ -44,12 +45,7 @@ std::optional<bool> ConstraintsSatisfied(const ReportRecord& record, const std::
   if ((record.m > 0 && !record.rowValues) || (record.n > 0 && !record.point)) return std::nullopt;
   const double precision =
       GetNameNumber(ModelFormat::Name(kOptPre).c_str(), Excel::g_excelApp.GetActiveSheet(), 1e-6);
-  const auto within = [&](double lower, double value, double upper) {
-    if (!std::isfinite(value)) return false;
-    const bool aboveLower = !(value < lower - precision * std::max(1.0, std::fabs(lower)));
-    const bool belowUpper = !(value > upper + precision * std::max(1.0, std::fabs(upper)));
-    return aboveLower && belowUpper;
-  };
+  const auto within = [&](double lower, double value, double upper) { return WithinBounds(lower, value, upper, precision); };
   for (int32_t i = 0; i < record.m; ++i)
     if (!within(record.rowLower ? record.rowLower[i] : -HUGE_VAL, record.rowValues[i],
                 record.rowUpper ? record.rowUpper[i] : HUGE_VAL))
@@ -61,9 +57,7 @@ std::optional<bool> ConstraintsSatisfied(const ReportRecord& record, const std::
   // A stop inside a subproblem can leave its relaxation's point: integer variables may be fractional.
   if (types.size() == static_cast<size_t>(record.n))
     for (int32_t j = 0; j < record.n; ++j) {
-      const double x = record.point[j];
-      if (types[static_cast<size_t>(j)] != 0 && std::fabs(x - std::round(x)) > precision * std::max(1.0, std::fabs(x)))
-        return false;
+      if (types[static_cast<size_t>(j)] != 0 && !NearWhole(record.point[j], precision)) return false;
     }
   return true;
 }
@@ -90,7 +84,7 @@ std::wstring ModelFaultText() {
   const ModelFault* fault = GetModelFault();
   if (!fault || fault->kind == kModelFaultNone) return {};
   ModelFaultFacts facts{fault->kind, fault->subject, fault->lowest, fault->highest};
-  if (fault->kind == kModelFaultCircular)
+  if (fault->kind == kModelFaultCircular || fault->kind == kModelFaultIntegerCell)
     facts.subject =
         Excel::g_excelApp.FormatReference(fault->subject.c_str(), Excel::g_excelApp.GetActiveSheet()).GetString();
   return ComposeModelFaultText(facts, AddinText);

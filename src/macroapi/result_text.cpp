@@ -85,6 +85,7 @@ std::wstring ComposeModelFaultText(const ModelFaultFacts& facts, const StringLoo
     case 4: return ReplaceFirst(text(kNameRangeFormat), L"%s", facts.subject);
     case 5: return ReplaceFirst(text(kNameRightSideFormat), L"%s", facts.subject);
     case 6: return FormatTwoTexts(text(kAtCellFormat), text(kCircularReferenceText), facts.subject);
+    case 7: return ReplaceFirst(text(kIntegerCellFormat), L"%s", facts.subject);
     default: return {};
   }
 }

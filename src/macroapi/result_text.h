@@ -48,6 +48,7 @@ inline constexpr unsigned kNameRightSideFormat = 7110;
 inline constexpr unsigned kNameAnyNumberFormat = 7111;
 inline constexpr unsigned kNameAtLeastFormat = 7112;
 inline constexpr unsigned kCircularReferenceText = 1725;
+inline constexpr unsigned kIntegerCellFormat = 7114;  // an integer-kind constraint's cell that is no variable
 
 struct ResultFacts {
   int32_t code = 0;

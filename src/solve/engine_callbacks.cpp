@@ -114,6 +114,7 @@ int32_t HostSetupProblem(SolveContext* context, int32_t*) {
   return Guarded<11>(context, [](SolveContext& c) -> int32_t {
     c.setupResult = 0;
     c.modelFault = ModelFault{};
+    c.cellFault = CellFault{};
     if (!CheckModelOptions(c)) return 0;
     c.sheetNames.clear();
     c.sheetNamesBuilt = false;

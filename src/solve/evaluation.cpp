@@ -48,7 +48,7 @@ bool AppendRows(SolveContext& context, bool perScenario, double* values, int32_t
     const bool scenarioDependent = (e.flags & (kEntryLhsOnScenario | kEntryRhsOnScenario)) != 0;
     if (context.mode == 2 ? perScenario != scenarioDependent : perScenario) continue;
     double* lhs = context.lhsScratch.data();
-    if (!LeftSideValues(e, lhs)) return false;
+    if (!LeftSideValues(context, e, lhs)) return false;
     if (e.flags & kEntryRhsOnVariables) {
       double* rhs = context.rhsScratch.data();
       if (!RightSideValues(context, e, rhs)) return false;
@@ -66,7 +66,7 @@ bool ObjectiveAndPenalty(SolveContext& context, double& objective, double& penal
   for (const ConstraintEntry& e : context.functions.entries) {
     if (!(e.flags & kEntryObjectiveRow)) continue;
     double* lhs = context.lhsScratch.data();
-    if (!LeftSideValues(e, lhs)) return false;
+    if (!LeftSideValues(context, e, lhs)) return false;
     if (e.kind == kKindMinimise) objective += lhs[0];
     else if (e.kind == kKindMaximise) objective -= lhs[0];
     else if (e.kind >= 1 && e.kind <= 3) {

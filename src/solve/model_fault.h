@@ -13,6 +13,8 @@ enum ModelFaultKind : int32_t {
   kModelFaultRange = 4,       // the name refers to no single range of an open worksheet
   kModelFaultRightSide = 5,   // the name holds no number, formula or range of an open worksheet
   kModelFaultCircular = 6,    // `subject` is a cell of a circular chain under the model's cells
+  kModelFaultIntegerCell = 7, // `subject` is a cell of an integer, binary or alldifferent constraint
+                              // that is no variable cell
 };
 
 struct ModelFault {

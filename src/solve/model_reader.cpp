@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "modelformat/model_format.h"
+#include "solve/cell_faults.h"
 #include "solve/cell_transfer.h"
 #include "solve/circular_check.h"
 #include "solve/hidden_options.h"
@@ -65,16 +66,6 @@ bool FailNaming(SolveContext& context, int32_t kind, int32_t code, uint32_t inst
                 const OptionRange* range = nullptr) {
   RecordNameFault(context, kind, code, instance, range);
   return Fail(context);
-}
-
-// "[Book]Sheet!$A$1" of a cell, as the spreadsheet writes a reference in A1 style.
-std::wstring CellText(IDSHEET sheet, int32_t row, int32_t column) {
-  const XLREF12 cell{row, row, column, column};
-  XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
-  XlValuePtr a1 = NewXlBool(true);
-  ExcelAnswer answer;
-  if (!ref || !a1 || !answer(xlfReftext, ref.get(), a1.get()) || answer.type() != xltypeStr) return {};
-  return std::wstring(XlText(answer.value()));
 }
 
 // A right side kept as formula text whose definition points at a sheet or workbook that is gone:
@@ -433,7 +424,17 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
       const SheetAreas* s = SheetOf(context.variables, e.sheet);
       if (s && ContainsAreas(s->areas, std::span<const XLREF12>(&e.area, 1))) e.flags |= kEntryBound;
     }
-    if (e.kind == kKindInteger && (!(e.flags & kEntryBound) || (e.flags & kEntryRhsOnVariables))) return Fail(context);
+    if (e.kind == kKindInteger && (!(e.flags & kEntryBound) || (e.flags & kEntryRhsOnVariables))) {
+      // Integrality is a property of variables only: the first cell that is none is named.
+      for (int32_t k = 0; k < e.cells; ++k) {
+        int32_t row = 0, column = 0;
+        CellOfIndex(e.area, k, row, column);
+        if (VariableOfCell(context, e.sheet, row, column) >= 0) continue;
+        context.modelFault = ModelFault{kModelFaultIntegerCell, CellText(e.sheet, row, column)};
+        break;
+      }
+      return Fail(context);
+    }
   }
   // An objective or constraint cell over a circular chain keeps a stale value unless the
   // spreadsheet iterates the chain: the model cannot be read then (the variable cells that bounds
@@ -491,25 +492,37 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
   return true;
 }
 
-bool AnyModelCellBoolean(const SolveContext& context) {
+bool AnyModelCellBoolean(SolveContext& context) {
   for (const ConstraintEntry& e : context.functions.entries) {
     if (!e.lhs || (e.flags & kEntryBound)) continue;
     XLOPER12 ref = *e.lhs;
     ExcelAnswer value;
     if (!value(xlCoerce, &ref)) continue;
-    if (value.type() == xltypeBool) return true;
-    if (value.type() == xltypeMulti)
-      for (const XLOPER12& item : XlElements(value.value()))
-        if (XlBaseType(item) == xltypeBool) return true;
+    int32_t at = -1;
+    if (value.type() == xltypeBool) at = 0;
+    if (value.type() == xltypeMulti) {
+      const std::span<XLOPER12> items = XlElements(value.value());
+      for (size_t k = 0; k < items.size() && at < 0; ++k)
+        if (XlBaseType(items[k]) == xltypeBool) at = static_cast<int32_t>(k);
+    }
+    if (at < 0) continue;
+    // The message names the cell as for text in a model cell.
+    int32_t row = 0, column = 0;
+    CellOfIndex(e.area, at, row, column);
+    if (context.cellFault.sheet == 0) context.cellFault = CellFault{e.sheet, row, column, kCellFaultTypeMismatch};
+    return true;
   }
   return false;
 }
 
-bool LeftSideValues(const ConstraintEntry& e, double* out) {
-  return ReadValuesWithBlanks(e.sheet, std::span<const XLREF12>(&e.area, 1), out) == e.cells;
+bool LeftSideValues(SolveContext& context, const ConstraintEntry& e, double* out) {
+  const std::span<const XLREF12> area(&e.area, 1);
+  if (ReadValuesWithBlanks(e.sheet, area, out) == e.cells) return true;
+  NoteUnreadableCell(context, e.sheet, area);
+  return false;
 }
 
-bool RightSideValues(SolveContext&, const ConstraintEntry& e, double* out) {
+bool RightSideValues(SolveContext& context, const ConstraintEntry& e, double* out) {
   const uint32_t type = XlBaseType(*e.rhs);
   double single = 0;
   if (type == xltypeNum) {
@@ -521,8 +534,14 @@ bool RightSideValues(SolveContext&, const ConstraintEntry& e, double* out) {
     single = number->val.num;
   } else if (type == xltypeRef) {
     std::span<const XLREF12> areas = XlAreas(*e.rhs);
-    if (e.flags & kEntryElementwise) return ReadValuesWithBlanks(e.rhs->val.mref.idSheet, areas, out) == e.cells;
-    if (ReadValuesWithBlanks(e.rhs->val.mref.idSheet, areas, &single) != 1) return false;
+    const IDSHEET sheet = e.rhs->val.mref.idSheet;
+    const bool read = (e.flags & kEntryElementwise) ? ReadValuesWithBlanks(sheet, areas, out) == e.cells
+                                                    : ReadValuesWithBlanks(sheet, areas, &single) == 1;
+    if (!read) {
+      NoteUnreadableCell(context, sheet, areas);
+      return false;
+    }
+    if (e.flags & kEntryElementwise) return true;
   } else {
     return false;
   }

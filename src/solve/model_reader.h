@@ -51,10 +51,11 @@ int32_t VariableOfCell(const SolveContext& context, IDSHEET sheet, int32_t row, 
 // not a variable cell.
 bool AppendVariablesOfArea(const SolveContext& context, IDSHEET sheet, const XLREF12& area, std::vector<int32_t>& out);
 // The values of an entry's right side for each of its left-side cells; false when it cannot be
-// read as numbers.
+// read as numbers (a cell of a range that holds no number is noted as the solve's cell fault).
 bool RightSideValues(SolveContext& context, const ConstraintEntry& entry, double* out);
-// The left side's cells as numbers (blank cells set to 0); false when one is not a number.
-bool LeftSideValues(const ConstraintEntry& entry, double* out);
+// The left side's cells as numbers (blank cells set to 0); false when one is not a number, which
+// is noted as the solve's cell fault.
+bool LeftSideValues(SolveContext& context, const ConstraintEntry& entry, double* out);
 // Penalty-free and not per scenario: the table exists, the mode is 0 or 1 and no entry but the
 // objective counts toward the objective row. The formula-structure callbacks require it.
 bool IsPlainStructure(const SolveContext& context);
@@ -70,7 +71,8 @@ bool GetArrayPosition(IDSHEET sheet, int32_t row, int32_t column, ArrayPosition&
 
 // SELECT.SPECIAL of a reference (9 precedents, 10 dependents, 6 array range); null when it fails.
 // Whether an objective or constraint cell (not a variable bound) holds TRUE or FALSE: a logical
-// value is no number to optimise or bound, on either solve road (result 9).
-bool AnyModelCellBoolean(const SolveContext& context);
+// value is no number to optimise or bound, on either solve road (result 9); the first such cell is
+// noted as the solve's cell fault.
+bool AnyModelCellBoolean(SolveContext& context);
 
 XlValuePtr SelectSpecial(const XLOPER12& reference, int32_t type, int32_t valueTypes = 1, int32_t levels = 2);

@@ -6,10 +6,19 @@
 #include <cstring>
 
 #include "solve/engine_callbacks.h"
+#include "solve/point_check.h"
 #include "solve/progress.h"
 #include "solve/solve_context.h"
 
 namespace {
+
+constexpr int32_t kResultInfeasible = 5;   // "Solver could not find a feasible solution."
+constexpr int32_t kResultErrorValue = 9;   // an evaluation failed
+
+// Results whose messages say that the point kept is a solution meeting every constraint.
+bool ReportsSolution(int32_t result) {
+  return result == 0 || result == 1 || result == 2 || result == 14 || result == 17;
+}
 
 void* StrategyWord(RunStrategy strategy) { return reinterpret_cast<void*>(strategy); }
 RunStrategy StrategyOf(const EngineRunRecord& run) { return reinterpret_cast<RunStrategy>(run.strategy); }
@@ -141,6 +150,16 @@ int32_t RunEngineOnce(const EngineEntry* entry) {
   if (run->context) run->context->cellWriteRefused = false;
   const int32_t typeCount = run->variables;  // the types' length, whatever the engine sets
   if (entry->setup(run) != 0) result = StrategyOf(*run)(entry->solve, run);
+  // Before the engine finishes (its reports follow the status): a success is reported only for a
+  // point that meets every row, bound and integer constraint on the run's own values.
+  if (ReportsSolution(MapStopToResult(run, result != -2 ? result : run->status))) {
+    switch (CheckKeptPoint(*run)) {
+      case KeptPoint::kBreaksModel: result = kResultInfeasible; break;
+      case KeptPoint::kUnevaluable: result = kResultErrorValue; break;
+      case KeptPoint::kMeetsModel: break;
+    }
+    if (result != -2) run->status = result;
+  }
   entry->finish(run);
   if (run->context) {
     std::vector<int32_t>& types = run->context->lastRunTypes;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engineapi/records.h"
+#include "solve/cell_faults.h"
 #include "solve/model_fault.h"
 #include "solve/model_structures.h"
 #include "solve/progress_state.h"
@@ -146,6 +147,7 @@ struct SolveContext {
   std::wstring runNote;      // why the last run ended without running (a strategy not carried)
   int32_t setupResult = 0;   // the result of a failed set-up when it is not 13 (8: too many variable cells)
   ModelFault modelFault;     // why the model's names could not be read, for the message of result 13
+  CellFault cellFault;       // the first model cell of this solve whose value could not be read as a number
 
   bool interpreterBuilt = false;
   bool diagnosisDone = false;

@@ -8,6 +8,7 @@
 
 #include "hostbridge/solve_activity.h"
 #include "modelformat/model_format.h"
+#include "solve/cell_faults.h"
 #include "solve/cell_transfer.h"
 #include "solve/engine_callbacks.h"
 #include "solve/engine_table.h"
@@ -182,6 +183,11 @@ int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
   try {
     if (!HostSetupProblem(&c, &setupAction)) {
       result = c.setupResult != 0 ? c.setupResult : 13;
+    } else if (CellFault formula; f.solve && FindFormulaVariable(c, formula)) {
+      // The engines would write numbers over the formula: refused before any cell changes, and
+      // nothing is saved that a restore could write over it afterwards.
+      DiscardOriginalValues(c);
+      result = StoreCellFault(c, formula) ? kResultCellError : 13;
     } else {
       c.startTime = Now();
       if (f.solve && c.sibling && c.sibling->Window()) f.interpreter = false;
@@ -219,6 +225,8 @@ int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
       // variable cells get the values they had before the solve, which stay saved for the finish.
       if (f.solve && result == kResultErrorValue) RestoreOriginalValues(c);
     }
+    // A model cell that could not be read as a number is named in the solve's message, on either road.
+    if (f.solve) result = NameFaultCell(c, result);
     ReportDependencies(c);
   } catch (...) {
     if (c.interpreterBuilt && c.modelBuilder) c.modelBuilder->Free(&c, c.application);

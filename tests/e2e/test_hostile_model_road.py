@@ -23,7 +23,8 @@ ROADS = {
 }
 
 MODEL_ERROR = "Error in model.  Please verify that all cells and constraints are valid."
-ERROR_VALUE = "Solver encountered an error value in a target or constraint cell."
+# The first line of the message: the cell is named as the interpreter names the cells of its errors.
+TYPE_MISMATCH = "Type mismatch at cell $B$1."
 
 # min A1 + A2 with B2 = A1 + A2 >= 4 and both variables at least 0, started at (1, 2): optimum 4.
 CELLS = {"A1": 1, "A2": 2, "B1": "=A1+A2", "B2": "=A1+A2", "C1": 0}
@@ -126,10 +127,10 @@ class HostileModelRoad(RoadCase):
         self.assertRefusedAlike(self.solve_both(CELLS, names), 13,
                                 MODEL_ERROR + " The name solver_val does not hold a number.")
 
-    def test_a_logical_objective_is_an_error_value_on_both_roads(self):
+    def test_a_logical_objective_is_a_type_mismatch_at_its_cell_on_both_roads(self):
         for formula in ("=TRUE", "=A1>A2"):
             with self.subTest(formula=formula):
-                self.assertRefusedAlike(self.solve_both(dict(CELLS, B1=formula), NAMES), 9, ERROR_VALUE)
+                self.assertRefusedAlike(self.solve_both(dict(CELLS, B1=formula), NAMES), 12, TYPE_MISMATCH)
 
     def test_a_circular_chain_under_the_model_names_a_cell_of_the_chain(self):
         chain = {"D1": "=D2+A1*0", "D2": "=D3", "D3": "=D1"}

@@ -408,14 +408,15 @@ class ReportTruthRoad(RoadCase):
         book = os.path.join(self.folder.name, "error.xlsx")
         small_book(book, {"B2": 0.25, "D2": "=IF(B2>0.5,NA(),B2)"}, rows=[("Model!$B$2", 1, "5")])
         out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1"])
-        self.assertEqual(out, ["SolverSolve\t9", "SolverFinish\t0"], err)
+        # The error value is named with its cell (result 12), as the interpreter names it.
+        self.assertEqual(out, ["SolverSolve\t12", "SolverFinish\t0"], err)
         self.assertEqual(wb["Model"]["B2"].value, 0.25)
 
     def test_an_objective_that_is_an_error_value_at_the_start_is_named_with_its_error(self):
         book = os.path.join(self.folder.name, "start.xlsx")
         small_book(book, {"A1": 0, "B2": 1, "D2": "=1/A1+B2"})  # without constraints, as the fault needed
         out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True"])
-        self.assertEqual(out, ["SolverSolve\t9"], err)
+        self.assertEqual(out, ["SolverSolve\t12"], err)
         self.assertIn("The objective cell $D$2 holds the error value #DIV/0! at the start point.", err)
         self.assertNotIn("No model defined.", err)
         self.assertEqual(wb["Model"]["B2"].value, 1)

@@ -119,6 +119,18 @@ TEST_F(AddinStrings, SpecialCodes) {
   EXPECT_EQ(message(formula), formula.formulaError);
 }
 
+TEST_F(AddinStrings, AnIntegerConstraintOnACellThatIsNoVariableIsNamedAfterTheModelError) {
+  ModelFaultFacts fault;
+  fault.kind = 7;
+  fault.subject = L"$C$2";
+  ResultFacts facts;
+  facts.code = 13;
+  facts.modelFault = ComposeModelFaultText(fault, Lookup());
+  EXPECT_EQ(ComposeResultMessage(facts, Lookup()),
+            L"Error in model.  Please verify that all cells and constraints are valid. The cell $C$2 of an integer, "
+            L"binary or alldifferent constraint is not a variable cell.");
+}
+
 TEST_F(AddinStrings, InterpreterErrorsWithTheirCellAndAdvice) {
   const std::wstring advice = L"\r\nEdit your formulas, or use Excel Interpreter in the Solver Model dialog.";
   struct Case {

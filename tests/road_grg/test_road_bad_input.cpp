@@ -59,13 +59,14 @@ const RoadModel kCircle{"", {1, 0}, L"=(X1-2)^2+(X2-1)^2", false, {{L"=X1^2+X2^2
 INSTANTIATE_TEST_SUITE_P(
     Models, RoadBadInput,
     ::testing::Values(
-        // A constraint cell that holds text at the start point: the first evaluation fails (9).
-        BadCase{"TextInAConstraintCell", {"", {1, 0}, L"=X1^2+X2^2", false, {{L"=\"a\"&X1", kLe, 1}}}, 9},
-        // Text that appears only away from the start: the run meets it on the way (9).
-        BadCase{"TextAwayFromTheStart", {"", {3, 3}, L"=X1^2+X2^2", false, {{L"=IF(X1<2,\"low\",X1)", kLe, 10}}}, 9},
-        // An error value at the start point, in the objective or in a constraint (9).
-        BadCase{"ErrorInTheObjectiveAtTheStart", {"", {-1}, L"=LN(X1)"}, 9},
-        BadCase{"ErrorInAConstraintAtTheStart", {"", {-4, 1}, L"=X1+X2", false, {{L"=SQRT(X1)", kGe, 1}}}, 9},
+        // A constraint cell that holds text at the start point: the first evaluation fails, and the
+        // message names the cell (12, as the interpreter names it).
+        BadCase{"TextInAConstraintCell", {"", {1, 0}, L"=X1^2+X2^2", false, {{L"=\"a\"&X1", kLe, 1}}}, 12},
+        // Text that appears only away from the start: the run meets it on the way (12).
+        BadCase{"TextAwayFromTheStart", {"", {3, 3}, L"=X1^2+X2^2", false, {{L"=IF(X1<2,\"low\",X1)", kLe, 10}}}, 12},
+        // An error value at the start point, in the objective or in a constraint (12).
+        BadCase{"ErrorInTheObjectiveAtTheStart", {"", {-1}, L"=LN(X1)"}, 12},
+        BadCase{"ErrorInAConstraintAtTheStart", {"", {-4, 1}, L"=X1+X2", false, {{L"=SQRT(X1)", kGe, 1}}}, 12},
         // Precision outside the open interval (0, 1): the problem check refuses it (8).
         BadCase{"PrecisionZero", WithOption(kCircle, L"solver_pre", L"0"), 8},
         BadCase{"PrecisionOne", WithOption(kCircle, L"solver_pre", L"1"), 8},

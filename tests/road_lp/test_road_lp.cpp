@@ -642,11 +642,12 @@ TEST_P(BadInput, AnswersItsCodeAndLeavesTheWorkbookConsistent) {
 INSTANTIATE_TEST_SUITE_P(
     Road, BadInput,
     ::testing::Values(
-        BadCase{"ErrorValueInACoefficient", [](SolveWorkbook& wb, LpSheet&) { wb.Formula(L"B7", L"=1/0"); }, 9},
+        // An error value in a model cell: the message names the cell (12, as the interpreter names it).
+        BadCase{"ErrorValueInACoefficient", [](SolveWorkbook& wb, LpSheet&) { wb.Formula(L"B7", L"=1/0"); }, 12},
         BadCase{"ErrorValueInAnObjectiveCoefficient", [](SolveWorkbook& wb, LpSheet&) { wb.Formula(L"C3", L"=NA()"); },
-                9},
+                12},
         BadCase{"ErrorValueInARightSide",
-                [](SolveWorkbook& wb, LpSheet& s) { wb.Formula(s.RhsCell(1).c_str(), L"=1/0"); }, 13},
+                [](SolveWorkbook& wb, LpSheet& s) { wb.Formula(s.RhsCell(1).c_str(), L"=1/0"); }, 12},
         BadCase{"ContradictoryBounds",
                 [](SolveWorkbook& wb, LpSheet& s) {
                   s.Constraint(4, L"=Model!$B$2", kGe, L"=5");

@@ -3,8 +3,10 @@
 // and __RunProblem / __StopProblem, which prepare the callbacks for a run driven from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solve/engine_list.h"
@@ -116,6 +118,11 @@ struct Script {
   int loadAnswer = 1;
   std::vector<double> finalPoint;
   std::vector<double> lower, upper, point;
+  // What the solve claims: its status and the point it keeps (empty: the point stays at 0); with
+  // a claim, the finish keeps the status as it finds it.
+  int claimedStatus = -1;
+  std::vector<double> claimedPoint;
+  int statusAtFinish = -1;
 };
 Script g_script;
 const EngineParamEntry kScriptedParams[] = {{"param_itlim\0Iterations\0", 0, 0, 100, 50}, {"\0", 0, 0, 0, 0}};
@@ -160,13 +167,16 @@ int LibSetup(void* record) {
 int LibSolve(void* record) {
   auto* run = static_cast<EngineRunRecord*>(record);
   ++g_script.solves;
-  run->status = 0;
+  run->status = g_script.claimedStatus >= 0 ? g_script.claimedStatus : 0;
+  if (!g_script.claimedPoint.empty()) std::copy(g_script.claimedPoint.begin(), g_script.claimedPoint.end(), run->point);
   return 1;
 }
 int LibFinish(void* record) {
   auto* run = static_cast<EngineRunRecord*>(record);
   ++g_script.finishes;
   std::vector<double> f(static_cast<size_t>(g_script.host.getIntInfo(run->context, 1)) + 1);
+  g_script.statusAtFinish = run->status;
+  if (g_script.claimedStatus >= 0) return 1;
   g_script.host.evalFunctions(run->context, g_script.finalPoint.data(), f.data());
   run->status = 0;
   return 1;
@@ -286,6 +296,57 @@ TEST_F(EngineLibrary, ParametersOfALibraryEngineStayOpenUntilClosed) {
   ASSERT_EQ(SetLibrary(3, L"NoLoad.DLL"), 1);
   EXPECT_EQ(wb.engine().OpenParams(3), nullptr);
   EXPECT_TRUE(boxes.empty());
+}
+
+// An engine that claims a solution is believed only at a point that meets the model on the run's
+// own values: min B2 + C2 with E2 = B2 + C2 >= 4, B2 <= 8 and B2 integer (precision 1e-6, relative
+// to the bound's size).
+TEST_F(EngineLibrary, AClaimedSolutionThatBreaksTheModelIsNoSuccess) {
+  wb.Formula(L"E2", L"=B2+C2");
+  wb.Name(L"solver_typ", L"=2");
+  wb.Name(L"solver_pre", L"=0.000001");
+  wb.Name(L"solver_num", L"=3");
+  const std::pair<const wchar_t*, const wchar_t*> names[] = {
+      {L"solver_lhs1", L"=Model!$E$2"}, {L"solver_rel1", L"=3"}, {L"solver_rhs1", L"=4"},
+      {L"solver_lhs2", L"=Model!$B$2"}, {L"solver_rel2", L"=1"}, {L"solver_rhs2", L"=8"},
+      {L"solver_lhs3", L"=Model!$B$2"}, {L"solver_rel3", L"=4"}};
+  for (const auto& [name, refersTo] : names) wb.Name(name, refersTo);
+  ASSERT_EQ(SetLibrary(3, L"Scripted.DLL"), 1);
+  struct Case {
+    const char* what;
+    int claim;
+    std::vector<double> point;
+    int result;
+  };
+  const Case cases[] = {
+      {"feasible optimum", 0, {2, 2}, 0},
+      {"row broken", 0, {1, 1}, 5},
+      {"row broken, converged", 1, {1, 1}, 5},
+      {"row broken, cannot improve", 2, {1, 1}, 5},
+      {"row broken, integer within tolerance", 14, {1, 1}, 5},
+      {"row short by less than the precision of its bound", 0, {2, 1.999997}, 0},
+      {"row short by more than that", 0, {2, 1.99999}, 5},
+      {"variable bound broken", 0, {9, 0}, 5},
+      {"integer variable fractional", 0, {2.5, 1.5}, 5},
+      {"integer variable within the precision of a whole number", 0, {2.0000000001, 2}, 0},
+      {"a limit reached is no claim of a solution", 3, {1, 1}, 3},
+      {"no feasible point found stays so", 5, {1, 1}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_script.claimedStatus = c.claim;
+    g_script.claimedPoint = c.point;
+    EXPECT_EQ(wb.engine().SolveDirect(0), c.result);
+    // The engine finishes with the status the run ends with, so its reports follow it.
+    EXPECT_EQ(g_script.statusAtFinish, c.result);
+    // A claimed solution was checked on the cells: they show the point the engine kept.
+    if (c.claim != 3 && c.claim != 5) {
+      EXPECT_DOUBLE_EQ(wb.Value(L"B2"), c.point[0]);
+      EXPECT_DOUBLE_EQ(wb.Value(L"C2"), c.point[1]);
+    }
+  }
+  g_script.claimedStatus = -1;
+  g_script.claimedPoint.clear();
 }
 
 TEST_F(EngineLibrary, OnlyBareFileNamesPastTheBuiltInEnginesAreTaken) {

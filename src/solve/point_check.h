@@ -1,0 +1,35 @@
+// Whether a point meets the model: the test that a result claiming "All constraints are satisfied"
+// must pass. A value lies within its bounds to the model's precision, relative to the size of the
+// bound (so that rows scaled in thousands are held to the same relative accuracy as rows near 1);
+// an integer variable lies within that precision of a whole number. A penalty engine's equality
+// rows are held to the root of the precision, as that engine accepts them.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+struct EngineRunRecord;
+
+inline bool WithinBounds(double lower, double value, double upper, double precision) {
+  if (!std::isfinite(value)) return false;
+  const bool aboveLower = !(value < lower - precision * std::max(1.0, std::fabs(lower)));
+  const bool belowUpper = !(value > upper + precision * std::max(1.0, std::fabs(upper)));
+  return aboveLower && belowUpper;
+}
+
+inline bool NearWhole(double value, double precision) {
+  return std::fabs(value - std::round(value)) <= precision * std::max(1.0, std::fabs(value));
+}
+
+enum class KeptPoint : int32_t {
+  kMeetsModel,   // every row, bound and integer constraint holds (or there is nothing to check)
+  kBreaksModel,  // some row, bound or integer constraint does not hold
+  kUnevaluable,  // the rows could not be computed at the point
+};
+
+// The run's current point checked on the run's own road (the evaluation and bounds the engine
+// callbacks answer: a program's evaluator, the interpreter or the cells) with the model's
+// precision. Not judged, and answered as meeting the model: slack-mode runs (their rows are
+// elastic by design) and runs without a point or bounds.
+KeptPoint CheckKeptPoint(const EngineRunRecord& run);
