@@ -526,20 +526,15 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
       RecordError(context_, kInterpMultiArea, {}, at);
       return nullptr;
     }
-    const XLREF12& a = areas.front();
+    XLREF12 a = areas.front();
+    ClipToUsedRange(reference.val.mref.idSheet, a);
     return ReadArea(reference.val.mref.idSheet, a.rwFirst, a.colFirst, a.rwLast, a.colLast);
   };
+  if (IsTableReferenceText(text)) return ReadTableReference(text, at, readReference);
   XlValuePtr given = NewXlText(qualified), a1 = NewXlBool(true);
   ExcelAnswer ref;
   if (given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef)
     return readReference(ref.value());
-  // A table reference (Items[Cost]): the spreadsheet tells the area it names, which is then read
-  // like any other.
-  if (text.find(L'[') != std::wstring_view::npos) {
-    XlValuePtr table = NewXlText(text);
-    ExcelAnswer area;
-    if (table && area(xlfEvaluate | xlIntl, table.get()) && area.type() == xltypeRef) return readReference(area.value());
-  }
   // A defined name, as the formula's own sheet sees it: that sheet's name of this name first, else
   // the workbook's. Its refers-to formula, read in A1 form, and its value. The node is keyed by the
   // sheet it was seen from, so a name two sheets define apart gives two nodes.
@@ -575,6 +570,12 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
       ToTypedValue(value.value(), node->value);
     }
     return node;
+  }
+  // A table's name alone stands for its data rows.
+  if (text.find(L'!') == std::wstring_view::npos) {
+    XlValuePtr data = NewXlText(std::wstring(text) + L"[#data]");
+    ExcelAnswer area;
+    if (data && area(xlfEvaluate | xlIntl, data.get()) && area.type() == xltypeRef) return readReference(area.value());
   }
   RecordError(context_, kInterpUndefinedIdentifier, text, at);
   return nullptr;

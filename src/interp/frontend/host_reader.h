@@ -6,6 +6,7 @@
 #include <xlcall.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,6 +124,27 @@ class HostWorkbookReader : public WorkbookReader {
   };
   const UsedRange& Prefetch(IDSHEET sheet);
   std::map<IDSHEET, UsedRange> usedRanges_;
+
+  // Whole columns and rows (host_tables.cpp). An area that reaches the sheet's last row or column
+  // ends at the last row or column of the sheet's used range instead (never before its own first
+  // one), so its cost follows the cells in use.
+  void ClipToUsedRange(IDSHEET sheet, XLREF12& area);
+  // The used range's last row and column (0-based; -1 when the sheet holds nothing), read once.
+  std::pair<int32_t, int32_t> UsedEnd(IDSHEET sheet);
+  std::map<IDSHEET, std::pair<int32_t, int32_t>> usedEnds_;
+
+  // A table reference ("items[cost]", "[@cost]", "items[[#this row],[cost]]") read as the area it
+  // names for the formula's cell `at`, or as the error value the spreadsheet gives it; null with
+  // the error recorded when it names no table.
+  CellNode* ReadTableReference(std::wstring_view text, const CellRef* at,
+                               const std::function<CellNode*(const XLOPER12&)>& readReference);
+  // The name of the table holding the cell, empty when none does.
+  std::wstring TableAt(const CellRef& cell);
+  struct TableArea {
+    std::wstring name;
+    int32_t row1 = 0, col1 = 0, row2 = 0, col2 = 0;  // 1-based, the whole table
+  };
+  std::map<IDSHEET, std::vector<TableArea>> tables_;
 
   std::vector<IDSHEET> sheets_;
   IDispatch* application_ = nullptr;
