@@ -185,6 +185,21 @@ class RangeIdiomsRoad(RoadCase):
         book = with_items_table(self.book([("Sheet1", cells)], names))
         self.assertOptimum(book, "Sheet1!$Y$1", best(2, 1))
 
+    def test_own_rows_are_the_formulas_rows_whatever_cell_is_active(self):
+        # With D2 active, each row's Items[[#This Row],[Cost]] was once read on the active cell's
+        # row: every line cost 9 a unit, and the solve reported success at (0, 4, 4), cost 120.
+        for active in ("D2", "D4", "A1"):
+            with self.subTest(active):
+                cells, names = cost_model("=Items[[#This Row],[Cost]]*D{r}")
+                book = with_options(with_items_table(self.book([("Sheet1", cells)], names)),
+                                    os.path.join(self.folder.name, "road.xlsx"), INTERPRETER)
+                out, err, saved = self.run_macro(book, [f'Range("{active}").Select', "SolverSolve UserFinish:=True"])
+                self.assertEqual(out[0], "SolverSolve\t0", out)
+                rc, shown, err = self.run_xlhost("show", saved, "D1:G4")
+                values = cell_values(shown)
+                self.assertEqual([round(float(values[c]), 6) for c in ("D2", "D3", "D4", "G1", "G2")],
+                                 [4, 4, 0.8, 92, 40], shown)
+
     def test_the_cost_model_solved_from_the_dialog_keeps_a_feasible_optimum(self):
         # The issue's form in every row, the active cell picked on row 3 of the table before the
         # menu: each row reads its own cost, the optimum 92 with the weight 40 is kept.
