@@ -9,13 +9,13 @@ table, on the road a user takes.
     test_range_idioms_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
 import os
-import shutil
 import sys
 import unittest
 
 from xlhost_road import RoadCase, write_book
 from test_interpreter_road import with_options
-from test_interpreter_workbooks_road import MAIN, REL, RELS, XML, content_type, model_names, with_parts
+import test_interpreter_road as road
+from test_interpreter_workbooks_road import model_names, with_table
 from test_macro_solve_road import cell_values
 
 INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "5")]
@@ -25,20 +25,7 @@ FOUND = "Solver found a solution.  All constraints and optimality conditions are
 
 def with_items_table(path, totals=False):
     """The workbook with the table Items over A1:E4 of the first sheet (A1:E5 with a totals row)."""
-    columns = ["Item", "Cost", "Weight", "Qty", "Line"]
-    ref = "A1:E5" if totals else "A1:E4"
-    table = (f'{XML}<table xmlns="{MAIN}" id="1" name="Items" displayName="Items" ref="{ref}"'
-             + (' totalsRowCount="1"' if totals else '') + f'><autoFilter ref="A1:E4"/>'
-             + f'<tableColumns count="{len(columns)}">'
-             + "".join(f'<tableColumn id="{k}" name="{c}"/>' for k, c in enumerate(columns, 1))
-             + '</tableColumns></table>')
-    rels = (f'{XML}<Relationships xmlns="{RELS}"><Relationship Id="rId1" Type="{REL}/table" '
-            'Target="../tables/table1.xml"/></Relationships>')
-    return with_parts(path, {"xl/tables/table1.xml": table, "xl/worksheets/_rels/sheet1.xml.rels": rels}, {
-        "xl/worksheets/sheet1.xml": [
-            (f'<worksheet xmlns="{MAIN}">', f'<worksheet xmlns="{MAIN}" xmlns:r="{REL}">'),
-            ("</sheetData>", '</sheetData><tableParts count="1"><tablePart r:id="rId1"/></tableParts>')],
-        "[Content_Types].xml": [content_type("xl/tables/table1.xml", "table")]})
+    return with_table(path, "Items", "A1:E5" if totals else "A1:E4", ["Item", "Cost", "Weight", "Qty", "Line"], totals)
 
 
 # ----- the skeleton of the coefficient models -----
@@ -132,12 +119,7 @@ class RangeIdiomsRoad(RoadCase):
         write_book(path, sheets, [(n, 0, v) for n, v in names])
         return path
 
-    def solve(self, book, options):
-        road = with_options(book, os.path.join(self.folder.name, "road.xlsx"), options)
-        rc, out, err = self.run_xlhost("solve", road, "--quiet")
-        self.assertEqual(rc, 0, err)
-        result, values = self.solved(out)
-        return result, values, out
+    solve = road.InterpreterRoad.solve
 
     def assertOptimum(self, book, cell, expected, places=6):
         """Both roads reach the optimum computed by hand; the values of every cell alike."""
@@ -158,6 +140,13 @@ class RangeIdiomsRoad(RoadCase):
                 cells.update(DATA)
                 book = self.book([("Sheet1", cells), ("Sheet2", {"A1": 4, "A2": 6})], names)
                 self.assertOptimum(book, "Sheet1!$Y$1", expected)
+
+    def test_blank_variable_cells_below_the_used_range_belong_to_their_whole_column(self):
+        # X10:X11 blank, below every cell in use: max SUM(X:X) + 2 X10 is max 3 X10 + X11, 10.
+        cells = {"Y1": "=SUM(X:X)+2*X10", "Y2": "=X10+X11"}
+        names = model_names("Sheet1!$Y$1", "Sheet1!$X$10:$X$11", [("Sheet1!$Y$2", 1, 4), ("Sheet1!$X$10:$X$11", 1, 3)])
+        values = self.assertOptimum(self.book([("Sheet1", cells)], names), "Sheet1!$Y$1", best(3, 1))
+        self.assertEqual((values["Sheet1!$X$10"], values["Sheet1!$X$11"]), (3, 1))
 
     def test_each_own_row_form_of_a_table_reference_gives_the_cost_optimum(self):
         for idiom, line in LINES:

@@ -47,6 +47,10 @@ class HostWorkbookReader : public WorkbookReader {
   // Reads a block of a sheet (0-based rows and columns) into its node.
   CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2);
 
+  // The model's variable cells belong to the whole columns and rows that cover them even while
+  // blank, beyond the sheet's used range.
+  void KeepInUsedRange(IDSHEET sheet, const XLREF12& area);
+
   // The spreadsheet's Application object, which tells the area of an array formula.
   void SetApplication(IDispatch* application) { application_ = application; }
 
@@ -131,11 +135,12 @@ class HostWorkbookReader : public WorkbookReader {
   void ClipToUsedRange(IDSHEET sheet, XLREF12& area);
   // The used range's last row and column (0-based; -1 when the sheet holds nothing), read once.
   std::pair<int32_t, int32_t> UsedEnd(IDSHEET sheet);
-  std::map<IDSHEET, std::pair<int32_t, int32_t>> usedEnds_;
+  std::map<IDSHEET, std::pair<int32_t, int32_t>> usedEnds_, keptEnds_;
 
   // A table reference ("items[cost]", "[@cost]", "items[[#this row],[cost]]") read as the area it
-  // names for the formula's cell `at`, or as the error value the spreadsheet gives it; null with
-  // the error recorded when it names no table.
+  // names for the formula's cell `at`, or as the error value the spreadsheet gives it (#REF! for a
+  // table, column or part that does not exist, #VALUE! for the own row outside the data rows);
+  // null with the error recorded when the spreadsheet cannot read it.
   CellNode* ReadTableReference(std::wstring_view text, const CellRef* at,
                                const std::function<CellNode*(const XLOPER12&)>& readReference);
   // The name of the table holding the cell, empty when none does.

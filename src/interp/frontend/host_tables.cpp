@@ -39,9 +39,18 @@ std::pair<int32_t, int32_t> HostWorkbookReader::UsedEnd(IDSHEET sheet) {
   return it->second;
 }
 
+void HostWorkbookReader::KeepInUsedRange(IDSHEET sheet, const XLREF12& area) {
+  auto [it, added] = keptEnds_.try_emplace(sheet, area.rwLast, area.colLast);
+  it->second = {std::max(it->second.first, area.rwLast), std::max(it->second.second, area.colLast)};
+}
+
 void HostWorkbookReader::ClipToUsedRange(IDSHEET sheet, XLREF12& area) {
   if (area.rwLast < kLastRow && area.colLast < kLastColumn) return;
-  const auto [lastRow, lastColumn] = UsedEnd(sheet);
+  auto [lastRow, lastColumn] = UsedEnd(sheet);
+  if (auto kept = keptEnds_.find(sheet); kept != keptEnds_.end()) {
+    lastRow = std::max(lastRow, kept->second.first);
+    lastColumn = std::max(lastColumn, kept->second.second);
+  }
   if (area.rwLast >= kLastRow) area.rwLast = std::max(area.rwFirst, std::min(area.rwLast, lastRow));
   if (area.colLast >= kLastColumn) area.colLast = std::max(area.colFirst, std::min(area.colLast, lastColumn));
 }
@@ -97,23 +106,21 @@ CellNode* HostWorkbookReader::ReadTableReference(std::wstring_view text, const C
                                                  const std::function<CellNode*(const XLOPER12&)>& readReference) {
   const size_t open = text.find(L'[');
   std::wstring table(text.substr(0, open));
-  // Without a name: the table holding the formula.
+  // Without a name: the table holding the formula; outside every table the reference is #REF!.
   if (table.empty() && at) table = TableAt(*at);
-  if (table.empty()) {
-    RecordError(context_, kInterpUndefinedIdentifier, text, at);
-    return nullptr;
-  }
   // The own row ("[@cost]", "[#this row]") is the data rows' row of the formula's cell.
   bool thisRow = false;
   const std::wstring reference = table + TableRowAsData(text.substr(open), thisRow);
   XlValuePtr given = NewXlText(reference);
   ExcelAnswer area;
-  if (!given || !area(xlfEvaluate | xlIntl, given.get())) {
+  if (!table.empty() && (!given || !area(xlfEvaluate | xlIntl, given.get()))) {
     RecordError(context_, kInterpUndefinedIdentifier, text, at);
     return nullptr;
   }
   int32_t error = 0;
-  if (area.type() == xltypeErr) {
+  if (table.empty()) {
+    error = xlerrRef;
+  } else if (area.type() == xltypeErr) {
     // A column or part the table lacks: the error value the spreadsheet gives the reference.
     error = area.value().val.err;
   } else if (area.type() != xltypeRef || XlAreas(area.value()).size() != 1) {
