@@ -142,11 +142,13 @@ class RangeIdiomsRoad(RoadCase):
                 self.assertOptimum(book, "Sheet1!$Y$1", expected)
 
     def test_blank_variable_cells_below_the_used_range_belong_to_their_whole_column(self):
-        # X10:X11 blank, below every cell in use: max SUM(X:X) + 2 X10 is max 3 X10 + X11, 10.
-        cells = {"Y1": "=SUM(X:X)+2*X10", "Y2": "=X10+X11"}
+        # X10:X11 blank, below every cell in use: max SUM(X:X) - 0.5 X10 + 0.25 X11 is
+        # max 0.5 X10 + 1.25 X11: X11 = 3, X10 = 1, 4.25. Without the variables in the column it
+        # would be max -0.5 X10 + 0.25 X11, at (0, 3).
+        cells = {"Y1": "=SUM(X:X)-0.5*X10+0.25*X11", "Y2": "=X10+X11"}
         names = model_names("Sheet1!$Y$1", "Sheet1!$X$10:$X$11", [("Sheet1!$Y$2", 1, 4), ("Sheet1!$X$10:$X$11", 1, 3)])
-        values = self.assertOptimum(self.book([("Sheet1", cells)], names), "Sheet1!$Y$1", best(3, 1))
-        self.assertEqual((values["Sheet1!$X$10"], values["Sheet1!$X$11"]), (3, 1))
+        values = self.assertOptimum(self.book([("Sheet1", cells)], names), "Sheet1!$Y$1", 4.25)
+        self.assertEqual((values["Sheet1!$X$10"], values["Sheet1!$X$11"]), (1, 3))
 
     def test_each_own_row_form_of_a_table_reference_gives_the_cost_optimum(self):
         for idiom, line in LINES:
