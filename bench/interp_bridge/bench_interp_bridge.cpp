@@ -237,8 +237,56 @@ void Derivatives(benchmark::State& state, bool interpreter, ModelWriter writeMod
   wb.engine().End();
 }
 
+// Building the interpreter's model of n used rows whose formulas name whole columns
+// (SUMPRODUCT(B:B,C:C), SUM(C:C)) against the same model naming the rows in use (B1:Bn, C1:Cn):
+// a whole column is read to the sheet's used range, so both cost the same and grow with n, never
+// with the sheet's 1,048,576 rows.
+void ColumnsModel(solvetest::SolveWorkbook& wb, int n, bool wholeColumns) {
+  sheet::Sheet& s = wb.sheet();
+  for (int i = 0; i < n; ++i) {
+    s.SetValue(i, 1, sheet::Value::Num(double((i * 7) % 11) + 1));
+    s.SetValue(i, 2, sheet::Value::Num(0));
+  }
+  const std::wstring last = std::to_wstring(n);
+  const std::wstring b = wholeColumns ? L"B:B" : L"B1:B" + last, c = wholeColumns ? L"C:C" : L"C1:C" + last;
+  s.SetFormula(0, 4, L"=SUMPRODUCT(" + b + L"," + c + L")");
+  s.SetFormula(1, 4, L"=SUM(" + c + L")");
+  wb.Name(L"solver_adj", L"=Model!$C$1:$C$" + last);
+  wb.Name(L"solver_opt", L"=Model!$E$1");
+  wb.Name(L"solver_typ", L"=1");
+  wb.Name(L"solver_num", L"=1");
+  wb.Name(L"solver_lhs1", L"=Model!$E$2");
+  wb.Name(L"solver_rel1", L"=1");
+  wb.Name(L"solver_rhs1", L"=10");
+}
+
+void BuildColumns(benchmark::State& state, bool wholeColumns) {
+  const int n = static_cast<int>(state.range(0));
+  solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
+  ColumnsModel(wb, n, wholeColumns);
+  wb.engine().SetPauseAnswer(-1);
+  if (wb.engine().Setup() != 1) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  interp::InterpreterBridge* bridge = Bridge(wb);
+  SolveContext* context = wb.engine().Context();
+  for (auto _ : state) {
+    if (!bridge || bridge->Build(context, nullptr, 1, 0, 0, 0, 0, 0) != 0 || !bridge->Built()) {
+      state.SkipWithError("the interpreter's model was not built");
+      break;
+    }
+    bridge->Free(context, nullptr);
+  }
+  state.counters["time_per_row"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  wb.engine().End();
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BuildColumns, whole_columns, true)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildColumns, used_rows, false)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Evaluate, cells, false)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Evaluate, interpreter, true)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(GrgSolve, cells, false, RosenbrockModel)

@@ -82,10 +82,11 @@ def content_type(part, kind):
             f'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.{kind}+xml"/></Types>')
 
 
-def with_table(path, name, ref, columns):
-    """The workbook file with a table (name, its area on the first sheet, its column names) added."""
-    table = (f'{XML}<table xmlns="{MAIN}" id="1" name="{name}" displayName="{name}" ref="{ref}">'
-             f'<autoFilter ref="{ref}"/><tableColumns count="{len(columns)}">'
+def with_table(path, name, ref, columns, totals=False):
+    """The workbook file with a table (name, its area on the first sheet, its column names, whether
+    its last row is a totals row) added."""
+    table = (f'{XML}<table xmlns="{MAIN}" id="1" name="{name}" displayName="{name}" ref="{ref}"'
+             + (' totalsRowCount="1"' if totals else '') + f'><autoFilter ref="{ref}"/><tableColumns count="{len(columns)}">'
              + "".join(f'<tableColumn id="{k}" name="{c}"/>' for k, c in enumerate(columns, 1))
              + '</tableColumns></table>')
     rels = (f'{XML}<Relationships xmlns="{RELS}"><Relationship Id="rId1" Type="{REL}/table" '

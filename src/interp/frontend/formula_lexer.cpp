@@ -214,6 +214,25 @@ void FormulaLexer::ScanIdentifier() {
   int32_t opens = 0, closes = 0;
   for (;;) {
     const wchar_t c = Current();
+    if (opens > closes && !inQuotes) {
+      // Inside the brackets of a table reference every character belongs to it ("[@Cost]",
+      // "[Cost (USD)]", "[[#This Row],[Cost]]"); "'" escapes the next one ("'[", "']", "'#").
+      tooLong |= !AppendLexeme(c);
+      if (c == L'\'' && Peek() != 0 && Peek() != 127) {
+        Advance();
+        tooLong |= !AppendLexeme(Current());
+      } else if (c == L'[') {
+        ++opens;
+      } else if (c == L']') {
+        ++closes;
+      }
+      Advance();
+      const wchar_t next = Current();
+      if (next == 0 || next == 127) break;
+      const int32_t cls = GetCharClass(next);
+      if (opens > closes || cls == 0 || cls == 1 || cls == 5) continue;
+      break;
+    }
     tooLong |= !AppendLexeme(c);
     if (c == L'\'') inQuotes = true;
     if (c == L'#') seenHash = true;
@@ -223,7 +242,7 @@ void FormulaLexer::ScanIdentifier() {
     bool commaBelongs = false;
     if (Current() == L',' && closes >= 1 && opens > closes) {
       commaBelongs = true;
-    } else if (Current() == L'\'') {
+    } else if (Current() == L'\'' && !(opens > closes && !inQuotes)) {
       tooLong |= !AppendLexeme(L'\'');
       Advance();
       if (Current() == L'\'') Advance();
@@ -232,7 +251,7 @@ void FormulaLexer::ScanIdentifier() {
     const wchar_t next = Current();
     const int32_t cls = GetCharClass(next);
     const bool goesOn = cls == 0 || cls == 1 || cls == 5 || (inQuotes && cls != 8 && cls != 9) ||
-                        (next == L'/' && seenHash) || commaBelongs;
+                        (next == L'/' && seenHash) || commaBelongs || (opens > closes && cls != 8 && cls != 9);
     if (!goesOn) break;
   }
   if (tooLong) {

@@ -614,21 +614,16 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
       RecordError(context_, kInterpMultiArea, {}, at);
       return nullptr;
     }
-    const XLREF12& a = areas.front();
+    XLREF12 a = areas.front();
+    ClipToUsedRange(reference.val.mref.idSheet, a);
     return ReadArea(reference.val.mref.idSheet, a.rwFirst, a.colFirst, a.rwLast, a.colLast);
   };
   // The intersection operator, a blank between references ("b4:d4 c3:c10"): the cells both hold.
   const std::vector<std::wstring_view> parts = IntersectionParts(text);
   if (parts.size() > 1) return ReadIntersection(sheetIndex, text, parts);
+  if (IsTableReferenceText(text)) return ReadTableReference(text, at, readReference);
   ExcelAnswer ref;
   if (TextReference(qualified, ref)) return readReference(ref.value());
-  // A table reference (Items[Cost]): the spreadsheet tells the area it names, which is then read
-  // like any other.
-  if (text.find(L'[') != std::wstring_view::npos) {
-    XlValuePtr table = NewXlText(text);
-    ExcelAnswer area;
-    if (table && area(xlfEvaluate | xlIntl, table.get()) && area.type() == xltypeRef) return readReference(area.value());
-  }
   // A defined name over cells stands for those cells: read like the reference it is, so that it
   // serves as any reference does (a function's range argument, variable cells among its cells). A
   // name over several areas is refused as such a reference is.
@@ -672,6 +667,12 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
       XlValueToTypedValue(value.value(), node->value);
     }
     return node;
+  }
+  // A table's name alone stands for its data rows.
+  if (text.find(L'!') == std::wstring_view::npos) {
+    XlValuePtr data = NewXlText(std::wstring(text) + L"[#data]");
+    ExcelAnswer area;
+    if (data && area(xlfEvaluate | xlIntl, data.get()) && area.type() == xltypeRef) return readReference(area.value());
   }
   RecordError(context_, kInterpUndefinedIdentifier, text, at);
   return nullptr;

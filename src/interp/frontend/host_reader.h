@@ -6,6 +6,7 @@
 #include <xlcall.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,10 @@ class HostWorkbookReader : public WorkbookReader {
 
   // Reads a block of a sheet (0-based rows and columns) into its node.
   CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+
+  // The model's variable cells belong to the whole columns and rows that cover them even while
+  // blank, beyond the sheet's used range.
+  void KeepInUsedRange(IDSHEET sheet, const XLREF12& area);
 
   // The spreadsheet's Application object, which tells the area of an array formula.
   void SetApplication(IDispatch* application) { application_ = application; }
@@ -131,6 +136,28 @@ class HostWorkbookReader : public WorkbookReader {
   };
   const UsedRange& Prefetch(IDSHEET sheet);
   std::map<IDSHEET, UsedRange> usedRanges_;
+
+  // Whole columns and rows (host_tables.cpp). An area that reaches the sheet's last row or column
+  // ends at the last row or column of the sheet's used range instead (never before its own first
+  // one), so its cost follows the cells in use.
+  void ClipToUsedRange(IDSHEET sheet, XLREF12& area);
+  // The used range's last row and column (0-based; -1 when the sheet holds nothing), read once.
+  std::pair<int32_t, int32_t> UsedEnd(IDSHEET sheet);
+  std::map<IDSHEET, std::pair<int32_t, int32_t>> usedEnds_, keptEnds_;
+
+  // A table reference ("items[cost]", "[@cost]", "items[[#this row],[cost]]") read as the area it
+  // names for the formula's cell `at`, or as the error value the spreadsheet gives it (#REF! for a
+  // table, column or part that does not exist, #VALUE! for the own row outside the data rows);
+  // null with the error recorded when the spreadsheet cannot read it.
+  CellNode* ReadTableReference(std::wstring_view text, const CellRef* at,
+                               const std::function<CellNode*(const XLOPER12&)>& readReference);
+  // The name of the table holding the cell, empty when none does.
+  std::wstring TableAt(const CellRef& cell);
+  struct TableArea {
+    std::wstring name;
+    int32_t row1 = 0, col1 = 0, row2 = 0, col2 = 0;  // 1-based, the whole table
+  };
+  std::map<IDSHEET, std::vector<TableArea>> tables_;
 
   std::vector<IDSHEET> sheets_;
   IDispatch* application_ = nullptr;

@@ -216,10 +216,12 @@ bool AddVariableBlocks(const SolveContext& c, VariableTable& table, HostWorkbook
   }
   for (const SheetAreas& s : c.variables.sheets) {
     const uint8_t sheet = reader.SheetNumber(s.sheet);
-    for (const XLREF12& a : s.areas)
+    for (const XLREF12& a : s.areas) {
+      reader.KeepInUsedRange(s.sheet, a);
       if (!table.AddVariableRange(0, sheet, a.colFirst + 1, a.rwFirst + 1, a.colLast + 1, a.rwLast + 1,
                                   kVariableContinuous))
         return false;
+    }
   }
   return table.count() == static_cast<int32_t>(cells.size());
 }

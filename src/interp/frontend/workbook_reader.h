@@ -65,4 +65,11 @@ class WorkbookReader {
 // "a", "b", ... "z", "aa": the lower-case letters of a 1-based column.
 std::wstring ColumnLetters(int32_t column);
 
+// Whether a reference text is a table reference of this workbook: it has a "[" and no "!".
+bool IsTableReferenceText(std::wstring_view text);
+// The bracketed part of a table reference ("[@cost]", "[[#this row],[cost]]", "[@[a]:[c]]") with
+// its own-row item given as the data rows ("[[#data],[cost]]"); thisRow tells whether it had one.
+// Any other bracketed part is returned as it stands.
+std::wstring TableRowAsData(std::wstring_view brackets, bool& thisRow);
+
 }  // namespace interp

@@ -69,6 +69,12 @@ TEST_F(Lexer, TokensOfNamesReferencesAndOperators) {
       {L"a<=b<>c>=d<e>f=g", {3, 23, 3, 25, 3, 24, 3, 21, 3, 22, 3, 20, 3}, {}},
       {L"1%^2*3/4&\"x\"", {4, 13, 14, 4, 15, 4, 16, 4, 19, 5}, {}},
       {L"T[[#This Row],[Col]]", {3}, {L"t[[#this row],[col]]"}},
+      {L"[@Cost]*2", {3, 15, 4}, {L"[@cost]", L"*", L"2"}},
+      {L"Items[@Cost]+[@[Unit Price]]", {3, 17, 3}, {L"items[@cost]", L"+", L"[@[unit price]]"}},
+      {L"Items[Cost (USD)]-1", {3, 18, 4}, {L"items[cost (usd)]", L"-", L"1"}},
+      {L"T[[#Totals], [A]:[C]]/2", {3, 16, 4}, {L"t[[#totals], [a]:[c]]", L"/", L"2"}},
+      {L"T['[x']]&\"\"", {3, 19, 5}, {L"t['[x']]", L"&", L""}},
+      {L"SUM(T[#All],T[#Headers])", {1, 10, 3, 9, 3, 11}, {L"sum", L"(", L"t[#all]", L",", L"t[#headers]", L")"}},
       {L"A1\n+\r\nB1", {3, 17, 3}, {L"a1", L"+", L"b1"}},
   };
   for (const Case& c : cases) {

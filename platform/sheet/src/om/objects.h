@@ -207,6 +207,7 @@ class WorksheetObject final : public ModelObject {
   void PutVisible(Call& c);
   void Delete(Call& c);
   void Evaluate(Call& c);
+  void GetListObjects(Call& c);
 
  private:
   void LinesOf(Call& c, RangeBy by);
@@ -397,6 +398,42 @@ class WindowObject final : public ModelObject {
 
  private:
   Workbook* book_;
+};
+
+// A worksheet's tables (Worksheet.ListObjects), by position or name, and one table: its name and
+// its areas. A table object finds its table by name at each call and fails once it is gone.
+class ListObjectsObject final : public ModelObject {
+ public:
+  ListObjectsObject(CComPtr<ApplicationObject> app, Sheet* sheet) : ModelObject(std::move(app)), sheet_(sheet) {}
+  std::span<const Member> Members() const override;
+  const wchar_t* TypeName() const override { return L"ListObjects"; }
+  std::vector<const Table*> List() const;
+  void GetCount(Call& c);
+  void GetItem(Call& c);
+
+ private:
+  Sheet* sheet_;
+};
+
+class ListObjectObject final : public ModelObject {
+ public:
+  ListObjectObject(CComPtr<ApplicationObject> app, Sheet* sheet, std::wstring name)
+      : ModelObject(std::move(app)), sheet_(sheet), name_(std::move(name)) {}
+  std::span<const Member> Members() const override;
+  const wchar_t* TypeName() const override { return L"ListObject"; }
+  const Table& table() const;
+  void GetName(Call& c);
+  void GetRange(Call& c);
+  void GetHeaderRowRange(Call& c);
+  void GetDataBodyRange(Call& c);
+  void GetTotalsRowRange(Call& c);
+  void GetShowHeaders(Call& c);
+  void GetShowTotals(Call& c);
+
+ private:
+  void AreaOf(Call& c, int32_t row1, int32_t row2);
+  Sheet* sheet_;
+  std::wstring name_;
 };
 
 class ScenariosObject final : public ModelObject {

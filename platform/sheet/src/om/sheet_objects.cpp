@@ -46,6 +46,7 @@ const Member kWorksheetMembers[] = {
     Get<&WS::GetIndex>(0x1E6, L"Index"),
     Prop<&WS::GetVisible, &WS::PutVisible>(0x22E, L"Visible"),
     Get<&WS::GetHyperlinks>(0x571, L"Hyperlinks"),
+    Get<&WS::GetListObjects>(0x8D3, L"ListObjects", L"Index"),
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // constants outside it is told by one late-bound HasFormula of its range; a reader without the
 // Application looks at each cell. Every block here is read by both: they must give the block the same values and the same
 // formula cells, in the same order, as its precedents.
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "bridge_fixture.h"
 #include "interp/frontend/cell_node.h"
 #include "interp/frontend/host_reader.h"
+#include "interp/values/error_codes.h"
 #include "sheet/iteration.h"
 #include "sheet/value.h"
 #include "solve/xl_value.h"
@@ -129,6 +131,92 @@ TEST_F(BlockReadingTest, ApplicationSettingsAndTheActiveSheet) {
   EXPECT_FALSE(none.reader.ReadApplicationSettings());
   EXPECT_FALSE(none.reader.AllowsIteration());
   EXPECT_EQ(none.reader.version(), 0);
+}
+
+// A whole column or row is read to the sheet's used range (here A1:E3, with a formula in E3): the
+// node is that of the area in use, with its values and formula cells, whatever the sheet's size.
+TEST_F(BlockReadingTest, WholeColumnsAndRowsEndAtTheUsedRange) {
+  sheet::Sheet& s = wb.sheet();
+  for (int32_t i = 0; i < 3; ++i) s.SetValue(i, 2, sheet::Value::Num(i + 1));
+  s.SetValue(1, 0, sheet::Value::Num(7));
+  s.SetFormula(2, 4, L"=C1*2");
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* key;
+    int32_t rows, columns;
+  };
+  const Case cases[] = {
+      {L"c:c", L"s1!c1:c3", 3, 1},    {L"$c:$d", L"s1!c1:d3", 3, 2}, {L"2:2", L"s1!a2:e2", 1, 5},
+      {L"$1:$3", L"s1!a1:e3", 3, 5},  {L"e:e", L"s1!e1:e3", 3, 1},   {L"c2:c1048576", L"s1!c2:c3", 2, 1},
+      {L"g5:g1048576", L"s1!g5", 1, 1}, {L"9:9", L"s1!a9:e9", 1, 5},
+  };
+  for (const Case& c : cases) {
+    Reading r(Context()->application);
+    const uint8_t number = r.reader.SheetNumber(sheet);
+    interp::CellNode* node = r.reader.ReadCellNode(0, number, c.text);
+    ASSERT_NE(node, nullptr) << std::string(c.text, c.text + wcslen(c.text)) << " error " << r.context.firstErrorCode;
+    EXPECT_EQ(node->key(), c.key);
+    EXPECT_EQ(node->value.kind() == interp::kKindRange ? node->value.Rows() : 1, c.rows) << node->key();
+    EXPECT_EQ(node->value.kind() == interp::kKindRange ? node->value.Columns() : 1, c.columns) << node->key();
+  }
+  // The formula cell of a whole column is a precedent of its node; the values are the sheet's.
+  Reading r(Context()->application);
+  interp::CellNode* column = r.reader.ReadCellNode(0, r.reader.SheetNumber(sheet), L"e:e");
+  ASSERT_NE(column, nullptr);
+  ASSERT_EQ(column->precedents.size(), 1u);
+  EXPECT_EQ((*column->precedents.begin())->key(), L"s1!e3");
+  EXPECT_EQ(column->value.Element(2, 0).real(), 2);
+}
+
+// A table reference is read as the area it names for the formula's own cell (here in the table's
+// third column, C): [@Cost] on a data row
+// is that row's cell, shared with the plain reference to it; outside the data rows it is #VALUE!; a
+// column or table that does not exist, or a reference without a name outside every table, #REF!
+// (the values the spreadsheet's cells show).
+TEST_F(BlockReadingTest, TableReferencesAreReadForTheFormulasOwnRow) {
+  sheet::Sheet& s = wb.sheet();
+  s.SetValue(0, 0, sheet::Value::Str(L"Item"));
+  s.SetValue(0, 1, sheet::Value::Str(L"Cost"));
+  for (int32_t i = 1; i <= 3; ++i) {
+    s.SetValue(i, 0, sheet::Value::Str(std::wstring(1, static_cast<wchar_t>(L'a' + i - 1))));
+    s.SetValue(i, 1, sheet::Value::Num(10 * i));
+  }
+  s.SetValue(0, 2, sheet::Value::Str(L"Line"));
+  ASSERT_TRUE(s.workbook().AddTable({L"Items", &s, sheet::Area{0, 0, 3, 2}, 1, 0, {L"Item", L"Cost", L"Line"}}));
+  struct Case {
+    int32_t row;  // the formula's row, 1-based
+    const wchar_t* text;
+    const wchar_t* key;
+  };
+  const std::wstring valueError = interp::ConstantLiteralKey(interp::kKindError, interp::kErrorValue);
+  const std::wstring refError = interp::ConstantLiteralKey(interp::kKindError, interp::kErrorRef);
+  const Case cases[] = {
+      {3, L"[@cost]", L"s1!b3"},
+      {4, L"items[@cost]", L"s1!b4"},
+      {2, L"items[[#this row],[cost]]", L"s1!b2"},
+      {3, L"[[#this row],[item]:[cost]]", L"s1!a3:b3"},
+      {3, L"[@]", L"s1!a3:c3"},
+      {3, L"items[cost]", L"s1!b2:b4"},
+      {9, L"items[cost]", L"s1!b2:b4"},
+      {3, L"items[#all]", L"s1!a1:c4"},
+      {3, L"items[#headers]", L"s1!a1:c1"},
+      {3, L"items", L"s1!a2:c4"},
+      {1, L"items[@cost]", valueError.c_str()},
+      {9, L"items[[#this row],[cost]]", valueError.c_str()},
+      {3, L"items[nosuch]", refError.c_str()},
+      {3, L"nosuch[cost]", refError.c_str()},
+      {9, L"[@cost]", refError.c_str()},
+  };
+  for (const Case& c : cases) {
+    Reading r(Context()->application);
+    const uint8_t number = r.reader.SheetNumber(sheet);
+    const interp::CellRef cell{0, number, c.row, 3};
+    r.context.currentCell = &cell;
+    interp::CellNode* node = r.reader.ReadCellNode(0, number, c.text);
+    const std::string what = std::string(c.text, c.text + wcslen(c.text)) + " on row " + std::to_string(c.row);
+    ASSERT_NE(node, nullptr) << what << " error " << static_cast<int>(r.context.firstErrorCode) << " " << std::string(r.context.firstErrorFunction.begin(), r.context.firstErrorFunction.end());
+    EXPECT_EQ(node->key(), c.key) << what;
+  }
 }
 
 }  // namespace
