@@ -346,7 +346,9 @@ void GrgLineSearch(GrgState& s) {
   s.estValues[0] = BasicValues(s);
   const double f0 = s.bestObjective;
   // Steps double while Newton restores the rows in fewer than half its iterations. Quadratic
-  // estimates earn their keep by letting more steps double, so they share the tangent's limit.
+  // estimates earn their keep by letting more steps double, so they share the tangent's limit: a
+  // limit of 4 for them costs about a third more evaluations on the Hock-Schittkowski set
+  // (bench_grg_hs) and solves no more problems.
   const int doublingLimit = s.newtonLimit / 2;
 
   s.largestStep = kInf;
