@@ -23,10 +23,12 @@ void SaveBest(GrgState& s) {
   s.bestTrue = s.trueObjective;
 }
 
+// The superbasic variables at step alpha. The largest step keeps them inside their bounds; the
+// clamp only takes back what rounding leaves beyond a bound at that step.
 void MoveSuperbasics(GrgState& s, double alpha) {
   for (int k = 1; k <= s.superbasics; ++k) {
     const int p = s.order[k];
-    s.x[p] = s.x0[p] + alpha * s.d[k];
+    s.x[p] = std::clamp(s.x0[p] + alpha * s.d[k], s.lo[p], s.hi[p]);
   }
 }
 
