@@ -26,7 +26,6 @@
 namespace {
 
 int32_t g_savedInterpreterFlag = 0;
-constexpr int32_t kResultErrorValue = 9;  // "Solver encountered an error value in a target or constraint cell."
 
 // Clears the guard pointer in the context whatever way the call leaves.
 class GuardInContext {
@@ -221,9 +220,11 @@ int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
         if (evaluator) evaluator->End(&c);
       }
       c.endTime = Now();
-      // An error value in the objective or a constraint leaves no point worth showing: the
-      // variable cells get the values they had before the solve, which stay saved for the finish.
-      if (f.solve && result == kResultErrorValue) RestoreOriginalValues(c);
+      // An error value in the objective or a constraint, or any other ending without a solution
+      // (a model the engine refuses as not linear, say, after probing it), leaves no point worth
+      // showing: the variable cells get the values they had before the solve, which stay saved
+      // for the finish.
+      if (f.solve && EndsWithoutSolution(result)) RestoreOriginalValues(c);
     }
     // A model cell that could not be read as a number is named in the solve's message, on either road.
     if (f.solve) result = NameFaultCell(c, result);

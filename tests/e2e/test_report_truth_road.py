@@ -405,12 +405,17 @@ class ReportTruthRoad(RoadCase):
         self.assertEqual([ws[f"E{r}"].value for r in range(first, first + 4)], ["$E$4>=10", "$E$5<=3", "$E$6<=3", None])
 
     def test_a_solve_ending_with_an_error_value_leaves_the_cells_as_they_were(self):
-        book = os.path.join(self.folder.name, "error.xlsx")
-        small_book(book, {"B2": 0.25, "D2": "=IF(B2>0.5,NA(),B2)"}, rows=[("Model!$B$2", 1, "5")])
-        out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1"])
-        # The error value is named with its cell (result 12), as the interpreter names it.
-        self.assertEqual(out, ["SolverSolve\t12", "SolverFinish\t0"], err)
-        self.assertEqual(wb["Model"]["B2"].value, 0.25)
+        # The simplex engine's probes write the cell. An objective with no value anywhere it is
+        # probed is an error value, named with its cell (12, as the interpreter names it); one with
+        # a value at some of the points (here at 0 and at the start) is not linear (7). Either way
+        # the cell keeps its value.
+        for formula, result in (("=IF(B2>=0,NA(),B2)", 12), ("=IF(B2>0.5,NA(),B2)", 7)):
+            with self.subTest(formula=formula):
+                book = os.path.join(self.folder.name, "error.xlsx")
+                small_book(book, {"B2": 0.25, "D2": formula}, rows=[("Model!$B$2", 1, "5")])
+                out, err, wb = self.macro(book, ["SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=1"])
+                self.assertEqual(out, [f"SolverSolve\t{result}", "SolverFinish\t0"], err)
+                self.assertEqual(wb["Model"]["B2"].value, 0.25)
 
     def test_an_objective_that_is_an_error_value_at_the_start_is_named_with_its_error(self):
         book = os.path.join(self.folder.name, "start.xlsx")

@@ -8,8 +8,10 @@
 namespace grg {
 
 // Host exchange (grg_host.cpp).
-bool GrgEvaluate(GrgState& s, std::vector<double>& rows);
-bool GrgEvaluateTwo(GrgState& s, std::vector<double>& rows, int i, int j);
+// An evaluation that meets an error value sets stop code 9, unless it is tolerated: then it only
+// answers false (a failed trial, a difference taken on the other side).
+bool GrgEvaluate(GrgState& s, std::vector<double>& rows, bool tolerated = false);
+bool GrgEvaluateTwo(GrgState& s, std::vector<double>& rows, int i, int j, bool tolerated = false);
 void GrgPoll(GrgState& s);
 void GrgResume(GrgState& s);
 int GrgReportIteration(GrgState& s);

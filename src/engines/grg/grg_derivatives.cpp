@@ -52,6 +52,49 @@ bool ReportSetupProgress(GrgState& s, int j) {
   return GrgReportIteration(s) == 0;
 }
 
+// A difference step of variable j that keeps it inside its bounds: forward, backward where the
+// forward step would pass the upper bound, and in a box narrower than the step the longer way to
+// a bound.
+double DifferenceStep(const GrgState& s, int j) {
+  const double x = s.x[j], h = s.stp * (std::fabs(x) + 1);
+  if (x + h <= s.hi[j]) return h;
+  if (x - h >= s.lo[j]) return -h;
+  return s.hi[j] - x >= x - s.lo[j] ? s.hi[j] - x : s.lo[j] - x;
+}
+
+// The rows with variable j moved by h from its value, the host holding the point but for the
+// variable `previous` (restored here) and j; previous 0 passes the whole point. An error value
+// there is taken as a failed step when `tolerated`; otherwise it ends the run with stop code 9.
+bool EvaluateMoved(GrgState& s, std::vector<double>& rows, int previous, int j, double h, bool tolerated) {
+  const double keep = s.x[j];
+  s.x[j] = keep + h;
+  const bool ok = previous == 0 ? GrgEvaluate(s, rows, tolerated) : GrgEvaluateTwo(s, rows, previous, j, tolerated);
+  s.x[j] = keep;
+  return ok && !s.stop;
+}
+
+// One side of a central difference; where the model gives an error value there, the side
+// shrinks to the current point (`failed` is set), leaving a one-sided difference.
+bool CentralSide(GrgState& s, std::vector<double>& rows, int previous, int j, double& offset, bool& failed) {
+  if (EvaluateMoved(s, rows, previous, j, offset, offset != 0)) return true;
+  if (s.stop) return false;
+  failed = true;
+  offset = 0;
+  return EvaluateMoved(s, rows, j, j, 0, false);
+}
+
+// A one-sided difference of variable j against the base rows: the step of DifferenceStep, and
+// where the model gives an error value there, the same step the other way when the bounds allow.
+bool OneSidedDifference(GrgState& s, int previous, int j, double& h) {
+  h = DifferenceStep(s, j);
+  if (h == 0) return true;
+  const bool otherWay = s.x[j] - h >= s.lo[j] && s.x[j] - h <= s.hi[j];
+  if (EvaluateMoved(s, s.rowsPert, previous, j, h, otherWay)) return true;
+  if (s.stop || !otherWay) return false;
+  h = -h;
+  return EvaluateMoved(s, s.rowsPert, j, j, h, false);
+}
+
 void EndJacobian(GrgState& s) {
   s.jacobianAvailable = true;
   if (!s.firstJacobianDone) {
@@ -72,15 +115,10 @@ void JacobianForward(GrgState& s) {
       RefreshObjectiveGradient(s, j);
       continue;
     } else {
-      double h = s.stp * (std::fabs(s.x[j]) + 1);
-      if (s.x[j] + h > s.hi[j]) h = -h;
-      const double keep = s.x[j];
-      s.x[j] = keep + h;
-      const bool ok = GrgEvaluateTwo(s, s.rowsPert, s.lastPerturbed, j);
-      s.x[j] = keep;
-      if (!ok || s.stop) return;
-      s.lastPerturbed = j;
-      for (int i = 1; i <= s.m; ++i) column[i] = (s.rowsPert[i] - s.rowsBase[i]) / h;
+      double h = 0;
+      if (!OneSidedDifference(s, s.lastPerturbed, j, h)) return;
+      if (h != 0) s.lastPerturbed = j;
+      for (int i = 1; i <= s.m; ++i) column[i] = h != 0 ? (s.rowsPert[i] - s.rowsBase[i]) / h : 0.0;
     }
     StoreColumn(s, j, column);
   }
@@ -105,19 +143,19 @@ void JacobianCentral(GrgState& s) {
       if (s.x[j] + down < s.lo[j]) down = s.lo[j] - s.x[j];
       up = std::max(up, 0.0);
       down = std::min(down, 0.0);
-      const double keep = s.x[j];
-      s.x[j] = keep + up;
       // The host may still hold the line search's last trial, not the current point: the
-      // first evaluation passes the whole point.
-      bool ok = first ? GrgEvaluate(s, s.rowsPert) : GrgEvaluateTwo(s, s.rowsPert, s.lastPerturbed, j);
+      // first evaluation passes the whole point. Both sides meeting an error value is an error
+      // of the model.
+      bool failedUp = false, failedDown = false;
+      const bool ok = CentralSide(s, s.rowsPert, first ? 0 : s.lastPerturbed, j, up, failedUp) &&
+                      CentralSide(s, s.rowsBase, j, j, down, failedDown);
       first = false;
       s.lastPerturbed = j;
-      if (ok && !s.stop) {
-        s.x[j] = keep + down;
-        ok = GrgEvaluateTwo(s, s.rowsBase, j, j);
+      if (!ok) return;
+      if (failedUp && failedDown) {
+        s.stop = kEvaluationFailed;
+        return;
       }
-      s.x[j] = keep;
-      if (!ok || s.stop) return;
       const double width = up - down;
       for (int i = 1; i <= s.m; ++i) column[i] = width != 0 ? (s.rowsPert[i] - s.rowsBase[i]) / width : 0.0;
     }
@@ -197,14 +235,10 @@ bool GrgCheckLinearVariables(GrgState& s) {
   int previous = 1;
   for (int j = 1; j <= s.n; ++j) {
     if (!CountsLinear(s, j)) continue;
-    double h = s.stp * (std::fabs(s.x[j]) + 1);
-    if (s.x[j] + h > s.hi[j]) h = -h;
-    const double keep = s.x[j];
-    s.x[j] = keep + h;
-    const bool ok = GrgEvaluateTwo(s, s.rowsPert, previous, j);
-    s.x[j] = keep;
+    double h = 0;
+    if (!OneSidedDifference(s, previous, j, h)) return false;
+    if (h == 0) continue;
     previous = j;
-    if (!ok) return false;
     for (int i = 1; i <= s.m; ++i) {
       const double stored = i == s.m ? s.objGrad[j] : s.jac[i][j];
       if (std::fabs((s.rowsPert[i] - s.rowsBase[i]) / h - stored) > s.stp) return false;

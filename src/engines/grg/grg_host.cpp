@@ -1,6 +1,7 @@
 // The GRG engine's exchanges with the host: the one road to function values (with scaling and
 // the minimising sense applied), progress polls and iteration reports, and the sensitivity
 // record handed over at the end.
+#include <algorithm>
 #include <cmath>
 
 #include "engines/grg/grg_algorithm.h"
@@ -9,11 +10,31 @@ namespace grg {
 
 namespace {
 
-// The point as the host sees it: unscaled variables from entry 1.
+// A variable's value as the host sees it: unscaled, and never outside the bounds the host gave.
+// The engine keeps its points inside them; what rounding leaves over (a superbasic carried to its
+// bound by the largest step, a basic variable within the tolerance beyond it) is taken back onto
+// the bound, so that a model undefined beyond its bounds (LN, SQRT) is never evaluated there.
+double HostValue(const GrgState& s, int j) {
+  const double v = s.scalingActive ? s.x[j] * s.scale[j] : s.x[j];
+  return std::clamp(v, s.varLo[j], s.varHi[j]);
+}
+
+// The point as the host sees it: from entry 1.
 std::vector<double> HostPoint(const GrgState& s) {
   std::vector<double> p(s.n + 1, 0.0);
-  for (int j = 1; j <= s.n; ++j) p[j] = s.scalingActive ? s.x[j] * s.scale[j] : s.x[j];
+  for (int j = 1; j <= s.n; ++j) p[j] = HostValue(s, j);
   return p;
+}
+
+// A failed evaluation: the end of the run, or, for a point the caller can do without (a trial
+// of the line search, one side of a difference), only a poll, so that the user can still stop.
+bool EvaluationFailed(GrgState& s, bool tolerated) {
+  if (tolerated) {
+    GrgPoll(s);
+  } else {
+    s.stop = kEvaluationFailed;
+  }
+  return false;
 }
 
 void AfterEvaluation(GrgState& s, std::vector<double>& rows) {
@@ -34,14 +55,12 @@ int MapProgressAnswer(int answer) {
   }
 }
 
-bool GrgEvaluate(GrgState& s, std::vector<double>& rows) {
+bool GrgEvaluate(GrgState& s, std::vector<double>& rows, bool tolerated) {
   std::vector<double> p = HostPoint(s);
   if (s.addedObjective) rows[s.m] = 0;
   ++s.evaluations;
-  if (!s.host.evalFunctions || !s.host.evalFunctions(s.context, p.data() + 1, rows.data() + 1)) {
-    s.stop = kEvaluationFailed;
-    return false;
-  }
+  if (!s.host.evalFunctions || !s.host.evalFunctions(s.context, p.data() + 1, rows.data() + 1))
+    return EvaluationFailed(s, tolerated);
   if (s.addedObjective) rows[s.m] = 0;
   s.lastPerturbed = 1;
   GrgPoll(s);
@@ -49,19 +68,16 @@ bool GrgEvaluate(GrgState& s, std::vector<double>& rows) {
   return true;
 }
 
-bool GrgEvaluateTwo(GrgState& s, std::vector<double>& rows, int i, int j) {
+bool GrgEvaluateTwo(GrgState& s, std::vector<double>& rows, int i, int j, bool tolerated) {
   if (i < 1 || i > s.n || j < 1 || j > s.n) {
     s.stop = kEvaluationFailed;
     return false;
   }
-  if (!s.host.evalTwoVariables) return GrgEvaluate(s, rows);
-  auto value = [&](int k) { return s.scalingActive ? s.x[k] * s.scale[k] : s.x[k]; };
+  if (!s.host.evalTwoVariables) return GrgEvaluate(s, rows, tolerated);
   if (s.addedObjective) rows[s.m] = 0;
   ++s.evaluations;
-  if (!s.host.evalTwoVariables(s.context, rows.data() + 1, i - 1, value(i), j - 1, value(j))) {
-    s.stop = kEvaluationFailed;
-    return false;
-  }
+  if (!s.host.evalTwoVariables(s.context, rows.data() + 1, i - 1, HostValue(s, i), j - 1, HostValue(s, j)))
+    return EvaluationFailed(s, tolerated);
   if (s.addedObjective) rows[s.m] = 0;
   GrgPoll(s);
   AfterEvaluation(s, rows);

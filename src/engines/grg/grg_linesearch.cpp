@@ -23,10 +23,12 @@ void SaveBest(GrgState& s) {
   s.bestTrue = s.trueObjective;
 }
 
+// The superbasic variables at step alpha. The largest step keeps them inside their bounds; the
+// clamp only takes back what rounding leaves beyond a bound at that step.
 void MoveSuperbasics(GrgState& s, double alpha) {
   for (int k = 1; k <= s.superbasics; ++k) {
     const int p = s.order[k];
-    s.x[p] = s.x0[p] + alpha * s.d[k];
+    s.x[p] = std::clamp(s.x0[p] + alpha * s.d[k], s.lo[p], s.hi[p]);
   }
 }
 
@@ -52,13 +54,39 @@ std::vector<double> PinnedSensitivity(const GrgState& s) {
   return w;
 }
 
+// How a Newton run ended: the rows restored, a failure (no convergence, or an error value at a
+// point it evaluated), a stop code, or a correction that would carry a basic variable beyond a
+// bound, where the model is not evaluated.
+enum class NewtonEnd { kRestored, kFailed, kStopped, kOutside };
+
+// Before an evaluation: every basic variable inside its bounds. One beyond a bound by more than
+// pre leaves the point unevaluated; one within pre of it is put on the bound.
+bool BasicsInside(GrgState& s) {
+  for (int p : s.basic) {
+    if (p > s.n) continue;
+    if (s.x[p] < s.lo[p] - s.pre || s.x[p] > s.hi[p] + s.pre) return false;
+    s.x[p] = std::clamp(s.x[p], s.lo[p], s.hi[p]);
+  }
+  return true;
+}
+
+void FailTrial(GrgState& s) {
+  s.newtonFailed = true;
+  ++s.newtonFailures;
+}
+
+NewtonEnd NewtonFailed(GrgState& s) {
+  FailTrial(s);
+  return NewtonEnd::kFailed;
+}
+
 // Restores the binding rows at the current superbasic values by correcting the basic ones, with
 // the basis inverse of the iteration. With a pinned position it also corrects the step, so that
 // the position ends on its bound: the superbasic variables follow the step at every pass. The
 // position's rate along the search starts as the secant through the two trials that bracket the
 // crossing and follows the secant through the corrections; rates taken from the iteration's
 // Jacobian alone can be far off where a row bends, and make the correction run away.
-bool Newton(GrgState& s) {
+NewtonEnd Newton(GrgState& s) {
   ++s.newtonCalls;
   const int nb = static_cast<int>(s.binding.size());
   const bool pinned = s.pinnedPosition != 0, pinnedBasic = pinned && IsBasic(s, s.pinnedPosition);
@@ -71,8 +99,14 @@ bool Newton(GrgState& s) {
   }
   double previous = kInf;
   for (int it = 1; it <= s.newtonLimit; ++it) {
-    if (pinned) MoveSuperbasics(s, s.pinnedStep);
-    if (!GrgEvaluate(s, s.rows) || s.stop) return false;
+    if (pinned) {
+      // The superbasic variables stay in their box: the step lies between 0 and the largest one.
+      if (!(s.pinnedStep >= 0 && s.pinnedStep <= s.largestStep)) break;
+      MoveSuperbasics(s, s.pinnedStep);
+    }
+    if (!BasicsInside(s)) return NewtonEnd::kOutside;
+    if (!GrgEvaluate(s, s.rows, true)) return s.stop ? NewtonEnd::kStopped : NewtonFailed(s);
+    if (s.stop) return NewtonEnd::kStopped;
     ++s.newtonIterations;
     double largest = 0;
     for (int i = 0; i < nb; ++i) {
@@ -86,7 +120,7 @@ bool Newton(GrgState& s) {
       largest = std::max(largest, std::fabs(s.pinnedBound - pinnedValue));
     }
     s.lastNewtonIterations = it;
-    if (largest < s.pre) return true;
+    if (largest < s.pre) return NewtonEnd::kRestored;
     if (largest > previous || it == s.newtonLimit || !std::isfinite(largest)) break;
     previous = largest;
     if (pinned) {
@@ -111,9 +145,7 @@ bool Newton(GrgState& s) {
     // rather than where the iteration's rates of the binding rows would carry it.
     if (pinnedBasic) s.x[s.pinnedPosition] = s.pinnedBound;
   }
-  s.newtonFailed = true;
-  ++s.newtonFailures;
-  return false;
+  return NewtonFailed(s);
 }
 
 // Objective of a trial: the true objective, or the sum of violations while rows are violated.
@@ -190,7 +222,7 @@ struct Crossing {
   double bound = 0;
 };
 
-Crossing NearestCrossing(const GrgState& s, bool phaseOne) {
+Crossing NearestCrossing(const GrgState& s, bool phaseOne, bool basicVariablesOnly = false) {
   Crossing c;
   auto check = [&](int p, double before, double now) {
     if (std::fabs(now - before) <= kZero) return;
@@ -213,19 +245,19 @@ Crossing NearestCrossing(const GrgState& s, bool phaseOne) {
     const double fraction = (bound - before) / (now - before);
     if (fraction < c.fraction) c = {fraction, p, bound};
   };
-  for (int p : s.basic) check(p, s.bestX[p], s.x[p]);
-  for (int i : s.inactive) check(s.n + i, s.bestRows[i], s.rows[i]);
+  for (int p : s.basic)
+    if (!basicVariablesOnly || p <= s.n) check(p, s.bestX[p], s.x[p]);
+  if (!basicVariablesOnly)
+    for (int i : s.inactive) check(s.n + i, s.bestRows[i], s.rows[i]);
   return c;
-}
-
-void FailTrial(GrgState& s) {
-  s.newtonFailed = true;
-  ++s.newtonFailures;
 }
 
 // One trial at s.alpha; the accepted trial becomes the best point. A trial that carries a
 // position through a bound is moved back to the step where the position sits on it, so that no
-// accepted point lies outside a bound it met.
+// accepted point lies outside a bound it met. A basic variable that Newton would carry beyond its
+// bound is pinned before the model is evaluated there: the model is only evaluated inside the
+// variables' bounds. A point where the model gives an error value fails the trial, and the line
+// search shortens the step as after a Newton failure.
 void TrialStep(GrgState& s) {
   s.newtonFailed = false;
   s.pinnedPosition = 0;
@@ -234,33 +266,49 @@ void TrialStep(GrgState& s) {
     s.superbasicAtBound = true;
   }
   MoveSuperbasics(s, s.alpha);
+  NewtonEnd end = NewtonEnd::kRestored;
   if (s.binding.empty()) {
-    if (!GrgEvaluate(s, s.rows) || s.stop) return;
+    if (!GrgEvaluate(s, s.rows, true)) {
+      if (!s.stop) FailTrial(s);
+      return;
+    }
+    if (s.stop) return;
     s.lastNewtonIterations = 1;
   } else {
     EstimateBasics(s, s.alpha);
-    if (!Newton(s)) return;
+    end = Newton(s);
   }
   const bool phaseOne = s.bestViolated > 0;
   const int passLimit = static_cast<int>(s.basic.size() + s.inactive.size()) + 1;
   for (int pass = 0;; ++pass) {
-    for (int i : s.inactive) s.x[s.n + i] = s.rows[i];
-    for (int p : s.basic)
-      if (p > s.n) s.x[p] = s.rows[p - s.n];
+    if (end == NewtonEnd::kFailed || end == NewtonEnd::kStopped) return;
+    // Outside: the basic values are Newton's unevaluated prediction; only they can cross.
+    const bool outside = end == NewtonEnd::kOutside;
+    if (!outside) {
+      for (int i : s.inactive) s.x[s.n + i] = s.rows[i];
+      for (int p : s.basic)
+        if (p > s.n) s.x[p] = s.rows[p - s.n];
+    }
     if (s.pinnedPosition) {
       if (s.alpha <= s.pinnedStep || s.pinnedStep <= s.bestAlpha) return FailTrial(s);
       s.alpha = s.pinnedStep;
       s.pinned = true;
     }
-    JudgeTrial(s);
-    const Crossing c = NearestCrossing(s, phaseOne);
-    if (phaseOne && c.position == 0 && s.violatedRows == 0) {
-      s.phaseOneEnded = true;
-      s.bestAlpha = s.alpha;
-      SaveBest(s);
-      return;
+    Crossing c;
+    if (outside) {
+      c = NearestCrossing(s, phaseOne, true);
+      if (c.position == 0) return FailTrial(s);
+    } else {
+      JudgeTrial(s);
+      c = NearestCrossing(s, phaseOne);
+      if (phaseOne && c.position == 0 && s.violatedRows == 0) {
+        s.phaseOneEnded = true;
+        s.bestAlpha = s.alpha;
+        SaveBest(s);
+        return;
+      }
+      if (c.position == 0) break;
     }
-    if (c.position == 0) break;
     if (c.fraction < 0 || pass >= passLimit) return FailTrial(s);
     // First guess: every moving position interpolated to the crossing; Newton corrects it.
     s.pinnedPosition = c.position;
@@ -269,7 +317,7 @@ void TrialStep(GrgState& s) {
     const double before = c.position > s.n && !IsBasic(s, c.position) ? s.bestRows[c.position - s.n] : s.bestX[c.position];
     s.pinnedRate = (ValueOf(s, c.position) - before) / (s.alpha - s.bestAlpha);
     for (int p : s.basic) s.x[p] = s.bestX[p] + c.fraction * (s.x[p] - s.bestX[p]);
-    if (!Newton(s)) return;
+    end = Newton(s);
   }
   // An inactive row that ends within pre of a bound has been reached: the next basis binds it.
   if (s.violatedRows == 0)
@@ -300,7 +348,9 @@ void GrgLineSearch(GrgState& s) {
   s.estValues[0] = BasicValues(s);
   const double f0 = s.bestObjective;
   // Steps double while Newton restores the rows in fewer than half its iterations. Quadratic
-  // estimates earn their keep by letting more steps double, so they share the tangent's limit.
+  // estimates earn their keep by letting more steps double, so they share the tangent's limit: a
+  // limit of 4 for them costs about a third more evaluations on the Hock-Schittkowski set
+  // (bench_grg_hs) and solves no more problems.
   const int doublingLimit = s.newtonLimit / 2;
 
   s.largestStep = kInf;

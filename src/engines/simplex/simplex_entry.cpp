@@ -42,7 +42,9 @@ int SetupSteps(EngineRunRecord* run, SimplexEngine& e) {
   SimplexSetupSnapshots(e, *run);
   SimplexAllocTableau(e);
   SimplexInitRowKinds(e);
-  if (int s = SimplexBuildTableau(e)) return s;
+  const bool linearClass = e.problemClass == kClassLinear || e.problemClass == kClassQuadratic;
+  // A model already found not linear answers so, not with the error value its coefficients met.
+  if (int s = SimplexBuildTableau(e)) return s == kEvaluationFailed && !linearClass ? kNotLinear : s;
   if (e.maximise)
     for (double& v : e.tableau[0]) v = -v;
   if (e.host.getIntInfo(e.context, 2) != 0 && e.host.getIntInfo(e.context, 14) == 0) {
@@ -75,7 +77,7 @@ int SetupSteps(EngineRunRecord* run, SimplexEngine& e) {
   // the recomputation of basic values read the model's coefficients from it.
   e.savedTableau = e.tableau;
   e.savedKinds = e.kinds;
-  if (e.problemClass != kClassLinear && e.problemClass != kClassQuadratic) return kNotLinear;
+  if (!linearClass) return kNotLinear;
   if (e.problemClass == kClassQuadratic) {
     SimplexLoadQuadratic(e);
     // The structure callback passes no constant: take it from the values at x = 0.

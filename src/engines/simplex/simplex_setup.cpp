@@ -40,6 +40,18 @@ bool LinearRow(double f0, double f4, double f8, double precision) {
   return std::fabs((f8 - f0) * 0.125 - (f4 - f0) * 0.25) <= precision * (magnitude + 1);
 }
 
+// A probe point where the model gives an error value: a linear model has a value everywhere, so
+// a model that has one at another probe point or at the start point is not linear (class 0, which
+// set-up answers with 7). Only a model with no value at any of them is an error of the model.
+int ProbeMetError(SimplexEngine& e, int& problemClass, bool valueElsewhere) {
+  e.zeroValuesHeld = false;
+  e.point = e.startPoint;
+  Vector f(e.m + 2);
+  if (!valueElsewhere && !SimplexEvaluate(e, f, e.point)) return kEvaluationFailed;
+  problemClass = kClassNone;
+  return kSolved;
+}
+
 }  // namespace
 
 bool SimplexReadSizes(SimplexEngine& e) {
@@ -120,7 +132,8 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
   } else if (diagnosis != 4 && diagnosis != 5) {
     // x = 0 last, so that the values at zero the coefficients start from are these.
     Vector f0(e.m + 2), f8(e.m + 2), f4(e.m + 2), f2(e.m + 2);
-    if (!EvaluateAt(e, f8, 8) || !EvaluateAt(e, f4, 4) || !EvaluateAt(e, f0, 0)) return kEvaluationFailed;
+    const bool at8 = EvaluateAt(e, f8, 8), at4 = EvaluateAt(e, f4, 4), at0 = EvaluateAt(e, f0, 0);
+    if (!(at8 && at4 && at0)) return ProbeMetError(e, problemClass, at8 || at4 || at0);
     e.baseValues = f0;
     e.functionValues = f8;
     e.scratchValues = f4;
@@ -144,7 +157,7 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
       const int obj = e.m0 + 1;
       double h = (3 * f0[obj] + 6 * f4[obj] - f8[obj]) * 0.125;
       e.zeroValuesHeld = false;
-      if (!EvaluateAt(e, f2, 2)) return kEvaluationFailed;
+      if (!EvaluateAt(e, f2, 2)) return ProbeMetError(e, problemClass, true);
       if (e.host.progress(e.context, 64, 0, 0) > 0) {
         int s = MapProgressAnswer(e.host.progress(e.context, 0x100, 0, 0));
         return s;

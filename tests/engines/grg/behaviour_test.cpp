@@ -156,12 +156,19 @@ TEST(GrgEvaluation, FailureAtTheStartEndsWithStatusNine) {
   EXPECT_TRUE(h.reports.empty());
 }
 
-TEST(GrgEvaluation, FailureDuringTheSearchEndsWithStatusNine) {
-  // The model fails once x passes 0.5 on its way to the centre at 1.
-  Smooth s = Bowl(1);
-  s.objective = [](const double* x) { return x[0] > 0.5 ? std::nan("") : Sq(x[0] - 1); };
-  auto r = Solve(s);
-  EXPECT_EQ(r.status, 9);
+TEST(GrgEvaluation, FailureDuringTheSearchIsAFailedTrial) {
+  // The model fails once x passes 0.5 on its way to the centre at 1: the trials and difference
+  // steps beyond 0.5 fail, the steps are shortened and the run ends at the edge of the model's
+  // domain with a status of its own, in each difference mode.
+  for (const int features : {0, kCentral, kEstimates}) {
+    Smooth s = Bowl(1);
+    s.objective = [](const double* x) { return x[0] > 0.5 ? std::nan("") : Sq(x[0] - 1); };
+    auto r = Solve(s, features);
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << features << " status " << r.status;
+    ASSERT_EQ(r.point.size(), 1u);
+    EXPECT_LE(r.point[0], 0.5) << features;
+    EXPECT_GT(r.point[0], 0.49) << features;
+  }
 }
 
 TEST(GrgEvaluation, OneEvaluationIsOneCallForAllRows) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engines/grg/grg_fixture.h"
 
@@ -57,24 +58,98 @@ TEST(GrgLineSearch, ACrossingBasicVariableLandsOnItsBoundInOneNewtonRun) {
     EXPECT_EQ(r.status, 0) << features;
     EXPECT_NEAR(r.point[0], 1, 1e-6);
     EXPECT_NEAR(r.point[1], 1, 1e-9);
-    // The first trial beyond the bound, then the one Newton run that solves for the step at which
-    // x2 meets it: x2 on the bound at every point, the parabola's residual falling to zero; the
-    // evaluation after it is the new Jacobian's base point, the same point again.
-    size_t crossing = 0;
-    while (crossing < points.size() && points[crossing][1] <= 1 + 1e-6) ++crossing;
-    ASSERT_LT(crossing, points.size()) << "no trial crossed the bound";
-    size_t last = crossing + 1;
+    // The doubling steps would carry x2 through its bound (x1 = 1.1 at the fifth trial): the
+    // crossing is found on Newton's prediction, and the model is never evaluated beyond the
+    // bound. The one Newton run that solves for the step at which x2 meets it follows: x2 on the
+    // bound at every point, the parabola's residual falling to zero; the evaluation after it is
+    // the new Jacobian's base point, the same point again.
+    for (size_t k = 0; k < points.size(); ++k) EXPECT_LE(points[k][1], 1) << features << " point " << k;
+    size_t first = 0;
+    while (first < points.size() && points[first][1] != 1) ++first;
+    ASSERT_LT(first, points.size()) << "no trial reached the bound";
+    size_t last = first;
     while (last + 1 < points.size() && points[last + 1] != points[last]) ++last;
     ASSERT_LT(last + 1, points.size());
-    EXPECT_LE(last - crossing, 10u) << features;  // the Newton limit
+    EXPECT_LT(last - first, 10u) << features;  // the Newton limit
     auto residual = [&](size_t k) { return std::fabs(points[k][1] - points[k][0] * points[k][0]); };
-    for (size_t k = crossing + 1; k <= last; ++k) {
+    for (size_t k = first; k <= last; ++k) {
       EXPECT_EQ(points[k][1], 1) << features << " point " << k;
-      if (k > crossing + 1) {
+      if (k > first) {
         EXPECT_LT(residual(k), residual(k - 1)) << features << " point " << k;
       }
     }
     EXPECT_LE(residual(last), 1e-8) << features;
+  }
+}
+
+double Sum(const double* x, int n, const std::function<double(int, double)>& term) {
+  double sum = 0;
+  for (int j = 0; j < n; ++j) sum += term(j, x[j]);
+  return sum;
+}
+
+// Models undefined beyond their bounds; the optima are those of bounded_nlp_values.json
+// (tests/e2e), from the KKT conditions. The maximum-entropy die: min sum p ln p over six
+// probabilities with mean 4.5, p >= 0.01.
+Smooth EntropyDie() {
+  return Smooth("EntropyDie", 6, std::vector<double>(6, 1.0 / 6), std::vector<double>(6, 0.01),
+                std::vector<double>(6, kInf),
+                [](const double* p) { return Sum(p, 6, [](int, double v) { return v * std::log(v); }); },
+                {Row([](const double* p) { return Sum(p, 6, [](int, double v) { return v; }); }, 1, 1),
+                 Row([](const double* p) { return Sum(p, 6, [](int j, double v) { return (j + 1) * v; }); }, 4.5, 4.5)},
+                -1.613581098153829);
+}
+
+// min -(3 sqrt x1 + 2 sqrt x2 + sqrt x3) with x1 + 2 x2 + 3 x3 <= 12, x >= 0, from x = 0.
+Smooth SqrtBudget() {
+  return Smooth("SqrtBudget", 3, {0, 0, 0}, {0, 0, 0}, {kInf, kInf, kInf},
+                [](const double* x) { return -Sum(x, 3, [](int j, double v) { return (3 - j) * std::sqrt(v); }); },
+                {Row([](const double* x) { return Sum(x, 3, [](int j, double v) { return (j + 1) * v; }); }, -kInf, 12)},
+                -11.661903789690601);
+}
+
+// min -(0.5 ln x1 + 0.3 ln x2 + 0.2 ln x3) with 2 x1 + x2 + 4 x3 <= 100, x >= 0.01.
+Smooth CobbDouglas(double start) {
+  static constexpr double kShares[] = {0.5, 0.3, 0.2}, kPrices[] = {2, 1, 4};
+  return Smooth("CobbDouglas", 3, std::vector<double>(3, start), std::vector<double>(3, 0.01),
+                std::vector<double>(3, kInf),
+                [](const double* x) { return -Sum(x, 3, [](int j, double v) { return kShares[j] * std::log(v); }); },
+                {Row([](const double* x) { return Sum(x, 3, [](int j, double v) { return kPrices[j] * v; }); }, -kInf, 100)},
+                -2.951684709419567);
+}
+
+// A box narrower than a difference step: the steps go the longer way to a bound.
+Smooth NarrowBox() {
+  return Smooth("NarrowBox", 2, {0, 1}, {0, -kInf}, {4e-7, kInf},
+                [](const double* x) { return (x[1] - 2) * (x[1] - 2) + std::sqrt(x[0]) + std::sqrt(4e-7 - x[0]); }, {}, 6.3245553e-4);
+}
+
+TEST(GrgBounds, EveryEvaluatedPointLiesInsideTheBounds) {
+  std::vector<Smooth> problems = {EntropyDie(), SqrtBudget(), CobbDouglas(1), CobbDouglas(0.01), NarrowBox()};
+  const size_t own = problems.size();
+  for (const Smooth& s : HockSchittkowski())
+    if (!s.lower.empty() || !s.upper.empty()) problems.push_back(s);
+  for (size_t k = 0; k < problems.size(); ++k) {
+    const Smooth& s = problems[k];
+    for (const int features : {0, kCentral, kEstimates, kConjugate}) {
+      fakehost::RunResult r;
+      const auto points = RecordedPoints(s, features, &r);
+      ASSERT_FALSE(points.empty()) << s.name;
+      for (const auto& x : points)
+        for (int j = 0; j < s.n; ++j) {
+          if (!s.lower.empty()) {
+            ASSERT_GE(x[j], s.lower[j]) << s.name << " features " << features << " x" << j + 1;
+          }
+          if (!s.upper.empty()) {
+            ASSERT_LE(x[j], s.upper[j]) << s.name << " features " << features << " x" << j + 1;
+          }
+        }
+      if (k < own) {
+        EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << s.name << " status " << r.status;
+        EXPECT_NEAR(s.objective(r.point.data()), s.optimum, 1e-5 * std::max(1.0, std::fabs(s.optimum)))
+            << s.name << " features " << features;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Limits, stops and bad input: each ends with the engine's documented status and report.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -93,6 +94,35 @@ TEST_F(SimplexEngineTest, FailingEvaluatorGivesNine) {
   host().problem = SmallLp();
   host().problem.evaluator = [](const double*, double*) { return false; };
   EXPECT_EQ(Run().status, 9);
+}
+
+// A linear model has a value everywhere: one that has an error value at some probe point (0, 4
+// or 8) but a value at another, or at the start point, is not linear (7). Only an error value at
+// every one of them is an error of the model (9).
+TEST_F(SimplexEngineTest, ErrorValueAtSomeProbePointsIsNotLinear) {
+  struct Case {
+    const char* name;
+    double undefinedFrom, undefinedTo;  // the objective fails for x in this interval
+    std::vector<double> start;
+    int status;
+  };
+  const Case cases[] = {
+      {"LN at 0", -1, 0, {1, 1}, 7},                 // fails at the probe 0 only
+      {"above 0.5", 0.5, 1e9, {0.25, 0.25}, 7},      // fails at 4 and 8
+      {"at the probes only", -1, 1e9, {-2, -2}, 7},  // a value only at the start point
+      {"everywhere", -1e9, 1e9, {1, 1}, 9},
+  };
+  for (const Case& c : cases) {
+    host().problem = fakehost::MakeProblem({{1, 1}}, {-kInf}, {50}, {-kInf, -kInf}, {kInf, kInf}, {1, 1}, true);
+    host().problem.start = c.start;
+    host().problem.evaluator = [c](const double* x, double* f) {
+      if (x[0] > c.undefinedFrom && x[0] <= c.undefinedTo) return false;
+      f[0] = x[0] + x[1];
+      f[1] = x[0] + x[1];
+      return true;
+    };
+    EXPECT_EQ(Run().status, c.status) << c.name;
+  }
 }
 
 TEST_F(SimplexEngineTest, NonlinearConstraintGivesSevenWithFlags) {
