@@ -139,9 +139,9 @@ const TypedValue& FormulaEvaluator::Intersect(const TypedValue& range, TypedValu
   if (range.Rows() == 1 && range.Columns() == 1) return range.Element(0, 0);
   const CellRange* r = range.cellReference();
   if (!r || r->sheet == 0) return range.Element(0, 0);  // an array constant gives its first element
+  // The cell's own row or column picks the element, on whichever sheet the range lies.
   const CellRef* cell = context_->currentCell;
-  if (!cell || !cell->IsComplete() || cell->sheet != r->sheet || cell->book != r->book)
-    return scratch.SetError(kSheetErrorValue);
+  if (!cell || !cell->IsComplete()) return scratch.SetError(kSheetErrorValue);
   if (range.Columns() == 1 && cell->row >= r->firstRow && cell->row <= r->lastRow)
     return range.Element(cell->row - r->firstRow, 0);
   if (range.Rows() == 1 && cell->column >= r->firstColumn && cell->column <= r->lastColumn)

@@ -417,6 +417,20 @@ TEST_F(Evaluator, ImplicitIntersectionWithoutACellIsValueError) {
   EXPECT_EQ(right.real(), kErrorValue);
 }
 
+TEST_F(Evaluator, ImplicitIntersectionTakesTheCellsRowOnAnySheetThroughChooseAndIndex) {
+  for (int r = 1; r <= 3; ++r) Put(L"D" + std::to_wstring(r), std::to_wstring(10 * r), 1);
+  const std::wstring data = Sheet(1).name() + L"!";
+  // Formulas in C1 to C4: a column of another sheet meets each in its own row; C4 meets none.
+  Model({L"=B1*0+" + data + L"D1:D3", L"=B2+CHOOSE(1," + data + L"D1:D3,B1)", L"=INDEX(" + data + L"D1:D3,0)+B3",
+         L"=B1+INDEX(" + data + L"D1:D3,0)"});
+  EXPECT_EQ(Value(0, {1, 2, 3}), 10);
+  EXPECT_EQ(Value(1, {1, 2, 3}), 22);
+  EXPECT_EQ(Value(2, {1, 2, 3}), 33);
+  double value = 0;
+  EXPECT_FALSE(evaluator->EvalReal(3, {1, 2, 3}, value));
+  EXPECT_EQ(context.firstErrorCode, kInterpErrorValueReturned);
+}
+
 TEST_F(Evaluator, TheStackHoldsAtMost256Values) {
   std::wstring ones = L"1";
   for (int i = 1; i < 256; ++i) ones += L",1";

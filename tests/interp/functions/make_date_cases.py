@@ -136,6 +136,8 @@ HAND = [
     ("WORKDAY(%(mon)d,1,{39084,TRUE})" % D, "#VALUE!", "a Boolean holiday is no date (Gnumeric passes over it)"),
     ("NETWORKDAYS(%(mon)d,%(fri)d,Data!X3)" % D, "#NUM!", "a holiday after 9999-12-31 is #NUM! (Gnumeric #VALUE!)"),
     ("WORKDAY(%(mon)d,1,Data!X2:X3)" % D, "#NUM!", "a holiday after 9999-12-31 is #NUM! (Gnumeric #VALUE!)"),
+    ("EDATE(TRUE,1)", "#VALUE!", "a logical value given as a date is refused, where DATE reads TRUE as 1 (by hand)"),
+    ("NETWORKDAYS(TRUE,5)", "#VALUE!", "a logical value given as a date is refused, where DATE reads TRUE as 1 (by hand)"),
 ]
 
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet.

@@ -43,6 +43,7 @@ CASES = [
 HAND = [
     ("N(\"7\")", "0.0", "a text is 0, whatever it holds (Gnumeric reads the number)"),
     ("N(Data!D3)", "0.0", "an empty cell is 0 (Gnumeric #NUM!)"),
+    ("COUNTBLANK(5)", "#VALUE!", "COUNTBLANK counts the cells of a range; a number is no range (by hand)"),
 ]
 
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet.

@@ -48,6 +48,8 @@ HAND = [
     ("AND(\"x\",1)", "#VALUE!", "a typed text other than TRUE or FALSE is #VALUE! (Gnumeric skips it)"),
     ("OR(\"TRUE\")", "TRUE", "a typed text TRUE or FALSE counts as that value (Gnumeric skips every text)"),
     ("IF(\"x\",1,2)", "#VALUE!", "a condition text other than TRUE or FALSE is #VALUE! (Gnumeric reads it as false)"),
+    ("AND()", "#VALUE!", "a list without a logical value is #VALUE!, the empty list too (by hand)"),
+    ("OR()", "#VALUE!", "a list without a logical value is #VALUE!, the empty list too (by hand)"),
 ]
 
 # Formulas the stand-in spreadsheet computes differently from the common spreadsheet.

@@ -216,6 +216,14 @@ HAND = [
      "ADDRESS quotes a sheet of another book only when the book or sheet name needs it (Gnumeric always quotes)"),
     ("info", "ISEVEN(TRUE)", "#VALUE!", "a logical value is #VALUE! in the functions that take numbers only (Gnumeric FALSE)"),
     ("info", "ISODD(TRUE)", "#VALUE!", "a logical value is #VALUE! in the functions that take numbers only (Gnumeric TRUE)"),
+    ("info", "FOOBARFN(1)", "#NAME?", "a function name the spreadsheet does not know is #NAME? (by hand)"),
+    ("date", "EDATE(TRUE,1)", "#VALUE!", "a logical value given as a date is refused, where DATE reads TRUE as 1 (by hand)"),
+    ("date", "NETWORKDAYS(TRUE,5)", "#VALUE!", "a logical value given as a date is refused, where DATE reads TRUE as 1 (by hand)"),
+    ("info", "COUNTBLANK(5)", "#VALUE!", "COUNTBLANK counts the cells of a range; a number is no range (by hand)"),
+    ("lookup", "INDEX(Data!K1:K6,0)", "10.0", "row 0 is the whole column, which the formula's cell meets in its own row, 1 (by hand)"),
+    ("lookup", "INDEX(Data!C2:C4,0)", "#VALUE!", "row 0 is the whole column, which a cell of row 1 does not meet (by hand)"),
+    ("logical", "AND()", "#VALUE!", "a list without a logical value is #VALUE!, the empty list too (by hand)"),
+    ("logical", "OR()", "#VALUE!", "a list without a logical value is #VALUE!, the empty list too (by hand)"),
 ]
 
 

@@ -80,6 +80,7 @@ struct ArgSlot {
   ArgKind kind = ArgKind::Scalar;
   bool missing = false;
   double number = 0;
+  bool logical = false;  // a Number argument given as a logical value (TRUE read as 1)
   bool boolean = false;
   std::wstring text;
   Value scalar;
@@ -101,6 +102,7 @@ class CallContext {
   double Number(size_t i) const { return args_[i].number; }
   const std::wstring& Text(size_t i) const { return args_[i].text; }
   bool Boolean(size_t i) const { return args_[i].boolean; }
+  bool IsLogical(size_t i) const { return i < args_.size() && args_[i].logical; }
   const Value& Scalar(size_t i) const { return args_[i].scalar; }
   std::span<const double> Numbers(size_t i) const { return args_[i].numbers; }
   const NumberMatrix& Matrix(size_t i) const { return args_[i].matrix; }

@@ -63,8 +63,11 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
   s.missing = o.missing;
   switch (kind) {
     case ArgKind::Number: {
+      s.logical = false;
       if (o.missing) { s.number = 0; return true; }
-      return ToNumber(Evaluator::ToScalar(o, st), st, s.number, err);
+      const Value v = Evaluator::ToScalar(o, st);
+      s.logical = v.IsBoolean();
+      return ToNumber(v, st, s.number, err);
     }
     case ArgKind::Text: {
       if (o.missing) { s.text.clear(); return true; }

@@ -33,6 +33,14 @@ std::optional<CivilDay> Date(CallContext& c, size_t i) {
   return d ? DateOfSerial(*d, c.Date1904()) : std::nullopt;
 }
 
+// The date functions of the analysis add-ins (EDATE, EOMONTH, NETWORKDAYS, WORKDAY) take no
+// logical value for a date or a count: TRUE is #VALUE! there, where DATE reads it as 1.
+bool AnyLogical(const CallContext& c, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (c.IsLogical(i)) return true;
+  return false;
+}
+
 Operand DateResult(std::optional<int64_t> serial) {
   return serial ? Value::Num(double(*serial)) : Err(ErrorCode::Num);
 }
@@ -246,6 +254,7 @@ Operand IsoWeekNum(CallContext& c) {
 }
 
 Operand EDate(CallContext& c) {
+  if (AnyLogical(c, 2)) return Err(ErrorCode::Value);
   auto d = Date(c, 0);
   if (!d) return Err(ErrorCode::Num);
   const int64_t months = int64_t(d->month) + int64_t(std::trunc(c.Number(1)));
@@ -257,6 +266,7 @@ Operand EDate(CallContext& c) {
 }
 
 Operand EoMonth(CallContext& c) {
+  if (AnyLogical(c, 2)) return Err(ErrorCode::Value);
   auto d = Date(c, 0);
   if (!d) return Err(ErrorCode::Num);
   const int64_t months = int64_t(d->month) + int64_t(std::trunc(c.Number(1)));
@@ -281,6 +291,7 @@ Operand Days360Fn(CallContext& c) {
 }
 
 Operand NetworkDaysOf(CallContext& c, Weekend weekend, size_t holidayArg) {
+  if (AnyLogical(c, 2)) return Err(ErrorCode::Value);
   auto a = Day(c, 0), b = Day(c, 1);
   if (!a || !b) return Err(ErrorCode::Num);
   std::set<int64_t> holidays;
@@ -297,6 +308,7 @@ Operand NetworkDaysOf(CallContext& c, Weekend weekend, size_t holidayArg) {
 }
 
 Operand WorkDayOf(CallContext& c, Weekend weekend, size_t holidayArg) {
+  if (AnyLogical(c, 2)) return Err(ErrorCode::Value);
   auto a = Day(c, 0);
   if (!a || !(std::fabs(c.Number(1)) <= 10000000)) return Err(ErrorCode::Num);
   int64_t left = int64_t(std::trunc(c.Number(1)));

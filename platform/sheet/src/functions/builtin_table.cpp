@@ -77,8 +77,9 @@ std::span<const BuiltinDef> Table() {
       // logic and information
       {L"IF", 2, 3, {K::Boolean, K::Scalar}, false, If},
       {L"IFERROR", 2, 2, {K::Scalar}, false, IfError},
-      {L"AND", 1, 255, {K::Raw}, false, And},
-      {L"OR", 1, 255, {K::Raw}, false, Or},
+      // AND() and OR() are entered and give #VALUE!, as a list without a logical value does
+      {L"AND", 0, 255, {K::Raw}, false, And},
+      {L"OR", 0, 255, {K::Raw}, false, Or},
       {L"XOR", 1, 254, {K::Raw}, false, Xor},
       {L"NOT", 1, 1, {K::Boolean}, false, Not},
       {L"TRUE", 0, 0, {}, false, True},

@@ -116,14 +116,16 @@ void Application::NotifyChange(Sheet& sheet, const Area& area) {
 
 namespace {
 
+// With `referenceText` the text may be a union of areas joined by the list separator, as a
+// name's definition or Range(text) takes it ("Tables,Chairs"); a formula keeps its ordinary form.
 Operand EvaluateIn(Application& app, std::wstring_view formula, Sheet* sheet, CellPos at, const FormulaDialect& d,
-                   EditResult* error = nullptr) {
+                   EditResult* error = nullptr, bool referenceText = false) {
   if (!sheet) sheet = app.activeSheet();
   if (!sheet) return Value::Err(ErrorCode::Ref);
   const size_t offset = !formula.empty() && formula[0] == L'=' ? 2 : 1;
   if (offset == 2) formula.remove_prefix(1);
   CompileError err;
-  std::shared_ptr<Formula> f = CompileFormula(formula, d, sheet->workbook(), sheet, at, err);
+  std::shared_ptr<Formula> f = CompileFormula(formula, d, sheet->workbook(), sheet, at, err, referenceText);
   if (!f) {
     if (error) *error = EditResult::Fail(err.position + offset, err.reason);
     return Value::Err(ErrorCode::Value);
@@ -165,8 +167,9 @@ std::optional<std::vector<RangeRef>> Application::ResolveReference(std::wstring_
     }
     return out;
   }
-  // A defined name (possibly qualified), or any formula that yields a reference.
-  Operand o = EvaluateIn(const_cast<Application&>(*this), text, sheet, {}, d);
+  // A defined name (possibly qualified), a union of names and areas, or any formula that yields a
+  // reference.
+  Operand o = EvaluateIn(const_cast<Application&>(*this), text, sheet, {}, d, nullptr, true);
   if (!o.IsRef()) return std::nullopt;
   std::vector<RangeRef> out;
   for (size_t i = 0; i < o.AreaCount(); ++i) out.push_back(o.area(i));

@@ -110,7 +110,7 @@ const TypedValue& FunctionLibrary::CallExternal(int16_t id, int16_t count, const
 void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* const* arguments, int32_t callSite,
                                    TypedValue& result) {
   // A result reads as a value written in the formula (no cell of its own), whatever reference the
-  // holder kept from an earlier call; only IF and INDEX hand one on below.
+  // holder kept from an earlier call; only IF, CHOOSE and INDEX hand one on below.
   result.ResetCellReference();
   if (IsExternalId(id)) {
     result.Assign(CallExternal(id, count, arguments));
@@ -154,9 +154,9 @@ void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* 
   const FunctionCall call{count, arguments, callSite, *this, context, id};
   const TypedValue& value = body(call);
   result.Assign(value);
-  // IF hands on the reference of the branch it took, and INDEX that of the cells it picked, so that
-  // they can stand where a reference goes.
-  if (id == kFnIf || id == kFnIndex) {
+  // IF and CHOOSE hand on the reference of the argument they took, and INDEX that of the cells it
+  // picked, so that they can stand where a reference goes and a cell intersects them.
+  if (id == kFnIf || id == kFnChoose || id == kFnIndex) {
     result.ResetCellReference();
     if (const CellRange* reference = value.cellReference()) result.SetCellReference(*reference);
     // The operators that next write the shared result slot must not hand this reference on.

@@ -100,8 +100,11 @@ const TypedValue& EvalCountBlank(const TypedValue& x) {
   if (x.kind() == kKindRange) {
     for (int32_t i = 0; i < x.Rows(); ++i)
       for (int32_t j = 0; j < x.Columns(); ++j) n += blank(x.Element(i, j));
-  } else {
+  } else if (x.cellReference()) {
     n = blank(x);
+  } else {
+    // A value that is no reference (COUNTBLANK(5)): the spreadsheet takes a range only.
+    return Slot(x).SetError(kSheetErrorValue);
   }
   return Slot(x).SetInteger(n);
 }

@@ -67,7 +67,7 @@ class LogicalFold {
   }
 
   // The result: a Boolean, a trial vector, or the error met.
-  const TypedValue& Finish(int32_t count) {
+  const TypedValue& Finish() {
     TypedValue& slot = context_->Result();
     if (error_) return slot.Assign(*error_);
     if (failure_) return slot.SetError(*failure_);
@@ -76,8 +76,8 @@ class LogicalFold {
       if (!r || !slot.SetTrialVector(*r)) return GiveNA(context_, kInterpUnsupportedVector);
       return slot;
     }
-    // The spreadsheet refuses a list that holds no logical value.
-    if (!any_ && count > 0) return slot.SetError(kSheetErrorValue);
+    // The spreadsheet refuses a list that holds no logical value, the empty list of AND() included.
+    if (!any_) return slot.SetError(kSheetErrorValue);
     return slot.SetBool(a_ != 0 ? 1 : 0);
   }
 
@@ -140,7 +140,7 @@ const TypedValue& Fold(bool isAnd, int32_t count, const TypedValue* const* argum
   LogicalFold fold(isAnd, context);
   for (int32_t i = 0; i < count; ++i)
     if (!fold.TakeArgument(*arguments[i])) break;
-  return fold.Finish(count);
+  return fold.Finish();
 }
 
 // The branch IF gives: numbers through the generic addition (so that payload kinds and model cells

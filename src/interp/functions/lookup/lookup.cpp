@@ -145,7 +145,14 @@ const TypedValue& EvalChoose(const FunctionCall& call) {
   if (!IsScalarKind(index.kind())) return Error(context, kSheetErrorValue);
   int32_t i = 0;
   if (!Truncated(index, i) || i < 1 || i >= call.count) return Error(context, kSheetErrorValue);
-  return Give(call.arg(i), context);
+  // A chosen reference stays one (as IF's branch does), so that a single cell intersects a range
+  // with its own row or column.
+  const TypedValue& chosen = call.arg(i);
+  Give(chosen, context);
+  TypedValue& slot = context->Result();
+  slot.ResetCellReference();
+  if (const CellRange* reference = chosen.cellReference()) slot.SetCellReference(*reference);
+  return slot;
 }
 
 const TypedValue& EvalIndex(const FunctionCall& call) {
