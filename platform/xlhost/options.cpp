@@ -70,7 +70,10 @@ constexpr OptionDef kOptions[] = {
     {"--overwrite-input", nullptr, "let --save replace the workbook file the command opened",
      [](HostOptions& o, std::string_view) { o.overwriteInput = true; }},
     {"--registry", "FILE", "keep the registry in FILE (default: $AMBREL_REGISTRY, else ~/.config/ambrel/registry.txt)",
-     [](HostOptions& o, std::string_view v) { o.registry = UserPath("--registry", v); }},
+     [](HostOptions& o, std::string_view v) {
+       o.registry = Widen(v);  // empty: a registry kept in memory only
+       RequirePlainPath("--registry", *o.registry);
+     }},
     {"--decimal", "C", "decimal separator of the International settings (default \".\")",
      [](HostOptions& o, std::string_view v) { o.decimal = OneCharacter("--decimal", v); }},
     {"--list-separator", "C", "list separator of the International settings (default \",\")",

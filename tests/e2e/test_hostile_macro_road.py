@@ -8,6 +8,7 @@ memory. Each gets the spreadsheet's answer or a clear error, and nothing is lost
     test_hostile_macro_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -200,12 +201,23 @@ class HostileMacroRoad(RoadCase):
     # ---- memory -----------------------------------------------------------------------------------------
 
     def test_a_text_doubled_without_end_is_out_of_memory(self):
-        # No limit is set on the process: the language's own limit on a text's length ends it.
-        book = self.book()
-        rc, out, err = self.run_xlhost("run", book, self.script(
-            's = "x"\nFor i = 1 To 64\ns = s & s\nNext\nPrint "never"\n'))
-        self.assertEqual((rc, out), (2, ""), err)
-        self.assertIn("script.bas:3: run-time error 7 (Macro): Out of memory", err)
+        # The language's own limit on a text's length ends it, far below the machine's memory: the
+        # address space is only capped at 12 GB so that a regression cannot take the machine with it.
+        # (A build with AddressSanitizer reserves address space of its own; test_hostile_road.py
+        # covers it with a cap on one allocation.)
+        for path in (self.xlhost, os.path.join(os.path.dirname(self.xlhost), "libxlsheet.so")):
+            with open(path, "rb") as f:
+                if b"__asan_init" in f.read():
+                    self.skipTest("AddressSanitizer build")
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (12 << 30, 12 << 30))
+
+        p = subprocess.run([self.xlhost, "run", self.book(), self.script(
+            's = "x"\nFor i = 1 To 64\ns = s & s\nNext\nPrint "never"\n'), "--registry", self.registry],
+            capture_output=True, text=True, preexec_fn=limit, timeout=self.timeout)
+        self.assertEqual((p.returncode, p.stdout), (2, ""), p.stderr)
+        self.assertIn("script.bas:3: run-time error 7 (Macro): Out of memory", p.stderr)
 
 
 if __name__ == "__main__":

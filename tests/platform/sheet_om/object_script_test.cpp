@@ -73,7 +73,6 @@ TEST_F(ObjectLines, CellsAddressesOneCellOnEveryObject) {
       {L"Print Worksheets(\"Sheet2\").Cells(4, 2).Address(External:=True)", L"[Book1]Sheet2!$B$4"},
       {L"Print ActiveSheet.Cells(3).Address", L"$C$1"},
       {L"Print ActiveSheet.Cells(16385).Address", L"$A$2"},
-      {L"Print ActiveSheet.Cells(2, \"AB\").Address", L"$AB$2"},
       {L"Print ActiveSheet.Cells.Address", L"$1:$1048576"},
       {L"Print ActiveSheet.Cells.Count", L"Overflow"},
       // On a range: counted from its top-left cell, and free to leave it.
@@ -116,24 +115,24 @@ TEST_F(ObjectLines, CellsOutsideTheSheetAreRefusedAndNothingIsCleared) {
   for (const wchar_t* line : refused) {
     const auto [printed, failure] = Run(line);
     EXPECT_NE(failure, L"") << std::wstring(line);
-    EXPECT_EQ(Sheet1().GetValue(0, 0).AsDouble(), 1) << std::wstring(line);
-    EXPECT_EQ(Sheet1().GetValue(29, 0).AsDouble(), 30) << std::wstring(line);
+    EXPECT_EQ(Sheet1().GetValue(0, 0).number(), 1) << std::wstring(line);
+    EXPECT_EQ(Sheet1().GetValue(29, 0).number(), 30) << std::wstring(line);
   }
   // The one cell named goes, the rest stays.
   const auto [printed, failure] = Run(L"ActiveSheet.Cells(30, 1).ClearContents");
   EXPECT_EQ(failure, L"");
-  EXPECT_TRUE(Sheet1().GetValue(29, 0).IsEmpty());
-  EXPECT_EQ(Sheet1().GetValue(0, 0).AsDouble(), 1);
+  EXPECT_TRUE(Sheet1().GetValue(29, 0).IsBlank());
+  EXPECT_EQ(Sheet1().GetValue(0, 0).number(), 1);
 }
 
 TEST_F(ObjectLines, AValueAssignedToCellsGoesToThatCell) {
   const auto [printed, failure] = Run(
       L"ActiveSheet.Cells(2, 3) = 5\nCells(3, 1) = \"x\"\nRange(\"B2:C3\")(2, 2) = 7\nPrint Range(\"C2\").Value\n");
   EXPECT_EQ(failure, L"");
-  EXPECT_EQ(Sheet1().GetValue(1, 2).AsDouble(), 5);
-  EXPECT_EQ(Sheet1().GetValue(2, 0).AsText(), L"x");
-  EXPECT_EQ(Sheet1().GetValue(2, 2).AsDouble(), 7);
-  EXPECT_TRUE(Sheet1().GetValue(0, 0).IsEmpty());
+  EXPECT_EQ(Sheet1().GetValue(1, 2).number(), 5);
+  EXPECT_EQ(Sheet1().GetValue(2, 0).text(), L"x");
+  EXPECT_EQ(Sheet1().GetValue(2, 2).number(), 7);
+  EXPECT_TRUE(Sheet1().GetValue(0, 0).IsBlank());
 }
 
 // More arguments than a member takes fail; none is dropped. A member that takes none hands its

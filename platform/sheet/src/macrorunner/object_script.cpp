@@ -986,11 +986,16 @@ bool ObjectScript::Run(std::wstring_view script, Failure* failure) {
     }
   } running;
   // A line failed: the error is kept for Err; true when the script stops there (no On Error Resume
-  // Next, or an error that ends every script), with `failure` filled.
+  // Next, or an error that ends every script), with `failure` filled. Running out of stack or memory
+  // ends the scripts that run this one, and the outermost may go on after it (On Error Resume
+  // Next); the break key ends them all.
   const auto failed = [&](const ScriptError& e, size_t index) {
     s.err = e;
-    if (e.number == kInterrupted || e.number == kOutOfStack || e.number == kOutOfMemoryError)
+    const bool outermost = t_runningScripts == 1;
+    if (e.number == kInterrupted || (!outermost && (e.number == kOutOfStack || e.number == kOutOfMemoryError)))
       AbandonAll(e.number, e.description);
+    else if (outermost && t_abandoned && t_abandoned->number != kInterrupted)
+      t_abandoned.reset();
     if (s.resumeNext && !t_abandoned) return false;
     if (failure) *failure = {index + 1, e.number, e.source, e.description};
     return true;

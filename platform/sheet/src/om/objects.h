@@ -614,7 +614,7 @@ class StyleObject final : public ModelObject {
 CComPtr<IDispatch> MakeSheetObject(ApplicationObject& app, Sheet& sheet);
 CComPtr<IDispatch> MakeRange(ApplicationObject& app, std::vector<RangeRef> areas, RangeBy by = RangeBy::Cells);
 // The range Item(...) of `areas` (seen by `by`) names: (row, column) counted from the first area's
-// top-left cell (a column also by its letters), (n) row by row, or a text reference relative to it.
+// top-left cell, (n) row by row, or a text reference relative to it.
 // A cell outside the sheet fails as `member` of the Range class.
 RangeRef ItemOf(Session& s, const std::vector<RangeRef>& areas, RangeBy by, const Call& c, const wchar_t* member);
 // Cells as every object that has cells answers it: all of `areas`, or the one cell Item names.

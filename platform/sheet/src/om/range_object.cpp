@@ -331,22 +331,6 @@ void R::GetCountLarge(Call& c) { c.SetDouble(static_cast<double>(CellCount())); 
 void R::GetRow(Call& c) { c.SetLong(areas().front().area.row1 + 1); }
 void R::GetColumn(Call& c) { c.SetLong(areas().front().area.col1 + 1); }
 
-namespace {
-
-// A column given by its letters ("A" to "XFD"), counted from 1; 0 for any other text.
-int64_t ColumnOfLetters(std::wstring_view letters) {
-  if (letters.empty() || letters.size() > 3) return 0;
-  int64_t n = 0;
-  for (wchar_t ch : letters) {
-    const wchar_t up = ch >= L'a' && ch <= L'z' ? wchar_t(ch - L'a' + L'A') : ch;
-    if (up < L'A' || up > L'Z') return 0;
-    n = n * 26 + (up - L'A' + 1);
-  }
-  return n;
-}
-
-}  // namespace
-
 RangeRef ItemOf(Session& s, const std::vector<RangeRef>& areas, RangeBy by, const Call& c, const wchar_t* member) {
   const auto refuse = [member](const std::wstring& why) -> RangeRef {
     Fail(std::wstring(L"Unable to get the ") + member + L" property of the Range class: " + why + L".");
@@ -356,10 +340,8 @@ RangeRef ItemOf(Session& s, const std::vector<RangeRef>& areas, RangeBy by, cons
   const RangeRef& a = areas.front();
   int64_t row, col;
   if (c.Has(1)) {
-    const int64_t column = c.IsText(1) ? ColumnOfLetters(c.Text(1)) : c.Long(1);
-    if (c.IsText(1) && column == 0) refuse(L"\"" + c.Text(1) + L"\" is not a column");
     row = int64_t(a.area.row1) + c.Long(0) - 1;
-    col = int64_t(a.area.col1) + column - 1;
+    col = int64_t(a.area.col1) + c.Long(1) - 1;
   } else if (!c.Has(0)) {
     throw ArgError(DISP_E_PARAMNOTOPTIONAL, 0);
   } else if (c.IsText(0)) {
