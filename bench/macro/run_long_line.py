@@ -5,8 +5,8 @@
 
 Each case is a script of one object line, written here: a sum `Print 1+1+...` (stopped by the
 language's nesting limit as "Expression too complex", after reading the whole line), an argument
-list `Print Application.Sum(1,1,...)` (refused as too many arguments) and a text literal
-`Print Len("xx...")`, each at --size bytes (default 1 MB) and as a small line of about 60 bytes.
+list `Print WorksheetFunction.Sum(1,1,...)` (summed), `Print Run("M",1,...)` (refused as too many
+arguments) and a text literal `s = "xx..." & 1`, each at --size bytes (default 1 MB) and as a small line of about 60 bytes.
 The table gives the wall time and peak resident memory of each run, and the ratios of the long
 line to the small one beside the ratio of their lengths: time that grows with the length, not with
 its square, keeps the time ratio well below the length ratio (most of a run is start-up).
@@ -46,9 +46,10 @@ def lines(size):
 
     return [
         ("sum 1+1+...", repeat("Print 1", "+1", "", 60), repeat("Print 1", "+1", "", size)),
-        ("Sum(1,1,...)", repeat("Print Application.Sum(1", ",1", ")", 60),
-         repeat("Print Application.Sum(1", ",1", ")", size)),
-        ('Len("xx...")', repeat('Print Len("', "x", '")', 60), repeat('Print Len("', "x", '")', size)),
+        ("Sum(1,1,...)", repeat("Print WorksheetFunction.Sum(1", ",1", ")", 60),
+         repeat("Print WorksheetFunction.Sum(1", ",1", ")", size)),
+        ("Run(\"M\",1,...)", repeat("Print Run(\"M\"", ",1", ")", 60), repeat("Print Run(\"M\"", ",1", ")", size)),
+        ('"xx..."', repeat('s = "', "x", '" & 1', 60), repeat('s = "', "x", '" & 1', size)),
     ]
 
 
