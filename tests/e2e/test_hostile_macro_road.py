@@ -15,6 +15,7 @@ import subprocess
 import sys
 import unittest
 
+from test_hostile_road import built_with_address_sanitizer
 from xlhost_road import RoadCase
 
 XLHOST = EXAMPLES = ADDIN = None
@@ -205,10 +206,9 @@ class HostileMacroRoad(RoadCase):
         # address space is only capped at 12 GB so that a regression cannot take the machine with it.
         # (A build with AddressSanitizer reserves address space of its own; test_hostile_road.py
         # covers it with a cap on one allocation.)
-        for path in (self.xlhost, os.path.join(os.path.dirname(self.xlhost), "libxlsheet.so")):
-            with open(path, "rb") as f:
-                if b"__asan_init" in f.read():
-                    self.skipTest("AddressSanitizer build")
+        if any(built_with_address_sanitizer(path)
+               for path in (self.xlhost, os.path.join(os.path.dirname(self.xlhost), "libxlsheet.so"))):
+            self.skipTest("AddressSanitizer build")
 
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (12 << 30, 12 << 30))

@@ -1,6 +1,7 @@
 // Object lines of the macro runner over the spreadsheet's own objects: a collection property
 // written with arguments reaches the collection's item, while members that take their arguments
 // themselves keep them.
+#include <span>
 #include <utility>
 
 #include "om_support.h"
@@ -26,6 +27,15 @@ class ObjectLines : public OmTest {
     if (!lines.Run(script, &failure)) return {printed, failure.description};
     return {printed, L""};
   }
+  // Runs each line alone and checks the one line it prints.
+  void ExpectPrinted(std::span<const std::pair<const wchar_t*, const wchar_t*>> cases) {
+    for (const auto& [line, expected] : cases) {
+      const auto [printed, failure] = Run(line);
+      EXPECT_EQ(failure, L"") << std::wstring(line);
+      ASSERT_EQ(printed.size(), 1u) << std::wstring(line);
+      EXPECT_EQ(printed[0], expected) << std::wstring(line);
+    }
+  }
 };
 
 TEST_F(ObjectLines, ACollectionPropertyWithArgumentsGivesItsItem) {
@@ -42,12 +52,7 @@ TEST_F(ObjectLines, ACollectionPropertyWithArgumentsGivesItsItem) {
       {L"Print Range(\"A1:C3\").Cells(2, 3).Address", L"$C$2"},
       {L"Print Worksheets.Count", L"2"},
   };
-  for (const auto& [line, expected] : cases) {
-    const auto [printed, failure] = Run(line);
-    EXPECT_EQ(failure, L"") << std::wstring(line);
-    ASSERT_EQ(printed.size(), 1u) << std::wstring(line);
-    EXPECT_EQ(printed[0], expected) << std::wstring(line);
-  }
+  ExpectPrinted(cases);
   // The item held in a variable is the worksheet itself.
   const auto [printed, failure] = Run(L"Set w = Worksheets(\"Sheet2\")\nPrint w.Name, w.Index\n");
   EXPECT_EQ(failure, L"");
@@ -74,7 +79,6 @@ TEST_F(ObjectLines, CellsAddressesOneCellOnEveryObject) {
       {L"Print ActiveSheet.Cells(3).Address", L"$C$1"},
       {L"Print ActiveSheet.Cells(16385).Address", L"$A$2"},
       {L"Print ActiveSheet.Cells.Address", L"$1:$1048576"},
-      {L"Print ActiveSheet.Cells.Count", L"Overflow"},
       // On a range: counted from its top-left cell, and free to leave it.
       {L"Print Range(\"B2:D4\").Cells(1, 1).Address", L"$B$2"},
       {L"Print Range(\"B2:D4\").Cells(5).Address", L"$C$3"},
@@ -85,16 +89,9 @@ TEST_F(ObjectLines, CellsAddressesOneCellOnEveryObject) {
       {L"Print ActiveSheet.Rows(3).Address", L"$3:$3"},
       {L"Print Range(\"B2:D4\").Rows(2).Cells(3).Address", L"$D$3"},
   };
-  for (const auto& [line, expected] : cases) {
-    const auto [printed, failure] = Run(line);
-    if (std::wstring(expected) == L"Overflow") {
-      EXPECT_NE(failure, L"") << std::wstring(line);
-      continue;
-    }
-    EXPECT_EQ(failure, L"") << std::wstring(line);
-    ASSERT_EQ(printed.size(), 1u) << std::wstring(line);
-    EXPECT_EQ(printed[0], expected) << std::wstring(line);
-  }
+  ExpectPrinted(cases);
+  // Every cell of the sheet is more than a Long counts.
+  EXPECT_NE(Run(L"Print ActiveSheet.Cells.Count").second, L"");
 }
 
 TEST_F(ObjectLines, CellsOutsideTheSheetAreRefusedAndNothingIsCleared) {
@@ -172,12 +169,7 @@ TEST_F(ObjectLines, EvaluateComputesItsTextOnce) {
       {L"Print ActiveSheet.Evaluate(\"SUM(A1,1)\")", L"5"},
       {L"Print Evaluate(\"OFFSET(A1,1,1)\").Address", L"$B$2"},
   };
-  for (const auto& [line, expected] : cases) {
-    const auto [printed, failure] = Run(line);
-    EXPECT_EQ(failure, L"") << std::wstring(line);
-    ASSERT_EQ(printed.size(), 1u) << std::wstring(line);
-    EXPECT_EQ(printed[0], expected) << std::wstring(line);
-  }
+  ExpectPrinted(cases);
 }
 
 // A long line is read once, in time that grows with its length: a sum of 200,000 terms ends with
