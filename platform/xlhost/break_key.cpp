@@ -13,7 +13,16 @@ namespace xlhost {
 namespace {
 
 volatile sig_atomic_t g_presses = 0;
+// Presses taken by the C API's poll (a solve) and by the macro runner, each seeing every press once.
 std::atomic<int> g_taken{0};
+std::atomic<int> g_takenByMacros{0};
+
+bool TakeOne(std::atomic<int>& taken) {
+  const int presses = g_presses;
+  if (presses <= taken.load()) return false;
+  taken.store(presses);
+  return true;
+}
 
 void OnInterrupt(int) {
   g_presses = g_presses + 1;
@@ -34,11 +43,7 @@ void InstallBreakKey() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-bool TakeBreakKey() {
-  const int presses = g_presses;
-  if (presses <= g_taken.load()) return false;
-  g_taken.store(presses);
-  return true;
-}
+bool TakeBreakKey() { return TakeOne(g_taken); }
+bool TakeMacroBreakKey() { return TakeOne(g_takenByMacros); }
 
 }  // namespace xlhost

@@ -1,5 +1,5 @@
 // Ctrl+C as the spreadsheet's break key: the first press during a command is a break (the C API's
-// xlAbort condition, read through a poll), a second press ends the program.
+// xlAbort condition, and a macro's interrupt, read through polls), a second press ends the program.
 #pragma once
 
 namespace xlhost {
@@ -8,5 +8,8 @@ namespace xlhost {
 void InstallBreakKey();
 // True once for each press of the break key not yet taken (the poll the C API asks).
 bool TakeBreakKey();
+// The same for the macro runner, which sees each press on its own: a running macro stops with
+// "Code execution has been interrupted" as a running solve stops.
+bool TakeMacroBreakKey();
 
 }  // namespace xlhost

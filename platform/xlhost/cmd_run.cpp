@@ -40,9 +40,10 @@ int RunScript(Session& session, std::span<const std::wstring> args) {
     std::cout << Narrow(parsed.procedure) << '\t' << Narrow(ValueText(app, result.value)) << '\n';
     return true;
   };
+  // Each Print is shown as it is made, also when the output goes to a pipe: a long macro's progress.
   const auto print = [&](const std::wstring& text) {
     session.FinishStatusLine();
-    std::cout << Narrow(text) << '\n';
+    std::cout << Narrow(text) << '\n' << std::flush;
   };
   sheet::ObjectScript objectLines(session.objectModel().Dispatch(), print, recorderLine);
   sheet::ObjectScript::Failure failure;

@@ -102,8 +102,11 @@ std::string HelpText() {
          "add-ins of the Office add-in key are loaded from the registry, then the --addin modules; a module\n"
          "that exports SolveX is handed the Application object.\n"
          "Message boxes are printed on stderr and answered with their default button. Status-bar texts are\n"
-         "a progress line on a terminal (plain lines otherwise). Ctrl+C is the spreadsheet's break key; a\n"
-         "second Ctrl+C ends the program.\n\n"
+         "a progress line on a terminal (plain lines otherwise). Ctrl+C is the spreadsheet's break key: it\n"
+         "stops a solve (which reports its result), or a running macro with run-time error 18 \"Code\n"
+         "execution has been interrupted\" (exit code 2); a second Ctrl+C ends the program.\n"
+         "Paths (BOOK, SCRIPT, --save, --registry, --addin) name files as given; one that starts with a\n"
+         "drive (C:) is refused.\n\n"
          "commands:\n";
   for (const CommandDef& c : Commands()) out << "  " << c.name << " " << c.arguments << "\n      " << c.summary << "\n";
   out << "\noptions:\n";
@@ -114,7 +117,8 @@ std::string HelpText() {
   out << "\nexit codes:\n"
          "  0  the command ran\n"
          "  2  a usage error, a file that cannot be opened or saved, an add-in that cannot be loaded or\n"
-         "     registered, or a macro line that cannot be run (one line on stderr)\n"
+         "     registered, or a macro line that cannot be run or was interrupted by Ctrl+C (one line on\n"
+         "     stderr)\n"
          "  130  ended by a second Ctrl+C\n";
   return out.str();
 }

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <iostream>
+#include <sstream>
 
 #include "break_key.h"
 #include "commands.h"
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
     }
     if (options.args.size() < command->minArgs || options.args.size() > command->maxArgs)
       throw UsageError(std::string("usage: xlhost ") + command->name + " " + command->arguments);
+    // The arguments the usage calls BOOK, SCRIPT or PATH are files.
+    std::istringstream usage(command->arguments);
+    std::string word;
+    for (size_t i = 0; usage >> word && i < options.args.size(); ++i)
+      if (word == "BOOK" || word == "SCRIPT" || word == "PATH") RequirePlainPath(word, options.args[i]);
     if (options.registry && !win32::SetRegistryFile(*options.registry))
       throw HostError("cannot use the registry file \"" + Narrow(*options.registry) + "\"");
     InstallBreakKey();

@@ -5,6 +5,7 @@
 
 #include "host_error.h"
 #include "sheet/locale_data.h"
+#include "win32/testing.h"
 #include "win32/text.h"
 
 namespace xlhost {
@@ -49,11 +50,12 @@ sheet::capi::EntryRoad EntryRoadOf(std::string_view value) {
 }
 
 // A file name that is no valid UTF-8 could not be spelled back: refused, not renamed.
-std::wstring SavePath(std::string_view value) {
+std::wstring UserPath(std::string_view option, std::string_view value) {
   bool invalid = false;
   std::wstring path = win32::Utf8ToWide(value, &invalid);
-  if (invalid) throw UsageError("--save: the file name is not valid UTF-8");
-  if (path.empty()) throw UsageError("--save needs a file name");
+  if (invalid) throw UsageError(std::string(option) + ": the file name is not valid UTF-8");
+  if (path.empty()) throw UsageError(std::string(option) + " needs a file name");
+  RequirePlainPath(option, path);
   return path;
 }
 
@@ -64,11 +66,14 @@ constexpr OptionDef kOptions[] = {
      "save the workbook to OUT.xlsx after the command; the input file is never touched unless "
      "--overwrite-input is given too. A symbolic link is written through to its file, which keeps its "
      "permissions; a read-only file is refused",
-     [](HostOptions& o, std::string_view v) { o.save = SavePath(v); }},
+     [](HostOptions& o, std::string_view v) { o.save = UserPath("--save", v); }},
     {"--overwrite-input", nullptr, "let --save replace the workbook file the command opened",
      [](HostOptions& o, std::string_view) { o.overwriteInput = true; }},
     {"--registry", "FILE", "keep the registry in FILE (default: $AMBREL_REGISTRY, else ~/.config/ambrel/registry.txt)",
-     [](HostOptions& o, std::string_view v) { o.registry = Widen(v); }},
+     [](HostOptions& o, std::string_view v) {
+       o.registry = Widen(v);  // empty: a registry kept in memory only
+       RequirePlainPath("--registry", *o.registry);
+     }},
     {"--decimal", "C", "decimal separator of the International settings (default \".\")",
      [](HostOptions& o, std::string_view v) { o.decimal = OneCharacter("--decimal", v); }},
     {"--list-separator", "C", "list separator of the International settings (default \",\")",
@@ -78,7 +83,7 @@ constexpr OptionDef kOptions[] = {
     {"--addin", "PATH",
      "load this module too, after the add-ins of start-up (repeatable): an XLL (opened through xlAutoOpen), "
      "a COM add-in module (its registered Office add-ins are connected), or a module whose exports CALL reaches",
-     [](HostOptions& o, std::string_view v) { o.addins.push_back(Widen(v)); }},
+     [](HostOptions& o, std::string_view v) { o.addins.push_back(UserPath("--addin", v)); }},
     {"--c-api", "ROAD",
      "the C API entry the host offers add-ins: host (the program's MdCallBack12, default), excel12v or excel4v "
      "(XLCall32.dll with Excel12v and Excel4v, or with Excel4v only)",
@@ -131,6 +136,12 @@ HostOptions ParseCommandLine(std::span<char* const> argv) {
     else out.args.push_back(Widen(arg));
   }
   return out;
+}
+
+void RequirePlainPath(std::string_view what, std::wstring_view path) {
+  if (win32::HasDrivePrefix(path))
+    throw UsageError(std::string(what) + ": \"" + Narrow(path) + "\" starts with a drive (" + Narrow(path.substr(0, 2)) +
+                     "), which names no folder here; give the path without it");
 }
 
 std::wstring Widen(std::string_view utf8) { return win32::Utf8ToWide(utf8); }

@@ -42,6 +42,11 @@ std::span<const OptionDef> CommonOptions();
 // Options may come before or after the command. Throws UsageError.
 HostOptions ParseCommandLine(std::span<char* const> argv);
 
+// A path the user gives must name the file it names: one that starts with a drive ("x:name",
+// "C:\dir\name"), which the stand-in's path rule would drop, is refused (UsageError) rather than
+// read or written as another file.
+void RequirePlainPath(std::string_view what, std::wstring_view path);
+
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view text);
 

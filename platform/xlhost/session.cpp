@@ -11,6 +11,7 @@
 #include "host_error.h"
 #include "sheet/capi/host.h"
 #include "sheet/locale_data.h"
+#include "sheet/object_script.h"
 #include "sheet/ui_driver.h"
 #include "sheet/xlsx.h"
 #include "ole2.h"
@@ -106,6 +107,7 @@ Session::Session(const HostOptions& options) : options_(options), app_(std::make
   app_->displayStatusBar = !options.quiet;  // nothing is shown, so add-ins need not draw progress
   sheet::capi::OfferCApi(*app_, options.cApi, ProgramPath());
   sheet::capi::SetBreakKeyPoll(*app_, &TakeBreakKey);
+  sheet::ObjectScript::SetBreakPoll(&TakeMacroBreakKey);
   model_ = std::make_unique<sheet::ObjectModel>(*app_);
   model_->SetWorkbookOpener(&OpenWorkbookFile);
   addins_ = std::make_unique<AddInModules>(*app_, *model_);

@@ -135,7 +135,7 @@ CString LookupSheetName(const ReportRecord& record, IDSHEET id) {
     const wchar_t* stored = record.sheetNames[i];
     if (!stored || !*stored) return CString();
     CString name(stored + 1);
-    const int bracket = name.Find(L']');
+    const int bracket = name.ReverseFind(L']');  // a book's name may hold brackets, a sheet's never
     return bracket >= 0 ? name.Mid(bracket + 1) : name;
   }
   return CString();

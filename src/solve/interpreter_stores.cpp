@@ -64,7 +64,8 @@ std::wstring RowLabel(SolveContext& c, int32_t row, int32_t objectiveRow) {
   if (row == objectiveRow || !GetRowInfo(c, row, info)) return {};
   std::wstring text = CellText(info.sheet, info.row, info.column, true).value_or(L"");
   // The text names the book ("[Book1]Sheet!$A$1" or "'[Book 1]Sheet'!$A$1"); the label does not.
-  const size_t open = text.find(L'['), close = text.find(L']');
+  // A book's name may hold brackets, a sheet's never: the book ends at the last one before the "!".
+  const size_t open = text.find(L'['), close = text.rfind(L']', text.rfind(L'!'));
   if (open != std::wstring::npos && close != std::wstring::npos && open < close) text.erase(open, close - open + 1);
   return text;
 }

@@ -16,7 +16,7 @@ std::wstring ColumnLetters(int32_t column) {
 std::wstring CellText(int32_t row, int32_t column) { return ColumnLetters(column) + std::to_wstring(row + 1); }
 
 Excel::CExcelWorksheet FindWorksheet(const std::wstring& bookSheet) {
-  const size_t close = bookSheet.find(L']');
+  const size_t close = bookSheet.rfind(L']');  // a book's name may hold brackets, a sheet's never
   const std::wstring book = close == std::wstring::npos || bookSheet.empty() ? L"" : bookSheet.substr(1, close - 1);
   const std::wstring sheet = close == std::wstring::npos ? bookSheet : bookSheet.substr(close + 1);
   Excel::CExcelWorkbook workbook =

@@ -61,7 +61,7 @@ bool BuildSiblingAreas(SolveContext& context, const std::vector<SheetAreas>& she
       ExcelAnswer name;
       if (!ref || !name(xlSheetNm, ref.get()) || name.type() != xltypeStr) return false;
       std::wstring text(XlText(name.value()));
-      const size_t close = text.find(L']');
+      const size_t close = text.rfind(L']');  // a book's name may hold brackets, a sheet's never
       const std::wstring book = close == std::wstring::npos ? L"" : text.substr(1, close - 1);
       const std::wstring sheet = close == std::wstring::npos ? text : text.substr(close + 1);
       Excel::CExcelWorksheet worksheet =

@@ -159,7 +159,8 @@ TEST_F(ProblemTest, SaveThenLoadBringsTheModelBack) {
 TEST_F(ProblemTest, InitRefusesWhatIsNoWorksheet) {
   excel.Book().AddSheet(L"Chart1", sheet::SheetType::Chart);
   CComPtr<IDispatch> book = Get(excel.Application(), L"ActiveWorkbook").value.v.pdispVal;
-  CComPtr<IDispatch> chart = Get(book, L"Sheets", {Var(L"Chart1")}).value.v.pdispVal;
+  CComPtr<IDispatch> sheets = Get(book, L"Sheets").value.v.pdispVal;
+  CComPtr<IDispatch> chart = Get(sheets, L"Item", {Var(L"Chart1")}).value.v.pdispVal;
   ASSERT_TRUE(chart);
   CComPtr<IDispatch> p = NewProblem();
   for (Var bad : {Var(static_cast<IDispatch*>(chart)), Var(12), Var(L"Sheet1")}) {

@@ -583,7 +583,8 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     // The cells of another workbook are constants of the model, read from the book itself: a
     // closed book is opened for reading. A book that cannot be opened is an error naming it, not
     // the values the link last saved.
-    const size_t open = text.find(L'['), close = text.find(L']');
+    // A book's name may hold brackets, a sheet's never: the book ends at the last one before the "!".
+    const size_t open = text.find(L'['), close = text.rfind(L']', text.rfind(L'!'));
     std::wstring reference(text);
     if (open != std::wstring_view::npos && close != std::wstring_view::npos && open < close) {
       std::wstring name;

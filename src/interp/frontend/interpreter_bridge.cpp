@@ -153,7 +153,7 @@ std::wstring SheetNameOf(IDSHEET sheet) {
 }
 
 std::wstring BookPart(const std::wstring& sheetName) {
-  const size_t close = sheetName.find(L']');
+  const size_t close = sheetName.rfind(L']');  // a book's name may hold brackets, a sheet's never
   return close == std::wstring::npos ? std::wstring() : sheetName.substr(0, close + 1);
 }
 

@@ -541,7 +541,7 @@ bool WorkbookScanner::ParseReference(int32_t bookNumber, std::wstring_view text,
     if (!prefix.empty() && prefix.front() == L'\'') prefix.remove_prefix(1);
     if (!prefix.empty() && prefix.back() == L'\'') prefix.remove_suffix(1);
     if (const size_t open = prefix.find(L'['); open != std::wstring_view::npos) {
-      const size_t close = prefix.find(L']', open);
+      const size_t close = prefix.rfind(L']');  // a book's name may hold brackets, a sheet's never
       if (close == std::wstring_view::npos) return false;
       bookName = prefix.substr(open + 1, close - open - 1);
       sheetText = prefix.substr(close + 1);

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "test_support.h"
 
@@ -180,6 +181,16 @@ TEST(Paths, EitherSeparatorInNativeOut) {
   };
   for (const auto& c : cases) EXPECT_EQ(win32::NativePath(c.in), c.out);
   EXPECT_EQ(win32::NativePathW(L"a\\b"), L"a/b");
+}
+
+// The paths whose drive the native form drops, which a program taking a user's path refuses.
+TEST(Paths, ADrivePrefixIsRecognised) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"x:victim.xlsx", true}, {L"C:\\dir\\name.xlsx", true}, {L"c:/x", true},   {L"Z:", true},
+      {L"victim.xlsx", false},  {L"1:not-a-drive", false},      {L"dir/x:y", false}, {L"::", false},
+      {L"", false},             {L"x", false},                  {L"\u00e9:x", false},
+  };
+  for (const auto& [path, drive] : cases) EXPECT_EQ(win32::HasDrivePrefix(path), drive) << std::wstring(path);
 }
 
 class Locale : public ::testing::Test {

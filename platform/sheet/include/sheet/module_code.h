@@ -62,6 +62,7 @@ std::optional<ProcedureLocation> FindFormulaFunction(const MacroRunner& runner, 
 inline constexpr int kMostNestedProcedures = 100;
 inline constexpr long kOutOfStackSpace = 28;
 inline constexpr long kOutOfMemory = 7;
+inline constexpr long kCodeInterrupted = 18;  // the break key stopped the procedure
 // The HRESULT that carries a macro language error number through a call (0x800A0000 + number).
 inline constexpr HRESULT MacroErrorCode(long number) {
   return static_cast<HRESULT>(0x800A0000u | (static_cast<uint32_t>(number) & 0xFFFFu));

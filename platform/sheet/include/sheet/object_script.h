@@ -48,6 +48,14 @@ class ObjectScript {
   // call); blank lines and comments are neither.
   static bool IsObjectLine(std::wstring_view line);
 
+  // The break key: `poll` answers true once for each press not yet taken. A running script stops
+  // before its next line with "Code execution has been interrupted" (error 18). nullptr: none.
+  static void SetBreakPoll(bool (*poll)());
+  // Ends every script that is running, not only the one the error arose in (an interrupt, running
+  // out of stack or memory): each stops before its next line with it, even where it came back
+  // through a formula that turned it into an error value. It is cleared when the outermost ends.
+  static void AbandonAll(long number, const std::wstring& description);
+
   // Variables the script starts with (a procedure's arguments) and reads back after it ran (a
   // function's result, the variable of its own name). Names compare without case.
   void SetVariable(std::wstring_view name, const VARIANT& value);

@@ -440,9 +440,11 @@ class Application {
                         EditResult* error = nullptr);
 
   // Reference texts. Reads a reference, a list of references, or a defined name as `sheet` sees
-  // them; nullopt when the text names no range.
+  // them; nullopt when the text names no range. Without `formulas` only reference texts are read:
+  // nothing is evaluated.
   std::optional<std::vector<RangeRef>> ResolveReference(std::wstring_view text, Sheet* sheet = nullptr,
-                                                        RefStyle style = RefStyle::A1, bool local = false) const;
+                                                        RefStyle style = RefStyle::A1, bool local = false,
+                                                        bool formulas = true) const;
   // Address and AddressLocal of areas (joined by the English or local list separator).
   std::wstring Address(std::span<const RangeRef> areas, const AddressOptions& options = {}) const;
   std::wstring AddressLocal(std::span<const RangeRef> areas, const AddressOptions& options = {}) const;

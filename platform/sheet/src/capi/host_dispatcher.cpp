@@ -98,7 +98,7 @@ std::wstring BookSheetName(const Sheet& sheet) { return L"[" + sheet.workbook().
 Sheet* SheetByText(Application& app, std::wstring_view text) {
   std::wstring book, sheet;
   if (!text.empty() && text.front() == L'[') {
-    const std::size_t close = text.find(L']');
+    const std::size_t close = text.rfind(L']');  // a book's name may hold brackets, a sheet's never
     if (close == std::wstring_view::npos) return nullptr;
     book = std::wstring(text.substr(1, close - 1));
     sheet = std::wstring(text.substr(close + 1));

@@ -30,7 +30,7 @@ Operand Address(CallContext& c) {
   if (c.ArgCount() > 4 && !c.IsMissing(4)) {
     const std::wstring& sheet = c.Text(4);
     // "[Book1]Sheet1" names a sheet of a book: quoted only when the book or sheet name needs it.
-    const size_t close = !sheet.empty() && sheet[0] == L'[' ? sheet.find(L']') : std::wstring::npos;
+    const size_t close = !sheet.empty() && sheet[0] == L'[' ? sheet.rfind(L']') : std::wstring::npos;
     if (close != std::wstring::npos) {
       text = SheetPrefix(std::wstring_view(sheet).substr(1, close - 1), std::wstring_view(sheet).substr(close + 1)) + text;
     } else if (sheet.empty() || !SheetNameNeedsQuotes(sheet)) {

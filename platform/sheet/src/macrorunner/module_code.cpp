@@ -172,6 +172,9 @@ bool RunModuleProcedure(IDispatch* application, const ProcedureLocation& where, 
   if (t_nestedProcedures >= kMostNestedProcedures) {
     if (error) *error = L"Out of stack space";
     if (errorNumber) *errorNumber = kOutOfStackSpace;
+    // Every procedure that called this one ends too, also through formulas (Evaluate) that would
+    // have turned the failure into an error value and gone on.
+    ObjectScript::AbandonAll(kOutOfStackSpace, L"Out of stack space");
     return false;
   }
   struct Nesting {

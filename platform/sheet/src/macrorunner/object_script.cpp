@@ -35,6 +35,12 @@ struct ScriptError {
   throw ScriptError{number, source, description};
 }
 
+bool (*g_breakPoll)() = nullptr;
+// The error that ends every running script (see ObjectScript::AbandonAll), and how many scripts
+// run inside one another.
+thread_local std::optional<ScriptError> t_abandoned;
+thread_local int t_runningScripts = 0;
+
 // The macro language's own limits and their errors: an expression nested deeper than this is "too
 // complex" (error 16) before its parse or evaluation could exhaust the stack; a text or value that
 // cannot be allocated is "Out of memory" (error 7), never an empty value.
@@ -93,6 +99,8 @@ std::wstring HResultText(HRESULT hr) {
     case DISP_E_PARAMNOTOPTIONAL: return L"Wrong number of arguments or invalid property assignment";
     case DISP_E_PARAMNOTFOUND: return L"Named argument not found";
     case DISP_E_NONAMEDARGS: return L"Object doesn't support named arguments";
+    case DISP_E_OVERFLOW: return L"Overflow";
+    case DISP_E_BADINDEX: return L"Subscript out of range";
     case E_NOTIMPL: return L"Not implemented";
     case E_POINTER: return L"Invalid use of Nothing";
     case E_NOINTERFACE: return L"Object doesn't support this action";
@@ -101,6 +109,22 @@ std::wstring HResultText(HRESULT hr) {
       std::swprintf(text, 64, L"Automation error 0x%08X", static_cast<unsigned>(hr));
       return text;
     }
+  }
+}
+
+// The macro language's number for a failed call's HRESULT; others keep the HRESULT itself.
+constexpr long kWrongArgumentCount = 450;
+long MacroErrorNumber(HRESULT hr) {
+  switch (hr) {
+    case DISP_E_UNKNOWNNAME:
+    case DISP_E_MEMBERNOTFOUND: return 438;
+    case DISP_E_TYPEMISMATCH: return 13;
+    case DISP_E_OVERFLOW: return 6;
+    case DISP_E_BADINDEX: return 9;
+    case DISP_E_BADPARAMCOUNT: return kWrongArgumentCount;
+    case DISP_E_PARAMNOTOPTIONAL: return 449;
+    case DISP_E_PARAMNOTFOUND: return 448;
+    default: return static_cast<long>(hr);
   }
 }
 
@@ -209,6 +233,29 @@ struct Token {
   double number = 0;
 };
 
+// The length of the number written at `start`: digits, a decimal point and digits, and an exponent
+// when one follows (E, a sign, digits).
+size_t NumberLength(std::wstring_view line, size_t start) {
+  size_t i = start;
+  const auto digits = [&] {
+    while (i < line.size() && line[i] >= L'0' && line[i] <= L'9') ++i;
+  };
+  digits();
+  if (i < line.size() && line[i] == L'.') {
+    ++i;
+    digits();
+  }
+  if (i < line.size() && (line[i] == L'e' || line[i] == L'E')) {
+    size_t j = i + 1;
+    if (j < line.size() && (line[j] == L'+' || line[j] == L'-')) ++j;
+    if (j < line.size() && line[j] >= L'0' && line[j] <= L'9') {
+      i = j;
+      digits();
+    }
+  }
+  return i - start;
+}
+
 std::vector<Token> Tokenize(std::wstring_view line) {
   std::vector<Token> tokens;
   size_t i = 0;
@@ -229,11 +276,14 @@ std::vector<Token> Tokenize(std::wstring_view line) {
       i = j;
     } else if (std::iswdigit(c) || (c == L'.' && i + 1 < line.size() && std::iswdigit(line[i + 1]) &&
                                     (tokens.empty() || tokens.back().kind == Tok::Op))) {
-      const std::wstring rest(line.substr(i));
+      // Only the number's own characters are handed to the conversion, never the rest of the line.
+      const std::wstring number(line.substr(i, NumberLength(line, i)));
       wchar_t* end = nullptr;
-      const double x = std::wcstod(rest.c_str(), &end);
-      tokens.push_back({Tok::Number, rest.substr(0, static_cast<size_t>(end - rest.c_str())), x});
-      i += static_cast<size_t>(end - rest.c_str());
+      const double x = std::wcstod(number.c_str(), &end);
+      const size_t used = static_cast<size_t>(end - number.c_str());
+      if (used == 0) Fail(1002, std::wstring(L"Syntax error: unexpected ") + c);
+      tokens.push_back({Tok::Number, number.substr(0, used), x});
+      i += used;
     } else if (c == L'"') {
       std::wstring text;
       size_t j = i + 1;
@@ -515,8 +565,11 @@ Value CallMember(IDispatch* object, const std::wstring& name, WORD flags, std::v
   UINT argErr = 0;
   const HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, put ? nullptr : &result.v,
                                     &info, &argErr);
+  // A call that came back through a formula that hid the error in a value may have ended every
+  // script: this line ends here.
+  if (SUCCEEDED(hr) && t_abandoned) throw *t_abandoned;
   if (FAILED(hr)) {
-    ScriptError error{static_cast<long>(hr), L"", HResultText(hr)};
+    ScriptError error{MacroErrorNumber(hr), L"", HResultText(hr)};
     if (hr == DISP_E_EXCEPTION) {
       if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
       error.number = info.scode != 0 ? static_cast<long>(info.scode) : static_cast<long>(info.wCode);
@@ -545,20 +598,19 @@ const om::Member* SheetMember(IDispatch* object, const std::wstring& name) {
   return own->FindMember(id);
 }
 
-// A property get or method call. A collection property that takes no arguments, written with them
-// (Worksheets("Sheet1")), hands them to the collection's default member (its Item by Index), as
-// the macro language applies them; any other member receives its arguments itself.
+// A property get or method call. The arguments go to the member when it takes parameters (more
+// than it takes fail); a member of the spreadsheet that takes none, written with arguments
+// (Worksheets("Sheet1"), ActiveSheet.UsedRange(2, 1)), is read without them and they go to the
+// default member of what it gives, as the macro language applies them.
 Value CallGet(IDispatch* object, const std::wstring& name, std::vector<std::pair<std::wstring, Value>>& args) {
   constexpr WORD kGet = DISPATCH_PROPERTYGET | DISPATCH_METHOD;
   const om::Member* member = args.empty() || name.empty() ? nullptr : SheetMember(object, name);
-  if (member && member->params && !*member->params) {
+  if (member && om::ParamCount(*member) == 0) {
     std::vector<std::pair<std::wstring, Value>> none;
-    Value collection = CallMember(object, name, kGet, none);
-    const VARIANT& v = collection.v;
-    const om::OmObject* own = v.vt == VT_DISPATCH ? om::As<om::OmObject>(v.pdispVal) : nullptr;
-    const om::Member* item = own ? own->FindMember(DISPID_VALUE) : nullptr;
-    const std::wstring_view params = item && item->params ? item->params : L"";
-    if (EqualsNoCase(params.substr(0, params.find(L',')), L"Index")) return CallMember(v.pdispVal, L"", kGet, args);
+    Value result = CallMember(object, name, kGet, none);
+    const VARIANT& v = result.v;
+    if (v.vt != VT_DISPATCH || !v.pdispVal) Fail(kWrongArgumentCount, HResultText(DISP_E_BADPARAMCOUNT));
+    return CallMember(v.pdispVal, L"", kGet, args);
   }
   return CallMember(object, name, kGet, args);
 }
@@ -778,6 +830,15 @@ struct ObjectScript::State {
     Value object = chain.size() == 1 ? Value::Object(application) : Walk(chain, chain.size() - 1);
     const Segment& last = chain.back();
     auto args = EvalArgs(last.args);
+    // A member of the spreadsheet that only reads (Cells(1, 2) = 5) takes the value on the default
+    // member of what it gives.
+    const om::Member* member = SheetMember(ObjectOf(object), last.name);
+    if (member && !member->put && member->get) {
+      Value target = CallGet(ObjectOf(object), last.name, args);
+      std::vector<std::pair<std::wstring, Value>> put{{L"", value}};
+      CallMember(ObjectOf(target), L"", DISPATCH_PROPERTYPUT, put);
+      return;
+    }
     args.emplace_back(L"", value);
     CallMember(ObjectOf(object), last.name, DISPATCH_PROPERTYPUT, args);
   }
@@ -858,29 +919,53 @@ bool ObjectScript::GetVariable(std::wstring_view name, VARIANT* out) const {
   return SUCCEEDED(VariantCopy(out, &found->second.v));
 }
 
-bool ObjectScript::IsObjectLine(std::wstring_view line) {
-  // A workbook-qualified procedure ("Book.xlsm!Proc", "'My Book'!Proc") starts a recorder line.
+namespace {
+
+
+constexpr long kInterrupted = 18;
+constexpr long kOutOfStack = 28;  // procedures nested past the runner's limit
+
+// A running script is stopped by the break key, or by an error that ends every caller.
+void CheckAbandoned() {
+  if (!t_abandoned && g_breakPoll && g_breakPoll())
+    t_abandoned = ScriptError{kInterrupted, L"Macro", L"Code execution has been interrupted"};
+  if (t_abandoned) throw *t_abandoned;
+}
+
+// A workbook-qualified procedure ("Book.xlsm!Proc", "'My Book'!Proc") starts a recorder line.
+bool QualifiedProcedure(std::wstring_view line) {
   const size_t first = line.find_first_not_of(L" \t");
-  if (first != std::wstring_view::npos) {
-    const size_t word = line.find_first_of(L" \t", first);
-    const std::wstring_view head = line.substr(first, word == std::wstring_view::npos ? word : word - first);
-    if (head.find(L'!') != std::wstring_view::npos && head.find(L'(') == std::wstring_view::npos) return false;
-    if (!head.empty() && head[0] == L'\'' ) {
-      const size_t close = line.find(L"'!", first + 1);
-      if (close != std::wstring_view::npos) return false;
-    }
-  }
-  std::vector<Token> t;
-  try {
-    t = Tokenize(line);
-  } catch (const ScriptError&) {
-    return true;  // a malformed object line reports its syntax error
-  }
+  if (first == std::wstring_view::npos) return false;
+  const size_t word = line.find_first_of(L" \t", first);
+  const std::wstring_view head = line.substr(first, word == std::wstring_view::npos ? word : word - first);
+  if (head.find(L'!') != std::wstring_view::npos && head.find(L'(') == std::wstring_view::npos) return true;
+  return !head.empty() && head[0] == L'\'' && line.find(L"'!", first + 1) != std::wstring_view::npos;
+}
+
+// Whether the tokens of a line make an object line: a keyword, an assignment or a member call.
+bool StartsObjectLine(const std::vector<Token>& t) {
   if (t[0].kind != Tok::Name) return t[0].kind != Tok::End;
   static const wchar_t* const kKeywords[] = {L"Set", L"Print", L"For", L"Next", L"Dim", L"On", L"Debug", L"Call"};
   for (const wchar_t* k : kKeywords)
     if (EqualsNoCase(t[0].text, k)) return true;
   return t[1].kind == Tok::Op && (t[1].text == L"." || t[1].text == L"=" || t[1].text == L"(");
+}
+
+}  // namespace
+
+void ObjectScript::SetBreakPoll(bool (*poll)()) { g_breakPoll = poll; }
+
+void ObjectScript::AbandonAll(long number, const std::wstring& description) {
+  if (!t_abandoned) t_abandoned = ScriptError{number, L"Macro", description};
+}
+
+bool ObjectScript::IsObjectLine(std::wstring_view line) {
+  if (QualifiedProcedure(line)) return false;
+  try {
+    return StartsObjectLine(Tokenize(line));
+  } catch (const ScriptError&) {
+    return true;  // a malformed object line reports its syntax error
+  }
 }
 
 bool ObjectScript::Run(std::wstring_view script, Failure* failure) {
@@ -894,24 +979,47 @@ bool ObjectScript::Run(std::wstring_view script, Failure* failure) {
   }
   State& s = *m_state;
   std::vector<Loop> loops;
+  struct Running {
+    Running() { ++t_runningScripts; }
+    ~Running() {
+      if (--t_runningScripts == 0) t_abandoned.reset();
+    }
+  } running;
   // A line failed: the error is kept for Err; true when the script stops there (no On Error Resume
-  // Next), with `failure` filled.
+  // Next, or an error that ends every script), with `failure` filled. Running out of stack or memory
+  // ends the scripts that run this one, and the outermost may go on after it (On Error Resume
+  // Next); the break key ends them all.
   const auto failed = [&](const ScriptError& e, size_t index) {
     s.err = e;
-    if (s.resumeNext) return false;
+    const bool outermost = t_runningScripts == 1;
+    if (e.number == kInterrupted || (!outermost && (e.number == kOutOfStack || e.number == kOutOfMemoryError)))
+      AbandonAll(e.number, e.description);
+    else if (outermost && t_abandoned && t_abandoned->number != kInterrupted)
+      t_abandoned.reset();
+    if (s.resumeNext && !t_abandoned) return false;
     if (failure) *failure = {index + 1, e.number, e.source, e.description};
     return true;
   };
-  for (size_t index = 0; index < lines.size(); ++index) {
+  for (size_t index = 0; index <= lines.size(); ++index) {
+    try {
+      CheckAbandoned();
+      if (index == lines.size()) break;  // the end, reached without an error that ends every script
+    } catch (const ScriptError& e) {
+      failed(e, std::min(index, lines.size() - 1));
+      return false;
+    }
     const std::wstring& line = lines[index];
     try {
       om::CallScope scope;  // the spreadsheet goes idle after each line
-      if (!IsObjectLine(line)) {
+      // Each line is read once: its tokens decide what it is and are then parsed.
+      std::vector<Token> tokens;
+      if (!QualifiedProcedure(line)) tokens = Tokenize(line);
+      if (tokens.empty() || !StartsObjectLine(tokens)) {
         std::wstring error;
         if (!s.recorderLine(line, &error)) Fail(1004, error);
         continue;
       }
-      Parser p(Tokenize(line));
+      Parser p(std::move(tokens));
       if (p.IsName(L"Dim") || (p.IsName(L"End") && p.IsName(L"Sub", 1)) || p.IsName(L"Sub")) continue;
       if (p.IsName(L"On")) {
         p.Next();

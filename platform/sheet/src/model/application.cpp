@@ -149,7 +149,7 @@ Operand Application::EvaluateLocal(std::wstring_view formula, Sheet* sheet, Cell
 }
 
 std::optional<std::vector<RangeRef>> Application::ResolveReference(std::wstring_view text, Sheet* sheet, RefStyle style,
-                                                                   bool local) const {
+                                                                   bool local, bool formulas) const {
   if (!sheet) sheet = activeSheet();
   if (!sheet) return std::nullopt;
   FormulaDialect d = local ? international.LocalDialect(style) : FormulaDialect::English(style);
@@ -167,6 +167,7 @@ std::optional<std::vector<RangeRef>> Application::ResolveReference(std::wstring_
     }
     return out;
   }
+  if (!formulas) return std::nullopt;
   // A defined name (possibly qualified), a union of names and areas, or any formula that yields a
   // reference.
   Operand o = EvaluateIn(const_cast<Application&>(*this), text, sheet, {}, d, nullptr, true);

@@ -391,7 +391,9 @@ std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstr
     ++p;
   }
   if (!inner.empty() && inner[0] == L'[') {
-    size_t close = inner.find(L']');
+    // A book's name may hold brackets ("'[a]b.xlsx]Sheet1'!"), a sheet's never: the book ends at
+    // the last one.
+    size_t close = inner.rfind(L']');
     if (close == std::wstring::npos) return std::nullopt;
     book = inner.substr(1, close - 1);
     sheet = inner.substr(close + 1);

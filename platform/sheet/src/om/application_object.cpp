@@ -31,7 +31,7 @@ const Member kMembers[] = {
     Get<&A::GetSelf>(0x94, L"Application"),
     Get<&A::GetSelf>(0x96, L"Parent"),
     Get<&A::GetRange>(0xC5, L"Range", L"Cell1,Cell2"),
-    Get<&A::GetCells>(0xEE, L"Cells"),
+    Get<&A::GetCells>(0xEE, L"Cells", L"RowIndex,ColumnIndex"),
     Get<&A::Run>(0x103, L"Run", L"Macro,Arg1,Arg2,Arg3,Arg4,Arg5,Arg6,Arg7,Arg8,Arg9,Arg10,Arg11,Arg12,Arg13,Arg14,"
                                L"Arg15,Arg16,Arg17,Arg18,Arg19,Arg20,Arg21,Arg22,Arg23,Arg24,Arg25,Arg26,Arg27,Arg28,"
                                L"Arg29,Arg30"),
@@ -174,7 +174,7 @@ void A::GetSelection(Call& c) {
 void A::GetCells(Call& c) {
   Sheet* sheet = session().app.activeSheet();
   if (!sheet) Fail(L"There is no active sheet.");
-  c.SetObject(MakeRange(*this, {RangeRef{sheet, Area{0, 0, kMaxRows - 1, kMaxCols - 1}}}));
+  c.SetObject(CellsOf(*this, {RangeRef{sheet, Area{0, 0, kMaxRows - 1, kMaxCols - 1}}}, c));
 }
 
 void A::GetRange(Call& c) {
@@ -283,21 +283,21 @@ void A::Evaluate(Call& c) {
     c.SetObject(MakeRange(*this, *areas));
     return;
   }
-  std::wstring text = c.Text(0);
-  Sheet* sheet = s.app.activeSheet();
-  if (auto areas = ResolveRangeText(s, text, sheet)) {
-    // A plain reference or a name that refers to cells gives a Range.
-    bool formulaLike = text.find(L'(') != std::wstring::npos;
-    if (!formulaLike) {
-      c.SetObject(MakeRange(*this, std::move(*areas)));
-      return;
-    }
+  EvaluateText(*this, c, s.app.activeSheet());
+}
+
+void EvaluateText(ApplicationObject& app, Call& c, Sheet* sheet) {
+  Session& s = app.session();
+  const std::wstring text = c.Text(0);
+  if (auto areas = ResolveRangeText(s, text, sheet, false)) {
+    c.SetObject(MakeRange(app, std::move(*areas)));
+    return;
   }
   Operand result = s.app.Evaluate(text, sheet, sheet ? sheet->activeCell() : CellPos{});
   if (result.IsRef()) {
     std::vector<RangeRef> areas;
     for (size_t i = 0; i < result.AreaCount(); ++i) areas.push_back(result.area(i));
-    c.SetObject(MakeRange(*this, std::move(areas)));
+    c.SetObject(MakeRange(app, std::move(areas)));
     return;
   }
   c.SetVariant(ToVariant(result.value));

@@ -1,6 +1,7 @@
 // IDispatch from member tables, with the spreadsheet's calling conventions and error reporting.
 #include "om/dispatch_object.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <new>
 #include <string_view>
@@ -40,6 +41,11 @@ ForcedAnswerPlan<MemberFault>& MemberFaults() {
 }
 
 }  // namespace
+
+size_t ParamCount(const Member& member) {
+  std::wstring_view list = member.params ? member.params : L"";
+  return list.empty() ? 0 : size_t(std::count(list.begin(), list.end(), L',')) + 1;
+}
 
 HRESULT ReportSheetError(EXCEPINFO* info, const std::wstring& description, HRESULT code) {
   if (info) {
@@ -135,6 +141,8 @@ HRESULT OmObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* p
   try {
     Call call(params, result, flags);
     if (put && call.Count() == 0) (void)call.PutValue();  // a put needs its value
+    // More arguments than the member takes are refused, never dropped.
+    if (call.Count() > ParamCount(*member)) return argumentError(DISP_E_BADPARAMCOUNT, ParamCount(*member));
     const auto named = [member](const MemberFault& f) { return member->name && SameName(f.member, member->name); };
     if (const auto forced = MemberFaults().Take(named)) {
       if (!forced->value) throw SheetError(std::wstring(member->name) + L": the call was refused.");

@@ -24,6 +24,9 @@ struct Member {
   const wchar_t* params = L"";   // parameter names, comma separated, for named arguments
 };
 
+// The number of parameters a member takes (the names in its list).
+size_t ParamCount(const Member& member);
+
 template <auto F>
 struct ThunkOf;
 template <class T, void (T::*F)(Call&)>

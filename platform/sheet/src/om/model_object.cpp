@@ -35,7 +35,7 @@ std::optional<std::vector<RangeRef>> RangeAreasOf(IDispatch* object) {
   return std::nullopt;
 }
 
-std::optional<std::vector<RangeRef>> ResolveRangeText(Session& s, std::wstring_view text, Sheet* sheet) {
+std::optional<std::vector<RangeRef>> ResolveRangeText(Session& s, std::wstring_view text, Sheet* sheet, bool formulas) {
   size_t start = 0;
   while (start < text.size() && std::iswspace(text[start])) ++start;
   if (start < text.size() && text[start] == L'=') ++start;
@@ -47,7 +47,7 @@ std::optional<std::vector<RangeRef>> ResolveRangeText(Session& s, std::wstring_v
                              s.app.international.referenceStyle == RefStyle::A1 ? RefStyle::R1C1 : RefStyle::A1};
   for (bool local : {false, true})
     for (RefStyle style : styles) {
-      auto refs = s.app.ResolveReference(body, sheet, style, local);
+      auto refs = s.app.ResolveReference(body, sheet, style, local, formulas);
       if (refs && !refs->empty()) {
         bool ok = true;
         for (const RangeRef& r : *refs)

@@ -227,6 +227,8 @@ class RangeObject final : public ModelObject {
 
   void GetValue(Call& c);
   void PutValue(Call& c);
+  void GetDefault(Call& c);
+  void PutDefault(Call& c);
   void GetFormula(Call& c);
   void PutFormula(Call& c);
   void GetFormulaR1C1(Call& c);
@@ -648,11 +650,22 @@ class StyleObject final : public ModelObject {
 // Helpers shared by the classes.
 CComPtr<IDispatch> MakeSheetObject(ApplicationObject& app, Sheet& sheet);
 CComPtr<IDispatch> MakeRange(ApplicationObject& app, std::vector<RangeRef> areas, RangeBy by = RangeBy::Cells);
+// The range Item(...) of `areas` (seen by `by`) names: (row, column) counted from the first area's
+// top-left cell, (n) row by row, or a text reference relative to it.
+// A cell outside the sheet fails as `member` of the Range class.
+RangeRef ItemOf(Session& s, const std::vector<RangeRef>& areas, RangeBy by, const Call& c, const wchar_t* member);
+// Cells as every object that has cells answers it: all of `areas`, or the one cell Item names.
+CComPtr<IDispatch> CellsOf(ApplicationObject& app, std::vector<RangeRef> areas, const Call& c);
 // The areas of a Range argument (our own Range object), or nullopt for anything else.
 std::optional<std::vector<RangeRef>> RangeAreasOf(IDispatch* object);
 // Reads a reference text as the spreadsheet's Range(text) does (A1 or R1C1 English, then the
-// local form; a leading "=" accepted); nullopt when it names no range.
-std::optional<std::vector<RangeRef>> ResolveRangeText(Session& s, std::wstring_view text, Sheet* sheet);
+// local form; a leading "=" accepted); nullopt when it names no range. Without `formulas` only
+// reference texts are read, nothing is evaluated.
+std::optional<std::vector<RangeRef>> ResolveRangeText(Session& s, std::wstring_view text, Sheet* sheet,
+                                                      bool formulas = true);
+// Evaluate(text) on `sheet`: a reference text gives its Range without evaluating anything; any
+// other text is computed once as a formula (a Range when it yields a reference).
+void EvaluateText(ApplicationObject& app, Call& c, Sheet* sheet);
 std::wstring ExternalAddress(Session& s, const std::vector<RangeRef>& areas, bool local, RefStyle style);
 // The text a Value reads as for logs.
 std::wstring VariantText(const VARIANT& v);

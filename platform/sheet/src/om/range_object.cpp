@@ -13,7 +13,7 @@ using R = RangeObject;
 using AR = AreasObject;
 
 const Member kRangeMembers[] = {
-    Prop<&R::GetValue, &R::PutValue>(0, L"_Default", L"RowIndex,ColumnIndex"),
+    Prop<&R::GetDefault, &R::PutDefault>(0, L"_Default", L"RowIndex,ColumnIndex"),
     Prop<&R::GetValue, &R::PutValue>(6, L"Value", L"RangeValueDataType"),
     Get<&R::Group>(0x2E, L"Group", L"Start,End,By,Periods"),
     Get<&R::ClearContents>(0x71, L"ClearContents"),
@@ -31,9 +31,9 @@ const Member kRangeMembers[] = {
     Get<&R::Select>(0xEB, L"Select"),
     Get<&R::GetAddress>(0xEC, L"Address", L"RowAbsolute,ColumnAbsolute,ReferenceStyle,External,RelativeTo"),
     Get<&R::AutoFit>(0xED, L"AutoFit"),
-    Get<&R::GetCells>(0xEE, L"Cells"),
+    Get<&R::GetCells>(0xEE, L"Cells", L"RowIndex,ColumnIndex"),
     Get<&R::GetColumn>(0xF0, L"Column"),
-    Get<&R::GetColumns>(0xF1, L"Columns"),
+    Get<&R::GetColumns>(0xF1, L"Columns", L"RowIndex,ColumnIndex"),
     Prop<&R::GetColumnWidth, &R::PutColumnWidth>(0xF2, L"ColumnWidth"),
     Prop<&R::GetRowHeight, &R::PutRowHeight>(0x110, L"RowHeight"),
     Get<&R::GetEntireColumn>(0xF6, L"EntireColumn"),
@@ -42,7 +42,7 @@ const Member kRangeMembers[] = {
     Get<&R::GetOffset>(0xFE, L"Offset", L"RowOffset,ColumnOffset"),
     Get<&R::GetResize>(0x100, L"Resize", L"RowSize,ColumnSize"),
     Get<&R::GetRow>(0x101, L"Row"),
-    Get<&R::GetRows>(0x102, L"Rows"),
+    Get<&R::GetRows>(0x102, L"Rows", L"RowIndex,ColumnIndex"),
     Prop<&R::GetStyle, &R::PutStyle>(0x104, L"Style"),
     Prop<&R::GetFormula, &R::PutFormula>(0x105, L"Formula"),
     Prop<&R::GetFormulaLocal, &R::PutFormulaLocal>(0x107, L"FormulaLocal"),
@@ -331,60 +331,78 @@ void R::GetCountLarge(Call& c) { c.SetDouble(static_cast<double>(CellCount())); 
 void R::GetRow(Call& c) { c.SetLong(areas().front().area.row1 + 1); }
 void R::GetColumn(Call& c) { c.SetLong(areas().front().area.col1 + 1); }
 
-void R::GetItem(Call& c) {
-  // Item(row, column) counts from the top-left cell and may leave the range; Item(n) counts
-  // cells row by row within the first area's width.
-  const RangeRef& a = areas().front();
-  int32_t row, col;
+RangeRef ItemOf(Session& s, const std::vector<RangeRef>& areas, RangeBy by, const Call& c, const wchar_t* member) {
+  const auto refuse = [member](const std::wstring& why) -> RangeRef {
+    Fail(std::wstring(L"Unable to get the ") + member + L" property of the Range class: " + why + L".");
+  };
+  // Item(row, column) counts from the top-left cell and may leave the range, not the sheet;
+  // Item(n) counts cells row by row within the first area's width.
+  const RangeRef& a = areas.front();
+  int64_t row, col;
   if (c.Has(1)) {
-    row = a.area.row1 + c.Long(0) - 1;
-    col = a.area.col1 + c.Long(1) - 1;
+    row = int64_t(a.area.row1) + c.Long(0) - 1;
+    col = int64_t(a.area.col1) + c.Long(1) - 1;
+  } else if (!c.Has(0)) {
+    throw ArgError(DISP_E_PARAMNOTOPTIONAL, 0);
   } else if (c.IsText(0)) {
     // Item("B") on columns: a column letter; otherwise a reference relative to the range.
-    auto relative = ResolveRangeText(S(), c.Text(0), a.sheet);
-    if (!relative) Fail(L"Unable to get the Item property of the Range class.");
+    auto relative = ResolveRangeText(s, c.Text(0), a.sheet);
+    if (!relative) refuse(L"\"" + c.Text(0) + L"\" is not a reference");
     Area r = relative->front().area;
     r.row1 += a.area.row1;
     r.row2 += a.area.row1;
     r.col1 += a.area.col1;
     r.col2 += a.area.col1;
-    if (!r.Valid()) Fail(L"Unable to get the Item property of the Range class.");
-    c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, r}}));
-    return;
-  } else if (by_ != RangeBy::Cells) {
+    if (!r.Valid()) refuse(L"the cells leave the sheet");
+    return RangeRef{a.sheet, r};
+  } else if (by != RangeBy::Cells) {
     // Rows(n) and Columns(n): the n-th whole row or column of the first area.
-    const int32_t n = c.Long(0) - 1;
-    const Area line = by_ == RangeBy::Rows ? Area{a.area.row1 + n, a.area.col1, a.area.row1 + n, a.area.col2}
-                                           : Area{a.area.row1, a.area.col1 + n, a.area.row2, a.area.col1 + n};
-    if (n < 0 || !line.Valid()) Fail(L"Unable to get the Item property of the Range class.");
-    c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, line}}));
-    return;
+    const int64_t n = int64_t(c.Long(0)) - 1;
+    const int64_t first = by == RangeBy::Rows ? a.area.row1 : a.area.col1;
+    if (n < 0 || first + n >= (by == RangeBy::Rows ? kMaxRows : kMaxCols)) refuse(L"the line is outside the sheet");
+    const int32_t at = int32_t(first + n);
+    return RangeRef{a.sheet, by == RangeBy::Rows ? Area{at, a.area.col1, at, a.area.col2}
+                                                  : Area{a.area.row1, at, a.area.row2, at}};
   } else {
-    int32_t n = c.Long(0) - 1;
-    int32_t width = a.area.Cols();
-    if (n < 0) Fail(L"Unable to get the Item property of the Range class.");
+    const int64_t n = int64_t(c.Long(0)) - 1;
+    const int64_t width = a.area.Cols();
+    if (n < 0) refuse(L"the index counts from 1");
     row = a.area.row1 + n / width;
     col = a.area.col1 + n % width;
   }
-  Area cell = Area::Cell(row, col);
-  if (!cell.Valid()) Fail(L"Unable to get the Item property of the Range class.");
-  c.SetObject(MakeRange(*app_, {RangeRef{a.sheet, cell}}));
+  if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols) refuse(L"the cell is outside the sheet");
+  return RangeRef{a.sheet, Area::Cell(int32_t(row), int32_t(col))};
 }
 
-void R::GetCells(Call& c) {
-  if (c.Has(0)) {
-    GetItem(c);
+CComPtr<IDispatch> CellsOf(ApplicationObject& app, std::vector<RangeRef> areas, const Call& c) {
+  if (c.Count() == 0) return MakeRange(app, std::move(areas));
+  return MakeRange(app, {ItemOf(app.session(), areas, RangeBy::Cells, c, L"Cells")});
+}
+
+void R::GetItem(Call& c) { c.SetObject(MakeRange(*app_, {ItemOf(S(), areas(), by_, c, L"Item")})); }
+
+// The default member: the value, or with an index the cell Item names (Range("A1:B2")(2, 1)).
+void R::GetDefault(Call& c) {
+  if (c.Count() == 0) GetValue(c);
+  else GetItem(c);
+}
+
+void R::PutDefault(Call& c) {
+  if (c.Count() == 0) {
+    PutValue(c);
     return;
   }
-  c.SetObject(MakeRange(*app_, areas()));
+  Make<RangeObject>(app_, std::vector<RangeRef>{ItemOf(S(), areas(), by_, c, L"Item")})->PutValue(c);
 }
+
+void R::GetCells(Call& c) { c.SetObject(CellsOf(*app_, areas(), c)); }
 void R::GetRows(Call& c) { LinesOf(c, RangeBy::Rows); }
 void R::GetColumns(Call& c) { LinesOf(c, RangeBy::Columns); }
 
 // The range seen as its rows or columns; with an index, one of them.
 void R::LinesOf(Call& c, RangeBy by) {
   CComPtr<RangeObject> lines = Make<RangeObject>(app_, areas(), by);
-  if (c.Has(0) && !c.Has(1)) lines->GetItem(c);
+  if (c.Count() > 0) lines->GetItem(c);
   else c.SetObject(CComPtr<IDispatch>(lines.p));
 }
 

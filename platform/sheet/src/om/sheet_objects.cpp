@@ -32,9 +32,9 @@ const Member kWorksheetMembers[] = {
     Get<&WS::GetParent>(0x96, L"Parent"),
     Get<&WS::GetRange>(0xC5, L"Range", L"Cell1,Cell2"),
     Get<&WS::Activate>(0xEB, L"Select", L"Replace"),
-    Get<&WS::GetCells>(0xEE, L"Cells"),
-    Get<&WS::GetColumns>(0xF1, L"Columns"),
-    Get<&WS::GetRows>(0x102, L"Rows"),
+    Get<&WS::GetCells>(0xEE, L"Cells", L"RowIndex,ColumnIndex"),
+    Get<&WS::GetColumns>(0xF1, L"Columns", L"RowIndex,ColumnIndex"),
+    Get<&WS::GetRows>(0x102, L"Rows", L"RowIndex,ColumnIndex"),
     Get<&WS::Calculate>(0x117, L"Calculate"),
     Get<&WS::Protect>(0x11A, L"Protect", L"Password,DrawingObjects,Contents,Scenarios,UserInterfaceOnly"),
     Get<&WS::Unprotect>(0x11D, L"Unprotect", L"Password"),
@@ -149,7 +149,7 @@ void WS::GetRange(Call& c) {
 void WS::GetCells(Call& c) {
   Sheet& s = sheet();
   RequireWorksheet(s, L"cells");
-  c.SetObject(MakeRange(*app_, {RangeRef{&s, Area{0, 0, kMaxRows - 1, kMaxCols - 1}}}));
+  c.SetObject(CellsOf(*app_, {RangeRef{&s, Area{0, 0, kMaxRows - 1, kMaxCols - 1}}}, c));
 }
 void WS::GetRows(Call& c) { LinesOf(c, RangeBy::Rows); }
 void WS::GetColumns(Call& c) { LinesOf(c, RangeBy::Columns); }
@@ -159,7 +159,7 @@ void WS::LinesOf(Call& c, RangeBy by) {
   Sheet& s = sheet();
   RequireWorksheet(s, L"cells");
   CComPtr<RangeObject> lines = Make<RangeObject>(app_, std::vector<RangeRef>{RangeRef{&s, Area{0, 0, kMaxRows - 1, kMaxCols - 1}}}, by);
-  if (c.Has(0) && !c.Has(1)) lines->GetItem(c);
+  if (c.Count() > 0) lines->GetItem(c);
   else c.SetObject(CComPtr<IDispatch>(lines.p));
 }
 
@@ -242,21 +242,6 @@ void WS::Delete(Call&) {
   if (!s.workbook().DeleteSheet(s)) Fail(L"The last visible sheet of a workbook cannot be deleted.");
 }
 
-void WS::Evaluate(Call& c) {
-  Sheet& s = sheet();
-  std::wstring text = c.Text(0);
-  if (auto areas = ResolveRangeText(S(), text, &s); areas && text.find(L'(') == std::wstring::npos) {
-    c.SetObject(MakeRange(*app_, std::move(*areas)));
-    return;
-  }
-  Operand result = S().app.Evaluate(text, &s, s.activeCell());
-  if (result.IsRef()) {
-    std::vector<RangeRef> areas;
-    for (size_t i = 0; i < result.AreaCount(); ++i) areas.push_back(result.area(i));
-    c.SetObject(MakeRange(*app_, std::move(areas)));
-    return;
-  }
-  c.SetVariant(ToVariant(result.value));
-}
+void WS::Evaluate(Call& c) { EvaluateText(*app_, c, &sheet()); }
 
 }  // namespace sheet::om

@@ -280,8 +280,9 @@ bool RunUserProcedure(ApplicationObject& app, const std::wstring& name, std::spa
   std::wstring error;
   long number = 0;
   if (!RunModuleProcedure(DispatchOf(app), *where, arguments, result, &error, &number)) {
-    // Running out of stack or memory ends every caller as it ended the innermost procedure.
-    if (number == kOutOfStackSpace || number == kOutOfMemory) throw SheetError(error, MacroErrorCode(number));
+    // Running out of stack or memory, or the break key, ends every caller as it ended the innermost
+    // procedure.
+    if (number == kOutOfStackSpace || number == kOutOfMemory || number == kCodeInterrupted) throw SheetError(error, MacroErrorCode(number));
     Fail(L"The macro '" + name + L"' failed: " + error);
   }
   return true;

@@ -144,5 +144,8 @@ const HelpRequest* LastHelpRequest();
 // Accepts '\' and '/' as separators and gives the native form ('/'); a drive-less path is kept as is.
 std::string NativePath(const std::wstring& path);
 std::wstring NativePathW(const std::wstring& path);
+// Whether a path starts with a drive ("C:", "x:name"), which the native form drops: a program
+// taking a path from a user refuses such a path rather than write another file.
+bool HasDrivePrefix(std::wstring_view path);
 
 }  // namespace win32

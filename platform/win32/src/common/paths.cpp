@@ -10,12 +10,15 @@
 
 namespace win32 {
 
+bool HasDrivePrefix(std::wstring_view path) {
+  return path.size() >= 2 && path[1] == L':' &&
+         ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+}
+
 std::wstring NativePathW(const std::wstring& path) {
   std::wstring_view rest = path;
   // A drive letter names the one file system there is: "C:\x" is "/x", "C:x" is "x".
-  if (rest.size() >= 2 && rest[1] == L':' &&
-      ((rest[0] >= L'A' && rest[0] <= L'Z') || (rest[0] >= L'a' && rest[0] <= L'z')))
-    rest.remove_prefix(2);
+  if (HasDrivePrefix(rest)) rest.remove_prefix(2);
   std::wstring out(rest);
   for (auto& c : out)
     if (c == L'\\') c = L'/';

@@ -54,7 +54,7 @@ std::wstring SheetPrefix(const std::wstring& sheet) {
   bool quote = NeedsQuotes(sheet);
   // "[Book]Sheet": the book part does not need quotes by itself.
   if (sheet[0] == L'[') {
-    const size_t close = sheet.find(L']');
+    const size_t close = sheet.rfind(L']');  // a book's name may hold brackets, a sheet's never
     if (close != std::wstring::npos) {
       quote = NeedsQuotes(std::wstring_view(sheet).substr(close + 1));
       for (size_t i = 1; i < close; ++i)
