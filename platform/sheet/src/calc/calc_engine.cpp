@@ -380,6 +380,7 @@ void CalcEngine::Evaluate(FormulaNode& node) {
   st.sheet = node.sheet;
   st.cell = node.pos;
   st.arrayMode = node.isArray;
+  st.keepTails = true;  // the result is read element by element below
   Operand r = Evaluator::Run(*node.formula, st);
   ++evaluations_;
   // A user-defined function that declares itself volatile makes its cell volatile from now on.

@@ -22,6 +22,9 @@ struct EvalState {
   bool arrayMode = false;   // an array formula: ranges in scalar places give arrays
   int depth = 0;            // nesting of names
   bool volatileCall = false;  // a volatile user-defined function ran: the cell becomes volatile
+  // The result may be an array with a computed tail (ValueArray), for a caller that reads it by
+  // `at` alone; otherwise every element is stored.
+  bool keepTails = false;
 };
 
 class Evaluator {

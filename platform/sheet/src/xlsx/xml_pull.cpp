@@ -190,6 +190,12 @@ XmlPull::Event XmlPull::Next() {
   Event e;
   while (!ReadToken(e)) {
     pos_ = tokenBegin_;
+    // Text read from a source is held a token at a time; a token that would make that a large
+    // part of the text is refused rather than held (no cell text or formula comes near it).
+    if (doc_.size() - tokenBegin_ >= kMaxToken) {
+      tooLong_ = true;
+      return Fail("a piece of text or markup longer than " + std::to_string(kMaxToken >> 20) + " MB");
+    }
     More();
   }
   return e;
