@@ -130,14 +130,14 @@ void WholeColumnLookup(benchmark::State& state) {
 // Eight array formulas over whole columns R:T of a table of range(0) used rows (range(1) 1), beside
 // the same eight over the used rows R1:Tn (range(1) 0), all recalculated each iteration. The rows
 // below the used cells are computed once, so both should cost alike ("ratio" of their times) and
-// take alike memory: "peak_mb_growth" is how far the process's peak resident size rose while the
-// benchmark ran (the first of them run sets most of it; run one alone to compare).
-// Whole against used rows at n = 5 and 1000 (release, loaded machine): 10 s and 430 MB for one such
-// formula before, now within a few times the used-range figures (bench/interp_bridge/road_ratios.py).
+// take alike memory: "peak_mb" is the process's peak resident size (run each alone, with
+// --benchmark_filter='WholeColumnArrays/5/1$' and so on, to compare them).
+// CPU time of the eight, used rows against whole columns (release, machine loaded about 4x): n = 5
+// 0.016 ms against 7.8 ms, n = 1000 18 ms against 28 ms (1.6x); peak 7 MB against 31 MB. Before the
+// rows below the used cells were computed once, one such formula took 10 s and 430 MB.
 void WholeColumnArrays(benchmark::State& state) {
   const int n = int(state.range(0));
   const bool whole = state.range(1) != 0;
-  const long peakBefore = PeakKilobytes();
   Application app;
   app.SetCalculation(CalculationMode::Manual);
   Sheet& s = app.AddWorkbook().sheet(0);
@@ -160,7 +160,7 @@ void WholeColumnArrays(benchmark::State& state) {
     app.CalculateFull();
     benchmark::DoNotOptimize(s.GetValue(0, 0));
   }
-  state.counters["peak_mb_growth"] = double(PeakKilobytes() - peakBefore) / 1024.0;
+  state.counters["peak_mb"] = double(PeakKilobytes()) / 1024.0;
 }
 
 }  // namespace

@@ -118,10 +118,11 @@ class HostileSheetRoad(RoadCase):
         # Hand values: 2 x the table's sum; the sum of the squares.
         self.assertEqual(self.eval(book, "=A1"), str(2 * sum(TABLE.values())))
         self.assertEqual(float(self.eval(book, "=A2")), sum(v * v for v in TABLE.values()))
-        # Where the blank rows show, they count: 1,048,576 rows, all but five of them blank in T.
-        self.assertEqual(self.eval(book, "=ROWS(R:T*1)"), "1048576")
-        self.assertEqual(self.eval(book, '=SUM(IF(T:T="",1,0))'), str(1048576 - 4))
-        self.assertEqual(self.eval(book, "=MATCH(0,S:S*1,0)"), "6")
+        # Where the blank rows show, they count (inside SUMPRODUCT, ranges compute as arrays):
+        # 1,048,576 rows, all but four of them blank in T.
+        self.assertEqual(self.eval(book, "=SUMPRODUCT(ROWS(R:T*1))"), "1048576")
+        self.assertEqual(self.eval(book, '=SUMPRODUCT((T:T="")*1)'), str(1048576 - 4))
+        self.assertEqual(self.eval(book, "=SUMPRODUCT(MATCH(0,S:S*1,0))"), "6")
         # A million-row array of Values would take hundreds of MB per formula.
         self.assertLess(max(before, peak_children_mb()), 400)
 

@@ -234,11 +234,72 @@ bool SumProductOfCells(std::span<const Operand> args, Operand& out) {
   return true;
 }
 
+// SUM or SUMPRODUCT of arrays of which one at least has a computed tail (ValueArray), computed as
+// the functions compute them, element by element and row by row, without taking the arrays' every
+// element first: each row of the tails gives the same terms, added once per row they stand for.
+bool SumOfTailedArrays(const FunctionDef& decl, std::span<const Operand> args, Operand& out) {
+  const bool product = decl.name == L"SUMPRODUCT";
+  if ((!product && decl.name != L"SUM") || args.empty()) return false;
+  bool tailed = false;
+  for (const Operand& o : args) {
+    if (o.IsRef() || o.missing || !o.value.IsArray()) return false;
+    tailed = tailed || o.value.array().HasTail();
+  }
+  if (!tailed) return false;
+  // The first error, argument by argument and row by row, as their preparation finds it.
+  for (const Operand& o : args)
+    for (const Value& v : o.value.array().items)
+      if (v.IsError()) {
+        out = builtin::Err(v.error());
+        return true;
+      }
+  const ValueArray& first = args[0].value.array();
+  for (const Operand& o : args)
+    if (product && (o.value.array().rows != first.rows || o.value.array().cols != first.cols)) {
+      out = builtin::Err(ErrorCode::Value);
+      return true;
+    }
+  auto number = [](const Value& v) { return v.IsNumber() ? v.number() : 0.0; };
+  double s = 0;
+  std::vector<double> terms;
+  // Adds the terms of row r (`count` times when it stands for as many rows).
+  auto addRow = [&](const auto& termOf, int32_t r, int32_t cols, int32_t count) {
+    terms.clear();
+    for (int32_t c = 0; c < cols; ++c) terms.push_back(termOf(r, c));
+    if (std::all_of(terms.begin(), terms.end(), [](double t) { return t == 0; })) return;  // adds nothing
+    for (int32_t k = 0; k < count; ++k)
+      for (double t : terms) s += t;
+  };
+  auto denseRows = [](const ValueArray& a) { return std::min(a.rows, a.tailRow); };
+  if (product) {
+    auto termOf = [&](int32_t r, int32_t c) {
+      double p = number(first.at(r, c));
+      for (size_t i = 1; i < args.size(); ++i) p *= number(args[i].value.array().at(r, c));
+      return p;
+    };
+    int32_t same = 0;
+    for (const Operand& o : args) same = std::max(same, denseRows(o.value.array()));
+    for (int32_t r = 0; r < std::min(same, first.rows); ++r) addRow(termOf, r, first.cols, 1);
+    if (same < first.rows) addRow(termOf, same, first.cols, first.rows - same);
+  } else {
+    for (const Operand& o : args) {
+      const ValueArray& a = o.value.array();
+      auto termOf = [&](int32_t r, int32_t c) { return number(a.at(r, c)); };
+      const int32_t dense = denseRows(a);
+      for (int32_t r = 0; r < dense; ++r) addRow(termOf, r, a.cols, 1);
+      if (dense < a.rows) addRow(termOf, dense, a.cols, a.rows - dense);
+    }
+  }
+  out = builtin::Num(s);
+  return true;
+}
+
 // The arithmetic operators on two plain numbers, computed as their functions compute them but
 // without preparing arguments: the bulk of a model's formulas; and SUMPRODUCT of two blocks of
 // numbers. False for anything else.
 bool ArithmeticOnNumbers(const FunctionDef& decl, std::span<const Operand> args, Operand& out) {
-  if (decl.name.size() != 1) return decl.name == L"SUMPRODUCT" && SumProductOfCells(args, out);
+  if (decl.name.size() != 1)
+    return (decl.name == L"SUMPRODUCT" && SumProductOfCells(args, out)) || SumOfTailedArrays(decl, args, out);
   if (args.size() != 2) return false;
   const wchar_t op = decl.name[0];
   if (op != L'+' && op != L'-' && op != L'*' && op != L'/' && op != L'^') return false;
