@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "sheet/workbook.h"
@@ -47,6 +48,20 @@ class WholeColumns : public ::testing::Test {
     return sheet().GetValue(row, 7);
   }
 
+  // A formula over whole columns and the same over the used rows, where the tail adds nothing.
+  struct Pair {
+    const wchar_t* whole;
+    const wchar_t* used;
+  };
+
+  void ExpectAlike(std::span<const Pair> pairs, bool array) {
+    for (const Pair& p : pairs) {
+      SCOPED_TRACE(Narrow(p.whole));
+      const Value used = Computed(p.used, array);
+      EXPECT_EQ(Computed(p.whole, array), used);
+    }
+  }
+
   int32_t next_ = 0;
 
   Application app_;
@@ -54,11 +69,7 @@ class WholeColumns : public ::testing::Test {
 };
 
 TEST_F(WholeColumns, ArrayFormulasGiveWhatTheUsedRowsAndTheBlankTailGive) {
-  struct Case {
-    const wchar_t* whole;
-    const wchar_t* used;  // the same over the used rows, where the tail adds nothing
-  };
-  const Case cases[] = {
+  const Pair pairs[] = {
       {L"=SUMPRODUCT(B:C*2)", L"=SUMPRODUCT(B1:C5*2)"},
       {L"=SUM(B:C*B:C)", L"=SUM(B1:C5*B1:C5)"},
       {L"=SUM(IFERROR(1/C:C,0))", L"=SUM(IFERROR(1/C1:C5,0))"},
@@ -69,11 +80,7 @@ TEST_F(WholeColumns, ArrayFormulasGiveWhatTheUsedRowsAndTheBlankTailGive) {
       {L"=SUM(1/C:C)", L"=1/0"},
       {L"=SUM(B:B*B1:B3)", L"=NA()"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.whole));
-    const Value used = Computed(c.used, true);
-    EXPECT_EQ(Computed(c.whole, true), used) << Narrow(ValueToText(used));
-  }
+  ExpectAlike(pairs, true);
 }
 
 TEST_F(WholeColumns, TheBlankTailCountsWhereItIsObservable) {
@@ -127,11 +134,7 @@ TEST_F(WholeColumns, ANamedWholeColumnExpressionAndFunctionsPassingArraysOnGiveT
 }
 
 TEST_F(WholeColumns, PlainWholeColumnsInFunctionsAnswerAsTheUsedRows) {
-  struct Case {
-    const wchar_t* whole;
-    const wchar_t* used;
-  };
-  const Case cases[] = {
+  const Pair pairs[] = {
       {L"=SUM(C:C)", L"=SUM(C1:C5)"},
       {L"=SUMPRODUCT(B:B,C:C)", L"=SUMPRODUCT(B1:B5,C1:C5)"},
       {L"=SUMPRODUCT(B:B,C:C,B:B)", L"=SUMPRODUCT(B1:B5,C1:C5,B1:B5)"},
@@ -142,10 +145,7 @@ TEST_F(WholeColumns, PlainWholeColumnsInFunctionsAnswerAsTheUsedRows) {
       {L"=ROWS(C:C)", L"=1048576"},
       {L"=MATCH(100,B:B,1)", L"=5"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.whole));
-    EXPECT_EQ(Computed(c.whole, false), Computed(c.used, false));
-  }
+  ExpectAlike(pairs, false);
 }
 
 TEST(ValueArrayTail, ReadsTheTailRowForEveryRowBelowAndExpandsToTheFullArray) {

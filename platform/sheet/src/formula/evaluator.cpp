@@ -498,7 +498,7 @@ Value Evaluator::ToScalar(const Operand& o, const EvalState& st) {
   return Value::Err(ErrorCode::Value);
 }
 
-std::shared_ptr<const ValueArray> Evaluator::ToArray(const Operand& o, ErrorCode& err) {
+std::shared_ptr<const ValueArray> Evaluator::ToArray(const Operand& o, ErrorCode& err, bool tails) {
   if (!o.IsRef()) {
     if (o.value.IsArray()) return o.value.arrayPtr();
     auto a = std::make_shared<ValueArray>(1, 1);
@@ -508,7 +508,7 @@ std::shared_ptr<const ValueArray> Evaluator::ToArray(const Operand& o, ErrorCode
   if (o.AreaCount() != 1) { err = ErrorCode::Value; return nullptr; }
   const RangeRef& r = o.area(0);
   if (r.area.Count() > kMaxArrayCells) { err = ErrorCode::Num; return nullptr; }
-  return AreaArray(r, false);
+  return AreaArray(r, tails);
 }
 
 Value Evaluator::ToCellValue(const Operand& o, const EvalState& st) {

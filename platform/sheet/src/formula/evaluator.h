@@ -40,8 +40,9 @@ class Evaluator {
   static std::vector<RangeRef> ResolveSheets(const CompiledRef& r, const EvalState& st);
   // A scalar from an operand: implicit intersection of references, the first element of arrays.
   static Value ToScalar(const Operand& o, const EvalState& st);
-  // The values of a single-area reference or array as an array.
-  static std::shared_ptr<const ValueArray> ToArray(const Operand& o, ErrorCode& err);
+  // The values of a single-area reference or array as an array; with `tails`, for a caller that
+  // reads it by `at` alone, rows below a reference's stored cells may stay one computed tail row.
+  static std::shared_ptr<const ValueArray> ToArray(const Operand& o, ErrorCode& err, bool tails = false);
   // What a non-array formula cell shows for a result.
   static Value ToCellValue(const Operand& o, const EvalState& st);
 };
