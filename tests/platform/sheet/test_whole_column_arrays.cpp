@@ -103,6 +103,7 @@ TEST_F(WholeColumns, TheBlankTailCountsWhereItIsObservable) {
       {L"=INDEX(B:B*10,1048576)", Value::Num(0)},
       {L"=SUM(ROW(B:B)*(B:B>3))", Value::Num(4 + 5)},
       {L"=SUM(--(B:B=0))", Value::Num(kRows - 5)},
+      {L"=B:C", Value::Num(1)},  // a whole-column reference as the array formula's result
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.formula));
