@@ -244,3 +244,19 @@ TEST(CalledNames, PlainTextsGiveTheirFunctionNamesOthersAskForTokens) {
     EXPECT_EQ(functions, names);
   }
 }
+
+// In R1C1 a one-row area prints as one end; before ":" and another reference it is enclosed, so
+// that the text reads back as the same references rather than as one area ("R64:R").
+TEST(References, AnAreaPrintedAsOneEndKeepsApartFromTheNextReference) {
+  Application app;
+  Sheet& sheet = app.AddWorkbook(L"Book1").sheet(0);
+  ASSERT_TRUE(sheet.SetFormula(5, 2, L"=4:R64:R64:R", RefStyle::R1C1));
+  const std::wstring printed = sheet.GetFormula(5, 2, RefStyle::R1C1);
+  EXPECT_EQ(printed, L"=(4):(R64):R");
+  ASSERT_TRUE(sheet.SetFormula(6, 2, printed, RefStyle::R1C1));
+  EXPECT_EQ(sheet.GetFormula(6, 2, RefStyle::R1C1), printed);
+  // Areas that print both ends, and A1, are as before.
+  ASSERT_TRUE(sheet.SetFormula(7, 2, L"=ROWS(R1:R2:R5)", RefStyle::R1C1));
+  EXPECT_EQ(sheet.GetFormula(7, 2, RefStyle::R1C1), L"=ROWS(R1:R2:R5)");
+  EXPECT_EQ(sheet.GetFormula(5, 2, RefStyle::A1), L"=(4):$64:$64:6:6");
+}

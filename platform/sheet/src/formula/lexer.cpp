@@ -272,9 +272,21 @@ std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDiale
     return next.type == TokenType::Reference && !next.ref.hasSheet &&
            (next.ref.ref.kind == RefKind::Rows || next.ref.ref.kind == RefKind::Columns);
   };
+  // In R1C1 an area whose ends print alike prints as one end ("R64:R64" as "R64"); before ":" and
+  // another reference that end would merge with it when read back ("R64:R" reads as one area): it
+  // is printed in parentheses.
+  auto oneEndBeforeReference = [&](size_t i) {
+    const LexToken& tok = tokens[i];
+    if (d.style != RefStyle::R1C1 || tok.type != TokenType::Reference || tok.ref.ref.kind == RefKind::Cell ||
+        i + 2 >= tokens.size() || tokens[i + 1].type != TokenType::Operator || tokens[i + 1].text != L":" ||
+        tokens[i + 2].type != TokenType::Reference || tokens[i + 2].ref.hasSheet)
+      return false;
+    return FormatQualified(tok.ref, d.style, base, d.letters, forceAbsolute).find(L':') == std::wstring::npos;
+  };
   for (size_t i = 0; i < tokens.size(); ++i) {
     const LexToken& tok = tokens[i];
-    const bool enclose = (tok.type == TokenType::Number || tok.type == TokenType::Name) && beforeWholeLines(i);
+    const bool enclose = ((tok.type == TokenType::Number || tok.type == TokenType::Name) && beforeWholeLines(i)) ||
+                         oneEndBeforeReference(i);
     if (enclose) s += L'(';
     switch (tok.type) {
       case TokenType::Number: {
