@@ -10,6 +10,7 @@
 // stored cells in place; 2.1, 1.3, 1.3 against 0.45, 0.58, 0.59 (4.7x, 2.3x, 2.2x) after.
 // bench/interp_bridge/road_ratios.py prints the ratios.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@
 using namespace sheet;
 
 namespace {
+
+long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 void DenseModel(benchmark::State& state) {
   const int n = int(state.range(0)), m = n;
@@ -120,6 +127,42 @@ void WholeColumnLookup(benchmark::State& state) {
                                                              benchmark::Counter::kInvert);
 }
 
+// Eight array formulas over whole columns R:T of a table of range(0) used rows (range(1) 1), beside
+// the same eight over the used rows R1:Tn (range(1) 0), all recalculated each iteration. The rows
+// below the used cells are computed once, so both should cost alike ("ratio" of their times) and
+// take alike memory: "peak_mb" is the process's peak resident size (run each alone, with
+// --benchmark_filter='WholeColumnArrays/5/1$' and so on, to compare them).
+// CPU time of the eight, used rows against whole columns (release, machine loaded about 4x): n = 5
+// 0.016 ms against 7.8 ms, n = 1000 18 ms against 28 ms (1.6x); peak 7 MB against 31 MB. Before the
+// rows below the used cells were computed once, one such formula took 10 s and 430 MB.
+void WholeColumnArrays(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const bool whole = state.range(1) != 0;
+  Application app;
+  app.SetCalculation(CalculationMode::Manual);
+  Sheet& s = app.AddWorkbook().sheet(0);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k) s.SetValue(i, 17 + k, Value::Num(double((i * 7 + k * 3) % 11) - 5));
+  const std::wstring used = std::to_wstring(n);
+  auto cols = [&](const wchar_t* a, const wchar_t* b) {
+    return whole ? std::wstring(a) + L":" + b : std::wstring(a) + L"1:" + b + used;
+  };
+  const std::wstring rt = cols(L"R", L"T"), r = cols(L"R", L"R"), t = cols(L"T", L"T");
+  const std::wstring formulas[] = {L"=SUMPRODUCT(" + rt + L"*2)",       L"=SUM(" + rt + L"*" + rt + L")",
+                                   L"=SUMPRODUCT((" + r + L">0)*" + t + L")", L"=SUM(IFERROR(1/" + r + L",0))",
+                                   L"=MAX(" + rt + L"+1)",              L"=SUMPRODUCT(" + r + L"," + t + L")",
+                                   L"=SUM(IF(" + r + L">" + t + L",1,0))",    L"=SUMPRODUCT(ABS(" + rt + L"))"};
+  for (int i = 0; i < 8; ++i) s.SetArrayFormula(Area::Cell(i, 0), formulas[i]);
+  double v = 0;
+  for (auto _ : state) {
+    v += 1;
+    s.SetValue(0, 17, Value::Num(v));
+    app.CalculateFull();
+    benchmark::DoNotOptimize(s.GetValue(0, 0));
+  }
+  state.counters["peak_mb"] = double(PeakKilobytes()) / 1024.0;
+}
+
 }  // namespace
 
 BENCHMARK(DenseModel)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMicrosecond);
@@ -128,5 +171,8 @@ BENCHMARK(Chain)->Args({100000, 0})->Args({100000, 50000})->Args({100000, 90000}
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeColumnLookup)->Args({1000, 1})->Args({1000, 0})->Args({100000, 1})->Args({100000, 0})
     ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(WholeColumnArrays)->Args({5, 0})->Args({5, 1})->Args({1000, 0})->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -19,7 +19,8 @@
 // kSettleMs. A missing control, an unknown action, a message box the script leaves unanswered or a
 // script that ends while a dialog is open names its line, cancels each open dialog once, saves
 // nothing and ends with exit code 2. Time runs on a driven clock, so a run prints the same every
-// time.
+// time; each reading of the tick count moves it on a little, so that a search with a time limit
+// (the evolutionary engine's time without improvement, the maximum time) reaches it.
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -48,6 +49,8 @@ constexpr Answer kAnswers[] = {{L"OK", IDOK},         {L"Cancel", IDCANCEL}, {L"
 // How long an action waits on the driven clock for its control to show, in steps.
 constexpr DWORD kSettleMs = 2000;
 constexpr DWORD kSettleStepMs = 10;
+// What a program's reading of the driven clock lets pass.
+constexpr DWORD kReadStepMs = 1;
 
 // The line without its comment: from a '#' at the start or after a blank, outside quotes.
 std::wstring WithoutComment(const std::wstring& line) {
@@ -303,6 +306,7 @@ int RunUi(Session& session, std::span<const std::wstring> args) {
   for (std::wstring line; std::getline(text, line);) lines.push_back(line);
 
   win32::UseDrivenClock();
+  win32::AdvanceClockOnRead(kReadStepMs);
   session.Open(args[0]);
   sheet::HostWindows host(session.app());
   UiScript script(scriptPath, std::move(lines), session.objectModel(), host);

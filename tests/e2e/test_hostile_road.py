@@ -83,8 +83,10 @@ class HostileRoad(RoadCase):
             ("=TRUNC(1.5E307,3)", "1.5E+307"),
             ("=ROUND(1.7976931348623157E308,-307)", "#NUM!"),
             ('=ISERROR(FIXED(1.7976931348623157E308,-307))', "TRUE"),
-            ('=LEN(FIXED(1E308))', str(309 + 102 + 3)),
-            ('=LEFT(DOLLAR(1E308),8)', "$100,000"),
+            # A number format's text holds at most 255 characters.
+            ('=FIXED(1E308)', "#VALUE!"),
+            ('=LEN(FIXED(1E150))', str(151 + 50 + 3)),
+            ('=LEFT(DOLLAR(1E152),8)', "$100,000"),
             ("=MOD(1E20,3)", "1"),
             ("=MOD(1E20,7)", "2"),
             ("=MOD(-1E20,3)", "2"),

@@ -244,3 +244,27 @@ TEST(CalledNames, PlainTextsGiveTheirFunctionNamesOthersAskForTokens) {
     EXPECT_EQ(functions, names);
   }
 }
+
+// In R1C1 a one-row area prints as one end; before ":" and a reference that lies before it, it is
+// enclosed, so that the text reads back as it prints rather than as one area ordered ("R:R64").
+TEST(References, AnAreaPrintedAsOneEndKeepsApartFromTheNextReference) {
+  Application app;
+  Sheet& sheet = app.AddWorkbook(L"Book1").sheet(0);
+  ASSERT_TRUE(sheet.SetFormula(5, 2, L"=4:R64:R64:R", RefStyle::R1C1));
+  const std::wstring printed = sheet.GetFormula(5, 2, RefStyle::R1C1);
+  EXPECT_EQ(printed, L"=(4):(R64):R");
+  ASSERT_TRUE(sheet.SetFormula(6, 2, printed, RefStyle::R1C1));
+  EXPECT_EQ(sheet.GetFormula(6, 2, RefStyle::R1C1), printed);
+  // Ends in order read back as the area they span; areas that print both ends, and A1, are as before.
+  ASSERT_TRUE(sheet.SetFormula(7, 2, L"=ROWS(R1:R1:R3)", RefStyle::R1C1));
+  EXPECT_EQ(sheet.GetFormula(7, 2, RefStyle::R1C1), L"=ROWS(R1:R3)");
+  ASSERT_TRUE(sheet.SetFormula(8, 2, L"=ROWS(R1:R2:R5)", RefStyle::R1C1));
+  EXPECT_EQ(sheet.GetFormula(8, 2, RefStyle::R1C1), L"=ROWS(R1:R2:R5)");
+  EXPECT_EQ(sheet.GetFormula(5, 2, RefStyle::A1), L"=(4):$64:$64:6:6");
+  // In A1 a name spelled as column letters before ":" and a cell is enclosed: "n:C$2" would read
+  // as columns N to C.
+  ASSERT_TRUE(sheet.SetFormula(9, 2, L"=n:R2C", RefStyle::R1C1));
+  EXPECT_EQ(sheet.GetFormula(9, 2, RefStyle::A1), L"=(n):C$2");
+  ASSERT_TRUE(sheet.SetFormula(10, 2, L"=(n):C$2"));
+  EXPECT_EQ(sheet.GetFormula(10, 2, RefStyle::A1), L"=(n):C$2");
+}

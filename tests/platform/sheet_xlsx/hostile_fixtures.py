@@ -245,6 +245,31 @@ def long_book(out, bad_row=None, unclosed_row=None, damage=None):
     append_raw_entries(out, [(name, packed, size, crc)])
 
 
+def texts(how, out):
+    """Texts around the 32,767 characters a cell holds: a shared string, an inline string, a formula's
+    text result, a shared string of rich-text runs, and one text token of 6 MB."""
+    cell = '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c></row>'
+    strings = ["ok"]
+    p = parts(strings=strings)
+    if how == "shared_longest":
+        p = parts(strings=["\u00e9" * 32767])
+    elif how == "shared":
+        p = parts(strings=["x" * 32768])
+    elif how == "inline":
+        cell = f'<row r="1"><c r="C3" t="inlineStr"><is><t>{"y" * 40000}</t></is></c></row>'
+    elif how == "result":
+        cell = f'<row r="1"><c r="D4" t="str"><f>REPT("z",40000)</f><v>{"z" * 40000}</v></c></row>'
+    elif how == "runs":
+        runs = "".join(f"<r><t>{'r' * 1000}</t></r>" for _ in range(40))
+        p["xl/sharedStrings.xml"] = f'<sst xmlns="{MAIN}"><si>{runs}</si></sst>'
+    elif how == "token":
+        p["xl/sharedStrings.xml"] = f'<sst xmlns="{MAIN}"><si><t>{"t" * (6 << 20)}</t></si></sst>'
+    else:
+        raise SystemExit(f"unknown text {how}")
+    p["xl/worksheets/sheet1.xml"] = sheet_xml(cell)
+    write_zip(out, p)
+
+
 def main(kind, out):
     if kind == "bomb":
         write_zip(out, parts())
@@ -375,6 +400,8 @@ def main(kind, out):
         long_book(out, unclosed_row=15000)
         with open(out + ".offset", "w") as f:
             f.write(str(long_sheet(unclosed_row=15000).encode().index(b'<row r="15000"')))
+    elif kind.startswith("text_"):
+        texts(kind[len("text_"):], out)
     elif kind.startswith("long_"):
         long_book(out, damage=kind[len("long_"):])
     else:

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <sstream>
 
 #include "sheet/xlsx.h"
@@ -104,12 +105,26 @@ TEST(XlsxHostile, PartsTheWorkbookDoesNotUseAreNeitherReadNorInflatedButSavedAsT
   EXPECT_EQ(Select(Inspect(twice), {"part", "xl/media/big.bin"}), original);
 }
 
+// A fixture of hostile_fixtures.py and two texts its refusal must mention.
+struct Refusal {
+  const char* kind;
+  const wchar_t* mentions[2];
+};
+
+// Each fixture is refused, mentioning its texts, and leaves no workbook open.
+void ExpectRefused(const ScratchDir& dir, std::span<const Refusal> cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Application app;
+    xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, c.kind).wstring());
+    EXPECT_FALSE(r);
+    for (const wchar_t* m : c.mentions) EXPECT_NE(r.error.find(m), std::wstring::npos) << N(r.error);
+    EXPECT_EQ(app.WorkbookCount(), 0u);
+  }
+}
+
 TEST(XlsxHostile, PackagesNoSpreadsheetWouldSaveAreRefusedNamingThePart) {
-  struct Case {
-    const char* kind;
-    const wchar_t* mentions[2];
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"case_twin", {L"part XL/WORKSHEETS/SHEET1.XML", L"differ at most in case"}},
       {"climbing", {L"part ../../escaped.txt", L"outside the package"}},
       {"sheet_name_0", {L"part xl/workbook.xml", L"\"a/b\""}},
@@ -124,14 +139,7 @@ TEST(XlsxHostile, PackagesNoSpreadsheetWouldSaveAreRefusedNamingThePart) {
       {"bad_prefix", {L"part xl/worksheets/sheet1.xml", L"\"xmlns:2\" is no valid name"}},
   };
   ScratchDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    Application app;
-    xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, c.kind).wstring());
-    EXPECT_FALSE(r);
-    for (const wchar_t* m : c.mentions) EXPECT_NE(r.error.find(m), std::wstring::npos) << N(r.error);
-    EXPECT_EQ(app.WorkbookCount(), 0u);
-  }
+  ExpectRefused(dir, cases);
 }
 
 TEST(XlsxHostile, Zip64RecordsAreReadAndTheWorkbookSavesAndOpensAgain) {
@@ -408,6 +416,24 @@ TEST(XlsxHostile, CellAttributesAreFoundInAnyOrderAndNamespaceDeclarationsAreNon
   }
   ASSERT_TRUE(s.UsedRange());
   EXPECT_EQ(*s.UsedRange(), (Area{0, 1, 0, 7}));
+}
+
+// A cell holds at most 32,767 characters: a longer text in a file is refused, naming where it is;
+// one text of megabytes is refused while it is read, without holding it whole.
+TEST(XlsxHostile, TextsLongerThanACellHoldsAreRefused) {
+  const Refusal cases[] = {
+      {"text_shared", {L"part xl/sharedStrings.xml", L"a text of 32768 characters (shared string 0)"}},
+      {"text_inline", {L"part xl/worksheets/sheet1.xml", L"a text of 40000 characters in cell C3"}},
+      {"text_result", {L"part xl/worksheets/sheet1.xml", L"a text of 40000 characters in cell D4"}},
+      {"text_runs", {L"part xl/sharedStrings.xml", L"longer than a cell holds (32767 characters)"}},
+      {"text_token", {L"part xl/sharedStrings.xml", L"a piece of text or markup longer than 4 MB"}},
+  };
+  ScratchDir dir;
+  ExpectRefused(dir, cases);
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "text_shared_longest").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_EQ(r.book->sheet(0).GetValue(0, 0), Value::Str(std::wstring(32767, L'\u00e9')));
 }
 
 TEST(XlsxHostile, ASheetPartInUtf16IsRead) {

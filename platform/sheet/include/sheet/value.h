@@ -1,6 +1,7 @@
 // Cell and formula values of the stand-in spreadsheet: blank, number, text, boolean, error and
 // array, with the spreadsheet's coercion and comparison rules.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,15 +59,29 @@ class Value {
 };
 
 // A rectangular array of scalar values, row by row.
+//
+// Inside a formula's evaluation an array computed over whole columns may keep its rows below the
+// used cells as one row (`tailRow`, the last row of `items`) that stands for every row from there
+// on: the same values, computed once. `at` reads either form; `items` alone holds every element
+// only of a full array, which is the only form that leaves the evaluator.
 struct ValueArray {
+  static constexpr int32_t kNoTail = INT32_MAX;
+
   int32_t rows = 0;
   int32_t cols = 0;
   std::vector<Value> items;
+  int32_t tailRow = kNoTail;
 
   ValueArray() = default;
   ValueArray(int32_t r, int32_t c) : rows(r), cols(c), items(size_t(r) * size_t(c)) {}
-  const Value& at(int32_t r, int32_t c) const { return items[size_t(r) * size_t(cols) + size_t(c)]; }
-  Value& at(int32_t r, int32_t c) { return items[size_t(r) * size_t(cols) + size_t(c)]; }
+  // An array of r rows of which rows `tail` and after are all the row stored at `tail`.
+  static std::shared_ptr<ValueArray> WithTail(int32_t r, int32_t c, int32_t tail);
+  bool HasTail() const { return tailRow < rows - 1; }
+  // Every element stored (the array itself when it has no tail).
+  static std::shared_ptr<const ValueArray> Full(std::shared_ptr<const ValueArray> a);
+
+  const Value& at(int32_t r, int32_t c) const { return items[size_t(std::min(r, tailRow)) * size_t(cols) + size_t(c)]; }
+  Value& at(int32_t r, int32_t c) { return items[size_t(std::min(r, tailRow)) * size_t(cols) + size_t(c)]; }
 };
 
 // The spreadsheet's reading of a text as a number: blanks around, sign, digits with thousands

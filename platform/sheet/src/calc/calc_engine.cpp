@@ -380,6 +380,7 @@ void CalcEngine::Evaluate(FormulaNode& node) {
   st.sheet = node.sheet;
   st.cell = node.pos;
   st.arrayMode = node.isArray;
+  st.keepTails = true;  // the result is read element by element below
   Operand r = Evaluator::Run(*node.formula, st);
   ++evaluations_;
   // A user-defined function that declares itself volatile makes its cell volatile from now on.
@@ -392,7 +393,7 @@ void CalcEngine::Evaluate(FormulaNode& node) {
     store.Put(node.pos.row, node.pos.col, Evaluator::ToCellValue(r, st));
   } else {
     ErrorCode err = ErrorCode::Value;
-    std::shared_ptr<const ValueArray> arr = Evaluator::ToArray(r, err);
+    std::shared_ptr<const ValueArray> arr = Evaluator::ToArray(r, err, true);
     const Area& a = node.area;
     for (int32_t row = a.row1; row <= a.row2; ++row)
       for (int32_t col = a.col1; col <= a.col2; ++col) {

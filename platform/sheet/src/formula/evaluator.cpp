@@ -4,6 +4,8 @@
 #include "formula/external_ref.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "capi/host_state.h"
 #include "functions/builtins.h"
@@ -58,7 +60,60 @@ bool ToNumber(const Value& v, const EvalState& st, double& out, ErrorCode& err) 
   return true;
 }
 
-bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, ErrorCode& err) {
+// An operand whose array, if any, has every element stored.
+Operand WithoutTail(const Operand& o) {
+  if (o.IsRef() || !o.value.IsArray() || !o.value.array().HasTail()) return o;
+  return Operand(Value::Arr(ValueArray::Full(o.value.arrayPtr())));
+}
+
+// Functions that read arrays handed to them as they are only element by element (`at`) and by
+// their shape, or pass them on untouched, so an array with a computed tail reaches them as it is.
+bool ReadsTails(const FunctionDef& decl) {
+  static constexpr std::wstring_view kNames[] = {L"INDEX", L"MATCH",   L"VLOOKUP", L"HLOOKUP",
+                                                 L"ROWS",  L"COLUMNS", L"CHOOSE",  L"u+"};
+  return std::find(std::begin(kNames), std::end(kNames), decl.name) != std::end(kNames);
+}
+
+// A reference's values as an array; with `tail`, a block that runs below the last stored cell of
+// its columns keeps the blank rows there as one tail row (see ValueArray).
+std::shared_ptr<const ValueArray> AreaArray(const RangeRef& r, bool tail) {
+  const Area& area = r.area;
+  const CellStore& store = r.sheet->store();
+  int32_t last = area.row1 - 1;
+  if (tail) store.ForEachStored(area, [&](int32_t row, int32_t) { last = std::max(last, row); });
+  const int32_t dense = last - area.row1 + 1;
+  auto a = tail && dense + 1 < area.Rows() ? ValueArray::WithTail(area.Rows(), area.Cols(), dense)
+                                           : std::make_shared<ValueArray>(area.Rows(), area.Cols());
+  store.ForEachStored(area, [&](int32_t row, int32_t col) {
+    a->at(row - area.row1, col - area.col1) = store.Get(row, col);
+  });
+  return a;
+}
+
+// Appends what `take(value, out)` makes of each element of an array to `out`, row by row; the first
+// error (row by row) stops it. A tail row is taken once and its numbers copied for each row it
+// stands for.
+template <class Take>
+bool ForEachArrayRun(const ValueArray& a, std::vector<double>& out, ErrorCode& err, Take&& take) {
+  const int32_t dense = std::min(a.rows, a.tailRow);
+  const size_t stored = size_t(dense) * size_t(a.cols);
+  for (size_t i = 0; i < stored; ++i) {
+    if (a.items[i].IsError()) { err = a.items[i].error(); return false; }
+    take(a.items[i], out);
+  }
+  if (dense == a.rows) return true;
+  const size_t start = out.size();
+  for (size_t i = stored; i < a.items.size(); ++i) {
+    if (a.items[i].IsError()) { err = a.items[i].error(); return false; }
+    take(a.items[i], out);
+  }
+  const std::vector<double> row(out.begin() + std::ptrdiff_t(start), out.end());
+  out.reserve(out.size() + row.size() * size_t(a.rows - dense - 1));
+  for (int32_t r = dense + 1; r < a.rows; ++r) out.insert(out.end(), row.begin(), row.end());
+  return true;
+}
+
+bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, bool tailsRead, ErrorCode& err) {
   s.kind = kind;
   s.missing = o.missing;
   switch (kind) {
@@ -89,11 +144,9 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
         return true;
       }
       if (o.value.IsArray()) {
-        for (const Value& v : o.value.array().items) {
-          if (v.IsNumber()) s.numbers.push_back(v.number());
-          else if (v.IsError()) { err = v.error(); return false; }
-        }
-        return true;
+        return ForEachArrayRun(o.value.array(), s.numbers, err, [&](const Value& v, std::vector<double>& out) {
+          if (v.IsNumber()) out.push_back(v.number());
+        });
       }
       if (o.value.IsBlank()) return true;
       double d;
@@ -121,12 +174,16 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
         const ValueArray& a = o.value.array();
         m.rows = a.rows;
         m.cols = a.cols;
-        m.values.reserve(a.items.size());
-        for (const Value& v : a.items) {
-          if (v.IsError()) { err = v.error(); return false; }
-          if (v.IsNumber()) m.values.push_back(v.number());
-          else { m.values.push_back(0); ++m.nonNumeric; }
-        }
+        m.values.reserve(size_t(a.rows) * size_t(a.cols));
+        if (!ForEachArrayRun(a, m.values, err, [&](const Value& v, std::vector<double>& out) {
+              out.push_back(v.IsNumber() ? v.number() : 0);
+              if (!v.IsNumber()) ++m.nonNumeric;
+            }))
+          return false;
+        // The tail row's non-numbers count once more for each further row it stands for.
+        if (a.HasTail())
+          for (size_t i = size_t(a.tailRow) * size_t(a.cols); i < a.items.size(); ++i)
+            if (!a.items[i].IsNumber()) m.nonNumeric += size_t(a.rows - a.tailRow - 1);
         return true;
       }
       if (o.value.IsError()) { err = o.value.error(); return false; }
@@ -137,7 +194,7 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
     }
     case ArgKind::Array: {
       if (o.missing) { s.array = std::make_shared<ValueArray>(1, 1); return true; }
-      s.array = Evaluator::ToArray(o, err);
+      s.array = ValueArray::Full(Evaluator::ToArray(o, err));
       return s.array != nullptr;
     }
     case ArgKind::Reference:
@@ -145,7 +202,7 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, Er
       s.raw = o;
       return true;
     case ArgKind::Raw:
-      s.raw = o;
+      s.raw = tailsRead ? o : WithoutTail(o);
       return true;
   }
   return true;
@@ -180,11 +237,72 @@ bool SumProductOfCells(std::span<const Operand> args, Operand& out) {
   return true;
 }
 
+// SUM or SUMPRODUCT of arrays of which one at least has a computed tail (ValueArray), computed as
+// the functions compute them, element by element and row by row, without taking the arrays' every
+// element first: each row of the tails gives the same terms, added once per row they stand for.
+bool SumOfTailedArrays(const FunctionDef& decl, std::span<const Operand> args, Operand& out) {
+  const bool product = decl.name == L"SUMPRODUCT";
+  if ((!product && decl.name != L"SUM") || args.empty()) return false;
+  bool tailed = false;
+  for (const Operand& o : args) {
+    if (o.IsRef() || o.missing || !o.value.IsArray()) return false;
+    tailed = tailed || o.value.array().HasTail();
+  }
+  if (!tailed) return false;
+  // The first error, argument by argument and row by row, as their preparation finds it.
+  for (const Operand& o : args)
+    for (const Value& v : o.value.array().items)
+      if (v.IsError()) {
+        out = builtin::Err(v.error());
+        return true;
+      }
+  const ValueArray& first = args[0].value.array();
+  for (const Operand& o : args)
+    if (product && (o.value.array().rows != first.rows || o.value.array().cols != first.cols)) {
+      out = builtin::Err(ErrorCode::Value);
+      return true;
+    }
+  auto number = [](const Value& v) { return v.IsNumber() ? v.number() : 0.0; };
+  double s = 0;
+  std::vector<double> terms;
+  // Adds the terms of row r (`count` times when it stands for as many rows).
+  auto addRow = [&](const auto& termOf, int32_t r, int32_t cols, int32_t count) {
+    terms.clear();
+    for (int32_t c = 0; c < cols; ++c) terms.push_back(termOf(r, c));
+    if (std::all_of(terms.begin(), terms.end(), [](double t) { return t == 0; })) return;  // adds nothing
+    for (int32_t k = 0; k < count; ++k)
+      for (double t : terms) s += t;
+  };
+  auto denseRows = [](const ValueArray& a) { return std::min(a.rows, a.tailRow); };
+  if (product) {
+    auto termOf = [&](int32_t r, int32_t c) {
+      double p = number(first.at(r, c));
+      for (size_t i = 1; i < args.size(); ++i) p *= number(args[i].value.array().at(r, c));
+      return p;
+    };
+    int32_t same = 0;
+    for (const Operand& o : args) same = std::max(same, denseRows(o.value.array()));
+    for (int32_t r = 0; r < std::min(same, first.rows); ++r) addRow(termOf, r, first.cols, 1);
+    if (same < first.rows) addRow(termOf, same, first.cols, first.rows - same);
+  } else {
+    for (const Operand& o : args) {
+      const ValueArray& a = o.value.array();
+      auto termOf = [&](int32_t r, int32_t c) { return number(a.at(r, c)); };
+      const int32_t dense = denseRows(a);
+      for (int32_t r = 0; r < dense; ++r) addRow(termOf, r, a.cols, 1);
+      if (dense < a.rows) addRow(termOf, dense, a.cols, a.rows - dense);
+    }
+  }
+  out = builtin::Num(s);
+  return true;
+}
+
 // The arithmetic operators on two plain numbers, computed as their functions compute them but
 // without preparing arguments: the bulk of a model's formulas; and SUMPRODUCT of two blocks of
 // numbers. False for anything else.
 bool ArithmeticOnNumbers(const FunctionDef& decl, std::span<const Operand> args, Operand& out) {
-  if (decl.name.size() != 1) return decl.name == L"SUMPRODUCT" && SumProductOfCells(args, out);
+  if (decl.name.size() != 1)
+    return (decl.name == L"SUMPRODUCT" && SumProductOfCells(args, out)) || SumOfTailedArrays(decl, args, out);
   if (args.size() != 2) return false;
   const wchar_t op = decl.name[0];
   if (op != L'+' && op != L'-' && op != L'*' && op != L'/' && op != L'^') return false;
@@ -209,9 +327,10 @@ Operand CallDirect(const FunctionDef& decl, std::span<const Operand> args, EvalS
   if (slots.size() < args.size()) slots.resize(args.size());
   Operand result;
   bool ok = true;
+  const bool tailsRead = ReadsTails(decl);
   for (size_t i = 0; i < args.size() && ok; ++i) {
     ErrorCode err = ErrorCode::Value;
-    if (!Prepare(slots[i], KindOf(decl, i), args[i], st, err)) {
+    if (!Prepare(slots[i], KindOf(decl, i), args[i], st, tailsRead, err)) {
       result = Operand(Value::Err(err));
       ok = false;
     }
@@ -232,34 +351,34 @@ Operand CallDirect(const FunctionDef& decl, std::span<const Operand> args, EvalS
 Operand Call(const FunctionDef& decl, std::span<const Operand> args, EvalState& st) {
   int32_t rows = 0, cols = 0;
   bool lift = false;
+  auto lifted = [&](const Operand& o) {
+    return (!o.IsRef() && o.value.IsArray()) || (o.IsRef() && st.arrayMode && o.AreaCount() == 1 && !o.area(0).area.IsCell());
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     if (!IsScalarKind(KindOf(decl, i))) continue;
     const Operand& o = args[i];
-    if (!o.IsRef() && o.value.IsArray()) {
-      lift = true;
-      rows = std::max(rows, o.value.array().rows);
-      cols = std::max(cols, o.value.array().cols);
-    } else if (o.IsRef() && st.arrayMode && o.AreaCount() == 1 && !o.area(0).area.IsCell()) {
-      lift = true;
-      rows = std::max(rows, o.area(0).area.Rows());
-      cols = std::max(cols, o.area(0).area.Cols());
-    }
+    if (!lifted(o)) continue;
+    lift = true;
+    rows = std::max(rows, o.IsRef() ? o.area(0).area.Rows() : o.value.array().rows);
+    cols = std::max(cols, o.IsRef() ? o.area(0).area.Cols() : o.value.array().cols);
   }
   if (!lift) return CallDirect(decl, args, st);
-  if (int64_t(rows) * cols > int64_t(4) * 1024 * 1024) return Value::Err(ErrorCode::Num);
+  if (int64_t(rows) * cols > kMaxArrayCells) return Value::Err(ErrorCode::Num);
   std::vector<std::shared_ptr<const ValueArray>> arrays(args.size());
+  // From row `same` on every row of the result is computed from the same elements (the arrays'
+  // tails, their single rows, or #N/A past a shorter array's end): it is computed once.
+  int32_t same = 0;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (!IsScalarKind(KindOf(decl, i))) continue;
+    if (!IsScalarKind(KindOf(decl, i)) || !lifted(args[i])) continue;
     const Operand& o = args[i];
-    if ((!o.IsRef() && o.value.IsArray()) || (o.IsRef() && st.arrayMode && o.AreaCount() == 1 && !o.area(0).area.IsCell())) {
-      ErrorCode err;
-      arrays[i] = Evaluator::ToArray(o, err);
-      if (!arrays[i]) return Value::Err(err);
-    }
+    arrays[i] = o.IsRef() ? AreaArray(o.area(0), true) : o.value.arrayPtr();
+    const ValueArray& a = *arrays[i];
+    same = std::max(same, a.rows == 1 ? 0 : a.rows < rows ? a.rows : std::min(a.tailRow, a.rows));
   }
-  auto out = std::make_shared<ValueArray>(rows, cols);
+  auto out = same + 1 < rows ? ValueArray::WithTail(rows, cols, same) : std::make_shared<ValueArray>(rows, cols);
+  const int32_t computed = std::min(rows, same + 1);
   std::vector<Operand> elem(args.begin(), args.end());
-  for (int32_t r = 0; r < rows; ++r)
+  for (int32_t r = 0; r < computed; ++r)
     for (int32_t c = 0; c < cols; ++c) {
       for (size_t i = 0; i < args.size(); ++i) {
         const auto& a = arrays[i];
@@ -369,7 +488,7 @@ Value Evaluator::ToScalar(const Operand& o, const EvalState& st) {
   if (!o.IsRef()) {
     if (o.value.IsArray()) {
       const ValueArray& a = o.value.array();
-      return a.items.empty() ? Value::Err(ErrorCode::Value) : a.items[0];
+      return a.items.empty() ? Value::Err(ErrorCode::Value) : a.at(0, 0);
     }
     return o.value;
   }
@@ -382,7 +501,7 @@ Value Evaluator::ToScalar(const Operand& o, const EvalState& st) {
   return Value::Err(ErrorCode::Value);
 }
 
-std::shared_ptr<const ValueArray> Evaluator::ToArray(const Operand& o, ErrorCode& err) {
+std::shared_ptr<const ValueArray> Evaluator::ToArray(const Operand& o, ErrorCode& err, bool tails) {
   if (!o.IsRef()) {
     if (o.value.IsArray()) return o.value.arrayPtr();
     auto a = std::make_shared<ValueArray>(1, 1);
@@ -392,12 +511,7 @@ std::shared_ptr<const ValueArray> Evaluator::ToArray(const Operand& o, ErrorCode
   if (o.AreaCount() != 1) { err = ErrorCode::Value; return nullptr; }
   const RangeRef& r = o.area(0);
   if (r.area.Count() > kMaxArrayCells) { err = ErrorCode::Num; return nullptr; }
-  auto a = std::make_shared<ValueArray>(r.area.Rows(), r.area.Cols());
-  const CellStore& store = r.sheet->store();
-  store.ForEachStored(r.area, [&](int32_t row, int32_t col) {
-    a->at(row - r.area.row1, col - r.area.col1) = store.Get(row, col);
-  });
-  return a;
+  return AreaArray(r, tails);
 }
 
 Value Evaluator::ToCellValue(const Operand& o, const EvalState& st) {
@@ -407,7 +521,7 @@ Value Evaluator::ToCellValue(const Operand& o, const EvalState& st) {
 }
 
 Operand Evaluator::CallFunction(const FunctionDef& decl, std::span<const Operand> args, EvalState& st) {
-  return Call(decl, args, st);
+  return WithoutTail(Call(decl, args, st));
 }
 
 Operand Evaluator::Run(const Formula& f, EvalState& st) {
@@ -422,12 +536,13 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
     EvalState& st;
     CellPos delta;
     bool arrayMode;
+    bool keepTails;
     ~Restore() {
       stack.resize(base);
       st.delta = delta;
       st.arrayMode = arrayMode;
     }
-  } restore{stack, base, st, savedDelta, st.arrayMode};
+  } restore{stack, base, st, savedDelta, st.arrayMode, st.keepTails};
   // Array contexts nest in balanced pairs; leaving the outermost one gives back the formula's mode.
   int contextDepth = 0;
 
@@ -473,6 +588,7 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
         // B5:D5-B6:D6 is the row of differences.
         EvalState inner = st;
         inner.depth = st.depth + 1;
+        inner.keepTails = true;
         inner.book = &dn->workbook();
         inner.arrayMode = true;
         tNamesRunning.push_back(dn);
@@ -506,7 +622,10 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
           bool isVolatile = false;
           if (user && user->Find(*st.book, c.name, isVolatile)) {
             st.volatileCall = st.volatileCall || isVolatile;
-            r = user->Call(*st.book, c.name, args);
+            std::vector<Operand> full;
+            full.reserve(args.size());
+            for (const Operand& o : args) full.push_back(WithoutTail(o));
+            r = user->Call(*st.book, c.name, full);
           } else {
             r = Operand(Value::Err(ErrorCode::Name));
           }
@@ -553,7 +672,7 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
     }
   }
   if (stack.size() != base + 1) return Value::Err(ErrorCode::Value);
-  return std::move(stack.back());
+  return restore.keepTails ? std::move(stack.back()) : WithoutTail(stack.back());
 }
 
 }  // namespace sheet

@@ -22,6 +22,9 @@ struct EvalState {
   bool arrayMode = false;   // an array formula: ranges in scalar places give arrays
   int depth = 0;            // nesting of names
   bool volatileCall = false;  // a volatile user-defined function ran: the cell becomes volatile
+  // The result may be an array with a computed tail (ValueArray), for a caller that reads it by
+  // `at` alone; otherwise every element is stored.
+  bool keepTails = false;
 };
 
 class Evaluator {
@@ -37,8 +40,9 @@ class Evaluator {
   static std::vector<RangeRef> ResolveSheets(const CompiledRef& r, const EvalState& st);
   // A scalar from an operand: implicit intersection of references, the first element of arrays.
   static Value ToScalar(const Operand& o, const EvalState& st);
-  // The values of a single-area reference or array as an array.
-  static std::shared_ptr<const ValueArray> ToArray(const Operand& o, ErrorCode& err);
+  // The values of a single-area reference or array as an array; with `tails`, for a caller that
+  // reads it by `at` alone, rows below a reference's stored cells may stay one computed tail row.
+  static std::shared_ptr<const ValueArray> ToArray(const Operand& o, ErrorCode& err, bool tails = false);
   // What a non-array formula cell shows for a result.
   static Value ToCellValue(const Operand& o, const EvalState& st);
 };

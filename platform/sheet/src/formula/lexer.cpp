@@ -269,12 +269,34 @@ std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDiale
     if (i + 2 >= tokens.size() || tokens[i + 1].type != TokenType::Operator || tokens[i + 1].text != L":") return false;
     const LexToken& next = tokens[i + 2];
     if (next.type == TokenType::Structured) return true;
-    return next.type == TokenType::Reference && !next.ref.hasSheet &&
-           (next.ref.ref.kind == RefKind::Rows || next.ref.ref.kind == RefKind::Columns);
+    if (next.type != TokenType::Reference || next.ref.hasSheet) return false;
+    // A name spelled as column letters merges with the letters of a cell after it too ("n:C$2"
+    // reads as columns N to C): in A1 it is enclosed before any reference.
+    if (d.style == RefStyle::A1 && tokens[i].type == TokenType::Name &&
+        ColumnFromName(tokens[i].text))
+      return true;
+    return next.ref.ref.kind == RefKind::Rows || next.ref.ref.kind == RefKind::Columns;
+  };
+  // In R1C1 an area whose ends print alike prints as one end ("R64:R64" as "R64"); before ":" and
+  // another reference that end merges with it when read back, which is the same area unless the
+  // other lies before it: "R64:R" would read as "R:R64" and print so. Such an end is printed in
+  // parentheses.
+  auto oneEndBeforeEarlierReference = [&](size_t i) {
+    const LexToken& tok = tokens[i];
+    if (d.style != RefStyle::R1C1 || tok.type != TokenType::Reference || tok.ref.ref.kind == RefKind::Cell ||
+        i + 2 >= tokens.size() || tokens[i + 1].type != TokenType::Operator || tokens[i + 1].text != L":" ||
+        tokens[i + 2].type != TokenType::Reference || tokens[i + 2].ref.hasSheet)
+      return false;
+    const Area& a = tok.ref.ref.area;
+    const Area& b = tokens[i + 2].ref.ref.area;
+    const RefKind kind = tok.ref.ref.kind;  // whole rows or columns span the other dimension
+    return ((kind != RefKind::Columns && b.row1 < a.row2) || (kind != RefKind::Rows && b.col1 < a.col2)) &&
+           FormatQualified(tok.ref, d.style, base, d.letters, forceAbsolute).find(L':') == std::wstring::npos;
   };
   for (size_t i = 0; i < tokens.size(); ++i) {
     const LexToken& tok = tokens[i];
-    const bool enclose = (tok.type == TokenType::Number || tok.type == TokenType::Name) && beforeWholeLines(i);
+    const bool enclose = ((tok.type == TokenType::Number || tok.type == TokenType::Name) && beforeWholeLines(i)) ||
+                         oneEndBeforeEarlierReference(i);
     if (enclose) s += L'(';
     switch (tok.type) {
       case TokenType::Number: {

@@ -47,14 +47,23 @@ std::wstring NumberCode(bool groups, int decimals) {
   return code;
 }
 
+// The text of a number shown through a format holds at most 255 characters: a number too large for
+// that (1E+308 has 309 digits) is #VALUE!, not a text.
+constexpr size_t kMaxFormattedLength = 255;
+
+Operand Formatted(double rounded, const std::wstring& code) {
+  if (!std::isfinite(rounded)) return Err(ErrorCode::Num);
+  std::wstring text = FormatNumber(rounded, code);
+  if (text.size() > kMaxFormattedLength) return Err(ErrorCode::Value);
+  return Value::Str(std::move(text));
+}
+
 Operand Dollar(CallContext& c) {
   const double d = c.IsMissing(1) ? 2 : std::trunc(c.Number(1));
   if (d > 127) return Err(ErrorCode::Value);
   const int decimals = int(std::max(d, -127.0));
   const std::wstring n = L"$" + NumberCode(true, decimals);
-  const double rounded = RoundTo(c.Number(0), decimals);
-  if (!std::isfinite(rounded)) return Err(ErrorCode::Num);
-  return Value::Str(FormatNumber(rounded, n + L";(" + n + L")"));
+  return Formatted(RoundTo(c.Number(0), decimals), n + L";(" + n + L")");
 }
 
 Operand Fixed(CallContext& c) {
@@ -62,9 +71,7 @@ Operand Fixed(CallContext& c) {
   if (d > 127) return Err(ErrorCode::Value);
   const int decimals = int(std::max(d, -127.0));
   const bool noCommas = !c.IsMissing(2) && c.Boolean(2);
-  const double rounded = RoundTo(c.Number(0), decimals);
-  if (!std::isfinite(rounded)) return Err(ErrorCode::Num);
-  return Value::Str(FormatNumber(rounded, NumberCode(!noCommas, decimals)));
+  return Formatted(RoundTo(c.Number(0), decimals), NumberCode(!noCommas, decimals));
 }
 
 }  // namespace

@@ -204,11 +204,21 @@ void CellStore::ReadNumbers(const Area& a, double* out, size_t& nonNumeric, bool
   }
 }
 
+int32_t CellStore::TileRowsEnd(const Area& a) const {
+  size_t bands = 0;
+  for (int32_t tc = a.col1 >> kBits; tc <= (a.col2 >> kBits) && size_t(tc) < dir_.size(); ++tc)
+    bands = std::max(bands, dir_[size_t(tc)].size());
+  return int32_t(bands << kBits);
+}
+
 bool CellStore::DotNumbers(const Area& a, const CellStore& bs, const Area& b, double& sum) const {
   if (a.Rows() != b.Rows() || a.Cols() != b.Cols()) return false;
   static_assert(uint8_t(CellKind::Blank) == 0 && uint8_t(CellKind::Number) == 1);
   double s = 0;
-  for (int32_t i = 0; i < a.Rows(); ++i) {
+  // Below the last tile either store holds in the columns read every product is 0 * 0, which
+  // leaves the sum as it is: whole columns cost their used rows.
+  const int32_t rows = std::min(a.Rows(), std::max(TileRowsEnd(a) - a.row1, bs.TileRowsEnd(b) - b.row1));
+  for (int32_t i = 0; i < rows; ++i) {
     const int32_t ra = a.row1 + i, rb = b.row1 + i;
     // Runs of columns that stay within one tile of each area.
     for (int32_t j = 0; j < a.Cols();) {

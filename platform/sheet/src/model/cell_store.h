@@ -132,6 +132,9 @@ class CellStore {
   // element and row by row, read where the cells are stored, blank cells as zeros; false, with
   // nothing computed, unless every cell of both holds a number or nothing.
   bool DotNumbers(const Area& a, const CellStore& bs, const Area& b, double& sum) const;
+  // The row below the last band of tiles allocated in the columns of `a` (every cell from there
+  // down is blank).
+  int32_t TileRowsEnd(const Area& a) const;
 
   // Appends the numbers of an area row by row to out, passing over every other cell (tiles never
   // written are skipped whole); the first error, row by row, is reported.

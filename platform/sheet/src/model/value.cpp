@@ -48,6 +48,25 @@ Value Value::Arr(std::shared_ptr<const ValueArray> a) {
   return r;
 }
 
+std::shared_ptr<ValueArray> ValueArray::WithTail(int32_t r, int32_t c, int32_t tail) {
+  auto a = std::make_shared<ValueArray>();
+  a->rows = r;
+  a->cols = c;
+  a->tailRow = tail;
+  a->items.resize(size_t(std::min(r, tail + 1)) * size_t(c));
+  return a;
+}
+
+std::shared_ptr<const ValueArray> ValueArray::Full(std::shared_ptr<const ValueArray> a) {
+  if (!a || !a->HasTail()) return a;
+  auto full = std::make_shared<ValueArray>(a->rows, a->cols);
+  std::copy(a->items.begin(), a->items.end(), full->items.begin());
+  const auto tail = a->items.end() - a->cols;
+  for (size_t at = a->items.size(); at < full->items.size(); at += size_t(a->cols))
+    std::copy(tail, a->items.end(), full->items.begin() + std::ptrdiff_t(at));
+  return full;
+}
+
 bool operator==(const Value& a, const Value& b) {
   if (a.type_ != b.type_) return false;
   switch (a.type_) {
@@ -58,8 +77,9 @@ bool operator==(const Value& a, const Value& b) {
     case Value::Type::Text: return a.text_ == b.text_;
     case Value::Type::Array:
       if (a.array_->rows != b.array_->rows || a.array_->cols != b.array_->cols) return false;
-      for (size_t i = 0; i < a.array_->items.size(); ++i)
-        if (!(a.array_->items[i] == b.array_->items[i])) return false;
+      for (int32_t r = 0; r < a.array_->rows; ++r)
+        for (int32_t c = 0; c < a.array_->cols; ++c)
+          if (!(a.array_->at(r, c) == b.array_->at(r, c))) return false;
       return true;
   }
   return false;

@@ -56,13 +56,28 @@ std::wstring FileText(std::string_view utf8) {
   return text.find(L'_') == std::wstring::npos ? text : DecodeEscapes(text);
 }
 
+// The longest text a cell holds. A longer one in a file is refused: cutting it would lose what the
+// file says without a word, and holding it would let one string take any amount of memory.
+constexpr size_t kMaxCellText = 32767;
+
+// False, with the refusal in `error`, for a text longer than a cell holds.
+bool CellTextFits(const std::wstring& text, const std::string& where, std::string& error) {
+  if (text.size() <= kMaxCellText) return true;
+  error = "a text of " + std::to_string(text.size()) + " characters" + where + " is longer than a cell holds (" +
+          std::to_string(kMaxCellText) + " characters)";
+  return false;
+}
+
 // The text of a string item whose Start was the last event: <t> alone, or the first <t> of each
 // rich-text run (phonetic runs skipped).
 bool StringItemText(XmlPull& xml, std::wstring& out) {
   std::string utf8, piece;
+  // Past this many bytes the text is longer than a cell holds (a character takes at most 14, as two
+  // "_xHHHH_" escapes): what follows is not kept.
+  constexpr size_t kEnough = 16 * kMaxCellText + 1;
   auto text = [&] {
     if (!xml.ReadElementText(piece)) return false;
-    utf8 += piece;
+    utf8.append(piece, 0, kEnough - std::min(kEnough, utf8.size()));
     return true;
   };
   const bool read = xml.ForEachChild([&] {
@@ -133,6 +148,12 @@ bool ReadStreamed(const PackageReader& pkg, const std::string& part, std::string
   const bool ok = read(xml);
   if (ok) xml.Drain();
   if (ok && !in->failed()) return true;
+  // A token too long to hold is told as it is: the part is not inflated whole for an account.
+  if (xml.tooLong()) {
+    error = "holds " + xml.error();
+    return false;
+  }
+  if (!ok && !xml.failed()) return false;  // refused by `read`, which said why
   const std::string& text = *pkg.Find(part);
   if (ok) error = "cannot be read";  // the streamed bytes failed where the whole read did not
   if (xml.failed()) error = MalformedError(text, xml);
@@ -381,9 +402,11 @@ class WorksheetReader {
         cell.value = Value::Str(strings_[size_t(*idx)]);
       }
     } else if (type == "inlineStr") {
+      if (!CellTextFits(inlineText, where(), error)) return false;
       cell.value = Value::Str(hasIs ? std::move(inlineText) : std::wstring());
     } else if (type == "str" || type == "d") {
       if (hasV) cell.value = Value::Str(FileText(vtext_));
+      if (cell.value.IsText() && !CellTextFits(cell.value.text(), where(), error)) return false;
     } else if (type == "b") {
       if (hasV) cell.value = Value::Bool(vtext_ == "1" || vtext_ == "true");
     } else if (type == "e") {
@@ -457,7 +480,11 @@ bool ReadSharedStrings(const PackageReader& pkg, const std::string& part, std::v
       return false;
     }
     return !xml.failed() &&
-           xml.ForEachChild([&] { return xml.localName() == "si" ? StringItemText(xml, out.emplace_back()) : xml.SkipElement(); });
+           xml.ForEachChild([&] {
+             if (xml.localName() != "si") return xml.SkipElement();
+             return StringItemText(xml, out.emplace_back()) &&
+                    CellTextFits(out.back(), " (shared string " + std::to_string(out.size() - 1) + ")", error);
+           });
   });
 }
 

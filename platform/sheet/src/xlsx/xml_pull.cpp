@@ -188,10 +188,18 @@ XmlPull::Event XmlPull::Next() {
   }
   if (rootClosed_) return event_ = Event::Done;  // what follows the document element is not read here
   Event e;
+  // Text read from a source is held a token at a time; a token that would make that a large part
+  // of the text is refused rather than held (no cell text or formula comes near it).
+  auto tooLong = [&] {
+    tooLong_ = true;
+    return Fail("a piece of text or markup longer than " + std::to_string(kMaxToken >> 20) + " MB");
+  };
   while (!ReadToken(e)) {
     pos_ = tokenBegin_;
+    if (doc_.size() - tokenBegin_ > kMaxToken) return tooLong();
     More();
   }
+  if (source_ && e != Event::Error && pos_ - tokenBegin_ > kMaxToken) return tooLong();
   return e;
 }
 
@@ -385,7 +393,7 @@ bool XmlPull::ReadPlainText(std::string& out) {
       doc_.compare(lt + 2, name.size(), name) != 0 || doc_[lt + 2 + name.size()] != '>')
     return false;
   const std::string_view text = doc_.substr(pos_, lt - pos_);
-  if (NeedsDecoding(text, false)) return false;
+  if (NeedsDecoding(text, false) || (source_ && text.size() > kMaxToken)) return false;
   out.assign(text);
   text_ = text;
   cdata_ = false;

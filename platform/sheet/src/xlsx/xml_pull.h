@@ -86,6 +86,9 @@ class XmlPull {
     }
   }
   bool failed() const { return event_ == Event::Error; }
+  // The failure was a token longer than kMaxToken (text read from a source only).
+  bool tooLong() const { return tooLong_; }
+  static constexpr size_t kMaxToken = size_t(4) << 20;
 
   // Skips the rest of the element whose Start was the last event (its children included), up to
   // and including its End. False on an error.
@@ -117,6 +120,7 @@ class XmlPull {
   size_t piece_ = 0;          // the size of the last piece asked of the source
   Source source_;
   bool atEnd_ = true;         // doc_ reaches the end of the text
+  bool tooLong_ = false;
   size_t base_ = 0;           // offset of doc_ in the text
   std::string* copy_ = nullptr;
   size_t copyFrom_ = 0;       // offset in the text of the first byte not yet copied

@@ -18,6 +18,11 @@ void UseRealClock();
 bool ClockIsDriven();
 // Advances a driven clock; due timers are not fired here (PumpIdle or a message loop fires them).
 void AdvanceClock(DWORD milliseconds);
+// On a driven clock, each reading of the tick count by a program (GetTickCount, GetTickCount64)
+// lets `milliseconds` pass first, as real time passes while a program works: a search that stops
+// after so many seconds stops on a driven clock too, the same way on every run. 0 (the default
+// of UseDrivenClock) keeps the clock still between AdvanceClock calls.
+void AdvanceClockOnRead(DWORD milliseconds);
 
 // ---- idle: dispatch queued posted messages and due timers of this thread, as a message loop would ----
 // Returns the number of messages dispatched.

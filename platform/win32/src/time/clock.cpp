@@ -18,6 +18,7 @@ struct Clock {
   bool driven = false;
   ULONGLONG tick = 0;
   long long unixMs = 0;
+  ULONGLONG readStep = 0;  // time a program's reading of a driven tick count lets pass
 };
 
 Clock& C() {
@@ -91,6 +92,15 @@ long long NowUnixMs() {
   return c.driven ? c.unixMs : RealUnixMs();
 }
 
+ULONGLONG ReadTickMs() {
+  Clock& c = C();
+  std::lock_guard lock(c.mutex);
+  if (!c.driven) return RealTick();
+  c.tick += c.readStep;
+  c.unixMs += static_cast<long long>(c.readStep);
+  return c.tick;
+}
+
 void AdvanceDrivenClock(ULONGLONG milliseconds) {
   Clock& c = C();
   std::lock_guard lock(c.mutex);
@@ -109,6 +119,13 @@ void UseDrivenClock(ULONGLONG startTickMs, long long startUnixMs) {
   c.driven = true;
   c.tick = startTickMs;
   c.unixMs = startUnixMs;
+  c.readStep = 0;
+}
+
+void AdvanceClockOnRead(DWORD milliseconds) {
+  auto& c = detail::C();
+  std::lock_guard lock(c.mutex);
+  c.readStep = milliseconds;
 }
 
 void UseRealClock() {
@@ -129,8 +146,8 @@ void AdvanceClock(DWORD milliseconds) { detail::AdvanceDrivenClock(milliseconds)
 
 using namespace win32::detail;
 
-WIN32_API DWORD GetTickCount() { return static_cast<DWORD>(NowTickMs()); }  // wraps after 49.7 days, as it does
-WIN32_API ULONGLONG GetTickCount64() { return NowTickMs(); }
+WIN32_API DWORD GetTickCount() { return static_cast<DWORD>(ReadTickMs()); }  // wraps after 49.7 days, as it does
+WIN32_API ULONGLONG GetTickCount64() { return ReadTickMs(); }
 
 WIN32_API void Sleep(DWORD milliseconds) {
   GuardedVoid([&] {

@@ -1,0 +1,171 @@
+// Whole columns in array formulas and in functions that read ranges: the rows below the used cells
+// are computed once, and every answer is the one the full column gives. The truth is the same
+// formula over the used rows with the blank tail's share worked out by hand.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "sheet/workbook.h"
+
+using namespace sheet;
+
+namespace sheet {
+void PrintTo(const Value& v, std::ostream* os) {
+  const std::wstring text = ValueToText(v);
+  *os << std::string(text.begin(), text.end());
+}
+}  // namespace sheet
+
+namespace {
+
+constexpr double kRows = 1048576;
+
+std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
+// A1:C5 holds numbers, a text, a truth value and a blank; B holds 1 to 5.
+class WholeColumns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const struct {
+      int row, col;
+      Value value;
+    } cells[] = {{0, 0, Value::Num(3)},  {1, 0, Value::Num(-1)}, {2, 0, Value::Str(L"x")}, {3, 0, Value::Bool(true)},
+                 {4, 0, Value::Num(8)},  {0, 1, Value::Num(1)},  {1, 1, Value::Num(2)},    {2, 1, Value::Num(3)},
+                 {3, 1, Value::Num(4)},  {4, 1, Value::Num(5)},  {0, 2, Value::Num(0.5)},  {1, 2, Value::Num(-2)},
+                 {3, 2, Value::Num(10)}, {4, 2, Value::Num(7)}};
+    for (const auto& c : cells) ASSERT_TRUE(sheet().SetValue(c.row, c.col, c.value));
+  }
+
+  Sheet& sheet() { return book_.sheet(0); }
+
+  // The value of a formula entered in the next cell of column H (as an array formula with `array`).
+  Value Computed(const std::wstring& formula, bool array) {
+    const int32_t row = next_++;
+    const EditResult entered = array ? sheet().SetArrayFormula(Area::Cell(row, 7), formula) : sheet().SetFormula(row, 7, formula);
+    EXPECT_TRUE(entered) << Narrow(formula) << ": " << Narrow(entered.reason);
+    return sheet().GetValue(row, 7);
+  }
+
+  // A formula over whole columns and the same over the used rows, where the tail adds nothing.
+  struct Pair {
+    const wchar_t* whole;
+    const wchar_t* used;
+  };
+
+  void ExpectAlike(std::span<const Pair> pairs, bool array) {
+    for (const Pair& p : pairs) {
+      SCOPED_TRACE(Narrow(p.whole));
+      const Value used = Computed(p.used, array);
+      EXPECT_EQ(Computed(p.whole, array), used);
+    }
+  }
+
+  int32_t next_ = 0;
+
+  Application app_;
+  Workbook& book_ = app_.AddWorkbook(L"Book1");
+};
+
+TEST_F(WholeColumns, ArrayFormulasGiveWhatTheUsedRowsAndTheBlankTailGive) {
+  const Pair pairs[] = {
+      {L"=SUMPRODUCT(B:C*2)", L"=SUMPRODUCT(B1:C5*2)"},
+      {L"=SUM(B:C*B:C)", L"=SUM(B1:C5*B1:C5)"},
+      {L"=SUM(IFERROR(1/C:C,0))", L"=SUM(IFERROR(1/C1:C5,0))"},
+      {L"=SUMPRODUCT((B:B>2)*C:C)", L"=SUMPRODUCT((B1:B5>2)*C1:C5)"},
+      {L"=SUMPRODUCT((B:B>0)*B1:C1)", L"=SUMPRODUCT((B1:B5>0)*B1:C1)"},
+      {L"=SUM(A:A*2)", L"=SUM(A1:A5*2)"},
+      {L"=MAX(C:C*-1)", L"=MAX(MAX(C1:C5*-1),0)"},
+      {L"=SUM(1/C:C)", L"=1/0"},
+      {L"=SUM(B:B*B1:B3)", L"=NA()"},
+  };
+  ExpectAlike(pairs, true);
+}
+
+TEST_F(WholeColumns, TheBlankTailCountsWhereItIsObservable) {
+  struct Case {
+    const wchar_t* formula;
+    Value expected;
+  };
+  const Case cases[] = {
+      {L"=ROWS(B:C*1)", Value::Num(kRows)},
+      {L"=COLUMNS(B:C*1)", Value::Num(2)},
+      {L"=COUNT(B:B*1)", Value::Num(kRows)},
+      {L"=COUNT(A:A*1)", Value::Num(kRows - 1)},  // "x"*1 is #VALUE!
+      {L"=AVERAGE(B:B*1)", Value::Num(15 / kRows)},
+      {L"=SUM(IF(C:C=\"\",1,0))", Value::Num(kRows - 4)},
+      {L"=SUM(IF(ISBLANK(C:C),1,0))", Value::Num(kRows - 4)},
+      {L"=MATCH(0,C:C*1,0)", Value::Num(3)},
+      {L"=MATCH(0,B:B*1,0)", Value::Num(6)},
+      {L"=MATCH(1E9,B:B*1,1)", Value::Num(kRows)},  // the binary search ends in the tail of zeros
+      {L"=INDEX(B:B*10,2)", Value::Num(20)},
+      {L"=INDEX(B:B*10,1048576)", Value::Num(0)},
+      {L"=SUM(ROW(B:B)*(B:B>3))", Value::Num(4 + 5)},
+      {L"=SUM(--(B:B=0))", Value::Num(kRows - 5)},
+      {L"=B:C", Value::Num(1)},  // a whole-column reference as the array formula's result
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.formula));
+    EXPECT_EQ(Computed(c.formula, true), c.expected);
+  }
+}
+
+TEST_F(WholeColumns, AnArrayFormulaOverARangeShowsTheTailInItsLowerCells) {
+  ASSERT_TRUE(sheet().SetArrayFormula(Area{0, 4, 7, 4}, L"=B:B*2+1"));
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(sheet().GetValue(r, 4), Value::Num(r < 5 ? 2 * (r + 1) + 1 : 1)) << r;
+  // A value below the old used rows is read at the next recalculation.
+  ASSERT_TRUE(sheet().SetValue(6, 1, Value::Num(100)));
+  EXPECT_EQ(sheet().GetValue(6, 4), Value::Num(201));
+  EXPECT_EQ(sheet().GetValue(5, 4), Value::Num(1));
+  ASSERT_TRUE(sheet().SetArrayFormula(Area::Cell(0, 8), L"=SUMPRODUCT(B:B*2)"));
+  EXPECT_EQ(sheet().GetValue(0, 8), Value::Num(2 * (15 + 100)));
+  ASSERT_TRUE(sheet().SetValue(1048575, 1, Value::Num(1)));
+  EXPECT_EQ(sheet().GetValue(0, 8), Value::Num(2 * (15 + 100 + 1)));
+}
+
+TEST_F(WholeColumns, ANamedWholeColumnExpressionAndFunctionsPassingArraysOnGiveTheFullArray) {
+  ASSERT_TRUE(book_.DefineName(L"Doubled", L"=$B:$B*2"));
+  EXPECT_EQ(Computed(L"=SUMPRODUCT(Doubled)", true), Value::Num(30));
+  EXPECT_EQ(Computed(L"=ROWS(Doubled)", true), Value::Num(kRows));
+  EXPECT_EQ(Computed(L"=SUM(CHOOSE(1,B:B*2,0))", true), Value::Num(30));
+  EXPECT_EQ(Computed(L"=ROWS(CHOOSE(1,B:B*2,0))", true), Value::Num(kRows));
+  EXPECT_EQ(Computed(L"=COUNT(CHOOSE(2,0,+B:B*2))", true), Value::Num(kRows));
+  EXPECT_EQ(Computed(L"=SUMPRODUCT(TRANSPOSE(B:B*2))", true), Value::Num(30));
+}
+
+TEST_F(WholeColumns, PlainWholeColumnsInFunctionsAnswerAsTheUsedRows) {
+  const Pair pairs[] = {
+      {L"=SUM(C:C)", L"=SUM(C1:C5)"},
+      {L"=SUMPRODUCT(B:B,C:C)", L"=SUMPRODUCT(B1:B5,C1:C5)"},
+      {L"=SUMPRODUCT(B:B,C:C,B:B)", L"=SUMPRODUCT(B1:B5,C1:C5,B1:B5)"},
+      {L"=VLOOKUP(4,B:C,2,0)", L"=VLOOKUP(4,B1:C5,2,0)"},
+      {L"=MATCH(3,B:B,0)", L"=MATCH(3,B1:B5,0)"},
+      {L"=COUNTIF(B:B,\">2\")", L"=COUNTIF(B1:B5,\">2\")"},
+      {L"=COUNTBLANK(C:C)", L"=1048576-4"},
+      {L"=ROWS(C:C)", L"=1048576"},
+      {L"=MATCH(100,B:B,1)", L"=5"},
+  };
+  ExpectAlike(pairs, false);
+}
+
+TEST(ValueArrayTail, ReadsTheTailRowForEveryRowBelowAndExpandsToTheFullArray) {
+  auto a = ValueArray::WithTail(6, 2, 2);
+  ASSERT_EQ(a->items.size(), 6u);  // rows 0, 1 and the tail row
+  for (int32_t r = 0; r <= 2; ++r)
+    for (int32_t c = 0; c < 2; ++c) a->at(r, c) = Value::Num(10 * r + c);
+  EXPECT_TRUE(a->HasTail());
+  EXPECT_EQ(a->at(5, 1), Value::Num(21));
+  std::shared_ptr<const ValueArray> full = ValueArray::Full(a);
+  ASSERT_EQ(full->items.size(), 12u);
+  EXPECT_FALSE(full->HasTail());
+  for (int32_t r = 0; r < 6; ++r)
+    for (int32_t c = 0; c < 2; ++c) EXPECT_EQ(full->at(r, c), a->at(r, c));
+  EXPECT_EQ(Value::Arr(full), Value::Arr(a));
+  // An array whose tail row is its last row is simply full.
+  auto last = ValueArray::WithTail(3, 1, 2);
+  EXPECT_FALSE(last->HasTail());
+  EXPECT_EQ(last->items.size(), 3u);
+}
+
+}  // namespace
