@@ -189,15 +189,12 @@ class BoundedNlpRoad(RoadCase):
                 self.assert_optimum(result, values, out, expected, ["$B$2"])
 
     def test_an_error_at_the_start_point_ends_the_run(self):
-        # The recalculation road answers 9; the interpreter names the cell (12, "... at cell $D$2.").
+        # No step avoids an error at the start: the run ends, and both roads name the cell (12).
         for road in ROADS:
             with self.subTest(road=road):
                 out, _ = self.run_solve(*log_shifted(0.5), ROADS[road])
                 first = out.splitlines()[0]
-                if road.startswith("interpreter"):
-                    self.assertRegex(first, r"^Result 12\t.* at cell \$D\$2\.$", out)
-                else:
-                    self.assertTrue(first.startswith("Result 9\t"), out)
+                self.assertRegex(first, r"^Result 12\t.* at cell \$D\$2\.$", out)
                 self.assertIn("Variable\tModel!$B$2\t0.5", out)
 
     def test_simplex_answers_7_on_a_nonlinear_model(self):

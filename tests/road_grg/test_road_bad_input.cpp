@@ -62,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A constraint cell that holds text at the start point: the first evaluation fails, and the
         // message names the cell (12, as the interpreter names it).
         BadCase{"TextInAConstraintCell", {"", {1, 0}, L"=X1^2+X2^2", false, {{L"=\"a\"&X1", kLe, 1}}}, 12},
-        // Text that appears only away from the start: the run meets it on the way (12).
-        BadCase{"TextAwayFromTheStart", {"", {3, 3}, L"=X1^2+X2^2", false, {{L"=IF(X1<2,\"low\",X1)", kLe, 10}}}, 12},
+        // Text that appears only away from the start: a trial that meets it is a failed trial, so
+        // the run stops at the edge of where the row has a value and cannot improve on it (2).
+        BadCase{"TextAwayFromTheStart", {"", {3, 3}, L"=X1^2+X2^2", false, {{L"=IF(X1<2,\"low\",X1)", kLe, 10}}}, 2},
         // An error value at the start point, in the objective or in a constraint (12).
         BadCase{"ErrorInTheObjectiveAtTheStart", {"", {-1}, L"=LN(X1)"}, 12},
         BadCase{"ErrorInAConstraintAtTheStart", {"", {-4, 1}, L"=X1+X2", false, {{L"=SQRT(X1)", kGe, 1}}}, 12},
