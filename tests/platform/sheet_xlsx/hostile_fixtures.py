@@ -16,6 +16,7 @@ row_past_end  a row without its r attribute after row 1,048,576
 shared_part   two sheets whose relationships lead to the same part
 empty_shared  a shared-string cell with an empty <v/>
 no_styles     the workbook's relationships name xl/styles.xml, which is missing
+twin_strings  a second shared-string relationship, after the first, naming a part that is missing
 strict        the Strict form: ISO namespaces throughout
 encrypted     a password-protected workbook: an OLE compound file with the encryption streams
 xlfn          formulas with the _xlfn. prefix, of a known function and of one nobody knows
@@ -299,6 +300,13 @@ def main(kind, out):
         p = parts(strings=["text"])
         p["xl/worksheets/sheet1.xml"] = sheet_xml('<row r="1"><c r="A1" t="s"><v/></c><c r="B1" t="s"><v>0</v></c>'
                                                   '<c r="C1" t="s"></c></row>')
+        write_zip(out, p)
+    elif kind == "twin_strings":
+        p = parts(strings=["text"])
+        p["xl/worksheets/sheet1.xml"] = sheet_xml('<row r="1"><c r="A1" t="s"><v>0</v></c></row>')
+        p["xl/_rels/workbook.xml.rels"] = p["xl/_rels/workbook.xml.rels"].replace(
+            "</Relationships>", f'<Relationship Id="rIdU" Type="{RELS_NS}/sharedStrings" Target="missing.xml"/>'
+                                "</Relationships>")
         write_zip(out, p)
     elif kind == "no_styles":
         p = parts()

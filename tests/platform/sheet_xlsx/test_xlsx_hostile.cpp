@@ -186,6 +186,21 @@ TEST(XlsxHostile, EmptySharedStringCellsAndAMissingStylePartAreReadAsOtherReader
   EXPECT_EQ(Select(Inspect(out), {"format", "Data", "A1", "0.00"}).size(), 1u);
 }
 
+TEST(XlsxHostile, ASecondSharedStringRelationshipIsNotKeptBeforeTheOneASaveWrites) {
+  // The load reads the first; a save that kept the second ahead of its own would open no more.
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Hostile(dir, "twin_strings").wstring());
+  ASSERT_TRUE(r) << N(r.error);
+  EXPECT_EQ(r.book->sheet(0).GetValue(0, 0), Value::Str(L"text"));
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  Application again;
+  xlsx::LoadResult back = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(back) << N(back.error);
+  EXPECT_EQ(back.book->sheet(0).GetValue(0, 0), Value::Str(L"text"));
+}
+
 TEST(XlsxHostile, StrictWorkbookIsSavedWithEachNamespaceDeclaredOnce) {
   ScratchDir dir;
   Application app;

@@ -118,6 +118,11 @@ class BookReader {
       styles.Load({}, error_);
     }
     if (stylesRel) rewrittenRels.insert(stylesRel->id);
+    // A save writes one shared-string and one style relationship of its own: a further one of
+    // either kind, which a load passes over, is not kept, or a reader taking the first of its kind
+    // would find it before the one written.
+    for (const auto& r : bookRels)
+      if (IsRelType(r.type, "sharedStrings") || IsRelType(r.type, "styles")) rewrittenRels.insert(r.id);
     // The calculation chain lists formula cells in the order last computed; it is dropped, as
     // the cells a save writes may differ.
     for (const auto& r : bookRels)
