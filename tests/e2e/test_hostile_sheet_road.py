@@ -193,8 +193,10 @@ class HostileSheetRoad(RoadCase):
         self.assertEqual(rc, 2, out + err)
         self.assertIn("solve.txt:2: the script ended while a dialog is open", err)
         self.assertIn('static 1154 "Solver could not find a feasible solution."', out)
-        # The driven clock moves the same way on every run.
-        self.assertEqual(self.run_xlhost("ui", path, script), (rc, out, err))
+        # The driven clock moves the same way on every run: the same dialogs and answers. (The status
+        # lines on stderr are thinned to four a second of real time, so they may differ.)
+        again = self.run_xlhost("ui", path, script)
+        self.assertEqual((again[0], again[1]), (rc, out))
 
     def test_values_at_the_edge_of_the_spreadsheets_limits(self):
         book = os.path.join(EXAMPLES, "product-mix.xlsx")
