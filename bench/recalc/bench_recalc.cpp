@@ -128,16 +128,20 @@ void WholeColumnLookup(benchmark::State& state) {
 }
 
 // Eight array formulas over whole columns R:T of a table of range(0) used rows (range(1) 1), beside
-// the same eight over the used rows R1:Tn (range(1) 0), all recalculated each iteration. The rows
-// below the used cells are computed once, so both should cost alike ("ratio" of their times) and
+// the same eight over the used rows R1:Tn (range(1) 0), all recalculated each iteration; range(1)
+// 2 is range(1) 1 with the blank cells of the sheet's last row read by another formula. The rows
+// below the used cells are computed once, so all should cost alike ("ratio" of their times) and
 // take alike memory: "peak_mb" is the process's peak resident size (run each alone, with
 // --benchmark_filter='WholeColumnArrays/5/1$' and so on, to compare them).
 // CPU time of the eight, used rows against whole columns (release, machine loaded about 4x): n = 5
 // 0.016 ms against 7.8 ms, n = 1000 18 ms against 28 ms (1.6x); peak 7 MB against 31 MB. Before the
-// rows below the used cells were computed once, one such formula took 10 s and 430 MB.
+// rows below the used cells were computed once, one such formula took 10 s and 430 MB. With the
+// last row read (range(1) 2): n = 5 10.9 ms, 31 MB; while a blank cell kept for its readers still
+// counted as used, 9.3 s and 631 MB.
 void WholeColumnArrays(benchmark::State& state) {
   const int n = int(state.range(0));
   const bool whole = state.range(1) != 0;
+  const bool lastRowRead = state.range(1) == 2;
   Application app;
   app.SetCalculation(CalculationMode::Manual);
   Sheet& s = app.AddWorkbook().sheet(0);
@@ -153,6 +157,7 @@ void WholeColumnArrays(benchmark::State& state) {
                                    L"=MAX(" + rt + L"+1)",              L"=SUMPRODUCT(" + r + L"," + t + L")",
                                    L"=SUM(IF(" + r + L">" + t + L",1,0))",    L"=SUMPRODUCT(ABS(" + rt + L"))"};
   for (int i = 0; i < 8; ++i) s.SetArrayFormula(Area::Cell(i, 0), formulas[i]);
+  if (lastRowRead) s.SetFormula(8, 0, L"=R1048576+S1048576+T1048576");
   double v = 0;
   for (auto _ : state) {
     v += 1;
@@ -172,7 +177,7 @@ BENCHMARK(Chain)->Args({100000, 0})->Args({100000, 50000})->Args({100000, 90000}
 BENCHMARK(WholeColumnLookup)->Args({1000, 1})->Args({1000, 0})->Args({100000, 1})->Args({100000, 0})
     ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK(WholeColumnArrays)->Args({5, 0})->Args({5, 1})->Args({1000, 0})->Args({1000, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeColumnArrays)->Args({5, 0})->Args({5, 1})->Args({5, 2})->Args({1000, 0})->Args({1000, 1})
+    ->Args({1000, 2})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -84,6 +84,8 @@ class HostileSheetRoad(RoadCase):
         cells = dict(TABLE)
         for k, f in enumerate(FORMULAS, 1):
             cells[f"A{k}"] = 1  # the formulas' cells come in below, as array formulas
+        # A formula reading the sheet's last row: those blank cells are still blank rows.
+        cells["C1"] = "=R1048576+S1048576+T1048576"
         write_book(path, [("Sheet1", cells)], [])
         # The same book with the eight whole-column formulas in A1:A8 and their used-row forms in B1:B8,
         # each an array formula of one cell.

@@ -111,6 +111,30 @@ TEST_F(WholeColumns, TheBlankTailCountsWhereItIsObservable) {
   }
 }
 
+// Blank cells kept for a format, a comment or the formulas that read them hold no value: the rows
+// down to them are still blank rows of the tail, in whole columns and in explicit areas alike.
+TEST_F(WholeColumns, BlankCellsKeptForFormatsOrReadersAreBlankRowsOfTheTail) {
+  ASSERT_TRUE(sheet().SetFormula(0, 10, L"=B1048576+C1048576+B200000"));
+  sheet().SetNumberFormat(Area{100, 1, 100, 2}, L"0.00");
+  sheet().SetComment(5000, 1, L"note");
+  struct Case {
+    const wchar_t* formula;
+    Value expected;
+  };
+  const Case cases[] = {
+      {L"=SUMPRODUCT(B:C*2)", Value::Num(2 * (15 + 15.5))},
+      {L"=SUM(--(B:B=0))", Value::Num(kRows - 5)},
+      {L"=SUM(--(B1:C200000=0))", Value::Num(2 * 200000 - 9)},
+      {L"=COUNT(B2:B1048576*1)", Value::Num(kRows - 1)},
+      {L"=INDEX(B:B*10,1048576)", Value::Num(0)},
+      {L"=INDEX(B1:C200000+1,5,2)", Value::Num(8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.formula));
+    EXPECT_EQ(Computed(c.formula, true), c.expected);
+  }
+}
+
 TEST_F(WholeColumns, AnArrayFormulaOverARangeShowsTheTailInItsLowerCells) {
   ASSERT_TRUE(sheet().SetArrayFormula(Area{0, 4, 7, 4}, L"=B:B*2+1"));
   for (int r = 0; r < 8; ++r) EXPECT_EQ(sheet().GetValue(r, 4), Value::Num(r < 5 ? 2 * (r + 1) + 1 : 1)) << r;

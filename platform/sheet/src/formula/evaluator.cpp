@@ -80,11 +80,11 @@ std::shared_ptr<const ValueArray> AreaArray(const RangeRef& r, bool tail) {
   const Area& area = r.area;
   const CellStore& store = r.sheet->store();
   int32_t last = area.row1 - 1;
-  if (tail) store.ForEachStored(area, [&](int32_t row, int32_t) { last = std::max(last, row); });
+  if (tail) store.ForEachValued(area, [&](int32_t row, int32_t) { last = std::max(last, row); });
   const int32_t dense = last - area.row1 + 1;
   auto a = tail && dense + 1 < area.Rows() ? ValueArray::WithTail(area.Rows(), area.Cols(), dense)
                                            : std::make_shared<ValueArray>(area.Rows(), area.Cols());
-  store.ForEachStored(area, [&](int32_t row, int32_t col) {
+  store.ForEachValued(area, [&](int32_t row, int32_t col) {
     a->at(row - area.row1, col - area.col1) = store.Get(row, col);
   });
   return a;

@@ -148,6 +148,15 @@ class CellStore {
     });
   }
 
+  // Calls f(row, col) for every cell of `a` that holds a value, tile by tile: not the blank cells
+  // kept for a format, a comment or the formulas that read them.
+  template <class F>
+  void ForEachValued(const Area& a, F&& f) const {
+    ForEachTileSlot(a, [&](const Tile& t, size_t s, int32_t r, int32_t c) {
+      if (t.kind[s] != uint8_t(CellKind::Blank)) f(r, c);
+    });
+  }
+
   // Calls f(row, col, extra) for every cell with an extra record, tile by tile; a tile that holds
   // numbers alone is passed over whole.
   template <class F>
