@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ole2.h"
+#include "sheet/macro_errors.h"
 #include "sheet/macro_runner.h"
 
 namespace sheet {
@@ -60,9 +61,6 @@ std::optional<ProcedureLocation> FindFormulaFunction(const MacroRunner& runner, 
 // inside one another (through Application.Run or a formula) at most kMostNestedProcedures deep:
 // one more fails with "Out of stack space" (error 28) instead of exhausting the real stack.
 inline constexpr int kMostNestedProcedures = 100;
-inline constexpr long kOutOfStackSpace = 28;
-inline constexpr long kOutOfMemory = 7;
-inline constexpr long kCodeInterrupted = 18;  // the break key stopped the procedure
 // The HRESULT that carries a macro language error number through a call (0x800A0000 + number).
 inline constexpr HRESULT MacroErrorCode(long number) {
   return static_cast<HRESULT>(0x800A0000u | (static_cast<uint32_t>(number) & 0xFFFFu));

@@ -44,10 +44,6 @@ class ObjectScript {
   // Runs the script; false with the failure of the line that ended it.
   bool Run(std::wstring_view script, Failure* failure);
 
-  // Whether a line is an object line (a keyword of the macro language, an assignment, or a member
-  // call); blank lines and comments are neither.
-  static bool IsObjectLine(std::wstring_view line);
-
   // The break key: `poll` answers true once for each press not yet taken. A running script stops
   // before its next line with "Code execution has been interrupted" (error 18). nullptr: none.
   static void SetBreakPoll(bool (*poll)());

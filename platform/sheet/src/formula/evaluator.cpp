@@ -60,9 +60,12 @@ bool ToNumber(const Value& v, const EvalState& st, double& out, ErrorCode& err) 
   return true;
 }
 
+// Whether an operand is an array with a computed tail (ValueArray).
+bool HasArrayTail(const Operand& o) { return !o.IsRef() && o.value.IsArray() && o.value.array().HasTail(); }
+
 // An operand whose array, if any, has every element stored.
 Operand WithoutTail(const Operand& o) {
-  if (o.IsRef() || !o.value.IsArray() || !o.value.array().HasTail()) return o;
+  if (!HasArrayTail(o)) return o;
   return Operand(Value::Arr(ValueArray::Full(o.value.arrayPtr())));
 }
 
@@ -97,23 +100,21 @@ template <class Take>
 bool ForEachArrayRun(const ValueArray& a, std::vector<double>& out, ErrorCode& err, Take&& take) {
   const int32_t dense = std::min(a.rows, a.tailRow);
   const size_t stored = size_t(dense) * size_t(a.cols);
-  for (size_t i = 0; i < stored; ++i) {
+  // `items` ends at the tail row, when there is one; what that row gives starts at `start`.
+  size_t start = out.size();
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    if (i == stored) start = out.size();
     if (a.items[i].IsError()) { err = a.items[i].error(); return false; }
     take(a.items[i], out);
   }
   if (dense == a.rows) return true;
-  const size_t start = out.size();
-  for (size_t i = stored; i < a.items.size(); ++i) {
-    if (a.items[i].IsError()) { err = a.items[i].error(); return false; }
-    take(a.items[i], out);
-  }
   const std::vector<double> row(out.begin() + std::ptrdiff_t(start), out.end());
   out.reserve(out.size() + row.size() * size_t(a.rows - dense - 1));
   for (int32_t r = dense + 1; r < a.rows; ++r) out.insert(out.end(), row.begin(), row.end());
   return true;
 }
 
-bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, bool tailsRead, ErrorCode& err) {
+bool Prepare(ArgSlot& s, const FunctionDef& decl, ArgKind kind, const Operand& o, const EvalState& st, ErrorCode& err) {
   s.kind = kind;
   s.missing = o.missing;
   switch (kind) {
@@ -202,7 +203,8 @@ bool Prepare(ArgSlot& s, ArgKind kind, const Operand& o, const EvalState& st, bo
       s.raw = o;
       return true;
     case ArgKind::Raw:
-      s.raw = tailsRead ? o : WithoutTail(o);
+      // Only an array with a computed tail asks whether the function reads it as it is.
+      s.raw = HasArrayTail(o) && !ReadsTails(decl) ? WithoutTail(o) : o;
       return true;
   }
   return true;
@@ -240,9 +242,9 @@ bool SumProductOfCells(std::span<const Operand> args, Operand& out) {
 // SUM or SUMPRODUCT of arrays of which one at least has a computed tail (ValueArray), computed as
 // the functions compute them, element by element and row by row, without taking the arrays' every
 // element first: each row of the tails gives the same terms, added once per row they stand for.
-bool SumOfTailedArrays(const FunctionDef& decl, std::span<const Operand> args, Operand& out) {
-  const bool product = decl.name == L"SUMPRODUCT";
-  if ((!product && decl.name != L"SUM") || args.empty()) return false;
+// `product`: SUMPRODUCT, else SUM.
+bool SumOfTailedArrays(bool product, std::span<const Operand> args, Operand& out) {
+  if (args.empty()) return false;
   bool tailed = false;
   for (const Operand& o : args) {
     if (o.IsRef() || o.missing || !o.value.IsArray()) return false;
@@ -301,8 +303,10 @@ bool SumOfTailedArrays(const FunctionDef& decl, std::span<const Operand> args, O
 // without preparing arguments: the bulk of a model's formulas; and SUMPRODUCT of two blocks of
 // numbers. False for anything else.
 bool ArithmeticOnNumbers(const FunctionDef& decl, std::span<const Operand> args, Operand& out) {
-  if (decl.name.size() != 1)
-    return (decl.name == L"SUMPRODUCT" && SumProductOfCells(args, out)) || SumOfTailedArrays(decl, args, out);
+  if (decl.name.size() != 1) {
+    if (decl.name == L"SUMPRODUCT") return SumProductOfCells(args, out) || SumOfTailedArrays(true, args, out);
+    return decl.name == L"SUM" && SumOfTailedArrays(false, args, out);
+  }
   if (args.size() != 2) return false;
   const wchar_t op = decl.name[0];
   if (op != L'+' && op != L'-' && op != L'*' && op != L'/' && op != L'^') return false;
@@ -327,10 +331,9 @@ Operand CallDirect(const FunctionDef& decl, std::span<const Operand> args, EvalS
   if (slots.size() < args.size()) slots.resize(args.size());
   Operand result;
   bool ok = true;
-  const bool tailsRead = ReadsTails(decl);
   for (size_t i = 0; i < args.size() && ok; ++i) {
     ErrorCode err = ErrorCode::Value;
-    if (!Prepare(slots[i], KindOf(decl, i), args[i], st, tailsRead, err)) {
+    if (!Prepare(slots[i], decl, KindOf(decl, i), args[i], st, err)) {
       result = Operand(Value::Err(err));
       ok = false;
     }
@@ -536,13 +539,12 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
     EvalState& st;
     CellPos delta;
     bool arrayMode;
-    bool keepTails;
     ~Restore() {
       stack.resize(base);
       st.delta = delta;
       st.arrayMode = arrayMode;
     }
-  } restore{stack, base, st, savedDelta, st.arrayMode, st.keepTails};
+  } restore{stack, base, st, savedDelta, st.arrayMode};
   // Array contexts nest in balanced pairs; leaving the outermost one gives back the formula's mode.
   int contextDepth = 0;
 
@@ -672,7 +674,8 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
     }
   }
   if (stack.size() != base + 1) return Value::Err(ErrorCode::Value);
-  return restore.keepTails ? std::move(stack.back()) : WithoutTail(stack.back());
+  // Nothing a run calls changes st.keepTails: it is the caller's.
+  return st.keepTails ? std::move(stack.back()) : WithoutTail(stack.back());
 }
 
 }  // namespace sheet

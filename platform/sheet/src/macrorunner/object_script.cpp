@@ -17,6 +17,7 @@
 #include "ole/atl/ptr.h"
 #include "om/dispatch_object.h"
 #include "om/idle.h"
+#include "sheet/macro_errors.h"
 
 namespace sheet {
 
@@ -46,8 +47,7 @@ thread_local int t_runningScripts = 0;
 // cannot be allocated is "Out of memory" (error 7), never an empty value.
 constexpr int kMostExpressionDepth = 512;
 constexpr long kExpressionTooComplex = 16;
-constexpr long kOutOfMemoryError = 7;
-[[noreturn]] void OutOfMemory() { Fail(kOutOfMemoryError, L"Out of memory"); }
+[[noreturn]] void OutOfMemory() { Fail(kOutOfMemory, L"Out of memory"); }
 
 struct Value {
   Value() { VariantInit(&v); }
@@ -921,14 +921,10 @@ bool ObjectScript::GetVariable(std::wstring_view name, VARIANT* out) const {
 
 namespace {
 
-
-constexpr long kInterrupted = 18;
-constexpr long kOutOfStack = 28;  // procedures nested past the runner's limit
-
 // A running script is stopped by the break key, or by an error that ends every caller.
 void CheckAbandoned() {
   if (!t_abandoned && g_breakPoll && g_breakPoll())
-    t_abandoned = ScriptError{kInterrupted, L"Macro", L"Code execution has been interrupted"};
+    t_abandoned = ScriptError{kCodeInterrupted, L"Macro", L"Code execution has been interrupted"};
   if (t_abandoned) throw *t_abandoned;
 }
 
@@ -959,15 +955,6 @@ void ObjectScript::AbandonAll(long number, const std::wstring& description) {
   if (!t_abandoned) t_abandoned = ScriptError{number, L"Macro", description};
 }
 
-bool ObjectScript::IsObjectLine(std::wstring_view line) {
-  if (QualifiedProcedure(line)) return false;
-  try {
-    return StartsObjectLine(Tokenize(line));
-  } catch (const ScriptError&) {
-    return true;  // a malformed object line reports its syntax error
-  }
-}
-
 bool ObjectScript::Run(std::wstring_view script, Failure* failure) {
   std::vector<std::wstring> lines;
   for (size_t pos = 0; pos <= script.size();) {
@@ -992,9 +979,9 @@ bool ObjectScript::Run(std::wstring_view script, Failure* failure) {
   const auto failed = [&](const ScriptError& e, size_t index) {
     s.err = e;
     const bool outermost = t_runningScripts == 1;
-    if (e.number == kInterrupted || (!outermost && (e.number == kOutOfStack || e.number == kOutOfMemoryError)))
+    if (e.number == kCodeInterrupted || (!outermost && (e.number == kOutOfStackSpace || e.number == kOutOfMemory)))
       AbandonAll(e.number, e.description);
-    else if (outermost && t_abandoned && t_abandoned->number != kInterrupted)
+    else if (outermost && t_abandoned && t_abandoned->number != kCodeInterrupted)
       t_abandoned.reset();
     if (s.resumeNext && !t_abandoned) return false;
     if (failure) *failure = {index + 1, e.number, e.source, e.description};
@@ -1138,9 +1125,9 @@ bool ObjectScript::Run(std::wstring_view script, Failure* failure) {
     } catch (const ScriptError& e) {
       if (failed(e, index)) return false;
     } catch (const std::bad_alloc&) {
-      if (failed(ScriptError{kOutOfMemoryError, L"Macro", L"Out of memory"}, index)) return false;
+      if (failed(ScriptError{kOutOfMemory, L"Macro", L"Out of memory"}, index)) return false;
     } catch (const std::length_error&) {
-      if (failed(ScriptError{kOutOfMemoryError, L"Macro", L"Out of memory"}, index)) return false;
+      if (failed(ScriptError{kOutOfMemory, L"Macro", L"Out of memory"}, index)) return false;
     }
   }
   return true;

@@ -250,8 +250,7 @@ void CellStore::AppendNumbers(const Area& a, std::vector<double>& out, bool& has
   if (size_t(tc1) >= dir_.size()) return;
   // The tiles of one band of rows, by tile column; the bands end where no column has tiles.
   std::vector<const Tile*> band(size_t(tc2 - tc1 + 1));
-  size_t lastBand = 0;
-  for (int32_t tc = tc1; tc <= tc2 && size_t(tc) < dir_.size(); ++tc) lastBand = std::max(lastBand, dir_[size_t(tc)].size());
+  const size_t lastBand = size_t(TileRowsEnd(a) >> kBits);
   for (int32_t tr = a.row1 >> kBits; tr <= (a.row2 >> kBits) && size_t(tr) < lastBand; ++tr) {
     bool any = false;
     for (int32_t tc = tc1; tc <= tc2; ++tc) {

@@ -50,14 +50,16 @@ std::vector<const Table*> LOs::List() const {
 void LOs::GetCount(Call& c) { c.SetLong(static_cast<int32_t>(List().size())); }
 
 void LOs::GetItem(Call& c) {
-  const std::vector<const Table*> list = List();
+  Sheet& sheet = Live(sheet_);
   const Table* found = nullptr;
   if (c.IsText(0)) {
+    // Table names are unique in a workbook.
     const std::wstring name = c.Text(0);
-    for (const Table* t : list)
-      if (CompareTextNoCase(t->name, name) == 0) found = t;
-    if (!found) Fail(L"Subscript out of range: no table of this sheet is named \"" + name + L"\".");
+    found = sheet.workbook().FindTable(name);
+    if (!found || found->sheet != &sheet)
+      Fail(L"Subscript out of range: no table of this sheet is named \"" + name + L"\".");
   } else {
+    const std::vector<const Table*> list = List();
     const int32_t index = c.Long(0);
     if (index < 1 || size_t(index) > list.size()) Fail(L"Subscript out of range.");
     found = list[size_t(index - 1)];

@@ -103,7 +103,6 @@ class BookReader {
       kept.stringsPart = pkg_.Spelling(kept.stringsPart);
       pkg_.Release(kept.stringsPart);
       consumed_.insert(Lower(kept.stringsPart));
-      rewrittenRels.insert(r->id);
     }
     // A package without its style part gets the default styles, as other readers do.
     StyleTable& styles = styles_;
@@ -117,16 +116,14 @@ class BookReader {
     } else {
       styles.Load({}, error_);
     }
-    if (stylesRel) rewrittenRels.insert(stylesRel->id);
-    // A save writes one shared-string and one style relationship of its own: a further one of
-    // either kind, which a load passes over, is not kept, or a reader taking the first of its kind
-    // would find it before the one written.
+    // A save writes one shared-string and one style relationship of its own: every one of either
+    // kind, those read above and a further one a load passes over, is not kept, or a reader taking
+    // the first of its kind would find it before the one written. The calculation chain lists
+    // formula cells in the order last computed; it is dropped, as the cells a save writes may differ.
     for (const auto& r : bookRels)
-      if (IsRelType(r.type, "sharedStrings") || IsRelType(r.type, "styles")) rewrittenRels.insert(r.id);
-    // The calculation chain lists formula cells in the order last computed; it is dropped, as
-    // the cells a save writes may differ.
-    for (const auto& r : bookRels)
-      if (IsRelType(r.type, "calcChain")) {
+      if (IsRelType(r.type, "sharedStrings") || IsRelType(r.type, "styles")) {
+        rewrittenRels.insert(r.id);
+      } else if (IsRelType(r.type, "calcChain")) {
         consumed_.insert(Lower(ResolveTarget(kept.workbookPart, r.target)));
         rewrittenRels.insert(r.id);
       }

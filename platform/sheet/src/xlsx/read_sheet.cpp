@@ -60,10 +60,12 @@ std::wstring FileText(std::string_view utf8) {
 // file says without a word, and holding it would let one string take any amount of memory.
 constexpr size_t kMaxCellText = 32767;
 
-// False, with the refusal in `error`, for a text longer than a cell holds.
-bool CellTextFits(const std::wstring& text, const std::string& where, std::string& error) {
+// False, with the refusal in `error`, for a text longer than a cell holds; `where()` gives where the
+// text is for the refusal, and is called for it alone.
+template <class Where>
+bool CellTextFits(const std::wstring& text, Where&& where, std::string& error) {
   if (text.size() <= kMaxCellText) return true;
-  error = "a text of " + std::to_string(text.size()) + " characters" + where + " is longer than a cell holds (" +
+  error = "a text of " + std::to_string(text.size()) + " characters" + where() + " is longer than a cell holds (" +
           std::to_string(kMaxCellText) + " characters)";
   return false;
 }
@@ -402,11 +404,11 @@ class WorksheetReader {
         cell.value = Value::Str(strings_[size_t(*idx)]);
       }
     } else if (type == "inlineStr") {
-      if (!CellTextFits(inlineText, where(), error)) return false;
+      if (!CellTextFits(inlineText, where, error)) return false;
       cell.value = Value::Str(hasIs ? std::move(inlineText) : std::wstring());
     } else if (type == "str" || type == "d") {
       if (hasV) cell.value = Value::Str(FileText(vtext_));
-      if (cell.value.IsText() && !CellTextFits(cell.value.text(), where(), error)) return false;
+      if (cell.value.IsText() && !CellTextFits(cell.value.text(), where, error)) return false;
     } else if (type == "b") {
       if (hasV) cell.value = Value::Bool(vtext_ == "1" || vtext_ == "true");
     } else if (type == "e") {
@@ -483,7 +485,8 @@ bool ReadSharedStrings(const PackageReader& pkg, const std::string& part, std::v
            xml.ForEachChild([&] {
              if (xml.localName() != "si") return xml.SkipElement();
              return StringItemText(xml, out.emplace_back()) &&
-                    CellTextFits(out.back(), " (shared string " + std::to_string(out.size() - 1) + ")", error);
+                    CellTextFits(
+                        out.back(), [&] { return " (shared string " + std::to_string(out.size() - 1) + ")"; }, error);
            });
   });
 }

@@ -26,6 +26,12 @@ Clock& C() {
   return clock;
 }
 
+// Moves a driven clock on; the caller holds c.mutex.
+void MoveDriven(Clock& c, ULONGLONG milliseconds) {
+  c.tick += milliseconds;
+  c.unixMs += static_cast<long long>(milliseconds);
+}
+
 ULONGLONG RealTick() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -96,8 +102,7 @@ ULONGLONG ReadTickMs() {
   Clock& c = C();
   std::lock_guard lock(c.mutex);
   if (!c.driven) return RealTick();
-  c.tick += c.readStep;
-  c.unixMs += static_cast<long long>(c.readStep);
+  MoveDriven(c, c.readStep);
   return c.tick;
 }
 
@@ -105,8 +110,7 @@ void AdvanceDrivenClock(ULONGLONG milliseconds) {
   Clock& c = C();
   std::lock_guard lock(c.mutex);
   if (!c.driven) return;
-  c.tick += milliseconds;
-  c.unixMs += static_cast<long long>(milliseconds);
+  MoveDriven(c, milliseconds);
 }
 
 }  // namespace win32::detail
