@@ -131,12 +131,20 @@ class HostileMacroRoad(RoadCase):
         module = ("module Module1\n"
                   "Function Deeper(n)\n"
                   "    Deeper = Evaluate(\"Deeper(\" & (n + 1) & \")\")\n"
+                  "End Function\n"
+                  "Function Bump(x)\n"
+                  "    Range(\"Z2\").Value = Range(\"Z2\").Value + 1\n"
+                  "    Bump = x\n"
                   "End Function\n")
         book = self.book(module=module)
         # A sum of a cell and its double: each read once.
         rc, out, err = self.run_xlhost("run", book, self.script(
             "Range(\"Z1\").Value = 3\nPrint Evaluate(\"Z1+2*Z1\"), Evaluate(\"Z1\").Address\n"))
         self.assertEqual((rc, out), (0, "9\t$Z$1\n"), err)
+        # A function with a side effect runs once: it counts its calls in Z2.
+        rc, out, err = self.run_xlhost("run", book, self.script(
+            "Print Evaluate(\"Bump(1)*2\")\nPrint Range(\"Z2\").Value\n"))
+        self.assertEqual((rc, out), (0, "2\n1\n"), err)
         # Recursion through Evaluate ends at the runner's nesting limit with its error.
         rc, out, err = self.run_xlhost("run", book, self.script("Print Evaluate(\"Deeper(1)\")\n"))
         self.assertEqual((rc, out), (2, ""), err)
