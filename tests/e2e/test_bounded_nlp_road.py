@@ -20,13 +20,12 @@ import os
 import sys
 import unittest
 
+from test_interpreter_road import INTERPRETER, RECALCULATION
 from xlhost_road import RoadCase, write_book
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bounded_nlp_values.json")) as f:
     VALUES = json.load(f)
 
-INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "2")]
-RECALCULATION = [("solver_int", "2"), ("solver_mda", "1"), ("solver_dia", "1")]
 ROADS = {"interpreter": INTERPRETER, "recalculation": RECALCULATION,
          # Difference steps on each road: central differences through recalculation, and the
          # interpreter's derivatives checked against forward differences.
