@@ -167,9 +167,7 @@ class ReportTruthRoad(RoadCase):
     def row(ws, r, columns):
         return [ws[f"{c}{r}"].value for c in columns]
 
-    @staticmethod
-    def find(ws, text, col="A"):
-        return find_row(ws, text, col)
+    find = staticmethod(find_row)
 
     def assertAmount(self, got, want, what):
         if want >= INF:
