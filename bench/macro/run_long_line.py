@@ -16,26 +16,14 @@ Times are wall-clock medians of --repeat runs; peak memory is the child's maximu
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
-sys.dont_write_bytecode = True
+sys.dont_write_bytecode = True  # nothing written into the source tree
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
-
-
-def measure(cmd, timeout=900):
-    """(return code, stderr, wall seconds, peak resident KiB) of one run, reaped with wait4."""
-    start = time.perf_counter()
-    with tempfile.TemporaryFile() as err:
-        p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=err)
-        _, status, usage = os.wait4(p.pid, 0)
-        wall = time.perf_counter() - start
-        p.returncode = os.waitstatus_to_exitcode(status)
-        err.seek(0)
-        return p.returncode, err.read().decode(errors="replace"), wall, usage.ru_maxrss
+sys.path.insert(0, os.path.join(ROOT, "bench", "io"))
+from run_io import measure_peak  # noqa: E402
 
 
 def lines(size):
@@ -71,10 +59,11 @@ def main():
                 script = os.path.join(work, "line.bas")
                 with open(script, "w") as f:
                     f.write(line + "\n")
-                runs = [measure([xlhost, "run", book, script, "--registry", registry]) for _ in range(args.repeat)]
-                code, err, _, _ = runs[-1]
+                runs = [measure_peak([xlhost, "run", book, script, "--registry", registry])
+                        for _ in range(args.repeat)]
+                code, _, err, _, _, _ = runs[-1]
                 answer = err.strip().splitlines()[-1] if err.strip() else f"exit {code}"
-                results.append((statistics.median(r[2] for r in runs), max(r[3] for r in runs), answer))
+                results.append((statistics.median(r[3] for r in runs), max(r[4] for r in runs), answer))
             (t0, m0, _), (t1, m1, answer) = results
             print(f"{name:14} {len(long):9} {t0:8.3f} {t1:8.3f} {t1 / t0:7.2f} {len(long) / len(small):9.0f} "
                   f"{m0 / 1024:9.1f} {m1 / 1024:9.1f} {m1 / m0:8.2f}  {answer[-70:]}")

@@ -105,8 +105,8 @@ std::string HelpText() {
          "a progress line on a terminal (plain lines otherwise). Ctrl+C is the spreadsheet's break key: it\n"
          "stops a solve (which reports its result), or a running macro with run-time error 18 \"Code\n"
          "execution has been interrupted\" (exit code 2); a second Ctrl+C ends the program.\n"
-         "Paths (BOOK, SCRIPT, --save, --registry, --addin) name files as given; one that starts with a\n"
-         "drive (C:) is refused.\n\n"
+         "Paths (BOOK, SCRIPT, PATH, --save, --registry, --addin) name files as given; one that starts\n"
+         "with a drive (C:) is refused.\n\n"
          "commands:\n";
   for (const CommandDef& c : Commands()) out << "  " << c.name << " " << c.arguments << "\n      " << c.summary << "\n";
   out << "\noptions:\n";

@@ -10,7 +10,8 @@ from make_bounded_nlp_values.py (KKT conditions solved with mpmath), kept in bou
   that the workbook iterates once per recalculation adds 1 whenever a variable lies below its
   bound; beside it a second counter adds 1 at every recalculation, to show that the trap runs.
 - A model that errors inside part of its box (LN(x - 1) on [0, 10]) survives the trials that meet
-  the error and ends at its optimum; an error at the start point still ends the run with 9.
+  the error and ends at its optimum; an error at the start point still ends the run, with 12 and
+  the cell named on both roads.
 - The simplex engine given such a model answers 7 with its message on both roads.
 
     test_bounded_nlp_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
@@ -20,13 +21,12 @@ import os
 import sys
 import unittest
 
+from test_interpreter_road import INTERPRETER, RECALCULATION
 from xlhost_road import RoadCase, write_book
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "bounded_nlp_values.json")) as f:
     VALUES = json.load(f)
 
-INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "2")]
-RECALCULATION = [("solver_int", "2"), ("solver_mda", "1"), ("solver_dia", "1")]
 ROADS = {"interpreter": INTERPRETER, "recalculation": RECALCULATION,
          # Difference steps on each road: central differences through recalculation, and the
          # interpreter's derivatives checked against forward differences.

@@ -77,6 +77,7 @@ class ExamplesRoad(RoadCase):
             self.assertIn('name="Answer Report 1"', book.read("xl/workbook.xml").decode())
         self.assertEqual(outputs[8].strip(), "0")
         self.assertTrue(outputs[9].splitlines()[-1].strip(), outputs[9])  # check-recalc's count line
+        self.assertTrue(outputs[9].splitlines()[-1].startswith("formula cells "), outputs[9])
 
     def test_a_model_built_from_nothing_through_the_object_model(self):
         # The plants problem of Hillier and Lieberman's "Introduction to Operations Research"

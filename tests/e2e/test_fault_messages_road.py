@@ -10,28 +10,28 @@ a success and the variable cells keep their values.
     test_fault_messages_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
 import os
-import subprocess
 import sys
 import unittest
 
+import openpyxl
+
+import test_hostile_model_road as hostile
+from test_hostile_model_road import MODEL_ERROR, NAMES
 from xlhost_road import RoadCase, write_book
 
 XLHOST = EXAMPLES = ADDIN = None
 
 ROADS = {
-    "recalculation": [("solver_int", "2"), ("solver_mda", "1"), ("solver_dia", "1")],
+    "recalculation": hostile.ROADS["recalculation"],
     "interpreter": [("solver_int", "1"), ("solver_dia", "5")],
 }
 
-MODEL_ERROR = "Error in model.  Please verify that all cells and constraints are valid."
 ADVICE = "Edit your formulas, or use Excel Interpreter in the Solver Model dialog."
 NOT_A_VARIABLE = "The cell $C$2 of an integer, binary or alldifferent constraint is not a variable cell."
 
-# min B1 = A1 + A2 with B2 = A1 + A2 >= 4 and both variables at least 0, started at (1, 2): optimum 4.
-CELLS = {"A1": 1, "A2": 2, "B1": "=A1+A2", "B2": "=A1+A2", "C1": 0, "C2": 5}
-NAMES = [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"),
-         ("solver_eng", "2"), ("solver_neg", "1"), ("solver_num", "1"), ("solver_lhs1", "Sheet1!$B$2"),
-         ("solver_rel1", "3"), ("solver_rhs1", "4")]
+# The hostile models' model (min B1 = A1 + A2 with B2 = A1 + A2 >= 4, optimum 4) with a number in C2,
+# a cell outside the variable cells.
+CELLS = dict(hostile.CELLS, C2=5)
 
 
 def integer_on(relation):
@@ -61,11 +61,8 @@ CASES = [
 
 def saved_formulas(path, cells):
     """The formula texts of the cells in the saved workbook, as openpyxl reads them."""
-    code = ("import openpyxl, sys\n"
-            "sheet = openpyxl.load_workbook(sys.argv[1])['Sheet1']\n"
-            "print('\\n'.join(str(sheet[c].value) for c in sys.argv[2:]))\n")
-    p = subprocess.run(["/usr/bin/python3", "-c", code, path, *cells], capture_output=True, text=True, check=True)
-    return dict(zip(cells, p.stdout.splitlines()))
+    sheet = openpyxl.load_workbook(path)["Sheet1"]
+    return {c: str(sheet[c].value) for c in cells}
 
 
 class FaultMessagesRoad(RoadCase):
@@ -88,17 +85,7 @@ class FaultMessagesRoad(RoadCase):
         saved = os.path.join(self.folder.name, road + "-saved.xlsx")
         rc, out, err = self.run_xlhost("solve", self.book(road, cells, names), "--save", saved)
         self.assertEqual(rc, 0, err)
-        lines = out.splitlines()
-        head = lines[0].split("\t")
-        message = [head[1]]
-        values = {}
-        for line in lines[1:]:
-            parts = line.split("\t")
-            if parts[0] in ("Objective", "Variable") and len(parts) == 3:
-                values[parts[1]] = parts[2]
-            elif len(parts) == 1 and not values:
-                message.append(line)
-        return int(head[0].split()[1]), message, values, saved
+        return (*hostile.solve_output(out), saved)
 
     def test_the_model_without_a_fault_solves_on_both_roads(self):
         for road in ROADS:

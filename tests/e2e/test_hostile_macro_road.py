@@ -9,13 +9,13 @@ memory. Each gets the spreadsheet's answer or a clear error, and nothing is lost
 """
 import os
 import resource
-import shutil
 import signal
 import subprocess
 import sys
 import unittest
 
-from test_hostile_road import built_with_address_sanitizer
+import test_hostile_road as hostile
+from test_macro_solve_road import cell_values
 from xlhost_road import RoadCase
 
 XLHOST = EXAMPLES = ADDIN = None
@@ -24,30 +24,20 @@ XLHOST = EXAMPLES = ADDIN = None
 class HostileMacroRoad(RoadCase):
     timeout = 600
 
-    def script(self, text, name="script.bas"):
-        path = os.path.join(self.folder.name, name)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-        return path
+    script = hostile.HostileMacroRoad.script
 
     def book(self, name="book.xlsx", module=None):
-        path = os.path.join(self.folder.name, name)
-        shutil.copyfile(os.path.join(EXAMPLES, "product-mix.xlsx"), path)
+        path = self.copy_book(os.path.join(EXAMPLES, "product-mix.xlsx"), name)
         if module:
             with open(path + ".macros", "w", encoding="utf-8") as f:
                 f.write(module)
         return path
 
     def cells(self, book):
-        """The filled cells of the active sheet as `xlhost show` lists them: address -> value."""
+        """The filled cells of the workbook as `xlhost show` lists them: address -> value."""
         rc, out, err = self.run_xlhost("show", book)
         self.assertEqual(rc, 0, err)
-        found = {}
-        for line in out.splitlines():
-            parts = line.split("\t")
-            if len(parts) >= 2 and parts[0].startswith("Sheet1!"):
-                found[parts[0][len("Sheet1!"):]] = parts[1]
-        return found
+        return cell_values(out)
 
     # ---- Cells ----------------------------------------------------------------------------------------
 
@@ -141,12 +131,20 @@ class HostileMacroRoad(RoadCase):
         module = ("module Module1\n"
                   "Function Deeper(n)\n"
                   "    Deeper = Evaluate(\"Deeper(\" & (n + 1) & \")\")\n"
+                  "End Function\n"
+                  "Function Bump(x)\n"
+                  "    Range(\"Z2\").Value = Range(\"Z2\").Value + 1\n"
+                  "    Bump = x\n"
                   "End Function\n")
         book = self.book(module=module)
         # A sum of a cell and its double: each read once.
         rc, out, err = self.run_xlhost("run", book, self.script(
             "Range(\"Z1\").Value = 3\nPrint Evaluate(\"Z1+2*Z1\"), Evaluate(\"Z1\").Address\n"))
         self.assertEqual((rc, out), (0, "9\t$Z$1\n"), err)
+        # A function with a side effect runs once: it counts its calls in Z2.
+        rc, out, err = self.run_xlhost("run", book, self.script(
+            "Print Evaluate(\"Bump(1)*2\")\nPrint Range(\"Z2\").Value\n"))
+        self.assertEqual((rc, out), (0, "2\n1\n"), err)
         # Recursion through Evaluate ends at the runner's nesting limit with its error.
         rc, out, err = self.run_xlhost("run", book, self.script("Print Evaluate(\"Deeper(1)\")\n"))
         self.assertEqual((rc, out), (2, ""), err)
@@ -206,8 +204,7 @@ class HostileMacroRoad(RoadCase):
         # address space is only capped at 12 GB so that a regression cannot take the machine with it.
         # (A build with AddressSanitizer reserves address space of its own; test_hostile_road.py
         # covers it with a cap on one allocation.)
-        if any(built_with_address_sanitizer(path)
-               for path in (self.xlhost, os.path.join(os.path.dirname(self.xlhost), "libxlsheet.so"))):
+        if hostile.xlhost_built_with_address_sanitizer(self.xlhost):
             self.skipTest("AddressSanitizer build")
 
         def limit():

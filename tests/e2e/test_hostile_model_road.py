@@ -79,6 +79,21 @@ NAME_CASES = [
 ]
 
 
+def solve_output(out):
+    """The result, the message's lines and the values by cell of `xlhost solve`'s output."""
+    lines = out.splitlines()
+    head = lines[0].split("\t")
+    message = [head[1]]
+    values = {}
+    for line in lines[1:]:
+        parts = line.split("\t")
+        if parts[0] in ("Objective", "Variable") and len(parts) == 3:
+            values[parts[1]] = parts[2]
+        elif len(parts) == 1 and not values:
+            message.append(line)
+    return int(head[0].split()[1]), message, values
+
+
 class HostileModelRoad(RoadCase):
     timeout = 600
 
@@ -97,10 +112,8 @@ class HostileModelRoad(RoadCase):
             write_book(book, [("Sheet1", cells)], [(n, 0, v) for n, v in chosen.items()], calculation=calculation)
             rc, out, err = self.run_xlhost("solve", book, "--quiet")
             self.assertEqual(rc, 0, err)
-            lines = [line.split("\t") for line in out.splitlines()]
-            result = int(lines[0][0].split()[1])
-            values = {line[1]: line[2] for line in lines[1:] if line[0] in ("Objective", "Variable")}
-            answers[road] = (result, lines[0][1], values)
+            result, message, values = solve_output(out)
+            answers[road] = (result, message[0], values)
         return answers
 
     def assertRefusedAlike(self, answers, result, message):

@@ -211,6 +211,12 @@ def built_with_address_sanitizer(path):
         return b"__asan_init" in f.read()
 
 
+def xlhost_built_with_address_sanitizer(xlhost):
+    """Whether xlhost or the sheet library beside it was built with AddressSanitizer."""
+    return any(built_with_address_sanitizer(path)
+               for path in (xlhost, os.path.join(os.path.dirname(xlhost), "libxlsheet.so")))
+
+
 class HostileMacroRoad(RoadCase):
     """The macro runner's limits through xlhost run: calls nested past the stack, expressions nested
     past what a line may hold, and a text doubled past memory each end the script with the macro
@@ -260,8 +266,7 @@ class HostileMacroRoad(RoadCase):
         # build with AddressSanitizer (which needs its own address space) a cap on one allocation.
         env = dict(os.environ)
         limit = None
-        if built_with_address_sanitizer(self.xlhost) or built_with_address_sanitizer(
-                os.path.join(os.path.dirname(self.xlhost), "libxlsheet.so")):
+        if xlhost_built_with_address_sanitizer(self.xlhost):
             env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""),
                                                          "allocator_may_return_null=1",
                                                          "max_allocation_size_mb=256"]))

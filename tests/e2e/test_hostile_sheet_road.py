@@ -109,7 +109,6 @@ class HostileSheetRoad(RoadCase):
 
     def test_whole_column_array_formulas_give_the_used_rows_values(self):
         book = self.book()
-        before = peak_children_mb()
         for k, f in enumerate(FORMULAS, 1):
             with self.subTest(formula=f):
                 value = self.eval(book, f"=A{k}")
@@ -126,7 +125,7 @@ class HostileSheetRoad(RoadCase):
         self.assertEqual(self.eval(book, '=SUMPRODUCT((T:T="")*1)'), str(1048576 - 4))
         self.assertEqual(self.eval(book, "=SUMPRODUCT(MATCH(0,S:S*1,0))"), "6")
         # A million-row array of Values would take hundreds of MB per formula.
-        self.assertLess(max(before, peak_children_mb()), 400)
+        self.assertLess(peak_children_mb(), 400)
 
     def test_texts_longer_than_a_cell_holds_are_refused(self):
         random.seed(5)

@@ -13,13 +13,12 @@ import sys
 import unittest
 
 from xlhost_road import RoadCase, write_book
-from test_interpreter_road import with_options
+from test_interpreter_road import RECALCULATION, with_options
 import test_interpreter_road as road
 from test_interpreter_workbooks_road import model_names, with_table
 from test_macro_solve_road import cell_values
 
 INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "5")]
-RECALCULATION = [("solver_int", "2"), ("solver_mda", "1"), ("solver_dia", "1")]
 FOUND = "Solver found a solution.  All constraints and optimality conditions are satisfied."
 
 

@@ -13,9 +13,10 @@ macro lines and object lines through `xlhost run`, the saved workbook read back 
   (skipped by SolverFinish, whose answer stays 0);
 - the Limits report says "No limit" where a variable is unbounded;
 - the Feasibility report right after IISFind;
-- a solve ending with result 9 leaves the variable cells as they were; an objective that is an
-  error value at the start point is named with its error; Check Model in the dialog names a
-  formula's error and cell;
+- a solve whose objective is an error value where it is probed leaves the variable cells as they
+  were, ending with 12 (its cell named) where no probe gives a value and 7 (not linear) where some
+  do; an objective that is an error value at the start point is named with its error (12); Check
+  Model in the dialog names a formula's error and cell;
 - every engine's reports on the dialog, macro and object roads (the evolutionary engine's run
   answered Stop when it asks whether to go on).
 
@@ -167,9 +168,7 @@ class ReportTruthRoad(RoadCase):
     def row(ws, r, columns):
         return [ws[f"{c}{r}"].value for c in columns]
 
-    @staticmethod
-    def find(ws, text, col="A"):
-        return find_row(ws, text, col)
+    find = staticmethod(find_row)
 
     def assertAmount(self, got, want, what):
         if want >= INF:

@@ -10,6 +10,8 @@ import os
 import sys
 import unittest
 
+from test_interpreter_workbooks_road import model_names
+from test_macro_solve_road import cell_values
 from xlhost_road import RoadCase, write_book
 
 # Product mix: tables earn 7 and chairs 5; a table takes 4 hours of carpentry and 2 of painting, a
@@ -65,14 +67,12 @@ class UnionIdiomsRoad(RoadCase):
     def book(self, model, union, extra=(), name="model.xlsx"):
         """The model's workbook: its cells on Sheet1, its names at workbook level, and the model in
         the sheet's hidden names with the union as solver_adj."""
-        hidden = [("solver_adj", union), ("solver_opt", "Sheet1!" + model["objective"]),
-                  ("solver_typ", str(model["goal"])), ("solver_num", str(len(model["constraints"]))),
-                  ("solver_eng", "2"), ("solver_lin", "1"), ("solver_neg", "1"), ("solver_ver", "7")]
-        for k, c in enumerate(model["constraints"], start=1):
-            left = c[0] if not c[0].startswith("$") else "Sheet1!" + c[0]
-            right = c[1] if not c[1].startswith("$") else "Sheet1!" + c[1]
-            hidden += [(f"solver_lhs{k}", left), (f"solver_rel{k}", str(relation(c))), (f"solver_rhs{k}", right)]
-        hidden += list(extra)
+        def on_sheet(ref):
+            return "Sheet1!" + ref if ref.startswith("$") else ref
+
+        constraints = [(on_sheet(c[0]), relation(c), on_sheet(c[1])) for c in model["constraints"]]
+        hidden = model_names("Sheet1!" + model["objective"], union, constraints, typ=model["goal"],
+                             extra=[("solver_ver", "7"), *extra])
         path = os.path.join(self.folder.name, name)
         write_book(path, [("Sheet1", model["cells"])], [(key, 0, value) for key, value in hidden],
                    workbook_names=model["names"])
@@ -81,12 +81,7 @@ class UnionIdiomsRoad(RoadCase):
     def values(self, book, cells):
         rc, out, err = self.run_xlhost("show", book, *cells)
         self.assertEqual(rc, 0, err)
-        found = {}
-        for line in out.splitlines():
-            parts = line.split("\t")
-            if parts[0].startswith("Sheet1!") and parts[0][len("Sheet1!"):] in cells:
-                found[parts[0][len("Sheet1!"):]] = float(parts[1])
-        return found, out
+        return {c: float(v) for c, v in cell_values(out).items() if c in cells}, out
 
     def assert_optimum(self, book, model):
         cell = model["objective"].replace("$", "")
