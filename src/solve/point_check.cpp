@@ -14,10 +14,10 @@ namespace {
 
 // The dialogs write 1e-6 as the precision; a smaller one an engine may not reach in every row.
 constexpr double kLeastPrecision = 1e-6;
-// The engine feature of penalty engines (the evolutionary engine): they accept an equality whose
-// squared relative deviation is within the precision, so the deviation itself within its root.
-constexpr int32_t kPenaltyEngineFeature = 0x80;
-constexpr int32_t kFeatureWordCode = 13;
+// Engine information code 17: the feature of penalty engines (the evolutionary engine). They accept
+// an equality whose squared relative deviation is within the precision, so the deviation itself
+// within its root.
+constexpr int32_t kPenaltyEngineInfo = 17;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ KeptPoint CheckKeptPoint(const EngineRunRecord& run) {
   c->statistics.functionEvals = evaluations;
   if (!evaluated) return KeptPoint::kUnevaluable;
   const double precision = std::max(GetOptionDouble(kOptPre, kLeastPrecision), kLeastPrecision);
-  const bool penaltyEngine = (HostGetEngineInfo(c, HostGetEngineIndex(c), kFeatureWordCode) & kPenaltyEngineFeature) != 0;
+  const bool penaltyEngine = HostGetEngineInfo(c, HostGetEngineIndex(c), kPenaltyEngineInfo) != 0;
   const double equalityPrecision = penaltyEngine ? std::sqrt(precision) : precision;
   for (size_t i = 0; i < m; ++i) {
     const double within = rowLower[i] == rowUpper[i] ? equalityPrecision : precision;
