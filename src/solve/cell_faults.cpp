@@ -6,6 +6,7 @@
 
 #include "solve/interpreter_error_record.h"
 #include "solve/reference_geometry.h"
+#include "solve/row_texts.h"
 #include "solve/solve_context.h"
 
 namespace {
@@ -19,14 +20,6 @@ XlValuePtr OneCellReference(IDSHEET sheet, int32_t row, int32_t column) {
 }
 
 }  // namespace
-
-std::wstring CellText(IDSHEET sheet, int32_t row, int32_t column) {
-  XlValuePtr ref = OneCellReference(sheet, row, column);
-  XlValuePtr a1 = NewXlBool(true);
-  ExcelAnswer answer;
-  if (!ref || !a1 || !answer(xlfReftext, ref.get(), a1.get()) || answer.type() != xltypeStr) return {};
-  return std::wstring(XlText(answer.value()));
-}
 
 void NoteUnreadableCell(SolveContext& context, IDSHEET sheet, std::span<const XLREF12> areas) {
   if (context.cellFault.sheet != 0) return;
@@ -67,7 +60,7 @@ bool StoreCellFault(SolveContext& context, const CellFault& fault) {
   if (!record) return false;
   record->error = fault.error;
   record->diagnostic = 0;
-  std::wstring text = CellText(fault.sheet, fault.row, fault.column);
+  std::wstring text = CellText(fault.sheet, fault.row, fault.column, true).value_or(L"");
   if (text.empty()) text = L"X";
   const size_t n = std::min(text.size(), std::size(record->cell) - 1);
   std::copy_n(text.data(), n, record->cell);

@@ -26,10 +26,6 @@ struct CellFault {
   int32_t error = 0;
 };
 
-// "[Book]Sheet!$A$1" of a cell, as the spreadsheet writes a reference in A1 style; empty when the
-// sheet is gone.
-std::wstring CellText(IDSHEET sheet, int32_t row, int32_t column);
-
 // After a read of the areas came up short: the first of their cells that holds no number becomes
 // the context's cell fault, unless one was noted already in this solve.
 void NoteUnreadableCell(SolveContext& context, IDSHEET sheet, std::span<const XLREF12> areas);
