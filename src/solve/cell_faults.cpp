@@ -54,19 +54,23 @@ bool FindFormulaVariable(const SolveContext& context, CellFault& found) {
   return false;
 }
 
-bool StoreCellFault(SolveContext& context, const CellFault& fault) {
+InterpreterErrorRecord* StoreErrorRecord(SolveContext& context, int32_t error, std::wstring_view cell) {
   auto* record = static_cast<InterpreterErrorRecord*>(
       WriteResultBuffer(context, 3, sizeof(InterpreterErrorRecord), ResultBufferKind::InterpreterError));
-  if (!record) return false;
-  record->error = fault.error;
+  if (!record) return nullptr;
+  record->error = error;
   record->diagnostic = 0;
-  std::wstring text = CellText(fault.sheet, fault.row, fault.column, true).value_or(L"");
-  if (text.empty()) text = L"X";
+  const std::wstring_view text = cell.empty() ? std::wstring_view(L"X") : cell;
   const size_t n = std::min(text.size(), std::size(record->cell) - 1);
   std::copy_n(text.data(), n, record->cell);
   record->cell[n] = L'\0';
   record->function[0] = L'\0';
-  return true;
+  return record;
+}
+
+bool StoreCellFault(SolveContext& context, const CellFault& fault) {
+  const std::wstring text = CellText(fault.sheet, fault.row, fault.column, true).value_or(L"");
+  return StoreErrorRecord(context, fault.error, text) != nullptr;
 }
 
 int32_t NameFaultCell(SolveContext& context, int32_t result) {

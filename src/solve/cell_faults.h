@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "solve/model_structures.h"
 
+struct InterpreterErrorRecord;
 struct SolveContext;
 
 // The interpreter's error codes whose texts the messages show.
@@ -32,6 +34,10 @@ void NoteUnreadableCell(SolveContext& context, IDSHEET sheet, std::span<const XL
 
 // The first variable cell that holds a formula, as a fault of code 35; false when none does.
 bool FindFormulaVariable(const SolveContext& context, CellFault& found);
+
+// Writes result buffer 3 for the result message: the error code and the cell's text ("X" when it
+// is empty), no diagnostic and no function. Null when the buffer could not be written.
+InterpreterErrorRecord* StoreErrorRecord(SolveContext& context, int32_t error, std::wstring_view cell);
 
 // Writes the fault into result buffer 3 for the result message; false when it could not.
 bool StoreCellFault(SolveContext& context, const CellFault& fault);

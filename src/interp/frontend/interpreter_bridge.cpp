@@ -177,15 +177,9 @@ std::wstring AddressOf(const HostWorkbookReader& reader, const CellRef& at) {
 
 // The first error the interpreter recorded, with its cell as "[Book]Sheet!$C$1", for the result texts.
 void StoreFirstError(SolveContext& c, const InterpreterContext& context, const HostWorkbookReader& reader) {
-  auto* record = static_cast<InterpreterErrorRecord*>(WriteResultBuffer(c, 3, sizeof(InterpreterErrorRecord), ResultBufferKind::InterpreterError));
+  InterpreterErrorRecord* record =
+      StoreErrorRecord(c, context.firstErrorCode, AddressOf(reader, context.firstErrorCell));
   if (!record) return;
-  record->error = context.firstErrorCode;
-  record->diagnostic = 0;
-  std::wstring text = AddressOf(reader, context.firstErrorCell);
-  if (text.empty()) text = L"X";
-  const size_t n = std::min(text.size(), std::size(record->cell) - 1);
-  std::copy_n(text.data(), n, record->cell);
-  record->cell[n] = L'\0';
   // A function is named only for an error it caused or an error value it gave in its stead.
   // A workbook that cannot be opened is named as the link names it.
   const bool aboutFunction = context.firstErrorCode == kInterpUnknownFunction ||
