@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "solve/cell_transfer.h"
 #include "solve/interpreter_error_record.h"
 #include "solve/reference_geometry.h"
 #include "solve/row_texts.h"
@@ -43,11 +44,7 @@ bool FindFormulaVariable(const SolveContext& context, CellFault& found) {
       for (int32_t k = 0; k < AreaCells(area); ++k) {
         int32_t row = 0, column = 0;
         CellOfIndex(area, k, row, column);
-        XlValuePtr ref = OneCellReference(s.sheet, row, column);
-        ExcelAnswer formula;
-        if (!ref || !formula(xlfGetFormula, ref.get()) || formula.type() != xltypeStr) continue;
-        const std::wstring_view text = XlText(formula.value());
-        if (text.empty() || text.front() != L'=') continue;
+        if (!HoldsFormula(s.sheet, row, column)) continue;
         found = CellFault{s.sheet, row, column, kCellFaultVariableFormula};
         return true;
       }

@@ -24,6 +24,8 @@ int32_t ZeroBlankCells(IDSHEET sheet, std::span<const XLREF12> areas);
 // written. Cells holding a formula keep it.
 int32_t MakeCellsNumeric(IDSHEET sheet, std::span<const XLREF12> areas);
 bool SetOneCell(IDSHEET sheet, int32_t row, int32_t column, double value);
+// Whether the cell holds a formula (GET.FORMULA gives a text led by "="); false when it cannot be read.
+bool HoldsFormula(IDSHEET sheet, int32_t row, int32_t column);
 
 // Calculation mode: 1 automatic, 2 automatic except tables, 3 manual; 0 when it cannot be read.
 int32_t GetCalculationMode();
