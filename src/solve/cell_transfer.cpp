@@ -218,6 +218,12 @@ std::wstring SheetNameOf(IDSHEET sheet) {
   return std::wstring(XlText(answer.value()));
 }
 
+BookSheet SplitBookSheet(std::wstring_view text) {
+  const size_t close = text.rfind(L']');
+  if (close == std::wstring_view::npos) return BookSheet{std::wstring(), std::wstring(text)};
+  return BookSheet{std::wstring(text.substr(1, close - 1)), std::wstring(text.substr(close + 1))};
+}
+
 bool SaveOriginalValues(SolveContext& context) {
   DiscardOriginalValues(context);
   const VariableArea& v = context.variables;

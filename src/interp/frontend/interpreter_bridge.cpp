@@ -22,6 +22,7 @@
 #include "interp/values/interpreter_context.h"
 #include "interp/values/sign_class.h"
 #include "modelformat/model_format.h"
+#include "solve/cell_transfer.h"
 #include "solve/circular_check.h"
 #include "solve/engine_callbacks.h"
 #include "solve/evaluation.h"
@@ -144,17 +145,9 @@ struct InterpreterBridge::Model {
 
 namespace {
 
-std::wstring SheetNameOf(IDSHEET sheet) {
-  const XLREF12 cell{0, 0, 0, 0};
-  XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
-  ExcelAnswer name;
-  if (!ref || !name(xlSheetNm, ref.get()) || name.type() != xltypeStr) return {};
-  return std::wstring(XlText(name.value()));
-}
-
+// "[Book]" of "[Book]Sheet"; empty when the text names no book.
 std::wstring BookPart(const std::wstring& sheetName) {
-  const size_t close = sheetName.rfind(L']');  // a book's name may hold brackets, a sheet's never
-  return close == std::wstring::npos ? std::wstring() : sheetName.substr(0, close + 1);
+  return sheetName.substr(0, sheetName.size() - SplitBookSheet(sheetName).sheet.size());
 }
 
 IDSHEET ActiveSheet() {
