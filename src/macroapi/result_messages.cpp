@@ -45,21 +45,10 @@ std::optional<bool> ConstraintsSatisfied(const ReportRecord& record, const std::
   if ((record.m > 0 && !record.rowValues) || (record.n > 0 && !record.point)) return std::nullopt;
   const double precision =
       GetNameNumber(ModelFormat::Name(kOptPre).c_str(), Excel::g_excelApp.GetActiveSheet(), 1e-6);
-  const auto within = [&](double lower, double value, double upper) { return WithinBounds(lower, value, upper, precision); };
-  for (int32_t i = 0; i < record.m; ++i)
-    if (!within(record.rowLower ? record.rowLower[i] : -HUGE_VAL, record.rowValues[i],
-                record.rowUpper ? record.rowUpper[i] : HUGE_VAL))
-      return false;
-  for (int32_t j = 0; j < record.n; ++j)
-    if (!within(record.lower ? record.lower[j] : -HUGE_VAL, record.point[j],
-                record.upper ? record.upper[j] : HUGE_VAL))
-      return false;
   // A stop inside a subproblem can leave its relaxation's point: integer variables may be fractional.
-  if (types.size() == static_cast<size_t>(record.n))
-    for (int32_t j = 0; j < record.n; ++j) {
-      if (types[static_cast<size_t>(j)] != 0 && !NearWhole(record.point[j], precision)) return false;
-    }
-  return true;
+  const int32_t* integers = types.size() == static_cast<size_t>(record.n) ? types.data() : nullptr;
+  return PointMeetsModel(record.m, record.rowValues, record.rowLower, record.rowUpper, record.n, record.point,
+                         record.lower, record.upper, integers, precision, precision);
 }
 
 // Code 8: which limit of the model's engine the problem exceeds (Solve action 10 counts it).

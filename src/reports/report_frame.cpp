@@ -8,6 +8,7 @@
 
 #include "hostbridge/addin_module.h"
 #include "hostbridge/excel_invoke.h"
+#include "solve/cell_transfer.h"
 #include "solve/solve_context.h"
 
 namespace Ambrel::Reports {
@@ -134,9 +135,7 @@ CString LookupSheetName(const ReportRecord& record, IDSHEET id) {
     if (record.sheetIds[i] != id) continue;
     const wchar_t* stored = record.sheetNames[i];
     if (!stored || !*stored) return CString();
-    CString name(stored + 1);
-    const int bracket = name.ReverseFind(L']');  // a book's name may hold brackets, a sheet's never
-    return bracket >= 0 ? name.Mid(bracket + 1) : name;
+    return CString(SplitBookSheet(stored + 1).sheet.c_str());
   }
   return CString();
 }

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "solve/cell_transfer.h"
 #include "solve/interpreter_error_record.h"
 #include "solve/reference_geometry.h"
+#include "solve/row_texts.h"
 #include "solve/solve_context.h"
 
 namespace {
@@ -19,14 +21,6 @@ XlValuePtr OneCellReference(IDSHEET sheet, int32_t row, int32_t column) {
 }
 
 }  // namespace
-
-std::wstring CellText(IDSHEET sheet, int32_t row, int32_t column) {
-  XlValuePtr ref = OneCellReference(sheet, row, column);
-  XlValuePtr a1 = NewXlBool(true);
-  ExcelAnswer answer;
-  if (!ref || !a1 || !answer(xlfReftext, ref.get(), a1.get()) || answer.type() != xltypeStr) return {};
-  return std::wstring(XlText(answer.value()));
-}
 
 void NoteUnreadableCell(SolveContext& context, IDSHEET sheet, std::span<const XLREF12> areas) {
   if (context.cellFault.sheet != 0) return;
@@ -50,30 +44,30 @@ bool FindFormulaVariable(const SolveContext& context, CellFault& found) {
       for (int32_t k = 0; k < AreaCells(area); ++k) {
         int32_t row = 0, column = 0;
         CellOfIndex(area, k, row, column);
-        XlValuePtr ref = OneCellReference(s.sheet, row, column);
-        ExcelAnswer formula;
-        if (!ref || !formula(xlfGetFormula, ref.get()) || formula.type() != xltypeStr) continue;
-        const std::wstring_view text = XlText(formula.value());
-        if (text.empty() || text.front() != L'=') continue;
+        if (!HoldsFormula(s.sheet, row, column)) continue;
         found = CellFault{s.sheet, row, column, kCellFaultVariableFormula};
         return true;
       }
   return false;
 }
 
-bool StoreCellFault(SolveContext& context, const CellFault& fault) {
+InterpreterErrorRecord* StoreErrorRecord(SolveContext& context, int32_t error, std::wstring_view cell) {
   auto* record = static_cast<InterpreterErrorRecord*>(
       WriteResultBuffer(context, 3, sizeof(InterpreterErrorRecord), ResultBufferKind::InterpreterError));
-  if (!record) return false;
-  record->error = fault.error;
+  if (!record) return nullptr;
+  record->error = error;
   record->diagnostic = 0;
-  std::wstring text = CellText(fault.sheet, fault.row, fault.column);
-  if (text.empty()) text = L"X";
+  const std::wstring_view text = cell.empty() ? std::wstring_view(L"X") : cell;
   const size_t n = std::min(text.size(), std::size(record->cell) - 1);
   std::copy_n(text.data(), n, record->cell);
   record->cell[n] = L'\0';
   record->function[0] = L'\0';
-  return true;
+  return record;
+}
+
+bool StoreCellFault(SolveContext& context, const CellFault& fault) {
+  const std::wstring text = CellText(fault.sheet, fault.row, fault.column, true).value_or(L"");
+  return StoreErrorRecord(context, fault.error, text) != nullptr;
 }
 
 int32_t NameFaultCell(SolveContext& context, int32_t result) {

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "solve/model_structures.h"
 
+struct InterpreterErrorRecord;
 struct SolveContext;
 
 // The interpreter's error codes whose texts the messages show.
@@ -26,16 +28,16 @@ struct CellFault {
   int32_t error = 0;
 };
 
-// "[Book]Sheet!$A$1" of a cell, as the spreadsheet writes a reference in A1 style; empty when the
-// sheet is gone.
-std::wstring CellText(IDSHEET sheet, int32_t row, int32_t column);
-
 // After a read of the areas came up short: the first of their cells that holds no number becomes
 // the context's cell fault, unless one was noted already in this solve.
 void NoteUnreadableCell(SolveContext& context, IDSHEET sheet, std::span<const XLREF12> areas);
 
 // The first variable cell that holds a formula, as a fault of code 35; false when none does.
 bool FindFormulaVariable(const SolveContext& context, CellFault& found);
+
+// Writes result buffer 3 for the result message: the error code and the cell's text ("X" when it
+// is empty), no diagnostic and no function. Null when the buffer could not be written.
+InterpreterErrorRecord* StoreErrorRecord(SolveContext& context, int32_t error, std::wstring_view cell);
 
 // Writes the fault into result buffer 3 for the result message; false when it could not.
 bool StoreCellFault(SolveContext& context, const CellFault& fault);

@@ -41,6 +41,14 @@ int32_t ReadOneArea(IDSHEET sheet, const XLREF12& area, double* out) {
   return 0;
 }
 
+// Whether GET.FORMULA of the one-cell reference is a text led by "=".
+bool FormulaIn(XLOPER12* ref) {
+  ExcelAnswer formula;
+  if (!formula(xlfGetFormula, ref) || formula.type() != xltypeStr) return false;
+  const std::wstring_view text = XlText(formula.value());
+  return !text.empty() && text.front() == L'=';
+}
+
 }  // namespace
 
 int32_t ReadAreaValues(IDSHEET sheet, std::span<const XLREF12> areas, double* out) {
@@ -108,13 +116,9 @@ int32_t MakeCellsNumeric(IDSHEET sheet, std::span<const XLREF12> areas) {
       XlValuePtr ref = AreaRef(sheet, cell);
       if (!ref) return written;
       // A formula is never replaced by its value.
-      ExcelAnswer formula;
-      if (formula(xlfGetFormula, ref.get()) && formula.type() == xltypeStr) {
-        std::wstring_view text = XlText(formula.value());
-        if (!text.empty() && text.front() == L'=') {
-          ++written;
-          continue;
-        }
+      if (FormulaIn(ref.get())) {
+        ++written;
+        continue;
       }
       XlValuePtr type = TypeArg(xltypeNum);
       ExcelAnswer number;
@@ -135,6 +139,12 @@ bool SetOneCell(IDSHEET sheet, int32_t row, int32_t column, double value) {
   if (!ref || !number) return false;
   ExcelAnswer answer;
   return answer(xlSet, ref.get(), number.get());
+}
+
+bool HoldsFormula(IDSHEET sheet, int32_t row, int32_t column) {
+  const XLREF12 cell{row, row, column, column};
+  XlValuePtr ref = AreaRef(sheet, cell);
+  return ref && FormulaIn(ref.get());
 }
 
 int32_t GetCalculationMode() {
@@ -206,6 +216,12 @@ std::wstring SheetNameOf(IDSHEET sheet) {
   ExcelAnswer answer;
   if (!ref || !answer(xlSheetNm, ref.get()) || answer.type() != xltypeStr) return {};
   return std::wstring(XlText(answer.value()));
+}
+
+BookSheet SplitBookSheet(std::wstring_view text) {
+  const size_t close = text.rfind(L']');
+  if (close == std::wstring_view::npos) return BookSheet{std::wstring(), std::wstring(text)};
+  return BookSheet{std::wstring(text.substr(1, close - 1)), std::wstring(text.substr(close + 1))};
 }
 
 bool SaveOriginalValues(SolveContext& context) {

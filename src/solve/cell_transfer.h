@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "solve/model_structures.h"
 
@@ -24,6 +25,8 @@ int32_t ZeroBlankCells(IDSHEET sheet, std::span<const XLREF12> areas);
 // written. Cells holding a formula keep it.
 int32_t MakeCellsNumeric(IDSHEET sheet, std::span<const XLREF12> areas);
 bool SetOneCell(IDSHEET sheet, int32_t row, int32_t column, double value);
+// Whether the cell holds a formula (GET.FORMULA gives a text led by "="); false when it cannot be read.
+bool HoldsFormula(IDSHEET sheet, int32_t row, int32_t column);
 
 // Calculation mode: 1 automatic, 2 automatic except tables, 3 manual; 0 when it cannot be read.
 int32_t GetCalculationMode();
@@ -42,6 +45,13 @@ bool SelectReference(const XLOPER12& reference);
 IDSHEET ActiveSheetId();
 // "[Book]Sheet" of a sheet id (xlSheetNm); empty when the sheet is gone.
 std::wstring SheetNameOf(IDSHEET sheet);
+// The parts of "[Book]Sheet": the book's name without its brackets, and the sheet's name. A text
+// without a "]" is all sheet. A book's name may hold brackets, a sheet's never: the book ends at
+// the last "]".
+struct BookSheet {
+  std::wstring book, sheet;
+};
+BookSheet SplitBookSheet(std::wstring_view text);
 
 // The variable cells' original values (problem set-up), their restore (Solve action 2) and discard.
 bool SaveOriginalValues(SolveContext& context);

@@ -508,8 +508,7 @@ bool QualifierNamesSheet(std::wstring_view qualifier, std::wstring_view fullShee
   }
   if (name.empty()) return false;
   const std::wstring full = Upper(fullSheetName);
-  const size_t close = full.rfind(L']');  // a book's name may hold brackets, a sheet's never
-  const std::wstring bare = close == std::wstring::npos ? full : full.substr(close + 1);
+  const std::wstring bare = SplitBookSheet(full).sheet;
   const std::wstring upper = Upper(name);
   return upper == bare || upper == full;
 }

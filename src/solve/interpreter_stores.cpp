@@ -2,10 +2,12 @@
 // everything it points to go into one buffer: the record first, then the arrays, then the texts.
 #include "solve/interpreter_stores.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "solve/cell_transfer.h"
 #include "solve/row_texts.h"
 #include "solve/solve_context.h"
 
@@ -63,10 +65,10 @@ std::wstring RowLabel(SolveContext& c, int32_t row, int32_t objectiveRow) {
   RowInfo info;
   if (row == objectiveRow || !GetRowInfo(c, row, info)) return {};
   std::wstring text = CellText(info.sheet, info.row, info.column, true).value_or(L"");
-  // The text names the book ("[Book1]Sheet!$A$1" or "'[Book 1]Sheet'!$A$1"); the label does not.
-  // A book's name may hold brackets, a sheet's never: the book ends at the last one before the "!".
-  const size_t open = text.find(L'['), close = text.rfind(L']', text.rfind(L'!'));
-  if (open != std::wstring::npos && close != std::wstring::npos && open < close) text.erase(open, close - open + 1);
+  // The text names the book ("[Book1]Sheet!$A$1" or "'[Book 1]Sheet'!$A$1"); the label keeps the
+  // sheet part of the "[Book]Sheet" before the "!".
+  const size_t open = text.find(L'['), end = std::min(text.rfind(L'!'), text.size());
+  if (open < end) text.replace(open, end - open, SplitBookSheet(std::wstring_view(text).substr(open, end - open)).sheet);
   return text;
 }
 

@@ -15,6 +15,7 @@
 #include "solve/option_checks.h"
 #include "solve/perturbation_test.h"
 #include "solve/reference_geometry.h"
+#include "solve/row_texts.h"
 #include "solve/scenarios.h"
 #include "solve/solve_context.h"
 
@@ -430,7 +431,7 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
         int32_t row = 0, column = 0;
         CellOfIndex(e.area, k, row, column);
         if (VariableOfCell(context, e.sheet, row, column) >= 0) continue;
-        context.modelFault = ModelFault{kModelFaultIntegerCell, CellText(e.sheet, row, column)};
+        context.modelFault = ModelFault{kModelFaultIntegerCell, CellText(e.sheet, row, column, true).value_or(L"")};
         break;
       }
       return Fail(context);
@@ -443,7 +444,7 @@ bool ReadFunctions(SolveContext& context, int32_t mode) {
   for (const ConstraintEntry& e : table.entries)
     if (!(e.flags & kEntryBound)) formulaCells.push_back(&e);
   if (CircularCell chain; !CircularChainsIterate() && FindCircularCell(formulaCells, chain)) {
-    context.modelFault = ModelFault{kModelFaultCircular, CellText(chain.sheet, chain.row, chain.column)};
+    context.modelFault = ModelFault{kModelFaultCircular, CellText(chain.sheet, chain.row, chain.column, true).value_or(L"")};
     return Fail(context);
   }
   // Dependence on the scenario change cells.

@@ -4,6 +4,7 @@
 
 #include "hostbridge/excel_application.h"
 #include "hostbridge/text_helpers.h"
+#include "solve/cell_transfer.h"
 
 namespace {
 
@@ -16,12 +17,10 @@ std::wstring ColumnLetters(int32_t column) {
 std::wstring CellText(int32_t row, int32_t column) { return ColumnLetters(column) + std::to_wstring(row + 1); }
 
 Excel::CExcelWorksheet FindWorksheet(const std::wstring& bookSheet) {
-  const size_t close = bookSheet.rfind(L']');  // a book's name may hold brackets, a sheet's never
-  const std::wstring book = close == std::wstring::npos || bookSheet.empty() ? L"" : bookSheet.substr(1, close - 1);
-  const std::wstring sheet = close == std::wstring::npos ? bookSheet : bookSheet.substr(close + 1);
-  Excel::CExcelWorkbook workbook =
-      book.empty() ? Excel::g_excelApp.GetActiveWorkbook() : Excel::g_excelApp.GetWorkbooks().GetItem(book.c_str());
-  return workbook.GetWorksheets().GetItem(sheet.c_str());
+  const BookSheet names = SplitBookSheet(bookSheet);
+  Excel::CExcelWorkbook workbook = names.book.empty() ? Excel::g_excelApp.GetActiveWorkbook()
+                                                      : Excel::g_excelApp.GetWorkbooks().GetItem(names.book.c_str());
+  return workbook.GetWorksheets().GetItem(names.sheet.c_str());
 }
 
 // One writable unit: a range of cells without formulas and its kept Value2.

@@ -14,12 +14,26 @@ namespace {
 
 // The dialogs write 1e-6 as the precision; a smaller one an engine may not reach in every row.
 constexpr double kLeastPrecision = 1e-6;
-// The engine feature of penalty engines (the evolutionary engine): they accept an equality whose
-// squared relative deviation is within the precision, so the deviation itself within its root.
-constexpr int32_t kPenaltyEngineFeature = 0x80;
-constexpr int32_t kFeatureWordCode = 13;
+// Engine information code 17: the feature of penalty engines (the evolutionary engine). They accept
+// an equality whose squared relative deviation is within the precision, so the deviation itself
+// within its root.
+constexpr int32_t kPenaltyEngineInfo = 17;
 
 }  // namespace
+
+bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, const double* rowUpper, int32_t n,
+                     const double* point, const double* lower, const double* upper, const int32_t* types,
+                     double precision, double equalityPrecision) {
+  for (int32_t i = 0; i < m; ++i) {
+    const double low = rowLower ? rowLower[i] : -HUGE_VAL, high = rowUpper ? rowUpper[i] : HUGE_VAL;
+    if (!WithinBounds(low, rows[i], high, low == high ? equalityPrecision : precision)) return false;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    if (!WithinBounds(lower ? lower[j] : -HUGE_VAL, point[j], upper ? upper[j] : HUGE_VAL, precision)) return false;
+    if (types && types[j] != 0 && !NearWhole(point[j], precision)) return false;
+  }
+  return true;
+}
 
 KeptPoint CheckKeptPoint(const EngineRunRecord& run) {
   SolveContext* c = run.context;
@@ -37,15 +51,10 @@ KeptPoint CheckKeptPoint(const EngineRunRecord& run) {
   c->statistics.functionEvals = evaluations;
   if (!evaluated) return KeptPoint::kUnevaluable;
   const double precision = std::max(GetOptionDouble(kOptPre, kLeastPrecision), kLeastPrecision);
-  const bool penaltyEngine = (HostGetEngineInfo(c, HostGetEngineIndex(c), kFeatureWordCode) & kPenaltyEngineFeature) != 0;
+  const bool penaltyEngine = HostGetEngineInfo(c, HostGetEngineIndex(c), kPenaltyEngineInfo) != 0;
   const double equalityPrecision = penaltyEngine ? std::sqrt(precision) : precision;
-  for (size_t i = 0; i < m; ++i) {
-    const double within = rowLower[i] == rowUpper[i] ? equalityPrecision : precision;
-    if (!WithinBounds(rowLower[i], rows[i], rowUpper[i], within)) return KeptPoint::kBreaksModel;
-  }
-  for (size_t j = 0; j < n; ++j) {
-    if (!WithinBounds(lower[j], x[j], upper[j], precision)) return KeptPoint::kBreaksModel;
-    if (run.varTypes && run.varTypes[j] != 0 && !NearWhole(x[j], precision)) return KeptPoint::kBreaksModel;
-  }
-  return KeptPoint::kMeetsModel;
+  return PointMeetsModel(functions, rows.data(), rowLower.data(), rowUpper.data(), run.variables, x.data(),
+                         lower.data(), upper.data(), run.varTypes, precision, equalityPrecision)
+             ? KeptPoint::kMeetsModel
+             : KeptPoint::kBreaksModel;
 }

@@ -22,6 +22,14 @@ inline bool NearWhole(double value, double precision) {
   return std::fabs(value - std::round(value)) <= precision * std::max(1.0, std::fabs(value));
 }
 
+// Whether a point meets the model: each of the `m` rows lies within its bounds (an equality row,
+// lower bound equal to upper, to `equalityPrecision`, any other to `precision`), each of the `n`
+// variables within its bounds, and each integer variable (a nonzero type) near a whole number.
+// A null bound array means no bound on that side; null `types` means no integer variables.
+bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, const double* rowUpper, int32_t n,
+                     const double* point, const double* lower, const double* upper, const int32_t* types,
+                     double precision, double equalityPrecision);
+
 enum class KeptPoint : int32_t {
   kMeetsModel,   // every row, bound and integer constraint holds (or there is nothing to check)
   kBreaksModel,  // some row, bound or integer constraint does not hold

@@ -90,8 +90,7 @@ std::wstring RightSideText(const XLOPER12& rightSide, int32_t element, IDSHEET r
       const IDSHEET sheet = XlBaseType(rightSide) == xltypeRef ? rightSide.val.mref.idSheet : rowSheet;
       if (sheet == rowSheet) return cell;
       // A cell of another sheet keeps its sheet: "'Data'!R1C1", quotes inside the name doubled.
-      std::wstring name = SheetNameOf(sheet);
-      if (const size_t bracket = name.rfind(L']'); bracket != std::wstring::npos) name.erase(0, bracket + 1);
+      const std::wstring name = SplitBookSheet(SheetNameOf(sheet)).sheet;
       if (name.empty()) return {};
       std::wstring text = L"'";
       for (wchar_t ch : name) text += ch == L'\'' ? std::wstring(L"''") : std::wstring(1, ch);

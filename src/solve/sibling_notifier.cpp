@@ -2,6 +2,7 @@
 #include "solve/sibling_notifier.h"
 
 #include "hostbridge/excel_application.h"
+#include "solve/cell_transfer.h"
 #include "solve/solve_context.h"
 #include "solve/xl_value.h"
 
@@ -60,12 +61,9 @@ bool BuildSiblingAreas(SolveContext& context, const std::vector<SheetAreas>& she
       XlValuePtr ref = NewXlRef(s.sheet, s.areas);
       ExcelAnswer name;
       if (!ref || !name(xlSheetNm, ref.get()) || name.type() != xltypeStr) return false;
-      std::wstring text(XlText(name.value()));
-      const size_t close = text.rfind(L']');  // a book's name may hold brackets, a sheet's never
-      const std::wstring book = close == std::wstring::npos ? L"" : text.substr(1, close - 1);
-      const std::wstring sheet = close == std::wstring::npos ? text : text.substr(close + 1);
+      const BookSheet names = SplitBookSheet(XlText(name.value()));
       Excel::CExcelWorksheet worksheet =
-          Excel::g_excelApp.GetWorkbooks().GetItem(book.c_str()).GetWorksheets().GetItem(sheet.c_str());
+          Excel::g_excelApp.GetWorkbooks().GetItem(names.book.c_str()).GetWorksheets().GetItem(names.sheet.c_str());
       for (const XLREF12& a : s.areas) {
         IDispatch* object = worksheet.GetIDispatch();
         if (object) object->AddRef();  // held until the list is cleared

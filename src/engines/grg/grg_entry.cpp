@@ -186,4 +186,10 @@ int GrgFinish(void* record) {
   return 1;
 }
 
+double GrgBoundCorrection(const void* record) {
+  const auto* run = static_cast<const EngineRunRecord*>(record);
+  const auto* e = run ? static_cast<const Engine*>(run->work) : nullptr;
+  return e ? e->state.boundCorrection : 0;
+}
+
 int GrgFree(void* record) { return FreeBuiltinEngine(record); }

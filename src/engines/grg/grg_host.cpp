@@ -14,13 +14,17 @@ namespace {
 // The engine keeps its points inside them; what rounding leaves over (a superbasic carried to its
 // bound by the largest step, a basic variable within the tolerance beyond it) is taken back onto
 // the bound, so that a model undefined beyond its bounds (LN, SQRT) is never evaluated there.
-double HostValue(const GrgState& s, int j) {
+// The distance taken back is noted: it is rounding, never a step the search took.
+double HostValue(GrgState& s, int j) {
   const double v = s.scalingActive ? s.x[j] * s.scale[j] : s.x[j];
-  return std::clamp(v, s.varLo[j], s.varHi[j]);
+  const double inside = std::clamp(v, s.varLo[j], s.varHi[j]);
+  if (inside != v)
+    s.boundCorrection = std::max(s.boundCorrection, std::fabs(v - inside) / std::max(1.0, std::fabs(inside)));
+  return inside;
 }
 
 // The point as the host sees it: from entry 1.
-std::vector<double> HostPoint(const GrgState& s) {
+std::vector<double> HostPoint(GrgState& s) {
   std::vector<double> p(s.n + 1, 0.0);
   for (int j = 1; j <= s.n; ++j) p[j] = HostValue(s, j);
   return p;

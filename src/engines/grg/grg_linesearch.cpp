@@ -105,8 +105,9 @@ NewtonEnd Newton(GrgState& s) {
       MoveSuperbasics(s, s.pinnedStep);
     }
     if (!BasicsInside(s)) return NewtonEnd::kOutside;
-    if (!GrgEvaluate(s, s.rows, true)) return s.stop ? NewtonEnd::kStopped : NewtonFailed(s);
+    const bool evaluated = GrgEvaluate(s, s.rows, true);
     if (s.stop) return NewtonEnd::kStopped;
+    if (!evaluated) return NewtonFailed(s);
     ++s.newtonIterations;
     double largest = 0;
     for (int i = 0; i < nb; ++i) {
@@ -268,11 +269,12 @@ void TrialStep(GrgState& s) {
   MoveSuperbasics(s, s.alpha);
   NewtonEnd end = NewtonEnd::kRestored;
   if (s.binding.empty()) {
-    if (!GrgEvaluate(s, s.rows, true)) {
-      if (!s.stop) FailTrial(s);
+    const bool evaluated = GrgEvaluate(s, s.rows, true);
+    if (s.stop) return;
+    if (!evaluated) {
+      FailTrial(s);
       return;
     }
-    if (s.stop) return;
     s.lastNewtonIterations = 1;
   } else {
     EstimateBasics(s, s.alpha);

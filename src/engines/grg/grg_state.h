@@ -91,6 +91,9 @@ struct GrgState {
   std::vector<double> previousPoint;
   int builds = 0, evaluations = 0, newtonCalls = 0, newtonFailures = 0, newtonIterations = 0, lineSearches = 0;
   int degenerateTotal = 0;
+  // The farthest a value handed to the host was taken back onto a bound, relative to the bound
+  // (at least 1): the rounding the engine's points carry beyond their bounds.
+  double boundCorrection = 0;
 
   // Direction (indexed by superbasic slot 1..s).
   std::vector<double> d, g, gPrevious;

@@ -22,6 +22,7 @@
 #include "interp/values/interpreter_context.h"
 #include "interp/values/sign_class.h"
 #include "modelformat/model_format.h"
+#include "solve/cell_transfer.h"
 #include "solve/circular_check.h"
 #include "solve/engine_callbacks.h"
 #include "solve/evaluation.h"
@@ -144,17 +145,9 @@ struct InterpreterBridge::Model {
 
 namespace {
 
-std::wstring SheetNameOf(IDSHEET sheet) {
-  const XLREF12 cell{0, 0, 0, 0};
-  XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
-  ExcelAnswer name;
-  if (!ref || !name(xlSheetNm, ref.get()) || name.type() != xltypeStr) return {};
-  return std::wstring(XlText(name.value()));
-}
-
+// "[Book]" of "[Book]Sheet"; empty when the text names no book.
 std::wstring BookPart(const std::wstring& sheetName) {
-  const size_t close = sheetName.rfind(L']');  // a book's name may hold brackets, a sheet's never
-  return close == std::wstring::npos ? std::wstring() : sheetName.substr(0, close + 1);
+  return sheetName.substr(0, sheetName.size() - SplitBookSheet(sheetName).sheet.size());
 }
 
 IDSHEET ActiveSheet() {
@@ -177,15 +170,9 @@ std::wstring AddressOf(const HostWorkbookReader& reader, const CellRef& at) {
 
 // The first error the interpreter recorded, with its cell as "[Book]Sheet!$C$1", for the result texts.
 void StoreFirstError(SolveContext& c, const InterpreterContext& context, const HostWorkbookReader& reader) {
-  auto* record = static_cast<InterpreterErrorRecord*>(WriteResultBuffer(c, 3, sizeof(InterpreterErrorRecord), ResultBufferKind::InterpreterError));
+  InterpreterErrorRecord* record =
+      StoreErrorRecord(c, context.firstErrorCode, AddressOf(reader, context.firstErrorCell));
   if (!record) return;
-  record->error = context.firstErrorCode;
-  record->diagnostic = 0;
-  std::wstring text = AddressOf(reader, context.firstErrorCell);
-  if (text.empty()) text = L"X";
-  const size_t n = std::min(text.size(), std::size(record->cell) - 1);
-  std::copy_n(text.data(), n, record->cell);
-  record->cell[n] = L'\0';
   // A function is named only for an error it caused or an error value it gave in its stead.
   // A workbook that cannot be opened is named as the link names it.
   const bool aboutFunction = context.firstErrorCode == kInterpUnknownFunction ||

@@ -12,8 +12,22 @@
 namespace grgtest {
 namespace {
 
-// Runs the problem and records every point the host evaluated.
-std::vector<std::vector<double>> RecordedPoints(const Smooth& s, int features, fakehost::RunResult* result = nullptr) {
+// The run's bound correction, read before Finish frees the engine record (-1 until it is).
+double g_boundCorrection = 0;
+int FinishNotingCorrection(void* run) {
+  g_boundCorrection = GrgBoundCorrection(run);
+  return GrgFinish(run);
+}
+
+// The host clamps the values it is handed into the bounds, so the recorded points lie inside them
+// whatever the search did; the search's own points may pass a bound by rounding only. Relative to
+// the bound, a few units of the last place of the products and sums that carry a point there.
+constexpr double kRoundingBeyondBound = 1e-12;
+
+// Runs the problem and records every point the host evaluated, and how far the engine's own
+// points lay beyond a bound.
+std::vector<std::vector<double>> RecordedPoints(const Smooth& s, int features, fakehost::RunResult* result = nullptr,
+                                                double* boundCorrection = nullptr) {
   std::vector<std::vector<double>> points;
   fakehost::State& h = fakehost::FreshHost();
   h.problem = ToProblem(s);
@@ -24,8 +38,12 @@ std::vector<std::vector<double>> RecordedPoints(const Smooth& s, int features, f
     points.emplace_back(x, x + n);
     return inner(x, f);
   };
-  auto r = fakehost::RunEngine(GrgEntries());
+  fakehost::EngineEntries entries = GrgEntries();
+  entries.finish = FinishNotingCorrection;
+  g_boundCorrection = -1;
+  auto r = fakehost::RunEngine(entries);
   if (result) *result = r;
+  if (boundCorrection) *boundCorrection = g_boundCorrection;
   return points;
 }
 
@@ -54,8 +72,11 @@ TEST(GrgLineSearch, ACrossingBasicVariableLandsOnItsBoundInOneNewtonRun) {
   for (const int features : {0, kEstimates}) {
     const Smooth s = Parabola();
     fakehost::RunResult r;
-    const auto points = RecordedPoints(s, features, &r);
+    double correction = 0;
+    const auto points = RecordedPoints(s, features, &r, &correction);
     EXPECT_EQ(r.status, 0) << features;
+    EXPECT_GE(correction, 0) << features;
+    EXPECT_LE(correction, kRoundingBeyondBound) << features;
     EXPECT_NEAR(r.point[0], 1, 1e-6);
     EXPECT_NEAR(r.point[1], 1, 1e-9);
     // The doubling steps would carry x2 through its bound (x1 = 1.1 at the fifth trial): the
@@ -133,8 +154,11 @@ TEST(GrgBounds, EveryEvaluatedPointLiesInsideTheBounds) {
     const Smooth& s = problems[k];
     for (const int features : {0, kCentral, kEstimates, kConjugate}) {
       fakehost::RunResult r;
-      const auto points = RecordedPoints(s, features, &r);
+      double correction = 0;
+      const auto points = RecordedPoints(s, features, &r, &correction);
       ASSERT_FALSE(points.empty()) << s.name;
+      EXPECT_GE(correction, 0) << s.name << " features " << features;
+      EXPECT_LE(correction, kRoundingBeyondBound) << s.name << " features " << features;
       for (const auto& x : points)
         for (int j = 0; j < s.n; ++j) {
           if (!s.lower.empty()) {
