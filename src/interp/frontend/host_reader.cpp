@@ -601,7 +601,9 @@ CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, const std::ve
     if (ref.value().val.mref.idSheet != sheet || common.rwFirst > common.rwLast || common.colFirst > common.colLast)
       disjoint = true;
   }
-  return disjoint ? ErrorNode(kSheetErrorNull) : ReadArea(sheet, common.rwFirst, common.colFirst, common.rwLast, common.colLast);
+  // The cells in common are clipped to the used range as a single reference's are ("b:c c:d" is
+  // column C in use), once the areas have met in full.
+  return disjoint ? ErrorNode(kSheetErrorNull) : ReadClippedArea(sheet, common);
 }
 
 CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) {
