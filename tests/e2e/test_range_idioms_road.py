@@ -48,6 +48,8 @@ WHOLE = [
     ("SUM of a whole column", "=X1*SUM(C:C)+X2", best(14, 1)),                              # 43
     ("SUM of absolute whole columns", "=X1*SUM($C:$D)+X2", best(20, 1)),                    # 14 + 6: 61
     ("SUMPRODUCT of whole columns", "=X1*SUMPRODUCT(C:C,C:C)+X2", best(54, 1)),             # 4+9+25+16: 163
+    ("SUMPRODUCT over an intersection of whole columns", "=X1*SUMPRODUCT(B:C C:D,C:C)+X2",  # B:C C:D is C:C
+     best(54, 1)),                                                                            # 163
     ("VLOOKUP in whole columns", '=X1*VLOOKUP("b",E:F,2,FALSE)+X2', best(7, 1)),           # 22
     ("INDEX and MATCH of whole columns", '=X1*INDEX(F:F,MATCH("c",E:E,0))+X2*INDEX(F:F,MATCH("a",E:E,0))',
      best(1, 2)),                                                                             # 7

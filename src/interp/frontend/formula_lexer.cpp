@@ -236,13 +236,14 @@ void FormulaLexer::ScanIdentifier() {
     tooLong |= !AppendLexeme(c);
     if (c == L'\'') inQuotes = true;
     if (c == L'#') seenHash = true;
-    if (c == L'[') ++opens;
-    if (c == L']') ++closes;
+    // Brackets inside a quoted sheet or book name ("'[Q[1.xlsx]Data'!A1") are its characters, not
+    // a table reference's.
+    if (c == L'[' && !inQuotes) ++opens;
+    if (c == L']' && !inQuotes) ++closes;
     Advance();
-    bool commaBelongs = false;
-    if (Current() == L',' && closes >= 1 && opens > closes) {
-      commaBelongs = true;
-    } else if (Current() == L'\'' && !(opens > closes && !inQuotes)) {
+    // Outside quotes an open bracket leads into a table reference, whose "'" escapes what follows.
+    const bool inBrackets = opens > closes;
+    if (Current() == L'\'' && !inBrackets) {
       tooLong |= !AppendLexeme(L'\'');
       Advance();
       if (Current() == L'\'') Advance();
@@ -250,8 +251,8 @@ void FormulaLexer::ScanIdentifier() {
     }
     const wchar_t next = Current();
     const int32_t cls = GetCharClass(next);
-    const bool goesOn = cls == 0 || cls == 1 || cls == 5 || (inQuotes && cls != 8 && cls != 9) ||
-                        (next == L'/' && seenHash) || commaBelongs || (opens > closes && cls != 8 && cls != 9);
+    const bool goesOn = cls == 0 || cls == 1 || cls == 5 || ((inQuotes || inBrackets) && cls != 8 && cls != 9) ||
+                        (next == L'/' && seenHash);
     if (!goesOn) break;
   }
   if (tooLong) {

@@ -27,11 +27,6 @@ void ToTypedValue(const XLOPER12& value, TypedValue& out) {
 
 std::wstring Key(uint8_t sheetNumber, const std::wstring& address) { return L"s" + std::to_wstring(sheetNumber) + L"!" + address; }
 
-XlValuePtr CellRefOf(IDSHEET sheet, int32_t row, int32_t column) {
-  const XLREF12 cell{row, row, column, column};
-  return NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
-}
-
 // The cell's formula in English A1 form, or empty for a constant; false when it cannot be read.
 // `unparsed`, when given, tells a formula text the spreadsheet keeps but cannot read as a formula.
 bool FormulaOf(const XLOPER12& cell, std::wstring& formula, bool* unparsed = nullptr) {
@@ -68,6 +63,11 @@ bool XlValueToTypedValue(const XLOPER12& value, TypedValue& out) {
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < columns; ++j) ToTypedValue(elements[static_cast<size_t>(i) * columns + j], out.Element(i, j));
   return true;
+}
+
+XlValuePtr CellRefOf(IDSHEET sheet, int32_t row, int32_t column) {
+  const XLREF12 cell{row, row, column, column};
+  return NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
 }
 
 std::wstring QuotedSheetPrefix(std::wstring_view sheetName) {
@@ -203,29 +203,38 @@ bool HostWorkbookReader::IsExternalReference(std::wstring_view text) {
   return head.find(L".xls") != std::wstring_view::npos || head.find(L".xla") != std::wstring_view::npos;
 }
 
+CComPtr<IDispatch> HostWorkbookReader::WorksheetOf(uint8_t number) {
+  CComPtr<IDispatch> worksheet;
+  if (!application_) return worksheet;
+  const std::wstring address = QualifiedText(number, L"a1");
+  VARIANT text, cell;
+  VariantInit(&cell);
+  text.vt = VT_BSTR;
+  text.bstrVal = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
+  if (text.bstrVal && SUCCEEDED(InvokeMethodByName(application_, L"Range", &cell, 1, &text)) && cell.vt == VT_DISPATCH &&
+      cell.pdispVal && FAILED(GetDispatchPropertyByName(cell.pdispVal, L"Worksheet", &worksheet)))
+    worksheet = nullptr;
+  VariantClear(&text);
+  VariantClear(&cell);
+  return worksheet;
+}
+
 const HostWorkbookReader::UsedRange& HostWorkbookReader::Prefetch(IDSHEET sheet) {
   auto [it, added] = usedRanges_.try_emplace(sheet);
   UsedRange& used = it->second;
   if (!added || !application_) return used;
   const uint8_t number = SheetNumber(sheet);
-  const std::wstring address = QualifiedText(number, L"a1");
-  VARIANT text, cell, formulas, hasArray;
-  VariantInit(&cell);
+  VARIANT formulas, hasArray;
   VariantInit(&formulas);
   VariantInit(&hasArray);
-  text.vt = VT_BSTR;
-  text.bstrVal = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
-  IDispatch* worksheet = nullptr;
+  const CComPtr<IDispatch> worksheet = number != 0 ? WorksheetOf(number) : nullptr;
   IDispatch* range = nullptr;
   LONG top = 0, left = 0, count = 0, rows = 1, columns = 1, r0 = 0, c0 = 0;
   constexpr LONG kMostRows = 1024, kMostColumns = 128;
   // The extent from the formula texts' array (its cells counted first, so that a large used range
   // is not converted to texts at all).
   const bool found =
-      number != 0 && text.bstrVal && SUCCEEDED(InvokeMethodByName(application_, L"Range", &cell, 1, &text)) &&
-      cell.vt == VT_DISPATCH && cell.pdispVal &&
-      SUCCEEDED(GetDispatchPropertyByName(cell.pdispVal, L"Worksheet", &worksheet)) && worksheet &&
-      SUCCEEDED(GetDispatchPropertyByName(worksheet, L"UsedRange", &range)) && range &&
+      worksheet && SUCCEEDED(GetDispatchPropertyByName(worksheet, L"UsedRange", &range)) && range &&
       SUCCEEDED(GetLongPropertyByName(range, L"Row", &top)) && SUCCEEDED(GetLongPropertyByName(range, L"Column", &left)) &&
       SUCCEEDED(GetLongPropertyByName(range, L"Count", &count)) && count >= 1 && count <= kMostRows * kMostColumns &&
       SUCCEEDED(GetPropertyByName(range, L"Formula", &formulas)) &&
@@ -276,10 +285,7 @@ const HostWorkbookReader::UsedRange& HostWorkbookReader::Prefetch(IDSHEET sheet)
       used.formulas = std::move(flags);
     }
   }
-  for (IDispatch* object : {worksheet, range})
-    if (object) object->Release();
-  VariantClear(&text);
-  VariantClear(&cell);
+  if (range) range->Release();
   VariantClear(&formulas);
   VariantClear(&hasArray);
   return used;
@@ -505,21 +511,33 @@ std::vector<std::wstring_view> IntersectionParts(std::wstring_view text) {
   return parts;
 }
 
-bool HostWorkbookReader::TextReference(const std::wstring& qualified, ExcelAnswer& ref) {
+bool HostWorkbookReader::TextReference(std::wstring_view qualified, ExcelAnswer& ref) {
   XlValuePtr given = NewXlText(qualified), a1 = NewXlBool(true);
   return given && ref(xlfTextref | xlIntl, given.get(), a1.get()) && ref.type() == xltypeRef;
 }
 
-bool HostWorkbookReader::NameReference(const std::wstring& qualified, ExcelAnswer& ref) const {
+const std::wstring* HostWorkbookReader::NameDefinition(const std::wstring& qualified) {
+  // A name's definition does not depend on the cell that uses it: asked once, a text that names
+  // none remembered as such.
+  auto [it, added] = nameDefinitions_.try_emplace(qualified);
+  if (added) {
+    XlValuePtr name = NewXlText(qualified);
+    ExcelAnswer definition;
+    if (name && definition(xlfGetName | xlIntl, name.get()) && definition.type() == xltypeStr)
+      it->second = std::wstring(XlText(definition.value()));
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+bool HostWorkbookReader::NameReference(const std::wstring& qualified, ExcelAnswer& ref) {
   // Its definition must be a reference and nothing more: a formula that yields one (OFFSET over a
   // count) is computed as a formula, since what it yields may change. A relative name (RC[-1])
-  // names the cells relative to the cell that uses it.
-  XlValuePtr name = NewXlText(qualified);
-  ExcelAnswer definition;
-  if (!name || !definition(xlfGetName | xlIntl, name.get()) || definition.type() != xltypeStr) return false;
+  // names the cells relative to the cell that uses it, so the conversion is made at every use.
+  const std::wstring* definition = NameDefinition(qualified);
+  if (!definition) return false;
   const CellRef* at = context_ ? context_->currentCell : nullptr;
   const IDSHEET sheet = at ? SheetOf(at->sheet) : 0;
-  XlValuePtr r1c1 = NewXlText(XlText(definition.value())), no = NewXlBool(false), yes = NewXlBool(true);
+  XlValuePtr r1c1 = NewXlText(*definition), no = NewXlBool(false), yes = NewXlBool(true);
   XlValuePtr missing = NewXlMissing(), base = sheet ? CellRefOf(sheet, at->row - 1, at->column - 1) : nullptr;
   ExcelAnswer a1;
   if (!r1c1 || !no || !yes || !missing ||
@@ -529,16 +547,37 @@ bool HostWorkbookReader::NameReference(const std::wstring& qualified, ExcelAnswe
     return false;
   std::wstring_view text = XlText(a1.value());
   while (!text.empty() && (text.front() == L'=' || text.front() == L' ')) text.remove_prefix(1);
-  if (text.empty()) return false;
-  XlValuePtr given = NewXlText(text);
-  return given && ref(xlfTextref | xlIntl, given.get(), yes.get()) && ref.type() == xltypeRef;
+  return !text.empty() && TextReference(text, ref);
 }
 
-CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, std::wstring_view text,
-                                               const std::vector<std::wstring_view>& parts) {
+bool HostWorkbookReader::SingleArea(const XLOPER12& reference, const CellRef* at, XLREF12& area) {
+  const std::span<const XLREF12> areas = XlAreas(reference);
+  if (areas.size() != 1) {
+    RecordError(context_, kInterpMultiArea, {}, at);
+    return false;
+  }
+  area = areas.front();
+  return true;
+}
+
+CellNode* HostWorkbookReader::ReadClippedArea(IDSHEET sheet, XLREF12 area) {
+  ClipToUsedRange(sheet, area);
+  return ReadArea(sheet, area.rwFirst, area.colFirst, area.rwLast, area.colLast);
+}
+
+CellNode* HostWorkbookReader::ReadReference(const XLOPER12& reference, const CellRef* at) {
+  XLREF12 area{};
+  return SingleArea(reference, at, area) ? ReadClippedArea(reference.val.mref.idSheet, area) : nullptr;
+}
+
+CellNode* HostWorkbookReader::ErrorNode(int32_t error) {
+  CellNode* node = nodes_->FindOrAdd(ConstantLiteralKey(kKindError, ErrorValueReal(error)));
+  if (node && node->value.kind() != kKindError) node->value.SetError(error);
+  return node;
+}
+
+CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, const std::vector<std::wstring_view>& parts) {
   const CellRef* at = context_ ? context_->currentCell : nullptr;
-  const std::wstring key = L"s" + std::to_wstring(sheetIndex) + L"!" + std::wstring(text);
-  if (CellNode* node = nodes_->Find(key)) return node;
   IDSHEET sheet = 0;
   XLREF12 common{};
   bool disjoint = false;
@@ -549,12 +588,8 @@ CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, std::wstring_
       RecordError(context_, kInterpUndefinedIdentifier, parts[k], at);
       return nullptr;
     }
-    const std::span<const XLREF12> areas = XlAreas(ref.value());
-    if (areas.size() != 1) {
-      RecordError(context_, kInterpMultiArea, {}, at);
-      return nullptr;
-    }
-    const XLREF12& a = areas.front();
+    XLREF12 a{};
+    if (!SingleArea(ref.value(), at, a)) return nullptr;
     if (k == 0) {
       sheet = ref.value().val.mref.idSheet;
       common = a;
@@ -566,10 +601,9 @@ CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, std::wstring_
     if (ref.value().val.mref.idSheet != sheet || common.rwFirst > common.rwLast || common.colFirst > common.colLast)
       disjoint = true;
   }
-  if (!disjoint) return ReadArea(sheet, common.rwFirst, common.colFirst, common.rwLast, common.colLast);
-  CellNode* node = nodes_->FindOrAdd(key);
-  if (node) node->value.SetError(kSheetErrorNull);
-  return node;
+  // The cells in common are clipped to the used range as a single reference's are ("b:c c:d" is
+  // column C in use), once the areas have met in full.
+  return disjoint ? ErrorNode(kSheetErrorNull) : ReadClippedArea(sheet, common);
 }
 
 CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) {
@@ -609,35 +643,23 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
     return nullptr;
   }
   const std::wstring qualified = QualifiedText(static_cast<uint8_t>(sheetIndex), RequotedReference(text));
-  auto readReference = [&](const XLOPER12& reference) -> CellNode* {
-    const std::span<const XLREF12> areas = XlAreas(reference);
-    if (areas.size() != 1) {
-      RecordError(context_, kInterpMultiArea, {}, at);
-      return nullptr;
-    }
-    XLREF12 a = areas.front();
-    ClipToUsedRange(reference.val.mref.idSheet, a);
-    return ReadArea(reference.val.mref.idSheet, a.rwFirst, a.colFirst, a.rwLast, a.colLast);
-  };
   // The intersection operator, a blank between references ("b4:d4 c3:c10"): the cells both hold.
   const std::vector<std::wstring_view> parts = IntersectionParts(text);
-  if (parts.size() > 1) return ReadIntersection(sheetIndex, text, parts);
-  if (IsTableReferenceText(text)) return ReadTableReference(text, at, readReference);
+  if (parts.size() > 1) return ReadIntersection(sheetIndex, parts);
+  if (IsTableReferenceText(text)) return ReadTableReference(text, at);
   ExcelAnswer ref;
-  if (TextReference(qualified, ref)) return readReference(ref.value());
+  if (TextReference(qualified, ref)) return ReadReference(ref.value(), at);
   // A defined name over cells stands for those cells: read like the reference it is, so that it
   // serves as any reference does (a function's range argument, variable cells among its cells). A
   // name over several areas is refused as such a reference is.
-  if (NameReference(qualified, ref)) return readReference(ref.value());
+  if (NameReference(qualified, ref)) return ReadReference(ref.value(), at);
   // A defined name, as the formula's own sheet sees it: that sheet's name of this name first, else
   // the workbook's. Its refers-to formula, read in A1 form, and its value. The node is keyed by the
   // sheet it was seen from, so a name two sheets define apart gives two nodes.
-  const std::wstring key = L"s" + std::to_wstring(sheetIndex) + L"!" + std::wstring(text);
+  const std::wstring key = Key(static_cast<uint8_t>(sheetIndex), std::wstring(text));
   if (CellNode* node = nodes_->Find(key)) return node;
-  XlValuePtr name = NewXlText(qualified);
-  ExcelAnswer refersTo;
-  if (name && refersTo(xlfGetName | xlIntl, name.get()) && refersTo.type() == xltypeStr) {
-    std::wstring_view definition = XlText(refersTo.value());
+  if (const std::wstring* refersTo = NameDefinition(qualified)) {
+    const std::wstring_view definition = *refersTo;
     std::wstring formula(definition);
     if (!definition.empty() && definition.front() == L'=') {
       XlValuePtr r1c1 = NewXlText(definition), no = NewXlBool(false), yes = NewXlBool(true);
@@ -649,8 +671,9 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
       }
       formula = XlText(converted.value());
     }
+    XlValuePtr name = NewXlText(qualified);
     ExcelAnswer value;
-    if (!value(xlfEvaluate | xlIntl, name.get())) {
+    if (!name || !value(xlfEvaluate | xlIntl, name.get())) {
       RecordError(context_, kInterpOleError, text, at);
       return nullptr;
     }
@@ -673,7 +696,7 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
   if (text.find(L'!') == std::wstring_view::npos) {
     XlValuePtr data = NewXlText(std::wstring(text) + L"[#data]");
     ExcelAnswer area;
-    if (data && area(xlfEvaluate | xlIntl, data.get()) && area.type() == xltypeRef) return readReference(area.value());
+    if (data && area(xlfEvaluate | xlIntl, data.get()) && area.type() == xltypeRef) return ReadReference(area.value(), at);
   }
   RecordError(context_, kInterpUndefinedIdentifier, text, at);
   return nullptr;

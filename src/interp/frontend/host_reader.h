@@ -6,9 +6,9 @@
 #include <xlcall.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,13 +89,29 @@ class HostWorkbookReader : public WorkbookReader {
  private:
   CellNode* ReadCell(IDSHEET sheet, int32_t row, int32_t column);
   // The reference a text (sheet-qualified) names, by TEXTREF; false when it names none.
-  static bool TextReference(const std::wstring& qualified, ExcelAnswer& ref);
+  static bool TextReference(std::wstring_view qualified, ExcelAnswer& ref);
   // The reference a defined name (sheet-qualified: the sheet's own name first, else the
   // workbook's) stands for when its definition is a reference alone; false for any other name.
-  bool NameReference(const std::wstring& qualified, ExcelAnswer& ref) const;
+  bool NameReference(const std::wstring& qualified, ExcelAnswer& ref);
+  // A defined name's definition (GET.NAME, in R1C1 form), asked once per sheet-qualified name;
+  // null when the text names no defined name.
+  const std::wstring* NameDefinition(const std::wstring& qualified);
+  std::map<std::wstring, std::optional<std::wstring>> nameDefinitions_;
+  // The one area of a reference; false, with the error recorded, for a reference of several.
+  bool SingleArea(const XLOPER12& reference, const CellRef* at, XLREF12& area);
+  // An area read into its node, whole columns and rows clipped to the used range.
+  CellNode* ReadClippedArea(IDSHEET sheet, XLREF12 area);
+  // A reference of one area read into its node, clipped as ReadClippedArea does; null, with the
+  // error recorded, for a reference of several areas.
+  CellNode* ReadReference(const XLOPER12& reference, const CellRef* at);
+  // The node of an error value: the one node the parser keeps for that error constant.
+  CellNode* ErrorNode(int32_t error);
+  // The worksheet the reader numbers `number` (its Application.Range("'sheet'!a1").Worksheet);
+  // null when it cannot be had.
+  CComPtr<IDispatch> WorksheetOf(uint8_t number);
   // The cells the references of an intersection ("b4:d4 c3:c10", parts as IntersectionParts gives
   // them) have in common, as a node; #NULL! where they have none.
-  CellNode* ReadIntersection(int32_t sheetIndex, std::wstring_view text, const std::vector<std::wstring_view>& parts);
+  CellNode* ReadIntersection(int32_t sheetIndex, const std::vector<std::wstring_view>& parts);
   // A reference to another workbook as a constant node keyed by its text; null when the
   // spreadsheet cannot read it.
   CellNode* ReadExternalNode(std::wstring_view text);
@@ -149,8 +165,7 @@ class HostWorkbookReader : public WorkbookReader {
   // names for the formula's cell `at`, or as the error value the spreadsheet gives it (#REF! for a
   // table, column or part that does not exist, #VALUE! for the own row outside the data rows);
   // null with the error recorded when the spreadsheet cannot read it.
-  CellNode* ReadTableReference(std::wstring_view text, const CellRef* at,
-                               const std::function<CellNode*(const XLOPER12&)>& readReference);
+  CellNode* ReadTableReference(std::wstring_view text, const CellRef* at);
   // The name of the table holding the cell, empty when none does.
   std::wstring TableAt(const CellRef& cell);
   struct TableArea {
@@ -197,6 +212,9 @@ class HostTextConverter : public TextConverter {
 // The references a reference text joins by the intersection operator (blanks outside quoted sheet
 // names and table brackets): "b4:d4 c3:c10" gives b4:d4 and c3:c10; one part for a plain reference.
 std::vector<std::wstring_view> IntersectionParts(std::wstring_view text);
+
+// A reference to one cell (0-based row and column) of a sheet.
+XlValuePtr CellRefOf(IDSHEET sheet, int32_t row, int32_t column);
 
 // A sheet name quoted for a reference text, apostrophes doubled: "'[Book1]O''Hara'!".
 std::wstring QuotedSheetPrefix(std::wstring_view sheetName);

@@ -14,18 +14,13 @@ namespace {
 
 constexpr int32_t kLastRow = 1048575, kLastColumn = 16383;  // 0-based
 
-XlValuePtr SheetRef(IDSHEET sheet) {
-  const XLREF12 cell{0, 0, 0, 0};
-  return NewXlRef(sheet, std::span<const XLREF12>(&cell, 1));
-}
-
 }  // namespace
 
 std::pair<int32_t, int32_t> HostWorkbookReader::UsedEnd(IDSHEET sheet) {
   auto [it, added] = usedEnds_.try_emplace(sheet, -1, -1);
   if (!added) return it->second;
   // GET.DOCUMENT 10 and 12 of the sheet: its last used row and column (1-based, 0 when empty).
-  XlValuePtr ref = SheetRef(sheet);
+  XlValuePtr ref = CellRefOf(sheet, 0, 0);
   ExcelAnswer name;
   if (!ref || !name(xlSheetNm, ref.get()) || name.type() != xltypeStr) return it->second;
   XlValuePtr text = NewXlText(XlText(name.value()));
@@ -61,17 +56,10 @@ std::wstring HostWorkbookReader::TableAt(const CellRef& cell) {
   auto [it, added] = tables_.try_emplace(sheet);
   if (added) {
     // The sheet's tables through its ListObjects: each one's name and whole area.
-    const std::wstring address = QualifiedText(cell.sheet, L"a1");
-    VARIANT text, range;
-    VariantInit(&range);
-    text.vt = VT_BSTR;
-    text.bstrVal = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
-    IDispatch *worksheet = nullptr, *lists = nullptr;
+    const CComPtr<IDispatch> worksheet = WorksheetOf(cell.sheet);
+    IDispatch* lists = nullptr;
     LONG count = 0;
-    if (text.bstrVal && SUCCEEDED(InvokeMethodByName(application_, L"Range", &range, 1, &text)) &&
-        range.vt == VT_DISPATCH && range.pdispVal &&
-        SUCCEEDED(GetDispatchPropertyByName(range.pdispVal, L"Worksheet", &worksheet)) && worksheet &&
-        SUCCEEDED(GetDispatchPropertyByName(worksheet, L"ListObjects", &lists)) && lists &&
+    if (worksheet && SUCCEEDED(GetDispatchPropertyByName(worksheet, L"ListObjects", &lists)) && lists &&
         SUCCEEDED(GetLongPropertyByName(lists, L"Count", &count))) {
       for (LONG i = 1; i <= count; ++i) {
         IDispatch *table = nullptr, *area = nullptr, *rows = nullptr, *columns = nullptr;
@@ -92,18 +80,14 @@ std::wstring HostWorkbookReader::TableAt(const CellRef& cell) {
           if (object) object->Release();
       }
     }
-    for (IDispatch* object : {worksheet, lists})
-      if (object) object->Release();
-    VariantClear(&text);
-    VariantClear(&range);
+    if (lists) lists->Release();
   }
   for (const TableArea& t : it->second)
     if (cell.row >= t.row1 && cell.row <= t.row2 && cell.column >= t.col1 && cell.column <= t.col2) return t.name;
   return {};
 }
 
-CellNode* HostWorkbookReader::ReadTableReference(std::wstring_view text, const CellRef* at,
-                                                 const std::function<CellNode*(const XLOPER12&)>& readReference) {
+CellNode* HostWorkbookReader::ReadTableReference(std::wstring_view text, const CellRef* at) {
   const size_t open = text.find(L'[');
   std::wstring table(text.substr(0, open));
   // Without a name: the table holding the formula; outside every table the reference is #REF!.
@@ -133,11 +117,7 @@ CellNode* HostWorkbookReader::ReadTableReference(std::wstring_view text, const C
     if (row < rows.rwFirst || row > rows.rwLast) error = xlerrValue;
     else rows.rwFirst = rows.rwLast = row;
   }
-  if (error == 0) return readReference(area.value());
-  const std::wstring key = ConstantLiteralKey(kKindError, ErrorValueReal(error));
-  CellNode* node = nodes_->FindOrAdd(key);
-  if (node && node->value.kind() != kKindError) node->value.SetError(error);
-  return node;
+  return error == 0 ? ReadReference(area.value(), at) : ErrorNode(error);
 }
 
 }  // namespace interp

@@ -88,6 +88,30 @@ TEST_F(Lexer, TokensOfNamesReferencesAndOperators) {
   }
 }
 
+// Brackets inside a quoted book or sheet name are its characters: an unbalanced "[" there does
+// not open a table reference that would swallow the rest of the formula.
+TEST_F(Lexer, BracketsOfAQuotedBookNameEndNoToken) {
+  struct Case {
+    std::wstring text;
+    std::vector<int32_t> kinds;
+    std::vector<std::wstring> lexemes;
+  };
+  const std::vector<Case> cases = {
+      {L"'[Q[1.xlsx]Data'!A1+2", {3, 17, 4}, {L"'[q[1.xlsx]data'!a1", L"+", L"2"}},
+      {L"SUM('[Q[1.xlsx]Data'!A1,2)", {1, 10, 3, 9, 4, 11}, {L"sum", L"(", L"'[q[1.xlsx]data'!a1", L",", L"2", L")"}},
+      {L"'[a]b[c'!A1*3", {3, 15, 4}, {L"'[a]b[c'!a1", L"*", L"3"}},
+      {L"'[Book.xlsx]Data'!A1-1", {3, 18, 4}, {L"'[book.xlsx]data'!a1", L"-", L"1"}},
+      {L"'[Q[1.xlsx]Data'!A1+T[@Cost]", {3, 17, 3}, {L"'[q[1.xlsx]data'!a1", L"+", L"t[@cost]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    const Lexed got = Lex(c.text);
+    EXPECT_EQ(got.error, 0);
+    EXPECT_EQ(got.kinds, c.kinds);
+    EXPECT_EQ(got.lexemes, c.lexemes);
+  }
+}
+
 TEST_F(Lexer, LiteralsCarryTheirValues) {
   struct Case {
     std::wstring text;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "interp/functions/core/branch_value.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/comparison.h"
 #include "interp/values/dependency_classes.h"
@@ -141,23 +142,6 @@ const TypedValue& Fold(bool isAnd, int32_t count, const TypedValue* const* argum
   for (int32_t i = 0; i < count; ++i)
     if (!fold.TakeArgument(*arguments[i])) break;
   return fold.Finish();
-}
-
-// The branch IF gives: numbers through the generic addition (so that payload kinds and model cells
-// keep their meaning), Booleans, texts, errors and ranges as they are, with the branch's reference.
-const TypedValue& TakeBranch(const TypedValue* branch, InterpreterContext* context) {
-  TypedValue& slot = context->Result();
-  slot.ResetCellReference();
-  if (!branch || branch->kind() == kKindOmitted) return slot.SetReal(0);
-  const int32_t k = branch->kind();
-  if (k == kKindBoolean || k >= kKindTextBlock) {
-    slot.Assign(*branch);
-  } else {
-    const TypedValue& sum = AddValueReal(*branch, 0.0);
-    if (&sum != &slot) slot.Assign(sum);
-  }
-  if (const CellRange* reference = branch->cellReference()) slot.SetCellReference(*reference);
-  return slot;
 }
 
 // IF on a per-trial condition: both branches are per-trial values of as many trials, or numbers.

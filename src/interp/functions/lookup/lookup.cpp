@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "interp/functions/core/branch_value.h"
 #include "interp/functions/lookup/lookup_search.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/comparison.h"
@@ -147,12 +148,7 @@ const TypedValue& EvalChoose(const FunctionCall& call) {
   if (!Truncated(index, i) || i < 1 || i >= call.count) return Error(context, kSheetErrorValue);
   // A chosen reference stays one (as IF's branch does), so that a single cell intersects a range
   // with its own row or column.
-  const TypedValue& chosen = call.arg(i);
-  Give(chosen, context);
-  TypedValue& slot = context->Result();
-  slot.ResetCellReference();
-  if (const CellRange* reference = chosen.cellReference()) slot.SetCellReference(*reference);
-  return slot;
+  return TakeBranch(&call.arg(i), context);
 }
 
 const TypedValue& EvalIndex(const FunctionCall& call) {

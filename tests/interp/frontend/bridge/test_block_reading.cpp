@@ -168,6 +168,51 @@ TEST_F(BlockReadingTest, WholeColumnsAndRowsEndAtTheUsedRange) {
   EXPECT_EQ(column->value.Element(2, 0).real(), 2);
 }
 
+// Whole columns met by the intersection operator are read to the used range as one whole column is
+// (here A1:E3): "b:c c:d" is the node of c1:c3 with the sheet's values, not a read of a million rows.
+TEST_F(BlockReadingTest, AnIntersectionOfWholeColumnsEndsAtTheUsedRange) {
+  sheet::Sheet& s = wb.sheet();
+  for (int32_t i = 0; i < 3; ++i) s.SetValue(i, 2, sheet::Value::Num(i + 1));
+  s.SetValue(1, 0, sheet::Value::Num(7));
+  s.SetFormula(2, 4, L"=C1*2");
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* key;  // the explicit area in use the intersection stands for
+    int32_t rows, columns;
+  };
+  const Case cases[] = {
+      {L"b:c c:d", L"s1!c1:c3", 3, 1},
+      {L"$c:$e d:d", L"s1!d1:d3", 3, 1},
+      {L"a:e c:c", L"s1!c1:c3", 3, 1},
+      {L"b:d 2:3", L"s1!b2:d3", 2, 3},
+      {L"c:c c2:c1048576", L"s1!c2:c3", 2, 1},
+      {L"c:c c5:c1048576", L"s1!c5", 1, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string what(c.text, c.text + wcslen(c.text));
+    Reading r(Context()->application);
+    const uint8_t number = r.reader.SheetNumber(sheet);
+    interp::CellNode* node = r.reader.ReadCellNode(0, number, c.text);
+    ASSERT_NE(node, nullptr) << what << " error " << r.context.firstErrorCode;
+    EXPECT_EQ(node->key(), c.key) << what;
+    EXPECT_EQ(node->value.kind() == interp::kKindRange ? node->value.Rows() : 1, c.rows) << what;
+    EXPECT_EQ(node->value.kind() == interp::kKindRange ? node->value.Columns() : 1, c.columns) << what;
+    EXPECT_EQ(r.context.errorCount, 0) << what;
+  }
+  // The values are column C's: 1, 2, 3; the formula cell of a whole column is a precedent.
+  Reading r(Context()->application);
+  const uint8_t number = r.reader.SheetNumber(sheet);
+  interp::CellNode* column = r.reader.ReadCellNode(0, number, L"b:c c:d");
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column, r.reader.ReadCellNode(0, number, L"c1:c3"));
+  ASSERT_EQ(column->value.kind(), interp::kKindRange);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(column->value.Element(i, 0).real(), i + 1);
+  interp::CellNode* formulas = r.reader.ReadCellNode(0, number, L"d:e e:e");
+  ASSERT_NE(formulas, nullptr);
+  ASSERT_EQ(formulas->precedents.size(), 1u);
+  EXPECT_EQ((*formulas->precedents.begin())->key(), L"s1!e3");
+}
+
 // A table reference is read as the area it names for the formula's own cell (here in the table's
 // third column, C): [@Cost] on a data row
 // is that row's cell, shared with the plain reference to it; outside the data rows it is #VALUE!; a
