@@ -88,3 +88,26 @@ TEST_F(Names, InvalidNameIsRefused) {
 }
 
 }  // namespace
+
+// Tables and names share one space: Names.Add and a rename refuse a table's name, whatever its
+// case and the name's level, with the spreadsheet's error; the table keeps the name.
+TEST_F(Names, ATablesNameIsRefused) {
+  ASSERT_TRUE(book.AddTable({L"Sales", &Sheet1(), sheet::Area{0, 0, 2, 1}, 1, 0, {L"Region", L"Amount"}}));
+  struct Case {
+    CComPtr<IDispatch> names;
+    const wchar_t* name;
+  } cases[] = {{BookNames(), L"Sales"}, {BookNames(), L"SALES"}, {SheetNames(), L"sales"}};
+  for (Case& c : cases) {
+    Outcome o = Invoke(c.names, 0xB5, DISPATCH_METHOD, {Var::Text(c.name), Var::Text(L"=Sheet1!$H$1")});
+    EXPECT_EQ(o.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(o.scode, static_cast<SCODE>(0x800A03EC));
+    EXPECT_EQ(o.description, std::wstring(L"The name that you entered is not valid: \"") + c.name + L"\".");
+  }
+  EXPECT_TRUE(book.Names().empty());
+  CComPtr<IDispatch> n = Obj(Call(BookNames(), 0xB5, {Var::Text(L"Other"), Var::Text(L"=Sheet1!$H$1")}));
+  Outcome renamed = Invoke(n, 0x6E, DISPATCH_PROPERTYPUT, {Var::Text(L"sALES")});
+  EXPECT_EQ(renamed.scode, static_cast<SCODE>(0x800A03EC));
+  EXPECT_NE(book.FindName(L"Other"), nullptr);
+  EXPECT_EQ(book.FindName(L"sALES"), nullptr);
+  EXPECT_NE(book.FindTable(L"Sales"), nullptr);
+}

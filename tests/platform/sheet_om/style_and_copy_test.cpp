@@ -132,6 +132,59 @@ TEST_F(StylesAndCopy, CopyCarriesFormulasValuesFormatsAndStylesToTheDestination)
   EXPECT_EQ(Invoke(r, IdOf(r, L"Copy"), DISPATCH_METHOD).hr, DISP_E_EXCEPTION);
 }
 
+// A destination a whole number of sources down and across is filled with copies, relative
+// references moved for each; any other takes the source once at its top-left cell. Values by hand
+// from A1:A4 = 1, 2, 3, 4 and B1 = A1*2.
+TEST_F(StylesAndCopy, CopyFillsADestinationMadeOfWholeCopiesOfTheSource) {
+  for (int r = 0; r < 4; ++r) Sheet1().SetValue(r, 0, sheet::Value::Num(r + 1));
+  ASSERT_TRUE(Sheet1().SetFormula(0, 1, L"=A1*2").ok);
+  Sheet1().SetNumberFormat(sheet::Area::Cell(0, 1), L"0.0");
+  Member(Range(L"Sheet1!B1"), L"Copy", DISPATCH_METHOD, {Var::Object(Range(L"Sheet1!B2:B4"))});
+  Member(Range(L"Sheet1!A1"), L"Copy", DISPATCH_METHOD, {Var::Object(Range(L"Sheet1!C1:C3"))});
+  sheet::Sheet& s1 = Sheet1();
+  for (int r = 1; r < 4; ++r) {
+    EXPECT_EQ(s1.GetFormula(r, 1), L"=A" + std::to_wstring(r + 1) + L"*2");
+    EXPECT_EQ(s1.GetValue(r, 1).number(), 2 * (r + 1));
+    EXPECT_EQ(s1.NumberFormat(r, 1), L"0.0");
+  }
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(s1.GetValue(r, 2).number(), 1);
+  EXPECT_TRUE(s1.GetValue(3, 2).IsBlank());
+
+  // Other shapes, onto Sheet2 where every cell first holds 9. The source A1:B2 holds 1, =A1*2
+  // and 2, =A2*2.
+  struct Case {
+    const wchar_t* source;
+    const wchar_t* destination;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> cells;  // cell, formula (9: untouched)
+  } cases[] = {
+      {L"Sheet1!A1:A2", L"Sheet2!A1:A4", {{L"A1", L"1"}, {L"A2", L"2"}, {L"A3", L"1"}, {L"A4", L"2"}, {L"A5", L"9"}}},
+      // Three rows are no whole number of two: the source once.
+      {L"Sheet1!A1:A2", L"Sheet2!B1:B3", {{L"B1", L"1"}, {L"B2", L"2"}, {L"B3", L"9"}}},
+      {L"Sheet1!A1:A2", L"Sheet2!C1", {{L"C1", L"1"}, {L"C2", L"2"}, {L"C3", L"9"}}},
+      // Two copies across.
+      {L"Sheet1!A1:A2", L"Sheet2!D1:E2", {{L"D2", L"2"}, {L"E1", L"1"}, {L"E2", L"2"}, {L"F1", L"9"}}},
+      // A wider source than the destination: the source once, over its own width.
+      {L"Sheet1!A1:B1", L"Sheet2!G1:G2", {{L"G1", L"1"}, {L"H1", L"=G1*2"}, {L"G2", L"9"}, {L"H2", L"9"}}},
+      // Four copies of a 2 x 2 block, each reading its own copy's cells.
+      {L"Sheet1!A1:B2", L"Sheet2!A10:D13",
+       {{L"B10", L"=A10*2"}, {L"C12", L"1"}, {L"D13", L"=C13*2"}, {L"D11", L"=C11*2"}, {L"E10", L"9"}, {L"A14", L"9"}}},
+  };
+  sheet::ValueArray nines(15, 9);
+  for (sheet::Value& v : nines.items) v = sheet::Value::Num(9);
+  for (const Case& c : cases) {
+    sheet::Sheet& s2 = Sheet2();
+    s2.SetValues(sheet::Area{0, 0, 14, 8}, nines);
+    Member(Range(c.source), L"Copy", DISPATCH_METHOD, {Var::Object(Range(c.destination))});
+    for (const auto& [cell, formula] : c.cells) {
+      auto at = app.ResolveReference(cell, &s2);
+      ASSERT_TRUE(at);
+      EXPECT_EQ(s2.GetFormula(at->front().area.row1, at->front().area.col1), formula)
+          << std::wstring(c.destination) << " " << cell;
+    }
+  }
+  EXPECT_EQ(Sheet2().GetValue(12, 3).number(), 4);  // D13 = C13*2, C13 a copy of A2
+}
+
 TEST_F(StylesAndCopy, ADeletedSheetTakesItsCellStylesWithIt) {
   sheet::Sheet& scratch = book.AddSheet(L"Scratch");
   ASSERT_EQ(Invoke(Range(L"Scratch!A1:C3"), 0x104, DISPATCH_PROPERTYPUT, {Var::Text(L"Adjustable")}).hr, S_OK);

@@ -28,6 +28,7 @@ class Workbook;
 class Sheet;
 class CellStore;
 class CalcEngine;
+class TableIndex;
 struct Formula;
 struct FormulaNode;
 
@@ -100,6 +101,8 @@ struct Table {
   int32_t headerRows = 1;            // 0 or 1
   int32_t totalsRows = 0;            // 0 or 1
   std::vector<std::wstring> columns; // one per column of the area
+  // The columns by case-folded name: filled when a workbook takes the table.
+  std::unordered_map<std::wstring, int32_t> columnIndex = {};
   // The data rows (first, last); first > last when the table has none.
   int32_t FirstDataRow() const { return area.row1 + headerRows; }
   int32_t LastDataRow() const { return area.row2 - totalsRows; }
@@ -297,7 +300,8 @@ class Workbook {
   void Activate(Sheet& sheet) { active_ = &sheet; }
 
   // Defined names. A name is defined in English form ("=Sheet1!$A$1", "=2*PI()", "={1,2;3,4}").
-  // Redefining an existing name replaces its formula; the formulas using it recompute.
+  // Redefining an existing name replaces its formula; the formulas using it recompute. A table's
+  // name is refused.
   EditResult DefineName(std::wstring_view name, std::wstring_view refersTo, Sheet* scope = nullptr,
                         bool hidden = false, RefStyle style = RefStyle::A1);
   EditResult DefineNameLocal(std::wstring_view name, std::wstring_view refersTo, Sheet* scope = nullptr,
@@ -310,8 +314,9 @@ class Workbook {
   std::vector<DefinedName*> Names() const;
   static bool IsValidName(std::wstring_view name);
 
-  // Tables. A table's name is unique in the workbook (case-insensitive) and its column names
-  // within it; its area lies on a worksheet of this workbook. Deleting the sheet deletes its tables.
+  // Tables. A table's name is unique in the workbook (case-insensitive), shared with no defined
+  // name, and its column names are unique within it; its area lies on a worksheet of this
+  // workbook. Deleting the sheet deletes its tables.
   EditResult AddTable(Table table);
   const Table* FindTable(std::wstring_view name) const;
   // The table whose area holds the cell, or nullptr.
@@ -348,6 +353,7 @@ class Workbook {
   Sheet* active_ = nullptr;
   std::vector<std::unique_ptr<DefinedName>> names_;
   std::vector<Table> tables_;
+  std::unique_ptr<TableIndex> tableIndex_;  // tables_ by name and by area
   std::vector<ExternalBook> externalBooks_;
   // Lookups by name are constant time: models keep hundreds of hidden names, read one by one.
   std::unordered_map<std::wstring, std::vector<DefinedName*>> nameIndex_;

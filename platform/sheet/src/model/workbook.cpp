@@ -7,11 +7,13 @@
 #include "model/cell_store.h"
 #include "model/cell_styles.h"
 #include "model/sheet_looks.h"
+#include "model/table_index.h"
 #include "sheet/workbook.h"
 
 namespace sheet {
 
-Workbook::Workbook(Application& app, std::wstring name) : app_(&app), name_(std::move(name)) {}
+Workbook::Workbook(Application& app, std::wstring name)
+    : app_(&app), name_(std::move(name)), tableIndex_(std::make_unique<TableIndex>()) {}
 Workbook::~Workbook() { extensions_.Clear(); }
 
 Sheet* Workbook::FindSheet(std::wstring_view name) const {
@@ -59,7 +61,7 @@ bool Workbook::DeleteSheet(Sheet& sheet) {
       }
     ++n;
   }
-  std::erase_if(tables_, [&](const Table& t) { return t.sheet == &sheet; });
+  if (std::erase_if(tables_, [&](const Table& t) { return t.sheet == &sheet; })) tableIndex_->Rebuild(tables_);
   ForgetCellStyles(sheet);
   ForgetSheetLooks(sheet);
   if (active_ == &sheet) active_ = nullptr;
@@ -82,14 +84,22 @@ void Workbook::MoveSheet(Sheet& sheet, size_t index) {
 }
 
 int32_t Table::ColumnIndex(std::wstring_view column) const {
+  if (!columnIndex.empty()) {
+    auto found = columnIndex.find(UpperCase(column));
+    return found == columnIndex.end() ? -1 : found->second;
+  }
+  // A table no workbook has taken yet.
   for (size_t i = 0; i < columns.size(); ++i)
     if (CompareTextNoCase(columns[i], column) == 0) return int32_t(i);
   return -1;
 }
 
+// Every check costs one lookup or a hash per column: a file may hold tens of thousands of tables,
+// or one of 16,384 columns.
 EditResult Workbook::AddTable(Table table) {
   if (!IsValidName(table.name)) return EditResult::Fail(0, L"\"" + table.name + L"\" is not a valid table name");
   if (FindTable(table.name)) return EditResult::Fail(0, L"a table named \"" + table.name + L"\" exists");
+  if (NamesSpelled(table.name)) return EditResult::Fail(0, L"a defined name \"" + table.name + L"\" exists");
   if (!table.sheet || &table.sheet->workbook() != this || table.sheet->type() != SheetType::Worksheet)
     return EditResult::Fail(0, L"the table \"" + table.name + L"\" is not on a worksheet of this workbook");
   if (table.headerRows < 0 || table.headerRows > 1 || table.totalsRows < 0 || table.totalsRows > 1 ||
@@ -98,27 +108,25 @@ EditResult Workbook::AddTable(Table table) {
     return EditResult::Fail(0, L"the area of the table \"" + table.name + L"\" does not hold its rows");
   if (int64_t(table.columns.size()) != int64_t(table.area.col2) - table.area.col1 + 1)
     return EditResult::Fail(0, L"the table \"" + table.name + L"\" needs one name per column");
+  table.columnIndex.clear();
   for (size_t i = 0; i < table.columns.size(); ++i)
-    if (table.ColumnIndex(table.columns[i]) != int32_t(i))
+    if (!table.columnIndex.try_emplace(UpperCase(table.columns[i]), int32_t(i)).second)
       return EditResult::Fail(0, L"the table \"" + table.name + L"\" has two columns named \"" + table.columns[i] + L"\"");
-  for (const Table& t : tables_)
-    if (t.sheet == table.sheet && t.area.row1 <= table.area.row2 && table.area.row1 <= t.area.row2 &&
-        t.area.col1 <= table.area.col2 && table.area.col1 <= t.area.col2)
-      return EditResult::Fail(0, L"the table \"" + table.name + L"\" overlaps the table \"" + t.name + L"\"");
+  if (size_t other = tableIndex_->Meeting(*table.sheet, table.area); other != TableIndex::npos)
+    return EditResult::Fail(0, L"the table \"" + table.name + L"\" overlaps the table \"" + tables_[other].name + L"\"");
   tables_.push_back(std::move(table));
+  tableIndex_->Add(tables_.back(), tables_.size() - 1);
   return {};
 }
 
 const Table* Workbook::FindTable(std::wstring_view name) const {
-  for (const Table& t : tables_)
-    if (CompareTextNoCase(t.name, name) == 0) return &t;
-  return nullptr;
+  size_t found = tableIndex_->Find(name);
+  return found == TableIndex::npos ? nullptr : &tables_[found];
 }
 
 const Table* Workbook::TableAt(const Sheet& sheet, CellPos cell) const {
-  for (const Table& t : tables_)
-    if (t.sheet == &sheet && t.area.Contains(cell.row, cell.col)) return &t;
-  return nullptr;
+  size_t found = tableIndex_->At(sheet, cell);
+  return found == TableIndex::npos ? nullptr : &tables_[found];
 }
 
 int32_t ExternalBook::FindSheet(std::wstring_view name) const {
@@ -222,6 +230,7 @@ EditResult DefineWith(Workbook& book, std::vector<std::unique_ptr<DefinedName>>&
                       const std::function<std::unique_ptr<DefinedName>()>& make,
                       const std::function<void(DefinedName&, std::shared_ptr<Formula>, bool)>& set) {
   if (!Workbook::IsValidName(name)) return EditResult::Fail(0, L"\"" + std::wstring(name) + L"\" is not a valid name");
+  if (book.FindTable(name)) return EditResult::Fail(0, L"a table named \"" + std::wstring(name) + L"\" exists");
   if (scope && &scope->workbook() != &book) return EditResult::Fail(0, L"the scope sheet is in another workbook");
   std::wstring text;
   size_t offset = 2;

@@ -79,12 +79,17 @@ std::wstring DefinitionOf(Session& s, const VARIANT& v, size_t position, bool lo
   }
 }
 
+// A name the workbook may define: well formed and no table's (tables and names share one space).
+bool IsFreeName(const Workbook& book, const std::wstring& name) {
+  return Workbook::IsValidName(name) && !book.FindTable(name);
+}
+
 void Define(Session& s, Workbook& book, const std::wstring& name, const std::wstring& definition, Sheet* scope,
             bool hidden, bool local, RefStyle style) {
   EditResult r = local && style == RefStyle::A1 ? book.DefineNameLocal(name, definition, scope, hidden)
                                                 : book.DefineName(name, definition, scope, hidden, style);
   if (!r) {
-    if (!Workbook::IsValidName(name)) Fail(L"The name that you entered is not valid: \"" + name + L"\".");
+    if (!IsFreeName(book, name)) Fail(L"The name that you entered is not valid: \"" + name + L"\".");
     Fail(L"The formula of the name \"" + name + L"\" contains an error: " + r.reason);
   }
   (void)s;
@@ -198,7 +203,7 @@ void N::PutName(Call& c) {
   if (FAILED(Call::Convert(c.PutValue(), VT_BSTR, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
   std::wstring newName = v.bstrVal ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : L"";
   DefinedName& n = name();
-  if (!Workbook::IsValidName(newName)) Fail(L"The name that you entered is not valid: \"" + newName + L"\".");
+  if (!IsFreeName(*book_, newName)) Fail(L"The name that you entered is not valid: \"" + newName + L"\".");
   if (CompareTextNoCase(newName, n.name()) == 0 && newName == n.name()) return;
   if (CompareTextNoCase(newName, n.name()) != 0 && book_->FindName(newName, scope_))
     Fail(L"The name \"" + newName + L"\" already exists.");

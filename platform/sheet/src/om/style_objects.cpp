@@ -1,6 +1,7 @@
 // Styles and Style: a workbook's named cell styles, with the number format a style gives the cells
 // that have none of their own; the workbook's DeleteNumberFormat; and Range.Copy to a destination,
-// which carries formulas (relative references moved), values, number formats, styles and comments.
+// which carries formulas (relative references moved), values, number formats, styles and comments,
+// once or as copies side by side over the whole destination.
 #include "model/cell_styles.h"
 #include "om/objects.h"
 #include "sheet/numfmt.h"
@@ -119,7 +120,12 @@ void RangeObject::Copy(Call& c) {
   Sheet& source = *from.front().sheet;
   const Area area = from.front().area;
   Sheet& destination = Live(target->front().sheet);
-  const CellPos to = target->front().area.TopLeft();
+  const Area given = target->front().area;
+  const CellPos to = given.TopLeft();
+  // A destination a whole number of sources down and across is filled with copies of the source;
+  // any other, a single cell too, takes the source once at its top-left cell.
+  const bool tiled = given.Rows() % area.Rows() == 0 && given.Cols() % area.Cols() == 0;
+  const int32_t down = tiled ? given.Rows() / area.Rows() : 1, across = tiled ? given.Cols() / area.Cols() : 1;
   if (int64_t(to.row) + area.Rows() > kMaxRows || int64_t(to.col) + area.Cols() > kMaxCols)
     Fail(L"Copy method of Range class failed: the destination runs off the sheet.");
   // Everything is read before anything is written, so that a destination overlapping the source
@@ -147,30 +153,36 @@ void RangeObject::Copy(Call& c) {
       }
       cells.push_back(std::move(cell));
     }
-  const Area written{to.row, to.col, to.row + area.Rows() - 1, to.col + area.Cols() - 1};
+  const Area written{to.row, to.col, to.row + down * area.Rows() - 1, to.col + across * area.Cols() - 1};
   destination.ClearContents(written);
-  for (const CopiedCell& cell : cells) {
-    const int32_t r = to.row + cell.offset.row, col = to.col + cell.offset.col;
-    EditResult done;
-    if (cell.covered) {
-    } else if (cell.formula && cell.array) {
-      const Area a{r, col, r + cell.array->Rows() - 1, col + cell.array->Cols() - 1};
-      done = cell.unparsed ? destination.SetUnparsedArrayFormula(a, cell.text, cell.value)
-                           : destination.SetArrayFormula(a, cell.text, RefStyle::R1C1);
-    } else if (cell.formula) {
-      done = cell.unparsed ? destination.SetUnparsedFormula(r, col, cell.text, cell.value)
-                           : destination.SetFormula(r, col, cell.text, RefStyle::R1C1);
-    } else if (!cell.value.IsBlank()) {
-      done = destination.SetValue(r, col, cell.value);
+  // Each copy's top-left cell, row by row.
+  std::vector<CellPos> corners;
+  for (int32_t i = 0; i < down; ++i)
+    for (int32_t j = 0; j < across; ++j) corners.push_back({to.row + i * area.Rows(), to.col + j * area.Cols()});
+  for (const CellPos corner : corners)
+    for (const CopiedCell& cell : cells) {
+      const int32_t r = corner.row + cell.offset.row, col = corner.col + cell.offset.col;
+      EditResult done;
+      if (cell.covered) {
+      } else if (cell.formula && cell.array) {
+        const Area a{r, col, r + cell.array->Rows() - 1, col + cell.array->Cols() - 1};
+        done = cell.unparsed ? destination.SetUnparsedArrayFormula(a, cell.text, cell.value)
+                             : destination.SetArrayFormula(a, cell.text, RefStyle::R1C1);
+      } else if (cell.formula) {
+        done = cell.unparsed ? destination.SetUnparsedFormula(r, col, cell.text, cell.value)
+                             : destination.SetFormula(r, col, cell.text, RefStyle::R1C1);
+      } else if (!cell.value.IsBlank()) {
+        done = destination.SetValue(r, col, cell.value);
+      }
+      if (!done) Fail(L"Copy method of Range class failed: " + done.reason);
     }
-    if (!done) Fail(L"Copy method of Range class failed: " + done.reason);
-  }
-  for (const CopiedCell& cell : cells) {
-    const int32_t r = to.row + cell.offset.row, col = to.col + cell.offset.col;
-    destination.SetNumberFormat(Area::Cell(r, col), cell.format);
-    SetCellStyleName(destination, Area::Cell(r, col), cell.style);
-    destination.SetComment(r, col, cell.comment);
-  }
+  for (const CellPos corner : corners)
+    for (const CopiedCell& cell : cells) {
+      const int32_t r = corner.row + cell.offset.row, col = corner.col + cell.offset.col;
+      destination.SetNumberFormat(Area::Cell(r, col), cell.format);
+      SetCellStyleName(destination, Area::Cell(r, col), cell.style);
+      destination.SetComment(r, col, cell.comment);
+    }
   s.Log(L"Range.Copy " + Describe() + L" " + ExternalAddress(s, *target, false, RefStyle::A1));
   c.SetBool(true);
 }

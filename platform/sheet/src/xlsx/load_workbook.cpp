@@ -3,6 +3,8 @@
 // constants straight into its sheet, keeping its formula cells; names, formats and formulas
 // follow. A file refused while its cells are read closes that workbook again, so a refused file
 // changes nothing. Formulas the engine cannot read are kept as unparsed markers and reported.
+#include <algorithm>
+#include <limits>
 #include <filesystem>
 #include <set>
 #include <unordered_map>
@@ -58,6 +60,22 @@ const Relationship* FindRelOfType(const std::vector<Relationship>& rels, std::st
   for (const auto& r : rels)
     if (IsRelType(r.type, kind) && !r.external) return &r;
   return nullptr;
+}
+
+// The data rows of the tables with an autofilter, as sorted spans (first, last) that do not
+// overlap, so that a row is looked up in one search however many tables the sheet has.
+std::vector<std::pair<int32_t, int32_t>> FilteredRows(const std::vector<TableData>& tables) {
+  std::vector<std::pair<int32_t, int32_t>> spans, merged;
+  for (const TableData& t : tables)
+    if (t.autoFilter && t.area.row1 + t.headerRows <= t.area.row2 - t.totalsRows)
+      spans.emplace_back(t.area.row1 + t.headerRows, t.area.row2 - t.totalsRows);
+  std::sort(spans.begin(), spans.end());
+  for (const auto& span : spans)
+    if (!merged.empty() && span.first <= merged.back().second)
+      merged.back().second = std::max(merged.back().second, span.second);
+    else
+      merged.push_back(span);
+  return merged;
 }
 
 class BookReader {
@@ -345,11 +363,11 @@ class BookBuilder {
       SheetData& s = data_.sheets[i];
       Sheet& sheet = book.sheet(i);
       sheet.visible = s.visible;
+      // A table's autofilter hides its data rows as the sheet's does.
+      const std::vector<std::pair<int32_t, int32_t>> filtered = FilteredRows(s.tables);
       for (auto [row, byFilter] : s.hiddenRows) {
-        // A table's autofilter hides its data rows as the sheet's does.
-        for (const TableData& t : s.tables)
-          byFilter = byFilter || (t.autoFilter && row >= t.area.row1 + t.headerRows && row <= t.area.row2 - t.totalsRows);
-        sheet.SetRowHidden(row, true, byFilter);
+        auto after = std::upper_bound(filtered.begin(), filtered.end(), std::pair{row, std::numeric_limits<int32_t>::max()});
+        sheet.SetRowHidden(row, true, byFilter || (after != filtered.begin() && row <= std::prev(after)->second));
       }
       for (int32_t col : s.hiddenColumns) sheet.SetColumnHidden(col, true);
       sheet.protectedContents = s.protectedContents;
@@ -389,6 +407,12 @@ class BookBuilder {
     for (const NameData& n : data_.names) {
       Sheet* scope = n.localSheetId >= 0 && size_t(n.localSheetId) < book.SheetCount() ? &book.sheet(size_t(n.localSheetId))
                                                                                       : nullptr;
+      // Tables and names share one space, and formulas read the table: the name goes, and is not
+      // saved again.
+      if (book.FindTable(n.name)) {
+        issues_.push_back({file_, L"", {}, L"=" + n.refersTo, L"the name \"" + n.name + L"\" is dropped: a table has that name"});
+        continue;
+      }
       EditResult r = n.readable ? book.DefineName(n.name, L"=" + n.refersTo, scope, n.hidden)
                                 : EditResult::Fail(0, L"the formula cannot be read");
       if (r) continue;
