@@ -112,7 +112,9 @@ def with_options(path, out, options):
     return out
 
 
-class InterpreterRoad(RoadCase):
+class ModelRoad(RoadCase):
+    """Models (sheets and the first sheet's hidden names) written to files and solved by xlhost with
+    options; the add-in registered for each test."""
     def setUp(self):
         super().setUp()
         self.register()
@@ -129,6 +131,9 @@ class InterpreterRoad(RoadCase):
         self.assertEqual(rc, 0, err)
         result, values = self.solved(out)
         return result, values, out
+
+
+class InterpreterRoad(ModelRoad):
 
     def assertSameSolution(self, book, places=6, results=None):
         """results: the (interpreter, recalculation) result codes when they may differ."""

@@ -81,7 +81,8 @@ class CEngineDialog : public CSolverDialog, public CEngineOptionsDialog, public 
   // False when a field could not be taken or a setter refused a value: the user has been told
   // which, and the caller keeps the dialog open.
   bool Apply();
-  // Operation 0 gets, 1 sets (Part of the engine entry's parameter road); see the .cpp.
+  // Operation 0 gets, 1 sets: the road by which an engine's parameters are read and written by
+  // their public names (VisitEntries).
   bool VisitParameter(int operation, int32_t* position, const std::wstring& name, double* value);
 
   // The fields' values (tests and the pages read them).

@@ -43,6 +43,7 @@ bool CellFormulaParser::PrepareModel(FunctionTable* functions, VariableTable* va
   if (variables && !variables->context) variables->context = context_;
   mask_ = conventionsMask;
   flags_ = flags;
+  if (reader_) reader_->FollowActiveSheetOnly((flags & kParserActiveSheetOnly) != 0);
   randomCalls_ = 0;
   if ((conventionsMask & kConventionReaderBits) != 0 && !RunConventionReaders()) return false;
   nonsmooth_.reset();

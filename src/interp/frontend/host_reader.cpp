@@ -165,6 +165,23 @@ bool HostWorkbookReader::ReadActiveSheet() {
   return true;
 }
 
+bool HostWorkbookReader::IsTransitionEvalSheet(uint8_t book, uint8_t sheet) {
+  // Cells of other books are constants of the model: nothing is evaluated on their sheets.
+  if (book != 0 || sheet == 0 || sheet > sheets_.size()) return false;
+  if (transition_.size() < sheets_.size()) transition_.resize(sheets_.size(), -1);
+  int8_t& known = transition_[sheet - 1u];
+  if (known < 0) {
+    // A sheet whose setting cannot be read is evaluated by the ordinary rules.
+    VARIANT on;
+    VariantInit(&on);
+    const CComPtr<IDispatch> worksheet = WorksheetOf(sheet);
+    known = worksheet && SUCCEEDED(GetPropertyByName(worksheet, L"TransitionExpEval", &on)) && on.vt == VT_BOOL &&
+            on.boolVal != VARIANT_FALSE;
+    VariantClear(&on);
+  }
+  return known == 1;
+}
+
 bool HostWorkbookReader::CellsHold(const CellRange& range, const TypedValue& values) const {
   const IDSHEET sheet = SheetOf(range.sheet);
   const int32_t rows = range.lastRow - range.firstRow + 1, columns = range.lastColumn - range.firstColumn + 1;
@@ -305,9 +322,11 @@ CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t colum
   const UsedRange& used = Prefetch(sheet);
   const bool inside = used.Holds(row, column);
   const size_t index = inside ? used.At(row, column) : 0;
+  // A cell whose formula is not followed is a constant of the model: its value alone.
+  const bool follow = FollowsFormulasOn(number);
   XlValuePtr code = NewXlInt(49);
   ExcelAnswer array;
-  if ((!inside || used.arrays) && !array(xlfGetCell, code.get(), ref.get())) {
+  if (follow && (!inside || used.arrays) && !array(xlfGetCell, code.get(), ref.get())) {
     RecordError(context_, kInterpOleError, L"Range", &at);
     return nullptr;
   }
@@ -319,7 +338,7 @@ CellNode* HostWorkbookReader::ReadCell(IDSHEET sheet, int32_t row, int32_t colum
   std::wstring formula;
   ExcelAnswer value;
   bool unparsed = false;
-  const bool constant = inside && !used.formulas[index];
+  const bool constant = !follow || (inside && !used.formulas[index]);
   if ((!source && !constant && !FormulaOf(*ref, formula, &unparsed)) || (!inside && !value(xlCoerce, ref.get()))) {
     // A formula the spreadsheet itself could not read is the user's to mend, at that cell.
     RecordError(context_, unparsed ? kInterpInvalidExpression : kInterpOleError, L"Range", &at);
@@ -448,6 +467,7 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
       element.SetContext(context_);
       ToTypedValue(elements[static_cast<size_t>(i) * columns + j], element);
     }
+  if (!FollowsFormulasOn(number)) return node;
   // Formula cells get nodes of their own, precedents of the block, column by column. A block of
   // constants (a row of coefficients, the variable cells) is told by one call instead of a look at
   // each cell.
@@ -609,8 +629,13 @@ CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, const std::ve
 CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) {
   if (!nodes_ || (context_ && context_->errorCount != 0)) return nullptr;
   const CellRef* at = context_ ? context_->currentCell : nullptr;
-  if (bookNumber != 0 || sheetIndex < 0 || sheetIndex > 255) {
+  if (bookNumber != 0) {
     RecordError(context_, kInterpOleError, L"Workbook Index !", at);
+    return nullptr;
+  }
+  // A sheet the reader never numbered would leave the text to be read on the active sheet.
+  if (sheetIndex < 0 || static_cast<size_t>(sheetIndex) > sheets_.size()) {
+    RecordError(context_, kInterpOleError, L"Worksheet Index !", at);
     return nullptr;
   }
   if (IsExternalReference(text)) {
@@ -751,8 +776,12 @@ CellNode* HostWorkbookReader::ReadRangeNode(const CellRange& range) {
   return ReadArea(sheet, range.firstRow - 1, range.firstColumn - 1, range.lastRow - 1, range.lastColumn - 1);
 }
 
-bool HostTextConverter::CoerceText(int32_t mode, std::wstring_view text, TypedValue& out, const CellRef*) {
-  if (mode == kCoerceZero) {
+bool HostTextConverter::IsTransitionEvalSheet(uint8_t book, uint8_t sheet) {
+  return reader && reader->IsTransitionEvalSheet(book, sheet);
+}
+
+bool HostTextConverter::CoerceText(int32_t mode, std::wstring_view text, TypedValue& out, const CellRef* cell) {
+  if (mode == kCoerceZero || (cell && IsTransitionEvalSheet(cell->book, cell->sheet))) {
     out.SetInteger(0);
     return true;
   }

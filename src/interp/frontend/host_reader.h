@@ -64,6 +64,9 @@ class HostWorkbookReader : public WorkbookReader {
   // spreadsheet's error), when there is none.
   bool ReadActiveSheet();
   bool AllowsIteration() const override { return iteration_; }
+  // Whether a sheet the reader numbered (of the current book) is evaluated with transition formula
+  // evaluation: its worksheet's TransitionExpEval, read once.
+  bool IsTransitionEvalSheet(uint8_t book, uint8_t sheet);
   double version() const { return version_; }
   uint8_t activeSheet() const { return activeSheet_; }
   int32_t activeSheetIndex() const { return activeSheetIndex_; }
@@ -175,6 +178,9 @@ class HostWorkbookReader : public WorkbookReader {
   std::map<IDSHEET, std::vector<TableArea>> tables_;
 
   std::vector<IDSHEET> sheets_;
+  std::vector<int8_t> transition_;  // per sheet number: -1 not read yet, else 0 or 1
+  // Whether the formulas of the sheet of that number are followed.
+  bool FollowsFormulasOn(uint8_t number) const { return !activeSheetOnly_ || number == activeSheet_; }
   IDispatch* application_ = nullptr;
   double version_ = 0;
   bool iteration_ = false;
@@ -202,11 +208,13 @@ bool VariantToTypedValue(const VARIANT& v, TypedValue& out);
 // false when an array cannot be held.
 bool XlValueToTypedValue(const XLOPER12& value, TypedValue& out);
 
-// Numbers read from texts as the spreadsheet reads them (VALUE through the C API).
+// Numbers read from texts as the spreadsheet reads them (VALUE through the C API); on a sheet the
+// reader finds evaluated with transition formula evaluation every text is 0.
 class HostTextConverter : public TextConverter {
  public:
   bool CoerceText(int32_t mode, std::wstring_view text, TypedValue& out, const CellRef* cell) override;
-  bool IsTransitionEvalSheet(uint8_t, uint8_t) override { return false; }
+  bool IsTransitionEvalSheet(uint8_t book, uint8_t sheet) override;
+  HostWorkbookReader* reader = nullptr;
 };
 
 // The references a reference text joins by the intersection operator (blanks outside quoted sheet

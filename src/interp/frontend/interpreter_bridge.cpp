@@ -55,6 +55,7 @@ class BridgeBuildHost : public BuildHost {
 struct InterpreterBridge::Model {
   Model() {
     context.textConverter = &converter;
+    converter.reader = &reader;
     library.reader = &reader;
     library.host = &host;
     reader.SetExternalNames(&library.externals);

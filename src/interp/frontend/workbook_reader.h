@@ -41,6 +41,9 @@ class WorkbookReader {
   virtual std::wstring FormatRangeText(const CellRange& range) const;
   // Whether the workbook allows iterative calculation (a circular reference is then tolerated).
   virtual bool AllowsIteration() const { return false; }
+  // Formulas followed on the active sheet only: cells of other sheets are read as constants, their
+  // values without their formulas.
+  void FollowActiveSheetOnly(bool on) { activeSheetOnly_ = on; }
 
   // Whether the workbook's macro modules define a function of that name, and whether its body
   // makes it volatile. False when the modules cannot be read.
@@ -60,6 +63,7 @@ class WorkbookReader {
  protected:
   InterpreterContext* context_ = nullptr;
   NodeTable* nodes_ = nullptr;
+  bool activeSheetOnly_ = false;
 };
 
 // "a", "b", ... "z", "aa": the lower-case letters of a 1-based column.

@@ -1,5 +1,6 @@
-// Formulas: values, error values, coercions, precedence, arrays, implicit intersection, names and
-// function-name normalisation. Expected values are worked out by hand.
+// Formulas: values, error values, coercions, precedence, arrays, implicit intersection, names,
+// function-name normalisation and transition formula evaluation. Expected values are worked out by
+// hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -466,6 +467,85 @@ TEST_F(Formulas, SheetRenameAndDeleteShowInFormulas) {
   ASSERT_TRUE(wb->DeleteSheet(*s2));
   EXPECT_EQ(s1->GetFormula(19, 9), L"=#REF!*2");
   ExpectValue(s1->GetValue(19, 9), E(ErrorCode::Ref), L"after delete");
+}
+
+
+// Transition formula evaluation: the same formulas computed on Sheet1, which has it, and on Sheet2,
+// which has not, both reading Sheet1's cells. The values with it are those the interpreter gives on
+// such a sheet (a text used as a number counts 0, also in a comparison with a number or a Boolean;
+// & joins texts only), worked out by hand.
+TEST_F(Formulas, TransitionEvaluationCountsTextAsZeroOnItsSheet) {
+  s1->SetTransitionEvaluation(true);
+  struct Case {
+    const wchar_t* formula;
+    Value withTransition, ordinarily;
+  };
+  const Case cases[] = {
+      // Arithmetic and the number arguments of functions: every text is 0, a number text too.
+      {L"=2*Sheet1!A7+Sheet1!A6", N(0), N(10)},
+      {L"=Sheet1!A4+1", N(1), E(ErrorCode::Value)},
+      {L"=-Sheet1!A7", N(0), N(-5)},
+      {L"=\"12\"/4", N(0), N(3)},
+      {L"=ABS(Sheet1!A7)+SQRT(\"16\")", N(0), N(9)},
+      {L"=SUM(\"7\",1)", N(1), N(8)},
+      {L"=\"2020-01-02\"*1", N(0), N(43832)},
+      // A reference's texts are left out by SUM either way; Booleans and blanks stay numbers.
+      {L"=SUM(Sheet1!A4:A7)", N(0), N(0)},
+      {L"=Sheet1!A5+Sheet1!A6+1", N(2), N(2)},
+      // Comparisons: a text against a number or a Boolean is 0; numbers, Booleans and blanks
+      // compare as numbers; texts with texts and blanks as texts.
+      {L"=Sheet1!A4=0", B(true), B(false)},
+      {L"=Sheet1!A7=0", B(true), B(false)},
+      {L"=Sheet1!A4>-1", B(true), B(true)},
+      {L"=Sheet1!A4<1", B(true), B(false)},
+      {L"=Sheet1!A4=Sheet1!A5", B(false), B(false)},
+      {L"=Sheet1!A4<Sheet1!A5", B(true), B(true)},
+      {L"=Sheet1!A5=1", B(true), B(false)},
+      {L"=Sheet1!A6<Sheet1!A5", B(true), B(true)},
+      {L"=Sheet1!A4>Sheet1!A6", B(true), B(true)},
+      {L"=Sheet1!A4=\"TEXT\"", B(true), B(true)},
+      {L"=Sheet1!A6=\"\"", B(true), B(true)},
+      // & and CONCATENATE join texts; anything else is #VALUE! there. Errors still come first.
+      {L"=\"a\"&\"b\"", S(L"ab"), S(L"ab")},
+      {L"=\"a\"&1", E(ErrorCode::Value), S(L"a1")},
+      {L"=Sheet1!A5&Sheet1!A7", E(ErrorCode::Value), S(L"TRUE5")},
+      {L"=Sheet1!A6&Sheet1!A4", E(ErrorCode::Value), S(L"text")},
+      {L"=CONCATENATE(\"a\",Sheet1!A4)", S(L"atext"), S(L"atext")},
+      {L"=CONCATENATE(\"a\",1)", E(ErrorCode::Value), S(L"a1")},
+      {L"=CONCATENATE(Sheet1!A6)", E(ErrorCode::Value), S(L"")},
+      {L"=NA()&1", E(ErrorCode::NA), E(ErrorCode::NA)},
+      {L"=CONCATENATE(1,NA())", E(ErrorCode::NA), E(ErrorCode::NA)},
+      {L"=1&NA()", E(ErrorCode::NA), E(ErrorCode::NA)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Show(Enter(*s1, 19, 9, c.formula)), Show(c.withTransition)) << c.formula;
+    EXPECT_EQ(Show(Enter(*s2, 19, 9, c.formula)), Show(c.ordinarily)) << c.formula;
+  }
+  // A name's formula is computed for the cell that uses it.
+  ASSERT_TRUE(wb->DefineName(L"Twice", L"=2*Sheet1!$A$7"));
+  EXPECT_EQ(Show(Enter(*s1, 19, 9, L"=Twice+1")), Show(N(1)));
+  EXPECT_EQ(Show(Enter(*s2, 19, 9, L"=Twice+1")), Show(N(11)));
+}
+
+TEST_F(Formulas, SwitchingTransitionEvaluationComputesTheSheetsFormulasAndTheirDependents) {
+  s1->SetTransitionEvaluation(true);
+  ASSERT_TRUE(s1->SetFormula(0, 7, L"=A7*3"));
+  ASSERT_TRUE(s2->SetFormula(0, 7, L"=Sheet1!A7*3"));
+  ASSERT_TRUE(s2->SetFormula(1, 7, L"=H1+Sheet1!H1"));
+  EXPECT_EQ(s1->GetValue(0, 7), N(0));
+  EXPECT_EQ(s2->GetValue(1, 7), N(15));
+  s1->SetTransitionEvaluation(false);
+  EXPECT_FALSE(s1->transitionEvaluation());
+  EXPECT_EQ(s1->GetValue(0, 7), N(15));
+  EXPECT_EQ(s2->GetValue(1, 7), N(30));
+  // In manual mode the switch leaves the formulas to wait for the next calculation.
+  app.SetCalculation(CalculationMode::Manual);
+  s2->SetTransitionEvaluation(true);
+  EXPECT_EQ(s2->GetValue(0, 7), N(15));
+  EXPECT_FALSE(app.IsCalculated(CellRef{s2, {0, 7}}));
+  app.Calculate();
+  EXPECT_EQ(s2->GetValue(0, 7), N(0));
+  EXPECT_EQ(s2->GetValue(1, 7), N(15));
 }
 
 }  // namespace

@@ -147,6 +147,29 @@ TEST_F(MemberTable, WorkbooksWorksheetsAndSheetMembers) {
   EXPECT_EQ(Address(r, true), L"[Book1]Sheet1!$B$2:$C$3");
 }
 
+TEST_F(MemberTable, TransitionExpEvalReadsWritesAndRecalculates) {
+  // TransitionExpEval 0x191, by name as a late-bound client finds it; a put takes anything that
+  // converts to a Boolean and recomputes the sheet's formulas.
+  CComPtr<IDispatch> s1 = GetObj(GetObj(GetObj(App(), 0x134), 0x1EE), 0xAA, {Var::Int(1)});
+  EXPECT_EQ(IdOf(s1, L"transitionexpeval"), 0x191);
+  Sheet1().SetValue(0, 0, sheet::Value::Str(L"7"));
+  Sheet1().SetFormula(0, 1, L"=2*A1+1");
+  EXPECT_EQ(Get(s1, 0x191).boolVal, VARIANT_FALSE);
+  EXPECT_EQ(Sheet1().GetValue(0, 1), sheet::Value::Num(15));
+  Put(s1, 0x191, Var::Bool(true));
+  EXPECT_TRUE(Sheet1().transitionEvaluation());
+  EXPECT_FALSE(Sheet2().transitionEvaluation());
+  EXPECT_EQ(Get(s1, 0x191).boolVal, VARIANT_TRUE);
+  EXPECT_EQ(Sheet1().GetValue(0, 1), sheet::Value::Num(1));
+  Put(s1, 0x191, Var::Long(0));
+  EXPECT_EQ(Sheet1().GetValue(0, 1), sheet::Value::Num(15));
+  EXPECT_EQ(Invoke(s1, 0x191, DISPATCH_PROPERTYPUT, {Var::Text(L"perhaps")}).hr, DISP_E_TYPEMISMATCH);
+  EXPECT_FALSE(Sheet1().transitionEvaluation());
+  // A chart sheet has no such setting.
+  book.Activate(book.AddSheet(L"Chart1", sheet::SheetType::Chart));
+  EXPECT_EQ(Invoke(GetObj(App(), 0x133), 0x191, DISPATCH_PROPERTYGET).hr, DISP_E_EXCEPTION);
+}
+
 TEST_F(MemberTable, ChartSheetAnswersTypeAndProtectContents) {
   sheet::Sheet& chart = book.AddSheet(L"Chart1", sheet::SheetType::Chart);
   book.Activate(chart);

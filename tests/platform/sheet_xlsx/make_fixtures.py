@@ -13,6 +13,9 @@ tables_links.xlsx   written part by part: a table with header and totals rows an
                      keeps (cached values as the writer computed them), and a what-if data table.
 hidden_rows.xlsx    written part by part: rows hidden by an autofilter and by hand, a hidden column,
                      and SUBTOTAL and AGGREGATE over them, with the values the spreadsheet computes.
+transition.xlsx     written part by part: the sheet Model with transition formula evaluation among
+                     other sheet properties, and the sheet Plain without, the same cells on both, with
+                     the values each computes.
 not_a_zip.xlsx, no_content_types.xlsx, missing_sheet.xlsx, malformed_sheet.xlsx: bad files.
 """
 import os
@@ -94,6 +97,9 @@ MAIN = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
 RELS = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
 SML = "application/vnd.openxmlformats-officedocument.spreadsheetml."
+# The package's relationships: the workbook at xl/workbook.xml.
+ROOT_RELS = ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+             f'<Relationship Id="rId1" Type="{REL}officeDocument" Target="xl/workbook.xml"/></Relationships>')
 # The start of [Content_Types].xml: the workbook and its first worksheet.
 TYPES_HEAD = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
               '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -201,9 +207,7 @@ def tables_links_parts():
             f'<Override PartName="/xl/tables/table1.xml" ContentType="{SML}table+xml"/>'
             f'<Override PartName="/xl/externalLinks/externalLink1.xml" ContentType="{SML}externalLink+xml"/>'
             '</Types>',
-        "_rels/.rels":
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            f'<Relationship Id="rId1" Type="{REL}officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "_rels/.rels": ROOT_RELS,
         "xl/_rels/workbook.xml.rels":
             '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
             f'<Relationship Id="rId1" Type="{REL}worksheet" Target="worksheets/sheet1.xml"/>'
@@ -271,9 +275,7 @@ def hidden_rows_parts():
         "[Content_Types].xml":
             TYPES_HEAD +
             '</Types>',
-        "_rels/.rels":
-            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-            f'<Relationship Id="rId1" Type="{REL}officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "_rels/.rels": ROOT_RELS,
         "xl/_rels/workbook.xml.rels":
             '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
             f'<Relationship Id="rId1" Type="{REL}worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
@@ -289,6 +291,32 @@ def hidden_rows_parts():
     }
 
 
+def transition_parts():
+    """Model (with transition formula evaluation, a code name and a tab colour) and Plain hold the
+    text 7 in A1, =2*A1+1 in B1 and ="a"&1 in C1, with the values each sheet computes for them."""
+    def sheet(properties, b1, c1, c1_type):
+        return (f'<worksheet {MAIN} {RELS}>{properties}<sheetData><row r="1">'
+                '<c r="A1" t="inlineStr"><is><t>7</t></is></c>'
+                f'{cell("B1", b1, "2*A1+1")}{cell("C1", c1, "&quot;a&quot;&amp;1", c1_type)}</row></sheetData></worksheet>')
+    return {
+        "[Content_Types].xml":
+            TYPES_HEAD +
+            f'<Override PartName="/xl/worksheets/sheet2.xml" ContentType="{SML}worksheet+xml"/></Types>',
+        "_rels/.rels": ROOT_RELS,
+        "xl/_rels/workbook.xml.rels":
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            f'<Relationship Id="rId1" Type="{REL}worksheet" Target="worksheets/sheet1.xml"/>'
+            f'<Relationship Id="rId2" Type="{REL}worksheet" Target="worksheets/sheet2.xml"/></Relationships>',
+        "xl/workbook.xml":
+            f'<workbook {MAIN} {RELS}><sheets><sheet name="Model" sheetId="1" r:id="rId1"/>'
+            '<sheet name="Plain" sheetId="2" r:id="rId2"/></sheets><calcPr calcId="191029"/></workbook>',
+        "xl/worksheets/sheet1.xml":
+            sheet('<sheetPr codeName="Model" transitionEvaluation="1"><tabColor rgb="FF00B050"/></sheetPr>',
+                  1, "#VALUE!", "e"),
+        "xl/worksheets/sheet2.xml": sheet("", 15, "a1", "str"),
+    }
+
+
 def write_zip(path, parts):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in parts.items():
@@ -301,6 +329,7 @@ def main(folder):
     write_zip(os.path.join(folder, "handmade.xlsx"), handmade_parts())
     write_zip(os.path.join(folder, "tables_links.xlsx"), tables_links_parts())
     write_zip(os.path.join(folder, "hidden_rows.xlsx"), hidden_rows_parts())
+    write_zip(os.path.join(folder, "transition.xlsx"), transition_parts())
     with open(os.path.join(folder, "not_a_zip.xlsx"), "w") as f:
         f.write("this is a text file, not a workbook\n")
     parts = handmade_parts()

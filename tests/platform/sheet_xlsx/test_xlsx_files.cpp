@@ -323,6 +323,42 @@ TEST_F(XlsxFiles, HiddenRowsAndColumnsAreReadUsedBySubtotalsAndSaved) {
   EXPECT_EQ(s2.GetValue(2, 5).number(), 245);
 }
 
+// Transition formula evaluation is read from the sheet's properties, computes as the file's values
+// show, and is written as the sheet has it when saved, the other properties kept.
+TEST_F(XlsxFiles, TransitionEvaluationIsReadComputedAndSaved) {
+  ScratchDir dir;
+  Application app;
+  xlsx::LoadResult r = xlsx::LoadWorkbook(app, Fixture("transition.xlsx"));
+  ASSERT_TRUE(r) << N(r.error);
+  Sheet& model = r.book->sheet(0);
+  Sheet& plain = r.book->sheet(1);
+  EXPECT_TRUE(model.transitionEvaluation());
+  EXPECT_FALSE(plain.transitionEvaluation());
+  app.CalculateFull();
+  EXPECT_EQ(ValueToText(model.GetValue(0, 1)), L"1");
+  EXPECT_EQ(ValueToText(model.GetValue(0, 2)), L"#VALUE!");
+  EXPECT_EQ(ValueToText(plain.GetValue(0, 1)), L"15");
+  EXPECT_EQ(ValueToText(plain.GetValue(0, 2)), L"a1");
+
+  model.SetTransitionEvaluation(false);
+  plain.SetTransitionEvaluation(true);
+  std::filesystem::path out = dir / "saved.xlsx";
+  ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, out.wstring()));
+  const std::string first = PartText(out, "xl/worksheets/sheet1.xml");
+  const std::string second = PartText(out, "xl/worksheets/sheet2.xml");
+  EXPECT_NE(first.find("<sheetPr codeName=\"Model\"><tabColor rgb=\"FF00B050\"/></sheetPr>"), std::string::npos) << first;
+  EXPECT_EQ(first.find("transitionEvaluation"), std::string::npos) << first;
+  EXPECT_NE(second.find("<sheetPr transitionEvaluation=\"1\"/><dimension"), std::string::npos) << second;
+  Application again;
+  xlsx::LoadResult back = xlsx::LoadWorkbook(again, out.wstring());
+  ASSERT_TRUE(back) << N(back.error);
+  EXPECT_FALSE(back.book->sheet(0).transitionEvaluation());
+  EXPECT_TRUE(back.book->sheet(1).transitionEvaluation());
+  again.CalculateFull();
+  EXPECT_EQ(ValueToText(back.book->sheet(0).GetValue(0, 1)), L"15");
+  EXPECT_EQ(ValueToText(back.book->sheet(1).GetValue(0, 1)), L"1");
+}
+
 // Columns hidden and shown after loading are written as runs of column records, in order, and
 // read back alike.
 TEST_F(XlsxFiles, HiddenColumnsSplitAndAddColumnRecords) {

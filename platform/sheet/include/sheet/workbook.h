@@ -169,6 +169,12 @@ class Sheet {
   // Protected contents as a file gave them (its sheet protection): the object model refuses writes
   // to the sheet's cells until it is unprotected.
   bool protectedContents = false;
+  // Transition formula evaluation (the rules of an older spreadsheet's files): on this sheet a text
+  // used as a number counts 0, also when compared with a number or a Boolean (numbers, Booleans
+  // and blanks then compare as numbers), and & joins texts only (#VALUE! for anything else).
+  bool transitionEvaluation() const { return transitionEvaluation_; }
+  // Switches it; the sheet's formulas and what depends on them are computed again.
+  void SetTransitionEvaluation(bool on);
 
   // Values. A formula cell answers its last computed value.
   Value GetValue(int32_t row, int32_t col) const;
@@ -271,6 +277,7 @@ class Sheet {
   std::vector<Scenario> scenarios_;
   std::map<int32_t, bool> hiddenRows_;
   std::set<int32_t> hiddenColumns_;
+  bool transitionEvaluation_ = false;
 };
 
 class Workbook {

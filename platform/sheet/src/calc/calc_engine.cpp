@@ -625,6 +625,12 @@ void CalcEngine::CalculateFull() {
   Calculate();
 }
 
+void CalcEngine::SheetRulesChanged(Sheet& sheet) {
+  std::vector<FormulaNode*> stack;
+  sheet.store().ForEachFormula([&](FormulaNode& n) { stack.push_back(&n); });
+  MarkFrom(stack);
+}
+
 std::vector<RangeRef> CalcEngine::PrecedentAreas(Sheet& sheet, std::span<const Area> areas, bool allLevels) const {
   std::vector<RangeRef> out;
   std::unordered_set<const FormulaNode*> doneNodes;

@@ -42,6 +42,9 @@ class CalcEngine {
 
   void Calculate();
   void CalculateFull();
+  // The rules a sheet's formulas are computed by changed: each of them, and what depends on it,
+  // becomes dirty.
+  void SheetRulesChanged(Sheet& sheet);
 
   const std::vector<CellRef>& circular() const { return circular_; }
   uint64_t evaluations() const { return evaluations_; }

@@ -50,8 +50,12 @@ bool AppendRefNumbers(const RangeRef& r, std::vector<double>& out, ErrorCode& er
 }
 
 // A scalar as a number: the value coercion, and for a text that is no number, a date or a time in
-// the workbook's date system.
+// the workbook's date system. On a sheet with transition formula evaluation every text counts 0.
 bool ToNumber(const Value& v, const EvalState& st, double& out, ErrorCode& err) {
+  if (v.IsText() && st.sheet && st.sheet->transitionEvaluation()) {
+    out = 0;
+    return true;
+  }
   if (CoerceToNumber(v, out, err)) return true;
   if (!v.IsText()) return false;
   auto serial = ParseDateTimeText(v.text(), st.book && st.book->date1904(), CurrentYear());

@@ -43,12 +43,28 @@ Operand RoundImpl(double x, double digits, RoundMode mode) {
   return Num(d >= 0 ? r / p : r * p);
 }
 
+bool OnTransitionSheet(const CallContext& c) {
+  const Sheet* sheet = c.CallerSheet();
+  return sheet && sheet->transitionEvaluation();
+}
+
+// On a sheet with transition formula evaluation a text compared with a number or a Boolean counts
+// 0, and numbers, Booleans and blanks compare as numbers; a text and a text or a blank compare as
+// texts everywhere.
+int CompareOnSheet(const CallContext& c, const Value& a, const Value& b) {
+  const auto textual = [](const Value& v) { return v.IsText() || v.IsBlank(); };
+  if (!OnTransitionSheet(c) || (textual(a) && textual(b))) return CompareValues(a, b);
+  const auto number = [&](const Value& v) { return textual(v) ? 0.0 : v.number(); };
+  const double x = number(a), y = number(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
 Operand Compare(CallContext& c, bool (*pred)(int)) {
   const Value& a = c.Scalar(0);
   const Value& b = c.Scalar(1);
   if (a.IsError()) return a;
   if (b.IsError()) return b;
-  return Value::Bool(pred(CompareValues(a, b)));
+  return Value::Bool(pred(CompareOnSheet(c, a, b)));
 }
 
 }  // namespace
@@ -67,9 +83,20 @@ Operand PowNumbers(double a, double b) {
   if (a < 0 && b != std::trunc(b)) return Err(ErrorCode::Num);
   return Num(std::pow(a, b));
 }
+// & and CONCATENATE: the arguments' texts joined in order. The first error among them wins; a
+// sheet with transition formula evaluation joins texts only.
 Operand Concat(CallContext& c) {
-  if (c.Text(0).size() + c.Text(1).size() > kMaxTextLength) return Err(ErrorCode::Value);
-  return Value::Str(c.Text(0) + c.Text(1));
+  for (size_t i = 0; i < c.ArgCount(); ++i)
+    if (c.Scalar(i).IsError()) return c.Scalar(i);
+  const bool textsOnly = OnTransitionSheet(c);
+  std::wstring joined, text;
+  for (size_t i = 0; i < c.ArgCount(); ++i) {
+    ErrorCode e = ErrorCode::Value;
+    if ((textsOnly && !c.Scalar(i).IsText()) || !CoerceToText(c.Scalar(i), text, e)) return Err(e);
+    if (joined.size() + text.size() > kMaxTextLength) return Err(ErrorCode::Value);
+    joined += text;
+  }
+  return Value::Str(std::move(joined));
 }
 Operand Eq(CallContext& c) { return Compare(c, [](int r) { return r == 0; }); }
 Operand Ne(CallContext& c) { return Compare(c, [](int r) { return r != 0; }); }

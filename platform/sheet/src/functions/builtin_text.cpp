@@ -40,16 +40,6 @@ Operand Mid(CallContext& c) {
   return Value::Str(t.substr(s, k));
 }
 
-Operand Concatenate(CallContext& c) {
-  size_t length = 0;
-  for (size_t i = 0; i < c.ArgCount(); ++i) length += c.Text(i).size();
-  if (length > kMaxTextLength) return Err(ErrorCode::Value);
-  std::wstring s;
-  s.reserve(length);
-  for (size_t i = 0; i < c.ArgCount(); ++i) s += c.Text(i);
-  return Value::Str(std::move(s));
-}
-
 // A number, else a date, a time or both ("12:00" is 0.5), as the spreadsheet reads them in a cell.
 Operand ValueFn(CallContext& c) {
   const Value& v = c.Scalar(0);

@@ -59,6 +59,14 @@ void Sheet::SetColumnHidden(int32_t col, bool hidden) {
 
 Application& Sheet::app() const { return book_->app(); }
 
+void Sheet::SetTransitionEvaluation(bool on) {
+  if (on == transitionEvaluation_) return;
+  transitionEvaluation_ = on;
+  CalcEngine& engine = app().engine();
+  engine.SheetRulesChanged(*this);
+  engine.AfterEdit();
+}
+
 int Sheet::index() const {
   for (size_t i = 0; i < book_->SheetCount(); ++i)
     if (&book_->sheet(i) == this) return int(i);

@@ -205,6 +205,9 @@ class WorksheetObject final : public ModelObject {
   void Calculate(Call& c);
   void GetVisible(Call& c);
   void PutVisible(Call& c);
+  // Transition formula evaluation of a worksheet (see Sheet::transitionEvaluation).
+  void GetTransitionExpEval(Call& c);
+  void PutTransitionExpEval(Call& c);
   void Delete(Call& c);
   void Evaluate(Call& c);
   void GetListObjects(Call& c);

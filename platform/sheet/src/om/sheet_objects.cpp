@@ -41,6 +41,7 @@ const Member kWorksheetMembers[] = {
     Get<&WS::GetProtectContents>(0x124, L"ProtectContents"),
     Get<&WS::Activate>(0x130, L"Activate"),
     Get<&WS::GetScenarios>(0x38C, L"Scenarios", L"Index"),
+    Prop<&WS::GetTransitionExpEval, &WS::PutTransitionExpEval>(0x191, L"TransitionExpEval"),
     Get<&WS::GetUsedRange>(0x19C, L"UsedRange"),
     Get<&WS::GetNames>(0x1BA, L"Names"),
     Get<&WS::GetIndex>(0x1E6, L"Index"),
@@ -234,6 +235,17 @@ void WS::PutVisible(Call& c) {
   Var v;
   if (FAILED(Call::Convert(c.PutValue(), VT_BOOL, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
   sheet().visible = v.boolVal != 0;
+}
+
+void WS::GetTransitionExpEval(Call& c) {
+  RequireWorksheet(sheet(), L"TransitionExpEval");
+  c.SetBool(sheet().transitionEvaluation());
+}
+void WS::PutTransitionExpEval(Call& c) {
+  RequireWorksheet(sheet(), L"TransitionExpEval");
+  Var v;
+  if (FAILED(Call::Convert(c.PutValue(), VT_BOOL, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  sheet().SetTransitionEvaluation(v.boolVal != 0);
 }
 
 void WS::Delete(Call&) {

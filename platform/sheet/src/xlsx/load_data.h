@@ -47,6 +47,7 @@ struct SheetData {
   std::vector<std::pair<int32_t, bool>> hiddenRows;  // row, hidden by the sheet's autofilter
   std::vector<int32_t> hiddenColumns;
   bool protectedContents = false;  // sheetProtection with sheet="1"
+  bool transitionEvaluation = false;  // sheetPr with transitionEvaluation="1"
   SheetLayout layout;        // column widths, row heights and levels, gridlines
   std::vector<std::pair<CellPos, CellLook>> looks;  // cells whose style record shows a look
   SheetFileState kept;       // its `sheet` is set once the sheet exists

@@ -371,6 +371,7 @@ class BookBuilder {
       }
       for (int32_t col : s.hiddenColumns) sheet.SetColumnHidden(col, true);
       sheet.protectedContents = s.protectedContents;
+      sheet.SetTransitionEvaluation(s.transitionEvaluation);  // before any formula: nothing to compute
       if (!s.layout.Plain()) EditLayout(sheet) = s.layout;
       for (const auto& [pos, look] : s.looks) ChangeLooks(sheet, Area::Cell(pos), [&look = look](CellLook& l) { l = look; });
     }

@@ -244,10 +244,12 @@ class WorksheetReader {
     });
   }
 
-  // Hidden columns and widths, gridlines, protection, and which hidden rows the sheet's
-  // autofilter hid: hidden rows below a filter's header row are filtered out, others were hidden
-  // by hand.
+  // Hidden columns and widths, gridlines, protection, transition formula evaluation, and which
+  // hidden rows the sheet's autofilter hid: hidden rows below a filter's header row are filtered
+  // out, others were hidden by hand.
   void ReadLayout(pugi::xml_node root) {
+    if (pugi::xml_node properties = Child(root, "sheetPr"))
+      sheet_.transitionEvaluation = properties.attribute("transitionEvaluation").as_bool();
     if (pugi::xml_node cols = Child(root, "cols")) {
       std::vector<bool> hidden(size_t(kMaxCols), false);  // records may overlap: each column once
       for (pugi::xml_node col = cols.first_child(); col; col = col.next_sibling()) {

@@ -381,6 +381,11 @@ void WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedString
   std::string prefix = PrefixOf(root);
   std::string rels = RelationshipsPrefix(root);
 
+  // Transition formula evaluation is the sheet's, whatever the template said.
+  if (pugi::xml_node properties = Child(root, "sheetPr")) properties.remove_attribute("transitionEvaluation");
+  if (sheet.transitionEvaluation())
+    EnsureChildInOrder(root, "sheetPr", kWorksheetOrder).append_attribute("transitionEvaluation") = 1;
+
   pugi::xml_node dim = EnsureChildInOrder(root, "dimension", kWorksheetOrder);
   if (!dim.attribute("ref")) dim.append_attribute("ref");
   dim.attribute("ref") = used ? AreaName(*used).c_str() : "A1";

@@ -110,6 +110,23 @@ TEST_F(ReferenceFormsTest, AnIntersectionWithAnUnknownPartNamesIt) {
   EXPECT_EQ(int{context.firstErrorCode}, int{interp::kInterpUndefinedIdentifier});
 }
 
+TEST_F(ReferenceFormsTest, ASheetOrBookTheReaderDoesNotKnowIsAnErrorNotTheActiveSheetsCell) {
+  // Sheet numbers are the reader's: one it never gave out must not read the text on the active
+  // sheet, nor must another book's number.
+  struct Case {
+    int32_t book, sheet;
+  };
+  for (const Case c : {Case{0, sheetNumber + 1}, Case{0, 255}, Case{0, -1}, Case{2, sheetNumber}}) {
+    interp::ResetFirstError(&context);
+    EXPECT_EQ(reader.ReadCellNode(c.book, c.sheet, L"b1"), nullptr) << c.book << " " << c.sheet;
+    EXPECT_EQ(int{context.firstErrorCode}, int{interp::kInterpOleError}) << c.book << " " << c.sheet;
+  }
+  interp::ResetFirstError(&context);
+  interp::CellNode* b1 = Read(L"b1");
+  ASSERT_NE(b1, nullptr);
+  EXPECT_EQ(b1->value.real(), 1);
+}
+
 // A model whose rows read names over data, over an expression of ranges and over an expression of
 // the variables, and an intersection: its rows and Jacobian are the spreadsheet's.
 TEST_F(BridgeTest, RowsThroughNamesAndIntersectionsAreTheSpreadsheets) {
