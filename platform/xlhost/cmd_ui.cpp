@@ -151,11 +151,12 @@ class UiScript {
     return false;
   }
 
-  // Called by a modal loop with nothing to do: the next action, or the end of the script.
+  // Called by a modal loop with nothing to do: the next action, or the end of the script. Once the
+  // script has failed, false when no dialog was left to cancel: the loop then waits for its next
+  // timer (a stopped solve's dialog closing), or ends its dialog when there is none.
   bool OnIdle() {
     if (!Failed() && !Step()) Fail(lines_.size(), "the script ended while a dialog is open");
-    if (Failed()) CancelDialogs();
-    return true;
+    return !Failed() || CancelDialogs();
   }
 
   // A box with an answer line waiting takes it; with none, the script fails on the box (its text
@@ -172,15 +173,17 @@ class UiScript {
 
   // Ends every open dialog with Cancel, each once; once the script has failed, a dialog that opens
   // later is ended as it opens. A paused solve's dialog has no Cancel (ending it so would read as
-  // its Restart): its Stop is clicked, and the clock moved on to the moment the dialog closes.
-  void CancelDialogs() {
+  // its Restart): its Stop is clicked. False when there was nothing left to end.
+  bool CancelDialogs() {
+    bool acted = false;
     auto dialogs = sheet::UiDriver::OpenDialogs();
     for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
       if (!cancelled_.insert(*it).second) continue;
+      acted = true;
       std::wstring ignored;
-      if (HWND stop = PauseStopButton(*it); stop && driver_.Click(stop, &ignored)) win32::AdvanceClock(kSettleMs);
-      else ::EndDialog(*it, IDCANCEL);
+      if (HWND stop = PauseStopButton(*it); !stop || !driver_.Click(stop, &ignored)) ::EndDialog(*it, IDCANCEL);
     }
+    return acted;
   }
 
   // Whether an opening or closing dialog is printed: not those that open after a failure. A
