@@ -85,9 +85,8 @@ int RunUnregister(Session&, std::span<const std::wstring> args) {
     unregistered = module.CallRegistration("DllUnregisterServer", path);
   }
   UnlistFromStartup(path);
-  const bool unlisted = listedBefore;
-  if (!unregistered && !unlisted) throw HostError(Narrow(path) + " is neither registered nor listed for start-up");
-  const char* done = unregistered ? (unlisted ? "unregistered and taken off the start-up list"
+  if (!unregistered && !listedBefore) throw HostError(Narrow(path) + " is neither registered nor listed for start-up");
+  const char* done = unregistered ? (listedBefore ? "unregistered and taken off the start-up list"
                                                : "unregistered (it was not on the start-up list)")
                                   : "taken off the start-up list";
   std::cout << done << ": " << Narrow(path) << '\n';

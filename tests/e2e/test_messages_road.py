@@ -181,11 +181,15 @@ class MessagesRoad(RoadCase):
 
     def test_an_unusable_solver_adj_is_named(self):
         self.register()
-        cases = [("an empty intersection", "S!$B$4:$D$4 S!$F$1:$F$3"),
-                 ("areas on two sheets", "S!$B$4,T!$B$4"),
-                 ("a name defined as itself", "S!solver_adj"),
-                 ("a table column that is not there", "Items[Nope]")]
-        for what, adj in cases:
+        # (what, solver_adj, solver_adj1 or None, the name at fault)
+        cases = [("an empty intersection", "S!$B$4:$D$4 S!$F$1:$F$3", None, "solver_adj"),
+                 ("areas on two sheets", "S!$B$4,T!$B$4", None, "solver_adj"),
+                 ("a name defined as itself", "S!solver_adj", None, "solver_adj"),
+                 ("a table column that is not there", "Items[Nope]", None, "solver_adj"),
+                 # A second block that names nothing is a fault too, not the end of the blocks.
+                 ("a second block that is an empty intersection", "S!$B$4", "S!$C$4:$D$4 S!$F$1:$F$3",
+                  "solver_adj1")]
+        for what, adj, second, faulty in cases:
             with self.subTest(what):
                 book = os.path.join(self.folder.name, "adj.xlsx")
                 cells = {"A1": "Item", "B1": "Qty", "A2": "a", "B2": 1, "B4": 1, "C4": 1, "D4": 1,
@@ -193,12 +197,14 @@ class MessagesRoad(RoadCase):
                 names = [("solver_adj", 0, adj), ("solver_opt", 0, "S!$E$6"), ("solver_typ", 0, "1"),
                          ("solver_eng", 0, "2"), ("solver_neg", 0, "1"), ("solver_num", 0, "1"),
                          ("solver_lhs1", 0, "S!$E$7"), ("solver_rel1", 0, "1"), ("solver_rhs1", 0, "S!$F$7")]
+                if second:
+                    names.append(("solver_adj1", 0, second))
                 write_book(book, [("S", cells), ("T", {"B4": 1})], names)
                 with_table(book, "Items", "A1:B2", ["Item", "Qty"], False)
                 rc, out, err = self.run_xlhost("solve", book, "--quiet")
                 self.assertEqual(rc, 0, err)
                 self.assertEqual(out.splitlines()[0], "Result 13\tError in model.  Please verify that all cells and "
-                                 "constraints are valid. The name solver_adj does not refer to one range of an open "
+                                 f"constraints are valid. The name {faulty} does not refer to one range of an open "
                                  "worksheet.")
 
 
