@@ -16,6 +16,8 @@ volatile sig_atomic_t g_presses = 0;
 // Presses taken by the C API's poll (a solve) and by the macro runner, each seeing every press once.
 std::atomic<int> g_taken{0};
 std::atomic<int> g_takenByMacros{0};
+// A press the C API's poll took that no paused solve has been answered Stop for yet.
+std::atomic<bool> g_breakUnanswered{false};
 
 bool TakeOne(std::atomic<int>& taken) {
   const int presses = g_presses;
@@ -43,7 +45,12 @@ void InstallBreakKey() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-bool TakeBreakKey() { return TakeOne(g_taken); }
+bool TakeBreakKey() {
+  if (!TakeOne(g_taken)) return false;
+  g_breakUnanswered = true;
+  return true;
+}
+bool TakeUnansweredBreak() { return g_breakUnanswered.exchange(false); }
 bool TakeMacroBreakKey() { return TakeOne(g_takenByMacros); }
 
 }  // namespace xlhost

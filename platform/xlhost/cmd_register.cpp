@@ -55,6 +55,8 @@ int RunRegister(Session&, std::span<const std::wstring> args) {
   // One change set under the registry's lock: concurrent registrations see each other's entries
   // (the start-up list they extend), and a killed one leaves the registry as it was.
   win32::RegistryChangeSet registration(true);
+  // Read before the module's own registration runs: it may list itself for start-up.
+  const bool listedBefore = IsListedForStartup(path);
   bool registered = false, isXll = false;
   {
     LoadedModule module(path);
@@ -63,9 +65,9 @@ int RunRegister(Session&, std::span<const std::wstring> args) {
   }
   if (!registered && !isXll)
     throw HostError(Narrow(path) + " has no DllRegisterServer entry and is not an add-in of the C API");
-  const bool listed = ListForStartup(path);
-  const char* done = registered ? (listed ? "registered and listed for start-up" : "registered (listed for start-up already)")
-                                : (listed ? "listed for start-up" : "listed for start-up already");
+  ListForStartup(path);
+  const char* done = registered ? (listedBefore ? "registered (listed for start-up already)" : "registered and listed for start-up")
+                                : (listedBefore ? "listed for start-up already" : "listed for start-up");
   std::cout << done << ": " << Narrow(path) << '\n';
   return kExitOk;
 }
@@ -73,6 +75,8 @@ int RunRegister(Session&, std::span<const std::wstring> args) {
 int RunUnregister(Session&, std::span<const std::wstring> args) {
   const std::wstring path = AbsoluteModulePath(args[0]);
   win32::RegistryChangeSet registration(true);
+  // Read before the module's own unregistration runs: it may take itself off the list.
+  const bool listedBefore = IsListedForStartup(path);
   bool unregistered = false;
   std::error_code ec;
   // A module that is gone can still be taken off the start-up list.
@@ -80,9 +84,9 @@ int RunUnregister(Session&, std::span<const std::wstring> args) {
     LoadedModule module(path);
     unregistered = module.CallRegistration("DllUnregisterServer", path);
   }
-  const bool unlisted = UnlistFromStartup(path);
-  if (!unregistered && !unlisted) throw HostError(Narrow(path) + " is neither registered nor listed for start-up");
-  const char* done = unregistered ? (unlisted ? "unregistered and taken off the start-up list"
+  UnlistFromStartup(path);
+  if (!unregistered && !listedBefore) throw HostError(Narrow(path) + " is neither registered nor listed for start-up");
+  const char* done = unregistered ? (listedBefore ? "unregistered and taken off the start-up list"
                                                : "unregistered (it was not on the start-up list)")
                                   : "taken off the start-up list";
   std::cout << done << ": " << Narrow(path) << '\n';

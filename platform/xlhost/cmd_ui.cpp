@@ -18,9 +18,11 @@
 // (a dialog that closes on a timer, the next one opening) is waited for on the driven clock, up to
 // kSettleMs. A missing control, an unknown action, a message box the script leaves unanswered or a
 // script that ends while a dialog is open names its line, cancels each open dialog once, saves
-// nothing and ends with exit code 2. Time runs on a driven clock, so a run prints the same every
-// time; each reading of the tick count moves it on a little, so that a search with a time limit
-// (the evolutionary engine's time without improvement, the maximum time) reaches it.
+// nothing and ends with exit code 2. Time runs on a driven clock that starts at the real date and
+// time, so a run prints the same every time but for the dates it shows; each reading of the tick
+// count moves it on a little, so that a search with a time limit (the evolutionary engine's time
+// without improvement, the maximum time) reaches it.
+#include <chrono>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -30,6 +32,7 @@
 
 #include "commands.h"
 #include "host_error.h"
+#include "session.h"
 #include "sheet/host_windows.h"
 #include "sheet/ui_driver.h"
 #include "value_text.h"
@@ -148,11 +151,12 @@ class UiScript {
     return false;
   }
 
-  // Called by a modal loop with nothing to do: the next action, or the end of the script.
+  // Called by a modal loop with nothing to do: the next action, or the end of the script. Once the
+  // script has failed, false when no dialog was left to cancel: the loop then waits for its next
+  // timer (a stopped solve's dialog closing), or ends its dialog when there is none.
   bool OnIdle() {
     if (!Failed() && !Step()) Fail(lines_.size(), "the script ended while a dialog is open");
-    if (Failed()) CancelDialogs();
-    return true;
+    return !Failed() || CancelDialogs();
   }
 
   // A box with an answer line waiting takes it; with none, the script fails on the box (its text
@@ -168,11 +172,18 @@ class UiScript {
   }
 
   // Ends every open dialog with Cancel, each once; once the script has failed, a dialog that opens
-  // later (a paused solve going on) is ended as it opens.
-  void CancelDialogs() {
+  // later is ended as it opens. A paused solve's dialog has no Cancel (ending it so would read as
+  // its Restart): its Stop is clicked. False when there was nothing left to end.
+  bool CancelDialogs() {
+    bool acted = false;
     auto dialogs = sheet::UiDriver::OpenDialogs();
-    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
-      if (cancelled_.insert(*it).second) ::EndDialog(*it, IDCANCEL);
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+      if (!cancelled_.insert(*it).second) continue;
+      acted = true;
+      std::wstring ignored;
+      if (HWND stop = PauseStopButton(*it); !stop || !driver_.Click(stop, &ignored)) ::EndDialog(*it, IDCANCEL);
+    }
+    return acted;
   }
 
   // Whether an opening or closing dialog is printed: not those that open after a failure. A
@@ -305,7 +316,10 @@ int RunUi(Session& session, std::span<const std::wstring> args) {
   std::wistringstream text(Widen(bytes.str()));
   for (std::wstring line; std::getline(text, line);) lines.push_back(line);
 
-  win32::UseDrivenClock();
+  // The driven clock starts at the real date and time: what the run makes (a report's creation
+  // time, NOW()) is dated as by any other command; only the ticks are driven.
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  win32::UseDrivenClock(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
   win32::AdvanceClockOnRead(kReadStepMs);
   session.Open(args[0]);
   sheet::HostWindows host(session.app());

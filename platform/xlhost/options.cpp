@@ -90,6 +90,11 @@ constexpr OptionDef kOptions[] = {
      [](HostOptions& o, std::string_view v) { o.cApi = EntryRoadOf(v); }},
     {"--restore", nullptr, "solve: restore the variable cells' original values instead of keeping the solution",
      [](HostOptions& o, std::string_view) { o.restore = true; }},
+    {"--stop-at-pause", nullptr,
+     "answer a paused solve's Show Trial Solution dialog with Stop (the solve ends with the limit's "
+     "result) instead of its default button Continue; a solve pauses at a limit reached (time, iterations, "
+     "subproblems, solutions) and, when the model asks for it, at every trial solution",
+     [](HostOptions& o, std::string_view) { o.stopAtPause = true; }},
     {"--quiet", nullptr,
      "print no status-bar texts (else: one line rewritten in place on a terminal; off a terminal the "
      "changes at most four times a second, and the last one)",

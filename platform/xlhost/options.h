@@ -25,6 +25,7 @@ struct HostOptions {
   sheet::capi::EntryRoad cApi = sheet::capi::EntryRoad::host;  // --c-api
   bool restore = false;                    // --restore: solve restores the original values
   bool quiet = false;                      // --quiet: no status-bar texts
+  bool stopAtPause = false;                // --stop-at-pause: a paused solve is answered Stop
   std::wstring command;
   std::vector<std::wstring> args;          // the command's arguments
 };

@@ -62,9 +62,11 @@ sheet::Workbook* OpenWorkbookFile(sheet::Application& app, const std::wstring& p
 }
 
 // With no script driving it, a dialog in front is printed on stderr and answered by its default
-// button, as message boxes are (a paused solve's dialog by its Stop button). A dialog that stays open after a few such clicks (its default
-// button refuses) is left to the modal loop, which then cancels it.
-bool AnswerDialogByDefault() {
+// button, as message boxes are: a paused solve's Show Trial Solution by Continue, so that the
+// solve goes on to its answer. The pause is answered Stop after the break key (Ctrl+C asks the
+// solve to stop) and, with --stop-at-pause, always. A dialog that stays open after a few such
+// clicks (its default button refuses) is left to the modal loop, which then cancels it.
+bool AnswerDialogByDefault(bool stopAtPause) {
   constexpr int kMaxClicks = 3;
   static std::map<HWND, int> clicks;
   HWND dialog = sheet::UiDriver::ActiveDialog();
@@ -72,7 +74,23 @@ bool AnswerDialogByDefault() {
   if (!dialog || !::IsWindowVisible(dialog) || !::IsWindowEnabled(dialog) || clicks[dialog] >= kMaxClicks) return false;
   const LRESULT defaultId = ::SendMessageW(dialog, DM_GETDEFID, 0, 0);
   int id = HIWORD(defaultId) == DC_HASDEFID ? LOWORD(defaultId) : IDOK;
-  // An unattended run never continues a paused solve: a dialog offering Stop is answered Stop.
+  HWND button = ::GetDlgItem(dialog, id);
+  const char* why = "default button";
+  if (HWND stop = PauseStopButton(dialog); stop && (TakeUnansweredBreak() || stopAtPause)) {
+    button = stop;
+    id = ::GetDlgCtrlID(stop);
+    why = "Stop button";
+  }
+  if (!button) return false;
+  ++clicks[dialog];
+  std::cerr << Narrow(sheet::UiDriver::Render(dialog)) << "-> " << why << " " << id << "\n";
+  std::wstring error;
+  return sheet::UiDriver().Click(button, &error);
+}
+
+}  // namespace
+
+HWND PauseStopButton(HWND dialog) {
   HWND stop = nullptr;
   ::EnumChildWindows(
       dialog,
@@ -84,16 +102,8 @@ bool AnswerDialogByDefault() {
         return FALSE;
       },
       reinterpret_cast<LPARAM>(&stop));
-  if (stop) id = ::GetDlgCtrlID(stop);
-  HWND button = stop ? stop : ::GetDlgItem(dialog, id);
-  if (!button) return false;
-  ++clicks[dialog];
-  std::cerr << Narrow(sheet::UiDriver::Render(dialog)) << "-> default button " << id << "\n";
-  std::wstring error;
-  return sheet::UiDriver().Click(button, &error);
+  return stop;
 }
-
-}  // namespace
 
 std::wstring ProgramPath() {
   char self[4096];
@@ -111,7 +121,7 @@ Session::Session(const HostOptions& options) : options_(options), app_(std::make
   model_ = std::make_unique<sheet::ObjectModel>(*app_);
   model_->SetWorkbookOpener(&OpenWorkbookFile);
   addins_ = std::make_unique<AddInModules>(*app_, *model_);
-  previousInput_ = win32::SetInputHook(&AnswerDialogByDefault);
+  previousInput_ = win32::SetInputHook([stop = options.stopAtPause] { return AnswerDialogByDefault(stop); });
 }
 
 Session::~Session() {

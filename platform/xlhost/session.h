@@ -55,6 +55,9 @@ class Session {
   win32::InputHook previousInput_;  // put back when the session ends
 };
 
+// The Stop button of a paused solve's dialog (Show Trial Solution), or null for any other dialog.
+HWND PauseStopButton(HWND dialog);
+
 // The program's own file, for the C API's entry roads and GetModuleHandle(NULL).
 std::wstring ProgramPath();
 

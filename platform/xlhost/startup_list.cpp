@@ -90,6 +90,12 @@ std::vector<std::wstring> StartupList() {
   return paths;
 }
 
+bool IsListedForStartup(const std::wstring& path) {
+  for (const std::wstring& listed : StartupList())
+    if (SameFile(listed, path)) return true;
+  return false;
+}
+
 bool ListForStartup(const std::wstring& path) {
   Key options(HKEY_CURRENT_USER, OptionsKey(), true);
   if (!options.get()) throw HostError("cannot open the registry key " + Narrow(OptionsKey()));

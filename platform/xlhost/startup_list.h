@@ -10,6 +10,8 @@ namespace xlhost {
 
 // The paths listed for start-up, in order.
 std::vector<std::wstring> StartupList();
+// Whether a module is listed for start-up.
+bool IsListedForStartup(const std::wstring& path);
 // Lists a module for start-up (`/R "path"` in the first free OPENn); false when it is listed
 // already. Throws HostError when the registry cannot be written.
 bool ListForStartup(const std::wstring& path);

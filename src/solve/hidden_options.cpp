@@ -7,6 +7,7 @@
 #include <string>
 
 #include "modelformat/model_format.h"
+#include "solve/option_checks.h"
 
 namespace {
 
@@ -163,16 +164,22 @@ bool ReadNamedDouble(const char* name, double& out) {
   return true;
 }
 
-bool ReadVariableBlocks(std::vector<XlValuePtr>& blocks) {
+bool ReadVariableBlocks(std::vector<XlValuePtr>& blocks, uint32_t* failedBlock) {
   blocks.clear();
   XlValuePtr first = ReadOptionValue(kOptAdj, 0);
-  if (!first || XlBaseType(*first) != xltypeRef) return false;
+  if (!first || XlBaseType(*first) != xltypeRef) {
+    if (failedBlock) *failedBlock = 0;
+    return false;
+  }
   blocks.push_back(std::move(first));
   for (uint16_t n = 1; n != 0; ++n) {
     XlValuePtr block = ReadOptionValue(kOptAdj, n);
-    if (!block) break;
-    if (XlBaseType(*block) != xltypeRef) {
+    // The blocks end at the first name that is not defined; one that is defined but holds no
+    // reference (an error value, say) is a fault, not the end.
+    if (!block && !OptionNameDefined(kOptAdj, n)) break;
+    if (!block || XlBaseType(*block) != xltypeRef) {
       blocks.clear();
+      if (failedBlock) *failedBlock = n;
       return false;
     }
     blocks.push_back(std::move(block));

@@ -34,6 +34,7 @@ bool DefineHiddenOption(int32_t code, uint32_t instance, const XLOPER12& value);
 bool ReadNamedInt(const char* name, int32_t& out);
 bool ReadNamedDouble(const char* name, double& out);
 
-// The variable blocks: solver_adj, then solver_adj1, solver_adj2 ... until the first missing one.
-// False (and an empty list) when solver_adj is not a reference or a numbered block is not one.
-bool ReadVariableBlocks(std::vector<XlValuePtr>& blocks);
+// The variable blocks: solver_adj, then solver_adj1, solver_adj2 ... until the first one not
+// defined. False (and an empty list) when solver_adj is not a reference or a numbered block is not one;
+// `failedBlock` then names the block (0 for solver_adj).
+bool ReadVariableBlocks(std::vector<XlValuePtr>& blocks, uint32_t* failedBlock = nullptr);

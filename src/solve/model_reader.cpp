@@ -177,7 +177,13 @@ bool ReadVariables(SolveContext& context, int32_t mode) {
   FreeVariables(context);
   if (mode < 0 || mode > 2) return false;
   std::vector<XlValuePtr> blocks;
-  if (!ReadVariableBlocks(blocks)) return false;
+  if (uint32_t failed = 0; !ReadVariableBlocks(blocks, &failed)) {
+    // A block whose name is defined but names no range of an open sheet (an empty intersection,
+    // areas on two sheets, a name defined as itself, a table column that is not there) is named;
+    // a missing solver_adj is no model at all.
+    if (OptionNameDefined(kOptAdj, failed)) RecordNameFault(context, kModelFaultRange, kOptAdj, failed);
+    return false;
+  }
   VariableArea v;
   v.sheets = MergeBlocksBySheet(blocks);
   bool tooLarge = false;  // one area alone has more distinct cells than the core reads

@@ -61,7 +61,8 @@ class IntegerStopsRoad(RoadCase):
         self.register()
 
     def solve(self, book):
-        rc, out, err = self.run_xlhost("solve", book, "--quiet")
+        # The limits are to stop the search: the pause they make is answered Stop.
+        rc, out, err = self.run_xlhost("solve", book, "--quiet", "--stop-at-pause")
         self.assertEqual(rc, 0, err)
         first = out.splitlines()[0]
         result, values = self.solved(out)

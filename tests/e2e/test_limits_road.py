@@ -29,9 +29,9 @@ class LimitsRoad(RoadCase):
         super().setUp()
         self.register()
 
-    def solve_with_report(self, book, keep=1, extra=(), finish="ReportArray:=Array(3)"):
+    def solve_with_report(self, book, keep=1, extra=(), finish="ReportArray:=Array(3)", options=()):
         out, err, saved = self.run_macro(book, ["SolverSolve UserFinish:=True", *extra,
-                                                f"SolverFinish KeepFinal:={keep}, {finish}"])
+                                                f"SolverFinish KeepFinal:={keep}, {finish}"], *options)
         return out, err, saved
 
     def show(self, book, area):
@@ -161,8 +161,9 @@ class LimitsRoad(RoadCase):
     def test_a_limit_solve_stopped_by_the_user_removes_the_sheet_and_leaves_the_names(self):
         book = self.copy_book(os.path.join(EXAMPLES, "product-mix.xlsx"))
         _, names_before = self.show(book, "A1")
-        # Trial solutions are shown from the limit solves on; nobody answers the pause, which stops.
-        out, err, saved = self.solve_with_report(book, extra=["SolverOptions StepThru:=True"])
+        # Trial solutions are shown from the limit solves on; the first pause is answered Stop.
+        out, err, saved = self.solve_with_report(book, extra=["SolverOptions StepThru:=True"],
+                                                 options=["--stop-at-pause"])
         self.assertEqual(out[0], "SolverSolve\t0", err)
         self.assertIn('dialog "Show Trial Solution"', err)
         self.assertEqual(openpyxl.load_workbook(saved).sheetnames, ["Sheet1"])

@@ -72,7 +72,7 @@ class MiplibRoad(RoadCase):
         # The point kept must be an integer point that meets every row, by the file's own rows, and
         # no better than the published optimum -41.
         book = self.book("noswot", 1, ["--nodes", "1000"])
-        rc, out, err = self.run_xlhost("solve", book, "--quiet")
+        rc, out, err = self.run_xlhost("solve", book, "--quiet", "--stop-at-pause")
         self.assertEqual(rc, 0, err)
         result, values = self.solved(out)
         self.assertEqual(result, 16, out)

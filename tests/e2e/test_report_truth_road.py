@@ -151,8 +151,8 @@ class ReportTruthRoad(RoadCase):
         super().setUp()
         self.register()
 
-    def macro(self, book, lines, expect_rc=0):
-        out, err, saved = self.run_macro(book, lines, expect_rc=expect_rc)
+    def macro(self, book, lines, *options, expect_rc=0):
+        out, err, saved = self.run_macro(book, lines, *options, expect_rc=expect_rc)
         return out, err, openpyxl.load_workbook(saved)
 
     def objects(self, book, lines, expect_rc=0):
@@ -325,7 +325,7 @@ class ReportTruthRoad(RoadCase):
         for limit, code in ((1, 16), (2, 16), (100, 0)):
             with self.subTest(limit=limit):
                 out, err, wb = self.macro(book, [f"SolverIntOptions MaxSubproblems:={limit}", "SolverSolve UserFinish:=True",
-                                                 "SolverFinish KeepFinal:=1, ReportArray:=Array(1)"])
+                                                 "SolverFinish KeepFinal:=1, ReportArray:=Array(1)"], "--stop-at-pause")
                 self.assertEqual(out[1], f"SolverSolve\t{code}", err)
                 ws = wb["Answer Report 1"]
                 self.assertNotIn("Not all constraints are satisfied.", ws["A4"].value)

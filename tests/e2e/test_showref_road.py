@@ -24,7 +24,7 @@ class ShowRefRoad(RoadCase):
         super().setUp()
         self.register()
 
-    def solve(self, book_name, lines):
+    def solve(self, book_name, lines, *options):
         """Copies the portfolio under `book_name` with a macro module declaring Watch (answers 2 once,
         then 1) and Halt (answers a text), runs the macro lines; the values printed, stderr and the
         saved workbook."""
@@ -39,7 +39,7 @@ class ShowRefRoad(RoadCase):
             f.write("Sub Solve()\n    SolverOptions StepThru:=True\n" +
                     "".join("    " + line + "\n" for line in lines) + "End Sub\n")
         saved = os.path.join(self.folder.name, "saved.xlsx")
-        rc, out, err = self.run_xlhost("run", book, macro, "--save", saved)
+        rc, out, err = self.run_xlhost("run", book, macro, "--save", saved, *options)
         self.assertEqual(rc, 0, err)
         results = [line.split("\t")[1] for line in out.splitlines() if line.startswith("SolverSolve\t")]
         return results, err, saved
@@ -64,8 +64,8 @@ class ShowRefRoad(RoadCase):
         results, err, _ = self.solve("portfolio.xlsx", [
             'SolverSolve UserFinish:=True, ShowRef:="Halt"', "SolverFinish KeepFinal:=2",
             'SolverSolve UserFinish:=True, ShowRef:="Nowhere"', "SolverFinish KeepFinal:=2",
-            # No ShowRef: the dialog shows (answered Stop, as nobody drives it).
-            "SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=2"])
+            # No ShowRef: the dialog shows (answered Stop, as asked).
+            "SolverSolve UserFinish:=True", "SolverFinish KeepFinal:=2"], "--stop-at-pause")
         self.assertEqual(results, ["6", "6", "6"])
         self.assertEqual(self.answers(err), ["1 -> text"])
         self.assertIn("Ambrel V7.0: Cannot run the macro ''portfolio.xlsx'!Nowhere'.", err)

@@ -356,18 +356,28 @@ class SolveDialogRoad(RoadCase):
 
     # ----- unattended runs -----
 
-    def test_an_unattended_trial_pause_answers_stop(self):
+    def test_an_unattended_trial_pause_answers_its_default_continue_or_stop_when_asked(self):
         source = os.path.join(self.folder.name, "portfolio.xlsx")
         shutil.copy(os.path.join(EXAMPLES, "portfolio.xlsx"), source)
         macro = os.path.join(self.folder.name, "step.bas")
         with open(macro, "w", encoding="utf-8") as f:
             f.write("Sub Step()\n    SolverOptions StepThru:=True\n    SolverSolve UserFinish:=True\n"
                     "    SolverFinish KeepFinal:=1\nEnd Sub\n")
-        rc, out, err = self.run_xlhost("run", source, macro)
+        saved = os.path.join(self.folder.name, "stepped.xlsx")
+        # Continue at every pause: the run goes on to the optimum.
+        rc, out, err = self.run_xlhost("run", source, macro, "--save", saved)
         self.assertEqual(rc, 0, err)
-        self.assertIn('dialog "Show Trial Solution"', err)
-        self.assertIn("-> default button 1142", err)  # Stop, not Continue
+        self.assertEqual(out.splitlines()[1], "SolverSolve\t0", out)
+        pauses = err.count('dialog "Show Trial Solution"')
+        self.assertGreaterEqual(pauses, 2, err)
+        self.assertEqual(err.count("-> default button 1\n"), pauses, err)
+        self.assertAlmostEqual(float(self.show(saved, "B11")["B11"]), 0.0097, places=4)
+        # Asked to stop: the first pause ends the run.
+        rc, out, err = self.run_xlhost("run", source, macro, "--stop-at-pause")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out.splitlines()[1], "SolverSolve\t6", out)
         self.assertEqual(err.count('dialog "Show Trial Solution"'), 1, err)
+        self.assertIn("-> Stop button 1142", err)
 
 if __name__ == "__main__":
     RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], sys.argv[3]
