@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         // message names the cell (12, as the interpreter names it).
         BadCase{"TextInAConstraintCell", {"", {1, 0}, L"=X1^2+X2^2", false, {{L"=\"a\"&X1", kLe, 1}}}, 12},
         // Text that appears only away from the start: a trial that meets it is a failed trial, so
-        // the run stops at the edge of where the row has a value and cannot improve on it (2).
-        BadCase{"TextAwayFromTheStart", {"", {3, 3}, L"=X1^2+X2^2", false, {{L"=IF(X1<2,\"low\",X1)", kLe, 10}}}, 2},
+        // the run closes in on the edge of where the row has a value and converges there (1).
+        BadCase{"TextAwayFromTheStart", {"", {3, 3}, L"=X1^2+X2^2", false, {{L"=IF(X1<2,\"low\",X1)", kLe, 10}}}, 1},
         // An error value at the start point, in the objective or in a constraint (12).
         BadCase{"ErrorInTheObjectiveAtTheStart", {"", {-1}, L"=LN(X1)"}, 12},
         BadCase{"ErrorInAConstraintAtTheStart", {"", {-4, 1}, L"=X1+X2", false, {{L"=SQRT(X1)", kGe, 1}}}, 12},

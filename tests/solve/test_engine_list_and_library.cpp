@@ -349,6 +349,65 @@ TEST_F(EngineLibrary, AClaimedSolutionThatBreaksTheModelIsNoSuccess) {
   g_script.claimedPoint.clear();
 }
 
+// A row many times larger than its terms' precision, E2 = 1E5*(B2*C2 - 2) = 0, is held to the
+// precision relative to the size of its terms at the point: 1E5 B2 C2 when B2 goes to 0, the same
+// when C2 does, and 2E5 with both there, 6E5 near B2 C2 = 2, so 0.6 at precision 1e-6. The claimed
+// points lie on B2 = 2.92607 with B2 C2 = 2 + e, the row at 1E5 e. Automatic scaling changes
+// nothing: from B2 = C2 = 10 the engines that scale divide the row by 1E5 x 98 and would accept
+// it within 9.8, but a row missed by more than its terms' precision is broken.
+TEST_F(EngineLibrary, AClaimedSolutionIsHeldToTheSizeOfItsRowsTerms) {
+  wb.Formula(L"E2", L"=1E5*(B2*C2-2)");
+  wb.Name(L"solver_typ", L"=2");
+  wb.Name(L"solver_pre", L"=0.000001");
+  wb.Name(L"solver_num", L"=1");
+  wb.Name(L"solver_lhs1", L"=Model!$E$2");
+  wb.Name(L"solver_rel1", L"=2");
+  wb.Name(L"solver_rhs1", L"=0");
+  ASSERT_EQ(SetLibrary(3, L"Scripted.DLL"), 1);
+  struct Case {
+    const char* what;
+    double excess;  // e
+    int result;
+  };
+  const Case cases[] = {
+      {"the optimum where an engine that scales ends: the row at -9E-4", -8.9e-9, 0},
+      {"the row at 0.5, within its terms' precision", 5e-6, 0},
+      {"the row at -0.5", -5e-6, 0},
+      {"the row at 2, beyond it", 2e-5, 5},
+      {"the row at 20", 2e-4, 5},
+  };
+  const double b2 = 2.92607036520713;
+  for (const wchar_t* scaling : {L"=1", L"=2"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(scaling);
+      wb.Number(L"B2", 10);
+      wb.Number(L"C2", 10);
+      wb.Name(L"solver_scl", scaling);
+      g_script.claimedStatus = 0;
+      g_script.claimedPoint = {b2, (2 + c.excess) / b2};
+      EXPECT_EQ(wb.engine().SolveDirect(0), c.result);
+      EXPECT_EQ(g_script.statusAtFinish, c.result);
+      // The measuring leaves the cells at the point the engine kept.
+      EXPECT_DOUBLE_EQ(wb.Value(L"B2"), g_script.claimedPoint[0]);
+      EXPECT_DOUBLE_EQ(wb.Value(L"C2"), g_script.claimedPoint[1]);
+    }
+
+  // A term that cannot be computed where B2 goes to 0 (LN(0)) adds nothing: only C2's move
+  // counts, 1E5 B2 C2 = 2E5, so the row is held within 0.2.
+  wb.Formula(L"E2", L"=1E5*(B2*C2-2)+0*LN(B2)");
+  wb.Name(L"solver_scl", L"=2");
+  for (const auto& [excess, result] : {std::pair{1e-6, 0}, std::pair{-1e-6, 0}, std::pair{5e-6, 5}}) {
+    SCOPED_TRACE(excess);
+    g_script.claimedPoint = {b2, (2 + excess) / b2};
+    EXPECT_EQ(wb.engine().SolveDirect(0), result);
+    EXPECT_DOUBLE_EQ(wb.Value(L"B2"), g_script.claimedPoint[0]);
+    EXPECT_DOUBLE_EQ(wb.Value(L"C2"), g_script.claimedPoint[1]);
+  }
+  g_script.claimedStatus = -1;
+  g_script.claimedPoint.clear();
+}
+
 TEST_F(EngineLibrary, OnlyBareFileNamesPastTheBuiltInEnginesAreTaken) {
   for (const wchar_t* path : {L"..\\Scripted.DLL", L"/tmp/Scripted.DLL", L"C:Scripted.DLL", L"..", L"."})
     EXPECT_EQ(SetLibrary(3, path), 0) << std::wstring(path).size();

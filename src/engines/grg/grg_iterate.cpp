@@ -114,7 +114,9 @@ void GrgIterate(GrgState& s) {
   if (!GrgEvaluate(s, s.rows) || s.stop) return;
   s.rowsBase = s.rows;
   const double f0 = s.rows[s.m];
-  s.lastBestStep = 0;
+  // The run's first search has 1 as the previous best step: it starts at 1, or at the cap where that
+  // is smaller.
+  s.lastBestStep = 1;
   s.alpha = 1;
   s.referenceObjective = kInf;
   s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = s.failedDirections = 0;

@@ -349,11 +349,9 @@ void GrgLineSearch(GrgState& s) {
   s.estSteps[0] = 0;
   s.estValues[0] = BasicValues(s);
   const double f0 = s.bestObjective;
-  // Steps double while Newton restores the rows in fewer than half its iterations. Quadratic
-  // estimates earn their keep by letting more steps double, so they share the tangent's limit: a
-  // limit of 4 for them costs about a third more evaluations on the Hock-Schittkowski set
-  // (bench_grg_hs) and solves no more problems.
-  const int doublingLimit = s.newtonLimit / 2;
+  // Steps double while Newton restores the rows in fewer iterations than this: half its limit along
+  // the tangent, 4 with quadratic estimates, whose better first guesses leave Newton less to do.
+  const int doublingLimit = s.quadraticEstimates ? 4 : s.newtonLimit / 2;
 
   s.largestStep = kInf;
   double dmax = 0;
@@ -370,10 +368,7 @@ void GrgLineSearch(GrgState& s) {
   for (int k = 1; k <= s.superbasics; ++k)
     if (std::fabs(s.d[k]) >= kZero)
       cap = std::min(cap, 0.05 * std::max(1.0, std::fabs(s.x[s.order[k]])) / std::fabs(s.d[k]));
-  // The first search of a run has no previous step to go by: it starts at the cap, as after an
-  // abnormal ending, rather than at pre / max|d|, from which 30 doublings may not reach the
-  // minimum of a steep model and would call it unbounded.
-  if (!previousNormal || step > cap || s.lastBestStep <= 0) step = cap;
+  if (!previousNormal || step > cap) step = cap;
   step = std::min(step, s.largestStep);
   if (!(step > 0)) step = s.largestStep > 0 && s.largestStep < kInf ? s.largestStep : 1.0;
 
@@ -452,7 +447,7 @@ void GrgLineSearch(GrgState& s) {
   s.violatedRows = s.bestViolated;
   s.trueObjective = s.bestTrue;
   s.pinnedPosition = 0;
-  if (s.bestAlpha > 0) s.lastBestStep = s.bestAlpha;
+  s.lastBestStep = s.bestAlpha;
   if (s.bestAlpha <= 0 && !s.phaseOneEnded) s.searchSucceeded = false;
 }
 

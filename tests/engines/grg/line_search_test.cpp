@@ -4,8 +4,10 @@
 // step, never accepted outside the bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "engines/grg/grg_fixture.h"
 
@@ -174,6 +176,84 @@ TEST(GrgBounds, EveryEvaluatedPointLiesInsideTheBounds) {
             << s.name << " features " << features;
       }
     }
+  }
+}
+
+
+// min -x1 on x2 = x1 + x1^3 from 0, x1 <= 1000: x2 is the basic variable, and the objective falls
+// along the whole row, so the first search starts at the cap (0.05) and doubles until Newton needs
+// too many iterations. The host's derivative of the row in x2 is 8/7 of the true one, so each
+// Newton correction removes 7/8 of the residual: the farther the first guess, the more iterations.
+// Precision 0.01 lets the counts climb one by one.
+TEST(GrgLineSearch, StepsDoubleWhileNewtonNeedsFewerIterationsThanTheLimit) {
+  Smooth s("Cubic", 2, {0, 0}, {-kInf, -kInf}, {1000, kInf}, [](const double* x) { return -x[0]; },
+           {Row([](const double* x) { return x[1] - x[0] - x[0] * x[0] * x[0]; }, 0, 0,
+                [](const double* x, double* g) {
+                  g[0] = -1 - 3 * x[0] * x[0];
+                  g[1] = 8.0 / 7;
+                })},
+           -1000);
+  s.objectiveGradient = [](const double*, double* g) { g[0] = -1, g[1] = 0; };
+  // The limit: half the Newton limit of 10 along the tangent, 4 with quadratic estimates.
+  for (const auto& [features, limit] : {std::pair{kAnalytic, 5}, std::pair{kAnalytic | kEstimates, 4}}) {
+    SCOPED_TRACE(features);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(s, true);
+    h.features = features;
+    h.doubleOptions[kPrecision] = 0.01;
+    std::vector<double> x1;  // x1 at every evaluation: exact derivatives cost none
+    auto inner = h.problem.evaluator;
+    h.problem.evaluator = [&x1, inner](const double* x, double* f) {
+      x1.push_back(x[0]);
+      return inner(x, f);
+    };
+    fakehost::RunEngine(GrgEntries());
+    // After the start: the first search's trials, each a run of Newton evaluations at one x1, at
+    // steps that double from the first.
+    ASSERT_GE(x1.size(), 2u);
+    ASSERT_EQ(x1[0], 0);
+    std::vector<int> newton;
+    for (size_t k = 1; k < x1.size();) {
+      size_t end = k;
+      while (end < x1.size() && x1[end] == x1[k]) ++end;
+      if (!newton.empty() && x1[k] != x1[1] * std::pow(2.0, static_cast<double>(newton.size()))) break;
+      newton.push_back(static_cast<int>(end - k));
+      k = end;
+    }
+    ASSERT_GE(newton.size(), 2u);
+    // Every trial but the last doubled: Newton needed fewer iterations than the limit there. The
+    // last needed the limit.
+    for (size_t k = 0; k + 1 < newton.size(); ++k) EXPECT_LT(newton[k], limit) << "trial " << k;
+    EXPECT_EQ(newton.back(), limit);
+    // Along the tangent a trial that needed 4 still doubled.
+    if (limit == 5) {
+      EXPECT_NE(std::find(newton.begin(), newton.end() - 1, 4), newton.end() - 1);
+    }
+  }
+}
+
+// The run's first search takes 1 as the previous search's step; the cap, 0.05 max(1, |x1|) / |d|,
+// cuts it where that is smaller. min -x1 over x1 <= 1000 has d = 1: from x1 = 0 the cap is 0.05,
+// from 10 it is 0.5, from 100 it is 5 and the first trial lies 1 from the start.
+TEST(GrgLineSearch, TheFirstSearchStartsAtOneOrAtTheCapWhereThatIsSmaller) {
+  for (const auto& [start, step] : {std::pair{0.0, 0.05}, std::pair{10.0, 0.5}, std::pair{100.0, 1.0}}) {
+    SCOPED_TRACE(start);
+    Smooth s("Ray", 1, {start}, {-kInf}, {1000}, [](const double* x) { return -x[0]; }, {}, -1000);
+    s.objectiveGradient = [](const double*, double* g) { g[0] = -1; };
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(s, true);
+    h.features = kAnalytic;
+    std::vector<double> x1;
+    auto inner = h.problem.evaluator;
+    h.problem.evaluator = [&x1, inner](const double* x, double* f) {
+      x1.push_back(x[0]);
+      return inner(x, f);
+    };
+    auto r = fakehost::RunEngine(GrgEntries());
+    ASSERT_GE(x1.size(), 2u);
+    EXPECT_EQ(x1[0], start);
+    EXPECT_DOUBLE_EQ(x1[1] - start, step);
+    EXPECT_EQ(r.point[0], 1000);
   }
 }
 

@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""Rows written many times larger than their terms' precision, solved by `xlhost solve` with
+Ambrel32.xll on the interpreter road and the recalculation road, with automatic scaling on
+(solver_scl 1) and off (solver_scl 2): a point the engine accepts is reported as the solution it is,
+not as "could not find a feasible solution" because the row's value, in the row's own large units,
+misses 0 by more than solver_pre.
+
+- GRG: min (A1-3)^2 + (A2-1)^2 with 1E5*(A1*A2-2) = 0, with 1E7*(A1*A2-2) = 0, and with
+  1E6*(A1^2+A2^2-4) <= 0.
+- The simplex engine: max 3 A1 + 5 A2 with K*(A1/3+A2/7-1) <= 0 and K*(A1/7+A2/3-1) <= 0 for
+  K = 1E5 and 1E10 (at 1E10 the rounding of the terms alone leaves the rows about 1E-6 from 0).
+
+The optima are worked out by hand below.
+
+    test_scaled_rows_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
+"""
+import math
+import os
+import sys
+import unittest
+
+from test_interpreter_road import INTERPRETER, RECALCULATION
+from xlhost_road import RoadCase, write_book
+
+ROADS = {"interpreter": INTERPRETER, "recalculation": RECALCULATION}
+SCALING = {"on": "1", "off": "2"}
+FOUND = "Solver found a solution.  All constraints and optimality conditions are satisfied."
+
+
+def hyperbola_optimum():
+    """min (x-3)^2 + (y-1)^2 on xy = 2. With y = 2/x the stationary points of
+    (x-3)^2 + (2/x - 1)^2 satisfy (x-3) x^3 = (2 - x) 2, that is x^4 - 3x^3 + 2x - 4 = 0; its one
+    positive root (Newton's method from 3) is the minimum (a root with x < 0 puts y < 0 and the
+    objective above 16)."""
+    x = 3.0
+    for _ in range(50):
+        x -= (x ** 4 - 3 * x ** 3 + 2 * x - 4) / (4 * x ** 3 - 9 * x ** 2 + 2)
+    y = 2 / x
+    return (x - 3) ** 2 + (y - 1) ** 2, (x, y)
+
+
+def circle_optimum():
+    """min (x-3)^2 + (y-1)^2 on x^2 + y^2 <= 4: the point of the circle of radius 2 towards (3, 1),
+    (3, 1) * 2 / sqrt(10), at distance sqrt(10) - 2."""
+    r = math.sqrt(10)
+    return (r - 2) ** 2, (6 / r, 2 / r)
+
+
+# (what, row formula, relation, optimum)
+GRG_MODELS = [
+    ("1E5 x product", "=1E5*(A1*A2-2)", "2", hyperbola_optimum()),
+    ("1E7 x product", "=1E7*(A1*A2-2)", "2", hyperbola_optimum()),
+    ("1E6 x circle", "=1E6*(A1^2+A2^2-4)", "1", circle_optimum()),
+]
+
+
+def model(objective, goal, engine, rows, start):
+    """A1:A2 from `start`, the objective in B1, row k in C<k> against 0."""
+    cells = {"A1": start[0], "A2": start[1], "B1": objective}
+    names = [("solver_adj", "Model!$A$1:$A$2"), ("solver_opt", "Model!$B$1"), ("solver_typ", goal),
+             ("solver_eng", engine), ("solver_neg", "2"), ("solver_num", str(len(rows)))]
+    for k, (formula, relation) in enumerate(rows, 1):
+        cells[f"C{k}"] = formula
+        names += [(f"solver_lhs{k}", f"Model!$C${k}"), (f"solver_rel{k}", relation), (f"solver_rhs{k}", "0")]
+    return cells, names
+
+
+class ScaledRowsRoad(RoadCase):
+    def setUp(self):
+        super().setUp()
+        self.register()
+
+    def solve(self, cells, names, options):
+        path = os.path.join(self.folder.name, "model.xlsx")
+        write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + options])
+        rc, out, err = self.run_xlhost("solve", path, "--quiet")
+        self.assertEqual(rc, 0, err)
+        result, values = self.solved(out)
+        return result, values, out
+
+    def assert_solved(self, cells, names, options, objective, point, places, point_places):
+        result, values, out = self.solve(cells, names, options)
+        self.assertEqual(result, 0, out)
+        self.assertIn(FOUND, out.splitlines()[0])
+        self.assertAlmostEqual(values["Model!$B$1"], objective, places=places, msg=out)
+        self.assertAlmostEqual(values["Model!$A$1"], point[0], places=point_places, msg=out)
+        self.assertAlmostEqual(values["Model!$A$2"], point[1], places=point_places, msg=out)
+
+    def test_grg_reports_the_optimum_of_a_row_many_times_its_size(self):
+        # From (1, 1) and from empty cells, where the GRG engine reaches the optimum both with
+        # scaling and without. The objective is flat to first order along the row at the optimum,
+        # so the point is known to about the root of the objective's accuracy.
+        for what, row, relation, (objective, point) in GRG_MODELS:
+            for start in ((1, 1), (0, 0)):
+                for road, scaling in ((r, s) for r in ROADS for s in SCALING):
+                    with self.subTest(model=what, start=start, road=road, scaling=scaling):
+                        cells, names = model("=(A1-3)^2+(A2-1)^2", "2", "1", [(row, relation)], start)
+                        self.assert_solved(cells, names, ROADS[road] + [("solver_scl", SCALING[scaling])],
+                                           objective, point, places=7, point_places=4)
+
+    def test_simplex_reports_the_optimum_of_rows_many_times_their_size(self):
+        # The two rows meet where A1 = A2 = 21/10 (A1 (1/3 + 1/7) = 1), which beats the corners
+        # (0, 3) and (3, 0) of the region: 16.8 against 15 and 9.
+        for factor in ("1E5", "1E10"):
+            rows = [(f"={factor}*(A1/3+A2/7-1)", "1"), (f"={factor}*(A1/7+A2/3-1)", "1")]
+            for road, scaling in ((r, s) for r in ROADS for s in SCALING):
+                with self.subTest(factor=factor, road=road, scaling=scaling):
+                    cells, names = model("=3*A1+5*A2", "1", "2", rows, (0, 0))
+                    self.assert_solved(cells, names, ROADS[road] + [("solver_scl", SCALING[scaling])],
+                                       16.8, (2.1, 2.1), places=9, point_places=9)
+
+
+if __name__ == "__main__":
+    RoadCase.xlhost, _, RoadCase.addin = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
