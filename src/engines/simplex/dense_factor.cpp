@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace simplex {
 
@@ -28,6 +29,32 @@ void LdlSolve(const DenseMatrix& m, int k, std::vector<double>& b) {
   for (int i = 1; i <= k; ++i) b[i] /= m[i][i];
   for (int i = k; i >= 1; --i)
     for (int j = i + 1; j <= k; ++j) b[i] -= m[j][i] * b[j];
+}
+
+bool HasNegativeCurvature(DenseMatrix m, int k, double tolerance) {
+  std::vector<int> left;
+  for (int i = 1; i <= k; ++i) left.push_back(i);
+  while (!left.empty()) {
+    size_t best = 0;
+    for (size_t a = 1; a < left.size(); ++a)
+      if (m[left[a]][left[a]] > m[left[best]][left[best]]) best = a;
+    const int p = left[best];
+    const double d = m[p][p];
+    if (d <= tolerance) {
+      // A negative diagonal, or an off-diagonal entry larger than two diagonals that are not
+      // (a 2x2 minor below zero), is a direction of negative curvature.
+      for (int i : left) {
+        if (m[i][i] < -tolerance) return true;
+        for (int j : left)
+          if (i != j && std::fabs(m[i][j]) > tolerance) return true;
+      }
+      return false;
+    }
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+    for (int i : left)
+      for (int j : left) m[i][j] -= m[i][p] * m[p][j] / d;
+  }
+  return false;
 }
 
 double Hypotenuse(double a, double b) {

@@ -13,6 +13,10 @@ using DenseMatrix = std::vector<std::vector<double>>;  // 1-based rows and colum
 bool LdlFactor(DenseMatrix& m, int k);
 // Solves with the factor in place of the right-hand side b (1-based).
 void LdlSolve(const DenseMatrix& m, int k, std::vector<double>& b);
+// True when the symmetric matrix of order k (1-based) is not positive semidefinite by more than
+// `tolerance`: some direction has a curvature below it. A factorisation that takes the largest
+// diagonal first; once no diagonal left exceeds the tolerance, what is left must vanish within it.
+bool HasNegativeCurvature(DenseMatrix m, int k, double tolerance);
 double Hypotenuse(double a, double b);
 // Asked once per column of the reduction and once per singular value of the diagonalisation;
 // a non-zero answer stops the decomposition.

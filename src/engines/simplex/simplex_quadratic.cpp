@@ -46,9 +46,20 @@ int ObjectiveAt(SimplexEngine& e, const Vector& x, double& value) {
 
 double Sense(const SimplexEngine& e) { return e.maximise ? -1.0 : 1.0; }
 
-void TwoPoints(const SimplexEngine& e, const Matrix& v, Vector& w) {
+// The tolerance below which a curvature computed from these objective values counts as negative:
+// the precision relative to the values' size, as for the test that the objective is quadratic.
+double CurvatureTolerance(const SimplexEngine& e, const Matrix& v) {
+  double largest = 0;
+  for (const Vector& row : v)
+    for (double x : row) largest = std::max(largest, std::fabs(x));
+  return e.precision * (largest + 1);
+}
+
+int TwoPoints(const SimplexEngine& e, const Matrix& v, Vector& w) {
   double a = v[0][0], b = v[0][1], c = v[1][1];
   double s = Sense(e) * (a / 4 - b + 3 * c / 4), q = Sense(e) * (c + a - 2 * b);
+  // Curving the wrong way along the segment between two feasible points: not convex.
+  if (q < -CurvatureTolerance(e, v)) return kNotConvex;
   if (q > 0 && s >= 0 && s <= q) {
     double u = s / q;
     if (std::fabs(u) < kTiny) w = {0, 1};
@@ -58,6 +69,7 @@ void TwoPoints(const SimplexEngine& e, const Matrix& v, Vector& w) {
     bool firstWorse = e.maximise ? a < c : a > c;
     w = firstWorse ? Vector{0, 1} : Vector{1, 0};
   }
+  return kSolved;
 }
 
 int MasterSolve(const SimplexEngine& e, const PointSet& set, Vector& w) {
@@ -68,10 +80,7 @@ int MasterSolve(const SimplexEngine& e, const PointSet& set, Vector& w) {
     w = {1};
     return kSolved;
   }
-  if (k == 2) {
-    TwoPoints(e, v, w);
-    return kSolved;
-  }
+  if (k == 2) return TwoPoints(e, v, w);
   const size_t c = k - 1;  // the reference point
   const int order = static_cast<int>(k - 1);
   DenseMatrix h(k, Vector(k, 0.0));
@@ -80,6 +89,9 @@ int MasterSolve(const SimplexEngine& e, const PointSet& set, Vector& w) {
     for (size_t j = 0; j < c; ++j) h[i + 1][j + 1] = Sense(e) * (v[i][j] - v[i][c] - v[j][c] + v[c][c]);
     b[i + 1] = Sense(e) * (v[i][i] - 4 * v[i][c] + 3 * v[c][c]) / 4;
   }
+  // H is the objective's curvature over the points' hull (half of D'QD, D the differences to the
+  // reference point): a direction of negative curvature there is one between feasible points.
+  if (HasNegativeCurvature(h, order, CurvatureTolerance(e, v))) return kNotConvex;
   if (!LdlFactor(h, order)) return kMasterSingular;
   LdlSolve(h, order, b);
   w.assign(k, 0.0);
@@ -204,9 +216,54 @@ bool Feasible(const SimplexEngine& e, const Vector& x) {
   return true;
 }
 
-int Decompose(SimplexEngine& e, double& objective) {
+// A feasible start where the gradient vanishes is the optimum only when the objective is convex in
+// the direction of optimisation, which no value computed so far shows. For a quadratic the values
+// at a step h_i along each variable that can move, at twice the step, and at the steps along each
+// pair give 2 h_i h_j Q_ij exactly: 7 when that matrix has a direction of negative curvature. The
+// steps stay within the bounds. It costs n (n + 3) / 2 objective values, once, for this start only.
+int StationaryStartCurvature(SimplexEngine& e, const Vector& start, double f0) {
+  std::vector<int> moving;
+  Vector step(e.n + 1, 0.0);
+  for (int j = 1; j <= e.n; ++j) {
+    const double up = e.upper[j] - start[j], down = start[j] - e.lower[j];
+    const double room = std::max(up, down);
+    if (!(room > 0)) continue;
+    const double h = std::min(std::fabs(start[j]) + 1, room / 2);
+    step[j] = up >= down ? h : -h;
+    moving.push_back(j);
+  }
+  const int k = static_cast<int>(moving.size());
+  Vector x = start, single(moving.size(), 0.0);
+  DenseMatrix m(moving.size() + 1, Vector(moving.size() + 1, 0.0));
+  double largest = std::fabs(f0), value = 0;
+  auto at = [&](double& out) {
+    const int s = ObjectiveAt(e, x, out);
+    largest = std::max(largest, std::fabs(out));
+    return s;
+  };
+  for (int a = 0; a < k; ++a) {
+    const int j = moving[a];
+    x[j] = start[j] + step[j];
+    if (int s = at(single[a])) return s;
+    x[j] = start[j] + 2 * step[j];
+    if (int s = at(value)) return s;
+    m[a + 1][a + 1] = Sense(e) * (value - 2 * single[a] + f0);
+    x[j] = start[j];
+  }
+  for (int a = 0; a < k; ++a)
+    for (int b = a + 1; b < k; ++b) {
+      x[moving[a]] = start[moving[a]] + step[moving[a]];
+      x[moving[b]] = start[moving[b]] + step[moving[b]];
+      if (int s = at(value)) return s;
+      m[a + 1][b + 1] = m[b + 1][a + 1] = Sense(e) * (value - single[a] - single[b] + f0);
+      x[moving[a]] = start[moving[a]];
+      x[moving[b]] = start[moving[b]];
+    }
+  return HasNegativeCurvature(m, k, e.precision * (largest + 1)) ? kNotConvex : kSolved;
+}
+
+int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
   const double p = e.precision, tol = std::max(std::sqrt(p) * p, 1e-14);
-  PointSet set;
   Vector g(e.n + 1, 0.0);
   Vector start = e.startPoint;
   e.displayPoint = start;
@@ -214,8 +271,10 @@ int Decompose(SimplexEngine& e, double& objective) {
   for (int j = 0; j <= e.n; ++j) e.tableau[0][j] = -Sense(e) * g[j];
   if (Feasible(e, start)) {
     if (GradientNorm(e, g) < 1e-14) {
+      const double f0 = g[0];
+      if (int s = StationaryStartCurvature(e, start, f0)) return s;
       e.point = start;
-      objective = g[0];
+      objective = f0;
       return kSolved;
     }
     if (int s = AddPoint(e, set, start)) return s;
@@ -252,6 +311,19 @@ int Decompose(SimplexEngine& e, double& objective) {
   e.point = set.master;
   objective = set.predicted;
   return kSolved;
+}
+
+// A run that ends early (a limit, a stop, a finding) keeps the method's best point so far: the
+// master solution, which no point of the set betters, the start among them when it is feasible.
+// A vertex of the last linear program may be far worse than the start.
+int Decompose(SimplexEngine& e, double& objective) {
+  PointSet set;
+  const int status = DecomposeSteps(e, set, objective);
+  if (status != kSolved && !set.master.empty()) {
+    e.point = set.master;
+    objective = set.predicted;
+  }
+  return status;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ enum Status : int {
   kInfeasible = 5,
   kUserStop = 6,
   kNotLinear = 7,
+  // A quadratic objective that is not convex in the direction of optimisation: the decomposition
+  // solves only convex ones, and the answer is that of a model not of the engine's kind.
+  kNotConvex = kNotLinear,
   kTooLarge = 8,
   kEvaluationFailed = 9,
   kTimeStop = 10,

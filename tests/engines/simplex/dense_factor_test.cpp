@@ -2,6 +2,7 @@
 // reconstruction, orthogonality and against the normal equations as a second method.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -32,6 +33,42 @@ TEST(DenseFactor, HypotenuseAvoidsOverflowAndZero) {
 TEST(DenseFactor, LdlRefusesASingularMatrix) {
   DenseMatrix m{{0, 0, 0}, {0, 4, 2}, {0, 2, 1}};
   EXPECT_FALSE(simplex::LdlFactor(m, 2));
+}
+
+// Symmetric matrices V diag(lambda) V' with a random orthonormal V (from the SVD) and chosen
+// eigenvalues: negative curvature is found exactly when the smallest eigenvalue lies below minus
+// the tolerance, whatever the basis hides it in; singular semidefinite matrices, which the LDL'
+// factorisation refuses, are semidefinite. Hand cases: zero diagonals with an off-diagonal entry.
+TEST(DenseFactor, NegativeCurvatureFollowsTheSmallestEigenvalue) {
+  struct Case {
+    std::vector<double> eigenvalues;
+    bool negative;
+  };
+  const Case cases[] = {
+      {{3, 1, 0.5}, false},          {{2, 0, 0}, false},          {{5, 1e-12, 4, -1e-12}, false},
+      {{4, 3, -0.01}, true},         {{-2, -1}, true},            {{0, 0, 0}, false},
+      {{100, 50, 1, -0.5, 2}, true}, {{1e-3, 7, 0, 9, 2}, false},
+  };
+  for (unsigned seed = 1; seed <= 5; ++seed)
+    for (const Case& c : cases) {
+      const int k = static_cast<int>(c.eigenvalues.size());
+      DenseMatrix u = RandomMatrix(seed, k, k), v;
+      std::vector<double> w;
+      ASSERT_TRUE(simplex::SvdDecompose(NoStop, u, k, k, w, v));
+      DenseMatrix m(k + 1, std::vector<double>(k + 1, 0.0));
+      for (int i = 1; i <= k; ++i)
+        for (int j = 1; j <= k; ++j)
+          for (int l = 1; l <= k; ++l) m[i][j] += v[i][l] * c.eigenvalues[l - 1] * v[j][l];
+      EXPECT_EQ(simplex::HasNegativeCurvature(m, k, 1e-9), c.negative)
+          << "seed " << seed << ", smallest eigenvalue "
+          << *std::min_element(c.eigenvalues.begin(), c.eigenvalues.end());
+    }
+  DenseMatrix saddle{{0, 0, 0}, {0, 0, 1}, {0, 1, 0}};  // x*y: eigenvalues 1 and -1
+  EXPECT_TRUE(simplex::HasNegativeCurvature(saddle, 2, 1e-9));
+  EXPECT_FALSE(simplex::HasNegativeCurvature(saddle, 2, 2)) << "within the tolerance";
+  DenseMatrix singular{{0, 0, 0}, {0, 4, 2}, {0, 2, 1}};
+  EXPECT_FALSE(simplex::HasNegativeCurvature(singular, 2, 1e-9));
+  EXPECT_FALSE(simplex::HasNegativeCurvature(singular, 0, 1e-9)) << "an empty matrix";
 }
 
 // A = U diag(w) V' with orthonormal U and V and non-negative w, for tall, square and rank-deficient

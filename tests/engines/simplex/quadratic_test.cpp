@@ -63,6 +63,94 @@ TEST_P(Quadratic, ReachesHandComputedOptimum) {
 INSTANTIATE_TEST_SUITE_P(QuadraticMatrix, Quadratic, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "from_structure" : "from_values"; });
 
+// Objectives that are not convex in the direction of optimisation, by hand: max xy with
+// x + y <= 10 (its maximum 25 at (5, 5)) and the concave -(x - 1)^2 minimised over [0, 10]. The
+// decomposition's own values show it: the curvature between two points (from the concave start 5,
+// or from (1, 1) and (3, 3) once a third point joins), or, at the stationary start (0, 0), the
+// steps along the variables. Status 7 every time, not a point at the iteration limit or a saddle
+// point reported as a solution.
+TEST_P(Quadratic, ObjectivesNotConvexInTheirDirectionEndWithSeven) {
+  struct Case {
+    const char* name;
+    fakehost::Problem problem;
+    std::vector<double> start;
+  };
+  const auto product = [] { return Qp({{1, 1}}, {-kInf}, {10}, {0, 0}, {kInf, kInf}, {0, 0}, {{0, 1}, {1, 0}}, 0, true); };
+  const Case cases[] = {
+      {"max xy from 0", product(), {0, 0}},
+      {"max xy from 1", product(), {1, 1}},
+      {"max xy from 3", product(), {3, 3}},
+      {"concave minimised", Qp({}, {}, {}, {0}, {10}, {2}, {{-2}}, -1, false), {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = c.problem;
+    h.problem.start = c.start;
+    h.offerQuadratic = GetParam();
+    EXPECT_EQ(Run().status, 7);
+  }
+}
+
+// A feasible start where the gradient vanishes is the answer when the objective is convex in the
+// direction of optimisation, also when only semidefinite (no curvature along (2, 1)) and when the
+// objective curves the wrong way only along a variable whose bounds fix it.
+TEST_P(Quadratic, StationaryStartOfAConvexObjectiveIsTheAnswer) {
+  const QpCase cases[] = {
+      // min x^2 + y^2 over x + y <= 10 in [-5, 5]^2, from (0, 0).
+      {"bowl", Qp({{1, 1}}, {-kInf}, {10}, {-5, -5}, {5, 5}, {0, 0}, {{2, 0}, {0, 2}}, 0, false), 0, {0, 0}},
+      // max -(x - 1)^2 - 2 (y - 2)^2 + 3, from (1, 2).
+      {"cap", Qp({}, {}, {}, {0, 0}, {4, 4}, {2, 8}, {{-2, 0}, {0, -4}}, -6, true), 3, {1, 2}},
+      // min (x - 2y)^2 over [0, 3]^2, from (2, 1).
+      {"valley", Qp({}, {}, {}, {0, 0}, {3, 3}, {0, 0}, {{2, -4}, {-4, 8}}, 0, false), 0, {2, 1}},
+      // min x^2 + yz with z fixed at 0, from (0, 0, 0): yz is indefinite, but z cannot move.
+      {"fixed", Qp({}, {}, {}, {-1, -1, 0}, {1, 1, 0}, {0, 0, 0}, {{2, 0, 0}, {0, 0, 1}, {0, 1, 0}}, 0, false), 0,
+       {0, 0, 0}},
+  };
+  for (const QpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = c.problem;
+    h.problem.start = c.point;
+    h.offerQuadratic = GetParam();
+    auto r = Run();
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.point, c.point);
+    EXPECT_NEAR(ObjectiveAt(r.point), c.objective, 1e-12);
+  }
+}
+
+// A limit that stops the decomposition keeps its master solution, never worse than the feasible
+// start: min (x - 1)^2 + (y - 1)^2 over x + y <= 10 in [0, 10]^2 from (1.5, 1) (value 0.25), whose
+// first linear program gives the vertex (0, 0) (value 2). Stopped at each progress call of the solve.
+TEST_P(Quadratic, ALimitKeepsNoPointWorseThanTheStart) {
+  const auto problem = [] {
+    fakehost::Problem p = Qp({{1, 1}}, {-kInf}, {10}, {0, 0}, {10, 10}, {-2, -2}, {{2, 0}, {0, 2}}, 2, false);
+    p.start = {1.5, 1};
+    return p;
+  };
+  host().problem = problem();
+  host().offerQuadratic = GetParam();
+  ASSERT_EQ(Run().status, 0);
+  const int calls = host().progressCalls;
+  int stopped = 0;
+  for (int at = 1; at <= calls; ++at) {
+    SCOPED_TRACE(at);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = problem();
+    h.offerQuadratic = GetParam();
+    h.progress.stopAfterCalls = at;
+    h.progress.stopAnswer = 4;
+    auto r = Run();
+    if (!r.setupResult || r.status != 10) continue;  // stopped during set-up, or at the finish
+    ++stopped;
+    ASSERT_EQ(r.point.size(), 2u);
+    EXPECT_LE(ObjectiveAt(r.point), 0.25 + 1e-12) << r.point[0] << ", " << r.point[1];
+    EXPECT_LE(r.point[0] + r.point[1], 10 + 1e-9);
+  }
+  EXPECT_GT(stopped, 2);
+}
+
 // Second method: at the optimum of min 1/2 x'Qx + c'x s.t. A x <= b the gradient is a non-negative
 // combination of the active rows' normals (and bound normals), checked with the reported multipliers.
 TEST_F(SimplexEngineTest, QuadraticReportSatisfiesKkt) {
