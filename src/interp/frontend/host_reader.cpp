@@ -440,7 +440,9 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
   const XLREF12 area{row1, row2, col1, col2};
   XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&area, 1));
   ExcelAnswer values;
-  if (!ref || !values(xlCoerce, ref.get()) || values.type() != xltypeMulti) {
+  // One cell held (a whole column's blank tail alone) is coerced to its value.
+  const bool one = rows == 1 && columns == 1;
+  if (!ref || !values(xlCoerce, ref.get()) || (values.type() != xltypeMulti && !one)) {
     RecordError(context_, kInterpOleError, L"Range", &at);
     return nullptr;
   }
@@ -448,7 +450,8 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
   if (!node) return nullptr;
   node->SetCellReference(whole);
   if (!node->value.ResizeRange(rows, columns)) return nullptr;
-  std::span<XLOPER12> elements = XlElements(values.value());
+  std::span<const XLOPER12> elements = values.type() == xltypeMulti ? XlElements(values.value())
+                                                                     : std::span<const XLOPER12>(&values.value(), 1);
   if (elements.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns)) return nullptr;
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < columns; ++j) {
