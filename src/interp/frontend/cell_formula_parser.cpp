@@ -139,8 +139,8 @@ void CellFormulaParser::BindVariables(CellNode* node) {
     node->dependsOnVariables = node->dependsOnVariables || v.IsVariableReference();
     return;
   }
-  for (int32_t i = 0; i < v.Rows(); ++i)
-    for (int32_t j = 0; j < v.Columns(); ++j)
+  for (int32_t i = 0; i < v.HeldRows(); ++i)
+    for (int32_t j = 0; j < v.HeldColumns(); ++j)
       if (v.Element(i, j).IsVariableReference()) node->hasBoundElements = node->dependsOnVariables = true;
 }
 

@@ -117,8 +117,8 @@ bool NodeTable::CheckVariableFormulas() {
     const TypedValue& v = node->value;
     bool bound = v.binding() != nullptr;
     if (!bound && v.kind() == kKindRange && v.grid()) {
-      for (int32_t i = 0; i < v.Rows() && !bound; ++i)
-        for (int32_t j = 0; j < v.Columns() && !bound; ++j) bound = v.Element(i, j).binding() != nullptr;
+      for (int32_t i = 0; i < v.HeldRows() && !bound; ++i)
+        for (int32_t j = 0; j < v.HeldColumns() && !bound; ++j) bound = v.Element(i, j).binding() != nullptr;
     }
     if (!bound) {
       node->dependsOnVariables = !node->formula && node->inputMark;
@@ -129,8 +129,8 @@ bool NodeTable::CheckVariableFormulas() {
       CellRef cell{r->book, r->sheet, r->firstRow, r->firstColumn};
       if (v.kind() == kKindRange) {
         bool found = false;
-        for (int32_t i = 0; i < v.Rows() && !found; ++i)
-          for (int32_t j = 0; j < v.Columns() && !found; ++j)
+        for (int32_t i = 0; i < v.HeldRows() && !found; ++i)
+          for (int32_t j = 0; j < v.HeldColumns() && !found; ++j)
             if (v.Element(i, j).binding()) {
               cell.row = r->firstRow + i;
               cell.column = static_cast<int16_t>(r->firstColumn + j);

@@ -13,6 +13,7 @@
 #include "interp/values/dependency_classes.h"
 #include "interp/values/derivative_state.h"
 #include "interp/values/derivative_text.h"
+#include "interp/values/elementwise_grid.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
 #include "interp/values/hessian_value.h"
@@ -57,18 +58,6 @@ const TypedValue& ApplyBinary(int32_t opcode, const TypedValue& x, const TypedVa
 
 const TypedValue& ApplyUnary(int32_t opcode, const TypedValue& x) {
   return opcode == kOpNegate ? x.Negate() : DivValueReal(x, 100.0);
-}
-
-// The shape of an element-wise result: a single row or column spreads over the other operand's
-// size, otherwise the smaller number of rows and of columns.
-void ResultShape(int32_t& rows, int32_t& columns, const TypedValue& v) {
-  const int32_t r = v.kind() == kKindRange ? v.Rows() : 1, c = v.kind() == kKindRange ? v.Columns() : 1;
-  if (rows < 0) {
-    rows = r, columns = c;
-    return;
-  }
-  rows = (rows == 1 || r == 1) ? std::max(rows, r) : std::min(rows, r);
-  columns = (columns == 1 || c == 1) ? std::max(columns, c) : std::min(columns, c);
 }
 
 // An array (an array constant, or the array a function gave) rather than a block of cells: the
@@ -183,9 +172,9 @@ void FormulaEvaluator::UnaryOperator(int32_t opcode) {
   if (x->kind() == kKindRange && (ArrayMode() || IsArrayValue(*x))) {
     RangeResult built(*this);
     TypedValue& out = built.value();
-    if (!out.ResizeRange(x->Rows(), x->Columns())) return;
-    for (int32_t i = 0; i < x->Rows(); ++i)
-      for (int32_t j = 0; j < x->Columns(); ++j) {
+    if (!out.ResizeAsHeld(*x)) return;
+    for (int32_t i = 0; i < x->HeldRows(); ++i)
+      for (int32_t j = 0; j < x->HeldColumns(); ++j) {
         out.Element(i, j).SetContext(context_);
         out.Element(i, j).Assign(ApplyUnary(opcode, x->Element(i, j)));
       }
@@ -207,14 +196,14 @@ void FormulaEvaluator::BinaryOperator(int32_t opcode) {
     if (!IsArrayValue(*y)) y = &Intersect(*y, ys);
   }
   if ((x->kind() == kKindRange || y->kind() == kKindRange) && (ArrayMode() || IsArrayValue(*x) || IsArrayValue(*y))) {
-    int32_t rows = -1, columns = -1;
-    ResultShape(rows, columns, *x);
-    ResultShape(rows, columns, *y);
+    ElementwiseGrid grid;
+    grid.Add(*x);
+    grid.Add(*y);
     RangeResult built(*this);
     TypedValue& out = built.value();
-    if (!out.ResizeRange(rows, columns)) return;
-    for (int32_t i = 0; i < rows; ++i)
-      for (int32_t j = 0; j < columns; ++j) {
+    if (!grid.Size(out)) return;
+    for (int32_t i = 0; i < out.HeldRows(); ++i)
+      for (int32_t j = 0; j < out.HeldColumns(); ++j) {
         out.Element(i, j).SetContext(context_);
         out.Element(i, j).Assign(ApplyBinary(opcode, ElementAt(*x, i, j), ElementAt(*y, i, j), catalogue, context_));
       }
@@ -249,14 +238,14 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
         arguments[k] = &Intersect(*arguments[k], scratch[k]);
       }
     if (ArrayMode() || anyArray) {
-      int32_t rows = -1, columns = -1;
-      for (const TypedValue* a : arguments) ResultShape(rows, columns, *a);
+      ElementwiseGrid grid;
+      for (const TypedValue* a : arguments) grid.Add(*a);
       RangeResult built(*this);
       TypedValue& out = built.value();
-      if (!out.ResizeRange(rows, columns)) return;
+      if (!grid.Size(out)) return;
       std::vector<const TypedValue*> elements(arguments.size());
-      for (int32_t i = 0; i < rows; ++i)
-        for (int32_t j = 0; j < columns; ++j) {
+      for (int32_t i = 0; i < out.HeldRows(); ++i)
+        for (int32_t j = 0; j < out.HeldColumns(); ++j) {
           for (size_t k = 0; k < arguments.size(); ++k) elements[k] = &ElementAt(*arguments[k], i, j);
           out.Element(i, j).SetContext(context_);
           out.Element(i, j).Assign(Call(id, count, elements.data(), callNode->callSite));
@@ -314,8 +303,8 @@ bool FormulaEvaluator::DifferencedCall(int32_t id, int32_t count, const TypedVal
     const TypedValue& a = *arguments[k];
     const bool range = a.kind() == kKindRange;
     bool carries = a.kind() == kKindGradient;
-    for (int32_t r = 0; range && r < a.Rows() && !carries; ++r)
-      for (int32_t c = 0; c < a.Columns() && !carries; ++c) carries = a.Element(r, c).kind() == kKindGradient;
+    for (int32_t r = 0; range && r < a.HeldRows() && !carries; ++r)
+      for (int32_t c = 0; c < a.HeldColumns() && !carries; ++c) carries = a.Element(r, c).kind() == kKindGradient;
     given[static_cast<size_t>(k)] = &a;
     if (!carries) continue;
     plain.push_back(std::make_unique<TypedValue>(context_));
@@ -329,9 +318,11 @@ bool FormulaEvaluator::DifferencedCall(int32_t id, int32_t count, const TypedVal
     }
     copy.Assign(a);
     if (const CellRange* reference = a.cellReference()) copy.SetCellReference(*reference);
+    // A tail's element stands for each of its cells alike: moved once, it moves them all, and the
+    // difference is the derivative through all of them.
     if (copy.kind() != kKindRange || copy.Rows() != a.Rows() || copy.Columns() != a.Columns()) return false;
-    for (int32_t r = 0; r < a.Rows(); ++r)
-      for (int32_t c = 0; c < a.Columns(); ++c) {
+    for (int32_t r = 0; r < a.HeldRows(); ++r)
+      for (int32_t c = 0; c < a.HeldColumns(); ++c) {
         const TypedValue& e = a.Element(r, c);
         if (e.kind() != kKindGradient) continue;
         const GradientValue& g = e.PayloadAs<GradientValue>();
@@ -473,7 +464,7 @@ void FormulaEvaluator::EvaluateNode(CellNode* node) {
     if (!c || (!member->Code() && !member->arraySource) || !RangeContainsCell(*r, c->sheet, c->row, c->column, c->book))
       continue;
     const int32_t i = c->row - r->firstRow, j = c->column - r->firstColumn;
-    if (i < v.Rows() && j < v.Columns()) v.Element(i, j).Assign(member->value);
+    if (i < v.HeldRows() && j < v.HeldColumns() && v.HoldsOneCell(i, j)) v.Element(i, j).Assign(member->value);
   }
 }
 

@@ -140,7 +140,8 @@ bool HostFunctionHost::EvaluateSheetFunction(std::wstring_view name, int32_t cou
     for (int32_t r = 0; r < a.Rows(); ++r)
       for (int32_t c = 0; c < a.Columns(); ++c) {
         if (r || c) formula += c ? L',' : L';';
-        if (!AppendLiteral(a.Element(r, c), true, formula)) return false;
+        // A whole column's million rows end the call here, not after writing them all.
+        if (!AppendLiteral(a.Element(r, c), true, formula) || formula.size() > kMaxFormulaLength) return false;
       }
     formula += L'}';
     if (formula.size() > kMaxFormulaLength) return false;

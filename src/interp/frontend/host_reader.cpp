@@ -184,11 +184,14 @@ bool HostWorkbookReader::IsTransitionEvalSheet(uint8_t book, uint8_t sheet) {
 
 bool HostWorkbookReader::CellsHold(const CellRange& range, const TypedValue& values) const {
   const IDSHEET sheet = SheetOf(range.sheet);
-  const int32_t rows = range.lastRow - range.firstRow + 1, columns = range.lastColumn - range.firstColumn + 1;
-  if (range.book != 0 || sheet == 0 || values.kind() != kKindRange || values.Rows() != rows ||
-      values.Columns() != columns)
+  if (range.book != 0 || sheet == 0 || values.kind() != kKindRange ||
+      values.Rows() != range.lastRow - range.firstRow + 1 ||
+      values.Columns() != range.lastColumn - range.firstColumn + 1)
     return false;
-  const XLREF12 area{range.firstRow - 1, range.lastRow - 1, range.firstColumn - 1, range.lastColumn - 1};
+  // The cells held: a tail's cells lie past the used range, blank as the first of them, held.
+  const int32_t rows = values.HeldRows(), columns = values.HeldColumns();
+  const XLREF12 area{range.firstRow - 1, range.firstRow + rows - 2, range.firstColumn - 1,
+                     range.firstColumn + columns - 2};
   XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&area, 1));
   ExcelAnswer cells;
   if (!ref || !cells(xlCoerce, ref.get())) return false;
@@ -435,13 +438,18 @@ CellNode* HostWorkbookReader::ReadArrayNode(IDSHEET sheet, uint8_t number, int32
   return node;
 }
 
-CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2) {
-  if (row1 == row2 && col1 == col2) return ReadCell(sheet, row1, col1);
+CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2,
+                                       int32_t tailRows, int32_t tailColumns) {
+  if (row1 == row2 && col1 == col2 && tailRows == 0 && tailColumns == 0) return ReadCell(sheet, row1, col1);
   const uint8_t number = SheetNumber(sheet);
   if (number == 0) return nullptr;
   const int32_t rows = row2 - row1 + 1, columns = col2 - col1 + 1;
   const CellRange range{0, number, row1 + 1, static_cast<int16_t>(col1 + 1), row2 + 1, static_cast<int16_t>(col2 + 1)};
-  const std::wstring key = Key(number, FormatRangeText(range));
+  // The node stands for the whole area, tails included; its grid holds the cells read.
+  CellRange whole = range;
+  whole.lastRow += tailRows;
+  whole.lastColumn = static_cast<int16_t>(whole.lastColumn + tailColumns);
+  const std::wstring key = Key(number, FormatRangeText(whole));
   if (CellNode* node = nodes_->Find(key)) return node;
   const CellRef at{0, number, row1 + 1, static_cast<int16_t>(col1 + 1)};
   if (static_cast<int64_t>(rows) * columns > 1'000'000) {
@@ -451,15 +459,18 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
   const XLREF12 area{row1, row2, col1, col2};
   XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&area, 1));
   ExcelAnswer values;
-  if (!ref || !values(xlCoerce, ref.get()) || values.type() != xltypeMulti) {
+  // One cell held (a whole column's blank tail alone) is coerced to its value.
+  const bool one = rows == 1 && columns == 1;
+  if (!ref || !values(xlCoerce, ref.get()) || (values.type() != xltypeMulti && !one)) {
     RecordError(context_, kInterpOleError, L"Range", &at);
     return nullptr;
   }
   CellNode* node = nodes_->FindOrAdd(key);
   if (!node) return nullptr;
-  node->SetCellReference(range);
+  node->SetCellReference(whole);
   if (!node->value.ResizeRange(rows, columns)) return nullptr;
-  std::span<XLOPER12> elements = XlElements(values.value());
+  std::span<const XLOPER12> elements = values.type() == xltypeMulti ? XlElements(values.value())
+                                                                     : std::span<const XLOPER12>(&values.value(), 1);
   if (elements.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns)) return nullptr;
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < columns; ++j) {
@@ -467,6 +478,7 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
       element.SetContext(context_);
       ToTypedValue(elements[static_cast<size_t>(i) * columns + j], element);
     }
+  node->value.SetTail(tailRows, tailColumns);
   if (!FollowsFormulasOn(number)) return node;
   // Formula cells get nodes of their own, precedents of the block, column by column. A block of
   // constants (a row of coefficients, the variable cells) is told by one call instead of a look at
@@ -581,8 +593,9 @@ bool HostWorkbookReader::SingleArea(const XLOPER12& reference, const CellRef* at
 }
 
 CellNode* HostWorkbookReader::ReadClippedArea(IDSHEET sheet, XLREF12 area) {
-  ClipToUsedRange(sheet, area);
-  return ReadArea(sheet, area.rwFirst, area.colFirst, area.rwLast, area.colLast);
+  int32_t tailRows = 0, tailColumns = 0;
+  ClipToUsedRange(sheet, area, tailRows, tailColumns);
+  return ReadArea(sheet, area.rwFirst, area.colFirst, area.rwLast, area.colLast, tailRows, tailColumns);
 }
 
 CellNode* HostWorkbookReader::ReadReference(const XLOPER12& reference, const CellRef* at) {
@@ -773,7 +786,9 @@ bool HostWorkbookReader::ReadFormulaTexts(const CellRange& range, std::vector<st
 CellNode* HostWorkbookReader::ReadRangeNode(const CellRange& range) {
   const IDSHEET sheet = SheetOf(range.sheet);
   if (!nodes_ || range.book != 0 || sheet == 0) return nullptr;
-  return ReadArea(sheet, range.firstRow - 1, range.firstColumn - 1, range.lastRow - 1, range.lastColumn - 1);
+  // A whole column named at run time (INDIRECT, OFFSET) is held as one read from a formula is.
+  return ReadClippedArea(sheet,
+                         XLREF12{range.firstRow - 1, range.lastRow - 1, range.firstColumn - 1, range.lastColumn - 1});
 }
 
 bool HostTextConverter::IsTransitionEvalSheet(uint8_t book, uint8_t sheet) {

@@ -44,8 +44,10 @@ class HostWorkbookReader : public WorkbookReader {
   // a range, row by row; false when a cell cannot be read.
   bool ReadFormulaTexts(const CellRange& range, std::vector<std::wstring>& texts) const;
 
-  // Reads a block of a sheet (0-based rows and columns) into its node.
-  CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2);
+  // Reads a block of a sheet (0-based rows and columns) into its node; with tails, the block's last
+  // row and column stand for as many more blank ones (a whole column held to the cells in use).
+  CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t tailRows = 0,
+                     int32_t tailColumns = 0);
 
   // The model's variable cells belong to the whole columns and rows that cover them even while
   // blank, beyond the sheet's used range.
@@ -102,7 +104,7 @@ class HostWorkbookReader : public WorkbookReader {
   std::map<std::wstring, std::optional<std::wstring>> nameDefinitions_;
   // The one area of a reference; false, with the error recorded, for a reference of several.
   bool SingleArea(const XLOPER12& reference, const CellRef* at, XLREF12& area);
-  // An area read into its node, whole columns and rows clipped to the used range.
+  // An area read into its node, whole columns and rows held to the used range (ClipToUsedRange).
   CellNode* ReadClippedArea(IDSHEET sheet, XLREF12 area);
   // A reference of one area read into its node, clipped as ReadClippedArea does; null, with the
   // error recorded, for a reference of several areas.
@@ -157,9 +159,10 @@ class HostWorkbookReader : public WorkbookReader {
   std::map<IDSHEET, UsedRange> usedRanges_;
 
   // Whole columns and rows (host_tables.cpp). An area that reaches the sheet's last row or column
-  // ends at the last row or column of the sheet's used range instead (never before its own first
-  // one), so its cost follows the cells in use.
-  void ClipToUsedRange(IDSHEET sheet, XLREF12& area);
+  // is held to the row or column after the sheet's used range (never before its own first one),
+  // that blank row or column standing for the tailRows or tailColumns more up to the sheet's end:
+  // its cost follows the cells in use, its shape stays whole.
+  void ClipToUsedRange(IDSHEET sheet, XLREF12& area, int32_t& tailRows, int32_t& tailColumns);
   // The used range's last row and column (0-based; -1 when the sheet holds nothing), read once.
   std::pair<int32_t, int32_t> UsedEnd(IDSHEET sheet);
   std::map<IDSHEET, std::pair<int32_t, int32_t>> usedEnds_, keptEnds_;

@@ -1,4 +1,4 @@
-// Whole columns and rows clipped to the used range, and table references resolved for the formula's
+// Whole columns and rows held to the used range, and table references resolved for the formula's
 // own cell, for the workbook reader over the spreadsheet's C API.
 #include <algorithm>
 
@@ -39,15 +39,25 @@ void HostWorkbookReader::KeepInUsedRange(IDSHEET sheet, const XLREF12& area) {
   it->second = {std::max(it->second.first, area.rwLast), std::max(it->second.second, area.colLast)};
 }
 
-void HostWorkbookReader::ClipToUsedRange(IDSHEET sheet, XLREF12& area) {
+void HostWorkbookReader::ClipToUsedRange(IDSHEET sheet, XLREF12& area, int32_t& tailRows, int32_t& tailColumns) {
+  tailRows = tailColumns = 0;
   if (area.rwLast < kLastRow && area.colLast < kLastColumn) return;
   auto [lastRow, lastColumn] = UsedEnd(sheet);
   if (auto kept = keptEnds_.find(sheet); kept != keptEnds_.end()) {
     lastRow = std::max(lastRow, kept->second.first);
     lastColumn = std::max(lastColumn, kept->second.second);
   }
-  if (area.rwLast >= kLastRow) area.rwLast = std::max(area.rwFirst, std::min(area.rwLast, lastRow));
-  if (area.colLast >= kLastColumn) area.colLast = std::max(area.colFirst, std::min(area.colLast, lastColumn));
+  // The first blank row (column) after the cells in use is held; it stands for the rest.
+  if (area.rwLast >= kLastRow) {
+    const int32_t held = std::clamp(lastRow + 1, area.rwFirst, area.rwLast);
+    tailRows = area.rwLast - held;
+    area.rwLast = held;
+  }
+  if (area.colLast >= kLastColumn) {
+    const int32_t held = std::clamp(lastColumn + 1, area.colFirst, area.colLast);
+    tailColumns = area.colLast - held;
+    area.colLast = held;
+  }
 }
 
 std::wstring HostWorkbookReader::TableAt(const CellRef& cell) {

@@ -52,11 +52,12 @@ CellRange ReferenceOf(const TypedValue& value) {
   return r;
 }
 
-// The value itself, or for a block its element at the cell; null outside the block's grid.
+// The value itself, or for a block its element at the cell; null outside the block's grid and in
+// a tail (blank cells past the used range, one element for them all).
 TypedValue* CellValueOf(TypedValue& value, const CellRange& reference, int32_t row, int32_t column) {
   if (value.kind() != kKindRange || !value.grid()) return &value;
   const int32_t i = row - reference.firstRow, j = column - reference.firstColumn;
-  if (i < 0 || j < 0 || i >= value.Rows() || j >= value.Columns()) return nullptr;
+  if (i < 0 || j < 0 || i >= value.HeldRows() || j >= value.HeldColumns() || !value.HoldsOneCell(i, j)) return nullptr;
   return &value.Element(i, j);
 }
 

@@ -360,9 +360,12 @@ bool BigMTransform::RewriteMaxMin(CellFormulaParser& parser, const ParsedCall& c
       continue;
     }
     // A range: its cells row by row. Cells that hold no number and no formula are skipped, as
-    // MAX and MIN skip empty cells, texts and logical values in a range.
-    for (int32_t row = r->firstRow; row <= r->lastRow; ++row)
-      for (int32_t column = r->firstColumn; column <= r->lastColumn; ++column) {
+    // MAX and MIN skip empty cells, texts and logical values in a range; so are a whole column's
+    // rows past the cells it holds, all blank.
+    const int32_t lastRow = r->firstRow + single->value.HeldRows() - 1;
+    const int32_t lastColumn = r->firstColumn + single->value.HeldColumns() - 1;
+    for (int32_t row = r->firstRow; row <= lastRow; ++row)
+      for (int32_t column = r->firstColumn; column <= lastColumn; ++column) {
         const CellRange at{r->book, r->sheet, row, static_cast<int16_t>(column), row, static_cast<int16_t>(column)};
         bool compiled = false;
         CellNode* cell = parser.GetCellNode(at, parser.currentNode(), compiled);

@@ -168,6 +168,13 @@ const TypedValue& DivValueValue(const TypedValue& x, const TypedValue& y) { retu
 const TypedValue& DivValueReal(const TypedValue& x, const double& r) { return Mixed(ArithOp::Div, x, r, true); }
 const TypedValue& DivRealValue(const double& r, const TypedValue& y) { return Mixed(ArithOp::Div, y, r, false); }
 
+const TypedValue& AddValueTimes(const TypedValue& x, const TypedValue& y, int64_t n) {
+  if (n == 1) return AddValueValue(x, y);
+  TypedValue repeated(OperandContext(x, y));
+  repeated.Assign(MulValueReal(y, static_cast<double>(n)));
+  return AddValueValue(x, repeated);
+}
+
 bool MakeConstantLike(const TypedValue& templ, double c, bool refuseBoolean) {
   InterpreterContext* ctx = OperandContext(templ);
   const int32_t k = templ.kind();

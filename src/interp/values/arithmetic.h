@@ -21,6 +21,10 @@ const TypedValue& DivValueValue(const TypedValue& x, const TypedValue& y);
 const TypedValue& DivValueReal(const TypedValue& x, const double& r);
 const TypedValue& DivRealValue(const double& r, const TypedValue& y);
 
+// x + y added n times over: y is an element standing for n cells of a range (a tail), which sums
+// take once for them all, as n y.
+const TypedValue& AddValueTimes(const TypedValue& x, const TypedValue& y, int64_t n);
+
 // Puts c into the result slot in the template's kind (scalars as a Real, payload kinds with zero
 // derivatives) and answers true; false, the slot untouched, for a Boolean template when
 // refuseBoolean is set and for kinds that have no constant.

@@ -12,11 +12,13 @@ bool InMode(const StructureRules& rules, const InterpreterContext* context) {
   return context && context->mode == rules.mode;
 }
 
+// The value, or each element a range holds: a class merged once is merged for every cell a tail's
+// element stands for.
 template <class F>
 void ForEachElement(const TypedValue& x, F f) {
   if (x.kind() != kKindRange) return f(x);
-  for (int32_t i = 0; i < x.Rows(); ++i)
-    for (int32_t j = 0; j < x.Columns(); ++j) f(x.Element(i, j));
+  for (int32_t i = 0; i < x.HeldRows(); ++i)
+    for (int32_t j = 0; j < x.HeldColumns(); ++j) f(x.Element(i, j));
 }
 
 void MergeInto(const StructureRules& rules, TypedValue& slot, const TypedValue& x, bool smooth) {
@@ -80,7 +82,7 @@ bool StructureMergeSpread(const StructureRules& rules, const TypedValue& x, bool
   if (!InMode(rules, ctx)) return false;
   // The shape first: x may be the result slot that the merge resets.
   const bool range = x.kind() == kKindRange;
-  const int32_t rows = x.Rows(), columns = x.Columns();
+  const int32_t rows = x.HeldRows(), columns = x.HeldColumns(), tailRows = x.TailRows(), tailColumns = x.TailColumns();
   const TypedValue* arguments[] = {&x};
   StructureMergeArgs(rules, 1, arguments, false);
   TypedValue& slot = ctx->Result();
@@ -88,6 +90,7 @@ bool StructureMergeSpread(const StructureRules& rules, const TypedValue& x, bool
   if (slot.kind() != rules.kind) return false;
   TypedValue spreadRange(ctx);
   if (!spreadRange.ResizeRange(rows, columns)) return false;
+  spreadRange.SetTail(tailRows, tailColumns);
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < columns; ++j) spreadRange.Element(i, j).Assign(slot);
   slot.Assign(spreadRange);

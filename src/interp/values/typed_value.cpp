@@ -1,5 +1,6 @@
 #include "interp/values/typed_value.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -161,6 +162,10 @@ TypedValue& TypedValue::SetString(std::wstring_view text) {
   return *this;
 }
 
+TypedValue& TypedValue::SetCount(int64_t n) {
+  return n <= INT32_MAX ? SetInteger(static_cast<int32_t>(n)) : SetReal(static_cast<double>(n));
+}
+
 bool TypedValue::SetPayload(int32_t kind, const ValuePayload& source) {
   if (!IsPayloadKind(kind)) {
     RecordError(context_, kInterpInvalidOperation, {}, context_ ? context_->currentCell : nullptr);
@@ -202,7 +207,20 @@ bool TypedValue::ResizeRange(int32_t rows, int32_t columns) {
   }
   grid_->rows = rows;
   grid_->columns = static_cast<int16_t>(columns);
+  grid_->tailRows = grid_->tailColumns = 0;
   if (kind_ != kKindRange) LeaveKindFor(kKindRange);
+  return true;
+}
+
+void TypedValue::SetTail(int32_t tailRows, int32_t tailColumns) {
+  if (!grid_) return;
+  grid_->tailRows = grid_->rows > 0 ? std::max(tailRows, 0) : 0;
+  grid_->tailColumns = grid_->columns > 0 ? std::max(tailColumns, 0) : 0;
+}
+
+bool TypedValue::ResizeAsHeld(const TypedValue& source) {
+  if (!ResizeRange(source.HeldRows(), source.HeldColumns())) return false;
+  SetTail(source.TailRows(), source.TailColumns());
   return true;
 }
 
@@ -275,10 +293,9 @@ TypedValue& TypedValue::Assign(const TypedValue& source) {
   }
   if (k == kKindString) return SetString(source.text());
   if (k == kKindRange) {
-    const int32_t rows = source.Rows(), columns = source.Columns();
-    if (!ResizeRange(rows, columns)) return *this;
-    for (int32_t i = 0; i < rows; ++i)
-      for (int32_t j = 0; j < columns; ++j) Element(i, j).Assign(source.Element(i, j));
+    if (!ResizeAsHeld(source)) return *this;
+    for (int32_t i = 0; i < source.HeldRows(); ++i)
+      for (int32_t j = 0; j < source.HeldColumns(); ++j) Element(i, j).Assign(source.Element(i, j));
     return *this;
   }
   RecordError(ctx, kInterpInvalidOperation, {}, ctx ? ctx->currentCell : nullptr);
@@ -387,33 +404,23 @@ const TypedValue& TypedValue::Negate() const {
 
 bool ValueHasKind(const TypedValue& value, int32_t kind) {
   if (value.kind() != kKindRange) return value.kind() == kind;
-  for (int32_t i = 0; i < value.Rows(); ++i)
-    for (int32_t j = 0; j < value.Columns(); ++j)
-      if (value.Element(i, j).kind() == kind) return true;
-  return false;
+  return !ForEachHeld(value, [&](const TypedValue& e, int32_t, int32_t, int64_t) { return e.kind() != kind; });
 }
 
 bool AnyArgumentHasKind(int16_t count, const TypedValue* const* arguments, int32_t kind) {
-  for (int16_t a = 0; a < count; ++a) {
-    const TypedValue* v = arguments[a];
-    if (!v) continue;
-    if (v->kind() == kKindRange) {
-      for (int32_t i = 0; i < v->Rows(); ++i)
-        for (int32_t j = 0; j < v->Columns(); ++j)
-          if (v->Element(i, j).kind() == kind) return true;
-    } else if (v->kind() == kind) {
-      return true;
-    }
-  }
+  for (int16_t a = 0; a < count; ++a)
+    if (arguments[a] && ValueHasKind(*arguments[a], kind)) return true;
   return false;
 }
 
+// The values held (a tail's element is one value however many cells it stands for).
 int32_t CountKind(const TypedValue& value, int32_t kind) {
   if (value.kind() != kKindRange) return value.kind() == kind ? 1 : 0;
   int32_t n = 0;
-  for (int32_t i = 0; i < value.Rows(); ++i)
-    for (int32_t j = 0; j < value.Columns(); ++j)
-      if (value.Element(i, j).kind() == kind) ++n;
+  ForEachHeld(value, [&](const TypedValue& e, int32_t, int32_t, int64_t) {
+    n += e.kind() == kind ? 1 : 0;
+    return true;
+  });
   return n;
 }
 

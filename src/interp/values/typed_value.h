@@ -46,11 +46,20 @@ constexpr int32_t kMarkUncertainOutside = 2;
 constexpr int32_t kMarkParameter = 4;
 
 // Rows x columns element values of a kind-20 value, with room for rowCapacity x columnCapacity.
+//
+// A range may stand for more cells than it holds: a whole column is read to the cells in use and
+// one blank row below them, which stands for every row from there to the sheet's end (tailRows
+// more). Its last held row then stands for itself and tailRows more rows, its last held column
+// for itself and tailColumns more; the shape (ROWS, INDEX, COUNTBLANK) is the whole one, while
+// the work follows the cells held. Element-wise results keep the tail: one computed row stands
+// for as many rows.
 struct ValueGrid {
   int32_t rows = 0;
   int32_t rowCapacity = 0;
   int16_t columns = 0;
   int16_t columnCapacity = 0;
+  int32_t tailRows = 0;
+  int32_t tailColumns = 0;
   std::unique_ptr<std::unique_ptr<TypedValue[]>[]> rowArrays;
 };
 
@@ -88,11 +97,26 @@ class TypedValue {
   void SetContext(InterpreterContext* context) { context_ = context; }
   void SetBinding(const ValueBinding* binding) { binding_ = binding; }
 
-  // Element (i, j) of the grid, from 0; the caller keeps inside the grid's capacity.
-  TypedValue& Element(int32_t i, int32_t j) { return grid_->rowArrays[i][j]; }
-  const TypedValue& Element(int32_t i, int32_t j) const { return grid_->rowArrays[i][j]; }
-  int32_t Rows() const { return grid_ ? grid_->rows : 0; }
-  int32_t Columns() const { return grid_ ? grid_->columns : 0; }
+  // Element (i, j) of the range's whole shape, from 0 (a row or column of a tail is the element
+  // held for it); the caller keeps inside Rows() x Columns().
+  TypedValue& Element(int32_t i, int32_t j) { return grid_->rowArrays[HeldRow(i)][HeldColumn(j)]; }
+  const TypedValue& Element(int32_t i, int32_t j) const { return grid_->rowArrays[HeldRow(i)][HeldColumn(j)]; }
+  // The whole shape, tails included.
+  int32_t Rows() const { return grid_ ? grid_->rows + grid_->tailRows : 0; }
+  int32_t Columns() const { return grid_ ? grid_->columns + grid_->tailColumns : 0; }
+  // The rows and columns the grid holds (the last ones standing for the tails, if any).
+  int32_t HeldRows() const { return grid_ ? grid_->rows : 0; }
+  int32_t HeldColumns() const { return grid_ ? grid_->columns : 0; }
+  int32_t TailRows() const { return grid_ ? grid_->tailRows : 0; }
+  int32_t TailColumns() const { return grid_ ? grid_->tailColumns : 0; }
+  bool HasTail() const { return grid_ && (grid_->tailRows > 0 || grid_->tailColumns > 0); }
+  // How many cells of the whole shape held element (i, j) stands for.
+  int64_t CellsOfHeld(int32_t i, int32_t j) const {
+    return static_cast<int64_t>(i == grid_->rows - 1 ? grid_->tailRows + 1 : 1) *
+           (j == grid_->columns - 1 ? grid_->tailColumns + 1 : 1);
+  }
+  // Whether held element (i, j) stands for its own cell only (not for a tail).
+  bool HoldsOneCell(int32_t i, int32_t j) const { return CellsOfHeld(i, j) == 1; }
 
   // Making and releasing.
   // Every field to zero, the context too; frees what the value owned.
@@ -110,6 +134,8 @@ class TypedValue {
   TypedValue& SetBool(uint8_t b);
   TypedValue& SetShortInteger(int16_t i);
   TypedValue& SetInteger(int32_t i);
+  // A count of cells: an Integer, a Real past the Integer's range (a whole sheet's cells).
+  TypedValue& SetCount(int64_t n);
   TypedValue& SetReal(double x);
   TypedValue& SetString(std::wstring_view text);
   // An error value holding error number n (#VALUE! is kSheetErrorValue).
@@ -125,8 +151,15 @@ class TypedValue {
   bool SetTextBlock(const TextBlock& source) { return SetPayload(kKindTextBlock, source); }
 
   // Makes this value a kind-20 value of rows x columns elements, reusing a grid that is large
-  // enough (its elements keep their contents); a grid too small is destroyed with the value.
+  // enough (its elements keep their contents); a grid too small is destroyed with the value. The
+  // range has no tail.
   bool ResizeRange(int32_t rows, int32_t columns);
+  // After ResizeRange: the last row stands for tailRows more rows, the last column for
+  // tailColumns more (a range held in part, see ValueGrid).
+  void SetTail(int32_t tailRows, int32_t tailColumns);
+  // ResizeRange to the grid a source range holds, with its tails: the shape of an element-wise
+  // result of the source alone.
+  bool ResizeAsHeld(const TypedValue& source);
 
   // A deep copy of the source, where model cells take their model meaning (variables, parameters,
   // uncertain inputs). The binding, cell reference and context of this value stay.
@@ -150,6 +183,8 @@ class TypedValue {
   }
 
  private:
+  int32_t HeldRow(int32_t i) const { return i < grid_->rows ? i : grid_->rows - 1; }
+  int32_t HeldColumn(int32_t j) const { return j < grid_->columns ? j : grid_->columns - 1; }
   void ReleasePayload();
   void LeaveKindFor(int32_t kind);
   void ReleaseText();
@@ -164,6 +199,18 @@ class TypedValue {
   const ValueBinding* binding_ = nullptr;
   InterpreterContext* context_ = nullptr;
 };
+
+// Visits the elements a range holds, row by row, each with the number of cells of the whole shape
+// it stands for: visit(element, i, j, cells) answers false to stop the walk, which then answers
+// false. For functions to which a cell's repetition is a count or a weight (COUNT, SUM), or
+// nothing at all (a kind looked for, AND): their work follows the cells held, not a whole column.
+template <class Visit>
+bool ForEachHeld(const TypedValue& range, Visit visit) {
+  for (int32_t i = 0; i < range.HeldRows(); ++i)
+    for (int32_t j = 0; j < range.HeldColumns(); ++j)
+      if (!visit(range.Element(i, j), i, j, range.CellsOfHeld(i, j))) return false;
+  return true;
+}
 
 // Kind tests over values and ranges.
 bool ValueHasKind(const TypedValue& value, int32_t kind);

@@ -1,7 +1,9 @@
 #include "formula_harness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "interp/frontend/workbook_reader.h"
@@ -189,6 +191,12 @@ sheet::Value FormulaHarness::StandIn(const std::wstring& formula) {
   return cases->GetValue(19, 25);
 }
 
+namespace {
+
+constexpr int32_t kLastRow = 1048575, kLastColumn = 16383;  // 0-based
+
+}  // namespace
+
 void FormulaHarness::Reference(std::wstring_view text, TypedValue& out) {
   sheet::RefArea ref;
   ASSERT_TRUE(sheet::ReadA1Area(std::wstring(text), 0, ref)) << Narrow(std::wstring(text));
@@ -219,12 +227,19 @@ void FormulaHarness::Reference(std::wstring_view text, TypedValue& out) {
   range.lastRow = a.row2 + 1;
   range.firstColumn = static_cast<int16_t>(a.col1 + 1);
   range.lastColumn = static_cast<int16_t>(a.col2 + 1);
+  // A whole column or row is held as the workbook reader holds it: to the sheet's used range and
+  // the blank row (column) after it, which stands for the rest of the sheet.
+  const std::optional<sheet::Area> used = data->UsedRange();
+  int32_t row2 = a.row2, col2 = a.col2;
+  if (a.row2 == kLastRow) row2 = std::clamp(used ? used->row2 + 1 : 0, a.row1, a.row2);
+  if (a.col2 == kLastColumn) col2 = std::clamp(used ? used->col2 + 1 : 0, a.col1, a.col2);
   if (a.row1 == a.row2 && a.col1 == a.col2) {
     cellValue(a.row1, a.col1, out);
   } else {
-    ASSERT_TRUE(out.ResizeRange(a.row2 - a.row1 + 1, a.col2 - a.col1 + 1));
-    for (int32_t r = a.row1; r <= a.row2; ++r)
-      for (int32_t c = a.col1; c <= a.col2; ++c) cellValue(r, c, out.Element(r - a.row1, c - a.col1));
+    ASSERT_TRUE(out.ResizeRange(row2 - a.row1 + 1, col2 - a.col1 + 1));
+    for (int32_t r = a.row1; r <= row2; ++r)
+      for (int32_t c = a.col1; c <= col2; ++c) cellValue(r, c, out.Element(r - a.row1, c - a.col1));
+    out.SetTail(a.row2 - row2, a.col2 - col2);
   }
   out.SetCellReference(range);
 }

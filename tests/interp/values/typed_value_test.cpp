@@ -7,6 +7,7 @@
 
 #include "interp/values/arithmetic.h"
 #include "interp/values/comparison.h"
+#include "interp/values/elementwise_grid.h"
 #include "interp/values/kind_family.h"
 #include "interp/values/trial_vector.h"
 #include "values_fixture.h"
@@ -61,7 +62,7 @@ TEST_F(TypedValues, ARangeSetToARealKeepsItsGridForReuse) {
   EXPECT_EQ(v.kind(), kKindRange);
   EXPECT_EQ(v.Columns(), 2);
   EXPECT_EQ(v.grid()->columnCapacity, 3);
-  EXPECT_EQ(v.Element(1, 2).text(), L"kept");
+  EXPECT_EQ(v.grid()->rowArrays[1][2].text(), L"kept");
   EXPECT_EQ(v.Element(0, 0).context(), &context);
 }
 
@@ -282,6 +283,115 @@ TEST_F(TypedValues, KindTestsOverRanges) {
   EXPECT_FALSE(ValueHasKind(r, kKindBoolean));
   EXPECT_TRUE(AnyArgumentHasKind(1, args, kKindEmpty));
   EXPECT_EQ(CountKind(Int(1), kKindInteger), 1);
+}
+
+// A whole column held to its cells in use: three numbers and one blank row that stands for the
+// rest of the sheet's 1,048,576 rows. Its shape is the whole one, each row past the cells reads the
+// blank element, a copy keeps the tail, and a new shape drops it.
+TEST_F(TypedValues, ARangeHeldInPartStandsForItsWholeShape) {
+  TypedValue& column = Make();
+  ASSERT_TRUE(column.ResizeRange(4, 1));
+  for (int32_t i = 0; i < 3; ++i) column.Element(i, 0).SetReal(i + 1);
+  column.SetTail(1048572, 0);
+  EXPECT_EQ(column.Rows(), 1048576);
+  EXPECT_EQ(column.Columns(), 1);
+  EXPECT_EQ(column.HeldRows(), 4);
+  EXPECT_TRUE(column.HasTail());
+  EXPECT_EQ(column.Element(2, 0).real(), 3);
+  EXPECT_EQ(&column.Element(9, 0), &column.Element(3, 0));
+  EXPECT_EQ(&column.Element(1048575, 0), &column.Element(3, 0));
+  EXPECT_EQ(column.Element(1048575, 0).kind(), kKindEmpty);
+  EXPECT_EQ(column.CellsOfHeld(2, 0), 1);
+  EXPECT_EQ(column.CellsOfHeld(3, 0), 1048573);
+  EXPECT_TRUE(column.HoldsOneCell(2, 0));
+  EXPECT_FALSE(column.HoldsOneCell(3, 0));
+  // The held elements with their cells: 1048576 in all, one walk of four.
+  int64_t cells = 0, visits = 0;
+  ForEachHeld(column, [&](const TypedValue&, int32_t, int32_t, int64_t n) {
+    cells += n;
+    ++visits;
+    return true;
+  });
+  EXPECT_EQ(cells, 1048576);
+  EXPECT_EQ(visits, 4);
+  EXPECT_EQ(CountKind(column, kKindEmpty), 1) << "values held, not cells";
+
+  TypedValue& copy = Make();
+  copy.Assign(column);
+  EXPECT_EQ(copy.Rows(), 1048576);
+  EXPECT_EQ(copy.HeldRows(), 4);
+  EXPECT_EQ(copy.Element(700000, 0).kind(), kKindEmpty);
+  EXPECT_EQ(copy.Element(1, 0).real(), 2);
+
+  // A whole row (tail columns) and both tails at once.
+  TypedValue& block = Make();
+  ASSERT_TRUE(block.ResizeAsHeld(column));
+  EXPECT_EQ(block.Rows(), 1048576);
+  ASSERT_TRUE(block.ResizeRange(2, 3));
+  EXPECT_FALSE(block.HasTail()) << "a new shape has no tail";
+  block.SetTail(5, 16381);
+  EXPECT_EQ(block.Rows(), 7);
+  EXPECT_EQ(block.Columns(), 16384);
+  EXPECT_EQ(&block.Element(6, 16383), &block.Element(1, 2));
+  EXPECT_EQ(&block.Element(0, 16383), &block.Element(0, 2));
+  EXPECT_EQ(block.CellsOfHeld(1, 2), int64_t{6} * 16382);
+  EXPECT_EQ(block.CellsOfHeld(0, 2), 16382);
+  EXPECT_EQ(block.CellsOfHeld(1, 1), 6);
+}
+
+// The grid of an element-wise computation: its whole shape by the spreadsheet's rule (a single row
+// or column spreads, otherwise the smaller size), and the rows computed: up to where every operand
+// repeats itself, one row standing for the rest.
+TEST_F(TypedValues, ElementwiseGridsComputeATailOnce) {
+  auto range = [&](int32_t rows, int32_t columns, int32_t tailRows, int32_t tailColumns) -> TypedValue& {
+    TypedValue& v = Make();
+    EXPECT_TRUE(v.ResizeRange(rows, columns));
+    v.SetTail(tailRows, tailColumns);
+    return v;
+  };
+  TypedValue& column = range(4, 1, 1048572, 0);  // C:C over three cells in use
+  TypedValue& other = range(7, 1, 1048569, 0);   // D:D of another sheet, six in use
+  TypedValue& explicitRange = range(10, 1, 0, 0);
+  TypedValue& row = range(1, 3, 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<const TypedValue*> values;
+    int32_t rows, columns, heldRows, heldColumns;
+    int64_t lastCells;  // the positions the last held one stands for
+  };
+  const Case cases[] = {
+      {"a column and a number", {&column, &Real(2)}, 1048576, 1, 4, 1, 1048573},
+      {"two whole columns held to different rows", {&column, &other}, 1048576, 1, 7, 1, 1048570},
+      {"a whole column and ten rows: the ten", {&column, &explicitRange}, 10, 1, 10, 1, 1},
+      {"a whole column and a row spread over it", {&column, &row}, 1048576, 3, 4, 3, 1048573},
+      {"no tail", {&explicitRange, &Real(1)}, 10, 1, 10, 1, 1},
+  };
+  for (const Case& c : cases) {
+    ElementwiseGrid grid;
+    for (const TypedValue* v : c.values) grid.Add(*v);
+    EXPECT_EQ(grid.Rows(), c.rows) << c.what;
+    EXPECT_EQ(grid.Columns(), c.columns) << c.what;
+    EXPECT_EQ(grid.HeldRows(), c.heldRows) << c.what;
+    EXPECT_EQ(grid.HeldColumns(), c.heldColumns) << c.what;
+    EXPECT_EQ(grid.CellsOfHeld(c.heldRows - 1, 0), c.lastCells) << c.what;
+    TypedValue& out = Make();
+    ASSERT_TRUE(grid.Size(out)) << c.what;
+    EXPECT_EQ(out.Rows(), c.rows) << c.what;
+    EXPECT_EQ(out.HeldRows(), c.heldRows) << c.what;
+    int64_t positions = 0;
+    grid.ForEach([&](int32_t, int32_t, int64_t cells) {
+      positions += cells;
+      return true;
+    });
+    EXPECT_EQ(positions, int64_t{c.rows} * c.columns) << c.what;
+  }
+  // A shape given beforehand (ranges walked side by side to the smaller): only the repetition is
+  // read from the values.
+  ElementwiseGrid walk(1048576, 1);
+  walk.Add(column);
+  walk.Add(column);
+  EXPECT_EQ(walk.HeldRows(), 4);
+  EXPECT_EQ(walk.RowsOfHeld(3), 1048573);
 }
 
 TEST_F(TypedValues, CompareWithRealOnScalars) {

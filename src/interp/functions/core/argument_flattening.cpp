@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "interp/values/elementwise_grid.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
 #include "interp/values/scalar_helpers.h"
@@ -46,34 +47,54 @@ Cell RangeCellRule(const TypedValue& e, int32_t mode, bool several, int32_t& err
   return Cell::Take;
 }
 
+// What a walk in order made of one position.
+enum class Step { Skipped, Taken, Stop };
+
+// Walks the positions of a grid in the row-major order of its whole shape: a held row standing for
+// several rows is walked once for each of them, a position with the cells it stands for in its
+// row (they follow one another). A repeated row whose walk took nothing is not walked again: it
+// would take nothing again (a whole column's blank rows in a mode that skips them). step(i, j,
+// cells) answers Stop to end the walk, which then answers false.
+template <class StepAt>
+bool WalkInOrder(const ElementwiseGrid& grid, StepAt step) {
+  for (int32_t i = 0; i < grid.HeldRows(); ++i)
+    for (int32_t times = grid.RowsOfHeld(i); times > 0; --times) {
+      bool took = false;
+      for (int32_t j = 0; j < grid.HeldColumns(); ++j) {
+        const Step s = step(i, j, grid.ColumnsOfHeld(j));
+        if (s == Step::Stop) return false;
+        took = took || s == Step::Taken;
+      }
+      if (!took) break;
+    }
+  return true;
+}
+
 // The cells of a range by the mode's table: push(cell, asZero) appends a cell taken; a cell that
 // fails ends the walk after clear() empties what was taken.
 template <class Push, class Clear>
 const TypedValue& WalkRange(const TypedValue& a, int32_t mode, InterpreterContext* context, bool (*takes)(int32_t),
                             Push push, Clear clear) {
   const bool several = static_cast<int64_t>(a.Rows()) * a.Columns() > 1;
-  for (int32_t r = 0; r < a.Rows(); ++r)
-    for (int32_t c = 0; c < a.Columns(); ++c) {
-      const TypedValue& e = a.Element(r, c);
-      int32_t error = kSheetErrorValue;
-      switch (RangeCellRule(e, mode, several, error)) {
-        case Cell::Skip:
-          continue;
-        case Cell::Zero:
-          push(e, true);
-          continue;
-        case Cell::Fail:
-          clear();
-          return e.kind() == kKindError ? Propagate(context, e) : Fail(context, error);
-        case Cell::Take:
-          if (!takes(e.kind())) {
-            clear();
-            return Fail(context, kSheetErrorValue);
-          }
-          push(e, false);
-      }
+  ElementwiseGrid grid;
+  grid.Add(a);
+  const TypedValue* failed = nullptr;
+  int32_t error = kSheetErrorValue;
+  const bool walked = WalkInOrder(grid, [&](int32_t r, int32_t c, int32_t cells) {
+    const TypedValue& e = a.Element(r, c);
+    const Cell rule = RangeCellRule(e, mode, several, error);
+    if (rule == Cell::Skip) return Step::Skipped;
+    if (rule == Cell::Fail || (rule == Cell::Take && !takes(e.kind()))) {
+      if (rule == Cell::Take) error = kSheetErrorValue;
+      failed = &e;
+      return Step::Stop;
     }
-  return Ok(context);
+    for (int32_t k = 0; k < cells; ++k) push(e, rule == Cell::Zero);
+    return Step::Taken;
+  });
+  if (walked) return Ok(context);
+  clear();
+  return failed->kind() == kKindError ? Propagate(context, *failed) : Fail(context, error);
 }
 
 int64_t ItemCount(const TypedValue& v) {
@@ -153,21 +174,34 @@ const TypedValue& WalkPairs(const TypedValue& x, const TypedValue& y, int32_t mo
   const int64_t n = ItemCount(x);
   if (n != ItemCount(y)) return Fail(context, kSheetErrorNA);
   if (x.kind() == kKindRange && y.kind() == kKindRange) {
-    for (int64_t k = 0; k < n; ++k) {
-      const TypedValue& a = Item(x, k);
-      const TypedValue& b = Item(y, k);
-      if (a.kind() == kKindError) return Propagate(context, a);
-      if (b.kind() == kKindError) return Propagate(context, b);
+    // One pair: Stop with the result slot set when it ends the walk.
+    auto pair = [&](const TypedValue& a, const TypedValue& b, int32_t cells) {
+      if (a.kind() == kKindError || b.kind() == kKindError) {
+        Propagate(context, a.kind() == kKindError ? a : b);
+        return Step::Stop;
+      }
       if (IsTextLike(a.kind()) || IsTextLike(b.kind())) {
-        if (mode == kFlattenSkipText && n > 1) continue;
-        return Fail(context, TextError(mode));
+        if (mode == kFlattenSkipText && n > 1) return Step::Skipped;
+        Fail(context, TextError(mode));
+        return Step::Stop;
       }
       const bool emptyA = a.kind() <= kKindOmitted, emptyB = b.kind() <= kKindOmitted;
-      if (emptyA || emptyB) {
-        if (!(mode == kFlattenEmptyAsZero && n > 1)) continue;
-      }
-      take(a, b);
-      ++taken;
+      if ((emptyA || emptyB) && !(mode == kFlattenEmptyAsZero && n > 1)) return Step::Skipped;
+      for (int32_t k = 0; k < cells; ++k) take(a, b);
+      taken += cells;
+      return Step::Taken;
+    };
+    if (x.Rows() == y.Rows() && x.Columns() == y.Columns()) {
+      // Ranges of one shape, side by side: their tails (whole columns' blank rows) walked as held.
+      ElementwiseGrid grid;
+      grid.Add(x);
+      grid.Add(y);
+      if (!WalkInOrder(
+              grid, [&](int32_t r, int32_t c, int32_t cells) { return pair(x.Element(r, c), y.Element(r, c), cells); }))
+        return context->Result();
+    } else {
+      for (int64_t k = 0; k < n; ++k)
+        if (pair(Item(x, k), Item(y, k), 1) == Step::Stop) return context->Result();
     }
   } else {
     const TypedValue& a = Item(x, 0);

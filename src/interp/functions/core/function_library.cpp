@@ -220,8 +220,8 @@ void FunctionLibrary::CallWithTrials(int16_t id, int16_t count, const TypedValue
         const TrialVector& v = a.PayloadAs<TrialVector>();
         pool_[i]->SetReal(t <= v.count() ? v.at(t) : kNotANumber);
       } else if (a.kind() == kKindRange) {
-        for (int32_t r = 0; r < a.Rows(); ++r)
-          for (int32_t c = 0; c < a.Columns(); ++c) {
+        for (int32_t r = 0; r < a.HeldRows(); ++r)
+          for (int32_t c = 0; c < a.HeldColumns(); ++c) {
             const TypedValue& e = a.Element(r, c);
             if (e.kind() != kKindTrialVector) continue;
             const TrialVector& v = e.PayloadAs<TrialVector>();

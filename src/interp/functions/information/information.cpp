@@ -96,17 +96,20 @@ const TypedValue& EvalCountBlank(const TypedValue& x) {
   auto blank = [](const TypedValue& v) {
     return v.kind() == kKindEmpty || (v.kind() == kKindString && v.text().empty());
   };
-  int32_t n = 0;
+  int64_t n = 0;
   if (x.kind() == kKindRange) {
-    for (int32_t i = 0; i < x.Rows(); ++i)
-      for (int32_t j = 0; j < x.Columns(); ++j) n += blank(x.Element(i, j));
+    // A whole column's blank rows past the cells in use count, each one.
+    ForEachHeld(x, [&](const TypedValue& e, int32_t, int32_t, int64_t cells) {
+      n += blank(e) ? cells : 0;
+      return true;
+    });
   } else if (x.cellReference()) {
     n = blank(x);
   } else {
     // A value that is no reference (COUNTBLANK(5)): the spreadsheet takes a range only.
     return Slot(x).SetError(kSheetErrorValue);
   }
-  return Slot(x).SetInteger(n);
+  return Slot(x).SetCount(n);
 }
 
 const TypedValue& EvalErrorType(const TypedValue& x) {
@@ -165,9 +168,9 @@ const TypedValue& EvalN(const TypedValue& x) {
     return slot;
   }
   TypedValue out(OperandContext(x));
-  if (!out.ResizeRange(x.Rows(), x.Columns())) return slot.SetError(kSheetErrorValue);
-  for (int32_t i = 0; i < x.Rows(); ++i)
-    for (int32_t j = 0; j < x.Columns(); ++j) plain(x.Element(i, j), out.Element(i, j));
+  if (!out.ResizeAsHeld(x)) return slot.SetError(kSheetErrorValue);
+  for (int32_t i = 0; i < x.HeldRows(); ++i)
+    for (int32_t j = 0; j < x.HeldColumns(); ++j) plain(x.Element(i, j), out.Element(i, j));
   return slot.Assign(out);
 }
 

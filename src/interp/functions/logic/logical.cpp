@@ -47,10 +47,8 @@ class LogicalFold {
   bool TakeArgument(const TypedValue& x) {
     switch (x.kind()) {
       case kKindRange:
-        for (int32_t i = 0; i < x.Rows(); ++i)
-          for (int32_t j = 0; j < x.Columns(); ++j)
-            if (!TakeElement(x.Element(i, j))) return false;
-        return true;
+        // The elements held: a tail's element decides for all its cells alike.
+        return ForEachHeld(x, [&](const TypedValue& e, int32_t, int32_t, int64_t) { return TakeElement(e); });
       case kKindString: {
         // A text read from a cell is skipped; a typed text must be TRUE or FALSE.
         if (x.cellReference()) return true;

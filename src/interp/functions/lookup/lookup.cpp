@@ -192,9 +192,11 @@ const TypedValue& EvalIndex(const FunctionCall& call) {
   if (!isRange || (r == 0 && c == 0)) {
     slot.Assign(array);
   } else if (r == 0 || c == 0) {
-    const int32_t n = r == 0 ? rows : columns;
+    // A whole column (row) of the array, with its tail.
+    const int32_t n = r == 0 ? array.HeldRows() : array.HeldColumns();
     TypedValue out(context);
-    if (!(r == 0 ? out.ResizeRange(rows, 1) : out.ResizeRange(1, columns))) return Error(context, kSheetErrorValue);
+    if (!(r == 0 ? out.ResizeRange(n, 1) : out.ResizeRange(1, n))) return Error(context, kSheetErrorValue);
+    out.SetTail(r == 0 ? array.TailRows() : 0, r == 0 ? 0 : array.TailColumns());
     for (int32_t i = 0; i < n; ++i) {
       if (r == 0)
         out.Element(i, 0).Assign(array.Element(i, c - 1));

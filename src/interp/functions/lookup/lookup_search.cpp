@@ -1,5 +1,6 @@
 #include "interp/functions/lookup/lookup_search.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "interp/functions/core/criteria.h"
@@ -34,7 +35,7 @@ bool MergeAll(int32_t count, const TypedValue* const* arguments) {
 // A search row or column that holds values of other kinds (values that depend on decision
 // variables) makes the lookup one nonsmooth function of all its arguments.
 bool MergeOverKeys(int32_t count, const TypedValue* const* arguments, const TypedValue& table, bool columnWise) {
-  const int32_t n = columnWise ? table.Rows() : table.Columns();
+  const int32_t n = columnWise ? table.HeldRows() : table.HeldColumns();
   for (int32_t i = 0; i < n; ++i)
     if (!IsKey(ElementAt(table, columnWise, i).kind()) && MergeAll(count, arguments)) return true;
   return false;
@@ -72,7 +73,10 @@ void FindInVector(const TypedValue& value, const TypedValue& vector, bool column
   if (!text && !IsNumberLike(vk)) return;
   // An exact search reads "*", "?" and "~" of a text key as wildcards.
   const bool wildcards = text && matchType == 0;
-  for (int32_t i = 0; i < n; ++i) {
+  // The elements held: the last of them stands for a tail's cells (a whole column's blank rows),
+  // all alike, so the first of them answers for it.
+  const int32_t held = std::min(n, columnWise ? vector.HeldRows() : vector.HeldColumns());
+  for (int32_t i = 0; i < held; ++i) {
     const TypedValue& e = ElementAt(vector, columnWise, i);
     const bool hit = text ? e.kind() == kKindString && (wildcards ? MatchWildcard(e.text(), value.text()) == 0
                                                                    : CompareTextNoCase(e.text(), value.text()) == 0)
@@ -88,7 +92,7 @@ void FindInVector(const TypedValue& value, const TypedValue& vector, bool column
     return;
   }
   int32_t lastLike = 0;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < held; ++i) {
     const TypedValue& e = ElementAt(vector, columnWise, i);
     int order = 0;
     if (text && e.kind() == kKindString) {
@@ -100,7 +104,7 @@ void FindInVector(const TypedValue& value, const TypedValue& vector, bool column
       continue;  // another type, an error or an empty cell: passed over
     }
     if ((matchType == 1 && order > 0) || (matchType == -1 && order < 0)) break;
-    lastLike = i + 1;
+    lastLike = i + 1 == held ? n : i + 1;
   }
   position = lastLike;
 }
@@ -135,8 +139,8 @@ bool FindFirstErrorArgument(int32_t count, const TypedValue* const* arguments, I
       return true;
     }
     if (x.kind() != kKindRange) continue;
-    for (int32_t i = 0; i < x.Rows(); ++i)
-      for (int32_t j = 0; j < x.Columns(); ++j)
+    for (int32_t i = 0; i < x.HeldRows(); ++i)
+      for (int32_t j = 0; j < x.HeldColumns(); ++j)
         if (x.Element(i, j).kind() == kKindError) {
           context->Result().Assign(x.Element(i, j));
           return true;
@@ -151,8 +155,8 @@ bool CheckMatchArguments(int32_t count, const TypedValue* const* arguments, Inte
   if (!IsKey(arguments[0]->kind())) return Refuse(context);
   const TypedValue& array = *arguments[1];
   if (array.kind() == kKindRange) {
-    for (int32_t i = 0; i < array.Rows(); ++i)
-      for (int32_t j = 0; j < array.Columns(); ++j) {
+    for (int32_t i = 0; i < array.HeldRows(); ++i)
+      for (int32_t j = 0; j < array.HeldColumns(); ++j) {
         const int32_t k = array.Element(i, j).kind();
         if (!IsKey(k) && k != kKindError) return Refuse(context);
       }
@@ -199,15 +203,15 @@ bool CheckLookupArguments(int32_t count, const TypedValue* const* arguments, Int
   if (ScalarError(count, arguments, context)) return true;
   if (!IsKey(value.kind())) return Refuse(context);
   if (vector.kind() == kKindRange) {
-    const int32_t n = arrayForm ? (searchColumn ? vector.Rows() : vector.Columns()) : 0;
+    const int32_t n = arrayForm ? (searchColumn ? vector.HeldRows() : vector.HeldColumns()) : 0;
     if (arrayForm) {
       for (int32_t i = 0; i < n; ++i) {
         const int32_t k = ElementAt(vector, searchColumn, i).kind();
         if (!IsKey(k) && k != kKindError) return Refuse(context);
       }
     } else {
-      for (int32_t i = 0; i < vector.Rows(); ++i)
-        for (int32_t j = 0; j < vector.Columns(); ++j) {
+      for (int32_t i = 0; i < vector.HeldRows(); ++i)
+        for (int32_t j = 0; j < vector.HeldColumns(); ++j) {
           const int32_t k = vector.Element(i, j).kind();
           if (!IsKey(k) && k != kKindError) return Refuse(context);
         }

@@ -61,9 +61,10 @@ const TypedValue& EvalTranspose(const FunctionCall& call) {
   // The whole array also outside array formulas: INDEX(TRANSPOSE(A1:A3),1,2) picks from it, and a
   // cell shows its first element.
   TypedValue out(call.context);
-  if (!out.ResizeRange(x.Columns(), x.Rows())) return slot.SetError(kSheetErrorValue);
-  for (int32_t i = 0; i < x.Rows(); ++i)
-    for (int32_t j = 0; j < x.Columns(); ++j) out.Element(j, i).Assign(x.Element(i, j));
+  if (!out.ResizeRange(x.HeldColumns(), x.HeldRows())) return slot.SetError(kSheetErrorValue);
+  out.SetTail(x.TailColumns(), x.TailRows());
+  for (int32_t i = 0; i < x.HeldRows(); ++i)
+    for (int32_t j = 0; j < x.HeldColumns(); ++j) out.Element(j, i).Assign(x.Element(i, j));
   return slot.Assign(out);
 }
 

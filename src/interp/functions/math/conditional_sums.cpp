@@ -8,6 +8,7 @@
 #include "interp/functions/math/sums.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/dependency_classes.h"
+#include "interp/values/elementwise_grid.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/linearity_tape.h"
 
@@ -42,9 +43,10 @@ int32_t ColumnsOf(const TypedValue& v) {
   return v.kind() == kKindRange ? v.Columns() : 1;
 }
 
-// Adds an element that the spreadsheet sums: numbers, payload kinds and errors.
-void AddSummed(TypedValue& acc, const TypedValue& e) {
-  if (IsNumericElement(e.kind()) && acc.kind() != kKindError) acc.Assign(AddValueValue(acc, e));
+// Adds an element that the spreadsheet sums: numbers, payload kinds and errors; one standing for
+// several cells as many times.
+void AddSummed(TypedValue& acc, const TypedValue& e, int64_t cells) {
+  if (IsNumericElement(e.kind()) && acc.kind() != kKindError) acc.Assign(AddValueTimes(acc, e, cells));
 }
 
 // The structure passes: the criteria arguments merged as nonsmooth; the summed cells join as smooth,
@@ -80,10 +82,15 @@ const TypedValue& EvalSumIf(const FunctionCall& call) {
   const TypedValue* criterion = CriterionValue(call.arg(1), context);
   TypedValue acc(context);
   acc.SetReal(0.0);
-  if (criterion)
-    for (int32_t r = 0; r < rows; ++r)
-      for (int32_t c = 0; c < columns; ++c)
-        if (MatchCriterion(At(range, r, c), *criterion)) AddSummed(acc, At(summed, r, c));
+  if (criterion) {
+    ElementwiseGrid grid(rows, columns);
+    grid.Add(range);
+    grid.Add(summed);
+    grid.ForEach([&](int32_t r, int32_t c, int64_t cells) {
+      if (MatchCriterion(At(range, r, c), *criterion)) AddSummed(acc, At(summed, r, c), cells);
+      return true;
+    });
+  }
   return slot.Assign(acc);
 }
 
@@ -107,14 +114,17 @@ const TypedValue& EvalSumIfs(const FunctionCall& call) {
   }
   TypedValue acc(context);
   acc.SetReal(0.0);
-  for (int32_t r = 0; r < rows; ++r)
-    for (int32_t c = 0; c < columns; ++c) {
-      bool all = true;
-      for (int32_t i = 0; i < pairs && all; ++i)
-        all = criteria[static_cast<size_t>(i)] &&
-              MatchCriterion(At(call.arg(1 + 2 * i), r, c), *criteria[static_cast<size_t>(i)]);
-      if (all) AddSummed(acc, At(summed, r, c));
-    }
+  ElementwiseGrid grid(rows, columns);
+  grid.Add(summed);
+  for (int32_t i = 0; i < pairs; ++i) grid.Add(call.arg(1 + 2 * i));
+  grid.ForEach([&](int32_t r, int32_t c, int64_t cells) {
+    bool all = true;
+    for (int32_t i = 0; i < pairs && all; ++i)
+      all = criteria[static_cast<size_t>(i)] &&
+            MatchCriterion(At(call.arg(1 + 2 * i), r, c), *criteria[static_cast<size_t>(i)]);
+    if (all) AddSummed(acc, At(summed, r, c), cells);
+    return true;
+  });
   return slot.Assign(acc);
 }
 

@@ -29,10 +29,16 @@ bool PrepareSubtotalMask(const TypedValue& value, FunctionLibrary& library) {
   bool existed = false;
   std::vector<uint8_t>& mask = library.MakeSubtotalMask(*reference, existed);
   if (existed) return true;
-  const int64_t rows = static_cast<int64_t>(reference->lastRow) - reference->firstRow + 1;
-  const int64_t columns = static_cast<int64_t>(reference->lastColumn) - reference->firstColumn + 1;
+  // The cells a range holds: a tail's (a whole column's rows past the used range) are blank.
+  CellRange held = *reference;
+  if (value.kind() == kKindRange && value.HasTail()) {
+    held.lastRow = held.firstRow + value.HeldRows() - 1;
+    held.lastColumn = static_cast<int16_t>(held.firstColumn + value.HeldColumns() - 1);
+  }
+  const int64_t rows = static_cast<int64_t>(held.lastRow) - held.firstRow + 1;
+  const int64_t columns = static_cast<int64_t>(held.lastColumn) - held.firstColumn + 1;
   std::vector<std::wstring> texts;
-  if (rows <= 0 || columns <= 0 || !library.host || !library.host->ReadFormulas(*reference, texts) ||
+  if (rows <= 0 || columns <= 0 || !library.host || !library.host->ReadFormulas(held, texts) ||
       static_cast<int64_t>(texts.size()) != rows * columns) {
     // Unreadable: no marks are kept, so the next call tries again.
     library.DropSubtotalMask(*reference);

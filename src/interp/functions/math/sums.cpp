@@ -13,6 +13,7 @@
 #include "interp/values/arithmetic.h"
 #include "interp/values/derivative_rules.h"
 #include "interp/values/derivative_state.h"
+#include "interp/values/elementwise_grid.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/gradient_value.h"
 #include "interp/values/interpreter_context.h"
@@ -27,7 +28,13 @@ bool IsMarkedCell(const FunctionLibrary& library, const TypedValue& argument, in
   if (!reference) return false;
   const std::vector<uint8_t>* mask = library.SubtotalMask(*reference);
   if (!mask) return false;
-  const int64_t columns = static_cast<int64_t>(reference->lastColumn) - reference->firstColumn + 1;
+  // The mask covers the cells a range holds (r and c count those); a tail's blank cells hold no
+  // SUBTOTAL.
+  int64_t columns = 1;
+  if (argument.kind() == kKindRange) {
+    if (!argument.HoldsOneCell(r, c)) return false;
+    columns = argument.HeldColumns();
+  }
   const int64_t at = r * columns + c;
   return at >= 0 && at < static_cast<int64_t>(mask->size()) && (*mask)[static_cast<size_t>(at)] != 0;
 }
@@ -50,41 +57,47 @@ const TypedValue& PlainResult(InterpreterContext* context, double value) {
   return std::isfinite(value) ? slot.SetReal(value) : slot.SetError(kSheetErrorNum);
 }
 
-// Walks the elements of a sum's arguments in order: each element of a range argument, and each
-// single argument but an omitted one and a Boolean or text read from a cell. visit(element, inRange)
-// answers false to stop the walk, which then answers false.
+// Walks the elements of a sum's arguments in order: each element a range argument holds, with the
+// number of cells it stands for (a tail's element stands for many), and each single argument but an
+// omitted one and a Boolean or text read from a cell. visit(element, inRange, cells) answers false
+// to stop the walk, which then answers false.
 template <class Visit>
 bool ForEachSummed(const FunctionCall& call, Visit visit) {
   for (int32_t i = 0; i < call.count; ++i) {
     const TypedValue& a = call.arg(i);
     const int32_t k = a.kind();
     if (k == kKindRange) {
-      for (int32_t r = 0; r < a.Rows(); ++r)
-        for (int32_t c = 0; c < a.Columns(); ++c)
-          if (!visit(a.Element(r, c), true)) return false;
+      if (!ForEachHeld(a, [&](const TypedValue& e, int32_t, int32_t, int64_t cells) { return visit(e, true, cells); }))
+        return false;
       continue;
     }
     if (k == kKindOmitted || ((k == kKindBoolean || k == kKindString) && a.cellReference())) continue;
-    if (!visit(a, false)) return false;
+    if (!visit(a, false, int64_t{1})) return false;
   }
   return true;
 }
 
 // SUM, PRODUCT and SUMSQ over plain arguments, with the general fold's operations in its order;
-// null, with nothing written, at the first argument or element of another kind.
+// null, with nothing written, at the first argument or element of another kind. An element that
+// stands for several cells is taken once for them all: its count times, or to its count's power.
 const TypedValue* PlainAccumulate(const FunctionCall& call, SumFold fold) {
   if (!PlainRoadOpen(call.context)) return nullptr;
   double acc = fold == SumFold::Product ? 1.0 : 0.0;
   bool taken = false;
-  auto take = [&](double x) {
+  auto take = [&](double x, int64_t cells) {
     taken = true;
-    if (fold == SumFold::Product) acc *= x;
-    else if (fold == SumFold::Sum) acc += x;
-    else acc += x * x;
+    const double n = static_cast<double>(cells);
+    if (fold == SumFold::Product) {
+      acc *= cells == 1 ? x : std::pow(x, n);
+    } else if (fold == SumFold::Sum) {
+      acc += cells == 1 ? x : x * n;
+    } else {
+      acc += cells == 1 ? x * x : x * x * n;
+    }
   };
-  const bool plain = ForEachSummed(call, [&](const TypedValue& e, bool inRange) {
+  const bool plain = ForEachSummed(call, [&](const TypedValue& e, bool inRange, int64_t cells) {
     if (IsPlainNumber(e.kind()) || (!inRange && IsScalarKind(e.kind()))) {
-      take(e.real());
+      take(e.real(), cells);
       return true;
     }
     return inRange && IsPlainElement(e.kind());
@@ -203,19 +216,21 @@ template <class P>
 const TypedValue* DerivativeAccumulate(const FunctionCall& call, SumFold fold) {
   if (fold == SumFold::Product || !DerivativeSum<P>::Open(call.context)) return nullptr;
   DerivativeSum<P> sum(call.context);
-  // False where the fold would do something else with the element.
-  auto take = [&](const TypedValue& v) {
+  // False where the fold would do something else with the element; one standing for several cells
+  // is a term of theirs as many times.
+  auto take = [&](const TypedValue& v, int64_t cells) {
+    const double n = static_cast<double>(cells);
     if (IsPlainNumber(v.kind())) {
       const double x = v.real();
-      return fold == SumFold::Sum ? sum.Add(x) : std::isfinite(x * x) && sum.Add(x * x);
+      return fold == SumFold::Sum ? sum.Add(x * n) : std::isfinite(x * x) && sum.Add(x * x * n);
     }
     const P* e = DerivativeOf<P>(v);
     if (!e) return false;
     const LocalPartials p = fold == SumFold::Sum ? LocalPartials{e->value, 1.0} : UnaryPartials(kOpSquare, e->value);
-    return sum.Term(*e, p.fx) && sum.Add(p.value);
+    return sum.Term(*e, p.fx * n) && sum.Add(p.value * n);
   };
-  const bool taken = ForEachSummed(call, [&](const TypedValue& e, bool inRange) {
-    return (inRange && !IsNumericElement(e.kind())) || take(e);
+  const bool taken = ForEachSummed(call, [&](const TypedValue& e, bool inRange, int64_t cells) {
+    return (inRange && !IsNumericElement(e.kind())) || take(e, cells);
   });
   return taken ? sum.Finish() : nullptr;
 }
@@ -234,36 +249,43 @@ const TypedValue& Accumulate(const FunctionCall& call, SumFold fold, bool skipMa
 
 const TypedValue& FoldAccumulate(const FunctionCall& call, SumFold fold, bool skipMarked) {
   InterpreterContext* context = call.context;
-  TypedValue acc(context), term(context);
+  TypedValue acc(context), term(context), repeated(context);
   acc.SetReal(fold == SumFold::Product ? 1.0 : 0.0);
   bool taken = false;
-  auto take = [&](const TypedValue& v) {
+  // An element standing for several cells is taken once for them all: its term times their count
+  // (for a product, to that power).
+  auto take = [&](const TypedValue& v, int64_t cells) {
     taken = true;
+    const double n = static_cast<double>(cells);
     if (fold == SumFold::Product) {
-      acc.Assign(MulValueValue(acc, v));
-    } else if (fold == SumFold::Sum) {
-      acc.Assign(AddValueValue(acc, v));
-    } else {
-      term.Assign(Square(v));
-      acc.Assign(AddValueValue(acc, term));
+      if (cells == 1) {
+        acc.Assign(MulValueValue(acc, v));
+      } else {
+        repeated.Assign(PowerReal(v, n));
+        acc.Assign(MulValueValue(acc, repeated));
+      }
+      return;
     }
+    if (fold == SumFold::Sum) {
+      acc.Assign(AddValueTimes(acc, v, cells));
+      return;
+    }
+    term.Assign(Square(v));
+    acc.Assign(AddValueTimes(acc, term, cells));
   };
   for (int32_t i = 0; i < call.count; ++i) {
     const TypedValue& a = call.arg(i);
     if (a.kind() == kKindRange) {
-      for (int32_t r = 0; r < a.Rows(); ++r)
-        for (int32_t c = 0; c < a.Columns(); ++c) {
-          const TypedValue& e = a.Element(r, c);
-          if (!IsNumericElement(e.kind())) continue;
-          if (skipMarked && IsMarkedCell(call.library, a, r, c)) continue;
-          take(e);
-        }
+      ForEachHeld(a, [&](const TypedValue& e, int32_t r, int32_t c, int64_t cells) {
+        if (IsNumericElement(e.kind()) && !(skipMarked && IsMarkedCell(call.library, a, r, c))) take(e, cells);
+        return true;
+      });
       continue;
     }
     if (a.kind() == kKindOmitted) continue;
     if ((a.kind() == kKindBoolean || a.kind() == kKindString) && a.cellReference()) continue;
     if (skipMarked && IsMarkedCell(call.library, a, 0, 0)) continue;
-    take(a);
+    take(a, 1);
   }
   // A product of no numbers is 0, as the spreadsheet gives it.
   if (!taken) acc.SetReal(0.0);
@@ -282,17 +304,18 @@ const TypedValue& EvalSumSq(const FunctionCall& call) {
 
 namespace {
 
-// The shape that every SUMPRODUCT argument must have (the first one's); false, with #VALUE! in the
-// result slot, when one differs or a single argument is no number.
-bool SumProductShape(const FunctionCall& call, int32_t& rows, int32_t& columns) {
+// The shape that every SUMPRODUCT argument must have (the first one's), as the grid of its
+// positions; false, with #VALUE! in the result slot, when one differs or a single argument is no
+// number.
+bool SumProductShape(const FunctionCall& call, ElementwiseGrid& positions) {
   TypedValue& slot = call.context->Result();
   if (call.count < 1) {
     slot.SetError(kSheetErrorValue);
     return false;
   }
   const TypedValue& first = call.arg(0);
-  rows = first.kind() == kKindRange ? first.Rows() : 1;
-  columns = first.kind() == kKindRange ? first.Columns() : 1;
+  const int32_t rows = first.kind() == kKindRange ? first.Rows() : 1;
+  const int32_t columns = first.kind() == kKindRange ? first.Columns() : 1;
   for (int32_t i = 0; i < call.count; ++i) {
     const TypedValue& a = call.arg(i);
     if (a.kind() == kKindRange) {
@@ -304,106 +327,112 @@ bool SumProductShape(const FunctionCall& call, int32_t& rows, int32_t& columns) 
       slot.SetError(kSheetErrorValue);
       return false;
     }
+    positions.Add(a);
   }
   return true;
 }
 
 // SUMPRODUCT over plain arguments: per position the factors in argument order, a position's
 // product 0 from its first element that is no number, the sum in position order, as the general
-// fold computes them. Null, with nothing written, at an element of another kind.
-const TypedValue* PlainSumProduct(const FunctionCall& call, int32_t rows, int32_t columns) {
+// fold computes them (a position standing for several adds its product times their count). Null,
+// with nothing written, at an element of another kind.
+const TypedValue* PlainSumProduct(const FunctionCall& call, const ElementwiseGrid& positions) {
   if (!PlainRoadOpen(call.context)) return nullptr;
   double sum = 0.0;
-  for (int32_t r = 0; r < rows; ++r)
-    for (int32_t c = 0; c < columns; ++c) {
-      double product = 1.0;
-      for (int32_t i = 0; i < call.count; ++i) {
-        const TypedValue& a = call.arg(i);
-        const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
-        if (IsPlainNumber(e.kind())) {
-          product *= e.real();
-        } else if (IsPlainElement(e.kind())) {
-          product = 0.0;
-          break;
-        } else {
-          return nullptr;
-        }
+  const bool plain = positions.ForEach([&](int32_t r, int32_t c, int64_t cells) {
+    double product = 1.0;
+    for (int32_t i = 0; i < call.count; ++i) {
+      const TypedValue& a = call.arg(i);
+      const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
+      if (IsPlainNumber(e.kind())) {
+        product *= e.real();
+      } else if (IsPlainElement(e.kind())) {
+        product = 0.0;
+        break;
+      } else {
+        return false;
       }
-      sum += product;
     }
-  return &PlainResult(call.context, sum);
+    sum += cells == 1 ? product : product * static_cast<double>(cells);
+    return true;
+  });
+  return plain ? &PlainResult(call.context, sum) : nullptr;
 }
 
 // SUMPRODUCT of one or two arguments over numbers and derivative values: a position's factor has
 // the other factor's value as its partial (1 when alone), as the fold's two products give it. With
 // three or more factors the fold's chain rounds the partials its own way, and it keeps them.
 template <class P>
-const TypedValue* DerivativeSumProduct(const FunctionCall& call, int32_t rows, int32_t columns) {
+const TypedValue* DerivativeSumProduct(const FunctionCall& call, const ElementwiseGrid& positions) {
   if (call.count > 2 || !DerivativeSum<P>::Open(call.context)) return nullptr;
   DerivativeSum<P> sum(call.context);
-  for (int32_t r = 0; r < rows; ++r)
-    for (int32_t c = 0; c < columns; ++c) {
-      double product = 1.0, factor[2] = {1.0, 1.0};
-      const P* entry[2] = {nullptr, nullptr};
-      for (int32_t i = 0; i < call.count; ++i) {
-        const TypedValue& a = call.arg(i);
-        const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
-        const int32_t k = e.kind();
-        if (IsPlainNumber(k)) {
-          factor[i] = e.real();
-        } else if ((entry[i] = DerivativeOf<P>(e))) {
-          factor[i] = entry[i]->value;
-        } else if (!IsNumericElement(k)) {
-          product = 0.0;  // a position holding no number gives 0
-          entry[0] = entry[1] = nullptr;
-          break;
-        } else {
-          return nullptr;
-        }
-        product *= factor[i];
-        if (!std::isfinite(product)) return nullptr;
+  const bool taken = positions.ForEach([&](int32_t r, int32_t c, int64_t cells) {
+    double product = 1.0, factor[2] = {1.0, 1.0};
+    const P* entry[2] = {nullptr, nullptr};
+    for (int32_t i = 0; i < call.count; ++i) {
+      const TypedValue& a = call.arg(i);
+      const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
+      const int32_t k = e.kind();
+      if (IsPlainNumber(k)) {
+        factor[i] = e.real();
+      } else if ((entry[i] = DerivativeOf<P>(e))) {
+        factor[i] = entry[i]->value;
+      } else if (!IsNumericElement(k)) {
+        product = 0.0;  // a position holding no number gives 0
+        entry[0] = entry[1] = nullptr;
+        break;
+      } else {
+        return false;
       }
-      bool ok = true;
-      if (entry[0] && entry[1]) ok = sum.Term(*entry[0], factor[1], *entry[1], factor[0]);
-      else if (entry[0]) ok = sum.Term(*entry[0], factor[1]);
-      else if (entry[1]) ok = sum.Term(*entry[1], factor[0]);
-      if (!ok || !sum.Add(product)) return nullptr;
+      product *= factor[i];
+      if (!std::isfinite(product)) return false;
     }
-  return sum.Finish();
+    // A position standing for several: each partial and the product times their count.
+    const double n = static_cast<double>(cells);
+    bool ok = true;
+    if (entry[0] && entry[1])
+      ok = sum.Term(*entry[0], factor[1] * n, *entry[1], factor[0] * n);
+    else if (entry[0])
+      ok = sum.Term(*entry[0], factor[1] * n);
+    else if (entry[1])
+      ok = sum.Term(*entry[1], factor[0] * n);
+    return ok && sum.Add(product * n);
+  });
+  return taken ? sum.Finish() : nullptr;
 }
 
 }  // namespace
 
 const TypedValue& EvalSumProduct(const FunctionCall& call) {
-  int32_t rows = 0, columns = 0;
-  if (!SumProductShape(call, rows, columns)) return call.context->Result();
-  const TypedValue* plain = PlainSumProduct(call, rows, columns);
-  if (!plain) plain = DerivativeSumProduct<AdjointEntry>(call, rows, columns);
-  if (!plain) plain = DerivativeSumProduct<GradientValue>(call, rows, columns);
+  ElementwiseGrid positions;
+  if (!SumProductShape(call, positions)) return call.context->Result();
+  const TypedValue* plain = PlainSumProduct(call, positions);
+  if (!plain) plain = DerivativeSumProduct<AdjointEntry>(call, positions);
+  if (!plain) plain = DerivativeSumProduct<GradientValue>(call, positions);
   return plain ? *plain : FoldSumProduct(call);
 }
 
 const TypedValue& FoldSumProduct(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   TypedValue& slot = context->Result();
-  int32_t rows = 0, columns = 0;
-  if (!SumProductShape(call, rows, columns)) return slot;
+  ElementwiseGrid positions;
+  if (!SumProductShape(call, positions)) return slot;
   TypedValue sum(context), product(context);
   sum.SetReal(0.0);
-  for (int32_t r = 0; r < rows; ++r)
-    for (int32_t c = 0; c < columns; ++c) {
-      product.SetReal(1.0);
-      for (int32_t i = 0; i < call.count; ++i) {
-        const TypedValue& a = call.arg(i);
-        const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
-        if (!IsNumericElement(e.kind())) {
-          product.SetReal(0.0);
-          break;
-        }
-        product.Assign(MulValueValue(product, e));
+  positions.ForEach([&](int32_t r, int32_t c, int64_t cells) {
+    product.SetReal(1.0);
+    for (int32_t i = 0; i < call.count; ++i) {
+      const TypedValue& a = call.arg(i);
+      const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
+      if (!IsNumericElement(e.kind())) {
+        product.SetReal(0.0);
+        break;
       }
-      sum.Assign(AddValueValue(sum, product));
+      product.Assign(MulValueValue(product, e));
     }
+    sum.Assign(AddValueTimes(sum, product, cells));
+    return true;
+  });
   return slot.Assign(sum);
 }
 

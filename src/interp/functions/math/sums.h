@@ -31,7 +31,8 @@ constexpr bool IsNumericElement(int32_t kind) {
   return kind >= 3 && kind <= 18;
 }
 
-// Whether SUBTOTAL marked element (r, c) of a range argument, or the cell of a single argument.
+// Whether SUBTOTAL marked held element (r, c) of a range argument, or the cell of a single
+// argument.
 bool IsMarkedCell(const FunctionLibrary& library, const TypedValue& argument, int32_t r, int32_t c);
 
 }  // namespace interp

@@ -14,6 +14,7 @@
 #include "interp/functions/statistics/statistics.h"
 #include "interp/values/arithmetic.h"
 #include "interp/values/dependency_classes.h"
+#include "interp/values/elementwise_grid.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/linearity_tape.h"
 
@@ -29,18 +30,17 @@ struct CountRule {
 };
 
 const TypedValue& CountBy(const FunctionCall& call, bool skipMarked, const CountRule& rule) {
-  int32_t n = 0;
+  int64_t n = 0;
   for (int32_t i = 0; i < call.count; ++i) {
     const TypedValue& a = call.arg(i);
     const int32_t k = a.kind();
     if (k == kKindRange) {
-      for (int32_t r = 0; r < a.Rows(); ++r)
-        for (int32_t c = 0; c < a.Columns(); ++c) {
-          const int32_t e = a.Element(r, c).kind();
-          if (e < rule.elementLow || e > rule.elementHigh) continue;
-          if (skipMarked && IsMarkedCell(call.library, a, r, c)) continue;
-          ++n;
-        }
+      ForEachHeld(a, [&](const TypedValue& e, int32_t r, int32_t c, int64_t cells) {
+        if (e.kind() >= rule.elementLow && e.kind() <= rule.elementHigh &&
+            !(skipMarked && IsMarkedCell(call.library, a, r, c)))
+          n += cells;
+        return true;
+      });
       continue;
     }
     if (k == kKindBoolean && !ReadFromCell(a)) {
@@ -52,7 +52,7 @@ const TypedValue& CountBy(const FunctionCall& call, bool skipMarked, const Count
       ++n;
     }
   }
-  return call.context->Result().SetInteger(n);
+  return call.context->Result().SetCount(n);
 }
 
 // The criteria pairs of COUNTIFS and AVERAGEIFS, from argument first on: the shape of the walk
@@ -66,6 +66,13 @@ struct CriteriaPairs {
     for (size_t i = 0; i < tested.size(); ++i)
       if (!criteria[i] || !MatchCriterion(ElementOf(*tested[i], r, c), *criteria[i])) return false;
     return true;
+  }
+  // The walk over the tested ranges and the range taken beside them.
+  ElementwiseGrid Walk(const TypedValue& taken) const {
+    ElementwiseGrid grid(rows, columns);
+    for (const TypedValue* t : tested) grid.Add(*t);
+    grid.Add(taken);
+    return grid;
   }
 };
 
@@ -84,17 +91,18 @@ CriteriaPairs ReadPairs(const FunctionCall& call, int32_t first, const TypedValu
   return p;
 }
 
-// The averaged cells, as the spreadsheet takes them: numbers, payload kinds and errors.
-bool AddAveraged(TypedValue& sum, const TypedValue& e) {
+// The averaged cells, as the spreadsheet takes them: numbers, payload kinds and errors; an element
+// standing for several cells adds its value as many times.
+bool AddAveraged(TypedValue& sum, const TypedValue& e, int64_t cells) {
   if (!IsNumericElement(e.kind())) return false;
-  if (sum.kind() != kKindError) sum.Assign(AddValueValue(sum, e));
+  if (sum.kind() != kKindError) sum.Assign(AddValueTimes(sum, e, cells));
   return true;
 }
 
-const TypedValue& Mean(TypedValue& sum, int32_t n, InterpreterContext* context) {
+const TypedValue& Mean(TypedValue& sum, int64_t n, InterpreterContext* context) {
   if (n == 0) return ErrorResult(context, kSheetErrorDiv0);
   if (sum.kind() == kKindError) return context->Result().Assign(sum);
-  return InResultSlot(context, DivValueReal(sum, n));
+  return InResultSlot(context, DivValueReal(sum, static_cast<double>(n)));
 }
 
 }  // namespace
@@ -112,11 +120,16 @@ const TypedValue& EvalCountIf(const FunctionCall& call) {
   if (MergeNonsmoothStructure(call.count, call.arguments, context)) return context->Result();
   const TypedValue& range = call.arg(0);
   const TypedValue* criterion = CriterionValue(call.arg(1), context);
-  int32_t n = 0;
-  if (criterion)
-    for (int32_t r = 0; r < RowsOf(range); ++r)
-      for (int32_t c = 0; c < ColumnsOf(range); ++c) n += MatchCriterion(ElementOf(range, r, c), *criterion) ? 1 : 0;
-  return context->Result().SetInteger(n);
+  int64_t n = 0;
+  if (criterion) {
+    ElementwiseGrid grid(RowsOf(range), ColumnsOf(range));
+    grid.Add(range);
+    grid.ForEach([&](int32_t r, int32_t c, int64_t cells) {
+      n += MatchCriterion(ElementOf(range, r, c), *criterion) ? cells : 0;
+      return true;
+    });
+  }
+  return context->Result().SetCount(n);
 }
 
 const TypedValue& EvalCountIfs(const FunctionCall& call) {
@@ -126,10 +139,12 @@ const TypedValue& EvalCountIfs(const FunctionCall& call) {
   if (call.count == 0 || call.count % 2 != 0) return ErrorResult(context, kSheetErrorValue);
   const CriteriaPairs pairs = ReadPairs(call, 0, call.arg(0));
   if (!pairs.sameShape) return ErrorResult(context, kSheetErrorValue);  // ranges of different sizes
-  int32_t n = 0;
-  for (int32_t r = 0; r < pairs.rows; ++r)
-    for (int32_t c = 0; c < pairs.columns; ++c) n += pairs.Pass(r, c) ? 1 : 0;
-  return context->Result().SetInteger(n);
+  int64_t n = 0;
+  pairs.Walk(call.arg(0)).ForEach([&](int32_t r, int32_t c, int64_t cells) {
+    n += pairs.Pass(r, c) ? cells : 0;
+    return true;
+  });
+  return context->Result().SetCount(n);
 }
 
 const TypedValue& EvalAverageIf(const FunctionCall& call) {
@@ -157,10 +172,15 @@ const TypedValue& EvalAverageIf(const FunctionCall& call) {
   }
   TypedValue sum(context);
   sum.SetReal(0.0);
-  int32_t n = 0;
-  for (int32_t r = 0; r < rows; ++r)
-    for (int32_t c = 0; c < columns; ++c)
-      if (MatchCriterion(ElementOf(range, r, c), *criterion) && AddAveraged(sum, ElementOf(averaged, r, c))) ++n;
+  int64_t n = 0;
+  ElementwiseGrid grid(rows, columns);
+  grid.Add(range);
+  grid.Add(averaged);
+  grid.ForEach([&](int32_t r, int32_t c, int64_t cells) {
+    if (MatchCriterion(ElementOf(range, r, c), *criterion) && AddAveraged(sum, ElementOf(averaged, r, c), cells))
+      n += cells;
+    return true;
+  });
   return Mean(sum, n, context);
 }
 
@@ -173,10 +193,11 @@ const TypedValue& EvalAverageIfs(const FunctionCall& call) {
   if (!pairs.sameShape) return ErrorResult(context, kSheetErrorValue);
   TypedValue sum(context);
   sum.SetReal(0.0);
-  int32_t n = 0;
-  for (int32_t r = 0; r < pairs.rows; ++r)
-    for (int32_t c = 0; c < pairs.columns; ++c)
-      if (pairs.Pass(r, c) && AddAveraged(sum, ElementOf(averaged, r, c))) ++n;
+  int64_t n = 0;
+  pairs.Walk(averaged).ForEach([&](int32_t r, int32_t c, int64_t cells) {
+    if (pairs.Pass(r, c) && AddAveraged(sum, ElementOf(averaged, r, c), cells)) n += cells;
+    return true;
+  });
   return Mean(sum, n, context);
 }
 

@@ -144,19 +144,22 @@ bool GatherValues(const FunctionCall& call, int32_t first, int32_t last, bool al
     const TypedValue& a = call.arg(i);
     const int32_t k = a.kind();
     if (k == kKindRange) {
-      for (int32_t r = 0; r < a.Rows(); ++r)
-        for (int32_t c = 0; c < a.Columns(); ++c) {
-          const TypedValue& e = a.Element(r, c);
-          const int32_t ek = e.kind();
-          if (skipMarked && IsMarkedCell(call.library, a, r, c)) continue;
-          if (IsStatisticElement(ek)) {
-            out.values.push_back(&e);
-          } else if (allValues && ek == kKindBoolean) {
-            keep(MadeReal(e.real(), context));
-          } else if (allValues && ek == kKindString) {
-            keep(MadeReal(0, context));
-          }
+      ForEachHeld(a, [&](const TypedValue& e, int32_t r, int32_t c, int64_t cells) {
+        const int32_t ek = e.kind();
+        if (skipMarked && IsMarkedCell(call.library, a, r, c)) return true;
+        if (IsStatisticElement(ek)) {
+          out.values.push_back(&e);
+        } else if (allValues && ek == kKindBoolean) {
+          keep(MadeReal(e.real(), context));
+        } else if (allValues && ek == kKindString) {
+          keep(MadeReal(0, context));
+        } else {
+          return true;
         }
+        // An element standing for several cells (a tail) is a value of each of them.
+        out.values.insert(out.values.end(), static_cast<size_t>(cells - 1), out.values.back());
+        return true;
+      });
       continue;
     }
     if (skipMarked && IsMarkedCell(call.library, a, 0, 0)) continue;

@@ -133,9 +133,11 @@ TEST_F(BlockReadingTest, ApplicationSettingsAndTheActiveSheet) {
   EXPECT_EQ(none.reader.version(), 0);
 }
 
-// A whole column or row is read to the sheet's used range (here A1:E3, with a formula in E3): the
-// node is that of the area in use, with its values and formula cells, whatever the sheet's size.
-TEST_F(BlockReadingTest, WholeColumnsAndRowsEndAtTheUsedRange) {
+// A whole column or row is held to the sheet's used range (here A1:E3, with a formula in E3) and
+// one blank row or column past it, which stands for the rest of the sheet: the node is that of the
+// whole area (its key, its shape), its grid holds the cells in use with their values and formula
+// cells, whatever the sheet's size.
+TEST_F(BlockReadingTest, WholeColumnsAndRowsAreHeldToTheUsedRange) {
   sheet::Sheet& s = wb.sheet();
   for (int32_t i = 0; i < 3; ++i) s.SetValue(i, 2, sheet::Value::Num(i + 1));
   s.SetValue(1, 0, sheet::Value::Num(7));
@@ -143,12 +145,18 @@ TEST_F(BlockReadingTest, WholeColumnsAndRowsEndAtTheUsedRange) {
   struct Case {
     const wchar_t* text;
     const wchar_t* key;
-    int32_t rows, columns;
+    int32_t rows, columns;          // the whole shape
+    int32_t heldRows, heldColumns;  // the grid read
   };
   const Case cases[] = {
-      {L"c:c", L"s1!c1:c3", 3, 1},    {L"$c:$d", L"s1!c1:d3", 3, 2}, {L"2:2", L"s1!a2:e2", 1, 5},
-      {L"$1:$3", L"s1!a1:e3", 3, 5},  {L"e:e", L"s1!e1:e3", 3, 1},   {L"c2:c1048576", L"s1!c2:c3", 2, 1},
-      {L"g5:g1048576", L"s1!g5", 1, 1}, {L"9:9", L"s1!a9:e9", 1, 5},
+      {L"c:c", L"s1!c1:c1048576", 1048576, 1, 4, 1},
+      {L"$c:$d", L"s1!c1:d1048576", 1048576, 2, 4, 2},
+      {L"2:2", L"s1!a2:xfd2", 1, 16384, 1, 6},
+      {L"$1:$3", L"s1!a1:xfd3", 3, 16384, 3, 6},
+      {L"e:e", L"s1!e1:e1048576", 1048576, 1, 4, 1},
+      {L"c2:c1048576", L"s1!c2:c1048576", 1048575, 1, 3, 1},
+      {L"g5:g1048576", L"s1!g5:g1048576", 1048572, 1, 1, 1},
+      {L"9:9", L"s1!a9:xfd9", 1, 16384, 1, 6},
   };
   for (const Case& c : cases) {
     Reading r(Context()->application);
@@ -156,37 +164,50 @@ TEST_F(BlockReadingTest, WholeColumnsAndRowsEndAtTheUsedRange) {
     interp::CellNode* node = r.reader.ReadCellNode(0, number, c.text);
     ASSERT_NE(node, nullptr) << std::string(c.text, c.text + wcslen(c.text)) << " error " << r.context.firstErrorCode;
     EXPECT_EQ(node->key(), c.key);
-    EXPECT_EQ(node->value.kind() == interp::kKindRange ? node->value.Rows() : 1, c.rows) << node->key();
-    EXPECT_EQ(node->value.kind() == interp::kKindRange ? node->value.Columns() : 1, c.columns) << node->key();
+    ASSERT_EQ(node->value.kind(), interp::kKindRange) << node->key();
+    EXPECT_EQ(node->value.Rows(), c.rows) << node->key();
+    EXPECT_EQ(node->value.Columns(), c.columns) << node->key();
+    EXPECT_EQ(node->value.HeldRows(), c.heldRows) << node->key();
+    EXPECT_EQ(node->value.HeldColumns(), c.heldColumns) << node->key();
+    ASSERT_NE(node->value.cellReference(), nullptr);
+    EXPECT_EQ(node->value.cellReference()->lastRow - node->value.cellReference()->firstRow + 1, c.rows) << node->key();
   }
-  // The formula cell of a whole column is a precedent of its node; the values are the sheet's.
+  // The formula cell of a whole column is a precedent of its node; the values are the sheet's, and
+  // every row past the cells in use reads blank.
   Reading r(Context()->application);
-  interp::CellNode* column = r.reader.ReadCellNode(0, r.reader.SheetNumber(sheet), L"e:e");
+  const uint8_t number = r.reader.SheetNumber(sheet);
+  interp::CellNode* column = r.reader.ReadCellNode(0, number, L"e:e");
   ASSERT_NE(column, nullptr);
   ASSERT_EQ(column->precedents.size(), 1u);
   EXPECT_EQ((*column->precedents.begin())->key(), L"s1!e3");
   EXPECT_EQ(column->value.Element(2, 0).real(), 2);
+  EXPECT_EQ(column->value.Element(999999, 0).kind(), interp::kKindEmpty);
+  // The same whole column named at run time (INDIRECT, OFFSET) is the same node; the cells in use
+  // written out are another, of their own shape.
+  EXPECT_EQ(r.reader.ReadRangeNode(interp::CellRange{0, number, 1, 5, 1048576, 5}), column);
+  interp::CellNode* used = r.reader.ReadCellNode(0, number, L"e1:e3");
+  ASSERT_NE(used, nullptr);
+  EXPECT_NE(used, column);
+  EXPECT_EQ(used->value.Rows(), 3);
+  EXPECT_EQ(r.context.errorCount, 0);
 }
 
-// Whole columns met by the intersection operator are read to the used range as one whole column is
-// (here A1:E3): "b:c c:d" is the node of c1:c3 with the sheet's values, not a read of a million rows.
-TEST_F(BlockReadingTest, AnIntersectionOfWholeColumnsEndsAtTheUsedRange) {
+// Whole columns met by the intersection operator are held to the used range as one whole column is
+// (here A1:E3): "b:c c:d" is the node of column C, not a read of a million rows.
+TEST_F(BlockReadingTest, AnIntersectionOfWholeColumnsIsHeldToTheUsedRange) {
   sheet::Sheet& s = wb.sheet();
   for (int32_t i = 0; i < 3; ++i) s.SetValue(i, 2, sheet::Value::Num(i + 1));
   s.SetValue(1, 0, sheet::Value::Num(7));
   s.SetFormula(2, 4, L"=C1*2");
   struct Case {
     const wchar_t* text;
-    const wchar_t* key;  // the explicit area in use the intersection stands for
-    int32_t rows, columns;
+    const wchar_t* key;  // the area the intersection stands for
+    int32_t rows, columns, heldRows;
   };
   const Case cases[] = {
-      {L"b:c c:d", L"s1!c1:c3", 3, 1},
-      {L"$c:$e d:d", L"s1!d1:d3", 3, 1},
-      {L"a:e c:c", L"s1!c1:c3", 3, 1},
-      {L"b:d 2:3", L"s1!b2:d3", 2, 3},
-      {L"c:c c2:c1048576", L"s1!c2:c3", 2, 1},
-      {L"c:c c5:c1048576", L"s1!c5", 1, 1},
+      {L"b:c c:d", L"s1!c1:c1048576", 1048576, 1, 4},         {L"$c:$e d:d", L"s1!d1:d1048576", 1048576, 1, 4},
+      {L"a:e c:c", L"s1!c1:c1048576", 1048576, 1, 4},         {L"b:d 2:3", L"s1!b2:d3", 2, 3, 2},
+      {L"c:c c2:c1048576", L"s1!c2:c1048576", 1048575, 1, 3}, {L"c:c c5:c1048576", L"s1!c5:c1048576", 1048572, 1, 1},
   };
   for (const Case& c : cases) {
     const std::string what(c.text, c.text + wcslen(c.text));
@@ -195,18 +216,22 @@ TEST_F(BlockReadingTest, AnIntersectionOfWholeColumnsEndsAtTheUsedRange) {
     interp::CellNode* node = r.reader.ReadCellNode(0, number, c.text);
     ASSERT_NE(node, nullptr) << what << " error " << r.context.firstErrorCode;
     EXPECT_EQ(node->key(), c.key) << what;
-    EXPECT_EQ(node->value.kind() == interp::kKindRange ? node->value.Rows() : 1, c.rows) << what;
-    EXPECT_EQ(node->value.kind() == interp::kKindRange ? node->value.Columns() : 1, c.columns) << what;
+    ASSERT_EQ(node->value.kind(), interp::kKindRange) << what;
+    EXPECT_EQ(node->value.Rows(), c.rows) << what;
+    EXPECT_EQ(node->value.Columns(), c.columns) << what;
+    EXPECT_EQ(node->value.HeldRows(), c.heldRows) << what;
     EXPECT_EQ(r.context.errorCount, 0) << what;
   }
-  // The values are column C's: 1, 2, 3; the formula cell of a whole column is a precedent.
+  // The values are column C's: 1, 2, 3, then blank; the formula cell of a whole column is a
+  // precedent.
   Reading r(Context()->application);
   const uint8_t number = r.reader.SheetNumber(sheet);
   interp::CellNode* column = r.reader.ReadCellNode(0, number, L"b:c c:d");
   ASSERT_NE(column, nullptr);
-  EXPECT_EQ(column, r.reader.ReadCellNode(0, number, L"c1:c3"));
+  EXPECT_EQ(column, r.reader.ReadCellNode(0, number, L"c:c"));
   ASSERT_EQ(column->value.kind(), interp::kKindRange);
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(column->value.Element(i, 0).real(), i + 1);
+  EXPECT_EQ(column->value.Element(3, 0).kind(), interp::kKindEmpty);
   interp::CellNode* formulas = r.reader.ReadCellNode(0, number, L"d:e e:e");
   ASSERT_NE(formulas, nullptr);
   ASSERT_EQ(formulas->precedents.size(), 1u);

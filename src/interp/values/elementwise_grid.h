@@ -1,0 +1,51 @@
+// The grid of an element-wise computation over values (an operator's operands, a function's
+// arguments taken element by element, SUMPRODUCT's positions, criteria ranges walked side by side),
+// which may be whole columns held to their cells in use (see ValueGrid).
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "interp/values/typed_value.h"
+
+namespace interp {
+
+// Its whole shape: a single row or column spreads over the other values' size, otherwise the
+// smaller number of rows and of columns. From the row (column) where every value gives the same
+// elements again (its tail, or its single row spread) on, one row computed stands for the rest: a
+// whole column's blank rows are computed once, as the spreadsheet does, and the work follows the
+// cells held.
+class ElementwiseGrid {
+ public:
+  ElementwiseGrid() = default;
+  // A grid whose whole shape is given (ranges walked side by side to the smaller of them); the
+  // values added then only tell where they repeat.
+  ElementwiseGrid(int32_t rows, int32_t columns) : rows_(rows), columns_(columns), fixed_(true) {}
+  void Add(const TypedValue& v);
+  int32_t Rows() const { return rows_; }
+  int32_t Columns() const { return columns_; }
+  int32_t HeldRows() const { return std::min(rows_, sameRow_ + 1); }
+  int32_t HeldColumns() const { return std::min(columns_, sameColumn_ + 1); }
+  // How many rows (columns, positions) of the whole shape held row i (column j, position (i, j))
+  // stands for.
+  int32_t RowsOfHeld(int32_t i) const { return i == HeldRows() - 1 ? rows_ - i : 1; }
+  int32_t ColumnsOfHeld(int32_t j) const { return j == HeldColumns() - 1 ? columns_ - j : 1; }
+  int64_t CellsOfHeld(int32_t i, int32_t j) const { return static_cast<int64_t>(RowsOfHeld(i)) * ColumnsOfHeld(j); }
+  // A range of the held grid with the tails of the whole shape.
+  bool Size(TypedValue& out) const;
+  // Visits the held positions row by row: visit(i, j, cells) answers false to stop the walk, which
+  // then answers false.
+  template <class Visit>
+  bool ForEach(Visit visit) const {
+    for (int32_t i = 0; i < HeldRows(); ++i)
+      for (int32_t j = 0; j < HeldColumns(); ++j)
+        if (!visit(i, j, CellsOfHeld(i, j))) return false;
+    return true;
+  }
+
+ private:
+  int32_t rows_ = -1, columns_ = -1;
+  bool fixed_ = false;
+  int32_t sameRow_ = 0, sameColumn_ = 0;
+};
+
+}  // namespace interp
