@@ -2,8 +2,8 @@
 // formula the ways a user and a file enter one (a cell, an array formula, a defined name, an
 // evaluation; English A1, R1C1 and a local form with ";" lists and "," decimals), recalculated, and
 // printed back. A formula is refused or computed, never a crash, a leak, a hang or a runaway
-// allocation; a formula that was accepted prints as text that is accepted again and prints the
-// same. Then the sheet its names and references point into is deleted and everything recalculated,
+// allocation; a formula that was accepted prints as text that is accepted again, computes the same
+// and prints the same. Then the sheet its names and references point into is deleted and everything recalculated,
 // so that compiled references and names must follow their sheet's lifetime.
 #include <stddef.h>
 #include <stdint.h>
@@ -31,19 +31,40 @@ std::wstring Decode(const uint8_t* data, size_t size) {
   return out;
 }
 
-// An accepted formula must print as text that is accepted again and prints the same. Printed in
-// the other style than it was entered in, an undefined name of the one style can read as a
-// reference in the other ("Ra4" is a name in R1C1 and the cell RA4 in A1): there the text must be
-// accepted and settle after one more entry.
-void CheckRoundTrip(sheet::Sheet& sheet, int32_t row, int32_t col, sheet::RefStyle style, bool enteredInStyle) {
+// An accepted formula must print as text that is accepted again, computes the same and prints the
+// same. Printed in the other style than it was entered in, an undefined name of the one style can
+// read as a reference in the other ("Ra4" is a name in R1C1 and the cell RA4 in A1): there the
+// text must be accepted and settle after one more entry. The value is compared in the cell itself,
+// before its copy below exists; a value that differs is a finding unless entering the first text
+// again differs as well (RAND, a circular reference).
+void CheckRoundTrip(sheet::Sheet& sheet, int32_t row, int32_t col, sheet::RefStyle style, bool enteredInStyle,
+                    const std::wstring& entered) {
   if (!sheet.HasFormula(row, col)) return;
   std::wstring printed = sheet.GetFormula(row, col, style);
+  if (enteredInStyle) {
+    const sheet::Value value = sheet.GetValue(row, col);
+    if (!sheet.SetFormula(row, col, printed, style)) __builtin_trap();
+    if (!(sheet.GetValue(row, col) == value)) {
+      sheet.SetFormula(row, col, entered, style);
+      if (sheet.GetValue(row, col) == value) __builtin_trap();
+      sheet.SetFormula(row, col, printed, style);
+    }
+    if (sheet.GetFormula(row, col, style) != printed) __builtin_trap();
+  }
   if (!sheet.SetFormula(row + 1, col, printed, style)) __builtin_trap();
   if (!enteredInStyle) {
     printed = sheet.GetFormula(row + 1, col, style);
     if (!sheet.SetFormula(row + 1, col, printed, style)) __builtin_trap();
   }
   if (sheet.GetFormula(row + 1, col, style) != printed) __builtin_trap();
+}
+
+// The local form (";" lists, "," decimals) reads back as the same text.
+void CheckLocalRoundTrip(sheet::Sheet& sheet, int32_t row, int32_t col) {
+  if (!sheet.HasFormula(row, col)) return;
+  const std::wstring printed = sheet.GetFormulaLocal(row, col);
+  if (!sheet.SetFormulaLocal(row + 1, col, printed)) __builtin_trap();
+  if (sheet.GetFormulaLocal(row + 1, col) != printed) __builtin_trap();
 }
 
 }  // namespace
@@ -72,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each style's text enters again as the same formula, also when the other style wrote it (a
   // formula copied through FormulaR1C1).
   s1.SetFormula(5, 2, text);
-  CheckRoundTrip(s1, 5, 2, sheet::RefStyle::A1, true);
-  CheckRoundTrip(s1, 5, 2, sheet::RefStyle::R1C1, false);
+  CheckRoundTrip(s1, 5, 2, sheet::RefStyle::A1, true, text);
+  CheckRoundTrip(s1, 5, 2, sheet::RefStyle::R1C1, false, text);
   s1.SetFormula(8, 2, text, sheet::RefStyle::R1C1);
-  CheckRoundTrip(s1, 8, 2, sheet::RefStyle::R1C1, true);
-  CheckRoundTrip(s1, 8, 2, sheet::RefStyle::A1, false);
+  CheckRoundTrip(s1, 8, 2, sheet::RefStyle::R1C1, true, text);
+  CheckRoundTrip(s1, 8, 2, sheet::RefStyle::A1, false, text);
   s1.SetArrayFormula({12, 2, 13, 3}, text);
   other.sheet(0).SetFormula(0, 0, text);
   book.DefineName(L"Fuzzed", text);
@@ -86,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app.international.decimalSeparator = L',';
   app.international.listSeparator = L';';
   s1.SetFormulaLocal(18, 2, text);
+  CheckLocalRoundTrip(s1, 18, 2);
   app.EvaluateLocal(text, &s2, {}, &error);
   app.international = {};
 

@@ -267,4 +267,10 @@ TEST(References, AnAreaPrintedAsOneEndKeepsApartFromTheNextReference) {
   EXPECT_EQ(sheet.GetFormula(9, 2, RefStyle::A1), L"=(n):C$2");
   ASSERT_TRUE(sheet.SetFormula(10, 2, L"=(n):C$2"));
   EXPECT_EQ(sheet.GetFormula(10, 2, RefStyle::A1), L"=(n):C$2");
+  // An end before the same end: "R:R" would read back as the one row R, and print so.
+  ASSERT_TRUE(sheet.SetFormula(11, 2, L"=R:R:R", RefStyle::R1C1));
+  EXPECT_EQ(sheet.GetFormula(11, 2, RefStyle::R1C1), L"=(R):R");
+  EXPECT_EQ(sheet.GetFormula(11, 2, RefStyle::A1), L"=12:12:12:12");
+  ASSERT_TRUE(sheet.SetFormula(12, 2, L"=(R):R", RefStyle::R1C1));
+  EXPECT_EQ(sheet.GetFormula(12, 2, RefStyle::R1C1), L"=(R):R");
 }

@@ -59,9 +59,11 @@ std::wstring FormatArea(const RefArea& ref, RefStyle style, CellPos base = {}, R
 // name that reads as a cell reference).
 bool SheetNameNeedsQuotes(std::wstring_view sheet);
 // "Sheet1!", "'My Sheet'!", "[Book1]Sheet1!" or "'[My Book]My Sheet'!"; quotes doubled inside.
-std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet);
+// With `alwaysQuote` the quotes are written whatever the names.
+std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet, bool alwaysQuote = false);
 
-// Reads "[Book]Sheet!" / "'...'!" / "Sheet!" at text[pos...]; returns the position after "!".
+// Reads "[Book]Sheet!" / "'...'!" / "Sheet!" at text[pos...]; returns the position after "!". An
+// unquoted sheet name (or end of a span "Sheet1:Sheet3") never reads as a reference.
 std::optional<size_t> ReadSheetPrefix(std::wstring_view text, size_t pos, std::wstring& book, std::wstring& sheet);
 
 struct RefParseError {

@@ -262,41 +262,52 @@ bool ForEachCalledName(std::wstring_view text, const std::function<void(std::wst
 
 std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDialect& d, CellPos base, bool forceAbsolute) {
   std::wstring s;
+  auto colonFollows = [&](size_t i) {
+    return i + 2 < tokens.size() && tokens[i + 1].type == TokenType::Operator && tokens[i + 1].text == L":";
+  };
   // A number or name before ":" and a whole-row or whole-column range or a table reference would
   // merge with it when read back ("4:$5:$5" reads as rows 4 to 5, "A:WVC[x]" as columns A to WVC):
   // it is printed in parentheses.
   auto beforeWholeLines = [&](size_t i) {
-    if (i + 2 >= tokens.size() || tokens[i + 1].type != TokenType::Operator || tokens[i + 1].text != L":") return false;
+    if (!colonFollows(i)) return false;
     const LexToken& next = tokens[i + 2];
+    if (d.style == RefStyle::A1) {
+      // A name spelled as column letters reads with the letters after ":" as columns ("n:C$2",
+      // "n:o", "Data!n:o" as columns N to O); two numbers read as rows ("4:5").
+      if (tokens[i].type == TokenType::Name && ColumnFromName(tokens[i].text)) return true;
+      if (tokens[i].type == TokenType::Number && next.type == TokenType::Number) return true;
+    }
     if (next.type == TokenType::Structured) return true;
     if (next.type != TokenType::Reference || next.ref.hasSheet) return false;
-    // A name spelled as column letters merges with the letters of a cell after it too ("n:C$2"
-    // reads as columns N to C): in A1 it is enclosed before any reference.
-    if (d.style == RefStyle::A1 && tokens[i].type == TokenType::Name &&
-        ColumnFromName(tokens[i].text))
-      return true;
     return next.ref.ref.kind == RefKind::Rows || next.ref.ref.kind == RefKind::Columns;
   };
-  // In R1C1 an area whose ends print alike prints as one end ("R64:R64" as "R64"); before ":" and
-  // another reference that end merges with it when read back, which is the same area unless the
-  // other lies before it: "R64:R" would read as "R:R64" and print so. Such an end is printed in
-  // parentheses.
-  auto oneEndBeforeEarlierReference = [&](size_t i) {
+  // Before ":" and a reference without a sheet, a reference whose text has no ":" (a cell, or an
+  // area R1C1 prints as one end: "R64" for R64:R64) reads back as one area with the next end. That
+  // is the same formula only where the area prints as the text it is read from and lies on the
+  // next end's sheet: "R64:R" would read as R:R64, "R:R" as R, "Data!R1:R2" as an area of Data.
+  // Otherwise the first reference is printed in parentheses.
+  auto mergesWithNext = [&](size_t i) {
     const LexToken& tok = tokens[i];
-    if (d.style != RefStyle::R1C1 || tok.type != TokenType::Reference || tok.ref.ref.kind == RefKind::Cell ||
-        i + 2 >= tokens.size() || tokens[i + 1].type != TokenType::Operator || tokens[i + 1].text != L":" ||
-        tokens[i + 2].type != TokenType::Reference || tokens[i + 2].ref.hasSheet)
+    if (tok.type != TokenType::Reference || !colonFollows(i) || tokens[i + 2].type != TokenType::Reference ||
+        tokens[i + 2].ref.hasSheet)
       return false;
-    const Area& a = tok.ref.ref.area;
-    const Area& b = tokens[i + 2].ref.ref.area;
-    const RefKind kind = tok.ref.ref.kind;  // whole rows or columns span the other dimension
-    return ((kind != RefKind::Columns && b.row1 < a.row2) || (kind != RefKind::Rows && b.col1 < a.col2)) &&
-           FormatQualified(tok.ref, d.style, base, d.letters, forceAbsolute).find(L':') == std::wstring::npos;
+    const std::wstring first = FormatArea(tok.ref.ref, d.style, base, d.letters, forceAbsolute);
+    const std::wstring text = first + L':' + FormatArea(tokens[i + 2].ref.ref, d.style, base, d.letters, forceAbsolute);
+    RefArea merged;
+    const std::optional<size_t> end = d.style == RefStyle::A1 ? ReadA1Area(text, 0, merged)
+                                                              : ReadR1C1Area(text, 0, base, merged, d.letters);
+    if (!end || *end <= first.size()) return false;
+    return tok.ref.hasSheet || FormatArea(merged, d.style, base, d.letters, forceAbsolute) != text.substr(0, *end);
   };
   for (size_t i = 0; i < tokens.size(); ++i) {
     const LexToken& tok = tokens[i];
     const bool enclose = ((tok.type == TokenType::Number || tok.type == TokenType::Name) && beforeWholeLines(i)) ||
-                         oneEndBeforeEarlierReference(i);
+                         mergesWithNext(i);
+    // A sheet right after ":" and a word without a sheet of its own is quoted: "n:Sheet1!A1"
+    // would read as the span of sheets n to Sheet1.
+    const bool quoteSheet = tok.ref.hasSheet && i >= 2 && tokens[i - 1].type == TokenType::Operator &&
+                            tokens[i - 1].text == L":" && !tokens[i - 2].ref.hasSheet && s.size() >= 2 &&
+                            IsNameChar(s[s.size() - 2]);
     if (enclose) s += L'(';
     switch (tok.type) {
       case TokenType::Number: {
@@ -316,10 +327,11 @@ std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDiale
         s += d.IsEnglishNames() ? ErrorText(tok.error) : LocalErrorName(d.language, tok.error);
         break;
       case TokenType::Reference:
-        s += FormatQualified(tok.ref, d.style, base, d.letters, forceAbsolute);
+        if (tok.ref.hasSheet) s += SheetPrefix(tok.ref.book, tok.ref.sheet, quoteSheet);
+        s += FormatArea(tok.ref.ref, d.style, base, d.letters, forceAbsolute);
         break;
       case TokenType::Name:
-        if (tok.ref.hasSheet) s += SheetPrefix(tok.ref.book, tok.ref.sheet);
+        if (tok.ref.hasSheet) s += SheetPrefix(tok.ref.book, tok.ref.sheet, quoteSheet);
         s += tok.text;
         break;
       case TokenType::Function:

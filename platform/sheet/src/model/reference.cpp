@@ -321,26 +321,36 @@ std::wstring FormatArea(const RefArea& ref, RefStyle style, CellPos base, RCLett
   return s;
 }
 
+namespace {
+
+// A word that reads whole as a reference in either style: A1, R1C1, R, C, RC[1] ...
+bool ReadsAsReference(std::wstring_view s) {
+  RefArea tmp;
+  if (auto e = ReadA1Area(s, 0, tmp); e && *e == s.size()) return true;
+  if (auto e = ReadR1C1Area(s, 0, {}, tmp); e && *e == s.size()) return true;
+  return false;
+}
+
+}  // namespace
+
 bool SheetNameNeedsQuotes(std::wstring_view s) {
   if (s.empty()) return true;
   if (IsDigit(s[0])) return true;
   for (wchar_t c : s)
     if (!(IsLetter(c) || IsDigit(c) || c == L'_' || c == L'.' || c > 0x7F)) return true;
-  // Names that read as references: A1, R1C1, R, C, RC[1] ...
-  RefArea tmp;
-  if (auto e = ReadA1Area(s, 0, tmp); e && *e == s.size()) return true;
-  if (auto e = ReadR1C1Area(s, 0, {}, tmp); e && *e == s.size()) return true;
+  if (ReadsAsReference(s)) return true;
   if (CompareTextNoCase(s, L"TRUE") == 0 || CompareTextNoCase(s, L"FALSE") == 0) return true;
   return false;
 }
 
-std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet) {
+std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet, bool alwaysQuote) {
   std::wstring inner;
   if (!book.empty()) inner = L"[" + std::wstring(book) + L"]";
   inner += sheet;
   // A span of sheets ("Sheet1:Sheet3", a colon no sheet name holds) is quoted when either end is.
   const size_t colon = sheet.find(L':');
-  bool quote = sheet.empty()                       ? false  // "[1]!Rate"
+  bool quote = alwaysQuote                         ? true
+               : sheet.empty()                    ? false  // "[1]!Rate"
                : colon == std::wstring_view::npos ? SheetNameNeedsQuotes(sheet)
                    : SheetNameNeedsQuotes(sheet.substr(0, colon)) || SheetNameNeedsQuotes(sheet.substr(colon + 1));
   for (wchar_t c : book)
@@ -359,7 +369,8 @@ std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstr
   sheet.clear();
   std::wstring inner;
   size_t p = pos;
-  if (p < t.size() && t[p] == L'\'') {
+  const bool quoted = p < t.size() && t[p] == L'\'';
+  if (quoted) {
     ++p;
     for (;;) {
       if (p >= t.size()) return std::nullopt;
@@ -402,6 +413,14 @@ std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstr
   }
   // "[1]!Rate": a name of another workbook's own scope has a book and no sheet.
   if (sheet.empty() && book.empty()) return std::nullopt;
+  // A sheet named like a reference is written in quotes: unquoted, such a word is the reference
+  // ("A1:Sheet1!B1" runs from A1 to a cell of Sheet1, it is no span of sheets from "A1").
+  if (!quoted) {
+    const size_t colon = sheet.find(L':');
+    if (ReadsAsReference(std::wstring_view(sheet).substr(0, colon)) ||
+        (colon != std::wstring::npos && ReadsAsReference(std::wstring_view(sheet).substr(colon + 1))))
+      return std::nullopt;
+  }
   return p;
 }
 
