@@ -357,12 +357,10 @@ TEST_F(EngineLibrary, AClaimedSolutionThatBreaksTheModelIsNoSuccess) {
 // it within 9.8, but a row missed by more than its terms' precision is broken.
 TEST_F(EngineLibrary, AClaimedSolutionIsHeldToTheSizeOfItsRowsTerms) {
   wb.Formula(L"E2", L"=1E5*(B2*C2-2)");
-  wb.Name(L"solver_typ", L"=2");
-  wb.Name(L"solver_pre", L"=0.000001");
-  wb.Name(L"solver_num", L"=1");
-  wb.Name(L"solver_lhs1", L"=Model!$E$2");
-  wb.Name(L"solver_rel1", L"=2");
-  wb.Name(L"solver_rhs1", L"=0");
+  const std::pair<const wchar_t*, const wchar_t*> names[] = {
+      {L"solver_typ", L"=2"},          {L"solver_pre", L"=0.000001"}, {L"solver_num", L"=1"},
+      {L"solver_lhs1", L"=Model!$E$2"}, {L"solver_rel1", L"=2"},        {L"solver_rhs1", L"=0"}};
+  for (const auto& [name, refersTo] : names) wb.Name(name, refersTo);
   ASSERT_EQ(SetLibrary(3, L"Scripted.DLL"), 1);
   struct Case {
     const char* what;
