@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "solve/engine_callbacks.h"
+#include "solve/point_check.h"
 #include "solve/run_driver.h"
 #include "solve/solve_context.h"
 
@@ -47,6 +48,9 @@ constexpr double kNoCutoff = 1e30;
 constexpr int32_t kStatusHeuristicPoint = 14;
 constexpr int32_t kPrimalHeuristicFeature = 0x800000;  // the feature word's bit for the primal heuristic
 constexpr int32_t kStatusInfeasible = 5;
+// The least precision to which a point found by a solve must meet the model to become the
+// incumbent: the one to which the run's kept point is judged at the end (point_check).
+constexpr double kLeastIncumbentPrecision = 1e-6;
 // Live-node counts at which the search turns depth-first (memory) and back to best-first.
 constexpr int32_t kBestFirstMostLive = 1024, kDepthFirstMostLive = 512;
 
@@ -134,6 +138,7 @@ class Tree {
   void SetUpObjectiveStep();
   bool ObjectiveAffineAt(const std::vector<double>& point, double objective) const;
   double PruneLevel() const;
+  bool MeetsModel(const std::vector<double>& x, double precision, double* objective = nullptr) const;
   void TryStartPoint();
   bool SolveNode(const NodeSnapshot* lent);
   bool CallEngine();
@@ -165,6 +170,7 @@ class Tree {
   const int32_t n_;
 
   BranchingData data_;
+  double incumbentPrecision_ = kLeastIncumbentPrecision;
   bool maximise_ = false;
   bool bestFirst_ = false;
   bool diving_ = false;  // the user asked for the primal heuristic
@@ -209,6 +215,7 @@ void Tree::ReadOptions() {
   maximise_ = IntInfo(11) != 0;
   data_.integralityTolerance = DoubleOption(0, 1e-8);
   if (data_.integralityTolerance < 0) data_.integralityTolerance = 1e-8;
+  incumbentPrecision_ = std::max(data_.integralityTolerance, kLeastIncumbentPrecision);
   optimalityTolerance_ = std::max(0.0, DoubleOption(1, 0));
   double cutoff = DoubleOption(8, 2e30);
   if (maximise_) cutoff = -cutoff;
@@ -327,9 +334,29 @@ double Tree::PruneLevel() const {
   return margin < 0.5 * objectiveStep_ ? best - objectiveStep_ + margin : best;
 }
 
+// Evaluates the model at x through the host: true when every row and variable bound holds, and
+// every integer variable is whole, to `precision` relative to each bound's size (as the run's kept
+// point is judged), with the objective in the minimising sense. An incumbent is only ever such a
+// point, whatever a solve reported: an engine's "optimal" point may break a row it never checked.
+bool Tree::MeetsModel(const std::vector<double>& x, double precision, double* objective) const {
+  if (!host_.getBounds || !host_.evalFunctions) return false;
+  const int32_t functions = IntInfo(1), hasObjective = IntInfo(10) != 0 ? 1 : 0;
+  const int32_t rows = functions - hasObjective;
+  if (functions < 0 || rows < 0) return false;
+  const size_t n = static_cast<size_t>(n_), m = static_cast<size_t>(functions);
+  std::vector<double> lower(n), upper(n), rowLower(m + 1), rowUpper(m + 1), f(m + 1, 0.0);
+  if (!host_.getBounds(context_, lower.data(), upper.data(), rowLower.data(), rowUpper.data())) return false;
+  if (!host_.evalFunctions(context_, x.data(), f.data())) return false;
+  const double value = hasObjective ? f[static_cast<size_t>(rows)] : 0.0;
+  if (!std::isfinite(value)) return false;
+  if (objective) *objective = maximise_ ? -value : value;
+  return PointMeetsModel(rows, f.data(), rowLower.data(), rowUpper.data(), n_, x.data(), lower.data(), upper.data(),
+                         data_.types, precision, precision);
+}
+
 // The start point becomes the first incumbent when it is integral, within its bounds and feasible
-// for every row. Its objective is evaluated here, in the minimising sense, because every later
-// node is pruned against it.
+// for every row, to the integrality tolerance. Its objective is evaluated here, in the minimising
+// sense, because every later node is pruned against it.
 void Tree::TryStartPoint() {
   const double tol = data_.integralityTolerance;
   std::vector<double> x = startPoint_;
@@ -339,23 +366,9 @@ void Tree::TryStartPoint() {
         x[static_cast<size_t>(i)] > rootUpper_[static_cast<size_t>(i)] + tol)
       return;
   if (ChooseBranchingVariable(data_, n_, x.data(), rootLower_.data(), rootUpper_.data()) != kNoCandidate) return;
-  if (!host_.getBounds || !host_.evalFunctions) return;
-  const int32_t functions = IntInfo(1), hasObjective = IntInfo(10) != 0 ? 1 : 0;
-  const int32_t rows = functions - hasObjective;
-  if (functions < 0 || rows < 0) return;
-  std::vector<double> lower(static_cast<size_t>(n_)), upper(static_cast<size_t>(n_));
-  std::vector<double> rowLower(static_cast<size_t>(functions) + 1), rowUpper(static_cast<size_t>(functions) + 1);
-  std::vector<double> f(static_cast<size_t>(functions) + 1, 0.0);
-  if (!host_.getBounds(context_, lower.data(), upper.data(), rowLower.data(), rowUpper.data())) return;
-  if (!host_.evalFunctions(context_, x.data(), f.data())) return;
-  for (int32_t r = 0; r < rows; ++r) {
-    const double v = f[static_cast<size_t>(r)];
-    if (!std::isfinite(v) || v < rowLower[static_cast<size_t>(r)] - tol || v > rowUpper[static_cast<size_t>(r)] + tol)
-      return;
-  }
-  const double objective = hasObjective ? f[static_cast<size_t>(rows)] : 0.0;
-  if (!std::isfinite(objective)) return;
-  NewIncumbent(nullptr, maximise_ ? -objective : objective, 0, x, rootLower_, rootUpper_);
+  double objective = 0;
+  if (!MeetsModel(x, tol, &objective)) return;
+  NewIncumbent(nullptr, objective, 0, x, rootLower_, rootUpper_);
 }
 
 bool Tree::CallEngine() {
@@ -401,6 +414,7 @@ void Tree::OfferHeuristicPoint() {
   const double objective = run_.objective;
   if (!std::isfinite(objective)) return;
   if (incumbent_.exists && objective > incumbent_.objective) return;
+  if (!MeetsModel(x, incumbentPrecision_)) return;
   NewIncumbent(nullptr, objective, 0, x, rootLower_, rootUpper_);
 }
 
@@ -498,8 +512,13 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   const int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
   if (variable == kAllDifferentClash) return nullptr;
   const bool integral = variable == kNoCandidate;
+  const bool pruned = incumbent_.exists && objective > PruneLevel();
+  // A solution the model's rows do not bear out is no integer point: the subproblem is left as one
+  // without a usable solution. (MIPLIB noswot: integral "optimal" points of nodes re-optimised from
+  // an inexact tableau broke a row by whole units, at objectives better than the optimum.)
+  if (integral && !pruned && !MeetsModel(x, incumbentPrecision_)) return nullptr;
   if (integral) ++integerSolutions_;
-  if (incumbent_.exists && objective > PruneLevel()) return nullptr;
+  if (pruned) return nullptr;
   auto node = std::make_unique<BranchNode>();
   node->parent = &parent;
   node->depth = parent.depth + 1;
@@ -676,6 +695,7 @@ bool Tree::Dive(const BranchNode& root) {
     const int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
     if (variable == kAllDifferentClash) return true;
     if (variable == kNoCandidate) {
+      if (!MeetsModel(x, incumbentPrecision_)) return true;
       NewIncumbent(nullptr, run_.objective, run_.status, x, lower_, upper_);
       if (host_.storeSolutions) {
         const double user = UserObjective(run_.objective);

@@ -1,5 +1,14 @@
 #!/usr/bin/python3
-"""How the simplex engine ends on the road a user takes: Ambrel32.xll registered, `xlhost solve BOOK`.
+"""How the simplex engine ends on the road a user takes: Ambrel32.xll registered, `xlhost ui` and
+`xlhost solve`.
+
+A branch-and-bound run stopped by its time limit: a knapsack of 30 binary items and 5 rows solved from
+the Solver dialog by `xlhost ui`, whose clock lets a millisecond pass at each reading, so that a limit
+of one second runs out at the same place on every run, inside a subproblem's solve (the engine reads
+the clock at each of its iterations, the search once per subproblem), after the primal heuristic's
+first integer points and long before the search ends (more than ten seconds), with the integer aids
+(dual simplex, presolve, scaling and cuts) off and on. Stop at the time limit's pause keeps the best
+integer point found: every item 0 or 1, every row met, a value above the empty knapsack's (the start).
 
 A quadratic objective that is not convex in its direction: maximise x*y over x + y <= 10 with x, y
 non-negative (the maximum is 25 at (5, 5), by hand; x*y is a saddle). The engine's decomposition
@@ -11,14 +20,53 @@ called a solution.
     test_simplex_stops_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
 import os
+import random
 import sys
 import unittest
+
+import openpyxl
+from openpyxl.utils import get_column_letter
 
 from xlhost_road import RoadCase, write_book
 
 INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "2")]
 RECALCULATION = [("solver_int", "2"), ("solver_mda", "1"), ("solver_dia", "1")]
 NOT_OF_ITS_KIND = "The linearity conditions required by this Solver engine are not satisfied."
+MENU = "menu Ambre&lite..."
+TIME_STOP = "Stop chosen when the maximum time limit was reached. All constraints are satisfied."
+
+
+def knapsack(items=30, rows=5, seed=2):
+    """A knapsack of binary items with several rows: weights (one list per row), the items' values
+    and each row's capacity, half its weights."""
+    rng = random.Random(seed)
+    weights = [[rng.randint(5, 40) for _ in range(items)] for _ in range(rows)]
+    values = [sum(row[j] for row in weights) // rows + rng.randint(0, 10) for j in range(items)]
+    return weights, values, [sum(row) // 2 for row in weights]
+
+
+def knapsack_book(path, weights, values, capacities, options=()):
+    """max SUMPRODUCT(x, values) over binary x in row 2 (from column A), the values in row 3 and row
+    i's weights in row 4 + i; the objective in A20, row i's total in A21 + i <= B21 + i."""
+    column = lambda k: get_column_letter(k + 1)
+    last = column(len(values) - 1)
+    cells = {"A20": f"=SUMPRODUCT(A2:{last}2,A3:{last}3)"}
+    for k, v in enumerate(values):
+        cells[f"{column(k)}2"], cells[f"{column(k)}3"] = 0, v
+        for i, row in enumerate(weights):
+            cells[f"{column(k)}{4 + i}"] = row[k]
+    names = [("solver_adj", f"Sheet1!$A$2:${last}$2"), ("solver_opt", "Sheet1!$A$20"), ("solver_typ", "1"),
+             ("solver_eng", "2"), ("solver_neg", "1"), ("solver_tol", "0")]
+    for i, capacity in enumerate(capacities):
+        cells[f"A{21 + i}"] = f"=SUMPRODUCT(A2:{last}2,A{4 + i}:{last}{4 + i})"
+        cells[f"B{21 + i}"] = capacity
+        names += [(f"solver_lhs{i + 1}", f"Sheet1!$A${21 + i}"), (f"solver_rel{i + 1}", "1"),
+                  (f"solver_rhs{i + 1}", f"Sheet1!$B${21 + i}")]
+    k = len(capacities) + 1
+    names += [(f"solver_lhs{k}", f"Sheet1!$A$2:${last}$2"), (f"solver_rel{k}", "5"), (f"solver_rhs{k}", '"binary"'),
+              ("solver_num", str(k))] + list(options)
+    write_book(path, [("Sheet1", cells)], [(name, 0, value) for name, value in names])
+    return [f"{column(k)}2" for k in range(len(values))]
 
 
 def product_book(path, start, road):
@@ -41,6 +89,31 @@ class SimplexStopsRoad(RoadCase):
         first = out.splitlines()[0]
         result, values = self.solved(out)
         return result, first.split("\t", 1)[1] if "\t" in first else "", values
+
+    def test_a_time_limit_inside_a_subproblem_keeps_the_best_integer_point(self):
+        weights, values, capacities = knapsack()
+        for aids in ("0", "1"):
+            with self.subTest(aids=aids):
+                book = os.path.join(self.folder.name, f"knapsack-{aids}.xlsx")
+                options = [("solver_tim", "1"), ("solver_phr", "1")]
+                options += [(name, aids) for name in ("solver_dua", "solver_pro", "solver_scl")]
+                cells = knapsack_book(book, weights, values, capacities, options)
+                script = os.path.join(self.folder.name, "stop.txt")
+                with open(script, "w", encoding="utf-8") as f:
+                    f.write("\n".join([MENU, "click Solve", "click Stop", "wait 100", "click OK"]) + "\n")
+                saved = os.path.join(self.folder.name, f"kept-{aids}.xlsx")
+                rc, out, err = self.run_xlhost("ui", book, script, "--save", saved)
+                self.assertEqual(rc, 0, err + out)
+                pauses = [r for r in self.renderings(out, "Show Trial Solution") if r[0] == "open"]
+                self.assertEqual(len(pauses), 1, out)
+                self.assertIn('static 1141 "The maximum time limit was reached; continue anyway?"', pauses[0][1])
+                self.assertIn(f'static 1154 "{TIME_STOP}"', self.renderings(out, "Solver Results")[0][1])
+                sheet = openpyxl.load_workbook(saved).active
+                x = [sheet[cell].value for cell in cells]
+                self.assertTrue(all(v in (0, 1) for v in x), x)
+                for row, capacity in zip(weights, capacities):
+                    self.assertLessEqual(sum(w * v for w, v in zip(row, x)), capacity)
+                self.assertGreater(sum(c * v for c, v in zip(values, x)), 0, "an integer point better than the start")
 
     def test_a_product_maximised_is_not_of_the_engines_kind(self):
         for road_name, road in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):

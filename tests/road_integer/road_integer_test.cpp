@@ -17,6 +17,7 @@
 #include "solve/solve_context.h"
 #include "solve_support/cell_text.h"
 #include "solve_support/solve_workbook.h"
+#include "win32/testing.h"
 
 namespace roadint {
 namespace {
@@ -390,6 +391,39 @@ TEST_F(RoadInteger, LimitsStopWithTheirOwnResultAndKeepTheBestPoint) {
   EXPECT_NEAR(Objective(), best, 1e-9);
   EXPECT_GE(wb.engine().PauseLog().count, 1);
   EXPECT_EQ(wb.engine().PauseLog().lastReason, 5) << "the solution limit's pause";
+}
+
+// The time limit on the stand-in's driven clock: each reading of the tick count lets `step`
+// milliseconds pass, and nearly every reading is one of the engine's iteration reports inside a
+// subproblem's solve, so that the one-second limit runs out inside a node at many places of the
+// search. Each run stops with result 10 (the time limit) or ends at the optimum, and
+// keeps an integer point that meets the rows, no worse than the feasible start, never the point of
+// the subproblem being solved.
+TEST_F(RoadInteger, TimeLimitInsideASubproblemKeepsTheBestIntegerPoint) {
+  struct RealClockAfter {
+    ~RealClockAfter() { win32::UseRealClock(); }
+  } restore;
+  Model m = RandomKnapsack(11, 14);
+  m.start.assign(14, 0.0);
+  const double best = BestBinary(m);
+  Option(L"solver_tim", 1);
+  int stopped = 0;
+  for (DWORD step : {1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u, 55u}) {
+    win32::UseDrivenClock();
+    win32::AdvanceClockOnRead(step);
+    const int result = Solve(m);
+    ASSERT_TRUE(result == 10 || result == 0) << step << ": " << result;
+    const std::vector<double> x = sheet.Point();
+    EXPECT_TRUE(Satisfies(m, x)) << step;
+    EXPECT_GE(Objective(), 0) << step;
+    EXPECT_LE(Objective(), best + 1e-9) << step;
+    if (result == 10) {
+      ++stopped;
+    } else {
+      EXPECT_NEAR(Objective(), best, 1e-9) << step;
+    }
+  }
+  EXPECT_GT(stopped, 4);
 }
 
 // The break key mid-search: the run stops as the user asked (result 6) and keeps the best integer

@@ -439,6 +439,87 @@ TEST_F(TreeTest, StopKeepsTheBestIntegerPoint) {
   }
 }
 
+// A time limit that runs out inside a node's solve (the engine's own iteration reports, not the
+// tree's report before a subproblem) keeps the incumbent of that moment: the last integer point the
+// tree stored, else the feasible start. The cells show it too: the engine's finish evaluates the
+// kept point last. Stopped at every progress call the engine makes during the search.
+TEST_F(TreeTest, ATimeStopInsideANodesSolveKeepsTheIncumbent) {
+  int inside = 0, afterStoredPoint = 0;
+  for (unsigned seed : {2u, 4u, 8u, 10u, 14u, 16u}) {
+    auto fresh = [&] {
+      host().Reset();
+      host().problem = RandomProgram(seed, true, true);
+      host().problem.start.assign(6, 0.0);  // feasible: every row is a '<=' row with positive sides
+      host().features = kUseDual | kEveryNode;
+    };
+    fresh();
+    const TreeResult full = Run();
+    ASSERT_EQ(full.status, 0) << seed;
+    const std::vector<int> flags = host().progressFlags;
+    for (int call = full.setupProgressCalls + 1; call < static_cast<int>(flags.size()); ++call) {
+      const int f = flags[static_cast<size_t>(call - 1)];
+      if ((f & 0x10) || !(f & 0x48)) continue;  // the tree's report, or no poll of the engine's
+      fresh();
+      host().progress.stopAfterCalls = call;
+      host().progress.stopAnswer = 4;  // the time limit
+      g_ledger = Ledger{};
+      TreeResult r = Run();
+      const std::string what = "seed " + std::to_string(seed) + ", stop at call " + std::to_string(call);
+      ExpectLedgerClean(what);
+      ASSERT_EQ(r.status, 10) << what;
+      std::vector<double> incumbent = host().problem.start;
+      for (const fakehost::StoredSolutions& stored : host().storedSolutions)
+        if (stored.count == 1 && stored.points.size() == 6) incumbent = stored.points;
+      EXPECT_EQ(r.point, incumbent) << what;
+      EXPECT_EQ(host().cells, incumbent) << what << ": the cells";
+      ++inside;
+      if (incumbent != host().problem.start) ++afterStoredPoint;
+    }
+  }
+  EXPECT_GT(inside, 40);
+  EXPECT_GT(afterStoredPoint, 10);
+}
+
+// An engine's "optimal" integral point that breaks a row (a tableau grown inexact deep in a search)
+// is no incumbent: max x1 + x2 + x3 over binaries with x1 + x2 + x3 <= 1.5, where the engine answers
+// the first child with (1, 1, 1), objective 3. The search goes on to the optimum 1, and only
+// points that meet the row are stored.
+TEST_F(TreeTest, AnIntegralPointThatBreaksARowIsNoIncumbent) {
+  host().problem = fakehost::MakeProblem({{1, 1, 1}}, {-kInf}, {1.5}, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, true);
+  host().problem.varTypes = {2, 2, 2};
+  host().problem.start = {0.5, 0.5, 0.5};  // no start-point incumbent
+  g_calls = 0;
+  g_script = [](EngineRunRecord& run, int call) {
+    run.snapshot = nullptr;
+    run.releaseSnapshot = nullptr;
+    run.status = 0;
+    if (call == 1) {
+      for (int j = 0; j < 3; ++j) run.point[j] = 1;
+      run.objective = -3;
+      return;
+    }
+    // The node's LP by hand (equal costs): the lower bounds, then the room left in index order.
+    double room = 1.5 - run.lower[0] - run.lower[1] - run.lower[2], total = 1.5 - room;
+    for (int j = 0; j < 3; ++j) {
+      const double extra = std::max(0.0, std::min(run.upper[j] - run.lower[j], room));
+      run.point[j] = run.lower[j] + extra;
+      room -= extra;
+      total += extra;
+    }
+    if (room < -1e-12) run.status = 5;
+    run.objective = -total;
+  };
+  TreeResult r = Run(&ScriptedSolve);
+  EXPECT_GT(g_calls, 2);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NEAR(r.objective, -1, 1e-12);
+  EXPECT_TRUE(Feasible(host().problem, r.point));
+  for (const fakehost::StoredSolutions& stored : host().storedSolutions)
+    if (stored.count == 1) {
+      EXPECT_TRUE(Feasible(host().problem, stored.points)) << stored.objectives[0];
+    }
+}
+
 // Infeasible integer models: the relaxation is feasible but no integer point is.
 TEST_F(TreeTest, IntegerInfeasibleModelEndsInfeasibleAtTheStartPoint) {
   // 2x1 - 2x2 = 1 with integers: the relaxation has points, no integer point does.

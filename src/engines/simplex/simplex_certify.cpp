@@ -47,12 +47,6 @@ double ModelRowConstant(const SimplexEngine& e, int i) {
   return std::ldexp(e.rightHandSide[i] - e.savedTableau[i][0], RowExponent(e, i));
 }
 
-bool PointHolds(const SimplexEngine& e) {
-  Vector f(e.m0 + 2, 0.0);
-  for (int i = 1; i <= e.m0; ++i) f[i] = SimplexRowValue(e, i, e.point);
-  return SimplexPointFeasible(e, e.point, f);
-}
-
 // Multipliers y (scaled units) of the model rows whose combination z = A'y takes the given values
 // on the basic model variables: rows whose slack is basic keep their fixed multiplier, rows whose
 // slack is nonbasic are solved for. False when the basis gives no such multipliers.
@@ -130,8 +124,23 @@ double SimplexRowValue(const SimplexEngine& e, int i, const Vector& x) {
   return value;
 }
 
+bool SimplexPointHolds(const SimplexEngine& e) {
+  Vector f(e.m0 + 2, 0.0);
+  for (int i = 1; i <= e.m0; ++i) f[i] = SimplexRowValue(e, i, e.point);
+  return SimplexPointFeasible(e, e.point, f);
+}
+
+bool SimplexObjectiveHolds(const SimplexEngine& e) {
+  const Vector& row = e.savedTableau[0];
+  double value = row[0];
+  for (int j = 1; j <= e.n; ++j)
+    if (row[j] != 0) value -= row[j] * e.point[j];
+  const double magnitude = std::fabs(value) + SimplexRowMagnitude(e, 0, e.point);
+  return std::fabs(value - e.tableau[0][0]) <= e.precision * (magnitude + 1);
+}
+
 bool SimplexOptimumHolds(const SimplexEngine& e) {
-  if (!PointHolds(e)) return false;
+  if (!SimplexPointHolds(e)) return false;
   // The duals: the multipliers that price every basic model variable at its cost. Each nonbasic
   // variable's reduced cost and each binding row's dual must have the sign its bound allows, within
   // the reduced-cost tolerance relative to the magnitudes they are computed from. The test is
@@ -194,7 +203,7 @@ bool SimplexOptimumHolds(const SimplexEngine& e) {
 
 bool SimplexRayHolds(const SimplexEngine& e) {
   const int q = e.rayColumn, n = e.n;
-  if (q < 1 || q > n || !PointHolds(e)) return false;
+  if (q < 1 || q > n || !SimplexPointHolds(e)) return false;
   const double sign = e.tableau[0][q] > 0 ? 1.0 : -1.0;  // the entering variable rises or falls
   Vector ray(n + 1, 0.0);
   if (e.columnHeading[q] <= n) ray[e.columnHeading[q]] = sign;

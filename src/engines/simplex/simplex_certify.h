@@ -12,6 +12,10 @@ namespace simplex {
 // Model row i's value (its function value, constant included) at the scaled point x, in scaled units.
 double SimplexRowValue(const SimplexEngine& e, int i, const Vector& x);
 // The current point keeps every model row and variable bound.
+bool SimplexPointHolds(const SimplexEngine& e);
+// The tableau's objective value is what the model's objective row gives at the current point.
+bool SimplexObjectiveHolds(const SimplexEngine& e);
+// The current point keeps every model row and variable bound, and the duals show it optimal.
 bool SimplexOptimumHolds(const SimplexEngine& e);
 // After phase 2 ended unbounded in column e.rayColumn: the point is feasible and the direction the
 // entering variable opened keeps every row and bound while the objective falls.

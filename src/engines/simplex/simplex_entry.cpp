@@ -128,7 +128,10 @@ int SolveLinear(SimplexEngine& e, const void* lent) {
 
 // True when the verdict holds on the model: an optimum's rows and bounds, an unbounded verdict's
 // ray, an infeasible one's certificate. Cut rows are no model rows: with them in the tableau the
-// verdict stands as the method gives it.
+// duals and certificates take them in, and only an optimum's point and objective value are checked
+// on the model. That check catches a tableau grown inexact over a long chain of nodes, each
+// re-optimised from its parent's: MIPLIB noswot's search reached "optimal" integral points that
+// broke a row by whole units, at objectives better than the optimum -41.
 bool Proved(SimplexEngine& e, int status) {
   bool proved = true;
   if (e.m == e.m0) {
@@ -138,6 +141,8 @@ bool Proved(SimplexEngine& e, int status) {
       case kInfeasible: proved = SimplexFarkasHolds(e); break;
       default: break;
     }
+  } else if (status == kSolved) {
+    proved = SimplexPointHolds(e) && SimplexObjectiveHolds(e);
   }
   e.basisFactor.valid = false;  // the next solve changes the basis
   return proved;

@@ -290,6 +290,64 @@ TEST_F(DualSnapshotTest, AChildTheDualMethodGivesUpOnStillHandsOnItsBasis) {
   EXPECT_NE(grandchild.snapshot.snapshot, nullptr);
 }
 
+// Deep in a search a tableau re-optimised from snapshot to snapshot grows inexact, and with the
+// root's cut rows in it the verdict's proof over the model's rows and duals cannot be made. The
+// point and the objective value are still checked on the model's rows, bounds and objective: a
+// verdict they do not bear out is sought again from the set-up tableau. Here the drift is made by
+// hand: a basic variable's value in the tableau the child's snapshot holds is moved within its
+// bounds, so that the dual method, finding nothing infeasible, would call a point optimal with an
+// objective value that is not its own: the child must equal its cold solve. With the objective
+// value moved along, only the point can betray the drift, where it breaks a row: the child's point
+// must meet every row and carry its own objective value (its optimality is not seen without duals).
+TEST_F(DualSnapshotTest, AChildWhosePointBreaksAModelRowIsSolvedAgainFromTheSetupTableau) {
+  int withCuts = 0, drifted = 0;
+  for (bool objectiveAlong : {false, true})
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    host().Reset();
+    host().problem = RandomModel(seed, 6, 5, true);
+    host().features = kUseDual | kEveryNode;
+    host().intInfo[13] = 1;  // scaling on: the root makes cuts
+    NodeDriver driver;
+    ASSERT_TRUE(driver.setupResult()) << seed;
+    NodeResult root = driver.Solve(driver.rootLower(), driver.rootUpper());
+    auto& e = *static_cast<simplex::SimplexEngine*>(driver.run().work);
+    if (root.status != 0 || e.m == e.m0) continue;
+    ++withCuts;
+    for (int j = 0; j < 6; ++j) {
+      const double v = root.point[static_cast<size_t>(j)];
+      if (std::fabs(v - std::round(v)) < 1e-6) continue;
+      std::vector<double> lo = driver.rootLower(), hi = driver.rootUpper();
+      hi[static_cast<size_t>(j)] = std::floor(v);
+      NodeResult cold = ColdSolve(lo, hi);
+      // The snapshot's tableau is the engine's own until the next solve: moved there by hand.
+      int moved = 0;
+      for (int r = 1; r <= e.m0 && !moved; ++r) {
+        const int k = e.rowHeading[r];
+        if (k > e.n || k == j + 1) continue;
+        const double value = e.tableau[r][0], low = e.lower[k], high = e.upper[k];
+        const double step = value - low > 0.5 ? -0.5 : high - value > 0.5 ? 0.5 : 0;
+        if (step == 0) continue;
+        e.tableau[r][0] += step;
+        if (objectiveAlong) e.tableau[0][0] -= e.savedTableau[0][k] * step;
+        moved = 1;
+      }
+      if (!moved) break;
+      ++drifted;
+      NodeResult child = driver.Solve(lo, hi, &root.snapshot);
+      const std::string what = "seed " + std::to_string(seed) + ", variable " + std::to_string(j);
+      if (!objectiveAlong) {
+        ExpectSame(child, cold, what);
+      } else if (child.status == 0) {
+        EXPECT_TRUE(Feasible(child.point, 1e-6)) << what;
+        EXPECT_NEAR(Objective(child.point), -child.objective, 1e-6 * (1 + std::fabs(child.objective))) << what;
+      }
+      root = driver.Solve(driver.rootLower(), driver.rootUpper());  // a fresh tableau for the next
+    }
+  }
+  EXPECT_GT(withCuts, 4);
+  EXPECT_GT(drifted, 8);
+}
+
 // Without option `dua` no snapshot is taken at all.
 TEST_F(DualSnapshotTest, NoSnapshotsWithoutTheDualOption) {
   host().problem = RandomModel(1, 4, 3, true);
