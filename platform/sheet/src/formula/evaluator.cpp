@@ -32,8 +32,6 @@ thread_local std::vector<Operand> tStack;
 // The names being evaluated, innermost last.
 thread_local std::vector<const DefinedName*> tNamesRunning;
 
-constexpr int kMaxNameDepth = 32;
-
 bool IsScalarKind(ArgKind k) {
   return k == ArgKind::Number || k == ArgKind::Text || k == ArgKind::Boolean || k == ArgKind::Scalar;
 }
