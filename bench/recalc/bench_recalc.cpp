@@ -168,6 +168,34 @@ void WholeColumnArrays(benchmark::State& state) {
   state.counters["peak_mb"] = double(PeakKilobytes()) / 1024.0;
 }
 
+// A defined name of whole-row comparisons of different heights, =(14:83=14:60)+... a hundred
+// times, read by one cell (range(0) 0), beside the same expression as that cell's array formula
+// (1) and the same over the used columns only, A14:E83=A14:E60 (2); the sheet's used cells are
+// A1:E100. The columns right of the used cells are computed once, so all three should cost alike
+// ("ratio" of their times). Before they were, the name took 12 s a recalculation.
+void WholeRowComparisons(benchmark::State& state) {
+  const int64_t form = state.range(0);
+  Application app;
+  app.SetCalculation(CalculationMode::Manual);
+  Workbook& book = app.AddWorkbook();
+  Sheet& s = book.sheet(0);
+  for (int i = 0; i < 100; ++i)
+    for (int k = 0; k < 5; ++k) s.SetValue(i, k, Value::Num(double((i * 7 + k) % 3)));
+  const std::wstring term = form == 2 ? L"(A14:E83=A14:E60)" : L"(14:83=14:60)";
+  std::wstring expression = term;
+  for (int i = 1; i < 100; ++i) expression += L"+" + term;
+  const std::wstring summed = L"=SUM(IFERROR(" + std::wstring(form == 0 ? L"Rows" : expression) + L",0))";
+  if (form == 0) book.DefineName(L"Rows", L"=" + expression);
+  s.SetArrayFormula(Area::Cell(0, 6), summed);
+  double v = 0;
+  for (auto _ : state) {
+    v = v == 0 ? 1 : 0;
+    s.SetValue(20, 0, Value::Num(v));
+    app.Calculate();
+    benchmark::DoNotOptimize(s.GetValue(0, 6));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(DenseModel)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMicrosecond);
@@ -177,6 +205,7 @@ BENCHMARK(Chain)->Args({100000, 0})->Args({100000, 50000})->Args({100000, 90000}
 BENCHMARK(WholeColumnLookup)->Args({1000, 1})->Args({1000, 0})->Args({100000, 1})->Args({100000, 0})
     ->Unit(benchmark::kMicrosecond);
 
+BENCHMARK(WholeRowComparisons)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeColumnArrays)->Args({5, 0})->Args({5, 1})->Args({5, 2})->Args({1000, 0})->Args({1000, 1})
     ->Args({1000, 2})->Unit(benchmark::kMillisecond);
 

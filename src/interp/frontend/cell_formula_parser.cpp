@@ -1,5 +1,6 @@
 #include "interp/frontend/cell_formula_parser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -365,6 +366,8 @@ int32_t CellFormulaParser::ParseReference(bool& zeroFactor) {
       if (context_->errorCount == 0) Fail(kInterpUndefinedIdentifier, lexeme);
       return kClassFailed;
     }
+    if (current_->formula && current_->formula->definedName)
+      current_->formula->namesBelow = std::max(current_->formula->namesBelow, reader_->NamesFollowed());
     EnterNode(node);
   }
   const TypedValue& v = node->value;
@@ -549,6 +552,15 @@ bool CellFormulaParser::CompileNode(CellNode* node) {
   return true;
 }
 
+// A defined name is as many names deep as the longest chain of names it reads, itself included.
+// Every name it reads was compiled before it, so their depths are known.
+bool CellFormulaParser::TooManyNamesDeep(CellNode& name) const {
+  int32_t& below = name.formula->namesBelow;
+  for (const CellNode* p : name.precedents)
+    if (p->formula && p->formula->definedName) below = std::max(below, 1 + p->formula->namesBelow);
+  return 1 + below > kMaxNameDepth;
+}
+
 // Depth first over the precedents with a stack of its own, so that a chain of any length of
 // dependent cells is compiled without deep recursion.
 bool CellFormulaParser::ParseNode(CellNode* node, NodeSet* order, bool strict) {
@@ -597,6 +609,15 @@ bool CellFormulaParser::ParseNode(CellNode* node, NodeSet* order, bool strict) {
     n->onParseStack = false;
     n->visited = true;
     if (context_->errorCount != 0) continue;
+    if (n->formula && n->formula->definedName && TooManyNamesDeep(*n)) {
+      // The spreadsheet gives #REF! for it wherever it is used, as the reader does for a chain of
+      // names over cells: a constant.
+      n->precedents.Clear();
+      n->formula.reset();
+      n->dependsOnVariables = false;
+      n->value.SetError(kSheetErrorRef);
+      if (n != root_) continue;
+    }
     // A defined name keeps its code: its value is the interpreter's own array, not what a plain
     // evaluation of the name in the spreadsheet gives.
     const bool keep = n->formula && (n->formula->isVolatile || n->formula->runTimeReferences || n->formula->definedName);

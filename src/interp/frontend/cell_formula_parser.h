@@ -111,6 +111,9 @@ class CellFormulaParser {
 
  private:
   void Advance();
+  // Whether a compiled defined name reads names deeper than the spreadsheet follows them; sets its
+  // depth of names from those it reads.
+  bool TooManyNamesDeep(CellNode& name) const;
   // Compiles a node's formula text into its code; false when the text is too long.
   bool CompileNode(CellNode* node);
   // SUMIF and AVERAGEIF: the sum range takes the criteria range's shape from its first cell.

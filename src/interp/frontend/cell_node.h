@@ -50,6 +50,7 @@ struct CellFormula {
   bool isVolatile = false;
   bool runTimeReferences = false;  // calls INDIRECT or OFFSET
   bool definedName = false;        // a defined name's definition: computed as an array
+  int32_t namesBelow = 0;          // of a defined name: the most names deep its definition reads
   DataTable* dataTable = nullptr;  // the data table a TABLE call of this formula expands (not owned)
 };
 

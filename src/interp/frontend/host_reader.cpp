@@ -561,25 +561,38 @@ const std::wstring* HostWorkbookReader::NameDefinition(const std::wstring& quali
   return it->second ? &*it->second : nullptr;
 }
 
-bool HostWorkbookReader::NameReference(const std::wstring& qualified, ExcelAnswer& ref) {
-  // Its definition must be a reference and nothing more: a formula that yields one (OFFSET over a
-  // count) is computed as a formula, since what it yields may change. A relative name (RC[-1])
-  // names the cells relative to the cell that uses it, so the conversion is made at every use.
-  const std::wstring* definition = NameDefinition(qualified);
-  if (!definition) return false;
+HostWorkbookReader::NameTarget HostWorkbookReader::NameReference(uint8_t sheetNumber, const std::wstring& qualified,
+                                                                ExcelAnswer& ref) {
+  // Its definition must be a reference and nothing more, or a name whose definition is: a formula
+  // that yields one (OFFSET over a count) is computed as a formula, since what it yields may
+  // change. A relative name (RC[-1]) names the cells relative to the cell that uses it, so the
+  // conversion is made at every use. A name in a definition is looked up from the sheet of the
+  // formula that uses the first, as the spreadsheet does.
+  namesFollowed_ = 0;
   const CellRef* at = context_ ? context_->currentCell : nullptr;
   const IDSHEET sheet = at ? SheetOf(at->sheet) : 0;
-  XlValuePtr r1c1 = NewXlText(*definition), no = NewXlBool(false), yes = NewXlBool(true);
-  XlValuePtr missing = NewXlMissing(), base = sheet ? CellRefOf(sheet, at->row - 1, at->column - 1) : nullptr;
-  ExcelAnswer a1;
-  if (!r1c1 || !no || !yes || !missing ||
-      !(base ? a1(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get(), missing.get(), base.get())
-             : a1(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get())) ||
-      a1.type() != xltypeStr)
-    return false;
-  std::wstring_view text = XlText(a1.value());
-  while (!text.empty() && (text.front() == L'=' || text.front() == L' ')) text.remove_prefix(1);
-  return !text.empty() && TextReference(text, ref);
+  std::wstring name = qualified;
+  for (int32_t depth = 1;; ++depth) {
+    const std::wstring* definition = NameDefinition(name);
+    if (!definition) return NameTarget::kOther;
+    if (depth > kMaxNameDepth) return NameTarget::kTooDeep;
+    XlValuePtr r1c1 = NewXlText(*definition), no = NewXlBool(false), yes = NewXlBool(true);
+    XlValuePtr missing = NewXlMissing(), base = sheet ? CellRefOf(sheet, at->row - 1, at->column - 1) : nullptr;
+    ExcelAnswer a1;
+    if (!r1c1 || !no || !yes || !missing ||
+        !(base ? a1(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get(), missing.get(), base.get())
+               : a1(xlfFormulaConvert | xlIntl, r1c1.get(), no.get(), yes.get())) ||
+        a1.type() != xltypeStr)
+      return NameTarget::kOther;
+    std::wstring_view text = XlText(a1.value());
+    while (!text.empty() && (text.front() == L'=' || text.front() == L' ')) text.remove_prefix(1);
+    if (text.empty()) return NameTarget::kOther;
+    if (TextReference(text, ref)) {
+      namesFollowed_ = depth;
+      return NameTarget::kReference;
+    }
+    name = QualifiedText(sheetNumber, text);
+  }
 }
 
 bool HostWorkbookReader::SingleArea(const XLOPER12& reference, const CellRef* at, XLREF12& area) {
@@ -614,12 +627,18 @@ CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, const std::ve
   IDSHEET sheet = 0;
   XLREF12 common{};
   bool disjoint = false;
+  int32_t namesFollowed = 0;
   for (size_t k = 0; k < parts.size(); ++k) {
     const std::wstring qualified = QualifiedText(static_cast<uint8_t>(sheetIndex), RequotedReference(parts[k]));
     ExcelAnswer ref;
-    if (!TextReference(qualified, ref) && !NameReference(qualified, ref)) {
-      RecordError(context_, kInterpUndefinedIdentifier, parts[k], at);
-      return nullptr;
+    if (!TextReference(qualified, ref)) {
+      const NameTarget named = NameReference(static_cast<uint8_t>(sheetIndex), qualified, ref);
+      if (named == NameTarget::kTooDeep) return ErrorNode(kSheetErrorRef);
+      if (named != NameTarget::kReference) {
+        RecordError(context_, kInterpUndefinedIdentifier, parts[k], at);
+        return nullptr;
+      }
+      namesFollowed = std::max(namesFollowed, namesFollowed_);
     }
     XLREF12 a{};
     if (!SingleArea(ref.value(), at, a)) return nullptr;
@@ -636,10 +655,12 @@ CellNode* HostWorkbookReader::ReadIntersection(int32_t sheetIndex, const std::ve
   }
   // The cells in common are clipped to the used range as a single reference's are ("b:c c:d" is
   // column C in use), once the areas have met in full.
+  namesFollowed_ = namesFollowed;
   return disjoint ? ErrorNode(kSheetErrorNull) : ReadClippedArea(sheet, common);
 }
 
 CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetIndex, std::wstring_view text) {
+  namesFollowed_ = 0;
   if (!nodes_ || (context_ && context_->errorCount != 0)) return nullptr;
   const CellRef* at = context_ ? context_->currentCell : nullptr;
   if (bookNumber != 0) {
@@ -689,8 +710,13 @@ CellNode* HostWorkbookReader::ReadCellNode(int32_t bookNumber, int32_t sheetInde
   if (TextReference(qualified, ref)) return ReadReference(ref.value(), at);
   // A defined name over cells stands for those cells: read like the reference it is, so that it
   // serves as any reference does (a function's range argument, variable cells among its cells). A
-  // name over several areas is refused as such a reference is.
-  if (NameReference(qualified, ref)) return ReadReference(ref.value(), at);
+  // name over several areas is refused as such a reference is. Names past the spreadsheet's depth
+  // are #REF!, a value of the formula as there.
+  switch (NameReference(static_cast<uint8_t>(sheetIndex), qualified, ref)) {
+    case NameTarget::kReference: return ReadReference(ref.value(), at);
+    case NameTarget::kTooDeep: return ErrorNode(kSheetErrorRef);
+    case NameTarget::kOther: break;
+  }
   // A defined name, as the formula's own sheet sees it: that sheet's name of this name first, else
   // the workbook's. Its refers-to formula, read in A1 form, and its value. The node is keyed by the
   // sheet it was seen from, so a name two sheets define apart gives two nodes.

@@ -69,6 +69,7 @@ class HostWorkbookReader : public WorkbookReader {
   // Whether a sheet the reader numbered (of the current book) is evaluated with transition formula
   // evaluation: its worksheet's TransitionExpEval, read once.
   bool IsTransitionEvalSheet(uint8_t book, uint8_t sheet);
+  int32_t NamesFollowed() const override { return namesFollowed_; }
   double version() const { return version_; }
   uint8_t activeSheet() const { return activeSheet_; }
   int32_t activeSheetIndex() const { return activeSheetIndex_; }
@@ -95,9 +96,13 @@ class HostWorkbookReader : public WorkbookReader {
   CellNode* ReadCell(IDSHEET sheet, int32_t row, int32_t column);
   // The reference a text (sheet-qualified) names, by TEXTREF; false when it names none.
   static bool TextReference(std::wstring_view qualified, ExcelAnswer& ref);
-  // The reference a defined name (sheet-qualified: the sheet's own name first, else the
-  // workbook's) stands for when its definition is a reference alone; false for any other name.
-  bool NameReference(const std::wstring& qualified, ExcelAnswer& ref);
+  // What a defined name (sheet-qualified: the sheet's own name first, else the workbook's) stands
+  // for: the reference of a definition that is a reference alone, or a name that stands for one,
+  // and so on, as deep as the spreadsheet follows names (namesFollowed_ counts them); kOther for
+  // any other name or text.
+  enum class NameTarget { kOther, kReference, kTooDeep };
+  NameTarget NameReference(uint8_t sheetNumber, const std::wstring& qualified, ExcelAnswer& ref);
+  int32_t namesFollowed_ = 0;
   // A defined name's definition (GET.NAME, in R1C1 form), asked once per sheet-qualified name;
   // null when the text names no defined name.
   const std::wstring* NameDefinition(const std::wstring& qualified);

@@ -16,6 +16,10 @@ class CellNode;
 class NodeTable;
 struct InterpreterContext;
 
+// How many names deep the spreadsheet follows names that use names, counting from the formula (a
+// name the formula uses is 1 deep): a name met deeper is #REF! there, and so it is here.
+constexpr int32_t kMaxNameDepth = 32;
+
 class WorkbookReader {
  public:
   virtual ~WorkbookReader() = default;
@@ -44,6 +48,10 @@ class WorkbookReader {
   // Formulas followed on the active sheet only: cells of other sheets are read as constants, their
   // values without their formulas.
   void FollowActiveSheetOnly(bool on) { activeSheetOnly_ = on; }
+  // How many defined names the last ReadCellNode followed to the cells it gave: 0 when the text
+  // named the cells itself or was no such name, 1 for a name over cells, more for names that name
+  // such a name.
+  virtual int32_t NamesFollowed() const { return 0; }
 
   // Whether the workbook's macro modules define a function of that name, and whether its body
   // makes it volatile. False when the modules cannot be read.

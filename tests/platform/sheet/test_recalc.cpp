@@ -321,6 +321,57 @@ TEST_F(Recalc, NamesAreDependencies) {
   EXPECT_EQ(s->GetValue(0, 2), Value::Err(ErrorCode::Name));
 }
 
+// Names that use names are followed as deep as the evaluator computes them (32 names from the
+// formula), so a change below a long chain recomputes its users; one name more is #REF!, whatever
+// the cells hold, also where the name is taken on its own (INDIRECT).
+TEST_F(Recalc, ChainsOfNamesAreFollowedAsDeepAsTheyAreComputed) {
+  // Chain `prefix`0 .. `prefix`(n-1), each naming the next, the last naming A1:C1.
+  auto chain = [&](const std::wstring& prefix, int n) {
+    for (int k = 0; k + 1 < n; ++k)
+      ASSERT_TRUE(wb->DefineName(prefix + std::to_wstring(k), L"=" + prefix + std::to_wstring(k + 1)));
+    ASSERT_TRUE(wb->DefineName(prefix + std::to_wstring(n - 1), L"=Sheet1!$A$1:$C$1"));
+  };
+  Set(0, 0, L"1");
+  Set(0, 1, L"2");
+  Set(0, 2, L"3");
+  chain(L"Twenty", 20);
+  chain(L"Deepest", 32);
+  chain(L"TooDeep", 33);
+  Set(1, 0, L"=SUM(Twenty0)");
+  Set(1, 1, L"=SUM(Deepest0)");
+  Set(1, 2, L"=SUM(TooDeep0)");
+  Set(1, 3, L"=SUM(INDIRECT(\"Deepest0\"))");
+  Set(1, 4, L"=SUM(INDIRECT(\"TooDeep0\"))");
+  Set(1, 5, L"=SUM(TooDeep1)");  // the same cells through one name fewer
+  EXPECT_EQ(Num(1, 0), 6);
+  EXPECT_EQ(Num(1, 1), 6);
+  EXPECT_EQ(s->GetValue(1, 2), Value::Err(ErrorCode::Ref));
+  EXPECT_EQ(Num(1, 3), 6);
+  EXPECT_EQ(s->GetValue(1, 4), Value::Err(ErrorCode::Ref));
+  EXPECT_EQ(Num(1, 5), 6);
+  Set(0, 0, L"100");
+  EXPECT_EQ(Num(1, 0), 105);
+  EXPECT_EQ(Num(1, 1), 105);
+  EXPECT_EQ(s->GetValue(1, 2), Value::Err(ErrorCode::Ref));
+  EXPECT_EQ(Num(1, 3), 105);
+  EXPECT_EQ(Num(1, 5), 105);
+
+  // A name met first at the last depth followed and then directly: read through both. Long is
+  // 31 names down to Near, whose own name Far (A5) is one too deep from there, so IFERROR gives
+  // 0 for it; Near used directly reads A5.
+  Set(4, 0, L"7");
+  ASSERT_TRUE(wb->DefineName(L"Far", L"=Sheet1!$A$5"));
+  ASSERT_TRUE(wb->DefineName(L"Near", L"=Far"));
+  ASSERT_TRUE(wb->DefineName(L"Long", L"=Long1"));
+  for (int k = 1; k < 30; ++k)
+    ASSERT_TRUE(wb->DefineName(L"Long" + std::to_wstring(k), L"=Long" + std::to_wstring(k + 1)));
+  ASSERT_TRUE(wb->DefineName(L"Long30", L"=Near"));
+  Set(2, 0, L"=IFERROR(Long,0)+Near");
+  EXPECT_EQ(Num(2, 0), 7);
+  Set(4, 0, L"8");
+  EXPECT_EQ(Num(2, 0), 8);
+}
+
 TEST_F(Recalc, PrecedentsOfTheObjectiveAreTheVariables) {
   // A model: variables B2:D2, coefficients B3:D4, rows E3:E4 = SUMPRODUCT, objective F1.
   for (int j = 0; j < 3; ++j) {

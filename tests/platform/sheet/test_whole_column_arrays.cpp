@@ -173,6 +173,79 @@ TEST_F(WholeColumns, PlainWholeColumnsInFunctionsAnswerAsTheUsedRows) {
   ExpectAlike(pairs, false);
 }
 
+// Whole rows, in a name (computed as an array wherever it is used) and in array formulas: the
+// columns right of the used cells are computed once, and every answer is the full rows' answer,
+// worked out by hand. Rows 1 to 3 hold 1 2 3 / 1 5 3 / 2 2 3 4 in A to D; every other cell of a
+// row is blank, so a blank compared with a blank is TRUE 16,380 times a row (columns E to XFD).
+TEST(WholeRows, ComparisonsOfWholeRowsInANameGiveWhatTheCellsGive) {
+  Application app;
+  Workbook& book = app.AddWorkbook(L"Book1");
+  Sheet& s = book.sheet(0);
+  const double rows[3][4] = {{1, 2, 3, 0}, {1, 5, 3, 0}, {2, 2, 3, 4}};
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t c = 0; c < 4; ++c)
+      if (rows[r][c] != 0) {
+        ASSERT_TRUE(s.SetValue(r, c, Value::Num(rows[r][c])));
+      }
+  constexpr double kBlankColumns = 16384 - 4;
+  // Rows 2 and 3 against row 1 (one row, used for each): T F T T... and F T T F...
+  ASSERT_TRUE(book.DefineName(L"Cmp", L"=(Sheet1!$2:$3=Sheet1!$1:$1)*1"));
+  // Rows 1 to 3 against rows 2 to 3: row 3 has no partner, #N/A across.
+  ASSERT_TRUE(book.DefineName(L"Short", L"=(Sheet1!$1:$3=Sheet1!$2:$3)*1"));
+  // The shape: a sum of such comparisons of different heights, in one name.
+  ASSERT_TRUE(book.DefineName(L"Many", L"=(Sheet1!$1:$3=Sheet1!$1:$2)+(Sheet1!$1:$3=Sheet1!$1:$2)+(Sheet1!$2:$3=Sheet1!$1:$2)"));
+  struct Case {
+    const wchar_t* formula;
+    Value expected;
+  };
+  const Case cases[] = {
+      {L"=SUM(Cmp)", Value::Num(3 + kBlankColumns + 2 + kBlankColumns)},
+      {L"=SUM((2:3=1:1)*1)", Value::Num(3 + kBlankColumns + 2 + kBlankColumns)},
+      {L"=SUMPRODUCT(Cmp,Cmp)", Value::Num(3 + kBlankColumns + 2 + kBlankColumns)},
+      {L"=COLUMNS(Cmp)", Value::Num(16384)},
+      {L"=INDEX(Cmp,2,4)", Value::Num(0)},
+      {L"=INDEX(Cmp,2,16384)", Value::Num(1)},
+      {L"=SUM(IFERROR(Short,0))", Value::Num(3 + kBlankColumns + 1 + kBlankColumns)},
+      {L"=SUM(IFERROR((1:3=2:3)*1,0))", Value::Num(3 + kBlankColumns + 1 + kBlankColumns)},
+      {L"=SUM(--ISNA(Short))", Value::Num(16384)},
+      {L"=SUM(Short)", Value::Err(ErrorCode::NA)},
+      // Many: row 1 gives 1 + 1 + (row 2 against row 1), row 2 gives 1 + 1 + (row 3 against row 2:
+      // F F T F T...), row 3 is #N/A.
+      {L"=SUM(IFERROR(Many,0))", Value::Num(4 * 16384 + (3 + kBlankColumns) + (1 + kBlankColumns))},
+      {L"=SUM(IFERROR((1:3=1:2)+(1:3=1:2)+(2:3=1:2),0))",
+       Value::Num(4 * 16384 + (3 + kBlankColumns) + (1 + kBlankColumns))},
+      // Tails of rows and of columns in one array: A1:Z1000 holds 10 numbers, the rest is blank.
+      {L"=SUM((A1:Z1000=0)*1)", Value::Num(26000 - 10)},
+      {L"=SUM(TRANSPOSE(A1:Z1000*2))", Value::Num(2 * (6 + 9 + 11))},
+      {L"=SUMPRODUCT((A1:Z1000>2)*1,A1:Z1000+1)", Value::Num(4 + 6 + 4 + 4 + 5)},
+  };
+  // Each in its own cell of column AE, below the rows and right of the block they read.
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(Narrow(cases[i].formula));
+    const int32_t row = 10 + int32_t(i);
+    ASSERT_TRUE(s.SetArrayFormula(Area::Cell(row, 30), cases[i].formula));
+    EXPECT_EQ(s.GetValue(row, 30), cases[i].expected);
+  }
+}
+
+TEST(ValueArrayTail, ReadsTheTailColumnForEveryColumnRightAndExpandsToTheFullArray) {
+  auto a = ValueArray::WithTail(3, 7, 1, 2);
+  ASSERT_EQ(a->items.size(), 6u);  // rows 0 and the tail row, columns 0, 1 and the tail column
+  for (int32_t r = 0; r <= 1; ++r)
+    for (int32_t c = 0; c <= 2; ++c) a->at(r, c) = Value::Num(10 * r + c);
+  EXPECT_TRUE(a->HasTail());
+  EXPECT_EQ(a->at(0, 6), Value::Num(2));
+  EXPECT_EQ(a->at(2, 6), Value::Num(12));
+  EXPECT_EQ(a->at(2, 1), Value::Num(11));
+  EXPECT_EQ(a->Repeats(1, 2), 2 * 5);
+  std::shared_ptr<const ValueArray> full = ValueArray::Full(a);
+  ASSERT_EQ(full->items.size(), 21u);
+  EXPECT_FALSE(full->HasTail());
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t c = 0; c < 7; ++c) EXPECT_EQ(full->items[size_t(r * 7 + c)], a->at(r, c)) << r << "," << c;
+  EXPECT_EQ(Value::Arr(full), Value::Arr(a));
+}
+
 TEST(ValueArrayTail, ReadsTheTailRowForEveryRowBelowAndExpandsToTheFullArray) {
   auto a = ValueArray::WithTail(6, 2, 2);
   ASSERT_EQ(a->items.size(), 6u);  // rows 0, 1 and the tail row

@@ -62,8 +62,10 @@ class Value {
 //
 // Inside a formula's evaluation an array computed over whole columns may keep its rows below the
 // used cells as one row (`tailRow`, the last row of `items`) that stands for every row from there
-// on: the same values, computed once. `at` reads either form; `items` alone holds every element
-// only of a full array, which is the only form that leaves the evaluator.
+// on, and one over whole rows its columns right of the used cells as one column (`tailCol`, the
+// last column of each row of `items`) that stands for every column from there on: the same
+// values, computed once. `at` reads either form; `items` alone holds every element only of a full
+// array, which is the only form that leaves the evaluator.
 struct ValueArray {
   static constexpr int32_t kNoTail = INT32_MAX;
 
@@ -71,17 +73,31 @@ struct ValueArray {
   int32_t cols = 0;
   std::vector<Value> items;
   int32_t tailRow = kNoTail;
+  int32_t tailCol = kNoTail;
 
   ValueArray() = default;
   ValueArray(int32_t r, int32_t c) : rows(r), cols(c), items(size_t(r) * size_t(c)) {}
-  // An array of r rows of which rows `tail` and after are all the row stored at `tail`.
-  static std::shared_ptr<ValueArray> WithTail(int32_t r, int32_t c, int32_t tail);
-  bool HasTail() const { return tailRow < rows - 1; }
+  // An array of r rows and c columns of which rows `tailRow` and after are all the row stored at
+  // `tailRow`, and columns `tailCol` and after all the column stored at `tailCol`.
+  static std::shared_ptr<ValueArray> WithTail(int32_t r, int32_t c, int32_t tailRow, int32_t tailCol = kNoTail);
+  bool HasTail() const { return tailRow < rows - 1 || tailCol < cols - 1; }
+  // The rows and columns `items` holds, each tail once.
+  int32_t StoredRows() const { return tailRow < rows ? tailRow + 1 : rows; }
+  int32_t StoredCols() const { return tailCol < cols ? tailCol + 1 : cols; }
+  // How many elements of the array the stored element (r, c) stands for.
+  int64_t Repeats(int32_t r, int32_t c) const {
+    return int64_t(r == tailRow ? rows - tailRow : 1) * (c == tailCol ? cols - tailCol : 1);
+  }
   // Every element stored (the array itself when it has no tail).
   static std::shared_ptr<const ValueArray> Full(std::shared_ptr<const ValueArray> a);
 
-  const Value& at(int32_t r, int32_t c) const { return items[size_t(std::min(r, tailRow)) * size_t(cols) + size_t(c)]; }
-  Value& at(int32_t r, int32_t c) { return items[size_t(std::min(r, tailRow)) * size_t(cols) + size_t(c)]; }
+  const Value& at(int32_t r, int32_t c) const { return items[Index(r, c)]; }
+  Value& at(int32_t r, int32_t c) { return items[Index(r, c)]; }
+
+ private:
+  size_t Index(int32_t r, int32_t c) const {
+    return size_t(std::min(r, tailRow)) * size_t(StoredCols()) + size_t(std::min(c, tailCol));
+  }
 };
 
 // The spreadsheet's reading of a text as a number: blanks around, sign, digits with thousands

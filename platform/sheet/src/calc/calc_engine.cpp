@@ -27,7 +27,6 @@ namespace sheet {
 namespace {
 
 constexpr int64_t kBigRange = 65536;
-constexpr int kMaxNameDepth = 16;
 
 template <class T>
 void EraseOne(std::vector<T>& v, const T& x) {
@@ -81,7 +80,7 @@ void CalcEngine::ForEachNode(const std::function<void(FormulaNode&)>& fn) const 
 void CalcEngine::CollectFormulaReads(const Formula& f, Sheet* sheet, CellPos cell, Workbook* book, int depth,
                                      std::vector<RangeRef>& out,
                                      std::vector<std::pair<Workbook*, std::wstring>>* names,
-                                     std::vector<const DefinedName*>& visited) const {
+                                     std::vector<std::pair<const DefinedName*, int>>& followed) const {
   EvalState st;
   st.sheet = sheet;
   st.cell = cell;
@@ -95,18 +94,22 @@ void CalcEngine::CollectFormulaReads(const Formula& f, Sheet* sheet, CellPos cel
     Workbook* keyBook = n.qualified ? (n.scope ? &n.scope->workbook() : nullptr) : book;
     if (names && keyBook) names->push_back({keyBook, n.key});
     DefinedName* dn = ResolveCompiledName(n, book, sheet);
-    // A name reads the same areas wherever it is used in one formula: each is followed once, so
-    // names that use each other many times over (or in a circle) cost what they hold.
+    // The names past the evaluator's depth are never read (they are #REF!). A name reads the same
+    // areas wherever it is used in one formula, but met less deep it reads further down its own
+    // names: each is followed again only when met less deep than before, so names that use each
+    // other many times over (or in a circle) cost what they hold.
     if (!dn || !dn->formula_ || depth >= kMaxNameDepth) continue;
-    if (std::find(visited.begin(), visited.end(), dn) != visited.end()) continue;
-    visited.push_back(dn);
-    CollectFormulaReads(*dn->formula_, sheet, cell, &dn->workbook(), depth + 1, out, names, visited);
+    auto seen = std::find_if(followed.begin(), followed.end(), [&](const auto& f) { return f.first == dn; });
+    if (seen != followed.end() && seen->second <= depth) continue;
+    if (seen != followed.end()) seen->second = depth;
+    else followed.push_back({dn, depth});
+    CollectFormulaReads(*dn->formula_, sheet, cell, &dn->workbook(), depth + 1, out, names, followed);
   }
 }
 
 void CalcEngine::CollectReads(const FormulaNode& node, std::vector<RangeRef>& out) const {
-  std::vector<const DefinedName*> visited;
-  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, out, nullptr, visited);
+  std::vector<std::pair<const DefinedName*, int>> followed;
+  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, out, nullptr, followed);
 }
 
 void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area) {
@@ -135,8 +138,8 @@ void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area)
 
 void CalcEngine::Register(FormulaNode& node) {
   std::vector<RangeRef> reads;
-  std::vector<const DefinedName*> visited;
-  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, reads, &node.nameKeys, visited);
+  std::vector<std::pair<const DefinedName*, int>> followed;
+  CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, reads, &node.nameKeys, followed);
   for (const RangeRef& r : reads) RegisterArea(node, r.sheet, r.area);
   for (const auto& [book, key] : node.nameKeys) nameUsers_[book][key].push_back(&node);
 }

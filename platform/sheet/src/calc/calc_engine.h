@@ -67,7 +67,7 @@ class CalcEngine {
   void RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area);
   void CollectFormulaReads(const Formula& f, Sheet* sheet, CellPos cell, Workbook* book, int depth,
                            std::vector<RangeRef>& out, std::vector<std::pair<Workbook*, std::wstring>>* names,
-                           std::vector<const DefinedName*>& visited) const;
+                           std::vector<std::pair<const DefinedName*, int>>& followed) const;
   void MarkNode(FormulaNode& node);
   void MarkFrom(std::vector<FormulaNode*>& stack);
   void PushCellDependents(Sheet& sheet, int32_t row, int32_t col, std::vector<FormulaNode*>& stack);

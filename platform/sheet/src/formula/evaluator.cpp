@@ -32,8 +32,6 @@ thread_local std::vector<Operand> tStack;
 // The names being evaluated, innermost last.
 thread_local std::vector<const DefinedName*> tNamesRunning;
 
-constexpr int kMaxNameDepth = 32;
-
 bool IsScalarKind(ArgKind k) {
   return k == ArgKind::Number || k == ArgKind::Text || k == ArgKind::Boolean || k == ArgKind::Scalar;
 }
@@ -82,15 +80,19 @@ bool ReadsTails(const FunctionDef& decl) {
 }
 
 // A reference's values as an array; with `tail`, a block that runs below the last stored cell of
-// its columns keeps the blank rows there as one tail row (see ValueArray).
+// its columns keeps the blank rows there as one tail row, and one that runs right of the last
+// stored cell of its rows the blank columns there as one tail column (see ValueArray).
 std::shared_ptr<const ValueArray> AreaArray(const RangeRef& r, bool tail) {
   const Area& area = r.area;
   const CellStore& store = r.sheet->store();
-  int32_t last = area.row1 - 1;
-  if (tail) store.ForEachValued(area, [&](int32_t row, int32_t) { last = std::max(last, row); });
-  const int32_t dense = last - area.row1 + 1;
-  auto a = tail && dense + 1 < area.Rows() ? ValueArray::WithTail(area.Rows(), area.Cols(), dense)
-                                           : std::make_shared<ValueArray>(area.Rows(), area.Cols());
+  int32_t lastRow = area.row1 - 1, lastCol = area.col1 - 1;
+  if (tail)
+    store.ForEachValued(area, [&](int32_t row, int32_t col) {
+      lastRow = std::max(lastRow, row);
+      lastCol = std::max(lastCol, col);
+    });
+  auto a = tail ? ValueArray::WithTail(area.Rows(), area.Cols(), lastRow - area.row1 + 1, lastCol - area.col1 + 1)
+                : std::make_shared<ValueArray>(area.Rows(), area.Cols());
   store.ForEachValued(area, [&](int32_t row, int32_t col) {
     a->at(row - area.row1, col - area.col1) = store.Get(row, col);
   });
@@ -98,23 +100,31 @@ std::shared_ptr<const ValueArray> AreaArray(const RangeRef& r, bool tail) {
 }
 
 // Appends what `take(value, out)` makes of each element of an array to `out`, row by row; the first
-// error (row by row) stops it. A tail row is taken once and its numbers copied for each row it
-// stands for.
+// error (row by row) stops it. A tail column or row is taken once and its numbers copied for each
+// column or row it stands for.
 template <class Take>
 bool ForEachArrayRun(const ValueArray& a, std::vector<double>& out, ErrorCode& err, Take&& take) {
-  const int32_t dense = std::min(a.rows, a.tailRow);
-  const size_t stored = size_t(dense) * size_t(a.cols);
-  // `items` ends at the tail row, when there is one; what that row gives starts at `start`.
-  size_t start = out.size();
-  for (size_t i = 0; i < a.items.size(); ++i) {
-    if (i == stored) start = out.size();
-    if (a.items[i].IsError()) { err = a.items[i].error(); return false; }
-    take(a.items[i], out);
+  const bool tailed = a.HasTail() && !a.items.empty();
+  for (const Value& v : a.items) {
+    if (v.IsError()) { err = v.error(); return false; }
+    if (!tailed) take(v, out);
   }
-  if (dense == a.rows) return true;
-  const std::vector<double> row(out.begin() + std::ptrdiff_t(start), out.end());
-  out.reserve(out.size() + row.size() * size_t(a.rows - dense - 1));
-  for (int32_t r = dense + 1; r < a.rows; ++r) out.insert(out.end(), row.begin(), row.end());
+  if (!tailed) return true;
+  const int32_t storedRows = a.StoredRows(), storedCols = a.StoredCols();
+  // What the last row taken gives starts at `row`.
+  size_t row = out.size();
+  for (int32_t r = 0; r < storedRows; ++r) {
+    row = out.size();
+    for (int32_t c = 0; c + 1 < storedCols; ++c) take(a.at(r, c), out);
+    const size_t tail = out.size();
+    take(a.at(r, storedCols - 1), out);
+    const std::vector<double> given(out.begin() + std::ptrdiff_t(tail), out.end());
+    for (int32_t k = storedCols; k < a.cols; ++k) out.insert(out.end(), given.begin(), given.end());
+  }
+  if (storedRows == a.rows) return true;
+  const std::vector<double> last(out.begin() + std::ptrdiff_t(row), out.end());
+  out.reserve(out.size() + last.size() * size_t(a.rows - storedRows));
+  for (int32_t r = storedRows; r < a.rows; ++r) out.insert(out.end(), last.begin(), last.end());
   return true;
 }
 
@@ -185,10 +195,11 @@ bool Prepare(ArgSlot& s, const FunctionDef& decl, ArgKind kind, const Operand& o
               if (!v.IsNumber()) ++m.nonNumeric;
             }))
           return false;
-        // The tail row's non-numbers count once more for each further row it stands for.
+        // A tail's non-numbers count once more for each further row or column it stands for.
         if (a.HasTail())
-          for (size_t i = size_t(a.tailRow) * size_t(a.cols); i < a.items.size(); ++i)
-            if (!a.items[i].IsNumber()) m.nonNumeric += size_t(a.rows - a.tailRow - 1);
+          for (int32_t r = 0; r < a.StoredRows(); ++r)
+            for (int32_t c = 0; c < a.StoredCols(); ++c)
+              if (!a.at(r, c).IsNumber()) m.nonNumeric += size_t(a.Repeats(r, c) - 1);
         return true;
       }
       if (o.value.IsError()) { err = o.value.error(); return false; }
@@ -271,32 +282,40 @@ bool SumOfTailedArrays(bool product, std::span<const Operand> args, Operand& out
   auto number = [](const Value& v) { return v.IsNumber() ? v.number() : 0.0; };
   double s = 0;
   std::vector<double> terms;
-  // Adds the terms of row r (`count` times when it stands for as many rows).
-  auto addRow = [&](const auto& termOf, int32_t r, int32_t cols, int32_t count) {
+  // Adds the terms of row r of `cols` columns (`count` times when it stands for as many rows);
+  // from column `sameCol` on every term is the one of that column.
+  auto addRow = [&](const auto& termOf, int32_t r, int32_t cols, int32_t sameCol, int32_t count) {
     terms.clear();
-    for (int32_t c = 0; c < cols; ++c) terms.push_back(termOf(r, c));
+    const int32_t computed = std::min(cols, sameCol + 1);
+    for (int32_t c = 0; c < computed; ++c) terms.push_back(termOf(r, c));
     if (std::all_of(terms.begin(), terms.end(), [](double t) { return t == 0; })) return;  // adds nothing
-    for (int32_t k = 0; k < count; ++k)
+    for (int32_t k = 0; k < count; ++k) {
       for (double t : terms) s += t;
+      for (int32_t c = computed; c < cols; ++c) s += terms.back();
+    }
   };
   auto denseRows = [](const ValueArray& a) { return std::min(a.rows, a.tailRow); };
+  auto denseCols = [](const ValueArray& a) { return std::min(a.cols, a.tailCol); };
   if (product) {
     auto termOf = [&](int32_t r, int32_t c) {
       double p = number(first.at(r, c));
       for (size_t i = 1; i < args.size(); ++i) p *= number(args[i].value.array().at(r, c));
       return p;
     };
-    int32_t same = 0;
-    for (const Operand& o : args) same = std::max(same, denseRows(o.value.array()));
-    for (int32_t r = 0; r < std::min(same, first.rows); ++r) addRow(termOf, r, first.cols, 1);
-    if (same < first.rows) addRow(termOf, same, first.cols, first.rows - same);
+    int32_t same = 0, sameCol = 0;
+    for (const Operand& o : args) {
+      same = std::max(same, denseRows(o.value.array()));
+      sameCol = std::max(sameCol, denseCols(o.value.array()));
+    }
+    for (int32_t r = 0; r < std::min(same, first.rows); ++r) addRow(termOf, r, first.cols, sameCol, 1);
+    if (same < first.rows) addRow(termOf, same, first.cols, sameCol, first.rows - same);
   } else {
     for (const Operand& o : args) {
       const ValueArray& a = o.value.array();
       auto termOf = [&](int32_t r, int32_t c) { return number(a.at(r, c)); };
       const int32_t dense = denseRows(a);
-      for (int32_t r = 0; r < dense; ++r) addRow(termOf, r, a.cols, 1);
-      if (dense < a.rows) addRow(termOf, dense, a.cols, a.rows - dense);
+      for (int32_t r = 0; r < dense; ++r) addRow(termOf, r, a.cols, denseCols(a), 1);
+      if (dense < a.rows) addRow(termOf, dense, a.cols, denseCols(a), a.rows - dense);
     }
   }
   out = builtin::Num(s);
@@ -373,20 +392,22 @@ Operand Call(const FunctionDef& decl, std::span<const Operand> args, EvalState& 
   if (int64_t(rows) * cols > kMaxArrayCells) return Value::Err(ErrorCode::Num);
   std::vector<std::shared_ptr<const ValueArray>> arrays(args.size());
   // From row `same` on every row of the result is computed from the same elements (the arrays'
-  // tails, their single rows, or #N/A past a shorter array's end): it is computed once.
-  int32_t same = 0;
+  // tails, their single rows, or #N/A past a shorter array's end): it is computed once; and so is
+  // every column from `sameCol` on.
+  int32_t same = 0, sameCol = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (!IsScalarKind(KindOf(decl, i)) || !lifted(args[i])) continue;
     const Operand& o = args[i];
     arrays[i] = o.IsRef() ? AreaArray(o.area(0), true) : o.value.arrayPtr();
     const ValueArray& a = *arrays[i];
     same = std::max(same, a.rows == 1 ? 0 : a.rows < rows ? a.rows : std::min(a.tailRow, a.rows));
+    sameCol = std::max(sameCol, a.cols == 1 ? 0 : a.cols < cols ? a.cols : std::min(a.tailCol, a.cols));
   }
-  auto out = same + 1 < rows ? ValueArray::WithTail(rows, cols, same) : std::make_shared<ValueArray>(rows, cols);
-  const int32_t computed = std::min(rows, same + 1);
+  auto out = ValueArray::WithTail(rows, cols, same, sameCol);
+  const int32_t computed = out->StoredRows(), computedCols = out->StoredCols();
   std::vector<Operand> elem(args.begin(), args.end());
   for (int32_t r = 0; r < computed; ++r)
-    for (int32_t c = 0; c < cols; ++c) {
+    for (int32_t c = 0; c < computedCols; ++c) {
       for (size_t i = 0; i < args.size(); ++i) {
         const auto& a = arrays[i];
         if (!a) continue;

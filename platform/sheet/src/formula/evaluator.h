@@ -13,6 +13,11 @@ class Application;
 class Workbook;
 class Sheet;
 
+// How many names deep a formula's names may use names: the first name a formula uses is at depth
+// 1. A name met deeper is #REF!, as is a name that uses itself; the dependency walk follows names
+// exactly as deep, since nothing past that depth is read.
+constexpr int kMaxNameDepth = 32;
+
 struct EvalState {
   Application* app = nullptr;
   Workbook* book = nullptr;

@@ -48,22 +48,31 @@ Value Value::Arr(std::shared_ptr<const ValueArray> a) {
   return r;
 }
 
-std::shared_ptr<ValueArray> ValueArray::WithTail(int32_t r, int32_t c, int32_t tail) {
+std::shared_ptr<ValueArray> ValueArray::WithTail(int32_t r, int32_t c, int32_t tailRow, int32_t tailCol) {
   auto a = std::make_shared<ValueArray>();
   a->rows = r;
   a->cols = c;
-  a->tailRow = tail;
-  a->items.resize(size_t(std::min(r, tail + 1)) * size_t(c));
+  a->tailRow = tailRow < r - 1 ? tailRow : kNoTail;
+  a->tailCol = tailCol < c - 1 ? tailCol : kNoTail;
+  a->items.resize(size_t(a->StoredRows()) * size_t(a->StoredCols()));
   return a;
 }
 
 std::shared_ptr<const ValueArray> ValueArray::Full(std::shared_ptr<const ValueArray> a) {
-  if (!a || !a->HasTail()) return a;
+  if (!a || !a->HasTail() || a->items.empty()) return a;
   auto full = std::make_shared<ValueArray>(a->rows, a->cols);
-  std::copy(a->items.begin(), a->items.end(), full->items.begin());
-  const auto tail = a->items.end() - a->cols;
-  for (size_t at = a->items.size(); at < full->items.size(); at += size_t(a->cols))
-    std::copy(tail, a->items.end(), full->items.begin() + std::ptrdiff_t(at));
+  const size_t cols = size_t(a->cols), stored = size_t(a->StoredCols());
+  // Each stored row widened to the full width, then the tail row copied down.
+  for (int32_t r = 0; r < a->StoredRows(); ++r) {
+    const auto from = a->items.begin() + std::ptrdiff_t(size_t(r) * stored);
+    const auto to = full->items.begin() + std::ptrdiff_t(size_t(r) * cols);
+    std::copy(from, from + std::ptrdiff_t(stored), to);
+    std::fill(to + std::ptrdiff_t(stored), to + std::ptrdiff_t(cols), *(from + std::ptrdiff_t(stored - 1)));
+  }
+  const size_t last = size_t(a->StoredRows() - 1) * cols;
+  for (size_t at = last + cols; at < full->items.size(); at += cols)
+    std::copy(full->items.begin() + std::ptrdiff_t(last), full->items.begin() + std::ptrdiff_t(last + cols),
+              full->items.begin() + std::ptrdiff_t(at));
   return full;
 }
 

@@ -319,6 +319,7 @@ Value DefinedName::Evaluate() const {
   st.app = &book_->app();
   st.book = book_;
   st.sheet = scope_ ? scope_ : (book_->activeSheet() ? book_->activeSheet() : nullptr);
+  st.depth = 1;  // as deep as in a formula that uses the name
   Operand r = Evaluator::Run(*formula_, st);
   if (r.IsRef() && r.AreaCount() == 1 && r.area(0).area.IsCell())
     return r.area(0).sheet->GetValue(r.area(0).area.row1, r.area(0).area.col1);
@@ -335,6 +336,7 @@ std::optional<std::vector<RangeRef>> DefinedName::RefersToRange() const {
   st.app = &book_->app();
   st.book = book_;
   st.sheet = scope_ ? scope_ : book_->activeSheet();
+  st.depth = 1;
   Operand r = Evaluator::Run(*formula_, st);
   if (!r.IsRef()) return std::nullopt;
   std::vector<RangeRef> out;

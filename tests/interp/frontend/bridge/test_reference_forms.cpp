@@ -71,6 +71,44 @@ TEST_F(ReferenceFormsTest, ARelativeNameNamesTheCellsBesideTheCellUsingIt) {
   EXPECT_EQ(context.errorCount, 0);
 }
 
+// Chain`prefix`0 .. (n - 1), each naming the next, the last naming `last`.
+void DefineChain(sheet::Workbook& book, const std::wstring& prefix, int n, const std::wstring& last,
+                 const std::wstring& step = L"") {
+  for (int k = 0; k + 1 < n; ++k)
+    ASSERT_TRUE(book.DefineName(prefix + std::to_wstring(k), L"=" + prefix + std::to_wstring(k + 1) + step));
+  ASSERT_TRUE(book.DefineName(prefix + std::to_wstring(n - 1), last));
+}
+
+TEST_F(ReferenceFormsTest, AChainOfNamesOverCellsIsTheNodeOfThoseCellsAsDeepAsTheSpreadsheetGoes) {
+  DefineChain(wb.book(), L"Chain", interp::kMaxNameDepth, L"=Model!$B$1:$B$2");
+  DefineChain(wb.book(), L"Past", interp::kMaxNameDepth + 1, L"=Model!$B$1:$B$2");
+  interp::CellNode* cells = Read(L"b1:b2");
+  EXPECT_EQ(Read(L"chain0"), cells);
+  EXPECT_EQ(reader.NamesFollowed(), interp::kMaxNameDepth);
+  EXPECT_EQ(Read(L"chain5"), cells);
+  EXPECT_EQ(reader.NamesFollowed(), interp::kMaxNameDepth - 5);
+  EXPECT_EQ(Read(L"past1"), cells);
+  // One name more is #REF!, a value of the formula as in the spreadsheet, alone and in an
+  // intersection.
+  for (const wchar_t* text : {L"past0", L"past0 b1:c2"}) {
+    interp::CellNode* tooDeep = Read(text);
+    ASSERT_NE(tooDeep, nullptr) << int{context.firstErrorCode};
+    EXPECT_EQ(tooDeep->value.kind(), interp::kKindError);
+    EXPECT_EQ(tooDeep->value.real(), interp::kErrorRef);
+  }
+  EXPECT_EQ(Read(L"chain3 b2:c2"), Read(L"b2"));
+  EXPECT_EQ(reader.NamesFollowed(), interp::kMaxNameDepth - 3);
+  EXPECT_EQ(Read(L"b1"), Read(L"b1"));
+  EXPECT_EQ(reader.NamesFollowed(), 0);
+  // Names that name each other in a circle are as deep as any depth: #REF!.
+  ASSERT_TRUE(wb.book().DefineName(L"Ping", L"=Pong"));
+  ASSERT_TRUE(wb.book().DefineName(L"Pong", L"=Ping"));
+  interp::CellNode* circle = Read(L"ping");
+  ASSERT_NE(circle, nullptr);
+  EXPECT_EQ(circle->value.real(), interp::kErrorRef);
+  EXPECT_EQ(context.errorCount, 0);
+}
+
 TEST_F(ReferenceFormsTest, ANameOverAnExpressionKeepsItsFormulaAndItsArray) {
   wb.book().DefineName(L"Diff", L"=Model!$C$1:$C$2-Model!$B$1:$B$2");
   interp::CellNode* node = Read(L"diff");
@@ -165,6 +203,36 @@ TEST_F(BridgeTest, RowsThroughNamesAndIntersectionsAreTheSpreadsheets) {
     exact[static_cast<size_t>(e.row * 2 + e.column)] = e.value;
   }
   for (size_t k = 0; k < exact.size(); ++k) EXPECT_NEAR(exact[k], jacobian[k], 1e-5 * (1 + std::fabs(jacobian[k]))) << k;
+}
+
+// Chains of names over cells and over expressions, 32 names deep (the spreadsheet's depth) and 33:
+// the interpreter's rows are the spreadsheet's, the deeper chains #REF! on both roads.
+TEST_F(BridgeTest, NamesAreFollowedAsDeepAsTheSpreadsheetFollowsThem) {
+  sheet::Sheet& s = wb.sheet();
+  for (int32_t i = 0; i < 2; ++i) {
+    s.SetValue(i, 0, sheet::Value::Num(1 + i));      // A1:A2 variables
+    s.SetValue(i, 1, sheet::Value::Num(3 + 2 * i));  // B1:B2 data 3, 5
+  }
+  const int deepest = interp::kMaxNameDepth;
+  DefineChain(wb.book(), L"Over", deepest, L"=Model!$B$1:$B$2");
+  DefineChain(wb.book(), L"Expr", deepest, L"=Model!$B$1:$B$2", L"*1");
+  DefineChain(wb.book(), L"OverPast", deepest + 1, L"=Model!$B$1:$B$2");
+  DefineChain(wb.book(), L"ExprPast", deepest + 1, L"=Model!$B$1:$B$2", L"*1");
+  wb.Formula(L"E1", L"=SUMPRODUCT(Over0,A1:A2)+SUMPRODUCT(Expr0,A1:A2)+SUMPRODUCT(ExprPast1,A1:A2)");
+  wb.Formula(L"E2", L"=A1+IFERROR(SUMPRODUCT(OverPast0,A1:A2),-1)+IFERROR(SUMPRODUCT(ExprPast0,A1:A2),-2)");
+  Model(L"=Model!$E$1", L"=Model!$A$1:$A$2", 2, 1);
+  Constraint(1, L"=Model!$E$2", 1, L"=100");
+  SetUpProblem();
+  const std::vector<double> x = {1.5, -2};
+  const std::vector<double> expected = CellRows(x);
+  ASSERT_EQ(Build(), 0);
+  const int m = engine().Rows();
+  std::vector<double> f(static_cast<size_t>(m), -99);
+  ASSERT_EQ(bridge->EvalReal(x.data(), f.data()), 1);
+  for (int i = 0; i < m; ++i) EXPECT_NEAR(f[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 1e-9) << i;
+  // By hand at (1.5, -2): E2 = 1.5 - 1 - 2 = -1.5; E1 = 3 * (3 * 1.5 + 5 * -2) = -16.5.
+  EXPECT_NEAR(f[0], -1.5, 1e-12);
+  EXPECT_NEAR(f[static_cast<size_t>(m - 1)], -16.5, 1e-12);
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""Chains of defined names, each naming the next, on the road a user takes: the product mix whose
+profit is =SUMPRODUCT(Chain_0,B5:D5) with Chain_0 = Chain_1, ..., Chain_19 = Sheet1!$B$4:$D$4 is
+recalculated when its quantities change (xlhost run) and solved by simplex and GRG on the
+interpreter road and the recalculation road; a chain one name longer than the spreadsheet follows
+(33 names) is #REF! in the cell and gives the same result on both roads.
+
+    test_name_chains_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
+"""
+import os
+import sys
+import unittest
+import zipfile
+
+from xlhost_road import RoadCase
+from test_interpreter_road import with_options
+
+EXAMPLES = None
+
+# The roads as the Solver Parameters dialog writes them (solver_int 1, solver_dia 5) and the
+# recalculation road.
+INTERPRETER = [("solver_int", "1"), ("solver_dia", "5")]
+RECALCULATION = [("solver_int", "2"), ("solver_mda", "1"), ("solver_dia", "1")]
+SIMPLEX, GRG = "2", "1"
+
+# The product mix by hand: wood 4x + 3y + 5z <= 200, labour 2x + 2y + 3z <= 120, finishing
+# x + 2y + z <= 60, profit 20x + 25y + 35z. At (0, 15, 30) labour and finishing bind (30 + 90,
+# 30 + 30) and wood has 5 to spare; their prices 45/4 and 5/4 (2a + 2b = 25, 3a + b = 35) are not
+# negative and make tables cost 2a + b = 23.75 > 20: optimal, 1425 (= 120a + 60b). The start
+# (10, 10, 10) gives 800.
+OPTIMUM = 1425
+DEEPEST = 32  # names the spreadsheet follows from a formula
+
+
+def chained(source, target, names, profit="SUMPRODUCT(Chain_0,B5:D5)"):
+    """The product mix with its profit E5 read through a chain of `names` workbook names."""
+    with zipfile.ZipFile(source) as z:
+        parts = {n: z.read(n) for n in z.namelist()}
+    book = parts["xl/workbook.xml"].decode("utf-8")
+    chain = "".join(f'<definedName name="Chain_{k}">Chain_{k + 1}</definedName>' for k in range(names - 1))
+    chain += f'<definedName name="Chain_{names - 1}">Sheet1!$B$4:$D$4</definedName>'
+    parts["xl/workbook.xml"] = book.replace("<definedNames>", "<definedNames>" + chain, 1).encode("utf-8")
+    sheet = parts["xl/worksheets/sheet1.xml"].decode("utf-8")
+    written = "<f>SUMPRODUCT($B$4:$D$4,B5:D5)</f>"
+    assert written in sheet
+    parts["xl/worksheets/sheet1.xml"] = sheet.replace(written, f"<f>{profit}</f>", 1).encode("utf-8")
+    with zipfile.ZipFile(target, "w") as z:
+        for n, data in parts.items():
+            z.writestr(n, data)
+    return target
+
+
+class NameChainsRoad(RoadCase):
+    def setUp(self):
+        super().setUp()
+        self.register()
+
+    def book(self, names, *profit):
+        return chained(os.path.join(EXAMPLES, "product-mix.xlsx"),
+                       os.path.join(self.folder.name, f"chain{names}.xlsx"), names, *profit)
+
+    def solve(self, book, road, engine):
+        """xlhost solve's output on the road with the engine, and the saved book's path."""
+        path = with_options(book, os.path.join(self.folder.name, "road.xlsx"), road + [("solver_eng", engine)])
+        saved = os.path.join(self.folder.name, "solved.xlsx")
+        rc, out, err = self.run_xlhost("solve", path, "--quiet", "--save", saved)
+        self.assertEqual(rc, 0, err)
+        return out, saved
+
+    def shown(self, book, cell):
+        rc, out, err = self.run_xlhost("show", book, cell)
+        self.assertEqual(rc, 0, err)
+        return out.splitlines()[0].split("\t")[1]
+
+    def test_a_chain_of_names_is_recalculated_when_its_cells_change(self):
+        # B4 = 100 with C4 = D4 = 10: 100 * 20 + 10 * 25 + 10 * 35 = 2600. The chain of 33 names
+        # is #REF! before and after.
+        for names, before, after in ((20, "800", "2600"), (DEEPEST, "800", "2600"), (DEEPEST + 1, "#REF!", "#REF!")):
+            with self.subTest(names=names):
+                lines, err, _ = self.run_macro(self.book(names), [
+                    'Print Range("E5").Text',
+                    'Range("B4").Value = 100',
+                    "Application.Calculate",
+                    'Print Range("E5").Text, Range("F12").Text'])
+                self.assertEqual(lines[0].strip(), before, err)
+                self.assertEqual(lines[1].split(), [after, after], err)
+
+    def test_the_product_mix_through_twenty_names_is_solved_on_both_roads(self):
+        book = self.book(20)
+        for road_name, road in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
+            for engine_name, engine in (("simplex", SIMPLEX), ("GRG", GRG)):
+                with self.subTest(road=road_name, engine=engine_name):
+                    out, saved = self.solve(book, road, engine)
+                    result, values = self.solved(out)
+                    self.assertEqual(result, 0, out)
+                    self.assertAlmostEqual(values["Sheet1!$F$12"], OPTIMUM, places=4, msg=out)
+                    for cell, x in (("B4", 0), ("C4", 15), ("D4", 30)):
+                        self.assertAlmostEqual(values[f"Sheet1!${cell[0]}${cell[1:]}"], x, places=4, msg=out)
+                    # The saved book shows the profit the chain gives at the solution.
+                    self.assertAlmostEqual(float(self.shown(saved, "Sheet1!E5")), OPTIMUM, places=4)
+
+    def test_a_chain_past_the_depth_gives_the_same_error_on_both_roads(self):
+        # The profit is #REF! at the start: the same refusal, naming the objective, on both roads.
+        book = self.book(DEEPEST + 1)
+        for engine_name, engine in (("simplex", SIMPLEX), ("GRG", GRG)):
+            with self.subTest(engine=engine_name):
+                outputs = [self.solve(book, road, engine)[0] for road in (INTERPRETER, RECALCULATION)]
+                self.assertTrue(outputs[0].startswith("Result 12\t"), outputs[0])
+                self.assertIn("Objective\tSheet1!$F$12\t#REF!", outputs[0])
+                self.assertEqual(outputs[0], outputs[1])
+
+    def test_the_interpreter_computes_a_chain_past_the_depth_as_ref(self):
+        # Where the chain is #REF!, IFERROR makes the objective the finishing hours instead, at
+        # most 60 (reached at (0, 30, 0), say); 32 names still give the profit. The interpreter
+        # computes the chain itself once the start point is past, so an objective of 1425 with 33
+        # names would be a chain followed deeper than the spreadsheet follows it.
+        profit = "IFERROR(SUMPRODUCT(Chain_0,B5:D5),SUMPRODUCT($B$4:$D$4,B10:D10))"
+        for names, optimum in ((DEEPEST, OPTIMUM), (DEEPEST + 1, 60)):
+            book = self.book(names, profit)
+            for road_name, road in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
+                for engine_name, engine in (("simplex", SIMPLEX), ("GRG", GRG)):
+                    with self.subTest(names=names, road=road_name, engine=engine_name):
+                        out, _ = self.solve(book, road, engine)
+                        result, values = self.solved(out)
+                        self.assertEqual(result, 0, out)
+                        self.assertAlmostEqual(values["Sheet1!$F$12"], optimum, places=4, msg=out)
+
+
+if __name__ == "__main__":
+    RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], sys.argv[3]
+    del sys.argv[1:4]
+    unittest.main()
