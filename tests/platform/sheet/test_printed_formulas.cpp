@@ -1,7 +1,7 @@
-// Printed formulas read back as the same formulas: every form of reference, printed in A1 and in
-// R1C1, enters again as text that computes the same value and prints the same. Sheets named like
-// references are quoted wherever they appear; unquoted, such a word is the reference. Values are
-// worked out by hand from the cells below.
+// Printed formulas read back as the same formulas: every form of reference, printed in A1, in
+// R1C1 and in a local form, enters again as text that computes the same value and prints the same.
+// Sheets named like references are quoted wherever they appear. Values are worked out by hand from
+// the cells below.
 #include <gtest/gtest.h>
 
 #include "sheet/workbook.h"
@@ -136,6 +136,15 @@ TEST_F(PrintedFormulas, EveryFormOfReferencePrintsAsTextThatReadsBackTheSame) {
       EXPECT_TRUE(s1->GetValue(row, col) == Value::Num(c.value)) << printed << ": " << Shown(s1->GetValue(row, col));
       EXPECT_EQ(s1->GetFormula(row, col, style), printed);
     }
+    // So is the local form, with ";" between arguments and "," before decimals.
+    app.international.listSeparator = L';';
+    app.international.decimalSeparator = L',';
+    const std::wstring local = s1->GetFormulaLocal(row, col);
+    EditResult again = s1->SetFormulaLocal(row, col, local);
+    ASSERT_TRUE(again) << local << ": " << again.reason;
+    EXPECT_TRUE(s1->GetValue(row, col) == Value::Num(c.value)) << local << ": " << Shown(s1->GetValue(row, col));
+    EXPECT_EQ(s1->GetFormulaLocal(row, col), local);
+    app.international = {};
   }
 }
 
