@@ -14,6 +14,7 @@ import sys
 import unittest
 import zipfile
 
+from test_xlhost import cells as show_cells
 from xlhost_road import RoadCase, write_book
 
 EXAMPLES = None
@@ -31,16 +32,6 @@ home.Range("C10").FormulaR1C1 = "=SUM(o!n:o!n)"
 Print home.Range("C9").Value, home.Range("C10").Value
 Print home.Range("C9").Formula, home.Range("C10").Formula, home.Range("C10").FormulaR1C1
 """
-
-
-def show_cells(out):
-    """address -> (value, formula) of show's cell lines."""
-    cells = {}
-    for line in out.splitlines():
-        parts = line.split("\t")
-        if len(parts) == 3 and "!" in parts[0]:
-            cells[parts[0]] = (parts[1], parts[2])
-    return cells
 
 
 def saved_formulas(path):

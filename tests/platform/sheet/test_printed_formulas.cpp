@@ -1,7 +1,7 @@
-// Printed formulas read back as the same formulas: every form of reference, printed in A1 and in
-// R1C1, enters again as text that computes the same value and prints the same. Sheets named like
-// references are quoted wherever they appear; unquoted, such a word is the reference. Values are
-// worked out by hand from the cells below.
+// Printed formulas read back as the same formulas: every form of reference, printed in A1, in
+// R1C1 and in a local form, enters again as text that computes the same value and prints the same.
+// Sheets named like references are quoted wherever they appear. Values are worked out by hand from
+// the cells below.
 #include <gtest/gtest.h>
 
 #include "sheet/workbook.h"
@@ -136,13 +136,23 @@ TEST_F(PrintedFormulas, EveryFormOfReferencePrintsAsTextThatReadsBackTheSame) {
       EXPECT_TRUE(s1->GetValue(row, col) == Value::Num(c.value)) << printed << ": " << Shown(s1->GetValue(row, col));
       EXPECT_EQ(s1->GetFormula(row, col, style), printed);
     }
+    // So is the local form, with ";" between arguments and "," before decimals.
+    app.international.listSeparator = L';';
+    app.international.decimalSeparator = L',';
+    const std::wstring local = s1->GetFormulaLocal(row, col);
+    EditResult again = s1->SetFormulaLocal(row, col, local);
+    ASSERT_TRUE(again) << local << ": " << again.reason;
+    EXPECT_TRUE(s1->GetValue(row, col) == Value::Num(c.value)) << local << ": " << Shown(s1->GetValue(row, col));
+    EXPECT_EQ(s1->GetFormulaLocal(row, col), local);
+    app.international = {};
   }
 }
 
-// An unquoted word that reads as a reference is the reference, never a sheet: text saved before
-// the quotes were kept ("A1:Sheet1!B1") reads as it was meant, and a sheet named like a reference
-// must be quoted.
-TEST_F(PrintedFormulas, AWordThatReadsAsAReferenceIsNoPlainSheetName) {
+// An unquoted word that reads as a reference is the reference, never the end of a span of sheets:
+// text saved before the quotes were kept ("A1:Sheet1!B1") reads as it was meant, and a span with
+// an end named like a reference is quoted. A lone sheet so named still reads unquoted (there the
+// word can mean nothing else), and prints quoted.
+TEST_F(PrintedFormulas, AWordThatReadsAsAReferenceIsNoEndOfASpanOfSheets) {
   ASSERT_TRUE(s1->SetFormula(9, 7, L"=SUM(A1:Sheet1!B1)"));
   EXPECT_TRUE(s1->GetValue(9, 7) == Value::Num(3)) << Shown(s1->GetValue(9, 7));
   EXPECT_EQ(s1->GetFormula(9, 7), L"=SUM(A1:'Sheet1'!B1)");
@@ -150,17 +160,16 @@ TEST_F(PrintedFormulas, AWordThatReadsAsAReferenceIsNoPlainSheetName) {
   EXPECT_TRUE(s1->GetValue(9, 7) == Value::Num(3)) << Shown(s1->GetValue(9, 7));
   ASSERT_TRUE(s1->SetFormula(9, 7, L"=ROWS(R[-9]:Sheet1!R[-8])", RC));
   EXPECT_TRUE(s1->GetValue(9, 7) == Value::Num(2)) << Shown(s1->GetValue(9, 7));
-  struct Refused {
-    RefStyle style;
-    const wchar_t* text;
-  } refused[] = {
-      {A1, L"=A1!A1"}, {A1, L"=R1C1!A1"}, {A1, L"=R!A1"}, {A1, L"=SUM(C:R!A1)"}, {A1, L"=SUM(Sheet1:A1!A1)"},
-      {A1, L"=[Book2]A1!A1"}, {RC, L"=C!R1C1"}, {RC, L"=RC!R1C1"},
-  };
-  for (const Refused& r : refused) {
-    EXPECT_FALSE(s1->SetFormula(9, 8, r.text, r.style)) << r.text;
-    EXPECT_FALSE(s1->HasFormula(9, 8)) << r.text;
-  }
+  ASSERT_TRUE(s1->SetFormula(9, 7, L"=R!A1+A1!B1"));
+  EXPECT_TRUE(s1->GetValue(9, 7) == Value::Num(1020)) << Shown(s1->GetValue(9, 7));
+  EXPECT_EQ(s1->GetFormula(9, 7), L"='R'!A1+'A1'!B1");
+  // An undefined name "Sheet1" to a cell of the sheet A1, not the span Sheet1 to A1.
+  ASSERT_TRUE(s1->SetFormula(9, 7, L"=SUM(Sheet1:A1!A1)"));
+  EXPECT_TRUE(s1->GetValue(9, 7) == Value::Err(ErrorCode::Name)) << Shown(s1->GetValue(9, 7));
+  EXPECT_EQ(s1->GetFormula(9, 7), L"=SUM(Sheet1:'A1'!A1)");
+  // The columns C to R, then "!": no formula.
+  EXPECT_FALSE(s1->SetFormula(9, 8, L"=SUM(C:R!A1)"));
+  EXPECT_FALSE(s1->HasFormula(9, 8));
 }
 
 }  // namespace

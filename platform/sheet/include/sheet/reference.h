@@ -62,8 +62,8 @@ bool SheetNameNeedsQuotes(std::wstring_view sheet);
 // With `alwaysQuote` the quotes are written whatever the names.
 std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet, bool alwaysQuote = false);
 
-// Reads "[Book]Sheet!" / "'...'!" / "Sheet!" at text[pos...]; returns the position after "!". An
-// unquoted sheet name (or end of a span "Sheet1:Sheet3") never reads as a reference.
+// Reads "[Book]Sheet!" / "'...'!" / "Sheet!" at text[pos...]; returns the position after "!". The
+// ends of an unquoted span "Sheet1:Sheet3!" never read as references.
 std::optional<size_t> ReadSheetPrefix(std::wstring_view text, size_t pos, std::wstring& book, std::wstring& sheet);
 
 struct RefParseError {

@@ -369,8 +369,7 @@ std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstr
   sheet.clear();
   std::wstring inner;
   size_t p = pos;
-  const bool quoted = p < t.size() && t[p] == L'\'';
-  if (quoted) {
+  if (p < t.size() && t[p] == L'\'') {
     ++p;
     for (;;) {
       if (p >= t.size()) return std::nullopt;
@@ -390,12 +389,17 @@ std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstr
       if (p >= t.size()) return std::nullopt;
       ++p;
     }
+    const size_t first = p;
     while (p < t.size() && IsNameChar(t[p])) ++p;
-    // A span of sheets: "Sheet1:Sheet3!".
+    // A span of sheets: "Sheet1:Sheet3!". Its ends are plain names: a word that reads as a
+    // reference is the reference ("A1:Sheet1!B1" runs from A1 to a cell of Sheet1), and a sheet
+    // so named is quoted.
     if (p + 1 < t.size() && t[p] == L':' && p > b && IsNameChar(t[p + 1])) {
       size_t q = p + 1;
       while (q < t.size() && IsNameChar(t[q])) ++q;
-      if (q < t.size() && t[q] == L'!') p = q;
+      if (q < t.size() && t[q] == L'!' && !ReadsAsReference(t.substr(first, p - first)) &&
+          !ReadsAsReference(t.substr(p + 1, q - p - 1)))
+        p = q;
     }
     if (p >= t.size() || t[p] != L'!' || p == b) return std::nullopt;
     inner = std::wstring(t.substr(b, p - b));
@@ -413,14 +417,6 @@ std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstr
   }
   // "[1]!Rate": a name of another workbook's own scope has a book and no sheet.
   if (sheet.empty() && book.empty()) return std::nullopt;
-  // A sheet named like a reference is written in quotes: unquoted, such a word is the reference
-  // ("A1:Sheet1!B1" runs from A1 to a cell of Sheet1, it is no span of sheets from "A1").
-  if (!quoted) {
-    const size_t colon = sheet.find(L':');
-    if (ReadsAsReference(std::wstring_view(sheet).substr(0, colon)) ||
-        (colon != std::wstring::npos && ReadsAsReference(std::wstring_view(sheet).substr(colon + 1))))
-      return std::nullopt;
-  }
   return p;
 }
 
