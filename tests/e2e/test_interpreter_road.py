@@ -134,7 +134,6 @@ class ModelRoad(RoadCase):
 
 
 class InterpreterRoad(ModelRoad):
-
     def assertSameSolution(self, book, places=6, results=None):
         """results: the (interpreter, recalculation) result codes when they may differ."""
         cells_result, cells, cells_out = self.solve(book, RECALCULATION)

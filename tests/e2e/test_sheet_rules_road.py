@@ -42,9 +42,9 @@ OTHER_SHEET_MODEL = (
      ("solver_rel1", "1"), ("solver_rhs1", "10")])
 
 
-def with_transition_evaluation(path, sheet_number=1):
-    """The workbook file with transition formula evaluation in that sheet's properties."""
-    part = f"xl/worksheets/sheet{sheet_number}.xml"
+def with_transition_evaluation(path):
+    """The workbook file with transition formula evaluation in its first sheet's properties."""
+    part = "xl/worksheets/sheet1.xml"
     with zipfile.ZipFile(path) as z:
         parts = {n: z.read(n) for n in z.namelist()}
     xml = parts[part].decode("utf-8")
