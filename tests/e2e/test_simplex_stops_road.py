@@ -27,6 +27,7 @@ import unittest
 import openpyxl
 from openpyxl.utils import get_column_letter
 
+import test_integer_stops_road as stops
 from xlhost_road import RoadCase, write_book
 
 INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "2")]
@@ -83,12 +84,7 @@ class SimplexStopsRoad(RoadCase):
         super().setUp()
         self.register()
 
-    def solve(self, book):
-        rc, out, err = self.run_xlhost("solve", book, "--quiet")
-        self.assertEqual(rc, 0, err)
-        first = out.splitlines()[0]
-        result, values = self.solved(out)
-        return result, first.split("\t", 1)[1] if "\t" in first else "", values
+    solve = stops.IntegerStopsRoad.solve  # (result, message, values) of `xlhost solve --quiet`
 
     def test_a_time_limit_inside_a_subproblem_keeps_the_best_integer_point(self):
         weights, values, capacities = knapsack()

@@ -324,6 +324,21 @@ TEST_F(TreeTest, StartPointIncumbentIsPrunedAgainstItsOwnObjective) {
   }
 }
 
+// The LP of max x1 + x2 + x3 over [lower, upper] with x1 + x2 + x3 <= 1.5, by hand (equal costs):
+// the lower bounds, then the room left filled in index order; status 5 when the lower bounds
+// exceed the room.
+void AnswerThreeItemsByHand(EngineRunRecord& run) {
+  double room = 1.5 - run.lower[0] - run.lower[1] - run.lower[2], total = 1.5 - room;
+  for (int j = 0; j < 3; ++j) {
+    const double extra = std::max(0.0, std::min(run.upper[j] - run.lower[j], room));
+    run.point[j] = run.lower[j] + extra;
+    room -= extra;
+    total += extra;
+  }
+  run.status = room < -1e-12 ? 5 : 0;
+  run.objective = -total;
+}
+
 // A scripted engine: each call is answered by the function, which sees the call's number.
 std::function<void(EngineRunRecord&, int)> g_script;
 int g_calls = 0;
@@ -383,17 +398,7 @@ TEST_F(TreeTest, ScriptedSnapshotsAreReleasedOnceByTheirOwners) {
     g_script = [pattern](EngineRunRecord& run, int call) {
       void* lent = run.snapshot;
       if (lent && g_ledger.live.count(lent) == 0) ++g_ledger.staleLends;
-      // The node's LP by hand (equal costs): the lower bounds, then the room left filled in
-      // index order.
-      double room = 1.5 - run.lower[0] - run.lower[1] - run.lower[2], total = 1.5 - room;
-      for (int j = 0; j < 3; ++j) {
-        const double extra = std::max(0.0, std::min(run.upper[j] - run.lower[j], room));
-        run.point[j] = run.lower[j] + extra;
-        room -= extra;
-        total += extra;
-      }
-      run.status = room < -1e-12 ? 5 : 0;
-      run.objective = -total;
+      AnswerThreeItemsByHand(run);
       const int kind = pattern == 0 ? 0 : pattern == 1 ? call % 3 : (call % 2) * 2;
       if (kind == 0) {  // a fresh snapshot
         void* s = std::malloc(16);
@@ -492,22 +497,10 @@ TEST_F(TreeTest, AnIntegralPointThatBreaksARowIsNoIncumbent) {
   g_script = [](EngineRunRecord& run, int call) {
     run.snapshot = nullptr;
     run.releaseSnapshot = nullptr;
+    if (call != 1) return AnswerThreeItemsByHand(run);
+    for (int j = 0; j < 3; ++j) run.point[j] = 1;
+    run.objective = -3;
     run.status = 0;
-    if (call == 1) {
-      for (int j = 0; j < 3; ++j) run.point[j] = 1;
-      run.objective = -3;
-      return;
-    }
-    // The node's LP by hand (equal costs): the lower bounds, then the room left in index order.
-    double room = 1.5 - run.lower[0] - run.lower[1] - run.lower[2], total = 1.5 - room;
-    for (int j = 0; j < 3; ++j) {
-      const double extra = std::max(0.0, std::min(run.upper[j] - run.lower[j], room));
-      run.point[j] = run.lower[j] + extra;
-      room -= extra;
-      total += extra;
-    }
-    if (room < -1e-12) run.status = 5;
-    run.objective = -total;
   };
   TreeResult r = Run(&ScriptedSolve);
   EXPECT_GT(g_calls, 2);

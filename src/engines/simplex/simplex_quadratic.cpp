@@ -313,9 +313,9 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
   return kSolved;
 }
 
-// A run that ends early (a limit, a stop, a finding) keeps the method's best point so far: the
-// master solution, which no point of the set betters, the start among them when it is feasible.
-// A vertex of the last linear program may be far worse than the start.
+// A run that ends without its answer (a limit, a stop, an objective found not convex) keeps the
+// method's best point so far: the master solution, which no point of the set betters, the start
+// among them when it is feasible. A vertex of the last linear program may be far worse than the start.
 int Decompose(SimplexEngine& e, double& objective) {
   PointSet set;
   const int status = DecomposeSteps(e, set, objective);

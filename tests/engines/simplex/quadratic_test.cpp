@@ -44,14 +44,22 @@ std::vector<QpCase> Cases() {
   };
 }
 
-class Quadratic : public SimplexEngineTest, public ::testing::WithParamInterface<bool> {};
+class Quadratic : public SimplexEngineTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // A fresh host with the problem (from `start` when one is given), Q offered by the parameter.
+  fakehost::State& Fresh(const fakehost::Problem& problem, const std::vector<double>& start = {}) {
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = problem;
+    if (!start.empty()) h.problem.start = start;
+    h.offerQuadratic = GetParam();
+    return h;
+  }
+};
 
 TEST_P(Quadratic, ReachesHandComputedOptimum) {
   for (const QpCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    fakehost::State& h = fakehost::FreshHost();
-    h.problem = c.problem;
-    h.offerQuadratic = GetParam();
+    Fresh(c.problem);
     auto r = Run();
     ASSERT_EQ(r.status, 0);
     EXPECT_NEAR(ObjectiveAt(r.point), c.objective, 1e-6 * (1 + std::fabs(c.objective)));
@@ -84,10 +92,7 @@ TEST_P(Quadratic, ObjectivesNotConvexInTheirDirectionEndWithSeven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fakehost::State& h = fakehost::FreshHost();
-    h.problem = c.problem;
-    h.problem.start = c.start;
-    h.offerQuadratic = GetParam();
+    Fresh(c.problem, c.start);
     EXPECT_EQ(Run().status, 7);
   }
 }
@@ -109,10 +114,7 @@ TEST_P(Quadratic, StationaryStartOfAConvexObjectiveIsTheAnswer) {
   };
   for (const QpCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fakehost::State& h = fakehost::FreshHost();
-    h.problem = c.problem;
-    h.problem.start = c.point;
-    h.offerQuadratic = GetParam();
+    Fresh(c.problem, c.point);
     auto r = Run();
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.point, c.point);
@@ -124,21 +126,15 @@ TEST_P(Quadratic, StationaryStartOfAConvexObjectiveIsTheAnswer) {
 // start: min (x - 1)^2 + (y - 1)^2 over x + y <= 10 in [0, 10]^2 from (1.5, 1) (value 0.25), whose
 // first linear program gives the vertex (0, 0) (value 2). Stopped at each progress call of the solve.
 TEST_P(Quadratic, ALimitKeepsNoPointWorseThanTheStart) {
-  const auto problem = [] {
-    fakehost::Problem p = Qp({{1, 1}}, {-kInf}, {10}, {0, 0}, {10, 10}, {-2, -2}, {{2, 0}, {0, 2}}, 2, false);
-    p.start = {1.5, 1};
-    return p;
-  };
-  host().problem = problem();
-  host().offerQuadratic = GetParam();
-  ASSERT_EQ(Run().status, 0);
+  const fakehost::Problem problem =
+      Qp({{1, 1}}, {-kInf}, {10}, {0, 0}, {10, 10}, {-2, -2}, {{2, 0}, {0, 2}}, 2, false);
+  const std::vector<double> start = {1.5, 1};
+  ASSERT_EQ((Fresh(problem, start), Run().status), 0);
   const int calls = host().progressCalls;
   int stopped = 0;
   for (int at = 1; at <= calls; ++at) {
     SCOPED_TRACE(at);
-    fakehost::State& h = fakehost::FreshHost();
-    h.problem = problem();
-    h.offerQuadratic = GetParam();
+    fakehost::State& h = Fresh(problem, start);
     h.progress.stopAfterCalls = at;
     h.progress.stopAnswer = 4;
     auto r = Run();
