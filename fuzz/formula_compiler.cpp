@@ -3,8 +3,8 @@
 // evaluation; English A1, R1C1 and a local form with ";" lists and "," decimals), recalculated, and
 // printed back. A formula is refused or computed, never a crash, a leak, a hang or a runaway
 // allocation; a formula that was accepted prints as text that is accepted again, computes the same
-// and prints the same. Then the sheet its names and references point into is deleted and everything recalculated,
-// so that compiled references and names must follow their sheet's lifetime.
+// and prints the same. Then the sheet its names and references point into is deleted and
+// everything recalculated, so that compiled references and names must follow their sheet's lifetime.
 #include <stddef.h>
 #include <stdint.h>
 

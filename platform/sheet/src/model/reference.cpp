@@ -349,10 +349,10 @@ std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet, bool a
   inner += sheet;
   // A span of sheets ("Sheet1:Sheet3", a colon no sheet name holds) is quoted when either end is.
   const size_t colon = sheet.find(L':');
-  bool quote = alwaysQuote                         ? true
-               : sheet.empty()                    ? false  // "[1]!Rate"
-               : colon == std::wstring_view::npos ? SheetNameNeedsQuotes(sheet)
-                   : SheetNameNeedsQuotes(sheet.substr(0, colon)) || SheetNameNeedsQuotes(sheet.substr(colon + 1));
+  bool quote = alwaysQuote ||
+               (sheet.empty()                       ? false  // "[1]!Rate"
+                : colon == std::wstring_view::npos ? SheetNameNeedsQuotes(sheet)
+                    : SheetNameNeedsQuotes(sheet.substr(0, colon)) || SheetNameNeedsQuotes(sheet.substr(colon + 1)));
   for (wchar_t c : book)
     if (!(IsNameChar(c))) quote = true;
   if (!quote) return inner + L"!";
