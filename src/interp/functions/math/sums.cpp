@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -312,7 +313,7 @@ namespace {
 struct Positions {
   int32_t rows = 1, columns = 1;
   bool tails = false;
-  ElementwiseGrid grid;
+  std::optional<ElementwiseGrid> grid;  // with tails
 };
 
 // The shape that every SUMPRODUCT argument must have (the first one's), as its positions; false,
@@ -341,8 +342,10 @@ bool SumProductShape(const FunctionCall& call, Positions& positions) {
   }
   positions.rows = rows;
   positions.columns = columns;
-  if (positions.tails)
-    for (int32_t i = 0; i < call.count; ++i) positions.grid.Add(call.arg(i));
+  if (positions.tails) {
+    positions.grid.emplace();
+    for (int32_t i = 0; i < call.count; ++i) positions.grid->Add(call.arg(i));
+  }
   return true;
 }
 
@@ -350,7 +353,7 @@ bool SumProductShape(const FunctionCall& call, Positions& positions) {
 // false to stop the walk, which then answers false.
 template <class Visit>
 bool ForEachPosition(const Positions& positions, Visit visit) {
-  if (positions.tails) return positions.grid.ForEach(visit);
+  if (positions.tails) return positions.grid->ForEach(visit);
   for (int32_t r = 0; r < positions.rows; ++r)
     for (int32_t c = 0; c < positions.columns; ++c)
       if (!visit(r, c, int64_t{1})) return false;
@@ -372,8 +375,8 @@ const TypedValue& Factor(const TypedValue& a, int32_t r, int32_t c) {
 template <bool kTails>
 const TypedValue* PlainSumProductOver(const FunctionCall& call, const Positions& positions) {
   double sum = 0.0;
-  const int32_t rows = kTails ? positions.grid.HeldRows() : positions.rows;
-  const int32_t columns = kTails ? positions.grid.HeldColumns() : positions.columns;
+  const int32_t rows = kTails ? positions.grid->HeldRows() : positions.rows;
+  const int32_t columns = kTails ? positions.grid->HeldColumns() : positions.columns;
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t c = 0; c < columns; ++c) {
       double product = 1.0;
@@ -388,7 +391,7 @@ const TypedValue* PlainSumProductOver(const FunctionCall& call, const Positions&
           return nullptr;
         }
       }
-      sum += kTails ? product * static_cast<double>(positions.grid.CellsOfHeld(r, c)) : product;
+      sum += kTails ? product * static_cast<double>(positions.grid->CellsOfHeld(r, c)) : product;
     }
   return &PlainResult(call.context, sum);
 }
