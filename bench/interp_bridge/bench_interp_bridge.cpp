@@ -88,16 +88,13 @@ bool StartProblem(benchmark::State& state, solvetest::SolveWorkbook& wb, bool in
   return true;
 }
 
-void Evaluate(benchmark::State& state, bool interpreter) {
-  const int n = static_cast<int>(state.range(0));
-  solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
-  DenseModel(wb, n);
-  interp::InterpreterBridge* bridge = nullptr;
-  if (!StartProblem(state, wb, interpreter, bridge)) return;
-  std::vector<double> x(static_cast<size_t>(n), 1.0), f;
+// Whole-model evaluations as the engine asks for them, each at a new point (the variables of x
+// moved by 0.5 in turn), for as long as the benchmark runs; evals_per_s.
+void EvaluateInTurn(benchmark::State& state, solvetest::SolveWorkbook& wb, std::vector<double> x) {
+  std::vector<double> f;
   int64_t k = 0;
   for (auto _ : state) {
-    x[static_cast<size_t>(k % n)] += 0.5;
+    x[static_cast<size_t>(k % static_cast<int64_t>(x.size()))] += 0.5;
     ++k;
     if (!wb.engine().Evaluate(x, f)) {
       state.SkipWithError("evaluation failed");
@@ -106,6 +103,15 @@ void Evaluate(benchmark::State& state, bool interpreter) {
     benchmark::DoNotOptimize(f.data());
   }
   state.counters["evals_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void Evaluate(benchmark::State& state, bool interpreter) {
+  const int n = static_cast<int>(state.range(0));
+  solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
+  DenseModel(wb, n);
+  interp::InterpreterBridge* bridge = nullptr;
+  if (!StartProblem(state, wb, interpreter, bridge)) return;
+  EvaluateInTurn(state, wb, std::vector<double>(static_cast<size_t>(n), 1.0));
   state.counters["ns_per_term"] = benchmark::Counter(static_cast<double>(state.iterations()) * n * n,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   if (bridge) bridge->Free(wb.engine().Context(), nullptr);
@@ -283,8 +289,33 @@ void BuildColumns(benchmark::State& state, bool wholeColumns) {
   wb.engine().End();
 }
 
+// Evaluations on the interpreter road of n used rows whose formulas name whole columns against the
+// same model naming the rows in use, as BuildColumns builds them, with a third row that counts and
+// compares blank cells: SUMPRODUCT(--(C:C=0))+COUNTIF(B:B,"<>3")+COUNTBLANK(C:C). A whole column is
+// held to the cells in use and its blank rows past them are one row, so each evaluation of both
+// forms costs alike and grows with n, never with the sheet's 1,048,576 rows.
+void EvaluateColumns(benchmark::State& state, bool wholeColumns) {
+  const int n = static_cast<int>(state.range(0));
+  solvetest::SolveWorkbook wb(AMBREL_BRIDGE_TEST_MODULE);
+  ColumnsModel(wb, n, wholeColumns);
+  const std::wstring last = std::to_wstring(n);
+  const std::wstring b = wholeColumns ? L"B:B" : L"B1:B" + last, c = wholeColumns ? L"C:C" : L"C1:C" + last;
+  wb.sheet().SetFormula(2, 4, L"=SUMPRODUCT(--(" + c + L"=0))+COUNTIF(" + b + L",\"<>3\")+COUNTBLANK(" + c + L")");
+  wb.Name(L"solver_num", L"=2");
+  wb.Name(L"solver_lhs2", L"=Model!$E$3");
+  wb.Name(L"solver_rel2", L"=1");
+  wb.Name(L"solver_rhs2", L"=10000000");
+  interp::InterpreterBridge* bridge = nullptr;
+  if (!StartProblem(state, wb, true, bridge)) return;
+  EvaluateInTurn(state, wb, std::vector<double>(static_cast<size_t>(n), 0.0));
+  if (bridge) bridge->Free(wb.engine().Context(), nullptr);
+  wb.engine().End();
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(EvaluateColumns, whole_columns, true)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EvaluateColumns, used_rows, false)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BuildColumns, whole_columns, true)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BuildColumns, used_rows, false)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Evaluate, cells, false)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMicrosecond);

@@ -142,7 +142,7 @@ void CellFormulaParser::BindVariables(CellNode* node) {
   }
   for (int32_t i = 0; i < v.HeldRows(); ++i)
     for (int32_t j = 0; j < v.HeldColumns(); ++j)
-      if (v.Element(i, j).IsVariableReference()) node->hasBoundElements = node->dependsOnVariables = true;
+      if (v.HeldElement(i, j).IsVariableReference()) node->hasBoundElements = node->dependsOnVariables = true;
 }
 
 void CellFormulaParser::EnterNode(CellNode* node) {

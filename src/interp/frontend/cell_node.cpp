@@ -118,7 +118,7 @@ bool NodeTable::CheckVariableFormulas() {
     bool bound = v.binding() != nullptr;
     if (!bound && v.kind() == kKindRange && v.grid()) {
       for (int32_t i = 0; i < v.HeldRows() && !bound; ++i)
-        for (int32_t j = 0; j < v.HeldColumns() && !bound; ++j) bound = v.Element(i, j).binding() != nullptr;
+        for (int32_t j = 0; j < v.HeldColumns() && !bound; ++j) bound = v.HeldElement(i, j).binding() != nullptr;
     }
     if (!bound) {
       node->dependsOnVariables = !node->formula && node->inputMark;
@@ -131,7 +131,7 @@ bool NodeTable::CheckVariableFormulas() {
         bool found = false;
         for (int32_t i = 0; i < v.HeldRows() && !found; ++i)
           for (int32_t j = 0; j < v.HeldColumns() && !found; ++j)
-            if (v.Element(i, j).binding()) {
+            if (v.HeldElement(i, j).binding()) {
               cell.row = r->firstRow + i;
               cell.column = static_cast<int16_t>(r->firstColumn + j);
               found = true;

@@ -69,10 +69,25 @@ bool IsArrayValue(const TypedValue& v) {
   return !r || r->sheet == 0;
 }
 
-const TypedValue& ElementAt(const TypedValue& v, int32_t i, int32_t j) {
-  if (v.kind() != kKindRange) return v;
-  return v.Element(v.Rows() == 1 ? 0 : i, v.Columns() == 1 ? 0 : j);
-}
+// An operand of an element-wise computation read at the result's held positions: a range's single
+// row or column spreads, the rows and columns of its tail read the held one; another value is
+// itself everywhere.
+class Spread {
+ public:
+  explicit Spread(const TypedValue& v)
+      : v_(&v),
+        range_(v.kind() == kKindRange),
+        lastRow_(range_ && v.Rows() != 1 ? v.HeldRows() - 1 : 0),
+        lastColumn_(range_ && v.Columns() != 1 ? v.HeldColumns() - 1 : 0) {}
+  const TypedValue& At(int32_t i, int32_t j) const {
+    return range_ ? v_->HeldElement(std::min(i, lastRow_), std::min(j, lastColumn_)) : *v_;
+  }
+
+ private:
+  const TypedValue* v_;
+  bool range_;
+  int32_t lastRow_, lastColumn_;
+};
 
 }  // namespace
 
@@ -175,8 +190,8 @@ void FormulaEvaluator::UnaryOperator(int32_t opcode) {
     if (!out.ResizeAsHeld(*x)) return;
     for (int32_t i = 0; i < x->HeldRows(); ++i)
       for (int32_t j = 0; j < x->HeldColumns(); ++j) {
-        out.Element(i, j).SetContext(context_);
-        out.Element(i, j).Assign(ApplyUnary(opcode, x->Element(i, j)));
+        out.HeldElement(i, j).SetContext(context_);
+        out.HeldElement(i, j).Assign(ApplyUnary(opcode, x->HeldElement(i, j)));
       }
     built.Push();
     return;
@@ -202,10 +217,11 @@ void FormulaEvaluator::BinaryOperator(int32_t opcode) {
     RangeResult built(*this);
     TypedValue& out = built.value();
     if (!grid.Size(out)) return;
-    for (int32_t i = 0; i < out.HeldRows(); ++i)
-      for (int32_t j = 0; j < out.HeldColumns(); ++j) {
-        out.Element(i, j).SetContext(context_);
-        out.Element(i, j).Assign(ApplyBinary(opcode, ElementAt(*x, i, j), ElementAt(*y, i, j), catalogue, context_));
+    const Spread left(*x), right(*y);
+    for (int32_t i = 0; i < grid.HeldRows(); ++i)
+      for (int32_t j = 0; j < grid.HeldColumns(); ++j) {
+        out.HeldElement(i, j).SetContext(context_);
+        out.HeldElement(i, j).Assign(ApplyBinary(opcode, left.At(i, j), right.At(i, j), catalogue, context_));
       }
     built.Push();
     return;
@@ -243,12 +259,14 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
       RangeResult built(*this);
       TypedValue& out = built.value();
       if (!grid.Size(out)) return;
+      std::vector<Spread> spread;
+      for (const TypedValue* a : arguments) spread.emplace_back(*a);
       std::vector<const TypedValue*> elements(arguments.size());
-      for (int32_t i = 0; i < out.HeldRows(); ++i)
-        for (int32_t j = 0; j < out.HeldColumns(); ++j) {
-          for (size_t k = 0; k < arguments.size(); ++k) elements[k] = &ElementAt(*arguments[k], i, j);
-          out.Element(i, j).SetContext(context_);
-          out.Element(i, j).Assign(Call(id, count, elements.data(), callNode->callSite));
+      for (int32_t i = 0; i < grid.HeldRows(); ++i)
+        for (int32_t j = 0; j < grid.HeldColumns(); ++j) {
+          for (size_t k = 0; k < arguments.size(); ++k) elements[k] = &spread[k].At(i, j);
+          out.HeldElement(i, j).SetContext(context_);
+          out.HeldElement(i, j).Assign(Call(id, count, elements.data(), callNode->callSite));
         }
       built.Push();
       return;
@@ -304,7 +322,7 @@ bool FormulaEvaluator::DifferencedCall(int32_t id, int32_t count, const TypedVal
     const bool range = a.kind() == kKindRange;
     bool carries = a.kind() == kKindGradient;
     for (int32_t r = 0; range && r < a.HeldRows() && !carries; ++r)
-      for (int32_t c = 0; c < a.HeldColumns() && !carries; ++c) carries = a.Element(r, c).kind() == kKindGradient;
+      for (int32_t c = 0; c < a.HeldColumns() && !carries; ++c) carries = a.HeldElement(r, c).kind() == kKindGradient;
     given[static_cast<size_t>(k)] = &a;
     if (!carries) continue;
     plain.push_back(std::make_unique<TypedValue>(context_));
@@ -323,11 +341,11 @@ bool FormulaEvaluator::DifferencedCall(int32_t id, int32_t count, const TypedVal
     if (copy.kind() != kKindRange || copy.Rows() != a.Rows() || copy.Columns() != a.Columns()) return false;
     for (int32_t r = 0; r < a.HeldRows(); ++r)
       for (int32_t c = 0; c < a.HeldColumns(); ++c) {
-        const TypedValue& e = a.Element(r, c);
+        const TypedValue& e = a.HeldElement(r, c);
         if (e.kind() != kKindGradient) continue;
         const GradientValue& g = e.PayloadAs<GradientValue>();
-        copy.Element(r, c).SetReal(g.value);
-        entries.push_back({&copy.Element(r, c), &g});
+        copy.HeldElement(r, c).SetReal(g.value);
+        entries.push_back({&copy.HeldElement(r, c), &g});
       }
   }
   if (entries.empty()) return false;
@@ -464,7 +482,7 @@ void FormulaEvaluator::EvaluateNode(CellNode* node) {
     if (!c || (!member->Code() && !member->arraySource) || !RangeContainsCell(*r, c->sheet, c->row, c->column, c->book))
       continue;
     const int32_t i = c->row - r->firstRow, j = c->column - r->firstColumn;
-    if (i < v.HeldRows() && j < v.HeldColumns() && v.HoldsOneCell(i, j)) v.Element(i, j).Assign(member->value);
+    if (i < v.HeldRows() && j < v.HeldColumns() && v.HoldsOneCell(i, j)) v.HeldElement(i, j).Assign(member->value);
   }
 }
 

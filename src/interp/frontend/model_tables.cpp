@@ -58,7 +58,7 @@ TypedValue* CellValueOf(TypedValue& value, const CellRange& reference, int32_t r
   if (value.kind() != kKindRange || !value.grid()) return &value;
   const int32_t i = row - reference.firstRow, j = column - reference.firstColumn;
   if (i < 0 || j < 0 || i >= value.HeldRows() || j >= value.HeldColumns() || !value.HoldsOneCell(i, j)) return nullptr;
-  return &value.Element(i, j);
+  return &value.HeldElement(i, j);
 }
 
 void RecordTwice(const TypedValue& value, InterpreterContext* fallback, const CellRef& cell) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "interp/values/typed_value.h"
+#include "interp/values/value_kind.h"
 
 namespace interp {
 
@@ -19,19 +20,39 @@ class ElementwiseGrid {
   ElementwiseGrid() = default;
   // A grid whose whole shape is given (ranges walked side by side to the smaller of them); the
   // values added then only tell where they repeat.
-  ElementwiseGrid(int32_t rows, int32_t columns) : rows_(rows), columns_(columns), fixed_(true) {}
-  void Add(const TypedValue& v);
+  ElementwiseGrid(int32_t rows, int32_t columns)
+      : rows_(rows), columns_(columns), fixed_(true), heldRows_(std::min(rows, 1)), heldColumns_(std::min(columns, 1)) {}
+  void Add(const TypedValue& v) {
+    const bool range = v.kind() == kKindRange;
+    const int32_t r = range ? v.Rows() : 1, c = range ? v.Columns() : 1;
+    if (!fixed_ && rows_ < 0) {
+      rows_ = r, columns_ = c;
+    } else if (!fixed_) {
+      rows_ = (rows_ == 1 || r == 1) ? std::max(rows_, r) : std::min(rows_, r);
+      columns_ = (columns_ == 1 || c == 1) ? std::max(columns_, c) : std::min(columns_, c);
+    }
+    if (range) {
+      sameRow_ = std::max(sameRow_, r == 1 ? 0 : v.TailRows() > 0 ? v.HeldRows() - 1 : r);
+      sameColumn_ = std::max(sameColumn_, c == 1 ? 0 : v.TailColumns() > 0 ? v.HeldColumns() - 1 : c);
+    }
+    heldRows_ = std::min(rows_, sameRow_ + 1);
+    heldColumns_ = std::min(columns_, sameColumn_ + 1);
+  }
   int32_t Rows() const { return rows_; }
   int32_t Columns() const { return columns_; }
-  int32_t HeldRows() const { return std::min(rows_, sameRow_ + 1); }
-  int32_t HeldColumns() const { return std::min(columns_, sameColumn_ + 1); }
+  int32_t HeldRows() const { return heldRows_; }
+  int32_t HeldColumns() const { return heldColumns_; }
   // How many rows (columns, positions) of the whole shape held row i (column j, position (i, j))
   // stands for.
   int32_t RowsOfHeld(int32_t i) const { return i == HeldRows() - 1 ? rows_ - i : 1; }
   int32_t ColumnsOfHeld(int32_t j) const { return j == HeldColumns() - 1 ? columns_ - j : 1; }
   int64_t CellsOfHeld(int32_t i, int32_t j) const { return static_cast<int64_t>(RowsOfHeld(i)) * ColumnsOfHeld(j); }
   // A range of the held grid with the tails of the whole shape.
-  bool Size(TypedValue& out) const;
+  bool Size(TypedValue& out) const {
+    if (!out.ResizeRange(heldRows_, heldColumns_)) return false;
+    out.SetTail(rows_ - heldRows_, columns_ - heldColumns_);
+    return true;
+  }
   // Visits the held positions row by row: visit(i, j, cells) answers false to stop the walk, which
   // then answers false.
   template <class Visit>
@@ -46,6 +67,7 @@ class ElementwiseGrid {
   int32_t rows_ = -1, columns_ = -1;
   bool fixed_ = false;
   int32_t sameRow_ = 0, sameColumn_ = 0;
+  int32_t heldRows_ = -1, heldColumns_ = -1;  // the smaller of the shape and the row after the same ones
 };
 
 }  // namespace interp

@@ -18,7 +18,7 @@ template <class F>
 void ForEachElement(const TypedValue& x, F f) {
   if (x.kind() != kKindRange) return f(x);
   for (int32_t i = 0; i < x.HeldRows(); ++i)
-    for (int32_t j = 0; j < x.HeldColumns(); ++j) f(x.Element(i, j));
+    for (int32_t j = 0; j < x.HeldColumns(); ++j) f(x.HeldElement(i, j));
 }
 
 void MergeInto(const StructureRules& rules, TypedValue& slot, const TypedValue& x, bool smooth) {
@@ -92,7 +92,7 @@ bool StructureMergeSpread(const StructureRules& rules, const TypedValue& x, bool
   if (!spreadRange.ResizeRange(rows, columns)) return false;
   spreadRange.SetTail(tailRows, tailColumns);
   for (int32_t i = 0; i < rows; ++i)
-    for (int32_t j = 0; j < columns; ++j) spreadRange.Element(i, j).Assign(slot);
+    for (int32_t j = 0; j < columns; ++j) spreadRange.HeldElement(i, j).Assign(slot);
   slot.Assign(spreadRange);
   return true;
 }

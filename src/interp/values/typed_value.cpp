@@ -293,9 +293,10 @@ TypedValue& TypedValue::Assign(const TypedValue& source) {
   }
   if (k == kKindString) return SetString(source.text());
   if (k == kKindRange) {
+    const int32_t rows = source.HeldRows(), columns = source.HeldColumns();
     if (!ResizeAsHeld(source)) return *this;
-    for (int32_t i = 0; i < source.HeldRows(); ++i)
-      for (int32_t j = 0; j < source.HeldColumns(); ++j) Element(i, j).Assign(source.Element(i, j));
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t j = 0; j < columns; ++j) HeldElement(i, j).Assign(source.HeldElement(i, j));
     return *this;
   }
   RecordError(ctx, kInterpInvalidOperation, {}, ctx ? ctx->currentCell : nullptr);

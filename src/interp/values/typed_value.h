@@ -101,6 +101,10 @@ class TypedValue {
   // held for it); the caller keeps inside Rows() x Columns().
   TypedValue& Element(int32_t i, int32_t j) { return grid_->rowArrays[HeldRow(i)][HeldColumn(j)]; }
   const TypedValue& Element(int32_t i, int32_t j) const { return grid_->rowArrays[HeldRow(i)][HeldColumn(j)]; }
+  // Element (i, j) the grid holds, i < HeldRows() and j < HeldColumns(): for loops over the held
+  // grid, which need not read past it.
+  TypedValue& HeldElement(int32_t i, int32_t j) { return grid_->rowArrays[i][j]; }
+  const TypedValue& HeldElement(int32_t i, int32_t j) const { return grid_->rowArrays[i][j]; }
   // The whole shape, tails included.
   int32_t Rows() const { return grid_ ? grid_->rows + grid_->tailRows : 0; }
   int32_t Columns() const { return grid_ ? grid_->columns + grid_->tailColumns : 0; }
@@ -206,9 +210,14 @@ class TypedValue {
 // nothing at all (a kind looked for, AND): their work follows the cells held, not a whole column.
 template <class Visit>
 bool ForEachHeld(const TypedValue& range, Visit visit) {
-  for (int32_t i = 0; i < range.HeldRows(); ++i)
-    for (int32_t j = 0; j < range.HeldColumns(); ++j)
-      if (!visit(range.Element(i, j), i, j, range.CellsOfHeld(i, j))) return false;
+  const int32_t rows = range.HeldRows(), columns = range.HeldColumns();
+  const int64_t lastRowCells = range.TailRows() + 1, lastColumnCells = range.TailColumns() + 1;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int64_t rowCells = i == rows - 1 ? lastRowCells : 1;
+    for (int32_t j = 0; j < columns; ++j)
+      if (!visit(range.HeldElement(i, j), i, j, j == columns - 1 ? rowCells * lastColumnCells : rowCells))
+        return false;
+  }
   return true;
 }
 

@@ -55,6 +55,8 @@ TEST_F(WholeColumns, BlankCellsPastTheUsedRangeCountAndAreFound) {
       {L"MIN(Data!C:C)", sheet::Value::Num(2)},
       {L"MAX(Data!C:C)", sheet::Value::Num(5)},
       {L"SUMPRODUCT(Data!C:C,Data!C:C)", sheet::Value::Num(38)},
+      {L"SUBTOTAL(9,Data!C:C)", sheet::Value::Num(10)},
+      {L"SUBTOTAL(3,Data!C:C)", sheet::Value::Num(3)},
       // The shape.
       {L"ROWS(Data!C:C)", sheet::Value::Num(kRows)},
       {L"ROWS(Data!C2:C1048576)", sheet::Value::Num(kRows - 1)},

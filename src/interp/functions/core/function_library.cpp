@@ -222,10 +222,10 @@ void FunctionLibrary::CallWithTrials(int16_t id, int16_t count, const TypedValue
       } else if (a.kind() == kKindRange) {
         for (int32_t r = 0; r < a.HeldRows(); ++r)
           for (int32_t c = 0; c < a.HeldColumns(); ++c) {
-            const TypedValue& e = a.Element(r, c);
+            const TypedValue& e = a.HeldElement(r, c);
             if (e.kind() != kKindTrialVector) continue;
             const TrialVector& v = e.PayloadAs<TrialVector>();
-            pool_[i]->Element(r, c).SetReal(t <= v.count() ? v.at(t) : kNotANumber);
+            pool_[i]->HeldElement(r, c).SetReal(t <= v.count() ? v.at(t) : kNotANumber);
           }
       }
     }

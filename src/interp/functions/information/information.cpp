@@ -170,7 +170,7 @@ const TypedValue& EvalN(const TypedValue& x) {
   TypedValue out(OperandContext(x));
   if (!out.ResizeAsHeld(x)) return slot.SetError(kSheetErrorValue);
   for (int32_t i = 0; i < x.HeldRows(); ++i)
-    for (int32_t j = 0; j < x.HeldColumns(); ++j) plain(x.Element(i, j), out.Element(i, j));
+    for (int32_t j = 0; j < x.HeldColumns(); ++j) plain(x.HeldElement(i, j), out.HeldElement(i, j));
   return slot.Assign(out);
 }
 

@@ -141,8 +141,8 @@ bool FindFirstErrorArgument(int32_t count, const TypedValue* const* arguments, I
     if (x.kind() != kKindRange) continue;
     for (int32_t i = 0; i < x.HeldRows(); ++i)
       for (int32_t j = 0; j < x.HeldColumns(); ++j)
-        if (x.Element(i, j).kind() == kKindError) {
-          context->Result().Assign(x.Element(i, j));
+        if (x.HeldElement(i, j).kind() == kKindError) {
+          context->Result().Assign(x.HeldElement(i, j));
           return true;
         }
   }
@@ -157,7 +157,7 @@ bool CheckMatchArguments(int32_t count, const TypedValue* const* arguments, Inte
   if (array.kind() == kKindRange) {
     for (int32_t i = 0; i < array.HeldRows(); ++i)
       for (int32_t j = 0; j < array.HeldColumns(); ++j) {
-        const int32_t k = array.Element(i, j).kind();
+        const int32_t k = array.HeldElement(i, j).kind();
         if (!IsKey(k) && k != kKindError) return Refuse(context);
       }
   } else if (!IsKey(array.kind())) {
@@ -212,7 +212,7 @@ bool CheckLookupArguments(int32_t count, const TypedValue* const* arguments, Int
     } else {
       for (int32_t i = 0; i < vector.HeldRows(); ++i)
         for (int32_t j = 0; j < vector.HeldColumns(); ++j) {
-          const int32_t k = vector.Element(i, j).kind();
+          const int32_t k = vector.HeldElement(i, j).kind();
           if (!IsKey(k) && k != kKindError) return Refuse(context);
         }
     }

@@ -64,7 +64,7 @@ const TypedValue& EvalTranspose(const FunctionCall& call) {
   if (!out.ResizeRange(x.HeldColumns(), x.HeldRows())) return slot.SetError(kSheetErrorValue);
   out.SetTail(x.TailColumns(), x.TailRows());
   for (int32_t i = 0; i < x.HeldRows(); ++i)
-    for (int32_t j = 0; j < x.HeldColumns(); ++j) out.Element(j, i).Assign(x.Element(i, j));
+    for (int32_t j = 0; j < x.HeldColumns(); ++j) out.HeldElement(j, i).Assign(x.HeldElement(i, j));
   return slot.Assign(out);
 }
 

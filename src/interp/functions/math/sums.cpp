@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -86,13 +87,16 @@ const TypedValue* PlainAccumulate(const FunctionCall& call, SumFold fold) {
   bool taken = false;
   auto take = [&](double x, int64_t cells) {
     taken = true;
-    const double n = static_cast<double>(cells);
-    if (fold == SumFold::Product) {
-      acc *= cells == 1 ? x : std::pow(x, n);
+    if (cells != 1) {
+      const double n = static_cast<double>(cells);
+      x = fold == SumFold::Product ? std::pow(x, n) : fold == SumFold::Sum ? x * n : x * x * n;
+      acc = fold == SumFold::Product ? acc * x : acc + x;
+    } else if (fold == SumFold::Product) {
+      acc *= x;
     } else if (fold == SumFold::Sum) {
-      acc += cells == 1 ? x : x * n;
+      acc += x;
     } else {
-      acc += cells == 1 ? x * x : x * x * n;
+      acc += x * x;
     }
   };
   const bool plain = ForEachSummed(call, [&](const TypedValue& e, bool inRange, int64_t cells) {
@@ -249,20 +253,19 @@ const TypedValue& Accumulate(const FunctionCall& call, SumFold fold, bool skipMa
 
 const TypedValue& FoldAccumulate(const FunctionCall& call, SumFold fold, bool skipMarked) {
   InterpreterContext* context = call.context;
-  TypedValue acc(context), term(context), repeated(context);
+  TypedValue acc(context), term(context);
   acc.SetReal(fold == SumFold::Product ? 1.0 : 0.0);
   bool taken = false;
   // An element standing for several cells is taken once for them all: its term times their count
   // (for a product, to that power).
   auto take = [&](const TypedValue& v, int64_t cells) {
     taken = true;
-    const double n = static_cast<double>(cells);
     if (fold == SumFold::Product) {
       if (cells == 1) {
         acc.Assign(MulValueValue(acc, v));
       } else {
-        repeated.Assign(PowerReal(v, n));
-        acc.Assign(MulValueValue(acc, repeated));
+        term.Assign(PowerReal(v, static_cast<double>(cells)));
+        acc.Assign(MulValueValue(acc, term));
       }
       return;
     }
@@ -304,10 +307,18 @@ const TypedValue& EvalSumSq(const FunctionCall& call) {
 
 namespace {
 
-// The shape that every SUMPRODUCT argument must have (the first one's), as the grid of its
-// positions; false, with #VALUE! in the result slot, when one differs or a single argument is no
-// number.
-bool SumProductShape(const FunctionCall& call, ElementwiseGrid& positions) {
+// SUMPRODUCT's positions: its arguments' shape and whether any of them holds a tail (a whole
+// column's blank rows as one held row); then the grid of the positions held, each standing for
+// those after it that give the same elements.
+struct Positions {
+  int32_t rows = 1, columns = 1;
+  bool tails = false;
+  std::optional<ElementwiseGrid> grid;  // with tails
+};
+
+// The shape that every SUMPRODUCT argument must have (the first one's), as its positions; false,
+// with #VALUE! in the result slot, when one differs or a single argument is no number.
+bool SumProductShape(const FunctionCall& call, Positions& positions) {
   TypedValue& slot = call.context->Result();
   if (call.count < 1) {
     slot.SetError(kSheetErrorValue);
@@ -323,55 +334,85 @@ bool SumProductShape(const FunctionCall& call, ElementwiseGrid& positions) {
         slot.SetError(kSheetErrorValue);
         return false;
       }
+      positions.tails = positions.tails || a.HasTail();
     } else if (rows != 1 || columns != 1 || !IsNumericElement(a.kind())) {
       slot.SetError(kSheetErrorValue);
       return false;
     }
-    positions.Add(a);
+  }
+  positions.rows = rows;
+  positions.columns = columns;
+  if (positions.tails) {
+    positions.grid.emplace();
+    for (int32_t i = 0; i < call.count; ++i) positions.grid->Add(call.arg(i));
   }
   return true;
+}
+
+// Visits SUMPRODUCT's positions, each with the positions it stands for: visit(r, c, cells) answers
+// false to stop the walk, which then answers false.
+template <class Visit>
+bool ForEachPosition(const Positions& positions, Visit visit) {
+  if (positions.tails) return positions.grid->ForEach(visit);
+  for (int32_t r = 0; r < positions.rows; ++r)
+    for (int32_t c = 0; c < positions.columns; ++c)
+      if (!visit(r, c, int64_t{1})) return false;
+  return true;
+}
+
+// A SUMPRODUCT argument's element at a held position: with tails in the whole shape (an argument
+// may hold fewer rows than the positions), else as held, every position a cell of each.
+template <bool kTails>
+const TypedValue& Factor(const TypedValue& a, int32_t r, int32_t c) {
+  if (a.kind() != kKindRange) return a;
+  return kTails ? a.Element(r, c) : a.HeldElement(r, c);
 }
 
 // SUMPRODUCT over plain arguments: per position the factors in argument order, a position's
 // product 0 from its first element that is no number, the sum in position order, as the general
 // fold computes them (a position standing for several adds its product times their count). Null,
-// with nothing written, at an element of another kind.
-const TypedValue* PlainSumProduct(const FunctionCall& call, const ElementwiseGrid& positions) {
-  if (!PlainRoadOpen(call.context)) return nullptr;
+// with nothing written, at an element of another kind. Plain loops: this is the dense models' road.
+template <bool kTails>
+const TypedValue* PlainSumProductOver(const FunctionCall& call, const Positions& positions) {
   double sum = 0.0;
-  const bool plain = positions.ForEach([&](int32_t r, int32_t c, int64_t cells) {
-    double product = 1.0;
-    for (int32_t i = 0; i < call.count; ++i) {
-      const TypedValue& a = call.arg(i);
-      const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
-      if (IsPlainNumber(e.kind())) {
-        product *= e.real();
-      } else if (IsPlainElement(e.kind())) {
-        product = 0.0;
-        break;
-      } else {
-        return false;
+  const int32_t rows = kTails ? positions.grid->HeldRows() : positions.rows;
+  const int32_t columns = kTails ? positions.grid->HeldColumns() : positions.columns;
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c) {
+      double product = 1.0;
+      for (int32_t i = 0; i < call.count; ++i) {
+        const TypedValue& e = Factor<kTails>(call.arg(i), r, c);
+        if (IsPlainNumber(e.kind())) {
+          product *= e.real();
+        } else if (IsPlainElement(e.kind())) {
+          product = 0.0;
+          break;
+        } else {
+          return nullptr;
+        }
       }
+      sum += kTails ? product * static_cast<double>(positions.grid->CellsOfHeld(r, c)) : product;
     }
-    sum += cells == 1 ? product : product * static_cast<double>(cells);
-    return true;
-  });
-  return plain ? &PlainResult(call.context, sum) : nullptr;
+  return &PlainResult(call.context, sum);
+}
+
+const TypedValue* PlainSumProduct(const FunctionCall& call, const Positions& positions) {
+  if (!PlainRoadOpen(call.context)) return nullptr;
+  return positions.tails ? PlainSumProductOver<true>(call, positions) : PlainSumProductOver<false>(call, positions);
 }
 
 // SUMPRODUCT of one or two arguments over numbers and derivative values: a position's factor has
 // the other factor's value as its partial (1 when alone), as the fold's two products give it. With
 // three or more factors the fold's chain rounds the partials its own way, and it keeps them.
 template <class P>
-const TypedValue* DerivativeSumProduct(const FunctionCall& call, const ElementwiseGrid& positions) {
+const TypedValue* DerivativeSumProduct(const FunctionCall& call, const Positions& positions) {
   if (call.count > 2 || !DerivativeSum<P>::Open(call.context)) return nullptr;
   DerivativeSum<P> sum(call.context);
-  const bool taken = positions.ForEach([&](int32_t r, int32_t c, int64_t cells) {
+  const bool taken = ForEachPosition(positions, [&](int32_t r, int32_t c, int64_t cells) {
     double product = 1.0, factor[2] = {1.0, 1.0};
     const P* entry[2] = {nullptr, nullptr};
     for (int32_t i = 0; i < call.count; ++i) {
-      const TypedValue& a = call.arg(i);
-      const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
+      const TypedValue& e = positions.tails ? Factor<true>(call.arg(i), r, c) : Factor<false>(call.arg(i), r, c);
       const int32_t k = e.kind();
       if (IsPlainNumber(k)) {
         factor[i] = e.real();
@@ -404,7 +445,7 @@ const TypedValue* DerivativeSumProduct(const FunctionCall& call, const Elementwi
 }  // namespace
 
 const TypedValue& EvalSumProduct(const FunctionCall& call) {
-  ElementwiseGrid positions;
+  Positions positions;
   if (!SumProductShape(call, positions)) return call.context->Result();
   const TypedValue* plain = PlainSumProduct(call, positions);
   if (!plain) plain = DerivativeSumProduct<AdjointEntry>(call, positions);
@@ -415,15 +456,14 @@ const TypedValue& EvalSumProduct(const FunctionCall& call) {
 const TypedValue& FoldSumProduct(const FunctionCall& call) {
   InterpreterContext* context = call.context;
   TypedValue& slot = context->Result();
-  ElementwiseGrid positions;
+  Positions positions;
   if (!SumProductShape(call, positions)) return slot;
   TypedValue sum(context), product(context);
   sum.SetReal(0.0);
-  positions.ForEach([&](int32_t r, int32_t c, int64_t cells) {
+  ForEachPosition(positions, [&](int32_t r, int32_t c, int64_t cells) {
     product.SetReal(1.0);
     for (int32_t i = 0; i < call.count; ++i) {
-      const TypedValue& a = call.arg(i);
-      const TypedValue& e = a.kind() == kKindRange ? a.Element(r, c) : a;
+      const TypedValue& e = Factor<true>(call.arg(i), r, c);
       if (!IsNumericElement(e.kind())) {
         product.SetReal(0.0);
         break;
