@@ -4,7 +4,8 @@
 // a chain of dependent cells, changed at its head or in its middle, whose cost should follow
 // the number of cells that depend on the change; and an exact VLOOKUP over whole columns (A:E)
 // beside the same lookup over the used area only (A1:En), whose costs should be alike: whole
-// columns are read where cells are stored.
+// columns are read where cells are stored; and array computations over whole columns and whole
+// rows beside the same over the used cells, whose costs should be alike too.
 // DenseModel against PlainLoop, ns per term at n = 200, 400, 800 (release, loaded machine; median of
 // three): 5.1, 3.3, 4.3 against 0.57, 0.67, 0.70 (9x, 5x, 6x) before SUMPRODUCT multiplied the
 // stored cells in place; 2.1, 1.3, 1.3 against 0.45, 0.58, 0.59 (4.7x, 2.3x, 2.2x) after.
@@ -172,7 +173,9 @@ void WholeColumnArrays(benchmark::State& state) {
 // times, read by one cell (range(0) 0), beside the same expression as that cell's array formula
 // (1) and the same over the used columns only, A14:E83=A14:E60 (2); the sheet's used cells are
 // A1:E100. The columns right of the used cells are computed once, so all three should cost alike
-// ("ratio" of their times). Before they were, the name took 12 s a recalculation.
+// ("ratio" of their times). CPU time of name, array formula, used columns (release, machine loaded
+// about 35x): 8.2 ms, 8.4 ms, 7.0 ms (1.2x); while whole rows were computed 16,384 columns wide,
+// 224 s, 200 s, 8.7 ms (26,000x).
 void WholeRowComparisons(benchmark::State& state) {
   const int64_t form = state.range(0);
   Application app;

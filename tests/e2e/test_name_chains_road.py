@@ -110,12 +110,13 @@ class NameChainsRoad(RoadCase):
                 self.assertEqual(outputs[0], outputs[1])
 
     def test_the_interpreter_computes_a_chain_past_the_depth_as_ref(self):
-        # Where the chain is #REF!, IFERROR makes the objective the finishing hours instead, at
-        # most 60 (reached at (0, 30, 0), say); 32 names still give the profit. The interpreter
-        # computes the chain itself once the start point is past, so an objective of 1425 with 33
-        # names would be a chain followed deeper than the spreadsheet follows it.
-        profit = "IFERROR(SUMPRODUCT(Chain_0,B5:D5),SUMPRODUCT($B$4:$D$4,B10:D10))"
-        for names, optimum in ((DEEPEST, OPTIMUM), (DEEPEST + 1, 60)):
+        # Where the chain is #REF!, IFERROR makes the objective the wood used instead, at most
+        # the 200 available (reached at (0, 0, 40): labour 120, finishing 40); 32 names still give
+        # the profit. The interpreter computes the chain itself once the start point is past: had
+        # it followed the 33 names, it would stop at the profit's optimum (0, 15, 30), where the
+        # wood used is 195.
+        profit = "IFERROR(SUMPRODUCT(Chain_0,B5:D5),SUMPRODUCT($B$4:$D$4,B8:D8))"
+        for names, optimum in ((DEEPEST, OPTIMUM), (DEEPEST + 1, 200)):
             book = self.book(names, profit)
             for road_name, road in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
                 for engine_name, engine in (("simplex", SIMPLEX), ("GRG", GRG)):

@@ -165,9 +165,29 @@ TEST_F(ReferenceFormsTest, ASheetOrBookTheReaderDoesNotKnowIsAnErrorNotTheActive
   EXPECT_EQ(b1->value.real(), 1);
 }
 
+class NamedModelTest : public BridgeTest {
+ protected:
+  // The interpreter's rows at x once the bridge has built its model, each checked against the
+  // cells' row at x (`cells`, taken before the build); empty when the build or evaluation fails.
+  std::vector<double> InterpreterRows(const std::vector<double>& x, const std::vector<double>& cells) {
+    if (Build() != 0) {
+      ADD_FAILURE() << "the bridge did not build its model";
+      return {};
+    }
+    std::vector<double> f(static_cast<size_t>(engine().Rows()), -99);
+    if (bridge->EvalReal(x.data(), f.data()) != 1) {
+      ADD_FAILURE() << "the bridge did not evaluate its rows";
+      return {};
+    }
+    EXPECT_EQ(f.size(), cells.size());
+    for (size_t i = 0; i < f.size() && i < cells.size(); ++i) EXPECT_NEAR(f[i], cells[i], 1e-9) << i;
+    return f;
+  }
+};
+
 // A model whose rows read names over data, over an expression of ranges and over an expression of
 // the variables, and an intersection: its rows and Jacobian are the spreadsheet's.
-TEST_F(BridgeTest, RowsThroughNamesAndIntersectionsAreTheSpreadsheets) {
+TEST_F(NamedModelTest, RowsThroughNamesAndIntersectionsAreTheSpreadsheets) {
   sheet::Sheet& s = wb.sheet();
   for (int32_t i = 0; i < 2; ++i) {
     s.SetValue(i, 0, sheet::Value::Num(1 + i));      // A1:A2 variables
@@ -187,11 +207,9 @@ TEST_F(BridgeTest, RowsThroughNamesAndIntersectionsAreTheSpreadsheets) {
   const std::vector<double> x = {1.5, -2};
   const std::vector<double> expected = CellRows(x);
   const std::vector<double> jacobian = CellJacobian(x);
-  ASSERT_EQ(Build(), 0);
-  const int m = engine().Rows();
-  std::vector<double> f(static_cast<size_t>(m), -99);
-  ASSERT_EQ(bridge->EvalReal(x.data(), f.data()), 1);
-  for (int i = 0; i < m; ++i) EXPECT_NEAR(f[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 1e-9) << i;
+  const std::vector<double> f = InterpreterRows(x, expected);
+  ASSERT_FALSE(f.empty());
+  const int m = static_cast<int>(f.size());
   // By hand at (1.5, -2): E1 = 3 * 1.5 + 5 * -2 + 4 * 1.5 = 0.5; E3 = 10 * -2 + 3 * 1.5 + 5 * -2 = -25.5.
   EXPECT_NEAR(f[0], 0.5, 1e-12);
   EXPECT_NEAR(f[static_cast<size_t>(m - 1)], -25.5, 1e-12);
@@ -207,7 +225,7 @@ TEST_F(BridgeTest, RowsThroughNamesAndIntersectionsAreTheSpreadsheets) {
 
 // Chains of names over cells and over expressions, 32 names deep (the spreadsheet's depth) and 33:
 // the interpreter's rows are the spreadsheet's, the deeper chains #REF! on both roads.
-TEST_F(BridgeTest, NamesAreFollowedAsDeepAsTheSpreadsheetFollowsThem) {
+TEST_F(NamedModelTest, NamesAreFollowedAsDeepAsTheSpreadsheetFollowsThem) {
   sheet::Sheet& s = wb.sheet();
   for (int32_t i = 0; i < 2; ++i) {
     s.SetValue(i, 0, sheet::Value::Num(1 + i));      // A1:A2 variables
@@ -224,15 +242,11 @@ TEST_F(BridgeTest, NamesAreFollowedAsDeepAsTheSpreadsheetFollowsThem) {
   Constraint(1, L"=Model!$E$2", 1, L"=100");
   SetUpProblem();
   const std::vector<double> x = {1.5, -2};
-  const std::vector<double> expected = CellRows(x);
-  ASSERT_EQ(Build(), 0);
-  const int m = engine().Rows();
-  std::vector<double> f(static_cast<size_t>(m), -99);
-  ASSERT_EQ(bridge->EvalReal(x.data(), f.data()), 1);
-  for (int i = 0; i < m; ++i) EXPECT_NEAR(f[static_cast<size_t>(i)], expected[static_cast<size_t>(i)], 1e-9) << i;
+  const std::vector<double> f = InterpreterRows(x, CellRows(x));
+  ASSERT_FALSE(f.empty());
   // By hand at (1.5, -2): E2 = 1.5 - 1 - 2 = -1.5; E1 = 3 * (3 * 1.5 + 5 * -2) = -16.5.
-  EXPECT_NEAR(f[0], -1.5, 1e-12);
-  EXPECT_NEAR(f[static_cast<size_t>(m - 1)], -16.5, 1e-12);
+  EXPECT_NEAR(f.front(), -1.5, 1e-12);
+  EXPECT_NEAR(f.back(), -16.5, 1e-12);
 }
 
 }  // namespace
