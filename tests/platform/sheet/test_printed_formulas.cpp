@@ -117,6 +117,7 @@ TEST_F(PrintedFormulas, EveryFormOfReferencePrintsAsTextThatReadsBackTheSame) {
       {A1, L"=SUM(o!n)", 3, L"=SUM(o!n)", L"=SUM(o!n)"},
       {A1, L"=SUM('A1'!k)", 30, L"=SUM('A1'!k)", L"=SUM('A1'!k)"},
       {RC, L"=SUM(o!n:o!n)", 3, L"=SUM((o!n):o!n)", L"=SUM(o!n:o!n)"},
+      {RC, L"=SUM(R1:o!n:o!n)", 3, L"=SUM($1:$1:(o!n):o!n)", L"=SUM(R1:'o'!n:o!n)"},
       // Table references.
       {A1, L"=SUM(Items[Cost])", 12, L"=SUM(Items[Cost])", L"=SUM(Items[Cost])"},
   };

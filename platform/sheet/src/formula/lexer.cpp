@@ -303,8 +303,8 @@ std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDiale
     const bool enclose = ((tok.type == TokenType::Number || tok.type == TokenType::Name) && beforeWholeLines(i)) ||
                          mergesWithNext(i);
     // A sheet right after ":" and a word without a sheet of its own is quoted: "n:Sheet1!A1"
-    // would read as the span of sheets n to Sheet1.
-    const bool quoteSheet = tok.ref.hasSheet && i >= 2 && tokens[i - 1].type == TokenType::Operator &&
+    // would read as the span of sheets n to Sheet1. (An enclosed one stands apart already.)
+    const bool quoteSheet = !enclose && tok.ref.hasSheet && i >= 2 && tokens[i - 1].type == TokenType::Operator &&
                             tokens[i - 1].text == L":" && !tokens[i - 2].ref.hasSheet && s.size() >= 2 &&
                             IsNameChar(s[s.size() - 2]);
     if (enclose) s += L'(';
