@@ -123,11 +123,11 @@ class HostileRoad(RoadCase):
         self.assertEqual(out, "3\t2\t6\n$A$2:$B$2\t$B$1:$B$3\n$5:$5\t16384\n")
 
     def test_formulas_copied_through_r1c1_are_the_same_formulas(self):
-        # Absolute references only: the copy reads as the same A1 text and prints the same R1C1 (rows
-        # 1 and 3 joined print as the rows 1 to 3 they span).
+        # Absolute references only: the copy reads as the same A1 text and prints the same R1C1 (row 1
+        # joined to row 3 keeps its parentheses from R1C1, "(R1):R3", where "R1:R3" would be one area).
         formulas = ["=ROWS($1:$1:R44e1)", "=COLUMNS($A:$A:C44e1)", "=ROWS($1:$1:$3:$3)", "=SUM($2:$2)",
                     "=ROWS($A$1:$B$2:R44e1)"]
-        copies = [f.replace("$1:$1:$3:$3", "$1:$3") for f in formulas]
+        copies = [f.replace("$1:$1:$3:$3", "($1:$1):$3:$3") for f in formulas]
         script = os.path.join(self.folder.name, "copy.bas")
         with open(script, "w", encoding="utf-8") as f:
             for k, formula in enumerate(formulas, 1):

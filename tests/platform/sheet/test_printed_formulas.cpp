@@ -101,10 +101,11 @@ TEST_F(PrintedFormulas, EveryFormOfReferencePrintsAsTextThatReadsBackTheSame) {
       // Whole rows and columns.
       {A1, L"=SUM('A1'!1:1)", 30, L"=SUM('A1'!1:1)", L"=SUM('A1'!R[-9])"},
       {A1, L"=SUM('C'!$A:$A)", 10000, L"=SUM('C'!$A:$A)", L"=SUM('C'!C1)"},
-      // Areas R1C1 prints as one end, before ":" and a reference: enclosed where the two would read
-      // back as one area of another shape or sheet.
+      // Areas R1C1 prints as one end, before ":" and a reference: enclosed, else the two would read
+      // back as one area ("R1:R2:R4" as R1:R2 and R4).
       {RC, L"=SUM(R[-9]:R[-9]:R[-9])", 3, L"=SUM(1:1:1:1)", L"=SUM((R[-9]):R[-9])"},
       {RC, L"=SUM(R1:R1:R1)", 3, L"=SUM($1:$1:$1:$1)", L"=SUM((R1):R1)"},
+      {RC, L"=SUM(R1:R1:R2:R4)", 10, L"=SUM($1:$1:$2:$4)", L"=SUM((R1):R2:R4)"},
       {RC, L"=SUM(Sheet1!R1:R1:R2)", 10, L"=SUM(Sheet1!$1:$1:$2:$2)", L"=SUM((Sheet1!R1):R2)"},
       // Unions and intersections.
       {A1, L"=SUM(('R'!$A$1,'R'!$A$2))", 3000, L"=SUM(('R'!$A$1,'R'!$A$2))", L"=SUM(('R'!R1C1,'R'!R2C1))"},
@@ -116,6 +117,7 @@ TEST_F(PrintedFormulas, EveryFormOfReferencePrintsAsTextThatReadsBackTheSame) {
       {A1, L"=SUM(o!n)", 3, L"=SUM(o!n)", L"=SUM(o!n)"},
       {A1, L"=SUM('A1'!k)", 30, L"=SUM('A1'!k)", L"=SUM('A1'!k)"},
       {RC, L"=SUM(o!n:o!n)", 3, L"=SUM((o!n):o!n)", L"=SUM(o!n:o!n)"},
+      {RC, L"=SUM(R1:o!n:o!n)", 3, L"=SUM($1:$1:(o!n):o!n)", L"=SUM(R1:'o'!n:o!n)"},
       // Table references.
       {A1, L"=SUM(Items[Cost])", 12, L"=SUM(Items[Cost])", L"=SUM(Items[Cost])"},
   };

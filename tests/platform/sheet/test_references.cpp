@@ -245,8 +245,8 @@ TEST(CalledNames, PlainTextsGiveTheirFunctionNamesOthersAskForTokens) {
   }
 }
 
-// In R1C1 a one-row area prints as one end; before ":" and a reference that lies before it, it is
-// enclosed, so that the text reads back as it prints rather than as one area ordered ("R:R64").
+// In R1C1 a one-row area prints as one end; before ":" and another reference it is enclosed, so
+// that the text reads back as the formula it printed rather than as one area ("R:R64").
 TEST(References, AnAreaPrintedAsOneEndKeepsApartFromTheNextReference) {
   Application app;
   Sheet& sheet = app.AddWorkbook(L"Book1").sheet(0);
@@ -255,9 +255,10 @@ TEST(References, AnAreaPrintedAsOneEndKeepsApartFromTheNextReference) {
   EXPECT_EQ(printed, L"=(4):(R64):R");
   ASSERT_TRUE(sheet.SetFormula(6, 2, printed, RefStyle::R1C1));
   EXPECT_EQ(sheet.GetFormula(6, 2, RefStyle::R1C1), printed);
-  // Ends in order read back as the area they span; areas that print both ends, and A1, are as before.
+  // Ends in order are enclosed too: "R1:R3" would be another formula, one area whose cells are all
+  // its precedents. Areas that print both ends, and A1, are as before.
   ASSERT_TRUE(sheet.SetFormula(7, 2, L"=ROWS(R1:R1:R3)", RefStyle::R1C1));
-  EXPECT_EQ(sheet.GetFormula(7, 2, RefStyle::R1C1), L"=ROWS(R1:R3)");
+  EXPECT_EQ(sheet.GetFormula(7, 2, RefStyle::R1C1), L"=ROWS((R1):R3)");
   ASSERT_TRUE(sheet.SetFormula(8, 2, L"=ROWS(R1:R2:R5)", RefStyle::R1C1));
   EXPECT_EQ(sheet.GetFormula(8, 2, RefStyle::R1C1), L"=ROWS(R1:R2:R5)");
   EXPECT_EQ(sheet.GetFormula(5, 2, RefStyle::A1), L"=(4):$64:$64:6:6");

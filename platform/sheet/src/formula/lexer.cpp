@@ -282,10 +282,10 @@ std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDiale
     return next.ref.ref.kind == RefKind::Rows || next.ref.ref.kind == RefKind::Columns;
   };
   // Before ":" and a reference without a sheet, a reference whose text has no ":" (a cell, or an
-  // area R1C1 prints as one end: "R64" for R64:R64) reads back as one area with the next end. That
-  // is the same formula only where the area prints as the text it is read from and lies on the
-  // next end's sheet: "R64:R" would read as R:R64, "R:R" as R, "Data!R1:R2" as an area of Data.
-  // Otherwise the first reference is printed in parentheses.
+  // area R1C1 prints as one end: "R64" for R64:R64) would read back as one area with the next end:
+  // "R:R" as the row R, "R64:R" as R:R64, "R4:R7:R74" as R4:R7 and R74 where R4 and R7:R74 were
+  // meant. The areas a formula names are its precedents, so even an area spanning the same cells
+  // is another formula. Such a reference is printed in parentheses.
   auto mergesWithNext = [&](size_t i) {
     const LexToken& tok = tokens[i];
     if (tok.type != TokenType::Reference || !colonFollows(i) || tokens[i + 2].type != TokenType::Reference ||
@@ -296,16 +296,15 @@ std::wstring PrintTokens(const std::vector<LexToken>& tokens, const FormulaDiale
     RefArea merged;
     const std::optional<size_t> end = d.style == RefStyle::A1 ? ReadA1Area(text, 0, merged)
                                                               : ReadR1C1Area(text, 0, base, merged, d.letters);
-    if (!end || *end <= first.size()) return false;
-    return tok.ref.hasSheet || FormatArea(merged, d.style, base, d.letters, forceAbsolute) != text.substr(0, *end);
+    return end && *end > first.size();
   };
   for (size_t i = 0; i < tokens.size(); ++i) {
     const LexToken& tok = tokens[i];
     const bool enclose = ((tok.type == TokenType::Number || tok.type == TokenType::Name) && beforeWholeLines(i)) ||
                          mergesWithNext(i);
     // A sheet right after ":" and a word without a sheet of its own is quoted: "n:Sheet1!A1"
-    // would read as the span of sheets n to Sheet1.
-    const bool quoteSheet = tok.ref.hasSheet && i >= 2 && tokens[i - 1].type == TokenType::Operator &&
+    // would read as the span of sheets n to Sheet1. (An enclosed one stands apart already.)
+    const bool quoteSheet = !enclose && tok.ref.hasSheet && i >= 2 && tokens[i - 1].type == TokenType::Operator &&
                             tokens[i - 1].text == L":" && !tokens[i - 2].ref.hasSheet && s.size() >= 2 &&
                             IsNameChar(s[s.size() - 2]);
     if (enclose) s += L'(';
