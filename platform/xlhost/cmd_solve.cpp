@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "host_error.h"
+#include "startup_list.h"
 #include "value_text.h"
 
 namespace xlhost {
@@ -110,7 +111,17 @@ int RunSolveCommand(Session& session, std::span<const std::wstring> args) {
   VARIANT solved = solve(userFinish, Omitted());
   if (solved.vt != VT_INT && solved.vt != VT_I4) {
     VariantClear(&solved);
-    throw HostError("the add-in's SolvSolve failed");
+    std::string why = "the add-in's SolvSolve failed";
+    // An XLL given only with --addin is open as an XLL; its COM side, which a solve runs through,
+    // connects at start-up once the module is registered.
+    bool connected = false;
+    for (const std::wstring& progId : OfficeAddInProgIds()) {
+      const std::optional<std::wstring> server = ServerOfProgId(progId);
+      connected = connected || (server && SameFile(*server, addinPath));
+    }
+    if (!connected)
+      why += " (its COM side is not connected: register it first with xlhost register " + Narrow(addinPath) + ")";
+    throw HostError(why);
   }
   const int result = solved.vt == VT_INT ? solved.intVal : static_cast<int>(solved.lVal);
   std::wstring message;

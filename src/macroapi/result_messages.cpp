@@ -24,6 +24,7 @@
 #include "solve/problem_sizes.h"
 #include "solve/result_records.h"
 #include "solve/solve_context.h"
+#include "solve/solve_evaluator.h"
 
 namespace Ambrel::Macro {
 namespace {
@@ -60,7 +61,11 @@ unsigned SizeReason() {
     const auto* sizes = static_cast<const ProblemSizeRecord*>(GetSolveBuffer(0));
     if (!sizes || GetSolveBufferSize(0) < sizeof(ProblemSizeRecord)) return 0;
     if (sizes->variables > engine.m_maxVariables) return kTooManyVariablesText;
-    if (sizes->constraints > engine.m_maxConstraints) return kTooManyConstraintsText;
+    // As the begin-of-solve check counts: an engine that evaluates the objective as a row has one
+    // constraint fewer than its limit (GRG's 101 rows are 100 constraints and the objective).
+    const int32_t constraintLimit =
+        EngineCountsObjectiveRow(engine.m_capabilities) ? engine.m_maxConstraints - 1 : engine.m_maxConstraints;
+    if (sizes->constraints > constraintLimit) return kTooManyConstraintsText;
     if (sizes->integers > engine.m_maxIntegers) return kTooManyIntegersText;
   } catch (...) {
     // Without counts the general text of code 8 stands.

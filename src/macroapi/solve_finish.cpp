@@ -325,6 +325,9 @@ VARIANT RunSolvSolve(const VARIANT* arguments) {
       if (!showRef) return ErrorResult(E_UNEXPECTED);
     }
 
+    // Without the Application (the add-in's COM side not connected) no solve can run, and the
+    // empty answer of its macro would read as result 0: a solve that never happened called a success.
+    if (!Excel::g_excelApp.GetIDispatch()) return ErrorResult(E_UNEXPECTED);
     CModelAddin& addin = GetModelAddin();
     Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
     if (GetNameNumberA("solver_zym", sheet, 0) != 0) {

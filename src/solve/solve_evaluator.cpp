@@ -15,13 +15,13 @@ CSolveEvaluator::~CSolveEvaluator() {
   RegisterEvaluatorCallbacks(m_iteration, m_function, m_jacobian, m_hessian, m_evaluator);
 }
 
-bool EngineCountsObjectiveRow(const EngineSlot& slot) {
+bool EngineCountsObjectiveRow(int32_t capabilities) {
   constexpr int32_t kNonlinearLevels = 0x30000, kNonSmoothLevels = 0x300000;
-  return (slot.capabilities & (kNonlinearLevels | kNonSmoothLevels)) != 0;
+  return (capabilities & (kNonlinearLevels | kNonSmoothLevels)) != 0;
 }
 
 bool ModelFitsEngine(const EngineSlot& slot, int32_t variables, int32_t rows, int32_t integers) {
-  const int32_t allowedRows = EngineCountsObjectiveRow(slot) ? slot.maxConstraints : slot.maxConstraints + 1;
+  const int32_t allowedRows = EngineCountsObjectiveRow(slot.capabilities) ? slot.maxConstraints : slot.maxConstraints + 1;
   return variables <= slot.maxVariables && rows <= allowedRows && integers <= slot.maxIntegers;
 }
 

@@ -32,7 +32,7 @@ struct EngineSlot;
 // Whether the engine counts the objective row against its constraint limit. An engine whose
 // capability word gives no level to nonlinear or non-smooth problems (a linear/quadratic engine)
 // keeps the objective outside its constraint rows; the others evaluate it as one more row.
-bool EngineCountsObjectiveRow(const EngineSlot& slot);
+bool EngineCountsObjectiveRow(int32_t capabilities);
 
 // Whether a model of these counts fits the engine's slot limits, counting constraint rows as that
 // engine's set-up does (rows: constraint rows plus the objective row).

@@ -155,6 +155,25 @@ class MacroSolveRoad(RoadCase):
         self.assertEqual(len(values), 225)
         self.assertTrue(all(v == "1" for v in values.values()), values)
 
+    def test_grg_takes_100_constraints_and_names_the_limit_at_101(self):
+        """GRG's limit of 101 rows holds the objective and 100 constraints: minimise x^2 subject to
+        x + k >= k for k = 1..n (optimum 0 at x = 0) solves with 100 constraint cells, and 101 are
+        refused with the limit named."""
+        self.register()
+        for count, first_line in ((100, ["Result 0"]), (101, ["Result 8", "Too many constraints."])):
+            with self.subTest(constraints=count):
+                cells = {"A1": 3, "B1": "=A1*A1"}
+                for k in range(1, count + 1):
+                    cells[f"C{k}"], cells[f"D{k}"] = f"=A1+{k}", k
+                book = os.path.join(self.folder.name, f"rows{count}.xlsx")
+                write_book(book, [("Sheet1", cells)], [
+                    ("solver_opt", 0, "Sheet1!$B$1"), ("solver_typ", 0, "2"), ("solver_adj", 0, "Sheet1!$A$1"),
+                    ("solver_num", 0, "1"), ("solver_lhs1", 0, f"Sheet1!$C$1:$C${count}"), ("solver_rel1", 0, "3"),
+                    ("solver_rhs1", 0, f"Sheet1!$D$1:$D${count}"), ("solver_eng", 0, "1"), ("solver_neg", 0, "1")])
+                rc, out, err = self.run_xlhost("solve", book)
+                self.assertEqual(rc, 0, err)
+                self.assertEqual(out.splitlines()[0].split("\t")[:len(first_line)], first_line, out)
+
     def test_a_sheet_without_a_model_answers_13_after_the_message(self):
         self.register()
         book = os.path.join(self.folder.name, "empty.xlsx")

@@ -2,6 +2,8 @@
 `xlhost register`, `solve`, `run` and `ui`):
 
 - register and unregister, in turn on a fresh registry, name what each call changed;
+- a solve through an add-in given only with --addin (not registered, so its COM side is not
+  connected) fails and says to register it, rather than answer result 0 with the cells unsolved;
 - a report made from a dialog script carries the day it was made;
 - a paused solve's Show Trial Solution is answered as printed: Continue, its default button, which
   takes the solve to its optimum; Stop with --stop-at-pause or after Ctrl+C; in a dialog script as
@@ -73,6 +75,14 @@ class MessagesRoad(RoadCase):
                 with open(self.registry, encoding="utf-8") as f:
                     listed = sum(1 for line in f if line.startswith('"OPEN') and "Ambrel32.xll" in line)
                 self.assertEqual(listed, 0 if said.startswith("unregistered") else 1)
+
+    def test_a_solve_through_an_unregistered_addin_says_to_register_it(self):
+        rc, out, err = self.run_xlhost("solve", self.lp(), "--addin", self.addin)
+        self.assertEqual((rc, out), (2, ""), err)
+        self.assertIn("its COM side is not connected: register it first with xlhost register", err)
+        self.register()
+        rc, out, err = self.run_xlhost("solve", self.lp(iterations=100))
+        self.assertEqual((rc, self.solved(out)[0]), (0, 0), err + out)
 
     # ---- a report's date ---------------------------------------------------------------------------
 
