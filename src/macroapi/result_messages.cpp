@@ -41,8 +41,11 @@ CEngineInfo& ModelEngine() { return *GetSelectedEngine(); }
 // Whether the kept point of the end-of-run record meets every row, variable bound and integer
 // constraint (to the model's precision, relative to the bound or value); none when the record
 // holds no values to tell. `types` are the run's integer types (0 continuous), empty when unknown.
-std::optional<bool> ConstraintsSatisfied(const ReportRecord& record, const std::vector<int32_t>& types) {
+std::optional<bool> ConstraintsSatisfied(const ReportRecord& record, const SolveContext* context) {
   if (!record.hasFirst) return std::nullopt;
+  // The run's own judgement of its stop point, rows measured against their terms, where it made one.
+  if (context && context->lastStopMeetsModel) return *context->lastStopMeetsModel;
+  const std::vector<int32_t> types = context ? context->lastRunTypes : std::vector<int32_t>();
   if ((record.m > 0 && !record.rowValues) || (record.n > 0 && !record.point)) return std::nullopt;
   const double precision =
       GetNameNumber(ModelFormat::Name(kOptPre).c_str(), Excel::g_excelApp.GetActiveSheet(), 1e-6);
@@ -148,7 +151,7 @@ CString GetSolveResultMessage() {
   facts.code = code;
   if (const auto* record = static_cast<const ReportRecord*>(GetSolveBuffer(1))) {
     const SolveContext* context = GetSolveContext();
-    facts.constraintsSatisfied = ConstraintsSatisfied(*record, context ? context->lastRunTypes : std::vector<int32_t>());
+    facts.constraintsSatisfied = ConstraintsSatisfied(*record, context);
   }
   facts.countsFeasibleSolutions = (engine.m_features & kEvolutionaryFeature) != 0;
   if (code == kTooLarge) facts.sizeReason = SizeReason();

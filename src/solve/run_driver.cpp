@@ -20,6 +20,11 @@ bool ReportsSolution(int32_t result) {
   return result == 0 || result == 1 || result == 2 || result == 14 || result == 17;
 }
 
+// A stop whose message says whether its point meets the model.
+bool ReportsStop(int32_t result) {
+  return result == 3 || result == 6 || result == 10 || result == 15 || result == 16;
+}
+
 void* StrategyWord(RunStrategy strategy) { return reinterpret_cast<void*>(strategy); }
 RunStrategy StrategyOf(const EngineRunRecord& run) { return reinterpret_cast<RunStrategy>(run.strategy); }
 
@@ -147,18 +152,26 @@ int32_t RunEngineOnce(const EngineEntry* entry) {
     return 13;
   }
   int32_t result = -2;
-  if (run->context) run->context->cellWriteRefused = false;
+  if (run->context) {
+    run->context->cellWriteRefused = false;
+    run->context->lastStopMeetsModel.reset();
+  }
   const int32_t typeCount = run->variables;  // the types' length, whatever the engine sets
   if (entry->setup(run) != 0) result = StrategyOf(*run)(entry->solve, run);
   // Before the engine finishes (its reports follow the status): a success is reported only for a
-  // point that meets every row, bound and integer constraint on the run's own values.
-  if (ReportsSolution(MapStopToResult(run, result != -2 ? result : run->status))) {
+  // point that meets every row, bound and integer constraint on the run's own values. A stop's
+  // point is judged the same way for its message ("All constraints are satisfied." or not).
+  const int32_t ended = MapStopToResult(run, result != -2 ? result : run->status);
+  if (ReportsSolution(ended)) {
     switch (CheckKeptPoint(*run)) {
       case KeptPoint::kBreaksModel: result = kResultInfeasible; break;
       case KeptPoint::kUnevaluable: result = kResultErrorValue; break;
       case KeptPoint::kMeetsModel: break;
     }
     if (result != -2) run->status = result;
+  } else if (ReportsStop(ended) && run->context) {
+    const KeptPoint kept = CheckKeptPoint(*run);
+    if (kept != KeptPoint::kUnevaluable) run->context->lastStopMeetsModel = kept == KeptPoint::kMeetsModel;
   }
   entry->finish(run);
   if (run->context) {

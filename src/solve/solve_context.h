@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,9 @@ struct SolveContext {
   // The integer types of the last engine run's variables (0 continuous), kept after the run so
   // that the result message can tell whether the point kept meets the integer constraints.
   std::vector<int32_t> lastRunTypes;
+  // Whether the point a run stopped at a limit (or by the user) kept meets the model, judged as a
+  // solution's point is (rows measured against their terms); none when the run was not so judged.
+  std::optional<bool> lastStopMeetsModel;
   SolveStatistics statistics;
 
   struct SheetName {

@@ -171,6 +171,7 @@ int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
   c.interpreterBuilt = false;
   c.diagnosisDone = false;
   c.keptAction = 0;
+  c.lastStopMeetsModel.reset();
   RoadFlags f = FlagsForAction(c, action, engine);
   f.activeOnly = IntInfo(c, 30) != 0;
   if (f.sparse) f.diagnose = true;
@@ -323,6 +324,7 @@ int32_t WINAPI __RunProblem() {
     // A scenario mode outside 0 to 2, or a model that does not read, leaves nothing half read:
     // the callbacks then answer as without a problem instead of from a wrong one.
     context->modelFault = ModelFault{};
+    context->lastStopMeetsModel.reset();
     const int32_t mode = GetOptionInt(kOptRobustNum, 0);
     if (!CheckModelOptions(*context) || mode < 0 || mode > 2 || !ReadVariables(*context, mode) ||
         !ReadFunctions(*context, mode)) {

@@ -9,6 +9,9 @@ misses 0 by more than solver_pre.
   1E6*(A1^2+A2^2-4) <= 0.
 - The simplex engine: max 3 A1 + 5 A2 with K*(A1/3+A2/7-1) <= 0 and K*(A1/7+A2/3-1) <= 0 for
   K = 1E5 and 1E10 (at 1E10 the rounding of the terms alone leaves the rows about 1E-6 from 0).
+- A stop at GRG's iteration limit on the 1E5 row, at a point on the hyperbola to about 1E-10 of
+  the terms (the row about 5E-5 from 0): the stop's message says that all constraints are
+  satisfied, as the check of a solution's point judges it.
 
 The optima are worked out by hand below.
 
@@ -97,6 +100,25 @@ class ScaledRowsRoad(RoadCase):
                         cells, names = model("=(A1-3)^2+(A2-1)^2", "2", "1", [(row, relation)], start)
                         self.assert_solved(cells, names, ROADS[road] + [("solver_scl", SCALING[scaling])],
                                            objective, point, places=7, point_places=4)
+
+    def test_a_stop_on_a_row_many_times_its_size_says_its_constraints_are_satisfied(self):
+        # GRG reaches xy = 2 from (1, 1) and moves along it: after 20 iterations it is short of the optimum.
+        what, row, relation, (objective, _) = GRG_MODELS[0]
+        for road, scaling in ((r, s) for r in ROADS for s in SCALING):
+            with self.subTest(road=road, scaling=scaling):
+                cells, names = model("=(A1-3)^2+(A2-1)^2", "2", "1", [(row, relation)], (1, 1))
+                path = os.path.join(self.folder.name, "model.xlsx")
+                options = ROADS[road] + [("solver_scl", SCALING[scaling]), ("solver_itr", "20")]
+                write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + options])
+                rc, out, err = self.run_xlhost("solve", path, "--quiet", "--stop-at-pause")
+                self.assertEqual(rc, 0, err)
+                result, values = self.solved(out)
+                self.assertEqual(result, 3, out)
+                self.assertEqual(out.splitlines()[0], "Result 3\tStop chosen when the maximum iteration limit "
+                                 "was reached. All constraints are satisfied.")
+                x, y = values["Model!$A$1"], values["Model!$A$2"]
+                self.assertAlmostEqual(x * y, 2, delta=1e-8, msg=out)
+                self.assertGreater(values["Model!$B$1"], objective + 1e-6, out)
 
     def test_simplex_reports_the_optimum_of_rows_many_times_their_size(self):
         # The two rows meet where A1 = A2 = 21/10 (A1 (1/3 + 1/7) = 1), which beats the corners
