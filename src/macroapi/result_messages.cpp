@@ -39,11 +39,11 @@ std::wstring AddinText(unsigned id) { return std::wstring(LoadAddinString(id).Ge
 CEngineInfo& ModelEngine() { return *GetSelectedEngine(); }
 
 // Whether the kept point of the end-of-run record meets every row, variable bound and integer
-// constraint (to the model's precision, relative to the bound or value); none when the record
-// holds no values to tell. `types` are the run's integer types (0 continuous), empty when unknown.
+// constraint: the run's own judgement of a stop's point where it made one, else the record's values
+// to the model's precision, relative to the bound or value, with the last run's integer types;
+// none when the record holds no values to tell.
 std::optional<bool> ConstraintsSatisfied(const ReportRecord& record, const SolveContext* context) {
   if (!record.hasFirst) return std::nullopt;
-  // The run's own judgement of its stop point, rows measured against their terms, where it made one.
   if (context && context->lastStopMeetsModel) return *context->lastStopMeetsModel;
   const std::vector<int32_t> types = context ? context->lastRunTypes : std::vector<int32_t>();
   if ((record.m > 0 && !record.rowValues) || (record.n > 0 && !record.point)) return std::nullopt;
