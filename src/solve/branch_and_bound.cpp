@@ -335,8 +335,9 @@ double Tree::PruneLevel() const {
 }
 
 // Evaluates the model at x through the host: true when every row and variable bound holds, and
-// every integer variable is whole, to `precision` relative to each bound's size (as the run's kept
-// point is judged), with the objective in the minimising sense. An incumbent is only ever such a
+// every integer variable is whole, to `precision` relative to each bound's size, a row that misses
+// measured against its terms (as the run's kept point is judged), with the objective in the
+// minimising sense. An incumbent is only ever such a
 // point, whatever a solve reported: an engine's "optimal" point may break a row it never checked.
 bool Tree::MeetsModel(const std::vector<double>& x, double precision, double* objective) const {
   if (!host_.getBounds || !host_.evalFunctions) return false;
@@ -346,12 +347,15 @@ bool Tree::MeetsModel(const std::vector<double>& x, double precision, double* ob
   const size_t n = static_cast<size_t>(n_), m = static_cast<size_t>(functions);
   std::vector<double> lower(n), upper(n), rowLower(m + 1), rowUpper(m + 1), f(m + 1, 0.0);
   if (!host_.getBounds(context_, lower.data(), upper.data(), rowLower.data(), rowUpper.data())) return false;
-  if (!host_.evalFunctions(context_, x.data(), f.data())) return false;
+  const FunctionEvaluator evaluate = [this](const double* point, double* values) {
+    return host_.evalFunctions(context_, point, values) != 0;
+  };
+  if (!evaluate(x.data(), f.data())) return false;
   const double value = hasObjective ? f[static_cast<size_t>(rows)] : 0.0;
   if (!std::isfinite(value)) return false;
   if (objective) *objective = maximise_ ? -value : value;
-  return PointMeetsModel(rows, f.data(), rowLower.data(), rowUpper.data(), n_, x.data(), lower.data(), upper.data(),
-                         data_.types, precision, precision);
+  return PointMeetsModelMeasured(context_, evaluate, rows, f, rowLower.data(), rowUpper.data(), n_, x.data(),
+                                 lower.data(), upper.data(), data_.types, precision, precision);
 }
 
 // The start point becomes the first incumbent when it is integral, within its bounds and feasible

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "engineapi/records.h"
@@ -20,33 +21,28 @@ constexpr double kLeastPrecision = 1e-6;
 // within its root.
 constexpr int32_t kPenaltyEngineInfo = 17;
 
-// The rows at `point` on the run's road; false when they could not be computed.
-bool RowsAt(SolveContext* c, const std::vector<double>& point, std::vector<double>& rows) {
-  return HostEvalFunctions(c, point.data(), rows.data()) != 0;
-}
-
 // The size of each row's terms at x (see CheckKeptPoint in point_check.h); for a linear row the sum
 // of |a_j (x_j - z_j)| and |row(z)|. A move whose rows cannot be computed adds nothing: the row is
 // then held the more strictly. A variable only goes to a value inside its bounds, where the engines
-// evaluate the model. The road is left at x.
-std::vector<double> RowMagnitudes(SolveContext* c, const std::vector<double>& x, const std::vector<double>& atX,
-                                  const std::vector<double>& lower, const std::vector<double>& upper, size_t m) {
+// evaluate the model. `evaluate` is left at x.
+std::vector<double> RowMagnitudes(const FunctionEvaluator& evaluate, int32_t n, const double* x,
+                                  const std::vector<double>& atX, const double* lower, const double* upper, size_t m) {
   std::vector<double> magnitude(m, 0.0), rows(atX.size(), 0.0);
   auto add = [&](auto term) {
     for (size_t i = 0; i < m; ++i)
       if (const double t = term(i); std::isfinite(t)) magnitude[i] += t;
   };
-  const size_t n = x.size();
-  std::vector<double> reference(n), moved = x;
-  for (size_t j = 0; j < n; ++j) reference[j] = std::clamp(0.0, lower[j], upper[j]);
-  if (RowsAt(c, reference, rows)) add([&](size_t i) { return std::fabs(rows[i]); });
-  for (size_t j = 0; j < n; ++j) {
+  const auto count = static_cast<size_t>(n);
+  std::vector<double> reference(count), moved(x, x + count);
+  for (size_t j = 0; j < count; ++j) reference[j] = std::clamp(0.0, lower[j], upper[j]);
+  if (evaluate(reference.data(), rows.data())) add([&](size_t i) { return std::fabs(rows[i]); });
+  for (size_t j = 0; j < count; ++j) {
     if (x[j] == reference[j]) continue;
     moved[j] = reference[j];
-    if (RowsAt(c, moved, rows)) add([&](size_t i) { return std::fabs(atX[i] - rows[i]); });
+    if (evaluate(moved.data(), rows.data())) add([&](size_t i) { return std::fabs(atX[i] - rows[i]); });
     moved[j] = x[j];
   }
-  RowsAt(c, x, rows);
+  evaluate(x, rows.data());
   return magnitude;
 }
 
@@ -68,6 +64,24 @@ bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, cons
   return true;
 }
 
+bool PointMeetsModelMeasured(SolveContext* context, const FunctionEvaluator& evaluate, int32_t m,
+                             const std::vector<double>& functions, const double* rowLower, const double* rowUpper,
+                             int32_t n, const double* point, const double* lower, const double* upper,
+                             const int32_t* types, double precision, double equalityPrecision) {
+  auto meets = [&](int32_t rowCount, const double* magnitudes) {
+    return PointMeetsModel(rowCount, functions.data(), rowLower, rowUpper, n, point, lower, upper, types, precision,
+                           equalityPrecision, magnitudes);
+  };
+  if (meets(m, nullptr)) return true;
+  // Variables and integers first: no magnitude of a row mends those.
+  if (!meets(0, nullptr)) return false;
+  const std::optional<CellFault> fault = context ? std::optional<CellFault>(context->cellFault) : std::nullopt;
+  const std::vector<double> magnitudes =
+      RowMagnitudes(evaluate, n, point, functions, lower, upper, static_cast<size_t>(m));
+  if (fault) context->cellFault = *fault;
+  return meets(m, magnitudes.data());
+}
+
 KeptPoint CheckKeptPoint(const EngineRunRecord& run) {
   SolveContext* c = run.context;
   if (!c || !run.point || run.variables <= 0 || c->slack.mode != 0) return KeptPoint::kMeetsModel;
@@ -80,28 +94,18 @@ KeptPoint CheckKeptPoint(const EngineRunRecord& run) {
   const std::vector<double> x(run.point, run.point + n);
   // The check is no evaluation of the engine's: the run's statistics stay as the engine left them.
   const int32_t evaluations = c->statistics.functionEvals;
-  const bool evaluated = RowsAt(c, x, rows);
+  const FunctionEvaluator evaluate = [c](const double* point, double* values) {
+    return HostEvalFunctions(c, point, values) != 0;
+  };
   const double precision = std::max(GetOptionDouble(kOptPre, kLeastPrecision), kLeastPrecision);
   const bool penaltyEngine = HostGetEngineInfo(c, HostGetEngineIndex(c), kPenaltyEngineInfo) != 0;
   const double equalityPrecision = penaltyEngine ? std::sqrt(precision) : precision;
-  auto meets = [&](int32_t rowCount, const double* magnitudes) {
-    return PointMeetsModel(rowCount, rows.data(), rowLower.data(), rowUpper.data(), run.variables, x.data(),
-                           lower.data(), upper.data(), run.varTypes, precision, equalityPrecision, magnitudes);
-  };
-  KeptPoint verdict = KeptPoint::kMeetsModel;
-  if (!evaluated) {
-    verdict = KeptPoint::kUnevaluable;
-  } else if (!meets(functions, nullptr)) {
-    // Variables and integers first: no magnitude of a row mends those.
-    verdict = KeptPoint::kBreaksModel;
-    if (meets(0, nullptr)) {
-      // The points measured are no points of the solve: a cell they leave unreadable is not its fault.
-      const CellFault fault = c->cellFault;
-      const std::vector<double> magnitudes = RowMagnitudes(c, x, rows, lower, upper, m);
-      c->cellFault = fault;
-      if (meets(functions, magnitudes.data())) verdict = KeptPoint::kMeetsModel;
-    }
-  }
+  KeptPoint verdict = KeptPoint::kUnevaluable;
+  if (evaluate(x.data(), rows.data()))
+    verdict = PointMeetsModelMeasured(c, evaluate, functions, rows, rowLower.data(), rowUpper.data(), run.variables,
+                                      x.data(), lower.data(), upper.data(), run.varTypes, precision, equalityPrecision)
+                  ? KeptPoint::kMeetsModel
+                  : KeptPoint::kBreaksModel;
   c->statistics.functionEvals = evaluations;
   return verdict;
 }

@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 struct EngineRunRecord;
+struct SolveContext;
 
 // `magnitude`: the size the tolerance is taken against where it exceeds both 1 and the bound's.
 inline bool WithinBounds(double lower, double value, double upper, double precision, double magnitude = 0) {
@@ -35,6 +38,20 @@ inline bool NearWhole(double value, double precision) {
 bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, const double* rowUpper, int32_t n,
                      const double* point, const double* lower, const double* upper, const int32_t* types,
                      double precision, double equalityPrecision, const double* rowMagnitudes = nullptr);
+
+// Computes every function value (the rows, then the objective) at a point; false when they cannot
+// be computed.
+using FunctionEvaluator = std::function<bool(const double* point, double* functions)>;
+
+// PointMeetsModel at `point`, whose function values are `functions`, with a row that misses its
+// bounds measured before it counts as broken, as CheckKeptPoint below measures it: `evaluate`
+// computes the moved points (n + 2 evaluations, only then) and is left at `point`; a cell fault
+// the measuring leaves on `context` (which may be null) is taken back, since those points are no
+// points of the solve.
+bool PointMeetsModelMeasured(SolveContext* context, const FunctionEvaluator& evaluate, int32_t m,
+                             const std::vector<double>& functions, const double* rowLower, const double* rowUpper,
+                             int32_t n, const double* point, const double* lower, const double* upper,
+                             const int32_t* types, double precision, double equalityPrecision);
 
 enum class KeptPoint : int32_t {
   kMeetsModel,   // every row, bound and integer constraint holds (or there is nothing to check)

@@ -12,6 +12,11 @@ misses 0 by more than solver_pre.
 - A stop at GRG's iteration limit on the 1E5 row, at a point on the hyperbola to about 1E-10 of
   the terms (the row about 5E-5 from 0): the stop's message says that all constraints are
   satisfied, as the check of a solution's point judges it.
+- An integer model on a row 1E12 times its terms' precision: max 2 A1 + A2 with
+  1E12*(0.1 A1 + 0.2 A2 - 0.3) = 0, A1 <= 1.5 and integer. A1 = 1 leaves A2 = 1 (objective 3; A1 = 0
+  gives 1.5); the row's value there is 1E12 times the rounding of 0.1 + 0.2 - 0.3, 5.6E-5. Branch and
+  bound takes the point as its incumbent, as the kept point's check accepts it: GRG with automatic
+  scaling, the simplex engine with and without.
 
 The optima are worked out by hand below.
 
@@ -119,6 +124,17 @@ class ScaledRowsRoad(RoadCase):
                 x, y = values["Model!$A$1"], values["Model!$A$2"]
                 self.assertAlmostEqual(x * y, 2, delta=1e-8, msg=out)
                 self.assertGreater(values["Model!$B$1"], objective + 1e-6, out)
+
+    def test_branch_and_bound_keeps_an_integer_point_on_a_row_many_times_its_size(self):
+        for engine, scalings in (("1", ("on",)), ("2", ("on", "off"))):
+            for road, scaling in ((r, s) for r in ROADS for s in scalings):
+                with self.subTest(engine=engine, road=road, scaling=scaling):
+                    cells, names = model("=2*A1+A2", "1", engine,
+                                         [("=1E12*(0.1*A1+0.2*A2-0.3)", "2"), ("=A1-1.5", "1")], (0, 0))
+                    names = [(n, "3" if n == "solver_num" else v) for n, v in names]
+                    names += [("solver_lhs3", "Model!$A$1"), ("solver_rel3", "4"), ("solver_rhs3", "integer")]
+                    self.assert_solved(cells, names, ROADS[road] + [("solver_scl", SCALING[scaling])],
+                                       3, (1, 1), places=9, point_places=9)
 
     def test_simplex_reports_the_optimum_of_rows_many_times_their_size(self):
         # The two rows meet where A1 = A2 = 21/10 (A1 (1/3 + 1/7) = 1), which beats the corners
