@@ -5,12 +5,10 @@
 #include <cwctype>
 #include <iterator>
 
+#include "solve/run_driver.h"
+
 namespace Ambrel::Macro {
 namespace {
-
-bool TakesConstraintSuffix(int32_t code) {
-  return code == 3 || code == 6 || code == 10 || code == 15 || code == 16;
-}
 
 bool NoReports(int32_t result) {
   return result == 8 || result == 13 || result == 18 || result == 19 || result == 20;
@@ -52,7 +50,7 @@ std::wstring ComposeResultMessage(const ResultFacts& facts, const StringLookup& 
   if (code < 0 || code > kLastTabledResult) return FormatNumber(text(kOtherResultFormat), code);
 
   std::wstring suffix;
-  if (TakesConstraintSuffix(code) && facts.constraintsSatisfied)
+  if (ReportsStopPoint(code) && facts.constraintsSatisfied)
     suffix = text(*facts.constraintsSatisfied ? kAllSatisfiedText : kNotAllSatisfiedText);
   if ((code == 15 || code == 16) && facts.countsFeasibleSolutions) code += 8;
 

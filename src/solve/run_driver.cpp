@@ -20,11 +20,6 @@ bool ReportsSolution(int32_t result) {
   return result == 0 || result == 1 || result == 2 || result == 14 || result == 17;
 }
 
-// A stop whose message says whether its point meets the model.
-bool ReportsStop(int32_t result) {
-  return result == 3 || result == 6 || result == 10 || result == 15 || result == 16;
-}
-
 void* StrategyWord(RunStrategy strategy) { return reinterpret_cast<void*>(strategy); }
 RunStrategy StrategyOf(const EngineRunRecord& run) { return reinterpret_cast<RunStrategy>(run.strategy); }
 
@@ -169,7 +164,7 @@ int32_t RunEngineOnce(const EngineEntry* entry) {
       case KeptPoint::kMeetsModel: break;
     }
     if (result != -2) run->status = result;
-  } else if (ReportsStop(ended) && run->context) {
+  } else if (ReportsStopPoint(ended) && run->context) {
     const KeptPoint kept = CheckKeptPoint(*run);
     if (kept != KeptPoint::kUnevaluable) run->context->lastStopMeetsModel = kept == KeptPoint::kMeetsModel;
   }
