@@ -196,12 +196,13 @@ bool HostWorkbookReader::CellsHold(const CellRange& range, const TypedValue& val
   ExcelAnswer cells;
   if (!ref || !cells(xlCoerce, ref.get())) return false;
   TypedValue held(values.context());
-  if (!XlValueToTypedValue(cells.value(), held) || held.kind() != kKindRange || held.Rows() != rows ||
-      held.Columns() != columns)
-    return false;
+  if (!XlValueToTypedValue(cells.value(), held)) return false;
+  // One cell held (an area wholly past the used range: its blank tail alone) is coerced to its value.
+  const bool one = held.kind() != kKindRange;
+  if (one ? rows != 1 || columns != 1 : held.Rows() != rows || held.Columns() != columns) return false;
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < columns; ++j) {
-      const TypedValue& a = held.Element(i, j);
+      const TypedValue& a = one ? held : held.Element(i, j);
       const TypedValue& b = values.Element(i, j);
       const bool numbers = (a.kind() == kKindInteger || a.kind() == kKindReal) &&
                            (b.kind() == kKindInteger || b.kind() == kKindReal);

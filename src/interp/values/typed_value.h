@@ -210,14 +210,9 @@ class TypedValue {
 // nothing at all (a kind looked for, AND): their work follows the cells held, not a whole column.
 template <class Visit>
 bool ForEachHeld(const TypedValue& range, Visit visit) {
-  const int32_t rows = range.HeldRows(), columns = range.HeldColumns();
-  const int64_t lastRowCells = range.TailRows() + 1, lastColumnCells = range.TailColumns() + 1;
-  for (int32_t i = 0; i < rows; ++i) {
-    const int64_t rowCells = i == rows - 1 ? lastRowCells : 1;
-    for (int32_t j = 0; j < columns; ++j)
-      if (!visit(range.HeldElement(i, j), i, j, j == columns - 1 ? rowCells * lastColumnCells : rowCells))
-        return false;
-  }
+  for (int32_t i = 0; i < range.HeldRows(); ++i)
+    for (int32_t j = 0; j < range.HeldColumns(); ++j)
+      if (!visit(range.HeldElement(i, j), i, j, range.CellsOfHeld(i, j))) return false;
   return true;
 }
 

@@ -506,10 +506,10 @@ const TypedValue& PairSum(PairForm form, const TypedValue& x, const TypedValue& 
   if (xr != yr) {
     const TypedValue& value = xr ? y : x;
     const TypedValue& range = xr ? x : y;
-    if (!IsNumericElement(value.kind()) || range.Rows() * range.Columns() == 0 ||
-        !IsNumericElement(firstOf(range).kind()))
+    const int64_t cells = static_cast<int64_t>(range.Rows()) * range.Columns();
+    if (!IsNumericElement(value.kind()) || cells == 0 || !IsNumericElement(firstOf(range).kind()))
       return slot.SetError(kSheetErrorValue);
-    if (range.Rows() * range.Columns() != 1) return slot.SetError(kSheetErrorNA);
+    if (cells != 1) return slot.SetError(kSheetErrorNA);
     return xr ? PairTerm(form, firstOf(x), y, context) : PairTerm(form, x, firstOf(y), context);
   }
   const int64_t nx = static_cast<int64_t>(x.Rows()) * x.Columns();
@@ -526,13 +526,24 @@ const TypedValue& PairSum(PairForm form, const TypedValue& x, const TypedValue& 
   TypedValue sum(context), term(context);
   sum.SetReal(0.0);
   bool any = false;
-  for (int64_t k = 0; k < nx; ++k) {
-    const TypedValue& a = x.Element(static_cast<int32_t>(k / x.Columns()), static_cast<int32_t>(k % x.Columns()));
-    const TypedValue& b = y.Element(static_cast<int32_t>(k / y.Columns()), static_cast<int32_t>(k % y.Columns()));
-    if (!IsNumericElement(a.kind()) || !IsNumericElement(b.kind())) continue;
+  // One pair, standing for `cells` pairs (a tail's).
+  auto add = [&](const TypedValue& a, const TypedValue& b, int64_t cells) {
+    if (!IsNumericElement(a.kind()) || !IsNumericElement(b.kind())) return true;
     any = true;
     term.Assign(PairTerm(form, a, b, context));
-    sum.Assign(AddValueValue(sum, term));
+    sum.Assign(AddValueTimes(sum, term, cells));
+    return true;
+  };
+  if (x.Rows() == y.Rows() && x.Columns() == y.Columns()) {
+    // Side by side: whole columns' blank rows are one pair for them all.
+    ElementwiseGrid grid;
+    grid.Add(x);
+    grid.Add(y);
+    grid.ForEach([&](int32_t i, int32_t j, int64_t cells) { return add(x.Element(i, j), y.Element(i, j), cells); });
+  } else {
+    for (int64_t k = 0; k < nx; ++k)
+      add(x.Element(static_cast<int32_t>(k / x.Columns()), static_cast<int32_t>(k % x.Columns())),
+          y.Element(static_cast<int32_t>(k / y.Columns()), static_cast<int32_t>(k % y.Columns())), 1);
   }
   if (!any && !cells) return slot.SetError(kSheetErrorValue);
   return slot.Assign(sum);
@@ -555,13 +566,18 @@ const TypedValue& EvalSeriesSum(const TypedValue& x, const TypedValue& n, const 
   InterpreterContext* context = OperandContext(x);
   TypedValue t(context), r(context), xn(context);
   t.Assign(EvalPower(x, m));
-  if (coefficients.kind() == kKindRange && coefficients.Rows() * coefficients.Columns() > 0) {
+  const int64_t total = coefficients.kind() == kKindRange
+                            ? static_cast<int64_t>(coefficients.Rows()) * coefficients.Columns()
+                            : 0;
+  if (total > 0) {
     const int32_t columns = coefficients.Columns();
-    const int32_t total = coefficients.Rows() * columns;
-    r.Assign(coefficients.Element((total - 1) / columns, (total - 1) % columns));
-    for (int32_t k = total - 2; k >= 0; --k) {
+    auto at = [&](int64_t k) -> const TypedValue& {
+      return coefficients.Element(static_cast<int32_t>(k / columns), static_cast<int32_t>(k % columns));
+    };
+    r.Assign(at(total - 1));
+    for (int64_t k = total - 2; k >= 0; --k) {
       r.Assign(MulValueValue(r, t));
-      r.Assign(AddValueValue(r, coefficients.Element(k / columns, k % columns)));
+      r.Assign(AddValueValue(r, at(k)));
     }
   } else {
     r.Assign(coefficients);
