@@ -55,6 +55,8 @@ std::optional<size_t> ReadR1C1Area(std::wstring_view text, size_t pos, CellPos b
 std::wstring FormatArea(const RefArea& ref, RefStyle style, CellPos base = {}, RCLetters letters = {},
                         bool forceAbsolute = false);
 
+// True when the word reads whole as a reference in either style: A1, R1C1, R, C, RC[1] ...
+bool ReadsAsReference(std::wstring_view word);
 // True when a sheet name must be quoted in a reference (blanks, punctuation, a leading digit, or a
 // name that reads as a cell reference).
 bool SheetNameNeedsQuotes(std::wstring_view sheet);

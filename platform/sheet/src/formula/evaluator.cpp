@@ -118,8 +118,12 @@ bool ForEachArrayRun(const ValueArray& a, std::vector<double>& out, ErrorCode& e
     for (int32_t c = 0; c + 1 < storedCols; ++c) take(a.at(r, c), out);
     const size_t tail = out.size();
     take(a.at(r, storedCols - 1), out);
-    const std::vector<double> given(out.begin() + std::ptrdiff_t(tail), out.end());
-    for (int32_t k = storedCols; k < a.cols; ++k) out.insert(out.end(), given.begin(), given.end());
+    if (storedCols == a.cols) continue;
+    // Copied in place, by index: the reserve keeps the copies from moving what they read.
+    const size_t width = out.size() - tail;
+    out.reserve(out.size() + width * size_t(a.cols - storedCols));
+    for (int32_t k = storedCols; k < a.cols; ++k)
+      for (size_t j = 0; j < width; ++j) out.push_back(out[tail + j]);
   }
   if (storedRows == a.rows) return true;
   const std::vector<double> last(out.begin() + std::ptrdiff_t(row), out.end());

@@ -321,17 +321,12 @@ std::wstring FormatArea(const RefArea& ref, RefStyle style, CellPos base, RCLett
   return s;
 }
 
-namespace {
-
-// A word that reads whole as a reference in either style: A1, R1C1, R, C, RC[1] ...
 bool ReadsAsReference(std::wstring_view s) {
   RefArea tmp;
   if (auto e = ReadA1Area(s, 0, tmp); e && *e == s.size()) return true;
   if (auto e = ReadR1C1Area(s, 0, {}, tmp); e && *e == s.size()) return true;
   return false;
 }
-
-}  // namespace
 
 bool SheetNameNeedsQuotes(std::wstring_view s) {
   if (s.empty()) return true;

@@ -179,9 +179,7 @@ bool Workbook::IsValidName(std::wstring_view name) {
   if (!(letter(name[0]) || name[0] == L'_' || name[0] == L'\\')) return false;
   for (wchar_t c : name)
     if (!(letter(c) || (c >= L'0' && c <= L'9') || c == L'_' || c == L'.' || c == L'\\' || c == L'?')) return false;
-  RefArea tmp;
-  if (auto e = ReadA1Area(name, 0, tmp); e && *e == name.size()) return false;
-  if (auto e = ReadR1C1Area(name, 0, {}, tmp); e && *e == name.size()) return false;
+  if (ReadsAsReference(name)) return false;
   if (CompareTextNoCase(name, L"TRUE") == 0 || CompareTextNoCase(name, L"FALSE") == 0) return false;
   return true;
 }
