@@ -50,9 +50,7 @@ void AddInModules::Load(const std::wstring& given) {
   held_.push_back({path, module});
   if (GetProcAddress(module, "DllGetClassObject") == nullptr) return;  // a bare module for CALL
   // A COM add-in module: connect the Office add-ins it serves that start-up did not connect.
-  for (const std::wstring& progId : OfficeAddInProgIds()) {
-    std::optional<std::wstring> server = ServerOfProgId(progId);
-    if (!server || !SameFile(*server, path)) continue;
+  for (const std::wstring& progId : OfficeAddInsServedBy(path)) {
     const HRESULT hr = model_.ConnectComAddIn(progId);
     if (FAILED(hr)) {
       char code[16];

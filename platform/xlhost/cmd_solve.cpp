@@ -114,12 +114,7 @@ int RunSolveCommand(Session& session, std::span<const std::wstring> args) {
     std::string why = "the add-in's SolvSolve failed";
     // An XLL given only with --addin is open as an XLL; its COM side, which a solve runs through,
     // connects at start-up once the module is registered.
-    bool connected = false;
-    for (const std::wstring& progId : OfficeAddInProgIds()) {
-      const std::optional<std::wstring> server = ServerOfProgId(progId);
-      connected = connected || (server && SameFile(*server, addinPath));
-    }
-    if (!connected)
+    if (OfficeAddInsServedBy(addinPath).empty())
       why += " (its COM side is not connected: register it first with xlhost register " + Narrow(addinPath) + ")";
     throw HostError(why);
   }

@@ -2,6 +2,7 @@
 #include "startup_list.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "host_error.h"
 #include "options.h"
@@ -120,6 +121,8 @@ bool UnlistFromStartup(const std::wstring& path) {
   return true;
 }
 
+namespace {
+
 std::vector<std::wstring> OfficeAddInProgIds() {
   std::vector<std::wstring> ids;
   Key addins(HKEY_CURRENT_USER, kAddInKey, false);
@@ -139,6 +142,16 @@ std::optional<std::wstring> ServerOfProgId(const std::wstring& progId) {
   if (!clsid) return std::nullopt;
   Key server(HKEY_CLASSES_ROOT, L"CLSID\\" + *clsid + L"\\InprocServer32", false);
   return server.Text(nullptr);
+}
+
+}  // namespace
+
+std::vector<std::wstring> OfficeAddInsServedBy(const std::wstring& path) {
+  std::vector<std::wstring> served;
+  for (const std::wstring& progId : OfficeAddInProgIds())
+    if (const std::optional<std::wstring> server = ServerOfProgId(progId); server && SameFile(*server, path))
+      served.push_back(progId);
+  return served;
 }
 
 }  // namespace xlhost

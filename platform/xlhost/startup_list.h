@@ -2,7 +2,6 @@
 // start-up (OPEN, OPEN1, ... under the version's Options key, read until the first gap) and the
 // class a COM add-in's ProgID is served by.
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,8 @@ bool ListForStartup(const std::wstring& path);
 // Removes a module from the list and closes the gap; false when it was not listed.
 bool UnlistFromStartup(const std::wstring& path);
 
-// The ProgIDs under the Office add-in key.
-std::vector<std::wstring> OfficeAddInProgIds();
-// The file of the in-process server of a ProgID's class, when registered.
-std::optional<std::wstring> ServerOfProgId(const std::wstring& progId);
+// The ProgIDs under the Office add-in key whose class the module at `path` serves (in process).
+std::vector<std::wstring> OfficeAddInsServedBy(const std::wstring& path);
 
 // Two paths name the same file ("\" and "/" alike; relative to the current folder).
 bool SameFile(const std::wstring& a, const std::wstring& b);
