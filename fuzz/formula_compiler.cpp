@@ -36,7 +36,8 @@ std::wstring Decode(const uint8_t* data, size_t size) {
 // read as a reference in the other ("Ra4" is a name in R1C1 and the cell RA4 in A1): there the
 // text must be accepted and settle after one more entry. The value is compared in the cell itself,
 // before its copy below exists; a value that differs is a finding unless entering the first text
-// again differs as well (RAND, a circular reference).
+// again differs as well (RAND, a circular reference), tried several times: a volatile formula of
+// few outcomes (RAND()>0.5) gives the first value again often.
 void CheckRoundTrip(sheet::Sheet& sheet, int32_t row, int32_t col, sheet::RefStyle style, bool enteredInStyle,
                     const std::wstring& entered) {
   if (!sheet.HasFormula(row, col)) return;
@@ -45,8 +46,12 @@ void CheckRoundTrip(sheet::Sheet& sheet, int32_t row, int32_t col, sheet::RefSty
     const sheet::Value value = sheet.GetValue(row, col);
     if (!sheet.SetFormula(row, col, printed, style)) __builtin_trap();
     if (!(sheet.GetValue(row, col) == value)) {
-      sheet.SetFormula(row, col, entered, style);
-      if (sheet.GetValue(row, col) == value) __builtin_trap();
+      bool steady = true;
+      for (int k = 0; k < 8 && steady; ++k) {
+        sheet.SetFormula(row, col, entered, style);
+        steady = sheet.GetValue(row, col) == value;
+      }
+      if (steady) __builtin_trap();
       sheet.SetFormula(row, col, printed, style);
     }
     if (sheet.GetFormula(row, col, style) != printed) __builtin_trap();
