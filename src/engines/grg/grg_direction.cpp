@@ -242,7 +242,14 @@ void GrgTangentAndRatio(GrgState& s) {
       s.stepToBasicBound = exact;
     }
   }
-  s.degenerate = s.blockingBasic >= 0 && s.stepToBasicBound <= 1e-6;
+  // A short step is degenerate only when the point stays where it is. The step length alone
+  // depends on how d is scaled: a basic slack of a row written in large units blocks after a
+  // step of 1e-7 that still carries the superbasics across hundreds of units, and calling that
+  // degenerate pivots between two bases until the count of degenerate steps ends the run.
+  double largestMove = 0;
+  for (int k = 1; k <= s.superbasics; ++k) largestMove = std::max(largestMove, std::fabs(s.d[k]));
+  s.degenerate = s.blockingBasic >= 0 && s.stepToBasicBound <= kDegenerateStep &&
+                 s.stepToBasicBound * largestMove <= kDegenerateStep;
 }
 
 void GrgPivotSuperbasic(GrgState& s) {

@@ -32,6 +32,9 @@ enum Status : int {
 inline constexpr int kRestart = -3;  // stop code: the host asked for the iteration to restart
 inline constexpr double kInf = 1e30;
 inline constexpr double kZero = 1e-15;
+// A step to the blocking basic variable's bound this short, that moves no superbasic variable
+// further than this either, is degenerate: the basis changes in place of a line search.
+inline constexpr double kDegenerateStep = 1e-6;
 
 enum RowType : int { kFreeRow = 0, kEqualityRow = 1, kInequalityRow = 2 };
 
