@@ -6,7 +6,7 @@ material still lowers the cost.
 
 Four materials B1:E1, B/4 kg each at the start, costs B2:E2 = 0.32, 0.48, 0.22, 0.70 and fibre shares
 B3:E3 = 0.05, 0.07, 0.10, 0.01; G1 = SUM(B1:E1) = B, D1 <= 300, the fibre share
-SUMPRODUCT(B1:E1,B3:E3)/G1 <= 0.06; minimise SUMPRODUCT(B1:E1,B2:E2) with non-negative materials.
+H3 = SUMPRODUCT(B1:E1,B3:E3)/G1 <= 0.06; minimise SUMPRODUCT(B1:E1,B2:E2) with non-negative materials.
 The share row's derivatives are about 1E-5, so the engine's basis makes its slack basic and the
 step to the slack's bound is below 1E-6 while it carries the materials across hundreds of
 kilograms: a step, not a degenerate one.
@@ -25,20 +25,36 @@ more than the first and carries more fibre, so it is never used.
   second's 0.16 and the fourth's 0.38 are positive.
 At B = 1500 the two agree (450) and both rows bind.
 
+The full blend adds protein shares 0.10, 0.20, 0.08, 0.30 in row 4 and fat shares 0.04, 0.06, 0.02,
+0.08 in row 5, each written as a ratio like the fibre share (H4, H5): protein >= 0.14, fat <= 0.05, fibre
+<= 0.06. Its optimum is found here by a second method: multiplied by B the rows are linear, the
+feasible set (a slice of the simplex x >= 0, sum x = B) is bounded, and every vertex lies where
+the batch row and three more of the eight others (D1 = 300, the three shares, x_j = 0) hold with
+equality; the cheapest feasible one of those systems, solved in exact fractions (the enumeration of
+examples/make_examples.py), is the optimum.
+
     test_blend_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
 import os
 import sys
 import unittest
+from fractions import Fraction
 
 from test_interpreter_road import INTERPRETER, RECALCULATION
 from xlhost_road import RoadCase, write_book
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
+from make_examples import lp_vertices  # noqa: E402  (vertex enumeration in exact fractions)
+
 ROADS = {"interpreter": INTERPRETER, "recalculation": RECALCULATION}
 FOUND = "Solver found a solution.  All constraints and optimality conditions are satisfied."
-COSTS = (0.32, 0.48, 0.22, 0.70)
-FIBRE = (0.05, 0.07, 0.10, 0.01)
+COSTS = ("0.32", "0.48", "0.22", "0.70")
 MATERIALS = ("B", "C", "D", "E")
+THIRD_MOST = 300
+# (row of the sheet, shares per material, relation: 1 <=, 3 >=, limit)
+FIBRE = (3, ("0.05", "0.07", "0.10", "0.01"), "1", "0.06")
+PROTEIN = (4, ("0.10", "0.20", "0.08", "0.30"), "3", "0.14")
+FAT = (5, ("0.04", "0.06", "0.02", "0.08"), "1", "0.05")
 
 
 def optimum(batch):
@@ -48,15 +64,28 @@ def optimum(batch):
     return 0.32 * batch - 30, (batch - 300, 0, 300, 0)
 
 
-def blend(batch):
-    cells = {"F1": "=SUMPRODUCT(B1:E1,B2:E2)", "G1": "=SUM(B1:E1)", "H1": "=SUMPRODUCT(B1:E1,B3:E3)/G1"}
-    for column, cost, fibre in zip(MATERIALS, COSTS, FIBRE):
-        cells[f"{column}1"], cells[f"{column}2"], cells[f"{column}3"] = batch / 4, cost, fibre
+def vertex_optimum(batch, shares):
+    """The cheapest vertex of the blend with the share rows multiplied out: (cost, point)."""
+    rows = [([1, 1, 1, 1], "=", batch), ([0, 0, 1, 0], "<=", THIRD_MOST)]
+    for _, values, relation, limit in shares:
+        rows.append(([Fraction(v) - Fraction(limit) for v in values], {"1": "<=", "3": ">="}[relation], 0))
+    value, x = lp_vertices(rows, len(MATERIALS), lambda x: -sum(Fraction(c) * v for c, v in zip(COSTS, x)))
+    return float(-value), tuple(float(v) for v in x)
+
+
+def blend(batch, shares):
+    cells = {"F1": "=SUMPRODUCT(B1:E1,B2:E2)", "G1": "=SUM(B1:E1)"}
+    for column, cost in zip(MATERIALS, COSTS):
+        cells[f"{column}1"], cells[f"{column}2"] = batch / 4, float(cost)
     names = [("solver_adj", "Model!$B$1:$E$1"), ("solver_opt", "Model!$F$1"), ("solver_typ", "2"),
-             ("solver_eng", "1"), ("solver_neg", "1"), ("solver_scl", "2"), ("solver_num", "3"),
+             ("solver_eng", "1"), ("solver_neg", "1"), ("solver_scl", "2"), ("solver_num", str(2 + len(shares))),
              ("solver_lhs1", "Model!$G$1"), ("solver_rel1", "2"), ("solver_rhs1", repr(batch)),
-             ("solver_lhs2", "Model!$D$1"), ("solver_rel2", "1"), ("solver_rhs2", "300"),
-             ("solver_lhs3", "Model!$H$1"), ("solver_rel3", "1"), ("solver_rhs3", "0.06")]
+             ("solver_lhs2", "Model!$D$1"), ("solver_rel2", "1"), ("solver_rhs2", str(THIRD_MOST))]
+    for k, (row, values, relation, limit) in enumerate(shares, 3):
+        for column, value in zip(MATERIALS, values):
+            cells[f"{column}{row}"] = float(value)
+        cells[f"H{row}"] = f"=SUMPRODUCT(B1:E1,B{row}:E{row})/G1"
+        names += [(f"solver_lhs{k}", f"Model!$H${row}"), (f"solver_rel{k}", relation), (f"solver_rhs{k}", limit)]
     return cells, names
 
 
@@ -65,24 +94,35 @@ class BlendRoad(RoadCase):
         super().setUp()
         self.register()
 
+    def assert_cheapest(self, batch, shares, cost, point):
+        for road, settings in ROADS.items():
+            with self.subTest(batch=batch, rows=2 + len(shares), road=road):
+                cells, names = blend(batch, shares)
+                path = os.path.join(self.folder.name, "blend.xlsx")
+                write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + settings])
+                rc, out, err = self.run_xlhost("solve", path, "--quiet")
+                self.assertEqual(rc, 0, err)
+                result, values = self.solved(out)
+                self.assertEqual(result, 0, out)
+                self.assertEqual(out.splitlines()[0].split("\t")[1], FOUND)
+                self.assertAlmostEqual(values["Model!$F$1"], cost, delta=1e-6 * cost, msg=out)
+                for column, amount in zip(MATERIALS, point):
+                    self.assertAlmostEqual(values[f"Model!${column}$1"], amount, delta=1e-5 * batch, msg=out)
+
     def test_grg_reaches_the_cheapest_blend_without_scaling(self):
         # Batches on both sides of the corner at 1500 kg where both rows bind; beyond it the bound
         # of D1 holds. The interpreter road stalled from 800 kg to 2000 kg of these.
         for batch in (570, 800, 1000, 1200, 1500, 2000, 2500, 10000):
             cost, point = optimum(batch)
-            for road, settings in ROADS.items():
-                with self.subTest(batch=batch, road=road):
-                    cells, names = blend(batch)
-                    path = os.path.join(self.folder.name, "blend.xlsx")
-                    write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + settings])
-                    rc, out, err = self.run_xlhost("solve", path, "--quiet")
-                    self.assertEqual(rc, 0, err)
-                    result, values = self.solved(out)
-                    self.assertEqual(result, 0, out)
-                    self.assertEqual(out.splitlines()[0].split("\t")[1], FOUND)
-                    self.assertAlmostEqual(values["Model!$F$1"], cost, delta=1e-6 * cost, msg=out)
-                    for column, amount in zip(MATERIALS, point):
-                        self.assertAlmostEqual(values[f"Model!${column}$1"], amount, delta=1e-5 * batch, msg=out)
+            self.assertAlmostEqual(vertex_optimum(batch, [FIBRE])[0], cost, delta=1e-9 * cost)
+            self.assert_cheapest(batch, [FIBRE], cost, point)
+
+    def test_grg_reaches_the_cheapest_full_blend_without_scaling(self):
+        # Protein, fat and fibre shares each a ratio; the interpreter road stalled at 1000 kg, the
+        # recalculation road at 10,000 kg.
+        for batch in (600, 1000, 2000, 10000):
+            cost, point = vertex_optimum(batch, [PROTEIN, FAT, FIBRE])
+            self.assert_cheapest(batch, [PROTEIN, FAT, FIBRE], cost, point)
 
 
 if __name__ == "__main__":
