@@ -2,7 +2,8 @@
 // the point does not move. On a blend whose share row is written as a ratio (its derivatives
 // about 1e-5, so its slack becomes basic and its direction runs to thousands), the step to the
 // slack's bound is below 1e-6 while it carries the materials across hundreds of kilograms; taken
-// for degenerate, the basis changes back and forth until the run ends with status 2.
+// for degenerate, the basis changes back and forth until the run ends with status 2. A vertex
+// where the steps are truly of length 0 still changes the basis in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +94,44 @@ TEST(GrgDegenerateStep, ABlendWithAShareWrittenAsARatioReachesItsOptimum) {
       for (int j = 0; j < 4; ++j) EXPECT_NEAR(r.point[j], best.x[j], 1e-5 * batch) << "material " << j + 1;
       EXPECT_LE(WorstViolation(s, r.point), 1e-6);
     }
+  }
+}
+
+}  // namespace
+}  // namespace grgtest
+
+namespace grgtest {
+namespace {
+
+TEST(GrgDegenerateStep, BealesCyclingLinearProgramFromItsDegenerateVertex) {
+  // min -3/4 a + 150 b - 1/50 c + 6 d with 1/4 a - 60 b - 1/25 c + 9 d <= 0,
+  // 1/2 a - 90 b - 1/50 c + 3 d <= 0, c <= 1, all >= 0, from the origin where both rows bind: the
+  // first steps are truly degenerate and the basis must change in place. The optimum is -1/20 at
+  // (1/25, 0, 1, 0): with b = d = 0 and c = 1 the rows ask a <= 4/25 and a <= 1/25. Precision 1e-8:
+  // the optimality test's tolerance is sqrt(precision) times the largest objective derivative
+  // (150), which at 1e-6 would be 0.15 and pass the origin, whose reduced gradients are about -0.05.
+  std::vector<Row> rows;
+  rows.emplace_back([](const double* x) { return x[0] / 4 - 60 * x[1] - x[2] / 25 + 9 * x[3]; }, -kInf, 0,
+                    [](const double*, double* g) { g[0] = 0.25, g[1] = -60, g[2] = -0.04, g[3] = 9; });
+  rows.emplace_back([](const double* x) { return x[0] / 2 - 90 * x[1] - x[2] / 50 + 3 * x[3]; }, -kInf, 0,
+                    [](const double*, double* g) { g[0] = 0.5, g[1] = -90, g[2] = -0.02, g[3] = 3; });
+  Smooth s("Beale", 4, {0, 0, 0, 0}, {0, 0, 0, 0}, {kInf, kInf, 1, kInf},
+           [](const double* x) { return -0.75 * x[0] + 150 * x[1] - x[2] / 50 + 6 * x[3]; }, std::move(rows), -0.05);
+  s.objectiveGradient = [](const double*, double* g) { g[0] = -0.75, g[1] = 150, g[2] = -0.02, g[3] = 6; };
+  for (const auto& [features, exact] : {std::pair{kAnalytic, true}, std::pair{0, false}}) {
+    SCOPED_TRACE(exact ? "exact derivatives" : "forward differences");
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(s, exact);
+    h.features = features;
+    h.doubleOptions[kPrecision] = 1e-8;
+    h.doubleOptions[kConvergence] = 1e-4;
+    const auto r = fakehost::RunEngine(GrgEntries());
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.point.size(), 4u);
+    EXPECT_NEAR(s.objective(r.point.data()), -0.05, 1e-7);
+    const double expected[4] = {0.04, 0, 1, 0};
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(r.point[j], expected[j], 1e-6) << "variable " << j + 1;
+    EXPECT_LE(WorstViolation(s, r.point), 1e-6);
   }
 }
 
