@@ -281,6 +281,18 @@ class ExamplesRoad(RoadCase):
             with self.subTest(line=line):
                 self.assertIn(said, text)
                 self.assertIn(f"solver_dia\t={written}", self.command_on_book("product-mix", [line]))
+        # The table names each road by its button under "Solve With" in the Solver Model dialog.
+        said = re.findall(r'\("(\w+ Interpreter)" under "Solve With"|\("(\w+ Interpreter)" there\)', text)
+        self.assertEqual([a or b for a, b in said], ["ZYM Interpreter", "Excel Interpreter"])
+        script = os.path.join(self.folder.name, "model-dialog.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("menu Ambre&lite...\nclick Model\nclick Close\nclick Close\n")
+        rc, out, err = self.run_xlhost("ui", os.path.join(EXAMPLES, "product-mix.xlsx"), script)
+        self.assertEqual(rc, 0, err + out)
+        controls = self.renderings(out, "Solver Model")[0][1]
+        group = controls.index('group -1 "Solve With"')
+        self.assertEqual([line.split('"')[1].replace("&", "") for line in controls[group + 1:group + 3]],
+                         ["ZYM Interpreter", "Excel Interpreter"])
         # The bundled examples have no solver_dia: they are solved on the recalculation road.
         for name in OPTIMA:
             with self.subTest(book=name):
