@@ -87,6 +87,18 @@ std::wstring ModelFaultText() {
   return ComposeModelFaultText(facts, AddinText);
 }
 
+// Whether the model's options send a solve down the recalculation road: solver_dia 2 to 5 choose
+// the interpreter, anything else (1, or no name) the recalculation.
+bool RecalculationRoad() {
+  try {
+    const double dia =
+        GetNameNumber(ModelFormat::Name(kOptDia).c_str(), Excel::g_excelApp.GetActiveSheet(), 0);
+    return !(dia >= 2 && dia <= 5);
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool HasOwnWorkbook(const CEngineInfo& engine) {
@@ -121,6 +133,7 @@ CString GetFormulaErrorMessage(bool withoutAdvice) {
   facts.error = record->error;
   facts.diagnostic = record->diagnostic;
   facts.advice = !withoutAdvice;
+  facts.recalculationRoad = RecalculationRoad();
   facts.function.assign(record->function, wcsnlen(record->function, std::size(record->function)));
   std::wstring cell(record->cell, wcsnlen(record->cell, std::size(record->cell)));
   if (!cell.empty() && cell != L"X")

@@ -108,8 +108,15 @@ std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const St
     if (hasCell) message = FormatTwoTexts(text(kAtCellFormat), message, facts.cell);
     else message += L".";
   }
+  // The advice is to solve on the recalculation road. It cannot help on that road itself, nor for a
+  // fault the recalculation meets the same way: a model cell whose value is text or a logical, a
+  // variable cell holding a formula (refused on either road), an error value the spreadsheet
+  // computes (a function neither the interpreter nor the spreadsheet has is one).
+  const bool sameOnBothRoads = facts.error == kResultTypeMismatchError || facts.error == kVariableFormulaError ||
+                               facts.error == kErrorValueReturnedError;
   const std::wstring userStop = text(kUserStopText);
-  if (facts.advice && (userStop.empty() || message.find(userStop) == std::wstring::npos))
+  if (facts.advice && !facts.recalculationRoad && !sameOnBothRoads &&
+      (userStop.empty() || message.find(userStop) == std::wstring::npos))
     message += L"\r\n" + text(kAdviceText);
   return message;
 }

@@ -40,6 +40,9 @@ inline constexpr unsigned kProjectDeniedText = 7105;       // the text of interp
 inline constexpr unsigned kLinkedBookText = 7113;          // interpreter error 24 naming the workbook
 inline constexpr int32_t kProjectDeniedError = 46;
 inline constexpr int32_t kLinkedBookError = 24;  // external workbook
+inline constexpr int32_t kResultTypeMismatchError = 32;  // a model cell's value is text or a logical
+inline constexpr int32_t kVariableFormulaError = 35;     // a variable cell holds a formula
+inline constexpr int32_t kErrorValueReturnedError = 40;  // a cell's value is an error value
 inline constexpr unsigned kNameNumberFormat = 7106;       // "The name %s does not hold a number from %s to %s."
 inline constexpr unsigned kNameWholeFormat = 7107;
 inline constexpr unsigned kNameCellFormat = 7108;
@@ -66,7 +69,8 @@ struct FormulaErrorFacts {
   int32_t error = 0;       // interpreter error code (0: none)
   int32_t diagnostic = 0;  // diagnostic type (0: none)
   std::wstring cell;       // the cell in display form; empty when none is known
-  bool advice = true;      // append the advice line
+  bool advice = true;      // append the advice line where it can help
+  bool recalculationRoad = false;  // the cells were evaluated by the spreadsheet's recalculation
   std::wstring function;   // the worksheet function the error is about; empty when none
 };
 

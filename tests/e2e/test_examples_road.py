@@ -6,6 +6,8 @@ the optima `examples/README.md` gives. Commands run in a scratch folder that has
 import os
 import re
 import shlex
+import shutil
+import stat
 import subprocess
 import sys
 import unittest
@@ -18,9 +20,21 @@ OPTIMA = {"product-mix": ("F12", 1425), "blending": ("F12", 31.25), "knapsack": 
           "portfolio": ("B11", 0.0097)}
 
 
-def readme():
-    with open(os.path.join(EXAMPLES, os.pardir, "README.md"), encoding="utf-8") as f:
+def document(*path):
+    """A document of the checkout, by its path from the top."""
+    with open(os.path.join(EXAMPLES, os.pardir, *path), encoding="utf-8") as f:
         return f.read()
+
+
+def readme():
+    return document("README.md")
+
+
+def indented_block(text, after):
+    """The block indented by four blanks that follows the text `after` and an empty line."""
+    start = text.index(after) + len(after)
+    block = text[start:].lstrip("\n").split("\n\n")[0]
+    return [line[4:] for line in block.splitlines()]
 
 
 class ExamplesRoad(RoadCase):
@@ -145,6 +159,182 @@ class ExamplesRoad(RoadCase):
         rc, out, err = self.run_xlhost("ui", os.path.join(EXAMPLES, "product-mix.xlsx"), path)
         self.assertEqual(rc, 0, err)
         self.assertEqual(self.records(out), [line.strip()[len("record "):] for line in shown.splitlines()])
+
+    def test_the_readme_test_command_limits_its_jobs_and_its_pattern_selects_tests(self):
+        # scripts/test as the README prints the command, with cmake, ctest and the package set-up
+        # replaced by stand-ins that note their arguments: JOBS reaches the build and ctest alike.
+        line = re.search(r"^    (JOBS=.* scripts/test .*)$", readme(), re.M).group(1)
+        words = shlex.split(line)
+        settings = dict(word.split("=", 1) for word in words if re.fullmatch(r"[A-Z]+=\S*", word))
+        arguments = words[words.index("scripts/test") + 1:]
+        tree = os.path.join(self.folder.name, "tree")
+        stubs = os.path.join(self.folder.name, "stubs")
+        log = os.path.join(self.folder.name, "calls.txt")
+        os.makedirs(os.path.join(tree, "scripts"))
+        os.makedirs(stubs)
+        shutil.copy(os.path.join(EXAMPLES, os.pardir, "scripts", "test"), os.path.join(tree, "scripts", "test"))
+        for path, text in [(os.path.join(tree, "scripts", "setup"), "#!/bin/sh\nexit 0\n")] + [
+                (os.path.join(stubs, tool), f'#!/bin/sh\necho "{tool} $*" >> "$CALLS"\n') for tool in ("cmake", "ctest")]:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+        env = dict(os.environ, PATH=stubs + os.pathsep + os.environ["PATH"], CALLS=log, **settings)
+        p = subprocess.run([os.path.join(tree, "scripts", "test"), *arguments], env=env, capture_output=True,
+                           text=True, timeout=self.timeout)
+        self.assertEqual(p.returncode, 0, p.stderr + p.stdout)
+        with open(log, encoding="utf-8") as f:
+            calls = f.read().splitlines()
+        jobs, preset = settings["JOBS"], settings["PRESETS"]
+        self.assertEqual(calls, [f"cmake --preset {preset}", f"cmake --build --preset {preset} -j {jobs}",
+                                 f"ctest --preset {preset} -j {jobs} " + " ".join(arguments)])
+        # Every -R pattern the README gives (not the placeholder PATTERN) selects tests of this build.
+        ctest = shutil.which("ctest")
+        if not ctest:
+            self.skipTest("no ctest on the PATH")
+        build = os.path.dirname(os.path.dirname(os.path.abspath(self.xlhost)))
+        patterns = set(re.findall(r"-R (\w+)", readme())) - {"PATTERN"}
+        self.assertIn(arguments[arguments.index("-R") + 1], patterns)
+        for pattern in sorted(patterns):
+            with self.subTest(pattern=pattern):
+                listed = subprocess.run([ctest, "--test-dir", build, "-N", "-R", pattern], capture_output=True,
+                                        text=True, timeout=self.timeout).stdout
+                names = re.findall(r"Test +#\d+: (\S+)", listed)
+                self.assertTrue(names, listed)
+                self.assertFalse([name for name in names if name.endswith("_NOT_BUILT")], listed)
+
+    def test_the_evolutionary_example_gives_the_values_solving_md_prints(self):
+        text = document("docs", "solving.md")
+        with open(os.path.join(EXAMPLES, "evolutionary-limits.txt"), encoding="utf-8") as f:
+            script = f.read().splitlines()
+        start = text.index("      ' The Evolutionary engine")
+        block = text[start:].split("\n\n")[0]
+        self.assertEqual([line[6:] for line in block.splitlines()], script)
+        paragraph = text[start + len(block):].split("\n\n")[1]
+        line = re.search(r"`(xlhost run examples/empty\.xlsx examples/evolutionary-limits\.txt --stop-at-pause)`",
+                         " ".join(paragraph.split())).group(1)
+        printed = re.findall(r"\(`(-?[0-9.]+)`\)", paragraph)
+        self.register()
+        out = self.command(line).splitlines()
+        self.assertEqual(out, ["SolverReset\t0", "SolverOk\t0", "SolverAdd\t0", "SolverAdd\t0", "SolverEVOptions\t0",
+                               "SolverSolve\t15", printed[0], "SolverFinish\t0", "SolverLimOptions\t0",
+                               "SolverSolve\t15", printed[1]])
+
+    def test_procedures_and_object_lines_print_what_macros_md_shows(self):
+        text = document("docs", "macros.md")
+        script_lines = indented_block(text, "On `examples/product-mix.xlsx`:\n")
+        shown = indented_block(text, script_lines[-1] + "\n\nprints\n")
+        script = os.path.join(self.folder.name, "mixed.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(script_lines) + "\n")
+        self.register()
+        rc, out, err = self.run_xlhost("run", os.path.join(EXAMPLES, "product-mix.xlsx"), script)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out.splitlines(), shown)
+        # The form the text warns of: a procedure inside an object line stops the script.
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("Print SolverSizeGet(1)\n")
+        rc, out, err = self.run_xlhost("run", os.path.join(EXAMPLES, "product-mix.xlsx"), script)
+        self.assertEqual(rc, 2)
+        self.assertIn("run-time error 438", err)
+        self.assertIn("run-time error 438", " ".join(text.split()))
+
+    def solve_typed_model(self, lines):
+        """`xlhost solve` of a model typed onto examples/empty.xlsx by the script lines: (first line, second line)."""
+        script = os.path.join(self.folder.name, "model.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        book = os.path.join(self.folder.name, "model.xlsx")
+        rc, out, err = self.run_xlhost("run", os.path.join(EXAMPLES, "empty.xlsx"), script, "--save", book)
+        self.assertEqual(rc, 0, err)
+        rc, out, err = self.run_xlhost("solve", book, "--stop-at-pause")
+        self.assertEqual(rc, 0, err)
+        return out.splitlines()[:2]
+
+    def test_a_function_the_stand_in_lacks_fails_on_both_roads_as_the_readme_says(self):
+        text = " ".join(readme().split())
+        recalculation = re.search(r"On the recalculation road .*? result 12, \"(.*?)\";", text).group(1)
+        interpreter = re.search(r"on the interpreter road, .*? naming the function too, \"(.*?)\"\.", text).group(1)
+        self.register()
+        model = ['Range("A1").Value = 1', 'Range("B3").Formula = "=IFNA(A1*2,0)"', "SolverReset",
+                 'SolverOk SetCell:="$B$3", MaxMinVal:=1, ByChange:="$A$1", Engine:=1',
+                 'SolverAdd CellRef:="$A$1", Relation:=1, FormulaText:="3"']
+        for road, extra, message in [("interpreter", [], interpreter),
+                                     ("recalculation", ["SolverModel Interpreter:=2"], recalculation)]:
+            with self.subTest(road=road):
+                first, second = self.solve_typed_model(model + extra)
+                self.assertEqual(first, "Result 12\t" + message)
+                # No second line of advice: the other road fails the same way.
+                self.assertTrue(second.startswith("Objective\t"), second)
+
+    def test_the_roads_solving_md_gives_for_each_writer_of_solver_dia(self):
+        text = " ".join(document("docs", "solving.md").split())
+        self.register()
+        # (what the text says, the line run on the product mix, which has no solver_mda, solver_dia after it)
+        for said, line, written in [
+                ("`SolverReset` writes 5", "SolverReset", "5"),
+                ("`SolverModel Interpreter:=2` writes 1", "SolverModel Interpreter:=2", "1"),
+                ("`SolverModel CheckFor:=4, Interpreter:=1` writes 5", "SolverModel CheckFor:=4, Interpreter:=1", "5"),
+                ("(`CheckFor:=1` to `3` write 2 to 4)", "SolverModel CheckFor:=1", "2"),
+                ("(`CheckFor:=1` to `3` write 2 to 4)", "SolverModel CheckFor:=3, Interpreter:=1", "4"),
+                ("`SolverModel Interpreter:=1` alone, on a workbook without `solver_mda`, writes 1",
+                 "SolverModel Interpreter:=1", "1")]:
+            with self.subTest(line=line):
+                self.assertIn(said, text)
+                self.assertIn(f"solver_dia\t={written}", self.command_on_book("product-mix", [line]))
+        # The table names each road by its button under "Solve With" in the Solver Model dialog.
+        said = re.findall(r'\("(\w+ Interpreter)" under "Solve With"|\("(\w+ Interpreter)" there\)', text)
+        self.assertEqual([a or b for a, b in said], ["ZYM Interpreter", "Excel Interpreter"])
+        script = os.path.join(self.folder.name, "model-dialog.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("menu Ambre&lite...\nclick Model\nclick Close\nclick Close\n")
+        rc, out, err = self.run_xlhost("ui", os.path.join(EXAMPLES, "product-mix.xlsx"), script)
+        self.assertEqual(rc, 0, err + out)
+        controls = self.renderings(out, "Solver Model")[0][1]
+        group = controls.index('group -1 "Solve With"')
+        self.assertEqual([line.split('"')[1].replace("&", "") for line in controls[group + 1:group + 3]],
+                         ["ZYM Interpreter", "Excel Interpreter"])
+        # The bundled examples have no solver_dia: they are solved on the recalculation road.
+        for name in OPTIMA:
+            with self.subTest(book=name):
+                rc, out, err = self.run_xlhost("show", os.path.join(EXAMPLES, name + ".xlsx"))
+                self.assertEqual(rc, 0, err)
+                self.assertNotIn("solver_dia", out)
+
+    def command_on_book(self, name, lines):
+        """The model names of the example workbook after the script lines ran on it (`xlhost show`)."""
+        script = os.path.join(self.folder.name, "lines.txt")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        saved = os.path.join(self.folder.name, "after.xlsx")
+        rc, out, err = self.run_xlhost("run", os.path.join(EXAMPLES, name + ".xlsx"), script, "--save", saved)
+        self.assertEqual(rc, 0, err)
+        rc, out, err = self.run_xlhost("show", saved, "A1")
+        self.assertEqual(rc, 0, err)
+        return out
+
+    def test_the_size_limits_solving_md_gives_per_engine(self):
+        self.register()
+
+        def constraints(engine, count):
+            return self.solve_typed_model([
+                'Range("B1").Value = 1', 'Range("B2").Formula = "=B1"', f'Range("C1:C{count}").Formula = "=$B$1"',
+                "SolverReset", f'SolverOk SetCell:="$B$2", MaxMinVal:=1, ByChange:="$B$1", Engine:={engine}',
+                f'SolverAdd CellRef:="$C$1:$C${count}", Relation:=1, FormulaText:="10"',
+                'SolverAdd CellRef:="$B$1", Relation:=3, FormulaText:="0"',
+                'SolverAdd CellRef:="$B$1", Relation:=1, FormulaText:="20"'])[0]
+
+        for engine, limit in [(1, 100), (3, 100), (2, 8192)]:
+            with self.subTest(engine=engine):
+                self.assertNotEqual(constraints(engine, limit).split("\t")[0], "Result 8")
+                self.assertEqual(constraints(engine, limit + 1), "Result 8\tToo many constraints.")
+        for engine in (1, 2, 3):
+            with self.subTest(engine=engine, variables=201):
+                first = self.solve_typed_model([
+                    'Range("A1:A201").Value = 1', 'Range("B1").Formula = "=SUM(A1:A201)"', "SolverReset",
+                    f'SolverOk SetCell:="$B$1", MaxMinVal:=1, ByChange:="$A$1:$A$201", Engine:={engine}',
+                    'SolverAdd CellRef:="$A$1:$A$201", Relation:=1, FormulaText:="3"',
+                    'SolverAdd CellRef:="$A$1:$A$201", Relation:=3, FormulaText:="0"'])[0]
+                self.assertEqual(first, "Result 8\tToo many adjustable cells.")
 
 
 if __name__ == "__main__":

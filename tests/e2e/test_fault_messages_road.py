@@ -4,8 +4,9 @@ interpreter road the dialogs choose): an objective holding text, an error value 
 cell or in a constraint cell, an integer, binary or alldifferent constraint on a cell that is no
 variable cell (in a workbook that holds it, and added by a SolverAdd macro line), and formulas in
 variable cells, which are refused before any cell changes and kept in the saved workbook. Each
-gives one result and one message on both roads, the message naming the cell; nothing is reported as
-a success and the variable cells keep their values.
+gives one result and one message on both roads, the message naming the cell and no advice to try
+the other road, which fails the same way; nothing is reported as a success and the variable cells
+keep their values.
 
     test_fault_messages_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -26,7 +27,6 @@ ROADS = {
     "interpreter": [("solver_int", "1"), ("solver_dia", "5")],
 }
 
-ADVICE = "Edit your formulas, or use Excel Interpreter in the Solver Model dialog."
 NOT_A_VARIABLE = "The cell $C$2 of an integer, binary or alldifferent constraint is not a variable cell."
 
 # The hostile models' model (min B1 = A1 + A2 with B2 = A1 + A2 >= 4, optimum 4) with a number in C2,
@@ -41,21 +41,21 @@ def integer_on(relation):
 
 # (case, cells changed, names changed, result, message lines)
 CASES = [
-    ("objective holding text", {"B1": "abc"}, [], 12, ["Type mismatch at cell $B$1.", ADVICE]),
+    ("objective holding text", {"B1": "abc"}, [], 12, ["Type mismatch at cell $B$1."]),
     ("objective formula giving text", {"B1": '=IF(A1>0,"many","few")'}, [], 12,
-     ["Type mismatch at cell $B$1.", ADVICE]),
+     ["Type mismatch at cell $B$1."]),
     ("#DIV/0! in a right-side cell", {"D1": "=1/C1"}, [("solver_rhs1", "Sheet1!$D$1")], 12,
-     ["Excel error value returned at cell $D$1.", ADVICE]),
+     ["Excel error value returned at cell $D$1."]),
     ("#DIV/0! in a constraint cell", {"B2": "=A1/C1"}, [], 12,
-     ["Excel error value returned at cell $B$2.", ADVICE]),
+     ["Excel error value returned at cell $B$2."]),
     ("integer constraint on a cell that is no variable", {}, integer_on(4), 13, [MODEL_ERROR + " " + NOT_A_VARIABLE]),
     ("binary constraint on a cell that is no variable", {}, integer_on(5), 13, [MODEL_ERROR + " " + NOT_A_VARIABLE]),
     ("alldifferent constraint on a cell that is no variable", {}, integer_on(6), 13,
      [MODEL_ERROR + " " + NOT_A_VARIABLE]),
     ("formula in one variable cell", {"A1": "=100/6"}, [], 12,
-     ["Decision variable with formula at cell $A$1.", ADVICE]),
+     ["Decision variable with formula at cell $A$1."]),
     ("formulas in two variable cells", {"A1": "=100/6", "A2": "=20-SUM(A1)"}, [], 12,
-     ["Decision variable with formula at cell $A$1.", ADVICE]),
+     ["Decision variable with formula at cell $A$1."]),
 ]
 
 

@@ -170,6 +170,40 @@ TEST_F(AddinStrings, InterpreterErrorsWithTheirCellAndAdvice) {
   }
 }
 
+// The advice line points to the recalculation road: it is left out where that road fails the same
+// way (text or an error value in a model cell, a formula in a variable cell, a function the
+// spreadsheet lacks too) and on the recalculation road itself.
+TEST_F(AddinStrings, AdviceOnlyWhereTheOtherRoadCanHelp) {
+  const std::wstring advice = L"\r\nEdit your formulas, or use Excel Interpreter in the Solver Model dialog.";
+  struct Case {
+    int32_t error;
+    bool recalculationRoad;
+    std::wstring text;
+    const wchar_t* function = L"";
+  };
+  const Case cases[] = {
+      {40, false, L"Excel error value returned: IFNA at cell $B$3.", L"IFNA"},
+      {40, false, L"Excel error value returned at cell $B$3."},
+      {32, false, L"Type mismatch at cell $B$3."},
+      {35, false, L"Decision variable with formula at cell $B$3."},
+      {35, true, L"Decision variable with formula at cell $B$3."},
+      {19, true, L"Type mismatch at cell $B$3."},
+      {40, true, L"Excel error value returned at cell $B$3."},
+      // The interpreter's own limits: the recalculation computes what it cannot.
+      {19, false, L"Type mismatch at cell $B$3." + advice},
+      {13, false, L"Invalid expression at cell $B$3." + advice},
+      {30, false, L"Division by zero at cell $B$3." + advice},
+  };
+  for (const Case& c : cases) {
+    FormulaErrorFacts facts;
+    facts.error = c.error;
+    facts.cell = L"$B$3";
+    facts.recalculationRoad = c.recalculationRoad;
+    facts.function = c.function;
+    EXPECT_EQ(ComposeFormulaErrorMessage(facts, Lookup()), c.text) << c.error << " " << c.recalculationRoad;
+  }
+}
+
 TEST(ReportNames, ByClassQualifierAndResult) {
   using Names = std::vector<std::wstring>;
   struct Case {
