@@ -13,11 +13,12 @@ linearly with the parts, near 16 when it grows with their square.
 
 Sizes: --wide tables (default 8) and half as many; --small tables (default 50,000) and half as
 many; --blocks tables of 2 x 3 cells (default 40,000) and a quarter as many. A size of 0 leaves its
-kind out. The files are written by tests/platform/sheet_xlsx/table_books.py. Times are wall-clock
-medians of --repeat runs, less the median of the same command on a workbook without tables (the
-program's start); a save's time is that of the command with --save less that of the command
-without. With --before DIR, another build's xlhost (its bin folder with its libraries) runs the
-same commands on the same files in the same run, as a second column.
+kind out. The files are written by tests/platform/sheet_xlsx/table_books.py. Opening times are
+wall-clock medians of --repeat runs, less the median of the same command on a workbook without
+tables (the program's start); a save's time is the median processor time (user + system) of the
+command with --save less that of the command without. With --before DIR, another build's xlhost
+(its bin folder with its libraries) runs the same commands on the same files in the same run, as a
+second column.
 """
 import argparse
 import os
@@ -35,14 +36,16 @@ from run_io import measure_peak, road  # noqa: E402
 import table_books  # noqa: E402
 
 
-def median_wall(cmd, repeat):
-    walls = []
+def median_wall(cmd, repeat, processor=False):
+    """The median wall-clock seconds of the command's runs, or with `processor` its processor
+    seconds (user + system), which other work on a shared machine disturbs less."""
+    times = []
     for _ in range(max(1, repeat)):
-        rc, _, err, wall, _, _ = measure_peak(cmd, timeout=1800)
+        rc, _, err, wall, _, cpu = measure_peak(cmd, timeout=1800)
         if rc != 0:
             sys.exit("failed: " + " ".join(cmd) + "\n" + err)
-        walls.append(wall)
-    return statistics.median(walls)
+        times.append(cpu if processor else wall)
+    return statistics.median(times)
 
 
 def saving(programs, path, registry, counts, repeat):
@@ -57,8 +60,8 @@ def saving(programs, path, registry, counts, repeat):
         row = [f"{n:,}", f"{os.path.getsize(book) / 2**20:.1f}"]
         for name, program in programs:
             show = program + ["show", book, "Data!A1", "--registry", registry]
-            opened = median_wall(show, repeat)
-            saved = median_wall(show + ["--save", out], repeat)
+            opened = median_wall(show, repeat, processor=True)
+            saved = median_wall(show + ["--save", out], repeat, processor=True)
             saves.setdefault(name, []).append(saved - opened)
             row += [f"{1000 * opened:.0f}", f"{1000 * saved:.0f}", f"{1000 * (saved - opened):.0f}"]
         rows.append(row)
@@ -67,7 +70,7 @@ def saving(programs, path, registry, counts, repeat):
         small, large = saves[name]
         ratio += ["", "", f"{large / small:.2f}" if small > 0 else "-"]
     rows.append(ratio)
-    print(f"\nSaving workbooks of tables with xlhost show BOOK Data!A1 --save OUT (median of {repeat})")
+    print(f"\nSaving workbooks of tables with xlhost show BOOK Data!A1 --save OUT (processor time, median of {repeat})")
     road.print_table(heads, rows)
 
 
