@@ -185,6 +185,116 @@ TEST_F(StylesAndCopy, CopyFillsADestinationMadeOfWholeCopiesOfTheSource) {
   EXPECT_EQ(Sheet2().GetValue(12, 3).number(), 4);  // D13 = C13*2, C13 a copy of A2
 }
 
+// Whole columns and the whole sheet: a copy writes what the source's cells in use hold and leaves
+// the rest of the destination blank; one that would fill more cells than a copy may is refused
+// before anything is written. Before each case Sheet1 holds A1 = 5, A2 = A1*2 (10), D9 = 7 and
+// E9 = 7, and nothing else.
+TEST_F(StylesAndCopy, CopyOfWholeColumnsAndOfTheWholeSheetWritesTheCellsInUse) {
+  const sheet::Area whole{0, 0, sheet::kMaxRows - 1, sheet::kMaxCols - 1};
+  auto start = [&] {
+    sheet::Sheet& s = Sheet1();
+    s.Clear(whole);
+    s.SetValue(0, 0, sheet::Value::Num(5));
+    ASSERT_TRUE(s.SetFormula(1, 0, L"=A1*2").ok);
+    s.SetValue(8, 3, sheet::Value::Num(7));
+    s.SetValue(8, 4, sheet::Value::Num(7));
+  };
+  struct Cell {
+    const wchar_t* at;
+    const wchar_t* formula;  // "" for a blank cell
+    double value;
+  };
+  struct Case {
+    const wchar_t* source;
+    const wchar_t* destination;
+    std::vector<Cell> cells;
+  } cases[] = {
+      // A:C pasted into B:D: A1's 5 to B1, A2's formula moved to B2; D9 takes C9's blank.
+      {L"Sheet1!A:C",
+       L"Sheet1!B1",
+       {{L"B1", L"5", 5},
+        {L"B2", L"=B1*2", 10},
+        {L"A1", L"5", 5},
+        {L"A2", L"=A1*2", 10},
+        {L"C1", L"", 0},
+        {L"D9", L"", 0},
+        {L"E9", L"7", 7}}},
+      // The whole sheet onto itself: nothing changes.
+      {L"Sheet1!A:XFD",
+       L"Sheet1!A1",
+       {{L"A1", L"5", 5}, {L"A2", L"=A1*2", 10}, {L"D9", L"7", 7}, {L"XFD1048576", L"", 0}}},
+      // A blank cell over the whole sheet leaves it blank.
+      {L"Sheet1!Z1", L"Sheet1!A:XFD", {{L"A1", L"", 0}, {L"A2", L"", 0}, {L"E9", L"", 0}}},
+      // A whole column onto another sheet's cell.
+      {L"Sheet1!A:A", L"Sheet2!C1", {{L"Sheet2!C1", L"5", 5}, {L"Sheet2!C2", L"=C1*2", 10}, {L"Sheet2!D2", L"", 0}}},
+  };
+  for (const Case& c : cases) {
+    start();
+    Member(Range(c.source), L"Copy", DISPATCH_METHOD, {Var::Object(Range(c.destination))});
+    for (const Cell& cell : c.cells) {
+      auto at = app.ResolveReference(cell.at, &Sheet1());
+      ASSERT_TRUE(at);
+      sheet::Sheet& s = *at->front().sheet;
+      const int32_t r = at->front().area.row1, col = at->front().area.col1;
+      const std::wstring what = std::wstring(c.source) + L" to " + c.destination + L": " + cell.at;
+      EXPECT_EQ(s.GetFormula(r, col), cell.formula) << what;
+      if (*cell.formula)
+        EXPECT_EQ(s.GetValue(r, col).number(), cell.value) << what;
+      else
+        EXPECT_TRUE(s.GetValue(r, col).IsBlank()) << what;
+    }
+  }
+
+  // Refused, naming why, with the sheet as it was.
+  const struct {
+    const wchar_t* source;
+    const wchar_t* destination;
+    const wchar_t* why;
+  } refused[] = {
+      // One cell over 1,048,576 x 16,384.
+      {L"Sheet1!A1", L"Sheet1!A:XFD", L"the copy would fill 17,179,869,184 cells, more than the 4,194,304"},
+      // Two cells in use, 524,288 copies down each of nine columns: 9,437,184.
+      {L"Sheet1!A1:A2", L"Sheet1!B:J", L"the copy would fill 9,437,184 cells"},
+      // Within the cells (3,145,728), but a formula in each of 1,572,864 copies.
+      {L"Sheet1!A1:A2", L"Sheet1!B:D", L"the copy would write 1,572,864 formulas, more than the 1,048,576"},
+      {L"Sheet1!A:XFD", L"Sheet1!B1", L"the destination runs off the sheet"},
+  };
+  for (const auto& c : refused) {
+    start();
+    CComPtr<IDispatch> from = Range(c.source);
+    Outcome o = Invoke(from, IdOf(from, L"Copy"), DISPATCH_METHOD, {Var::Object(Range(c.destination))});
+    EXPECT_EQ(o.hr, DISP_E_EXCEPTION) << std::wstring(c.destination);
+    EXPECT_NE(o.description.find(c.why), std::wstring::npos) << o.description;
+    EXPECT_EQ(Sheet1().GetFormula(1, 0), L"=A1*2");
+    EXPECT_EQ(Sheet1().GetValue(8, 3).number(), 7);
+    EXPECT_TRUE(Sheet1().GetValue(0, 1).IsBlank());
+  }
+}
+
+// Formats, comments and styles go with the cells that have them, and the destination's own go
+// where the source has none.
+TEST_F(StylesAndCopy, CopyOfWholeColumnsCarriesFormatsCommentsAndStylesOfTheCellsInUse) {
+  sheet::Sheet& s = Sheet1();
+  s.SetNumberFormat(sheet::Area::Cell(2, 0), L"0.00");  // A3: a format alone
+  s.SetComment(3, 0, L"why");                           // A4: a comment alone
+  ASSERT_EQ(Invoke(Range(L"Sheet1!A5"), 0x104, DISPATCH_PROPERTYPUT, {Var::Text(L"Adjustable")}).hr, S_OK);
+  s.SetNumberFormat(sheet::Area::Cell(2, 3), L"0.0");  // D3, D4, D5 lie under C3:C5, which have none
+  s.SetComment(3, 3, L"old");
+  ASSERT_EQ(Invoke(Range(L"Sheet1!D5"), 0x104, DISPATCH_PROPERTYPUT, {Var::Text(L"Adjustable")}).hr, S_OK);
+  Member(Range(L"Sheet1!A:C"), L"Copy", DISPATCH_METHOD, {Var::Object(Range(L"Sheet1!B1"))});
+  auto style = [&](const wchar_t* cell) {
+    return Member(GetObj(Range(cell), 0x104), L"Name", DISPATCH_PROPERTYGET).AsText();
+  };
+  EXPECT_EQ(s.NumberFormat(2, 1), L"0.00");
+  EXPECT_EQ(s.Comment(3, 1), L"why");
+  EXPECT_EQ(style(L"Sheet1!B5"), L"Adjustable");
+  EXPECT_EQ(s.NumberFormat(2, 3), L"General");
+  EXPECT_EQ(s.Comment(3, 3), L"");
+  EXPECT_EQ(style(L"Sheet1!D5"), L"Normal");
+  // The styles are no content of the used range; the formats and comments are.
+  EXPECT_EQ(s.UsedRange(), (sheet::Area{2, 0, 3, 1}));
+}
+
 TEST_F(StylesAndCopy, ADeletedSheetTakesItsCellStylesWithIt) {
   sheet::Sheet& scratch = book.AddSheet(L"Scratch");
   ASSERT_EQ(Invoke(Range(L"Scratch!A1:C3"), 0x104, DISPATCH_PROPERTYPUT, {Var::Text(L"Adjustable")}).hr, S_OK);

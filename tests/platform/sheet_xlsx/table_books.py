@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a workbook of many tables, or of wide ones, for the reader's tests and its benchmark:
 
-    table_books.py OUT.xlsx [--wide N] [--small N] [--name NAME=REFERS_TO ...]
+    table_books.py OUT.xlsx [--wide N] [--small N] [--blocks N] [--name NAME=REFERS_TO ...]
 
 Standard library only. One sheet "Data":
 - Wide1 ... WideN, each a header row and one data row across all 16,384 columns (A to XFD), on
@@ -10,6 +10,9 @@ Standard library only. One sheet "Data":
 - Small1 ... SmallN below them, each a header row and one data row in one column named V; the k-th
   (from 0) in column 2(k mod 100) + 1 on the rows 3(k div 100) + 1 and + 2 after the wide tables,
   its data cell holding k+1.
+- Block1 ... BlockN below those, each a header row and one data row over three columns named P, Q
+  and R (2 x 3 cells); the k-th (from 0) in the columns 4(k mod 100) + 1 to + 3 on the rows
+  3(k div 100) + 1 and + 2 after the small tables, its data cells holding k+1, 2(k+1) and 3(k+1).
 - each --name a workbook-level defined name.
 The header cells are left empty: a reader takes the column names from the table parts. Each table
 is a part of its own, as the spreadsheet writes them.
@@ -37,7 +40,12 @@ def column_name(c):
     return s
 
 
-def tables(wide, small):
+def bands(tables_per_band, count):
+    """The bands of three rows that `count` tables take, `tables_per_band` side by side."""
+    return (count + tables_per_band - 1) // tables_per_band
+
+
+def tables(wide, small, blocks=0):
     """(name, first row, first column, last row, last column, column names), rows and columns 0-based."""
     out = []
     for k in range(wide):
@@ -46,22 +54,29 @@ def tables(wide, small):
     for k in range(small):
         row, col = base + 3 * (k // 100), 2 * (k % 100)
         out.append((f"Small{k + 1}", row, col, row + 1, col, ["V"]))
+    base += 3 * bands(100, small)
+    for k in range(blocks):
+        row, col = base + 3 * (k // 100), 4 * (k % 100)
+        out.append((f"Block{k + 1}", row, col, row + 1, col + 2, ["P", "Q", "R"]))
     return out
 
 
-def data_cells(wide, small):
+def data_cells(wide, small, blocks=0):
     """{0-based row: [(0-based column, number)]} of the data rows."""
     rows = {}
     for k in range(wide):
         rows.setdefault(3 * k + 1, []).extend([(0, k + 1), (COLUMNS - 1, 10 * (k + 1))])
     for k in range(small):
         rows.setdefault(3 * wide + 3 * (k // 100) + 1, []).append((2 * (k % 100), k + 1))
+    base = 3 * wide + 3 * bands(100, small)
+    for k in range(blocks):
+        rows.setdefault(base + 3 * (k // 100) + 1, []).extend((4 * (k % 100) + j, (j + 1) * (k + 1)) for j in range(3))
     return rows
 
 
-def write(out, wide=0, small=0, names=()):
-    listed = tables(wide, small)
-    rows = data_cells(wide, small)
+def write(out, wide=0, small=0, names=(), blocks=0):
+    listed = tables(wide, small, blocks)
+    rows = data_cells(wide, small, blocks)
     sheet = [XML, f'<worksheet xmlns="{MAIN}" xmlns:r="{REL}"><sheetData>']
     for r in sorted(rows):
         sheet.append(f'<row r="{r + 1}">')
@@ -108,9 +123,10 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--wide", type=int, default=0, help="tables of 16,384 columns")
     ap.add_argument("--small", type=int, default=0, help="tables of one column, a header and one data row")
+    ap.add_argument("--blocks", type=int, default=0, help="tables of 2 x 3 cells: a header and one data row")
     ap.add_argument("--name", action="append", default=[], help="a defined name NAME=REFERS_TO")
     args = ap.parse_args()
-    write(args.out, args.wide, args.small, [tuple(n.split("=", 1)) for n in args.name])
+    write(args.out, args.wide, args.small, [tuple(n.split("=", 1)) for n in args.name], args.blocks)
     return 0
 
 

@@ -1,7 +1,7 @@
 // Files with tables as table_books.py writes them: tables of 16,384 columns and thousands of small
 // tables load with their names, areas and columns, and formulas read them; a defined name that a
-// table holds is dropped with a warning, and a save no longer writes it. Values by hand from the
-// script's layout.
+// table holds is dropped with a warning, and a save no longer writes it; tens of thousands of
+// tables, a part each, are saved and read back whole. Values by hand from the script's layout.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -89,4 +89,44 @@ TEST(XlsxTables, ANameATableHoldsIsDroppedWithAWarningAndNotSaved) {
   EXPECT_TRUE(again.issues.empty());
   EXPECT_NE(again.book->FindName(L"Kept"), nullptr);
   EXPECT_NE(again.book->FindTable(L"Small2"), nullptr);
+}
+
+// Each table is a part with a content type of its own: a save lists every one, and the file read
+// back has every table with its name, area and columns and every data cell its value. The k-th
+// (from 0) of Block1 ... BlockN lies on the rows 3(k div 100) + 1 and + 2 in the columns 4(k mod 100)
+// + 1 to + 3, its data cells holding k+1, 2(k+1) and 3(k+1).
+TEST(XlsxTables, TensOfThousandsOfTablesAreSavedAndReadBack) {
+  for (const int n : {10000, 40000}) {
+    ScratchDir dir;
+    std::filesystem::path file = TableBook(dir, {"--blocks", std::to_string(n)});
+    std::filesystem::path saved = dir / "saved.xlsx";
+    {
+      Application app;
+      xlsx::LoadResult r = xlsx::LoadWorkbook(app, file.wstring());
+      ASSERT_TRUE(r) << N(r.error);
+      ASSERT_TRUE(xlsx::SaveWorkbook(*r.book, saved.wstring()));
+    }
+    const std::string types = PartText(saved, "[Content_Types].xml");
+    size_t listed = 0;
+    for (size_t at = types.find("table+xml"); at != std::string::npos; at = types.find("table+xml", at + 1)) ++listed;
+    EXPECT_EQ(listed, size_t(n));
+
+    Application app;
+    xlsx::LoadResult again = xlsx::LoadWorkbook(app, saved.wstring());
+    ASSERT_TRUE(again) << N(again.error);
+    EXPECT_TRUE(again.issues.empty());
+    const Workbook& book = *again.book;
+    const Sheet& data = book.sheet(0);
+    ASSERT_EQ(book.Tables().size(), size_t(n));
+    const std::vector<std::wstring> columns{L"P", L"Q", L"R"};
+    int wrong = 0;
+    for (int k = 0; k < n && wrong < 5; ++k) {
+      const Table* t = book.FindTable(L"Block" + std::to_wstring(k + 1));
+      const Area area{3 * (k / 100), 4 * (k % 100), 3 * (k / 100) + 1, 4 * (k % 100) + 2};
+      bool right = t && t->area == area && t->columns == columns;
+      for (int j = 0; j < 3 && right; ++j)
+        right = data.GetValue(area.row2, area.col1 + j) == Value::Num((j + 1) * (k + 1));
+      if (!right) ADD_FAILURE() << n << " tables: Block" << k + 1 << " is not as written (" << ++wrong << ")";
+    }
+  }
 }

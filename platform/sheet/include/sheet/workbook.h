@@ -214,6 +214,8 @@ class Sheet {
 
   void Clear(const Area& area);  // contents, formats and comments
   void ClearContents(const Area& area);
+  // The cells' own number formats and comments; only the cells stored are visited.
+  void ClearFormatsAndComments(const Area& area);
 
   std::wstring NumberFormat(int32_t row, int32_t col) const;  // "General" when none
   void SetNumberFormat(const Area& area, std::wstring_view code);

@@ -31,6 +31,9 @@ struct CellExtra {
   std::vector<FormulaNode*> nodeDeps;  // formulas that read this cell alone
 
   bool Unused() const;
+  // What the cell holds besides its value that the used range and a copy count: a formula, a
+  // number format or a comment (not the links of the formulas that read it).
+  bool Marked() const { return formula || arrayOwner || !numberFormat.empty() || !comment.empty(); }
 };
 
 class CellStore {

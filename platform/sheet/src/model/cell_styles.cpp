@@ -70,6 +70,19 @@ void SetCellStyleName(Sheet& sheet, const Area& area, std::wstring_view name) {
     }
 }
 
+std::vector<CellPos> StyledCells(const Sheet& sheet, const Area& area) {
+  std::vector<CellPos> cells;
+  const CellStyles* styles = Find(sheet);
+  if (!styles || !area.Valid()) return cells;
+  auto it = styles->names.lower_bound({&sheet, area.row1, INT32_MIN});
+  const auto end = styles->names.upper_bound({&sheet, area.row2, INT32_MAX});
+  for (; it != end; ++it) {
+    const auto& [owner, r, c] = it->first;
+    if (area.Contains(r, c)) cells.push_back({r, c});
+  }
+  return cells;
+}
+
 void ForgetCellStyles(const Sheet& sheet) {
   CellStyles* styles = Find(sheet);
   if (!styles) return;

@@ -16,6 +16,9 @@ namespace sheet {
 std::wstring CellStyleName(const Sheet& sheet, int32_t row, int32_t col);
 // "Normal" or an empty name takes the cells' style away.
 void SetCellStyleName(Sheet& sheet, const Area& area, std::wstring_view name);
+// The cells of the area with a style other than "Normal", row by row; only they are visited, so a
+// whole column costs what the sheet's styled rows hold.
+std::vector<CellPos> StyledCells(const Sheet& sheet, const Area& area);
 // A sheet is going away: its cells' styles go with it.
 void ForgetCellStyles(const Sheet& sheet);
 

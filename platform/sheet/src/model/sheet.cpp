@@ -341,13 +341,21 @@ void Sheet::Clear(const Area& area) {
   if (!area.Valid()) return;
   std::vector<CellPos> cells;
   store_->ForEachStored(area, [&](int32_t r, int32_t c) { cells.push_back({r, c}); });
-  for (CellPos p : cells)
-    if (CellExtra* ex = store_->Extra(p.row, p.col)) {
-      ex->numberFormat.clear();
-      ex->comment.clear();
-    }
+  ClearFormatsAndComments(area);
   ClearLooks(*this, area);
   ClearContents(area);
+  for (CellPos p : cells) store_->Compact(p.row, p.col);
+}
+
+void Sheet::ClearFormatsAndComments(const Area& area) {
+  if (!area.Valid()) return;
+  std::vector<CellPos> cells;
+  store_->ForEachExtra(area, [&](int32_t r, int32_t c, CellExtra& ex) {
+    if (ex.numberFormat.empty() && ex.comment.empty()) return;
+    ex.numberFormat.clear();
+    ex.comment.clear();
+    cells.push_back({r, c});
+  });
   for (CellPos p : cells) store_->Compact(p.row, p.col);
 }
 
@@ -419,9 +427,7 @@ std::optional<Area> Sheet::UsedRange() const {
   std::optional<Area> used;
   store_->ForEachStored({0, 0, kMaxRows - 1, kMaxCols - 1}, [&](int32_t r, int32_t c) {
     CellExtra* ex = store_->Extra(r, c);
-    bool content = store_->Kind(r, c) != CellKind::Blank ||
-                   (ex && (ex->formula || ex->arrayOwner || !ex->numberFormat.empty() || !ex->comment.empty()));
-    if (!content) return;
+    if (store_->Kind(r, c) == CellKind::Blank && !(ex && ex->Marked())) return;
     if (!used) used = Area::Cell(r, c);
     used->row1 = std::min(used->row1, r);
     used->col1 = std::min(used->col1, c);

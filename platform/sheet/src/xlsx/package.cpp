@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "xlsx/xml_util.h"
 #include "xlsx/zip_archive.h"
@@ -298,9 +299,12 @@ std::string WriteRelationships(const std::vector<Relationship>& rels) {
 }
 
 std::string FreeRelationshipId(const std::vector<Relationship>& rels) {
+  // One pass over the ids: a part with thousands of relationships (one per table) stays linear.
+  std::unordered_set<std::string_view> used;
+  for (const Relationship& r : rels) used.insert(r.id);
   for (size_t n = 1;; ++n) {
     std::string id = "rId" + std::to_string(n);
-    if (std::none_of(rels.begin(), rels.end(), [&](const Relationship& r) { return r.id == id; })) return id;
+    if (!used.count(id)) return id;
   }
 }
 
@@ -317,10 +321,19 @@ std::string ContentTypes::TypeOf(std::string_view part) const {
 }
 
 std::string ContentTypes::OverrideOf(std::string_view part) const {
-  std::string p = Lower(StripSlash(part));
-  for (const auto& [name, t] : overrides)
-    if (Lower(name) == p) return t;
-  return {};
+  auto it = overrideIndex_.find(Lower(StripSlash(part)));
+  return it == overrideIndex_.end() ? std::string() : overrides_[it->second].second;
+}
+
+void ContentTypes::AddOverride(std::string_view part, std::string_view type) {
+  std::string name = StripSlash(part);
+  overrideIndex_.emplace(Lower(name), overrides_.size());
+  overrides_.emplace_back(std::move(name), std::string(type));
+}
+
+void ContentTypes::ClearOverrides() {
+  overrides_.clear();
+  overrideIndex_.clear();
 }
 
 void ContentTypes::SetDefault(std::string_view extension, std::string_view type) {
@@ -346,7 +359,7 @@ bool ParseContentTypes(const std::string& xml, ContentTypes& out, std::string& e
     if (LocalName(n) == "Default")
       out.defaults.emplace_back(Lower(n.attribute("Extension").value()), n.attribute("ContentType").value());
     else if (LocalName(n) == "Override")
-      out.overrides.emplace_back(StripSlash(n.attribute("PartName").value()), n.attribute("ContentType").value());
+      out.AddOverride(n.attribute("PartName").value(), n.attribute("ContentType").value());
   }
   return true;
 }
@@ -357,7 +370,7 @@ std::string WriteContentTypes(const ContentTypes& types) {
   out += "\">";
   for (const auto& [e, t] : types.defaults)
     out += "<Default Extension=\"" + EscapeAttr(e) + "\" ContentType=\"" + EscapeAttr(t) + "\"/>";
-  for (const auto& [p, t] : types.overrides)
+  for (const auto& [p, t] : types.overrides())
     out += "<Override PartName=\"/" + EscapeAttr(p) + "\" ContentType=\"" + EscapeAttr(t) + "\"/>";
   out += "</Types>";
   return out;

@@ -110,13 +110,25 @@ std::string WriteRelationships(const std::vector<Relationship>& rels);
 // An id not used by any of `rels` ("rId1", "rId2", ...).
 std::string FreeRelationshipId(const std::vector<Relationship>& rels);
 
-struct ContentTypes {
-  std::vector<std::pair<std::string, std::string>> defaults;   // extension (lower case) -> type
-  std::vector<std::pair<std::string, std::string>> overrides;  // part name -> type
+// The content types of a package's parts. An override is found through a hash of its lower-case
+// name, so that a package of many parts (a table is a part) is written in time linear in them.
+class ContentTypes {
+ public:
+  std::vector<std::pair<std::string, std::string>> defaults;  // extension (lower case) -> type
 
   std::string TypeOf(std::string_view part) const;
+  // The type an override gives the part (its name compared without case; the first of equal
+  // names), empty when none does.
   std::string OverrideOf(std::string_view part) const;
   void SetDefault(std::string_view extension, std::string_view type);
+  // Part names are kept without the leading "/".
+  void AddOverride(std::string_view part, std::string_view type);
+  void ClearOverrides();
+  const std::vector<std::pair<std::string, std::string>>& overrides() const { return overrides_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> overrides_;  // part name -> type, in order
+  std::unordered_map<std::string, size_t> overrideIndex_;       // lower-case part name -> first of them
 };
 bool ParseContentTypes(const std::string& xml, ContentTypes& out, std::string& error);
 std::string WriteContentTypes(const ContentTypes& types);

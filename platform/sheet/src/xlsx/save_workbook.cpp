@@ -78,7 +78,7 @@ class BookWriter {
     if (kept_) {
       for (const PackagePart& p : kept_->unknownParts) names_.Reserve(p.name);
       types_ = kept_->types;
-      types_.overrides.clear();
+      types_.ClearOverrides();
       workbookPart_ = kept_->workbookPart;
       workbookRels_ = kept_->workbookRels;
     } else {
@@ -137,7 +137,7 @@ class BookWriter {
         if (written.count(Lower(p.name))) continue;
         if (Lower(p.name) == "_rels/.rels") hasPackageRels = true;
         std::string t = kept_->types.OverrideOf(p.name);
-        if (!t.empty()) types_.overrides.emplace_back(p.name, t);
+        if (!t.empty()) types_.AddOverride(p.name, t);
         parts_.push_back(p);
       }
     if (!hasPackageRels)
@@ -153,7 +153,7 @@ class BookWriter {
   }
 
   void Add(const std::string& part, const std::string& type, std::string bytes) {
-    if (!type.empty()) types_.overrides.emplace_back(part, type);
+    if (!type.empty()) types_.AddOverride(part, type);
     parts_.emplace_back(part, std::move(bytes));
   }
 
@@ -164,7 +164,7 @@ class BookWriter {
   }
   // Lists a part already in the package.
   void Place(const std::string& part, const std::string& type) {
-    if (!type.empty()) types_.overrides.emplace_back(part, type);
+    if (!type.empty()) types_.AddOverride(part, type);
     PackagePart placed;
     placed.name = part;
     placed.streamed = true;
