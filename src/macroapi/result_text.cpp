@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <iterator>
 
+#include "solve/cell_faults.h"
 #include "solve/run_driver.h"
 
 namespace Ambrel::Macro {
@@ -97,7 +98,9 @@ std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const St
     message = linkedBook ? text(kLinkedBookText)
               : tabled   ? text(kFirstInterpreterErrorText + static_cast<unsigned>(facts.error))
               : facts.error == kProjectDeniedError ? text(kProjectDeniedText)
-                                                   : FormatNumber(text(kOtherInterpreterErrorFormat), facts.error);
+              : facts.error == kCellFaultVariableText ? text(kVariableTextText)
+              : facts.error == kCellFaultVariableErrorValue ? text(kVariableErrorValueText)
+                                                            : FormatNumber(text(kOtherInterpreterErrorFormat), facts.error);
     if (!facts.function.empty()) message = FormatTwoTexts(text(kFunctionFormat), message, facts.function);
     if (facts.error < 4 || !hasCell) message += L".";
     else message = FormatTwoTexts(text(kAtCellFormat), message, facts.cell);
