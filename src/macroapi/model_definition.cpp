@@ -38,6 +38,34 @@ CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet&
   return L"=" + Excel::g_excelApp.FormatReference(joined.GetString(), sheet);
 }
 
+// Whether the variable formula, held in a hidden name of the sheet as solver_adj will hold it,
+// still names cells. The sheet follows names only so deep from a formula, and the hidden name is
+// one of them: a chain of names as deep as a formula may go names cells in ByChange, but not
+// through solver_adj, and the solve and every later reader of the model would find nothing there.
+// A scratch name of the add-in's own stands in for solver_adj and is removed again.
+bool NamesCellsWhenHeld(Excel::CExcelWorksheet& sheet, const CString& formula) {
+  constexpr const wchar_t* kProbe = L"solver_probe";
+  Excel::CExcelNameCollection names = sheet.GetNames();
+  Excel::CExcelName probe = names.AddText(kProbe, L"=0", FALSE);
+  struct Remove {
+    Excel::CExcelName& name;
+    ~Remove() {
+      try {
+        name.Delete();
+      } catch (...) {
+        // Nothing more can be done: the scratch name stays hidden and holds no model.
+      }
+    }
+  } remove{probe};
+  probe.PutRefersToLocal(formula.GetString());
+  try {
+    Excel::g_excelApp.GetRange(kProbe);
+    return true;
+  } catch (const Excel::CComException&) {
+    return false;
+  }
+}
+
 // The steps of SolvOK on an open queue; the code of the first refusal.
 int32_t DefineModel(CArgCopies& args, Excel::CExcelWorksheet& sheet, CExcelNamesUpdater& updater) {
   if (IsPresent(args[kSetCell])) {
@@ -61,8 +89,13 @@ int32_t DefineModel(CArgCopies& args, Excel::CExcelWorksheet& sheet, CExcelNames
       const bool isObject = (args[kByChange].vt & VT_TYPEMASK) == VT_DISPATCH;
       std::optional<Excel::CExcelRange> cells = ResolveReference(args[kByChange]);
       if (!cells || !Excel::InWorkbookOf(*cells, sheet)) return kBadByChange;
-      if (isObject) updater.AddRange(ModelFormat::Name(kOptAdj).c_str(), *cells);
-      else updater.AddText(ModelFormat::Name(kOptAdj).c_str(), VariableFormula(*cells, sheet).GetString());
+      if (isObject) {
+        updater.AddRange(ModelFormat::Name(kOptAdj).c_str(), *cells);
+      } else {
+        const CString formula = VariableFormula(*cells, sheet);
+        if (!NamesCellsWhenHeld(sheet, formula)) return kBadByChange;
+        updater.AddText(ModelFormat::Name(kOptAdj).c_str(), formula.GetString());
+      }
     } catch (...) {
       return kBadByChange;
     }

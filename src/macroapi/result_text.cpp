@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <iterator>
 
+#include "solve/cell_faults.h"
 #include "solve/run_driver.h"
 
 namespace Ambrel::Macro {
@@ -97,7 +98,9 @@ std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const St
     message = linkedBook ? text(kLinkedBookText)
               : tabled   ? text(kFirstInterpreterErrorText + static_cast<unsigned>(facts.error))
               : facts.error == kProjectDeniedError ? text(kProjectDeniedText)
-                                                   : FormatNumber(text(kOtherInterpreterErrorFormat), facts.error);
+              : facts.error == kCellFaultVariableText ? text(kVariableTextText)
+              : facts.error == kCellFaultVariableErrorValue ? text(kVariableErrorValueText)
+                                                            : FormatNumber(text(kOtherInterpreterErrorFormat), facts.error);
     if (!facts.function.empty()) message = FormatTwoTexts(text(kFunctionFormat), message, facts.function);
     if (facts.error < 4 || !hasCell) message += L".";
     else message = FormatTwoTexts(text(kAtCellFormat), message, facts.cell);
@@ -110,10 +113,11 @@ std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const St
   }
   // The advice is to solve on the recalculation road. It cannot help on that road itself, nor for a
   // fault the recalculation meets the same way: a model cell whose value is text or a logical, a
-  // variable cell holding a formula (refused on either road), an error value the spreadsheet
-  // computes (a function neither the interpreter nor the spreadsheet has is one).
+  // variable cell holding a formula, text or an error value (refused on either road), an error value
+  // the spreadsheet computes (a function neither the interpreter nor the spreadsheet has is one).
   const bool sameOnBothRoads = facts.error == kResultTypeMismatchError || facts.error == kVariableFormulaError ||
-                               facts.error == kErrorValueReturnedError;
+                               facts.error == kErrorValueReturnedError || facts.error == kCellFaultVariableText ||
+                               facts.error == kCellFaultVariableErrorValue;
   const std::wstring userStop = text(kUserStopText);
   if (facts.advice && !facts.recalculationRoad && !sameOnBothRoads &&
       (userStop.empty() || message.find(userStop) == std::wstring::npos))

@@ -52,6 +52,8 @@ inline constexpr unsigned kNameAnyNumberFormat = 7111;
 inline constexpr unsigned kNameAtLeastFormat = 7112;
 inline constexpr unsigned kCircularReferenceText = 1725;
 inline constexpr unsigned kIntegerCellFormat = 7114;  // an integer-kind constraint's cell that is no variable
+inline constexpr unsigned kVariableTextText = 7115;        // the solve's fault 101: text in a variable cell
+inline constexpr unsigned kVariableErrorValueText = 7116;  // the solve's fault 102: an error value there
 
 struct ResultFacts {
   int32_t code = 0;

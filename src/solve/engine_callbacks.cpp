@@ -142,7 +142,11 @@ int32_t HostSetupProblem(SolveContext* context, int32_t*) {
         !GetConstraintBounds(c, rlo.data(), rhi.data(), -kEngineInfinity, kEngineInfinity))
       return 0;
     if (!BuildSlackRows(c)) return 0;
-    if (!SaveOriginalValues(c)) return 0;
+    if (!SaveOriginalValues(c)) {
+      // A variable cell holding text, an error value or a logical: the message names it.
+      if (CellFault held; FindVariableFault(c, true, held)) c.cellFault = held;
+      return 0;
+    }
     c.recordedObjective = 0;
     c.statistics = SolveStatistics{};
     c.statistics.milliseconds = GetTickCount();

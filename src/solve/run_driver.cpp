@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solve/cell_faults.h"
 #include "solve/engine_callbacks.h"
 #include "solve/point_check.h"
 #include "solve/progress.h"
@@ -179,6 +180,9 @@ int32_t RunEngineOnce(const EngineEntry* entry) {
   // A result that reports a point (a solution, or a limit reached) is not true of the cells when
   // a write of the variable cells was refused: the run failed in the model (9) instead.
   if (run->context && run->context->cellWriteRefused && answer >= 0 && answer <= 10) answer = 9;
+  // Nor is a point at which the sheet shows an error value in the objective or a constraint.
+  if (run->context && (ReportsSolution(answer) || ReportsStopPoint(answer)))
+    answer = RefuseErrorValueCells(*run->context, answer);
   FreeRunRecord(run);
   return answer;
 }

@@ -183,7 +183,7 @@ int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
   try {
     if (!HostSetupProblem(&c, &setupAction)) {
       result = c.setupResult != 0 ? c.setupResult : 13;
-    } else if (CellFault formula; f.solve && FindFormulaVariable(c, formula)) {
+    } else if (CellFault formula; f.solve && FindVariableFault(c, false, formula)) {
       // The engines would write numbers over the formula: refused before any cell changes, and
       // nothing is saved that a restore could write over it afterwards.
       DiscardOriginalValues(c);

@@ -2,17 +2,22 @@
 """Faults of a model named by cell, the same on both solve roads (the recalculation road and the
 interpreter road the dialogs choose): an objective holding text, an error value in a right-side
 cell or in a constraint cell, an integer, binary or alldifferent constraint on a cell that is no
-variable cell (in a workbook that holds it, and added by a SolverAdd macro line), and formulas in
-variable cells, which are refused before any cell changes and kept in the saved workbook. Each
-gives one result and one message on both roads, the message naming the cell and no advice to try
-the other road, which fails the same way; nothing is reported as a success and the variable cells
-keep their values.
+variable cell (in a workbook that holds it, and added by a SolverAdd macro line), formulas in
+variable cells, which are refused before any cell changes and kept in the saved workbook, and text
+(a number stored as text too) or an error value in a variable cell, refused alike and named with
+what the cell holds (by `xlhost solve`, and by a SolverSolve macro line and its Solver Results
+dialog). Each gives one result and one message on both roads, the message naming the cell and no
+advice to try the other road, which fails the same way; nothing is reported as a success and the
+variable cells keep their values. So does an objective that the sheet shows as an error value at the
+point a run keeps, whatever computed that point: a whole-column SUMPRODUCT past the sheet's array
+limit, by each engine.
 
     test_fault_messages_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
 import os
 import sys
 import unittest
+import zipfile
 
 import openpyxl
 
@@ -28,6 +33,28 @@ ROADS = {
 }
 
 NOT_A_VARIABLE = "The cell $C$2 of an integer, binary or alldifferent constraint is not a variable cell."
+VARIABLE_TEXT = "Decision variable with text at cell $A$2."
+VARIABLE_ERROR = "Decision variable with error value at cell $A$2."
+
+
+class ErrorConstant(str):
+    """An error value typed into a cell (no formula), as a workbook keeps it."""
+
+
+def with_error_constants(path, cells):
+    """Rewrites the cells holding an ErrorConstant, which write_book wrote as text, as error values."""
+    with zipfile.ZipFile(path) as z:
+        parts = {n: z.read(n) for n in z.namelist()}
+    xml = parts["xl/worksheets/sheet1.xml"].decode("utf-8")
+    for cell, value in cells.items():
+        if isinstance(value, ErrorConstant):
+            written = f'<c r="{cell}" t="inlineStr"><is><t>{value}</t></is></c>'
+            assert written in xml
+            xml = xml.replace(written, f'<c r="{cell}" t="e"><v>{value}</v></c>')
+    parts["xl/worksheets/sheet1.xml"] = xml.encode("utf-8")
+    with zipfile.ZipFile(path, "w") as z:
+        for n, data in parts.items():
+            z.writestr(n, data)
 
 # The hostile models' model (min B1 = A1 + A2 with B2 = A1 + A2 >= 4, optimum 4) with a number in C2,
 # a cell outside the variable cells.
@@ -56,6 +83,13 @@ CASES = [
      ["Decision variable with formula at cell $A$1."]),
     ("formulas in two variable cells", {"A1": "=100/6", "A2": "=20-SUM(A1)"}, [], 12,
      ["Decision variable with formula at cell $A$1."]),
+    # SUM leaves text out: the sheet shows the objective 1 where a solve that took A2 as a number
+    # would start from 13. Text is refused before anything changes, as a formula is.
+    ("text in a variable cell", {"A2": "many"}, [], 12, [VARIABLE_TEXT]),
+    ("a number stored as text in a variable cell", {"A2": "12", "B1": "=SUM(A1:A2)"}, [], 12, [VARIABLE_TEXT]),
+    ("an error value in a variable cell", {"A2": ErrorConstant("#N/A")}, [], 12, [VARIABLE_ERROR]),
+    ("a formula before text", {"A1": "=100/6", "A2": "many"}, [], 12,
+     ["Decision variable with formula at cell $A$1."]),
 ]
 
 
@@ -78,6 +112,7 @@ class FaultMessagesRoad(RoadCase):
         chosen.update(names)
         chosen.update(ROADS[road])
         write_book(path, [("Sheet1", cells)], [(n, 0, v) for n, v in chosen.items()])
+        with_error_constants(path, cells)
         return path
 
     def solve(self, road, cells, names):
@@ -138,6 +173,43 @@ class FaultMessagesRoad(RoadCase):
                 # The road's own names were left as they were by the macro.
                 for name, value in ROADS[road]:
                     self.assertIn(f"{name}\t={value}", shown)
+
+    def test_an_objective_the_sheet_shows_as_an_error_value_ends_no_run_as_a_success(self):
+        # D1 multiplies 5 whole columns of Sheet2 (5 x 1048576 cells, past the sheet's 4,194,304):
+        # the sheet answers #NUM!, at the start and at any point. Maximising it with the variables
+        # at most 10 ends with the cell named, on every engine and road, and the start values kept.
+        cells = {"B1": 1, "B2": 2, "B3": 3, "D1": "=SUMPRODUCT(Sheet2!A:E*1)"}
+        columns = {"A1": "=Sheet1!B1", "B1": "=Sheet1!B2", "C1": "=Sheet1!B3"}
+        names = {"solver_adj": "Sheet1!$B$1:$B$3", "solver_opt": "Sheet1!$D$1", "solver_typ": "1",
+                 "solver_neg": "1", "solver_num": "1", "solver_lhs1": "Sheet1!$B$1:$B$3", "solver_rel1": "1",
+                 "solver_rhs1": "10"}
+        for engine_name, engine in (("GRG", "1"), ("simplex", "2"), ("evolutionary", "3")):
+            for road in ROADS:
+                with self.subTest(engine=engine_name, road=road):
+                    path = os.path.join(self.folder.name, f"{road}-{engine}.xlsx")
+                    chosen = dict(names, solver_eng=engine, **dict(ROADS[road]))
+                    write_book(path, [("Sheet1", cells), ("Sheet2", columns)], [(n, 0, v) for n, v in chosen.items()])
+                    rc, out, err = self.run_xlhost("solve", path, "--quiet")
+                    self.assertEqual(rc, 0, err)
+                    result, message, values = hostile.solve_output(out)
+                    self.assertEqual((result, message), (12, ["Excel error value returned at cell $D$1."]))
+                    self.assertEqual([values[f"Sheet1!$B${k}"] for k in (1, 2, 3)], ["1", "2", "3"])
+
+    def test_text_in_a_variable_cell_is_named_by_a_solver_solve_macro_line_and_its_results_dialog(self):
+        for road in ROADS:
+            with self.subTest(road=road):
+                book = os.path.join(self.folder.name, road + "-text.xlsx")
+                write_book(book, [("Sheet1", dict(CELLS, A2="many"))], [(n, 0, v) for n, v in ROADS[road]])
+                lines, err, saved = self.run_macro(book, [
+                    'SolverOk SetCell:="$B$1", MaxMinVal:=2, ByChange:="$A$1:$A$2", Engine:=2',
+                    'SolverAdd CellRef:="$B$2", Relation:=3, FormulaText:="4"',
+                    'SolverSolve'])
+                self.assertEqual(lines, ["SolverOk\t0", "SolverAdd\t0", "SolverSolve\t12"])
+                self.assertIn(f'static 1154 "{VARIABLE_TEXT}', err)
+                rc, shown, err = self.run_xlhost("show", saved, "A1:A2")
+                self.assertEqual(rc, 0, err)
+                self.assertIn("Sheet1!A1\t1", shown)
+                self.assertIn("Sheet1!A2\tmany", shown)
 
 
 if __name__ == "__main__":

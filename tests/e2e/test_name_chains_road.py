@@ -3,7 +3,10 @@
 profit is =SUMPRODUCT(Chain_0,B5:D5) with Chain_0 = Chain_1, ..., Chain_19 = Sheet1!$B$4:$D$4 is
 recalculated when its quantities change (xlhost run) and solved by simplex and GRG on the
 interpreter road and the recalculation road; a chain one name longer than the spreadsheet follows
-(33 names) is #REF! in the cell and gives the same result on both roads.
+(33 names) is #REF! in the cell and gives the same result on both roads. A SolverOk macro line whose
+ByChange is the chain's first name keeps that name in solver_adj, itself a name: the chain may then
+be one name shorter than in a formula (31), and SolverOk refuses a longer one (32 or 33) with 4,
+leaving the model as it was, rather than write a model the solve cannot read.
 
     test_name_chains_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -125,6 +128,25 @@ class NameChainsRoad(RoadCase):
                         result, values = self.solved(out)
                         self.assertEqual(result, 0, out)
                         self.assertAlmostEqual(values["Sheet1!$F$12"], optimum, places=4, msg=out)
+
+    def test_solver_ok_takes_a_chain_as_the_variable_cells_only_as_deep_as_the_solve_reads_it(self):
+        # solver_adj = Chain_0 reaches the cells through one name more than the chain. Refused,
+        # SolverOk leaves the book's own model (the same product mix), which the solve then solves;
+        # the profit is written without the chain, so that it is a number at every depth.
+        define = 'SolverOk SetCell:="$F$12", MaxMinVal:=1, ByChange:="Chain_0", Engine:=2'
+        for names, accepted in ((DEEPEST - 1, 0), (DEEPEST, 4), (DEEPEST + 1, 4)):
+            for road_name, road in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
+                with self.subTest(names=names, road=road_name):
+                    book = with_options(self.book(names, "SUMPRODUCT($B$4:$D$4,B5:D5)"),
+                                        os.path.join(self.folder.name, "road.xlsx"), road)
+                    lines, err, saved = self.run_macro(book, [define, "SolverSolve UserFinish:=True",
+                                                              'Print Range("F12").Value'])
+                    self.assertEqual(lines, [f"SolverOk\t{accepted}", "SolverSolve\t0", str(OPTIMUM)], err)
+                    adj = [line for line in self.run_xlhost("show", saved, "solver_adj")[1].splitlines()
+                           if line.startswith("solver_adj\t")]
+                    self.assertEqual(adj, ["solver_adj\t=Chain_0" if accepted == 0 else "solver_adj\t=Sheet1!$B$4:$D$4"])
+                    # The add-in's scratch name is gone again.
+                    self.assertNotIn("solver_probe", self.run_xlhost("show", saved, "solver_adj")[1])
 
 
 if __name__ == "__main__":

@@ -158,6 +158,11 @@ TEST_F(AddinStrings, InterpreterErrorsWithTheirCellAndAdvice) {
       {46, 0, L"$D$1", false,
        L"Access to the VBA project denied, so a range cannot be passed to this user-defined function: MYFN at cell $D$1.",
        L"MYFN"},
+      // The solve's own codes for what a variable cell holds in place of a number: no advice, as the
+      // recalculation refuses them too.
+      {101, 0, L"$A$2", true, L"Decision variable with text at cell $A$2."},
+      {102, 0, L"$A$2", false, L"Decision variable with error value at cell $A$2."},
+      {103, 0, L"$A$2", false, L"Interpreter error 103 at cell $A$2."},
   };
   for (const Case& c : cases) {
     FormulaErrorFacts facts;

@@ -1,11 +1,13 @@
 // Models a one-name change makes hostile: variable cells that cover a whole sheet (refused as too
 // large before anything is allocated per cell) and objective or constraint cells caught in a
-// circular reference (refused as an error in the model, not solved on stale values).
+// circular reference (refused as an error in the model, not solved on stale values); and a point an
+// interpreter computes that the sheet shows as an error value (no solution, the cell named).
 #include <gtest/gtest.h>
 
 #include <cwchar>
 #include <string>
 
+#include "solve/interpreter_error_record.h"
 #include "solve_support/solve_workbook.h"
 
 namespace solvetest {
@@ -132,6 +134,60 @@ TEST_F(HostileModels, ConstraintCellsThatBuildOnEachOtherAreNoCycle) {
   wb.Name(L"solver_rhs1", L"=8");
   EXPECT_EQ(Run(0), 0);
   EXPECT_EQ(wb.Value(L"D1"), 4);
+}
+
+// An interpreter may compute a point the sheet refuses (an array past the sheet's size, say): a run
+// whose kept point the sheet shows as an error value in the objective or a constraint reports no
+// solution but 12, naming the first such cell as the rows are evaluated, and the variable cells
+// get their start values back. The scripted interpreter computes the model as written, E2 = B2 +
+// 2 C2 and the objective B2 + C2, while the sheet's cells add NA().
+TEST_F(HostileModels, APointTheSheetShowsAsAnErrorValueIsNoSolution) {
+  using SetRows = void (*)(const double*, int32_t, int32_t);
+  using SetInterpreter = void (*)(int32_t);
+  using Buffer = const void* (*)(int32_t);
+  const HMODULE module = wb.engine().Module();
+  const auto setRows = reinterpret_cast<SetRows>(GetProcAddress(module, "SolveTest_SetInterpreterRows"));
+  const auto setInterpreter = reinterpret_cast<SetInterpreter>(GetProcAddress(module, "SolveTest_SetInterpreter"));
+  const auto buffer = reinterpret_cast<Buffer>(GetProcAddress(module, "SolveTest_Buffer"));
+  ASSERT_TRUE(setRows && setInterpreter && buffer);
+  const double rows[] = {1, 2, 1, 1};
+  // GRG, whose derivatives fall back to differences of the interpreter's values (solver_drf 1):
+  // it takes the last point's write to the cells for display only, so the sheet's error values
+  // reach no result of its own.
+  wb.Name(L"solver_eng", L"=1");
+  wb.Name(L"solver_lin", L"=2");
+  wb.Name(L"solver_drf", L"=1");
+  struct Case {
+    const wchar_t *objective, *constraint;
+    const wchar_t* named;  // the cell result 12 names; none when the sheet agrees
+  };
+  const Case cases[] = {
+      {L"=B2+C2+NA()", L"=B2+2*C2", L"$D$1"},
+      {L"=B2+C2", L"=B2+2*C2+NA()", L"$E$2"},
+      {L"=B2+C2+NA()", L"=B2+2*C2+NA()", L"$E$2"},  // the constraint's row comes first
+      {L"=B2+C2", L"=B2+2*C2", nullptr},
+  };
+  for (const Case& c : cases) {
+    wb.Formula(L"D1", c.objective);
+    wb.Formula(L"E2", c.constraint);
+    wb.Number(L"B2", 1);
+    wb.Number(L"C2", 1);
+    setRows(rows, 2, 2);
+    const int result = Run(0);
+    setInterpreter(-1);
+    const std::string objective(c.objective, c.objective + wcslen(c.objective));
+    if (!c.named) {
+      EXPECT_EQ(result, 0) << objective;
+      EXPECT_NEAR(wb.Value(L"B2"), 4, 1e-6);
+      continue;
+    }
+    EXPECT_EQ(result, 12) << objective;
+    ExpectUntouched();
+    const auto* record = static_cast<const InterpreterErrorRecord*>(buffer(3));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->error, 40);
+    EXPECT_NE(std::wstring(record->cell).find(c.named), std::wstring::npos) << std::wstring(record->cell);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "addin_resources.inc"
@@ -56,15 +57,28 @@ class ScriptedEvaluator : public UserEvaluatorObject {
 ScriptedEvaluator g_evaluator;
 
 // An interpreter whose model counts as built and whose whole-Jacobian and objective-Hessian entries
-// pass one marker coefficient each ((7, 0) = 42 and (0, 0) = 24) and answer as a test sets.
+// pass one marker coefficient each ((7, 0) = 42 and (0, 0) = 24) and answer as a test sets. Given
+// rows of coefficients, it computes each function row as their sum with the point (a model of its
+// own, whatever the cells show); without them it computes nothing.
 class ScriptedInterpreter : public InterpreterService {
  public:
   int32_t answer = 1;
+  std::vector<double> rows;  // row after row, `point.size()` coefficients each
+  std::vector<double> point;
   bool Built() const override { return true; }
-  int32_t EvalReal(const double*, double*) override { return 0; }
-  int32_t EvalRealChecked(const double*, double*, double, int32_t*) override { return 0; }
-  int32_t EvalOneVariable(double*, int32_t, double) override { return 0; }
-  int32_t EvalTwoVariables(double*, int32_t, double, int32_t, double) override { return 0; }
+  int32_t EvalReal(const double* x, double* f) override {
+    if (rows.empty() || !x) return 0;
+    point.assign(x, x + point.size());
+    return Rows(f);
+  }
+  int32_t EvalRealChecked(const double* x, double* f, double, int32_t*) override { return EvalReal(x, f); }
+  int32_t EvalOneVariable(double* f, int32_t i, double a) override { return EvalTwoVariables(f, i, a, -1, 0); }
+  int32_t EvalTwoVariables(double* f, int32_t i, double a, int32_t j, double b) override {
+    if (rows.empty()) return 0;
+    for (auto [k, v] : {std::pair{i, a}, std::pair{j, b}})
+      if (k >= 0 && static_cast<size_t>(k) < point.size()) point[static_cast<size_t>(k)] = v;
+    return Rows(f);
+  }
   int32_t EvalObjectiveGradient(const double*, double*, double*) override { return 0; }
   int32_t Jacobian(void*, void*, intptr_t, const double*, int32_t) override { return 0; }
   int32_t Hessian(void*, void*, intptr_t, const double*, int32_t, intptr_t) override { return 0; }
@@ -78,6 +92,16 @@ class ScriptedInterpreter : public InterpreterService {
   int32_t ObjectiveHessian(void* user, EngineCoefficientSink sink, intptr_t extra) override {
     sink(GetSolveContext(), user, 0, 0, 24, extra);
     return answer;
+  }
+
+ private:
+  int32_t Rows(double* f) const {
+    const size_t n = point.size();
+    for (size_t r = 0; r * n < rows.size(); ++r) {
+      f[r] = 0;
+      for (size_t k = 0; k < n; ++k) f[r] += rows[r * n + k] * point[k];
+    }
+    return 1;
   }
 };
 ScriptedInterpreter g_interpreter;
@@ -225,6 +249,13 @@ void SolveTest_SetInterpreter(int32_t answer) {
   if (!context) return;
   g_interpreter.answer = answer;
   context->interpreter = answer >= 0 ? &g_interpreter : nullptr;
+  g_interpreter.rows.clear();
+}
+// The scripted interpreter, installed, computes `count` rows of `variables` coefficients each.
+void SolveTest_SetInterpreterRows(const double* coefficients, int32_t count, int32_t variables) {
+  SolveTest_SetInterpreter(1);
+  g_interpreter.point.assign(static_cast<size_t>(variables), 0.0);
+  g_interpreter.rows.assign(coefficients, coefficients + static_cast<ptrdiff_t>(count) * variables);
 }
 const SolutionStore* SolveTest_Solutions() { return GetSolutionStore(); }
 
@@ -342,6 +373,7 @@ const WIN32_EXPORT kExports[] = {
     {0, "SolveTest_RowInfo", WIN32_PROC(SolveTest_RowInfo)},
     {0, "SolveTest_Buffer", WIN32_PROC(SolveTest_Buffer)},
     {0, "SolveTest_SetInterpreter", WIN32_PROC(SolveTest_SetInterpreter)},
+    {0, "SolveTest_SetInterpreterRows", WIN32_PROC(SolveTest_SetInterpreterRows)},
     {0, "SolveTest_Solutions", WIN32_PROC(SolveTest_Solutions)},
     {0, "SolveTest_Text", WIN32_PROC(SolveTest_Text)},
     AMBREL_SOLVE_EXPORTS,
