@@ -15,7 +15,13 @@ non-negative (the maximum is 25 at (5, 5), by hand; x*y is a saddle). The engine
 solves only objectives convex in the direction of optimisation: from the starts 0, 1 and 3, on the
 interpreter road and on the recalculation road, it ends with result 7 and the engine's message, and
 the cells keep the start, not a vertex at the iteration limit (0 at (0, 10)) nor the saddle point
-called a solution.
+called a solution. The same for forms whose wrong curvature the method's own points miss, by hand:
+minimising x^2 - y^2 over x + y <= 10 (-100 at (0, 10)), with 3x + y added (-90 there), with x added
+over x - y <= 2 (unbounded below), and xy or x^2 - y^2 over [-2, 2]^2 (-4 at (2, -2), at (0, 2)) from
+several starts, and with an integer variable through the branch and bound. Convex ones reach their
+optima: x^2 + y^2 - 4x - 6y minimised over x + y <= 3 (-11 at (1, 2)), 10x + 8y - x^2 - y^2 - xy
+maximised over x + y <= 4 (25 at (3, 1)), the semidefinite x^2 - 2x - y over x + y <= 10 (-10.25 at
+(0.5, 9.5)) and (x - 1.4)^2 + (y - 2.6)^2 with x an integer (0.16 at (1, 2.6)).
 
     test_simplex_stops_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
