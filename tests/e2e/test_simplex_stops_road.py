@@ -15,7 +15,13 @@ non-negative (the maximum is 25 at (5, 5), by hand; x*y is a saddle). The engine
 solves only objectives convex in the direction of optimisation: from the starts 0, 1 and 3, on the
 interpreter road and on the recalculation road, it ends with result 7 and the engine's message, and
 the cells keep the start, not a vertex at the iteration limit (0 at (0, 10)) nor the saddle point
-called a solution.
+called a solution. The same for forms whose wrong curvature the method's own points miss, by hand:
+minimising x^2 - y^2 over x + y <= 10 (-100 at (0, 10)), with 3x + y added (-90 there), with x added
+over x - y <= 2 (unbounded below), and xy or x^2 - y^2 over [-2, 2]^2 (-4 at (2, -2), at (0, 2)) from
+several starts, and with an integer variable through the branch and bound. Convex ones reach their
+optima: x^2 + y^2 - 4x - 6y minimised over x + y <= 3 (-11 at (1, 2)), 10x + 8y - x^2 - y^2 - xy
+maximised over x + y <= 4 (25 at (3, 1)), the semidefinite x^2 - 2x - y over x + y <= 10 (-10.25 at
+(0.5, 9.5)) and (x - 1.4)^2 + (y - 2.6)^2 with x an integer (0.16 at (1, 2.6)).
 
     test_simplex_stops_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
@@ -70,13 +76,29 @@ def knapsack_book(path, weights, values, capacities, options=()):
     return [f"{column(k)}2" for k in range(len(values))]
 
 
+def quadratic_book(path, objective, start, road, rows=(("=A1+A2", "1", "10"),), maximise=False, box=None,
+                   integer=False):
+    """The objective in B1 over A1:A2 from `start` through the simplex engine, row i's formula in
+    B(1 + i) with its relation (1 <=, 3 >=) and right-hand side; the variables non-negative, or within
+    the box (low, high) by two rows on A1:A2; A1 an integer when asked."""
+    cells = {"A1": start[0], "A2": start[1], "B1": objective}
+    constraints = [(f"Sheet1!$B${2 + i}", relation, rhs) for i, (formula, relation, rhs) in enumerate(rows)]
+    for i, (formula, _, _) in enumerate(rows):
+        cells[f"B{2 + i}"] = formula
+    if box:
+        constraints += [("Sheet1!$A$1:$A$2", "3", str(box[0])), ("Sheet1!$A$1:$A$2", "1", str(box[1]))]
+    if integer:
+        constraints.append(("Sheet1!$A$1", "4", '"integer"'))
+    names = [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "1" if maximise else "2"),
+             ("solver_eng", "2"), ("solver_neg", "2" if box else "1"), ("solver_num", str(len(constraints)))]
+    for k, (lhs, relation, rhs) in enumerate(constraints, 1):
+        names += [(f"solver_lhs{k}", lhs), (f"solver_rel{k}", relation), (f"solver_rhs{k}", rhs)]
+    write_book(path, [("Sheet1", cells)], [(name, 0, value) for name, value in names + list(road)])
+
+
 def product_book(path, start, road):
     """max A1*A2 with A1 + A2 <= 10 (B2), the variables non-negative, through the simplex engine."""
-    names = [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "1"),
-             ("solver_eng", "2"), ("solver_neg", "1"), ("solver_num", "1"), ("solver_lhs1", "Sheet1!$B$2"),
-             ("solver_rel1", "1"), ("solver_rhs1", "10")] + road
-    write_book(path, [("Sheet1", {"A1": start, "A2": start, "B1": "=A1*A2", "B2": "=A1+A2"})],
-               [(name, 0, value) for name, value in names])
+    quadratic_book(path, "=A1*A2", (start, start), road, maximise=True)
 
 
 class SimplexStopsRoad(RoadCase):
@@ -122,6 +144,62 @@ class SimplexStopsRoad(RoadCase):
                     self.assertEqual(message, NOT_OF_ITS_KIND)
                     self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), (start, start))
                     self.assertEqual(values["Sheet1!$B$1"], start * start)
+
+    def test_a_quadratic_form_not_convex_in_its_direction_ends_with_seven(self):
+        # (objective, its value, start, book options): the objective's whole form curves the wrong
+        # way somewhere, though not along the first points the method takes; the true optima are by
+        # hand.
+        saddle = lambda x, y: x * x - y * y
+        indefinite = [
+            # -100 at (0, 10); the decomposition's points once met a stationary start or a master
+            # that hid the direction.
+            ("=A1^2-A2^2", saddle, (1, 1), {}),
+            # -90 at (0, 10).
+            ("=A1^2-A2^2+3*A1+A2", lambda x, y: x * x - y * y + 3 * x + y, (1, 1), {}),
+            # Unbounded below along (0, t).
+            ("=A1^2-A2^2+A1", lambda x, y: x * x - y * y + x, (1, 1), dict(rows=(("=A1-A2", "1", "2"),))),
+            # Over -2 <= A1, A2 <= 2: -4 at (2, -2) and (-2, 2).
+            ("=A1*A2", lambda x, y: x * y, (1, 1), dict(rows=(), box=(-2, 2))),
+            # Over the same box: -4 at (0, 2) and (0, -2); (2, 2) is no local minimum either.
+            ("=A1^2-A2^2", saddle, (1, 1), dict(rows=(), box=(-2, 2))),
+            ("=A1^2-A2^2", saddle, (1, 0), dict(rows=(), box=(-2, 2))),
+            ("=A1^2-A2^2", saddle, (2, 1), dict(rows=(), box=(-2, 2))),
+            # With A1 an integer, through the branch and bound: -100 at (0, 10).
+            ("=A1^2-A2^2", saddle, (1, 1), dict(integer=True)),
+        ]
+        for road_name, road in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
+            for k, (objective, value, start, options) in enumerate(indefinite):
+                with self.subTest(road=road_name, objective=objective, start=start, options=options):
+                    book = os.path.join(self.folder.name, f"indefinite-{road_name}-{k}.xlsx")
+                    quadratic_book(book, objective, start, road, **options)
+                    result, message, values = self.solve(book)
+                    self.assertEqual(result, 7, message)
+                    self.assertEqual(message, NOT_OF_ITS_KIND)
+                    self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), start)
+                    self.assertEqual(values["Sheet1!$B$1"], value(*start))
+
+    def test_quadratic_forms_convex_in_their_direction_reach_the_optimum(self):
+        # (objective, start, book options, optimum, point), by hand.
+        definite = [
+            # (x - 2)^2 + (y - 3)^2 - 13 nearest to (2, 3) on x + y = 3: (1, 2), -11.
+            ("=A1^2+A2^2-4*A1-6*A2", (1, 1), dict(rows=(("=A1+A2", "1", "3"),)), -11, (1, 2)),
+            # Unconstrained at (4, 2), beyond x + y <= 4; on x + y = 4 it is 16 + 6x - x^2: (3, 1), 25.
+            ("=10*A1+8*A2-A1^2-A2^2-A1*A2", (1, 1), dict(rows=(("=A1+A2", "1", "4"),), maximise=True), 25, (3, 1)),
+            # Semidefinite, no curvature along A2: on x + y = 10 it is x^2 - x - 10: (0.5, 9.5), -10.25.
+            ("=A1^2-2*A1-A2", (1, 1), {}, -10.25, (0.5, 9.5)),
+            # With A1 an integer: (1, 2.6), 0.16.
+            ("=(A1-1.4)^2+(A2-2.6)^2", (0, 0), dict(integer=True), 0.16, (1, 2.6)),
+        ]
+        for road_name, road in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
+            for k, (objective, start, options, optimum, point) in enumerate(definite):
+                with self.subTest(road=road_name, objective=objective):
+                    book = os.path.join(self.folder.name, f"definite-{road_name}-{k}.xlsx")
+                    quadratic_book(book, objective, start, road, **options)
+                    result, message, values = self.solve(book)
+                    self.assertEqual(result, 0, message)
+                    self.assertAlmostEqual(values["Sheet1!$B$1"], optimum, places=6)
+                    self.assertAlmostEqual(values["Sheet1!$A$1"], point[0], places=5)
+                    self.assertAlmostEqual(values["Sheet1!$A$2"], point[1], places=5)
 
 
 if __name__ == "__main__":

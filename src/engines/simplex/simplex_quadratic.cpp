@@ -46,20 +46,9 @@ int ObjectiveAt(SimplexEngine& e, const Vector& x, double& value) {
 
 double Sense(const SimplexEngine& e) { return e.maximise ? -1.0 : 1.0; }
 
-// The tolerance below which a curvature computed from these objective values counts as negative:
-// the precision relative to the values' size, as for the test that the objective is quadratic.
-double CurvatureTolerance(const SimplexEngine& e, const Matrix& v) {
-  double largest = 0;
-  for (const Vector& row : v)
-    for (double x : row) largest = std::max(largest, std::fabs(x));
-  return e.precision * (largest + 1);
-}
-
 int TwoPoints(const SimplexEngine& e, const Matrix& v, Vector& w) {
   double a = v[0][0], b = v[0][1], c = v[1][1];
   double s = Sense(e) * (a / 4 - b + 3 * c / 4), q = Sense(e) * (c + a - 2 * b);
-  // Curving the wrong way along the segment between two feasible points: not convex.
-  if (q < -CurvatureTolerance(e, v)) return kNotConvex;
   if (q > 0 && s >= 0 && s <= q) {
     double u = s / q;
     if (std::fabs(u) < kTiny) w = {0, 1};
@@ -89,9 +78,6 @@ int MasterSolve(const SimplexEngine& e, const PointSet& set, Vector& w) {
     for (size_t j = 0; j < c; ++j) h[i + 1][j + 1] = Sense(e) * (v[i][j] - v[i][c] - v[j][c] + v[c][c]);
     b[i + 1] = Sense(e) * (v[i][i] - 4 * v[i][c] + 3 * v[c][c]) / 4;
   }
-  // H is the objective's curvature over the points' hull (half of D'QD, D the differences to the
-  // reference point): a direction of negative curvature there is one between feasible points.
-  if (HasNegativeCurvature(h, order, CurvatureTolerance(e, v))) return kNotConvex;
   if (!LdlFactor(h, order)) return kMasterSingular;
   LdlSolve(h, order, b);
   w.assign(k, 0.0);
@@ -216,50 +202,74 @@ bool Feasible(const SimplexEngine& e, const Vector& x) {
   return true;
 }
 
-// A feasible start where the gradient vanishes is the optimum only when the objective is convex in
-// the direction of optimisation, which no value computed so far shows. For a quadratic the values
-// at a step h_i along each variable that can move, at twice the step, and at the steps along each
-// pair give 2 h_i h_j Q_ij exactly: 7 when that matrix has a direction of negative curvature. The
-// steps stay within the bounds. It costs n (n + 3) / 2 objective values, once, for this start only.
-int StationaryStartCurvature(SimplexEngine& e, const Vector& start, double f0) {
+// Values taken from the model carry rounding of about this size relative to their magnitude; a
+// second difference of them below it (times the values' size) is no curvature.
+constexpr double kValueRounding = 1e-12;
+
+// The decomposition's answer is the optimum only when the objective is convex in the direction of
+// optimisation, which its whole quadratic form decides and no set of the method's own points can.
+// Steps h_j from the start (inside the bounds) along every variable its bounds let move, toward the
+// side with more room and at most half of it, give M_ab = 2 h_a h_b Q_ab, negated when maximising:
+// from Q when the host gave it, else from objective values, whose second differences are exact for
+// a quadratic (n (n + 3) / 2 of them). Variables the bounds fix cannot change the objective. M is
+// positive semidefinite within the precision relative to its largest entry, so that a linear
+// objective or a square of one variable among several passes. 0, 7, or a status of an evaluation.
+int CurvatureOfTheForm(SimplexEngine& e) {
   std::vector<int> moving;
-  Vector step(e.n + 1, 0.0);
+  Vector base(e.n + 1, 0.0), step(e.n + 1, 0.0);
   for (int j = 1; j <= e.n; ++j) {
-    const double up = e.upper[j] - start[j], down = start[j] - e.lower[j];
+    base[j] = std::clamp(e.startPoint[j], e.lower[j], e.upper[j]);
+    const double up = e.upper[j] - base[j], down = base[j] - e.lower[j];
     const double room = std::max(up, down);
     if (!(room > 0)) continue;
-    const double h = std::min(std::fabs(start[j]) + 1, room / 2);
+    const double h = std::min(std::fabs(base[j]) + 1, room / 2);
     step[j] = up >= down ? h : -h;
     moving.push_back(j);
   }
   const int k = static_cast<int>(moving.size());
-  Vector x = start, single(moving.size(), 0.0);
   DenseMatrix m(moving.size() + 1, Vector(moving.size() + 1, 0.0));
-  double largest = std::fabs(f0), value = 0;
-  auto at = [&](double& out) {
-    const int s = ObjectiveAt(e, x, out);
-    largest = std::max(largest, std::fabs(out));
-    return s;
-  };
-  for (int a = 0; a < k; ++a) {
-    const int j = moving[a];
-    x[j] = start[j] + step[j];
-    if (int s = at(single[a])) return s;
-    x[j] = start[j] + 2 * step[j];
-    if (int s = at(value)) return s;
-    m[a + 1][a + 1] = Sense(e) * (value - 2 * single[a] + f0);
-    x[j] = start[j];
-  }
-  for (int a = 0; a < k; ++a)
-    for (int b = a + 1; b < k; ++b) {
-      x[moving[a]] = start[moving[a]] + step[moving[a]];
-      x[moving[b]] = start[moving[b]] + step[moving[b]];
+  double largestValue = 0;
+  if (!e.quadratic.empty()) {
+    Vector model = step;
+    SimplexUnscaleX(e, model);
+    for (int a = 0; a < k; ++a)
+      for (int b = 0; b < k; ++b) {
+        const int i = moving[a], j = moving[b];
+        m[a + 1][b + 1] = Sense(e) * SimplexScaleObjective(e, 2 * e.quadratic[i][j] * model[i] * model[j]);
+      }
+  } else {
+    Vector x = base, single(moving.size(), 0.0);
+    double f0 = 0, value = 0;
+    auto at = [&](double& out) {
+      const int s = ObjectiveAt(e, x, out);
+      largestValue = std::max(largestValue, std::fabs(out));
+      return s;
+    };
+    if (int s = at(f0)) return s;
+    for (int a = 0; a < k; ++a) {
+      const int j = moving[a];
+      x[j] = base[j] + step[j];
+      if (int s = at(single[a])) return s;
+      x[j] = base[j] + 2 * step[j];
       if (int s = at(value)) return s;
-      m[a + 1][b + 1] = m[b + 1][a + 1] = Sense(e) * (value - single[a] - single[b] + f0);
-      x[moving[a]] = start[moving[a]];
-      x[moving[b]] = start[moving[b]];
+      m[a + 1][a + 1] = Sense(e) * (value - 2 * single[a] + f0);
+      x[j] = base[j];
     }
-  return HasNegativeCurvature(m, k, e.precision * (largest + 1)) ? kNotConvex : kSolved;
+    for (int a = 0; a < k; ++a)
+      for (int b = a + 1; b < k; ++b) {
+        x[moving[a]] = base[moving[a]] + step[moving[a]];
+        x[moving[b]] = base[moving[b]] + step[moving[b]];
+        if (int s = at(value)) return s;
+        m[a + 1][b + 1] = m[b + 1][a + 1] = Sense(e) * (value - single[a] - single[b] + f0);
+        x[moving[a]] = base[moving[a]];
+        x[moving[b]] = base[moving[b]];
+      }
+  }
+  double largestEntry = 0;
+  for (const Vector& row : m)
+    for (double v : row) largestEntry = std::max(largestEntry, std::fabs(v));
+  const double tolerance = e.precision * largestEntry + kValueRounding * largestValue;
+  return HasNegativeCurvature(m, k, tolerance) ? kNotConvex : kSolved;
 }
 
 int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
@@ -271,10 +281,8 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
   for (int j = 0; j <= e.n; ++j) e.tableau[0][j] = -Sense(e) * g[j];
   if (Feasible(e, start)) {
     if (GradientNorm(e, g) < 1e-14) {
-      const double f0 = g[0];
-      if (int s = StationaryStartCurvature(e, start, f0)) return s;
       e.point = start;
-      objective = f0;
+      objective = g[0];
       return kSolved;
     }
     if (int s = AddPoint(e, set, start)) return s;
@@ -329,6 +337,20 @@ int Decompose(SimplexEngine& e, double& objective) {
 }  // namespace
 
 int SimplexSolveQuadratic(SimplexEngine& e, double& objective) {
+  // Every node of a branch and bound has the same objective: its form is measured once per run.
+  // Without an answer the cells keep the start.
+  if (e.formCurvature < 0) {
+    const int s = CurvatureOfTheForm(e);
+    if (s != kSolved && s != kNotConvex) {
+      e.point = e.startPoint;
+      return s;
+    }
+    e.formCurvature = s;
+  }
+  if (e.formCurvature != kSolved) {
+    e.point = e.startPoint;
+    return e.formCurvature;
+  }
   bool allFinite = true;
   double d = 1;
   for (int j = 1; j <= e.n; ++j) {

@@ -123,6 +123,9 @@ struct SimplexEngine {
   // Quadratic objective: Q from the structure callback (absent when empty) and the
   // decomposition's points and values.
   Matrix quadratic;
+  // Whether the objective's quadratic form is convex in the direction of optimisation: -1 until the
+  // first solve measures it, then 0 (it is) or 7 (it is not).
+  int formCurvature = -1;
   Matrix decompositionPoints, midpointValues;
   int pointCount = 0;
 

@@ -26,9 +26,14 @@ int NamedInt(SimplexEngine& e, const char* name, int fallback) {
   return e.host.getNamedInt ? e.host.getNamedInt(e.context, name, fallback) : fallback;
 }
 
-bool EvaluateAt(SimplexEngine& e, Vector& f, double value) {
-  Vector x(e.n + 1, value);
+// Evaluates at t times the probe direction: every variable 1 along the first ray, or between 1
+// and 2 and no two alike along the second. A quadratic part may vanish along one ray (x^2 - y^2 and
+// x y - x^2 along the first, where the variables are equal), but hardly along both.
+bool EvaluateAt(SimplexEngine& e, Vector& f, double t, bool unequal = false) {
+  Vector x(e.n + 1, t);
   x[0] = 0;
+  if (unequal)
+    for (int j = 1; j <= e.n; ++j) x[j] = t * (1 + std::fmod(j * 0.6180339887498949, 1.0));
   e.point = x;
   return SimplexEvaluate(e, f, x);
 }
@@ -131,9 +136,11 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
     problemClass = diagnosis;
   } else if (diagnosis != 4 && diagnosis != 5) {
     // x = 0 last, so that the values at zero the coefficients start from are these.
-    Vector f0(e.m + 2), f8(e.m + 2), f4(e.m + 2), f2(e.m + 2);
-    const bool at8 = EvaluateAt(e, f8, 8), at4 = EvaluateAt(e, f4, 4), at0 = EvaluateAt(e, f0, 0);
-    if (!(at8 && at4 && at0)) return ProbeMetError(e, problemClass, at8 || at4 || at0);
+    Vector f0(e.m + 2), f8(e.m + 2), f4(e.m + 2), f2(e.m + 2), g8(e.m + 2), g4(e.m + 2), g2(e.m + 2);
+    const bool at8 = EvaluateAt(e, f8, 8), at4 = EvaluateAt(e, f4, 4), along8 = EvaluateAt(e, g8, 8, true),
+               along4 = EvaluateAt(e, g4, 4, true), at0 = EvaluateAt(e, f0, 0);
+    if (!(at8 && at4 && along8 && along4 && at0))
+      return ProbeMetError(e, problemClass, at8 || at4 || along8 || along4 || at0);
     e.baseValues = f0;
     e.functionValues = f8;
     e.scratchValues = f4;
@@ -145,7 +152,7 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
     }
     int firstNonlinear = 0;
     for (int i = 1; i <= e.m0 + 1; ++i)
-      if (!LinearRow(f0[i], f4[i], f8[i], e.precision)) {
+      if (!LinearRow(f0[i], f4[i], f8[i], e.precision) || !LinearRow(f0[i], g4[i], g8[i], e.precision)) {
         firstNonlinear = i;
         break;
       }
@@ -154,15 +161,21 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
     } else if (firstNonlinear <= e.m0 || IntInfo(e, 43) == 1) {
       problemClass = kClassNone;
     } else {
+      // Quadratic along both rays: the value at 2 as the values at 0, 4 and 8 predict it.
       const int obj = e.m0 + 1;
-      double h = (3 * f0[obj] + 6 * f4[obj] - f8[obj]) * 0.125;
+      auto quadraticAt2 = [&](double v2, double v4, double v8) {
+        const double h = (3 * f0[obj] + 6 * v4 - v8) * 0.125;
+        return e.precision * (std::fabs(v2) + 1) > std::fabs(v2 - h);
+      };
       e.zeroValuesHeld = false;
-      if (!EvaluateAt(e, f2, 2)) return ProbeMetError(e, problemClass, true);
+      const bool at2 = EvaluateAt(e, f2, 2), along2 = EvaluateAt(e, g2, 2, true);
+      if (!(at2 && along2)) return ProbeMetError(e, problemClass, true);
       if (e.host.progress(e.context, 64, 0, 0) > 0) {
         int s = MapProgressAnswer(e.host.progress(e.context, 0x100, 0, 0));
         return s;
       }
-      problemClass = e.precision * (std::fabs(f2[obj]) + 1) > std::fabs(f2[obj] - h) ? kClassQuadratic : kClassNone;
+      const bool quadratic = quadraticAt2(f2[obj], f4[obj], f8[obj]) && quadraticAt2(g2[obj], g4[obj], g8[obj]);
+      problemClass = quadratic ? kClassQuadratic : kClassNone;
     }
   }
   // The start point is evaluated once the coefficients are read (SimplexGetCoefficients).

@@ -72,11 +72,12 @@ INSTANTIATE_TEST_SUITE_P(QuadraticMatrix, Quadratic, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "from_structure" : "from_values"; });
 
 // Objectives that are not convex in the direction of optimisation, by hand: max xy with
-// x + y <= 10 (its maximum 25 at (5, 5)) and the concave -(x - 1)^2 minimised over [0, 10]. The
-// decomposition's own values show it: the curvature between two points (from the concave start 5,
-// or from (1, 1) and (3, 3) once a third point joins), or, at the stationary start (0, 0), the
-// steps along the variables. Status 7 every time, not a point at the iteration limit or a saddle
-// point reported as a solution.
+// x + y <= 10 (its maximum 25 at (5, 5)) and the concave -(x - 1)^2 minimised over [0, 10]; and
+// forms whose curvature the method's own points miss: x^2 - y^2 (plus a linear part) minimised over
+// x + y <= 10 (-100 and -90 at (0, 10)), or over x - y <= 2 (unbounded below), both vanishing along
+// the probe ray of equal variables, and xy or x^2 - y^2 minimised over [-2, 2]^2 (-4 at (2, -2), at
+// (0, 2)) from starts where the decomposition once stopped at once. Status 7 every time, before any
+// step, and the start kept: not a point at the iteration limit nor a saddle point called a solution.
 TEST_P(Quadratic, ObjectivesNotConvexInTheirDirectionEndWithSeven) {
   struct Case {
     const char* name;
@@ -84,16 +85,35 @@ TEST_P(Quadratic, ObjectivesNotConvexInTheirDirectionEndWithSeven) {
     std::vector<double> start;
   };
   const auto product = [] { return Qp({{1, 1}}, {-kInf}, {10}, {0, 0}, {kInf, kInf}, {0, 0}, {{0, 1}, {1, 0}}, 0, true); };
+  const auto saddle = [](std::vector<double> c) {
+    return Qp({{1, 1}}, {-kInf}, {10}, {0, 0}, {kInf, kInf}, std::move(c), {{2, 0}, {0, -2}}, 0, false);
+  };
+  const auto box = [](std::vector<std::vector<double>> q) {
+    return Qp({}, {}, {}, {-2, -2}, {2, 2}, {0, 0}, std::move(q), 0, false);
+  };
   const Case cases[] = {
       {"max xy from 0", product(), {0, 0}},
       {"max xy from 1", product(), {1, 1}},
       {"max xy from 3", product(), {3, 3}},
       {"concave minimised", Qp({}, {}, {}, {0}, {10}, {2}, {{-2}}, -1, false), {5}},
+      {"x^2 - y^2", saddle({0, 0}), {1, 1}},
+      {"x^2 - y^2 + 3x + y", saddle({3, 1}), {1, 1}},
+      {"x^2 - y^2 + x unbounded",
+       Qp({{1, -1}}, {-kInf}, {2}, {0, 0}, {kInf, kInf}, {1, 0}, {{2, 0}, {0, -2}}, 0, false), {1, 1}},
+      {"xy in a box", box({{0, 1}, {1, 0}}), {1, 1}},
+      {"x^2 - y^2 in a box from (1, 1)", box({{2, 0}, {0, -2}}), {1, 1}},
+      {"x^2 - y^2 in a box from (1, 0)", box({{2, 0}, {0, -2}}), {1, 0}},
+      {"x^2 - y^2 in a box from (2, 1)", box({{2, 0}, {0, -2}}), {2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fresh(c.problem, c.start);
-    EXPECT_EQ(Run().status, 7);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = c.problem;
+    h.problem.start = c.start;
+    h.offerQuadratic = GetParam();
+    auto r = Run();
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.point, c.start);
   }
 }
 
