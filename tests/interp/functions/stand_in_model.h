@@ -40,7 +40,8 @@ class StandInModel : public ::testing::Test {
       const int32_t row = static_cast<int32_t>(i);
       const std::wstring& text = formulas[i];
       const bool array = text.size() > 2 && text.front() == L'{' && text.back() == L'}';
-      ASSERT_TRUE(array ? sheet().SetArrayFormula(sheet::Area::Cell(row, column), L"=" + text.substr(1, text.size() - 2)).ok
+      const sheet::Area cell = sheet::Area::Cell(row, column);
+      ASSERT_TRUE(array ? sheet().SetArrayFormula(cell, L"=" + text.substr(1, text.size() - 2)).ok
                         : sheet().SetFormula(row, column, L"=" + text).ok)
           << win32::WideToUtf8(text);
       interp::ProblemFunction f;
