@@ -1,6 +1,8 @@
 #include "support/stand_in_reader.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "interp/frontend/cell_node.h"
 #include "interp/values/error_codes.h"
@@ -99,16 +101,24 @@ CellNode* StandInReader::ReadArea(sheet::Sheet& sheet, const sheet::Area& area) 
   CellNode* node = nodes_->FindOrAdd(key);
   if (!node) return nullptr;
   node->SetCellReference(range);
-  if (!node->value.ResizeRange(area.Rows(), area.Cols())) return nullptr;
-  for (int32_t i = 0; i < area.Rows(); ++i)
-    for (int32_t j = 0; j < area.Cols(); ++j) {
-      interp::TypedValue& element = node->value.Element(i, j);
+  // A whole column or row is held as the workbook reader holds it: to the sheet's used range and
+  // the blank row (column) after it, which stands for the rest of the sheet.
+  const std::optional<sheet::Area> used = sheet.UsedRange();
+  int32_t row2 = area.row2, col2 = area.col2;
+  if (area.row2 == sheet::kMaxRows - 1) row2 = std::clamp(used ? used->row2 + 1 : 0, area.row1, area.row2);
+  if (area.col2 == sheet::kMaxCols - 1) col2 = std::clamp(used ? used->col2 + 1 : 0, area.col1, area.col2);
+  const int32_t rows = row2 - area.row1 + 1, columns = col2 - area.col1 + 1;
+  if (!node->value.ResizeRange(rows, columns)) return nullptr;
+  node->value.SetTail(area.row2 - row2, area.col2 - col2);
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < columns; ++j) {
+      interp::TypedValue& element = node->value.HeldElement(i, j);
       element.SetContext(context_);
       ToTypedValue(sheet.GetValue(area.row1 + i, area.col1 + j), element);
     }
   // Formula cells get nodes of their own, precedents of the block, column by column.
-  for (int32_t j = 0; j < area.Cols(); ++j)
-    for (int32_t i = 0; i < area.Rows(); ++i)
+  for (int32_t j = 0; j < columns; ++j)
+    for (int32_t i = 0; i < rows; ++i)
       if (sheet.HasFormula(area.row1 + i, area.col1 + j)) {
         CellNode* member = CellNodeAt(sheet, area.row1 + i, area.col1 + j);
         if (!member) return nullptr;

@@ -182,9 +182,15 @@ class FormulaEvaluator::RangeResult {
   bool reused_;
 };
 
+void FormulaEvaluator::PushPastArrayLimit() {
+  TypedValue error(context_);
+  stack_.PushValue(error.SetError(kSheetErrorNum));
+}
+
 void FormulaEvaluator::UnaryOperator(int32_t opcode) {
   const TypedValue* x = stack_.Pop();
   if (x->kind() == kKindRange && (ArrayMode() || IsArrayValue(*x))) {
+    if (PastArrayLimit(x->Rows(), x->Columns())) return PushPastArrayLimit();
     RangeResult built(*this);
     TypedValue& out = built.value();
     if (!out.ResizeAsHeld(*x)) return;
@@ -214,6 +220,7 @@ void FormulaEvaluator::BinaryOperator(int32_t opcode) {
     ElementwiseGrid grid;
     grid.Add(*x);
     grid.Add(*y);
+    if (grid.PastLimit()) return PushPastArrayLimit();
     RangeResult built(*this);
     TypedValue& out = built.value();
     if (!grid.Size(out)) return;
@@ -256,6 +263,7 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
     if (ArrayMode() || anyArray) {
       ElementwiseGrid grid;
       for (const TypedValue* a : arguments) grid.Add(*a);
+      if (grid.PastLimit()) return PushPastArrayLimit();
       RangeResult built(*this);
       TypedValue& out = built.value();
       if (!grid.Size(out)) return;

@@ -253,6 +253,8 @@ class FormulaEvaluator {
   void WrapDerivativeText();
   void BinaryOperator(int32_t opcode);
   bool ArrayMode() const;
+  // Pushes #NUM!, the value of an element-wise result past the array limit.
+  void PushPastArrayLimit();
   class RangeResult;
   // The value element-wise results are built in, kept from one operation to the next.
   TypedValue rangeScratch_;

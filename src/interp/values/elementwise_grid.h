@@ -42,6 +42,8 @@ class ElementwiseGrid {
   int32_t Columns() const { return columns_; }
   int32_t HeldRows() const { return heldRows_; }
   int32_t HeldColumns() const { return heldColumns_; }
+  // Whether the whole shape has more cells than an array may have.
+  bool PastLimit() const { return PastArrayLimit(rows_, columns_); }
   // How many rows (columns, positions) of the whole shape held row i (column j, position (i, j))
   // stands for.
   int32_t RowsOfHeld(int32_t i) const { return i == HeldRows() - 1 ? rows_ - i : 1; }

@@ -63,6 +63,11 @@ struct ValueGrid {
   std::unique_ptr<std::unique_ptr<TypedValue[]>[]> rowArrays;
 };
 
+// The most cells an array that a formula computes may have (four whole columns), as the spreadsheet
+// holds them: an array result past it is #NUM!, answered before anything is built.
+constexpr int64_t kMaxArrayCells = int64_t{4} * 1024 * 1024;
+constexpr bool PastArrayLimit(int64_t rows, int64_t columns) { return rows * columns > kMaxArrayCells; }
+
 // Kind 17: a header and a long text, copied field by field.
 struct TextBlock : ValuePayload {
   static constexpr size_t kMaxText = 32768;
@@ -114,6 +119,8 @@ class TypedValue {
   int32_t TailRows() const { return grid_ ? grid_->tailRows : 0; }
   int32_t TailColumns() const { return grid_ ? grid_->tailColumns : 0; }
   bool HasTail() const { return grid_ && (grid_->tailRows > 0 || grid_->tailColumns > 0); }
+  // The cells of the whole shape.
+  int64_t Cells() const { return static_cast<int64_t>(Rows()) * Columns(); }
   // How many cells of the whole shape held element (i, j) stands for.
   int64_t CellsOfHeld(int32_t i, int32_t j) const {
     return static_cast<int64_t>(i == grid_->rows - 1 ? grid_->tailRows + 1 : 1) *

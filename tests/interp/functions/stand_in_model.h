@@ -34,11 +34,16 @@ class StandInModel : public ::testing::Test {
   sheet::Sheet& sheet() { return book.sheet(0); }
 
   // Puts the formulas in the column (0-based) from row 1 down and builds the model with each as a
-  // function.
+  // function. A formula written "{...}" is entered as an array formula of its cell.
   void Build(const std::vector<std::wstring>& formulas, int16_t column) {
     for (size_t i = 0; i < formulas.size(); ++i) {
       const int32_t row = static_cast<int32_t>(i);
-      ASSERT_TRUE(sheet().SetFormula(row, column, L"=" + formulas[i]).ok) << win32::WideToUtf8(formulas[i]);
+      const std::wstring& text = formulas[i];
+      const bool array = text.size() > 2 && text.front() == L'{' && text.back() == L'}';
+      const sheet::Area cell = sheet::Area::Cell(row, column);
+      ASSERT_TRUE(array ? sheet().SetArrayFormula(cell, L"=" + text.substr(1, text.size() - 2)).ok
+                        : sheet().SetFormula(row, column, L"=" + text).ok)
+          << win32::WideToUtf8(text);
       interp::ProblemFunction f;
       const int16_t col = static_cast<int16_t>(column + 1);
       f.cell = interp::CellRange{0, 1, row + 1, col, row + 1, col};

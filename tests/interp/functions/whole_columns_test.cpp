@@ -119,7 +119,9 @@ TEST_F(WholeColumns, AComputedTailGivesWhatTheRowsWrittenOutGive) {
       L"sum",    L"product", L"sumsq",  L"sumproduct", L"count",      L"counta", L"countblank", L"average",
       L"min",    L"max",     L"stdev",  L"median",     L"and",        L"or",     L"rows",       L"large2",
       L"match1", L"match9",  L"countif1", L"countifblank", L"sumif", L"averageif", L"sumproduct2", L"index8",
-      L"npv"};
+      L"npv",    L"mode",    L"small3", L"percentile", L"quartile1", L"percentrank", L"rank2", L"trimmean",
+      L"var",    L"varp",    L"devsq",  L"avedev",     L"kurt",     L"skew",        L"geomean", L"harmean",
+      L"averagea", L"stdevpa", L"maxa"};
   // A few by hand, so that the comparison is not one of two errors: column 0 is 2, -3, 0.5 and six
   // 1s, column 1 2, "x", 4 and six TRUEs, column 2 2, 3, 5 and six blanks.
   const struct {
@@ -128,7 +130,12 @@ TEST_F(WholeColumns, AComputedTailGivesWhatTheRowsWrittenOutGive) {
     double value;
   } byHand[] = {{0, L"sum", 5.5},        {0, L"sumproduct2", 19.25}, {0, L"countif1", 1}, {0, L"index8", 1},
                 {1, L"count", 2},        {1, L"counta", 9},          {1, L"and", 1},      {2, L"countblank", 6},
-                {2, L"countifblank", 6}, {2, L"average", 10.0 / 3},  {2, L"rows", 9},     {2, L"match9", 3}};
+                {2, L"countifblank", 6}, {2, L"average", 10.0 / 3},  {2, L"rows", 9},     {2, L"match9", 3},
+                // Column 0 sorted: -3, 0.5, six 1s, 2. TRIMMEAN(, 0.4) leaves out one at each end.
+                {0, L"median", 1},       {0, L"mode", 1},            {0, L"small3", 1},   {0, L"quartile1", 1},
+                {0, L"rank2", 1},        {0, L"percentrank", 1},     {0, L"trimmean", 6.5 / 7},
+                {0, L"devsq", 19.25 - 5.5 * 5.5 / 9},                {1, L"averagea", 12.0 / 9},
+                {2, L"median", 3},       {2, L"percentile", 2.6},    {2, L"harmean", 90.0 / 31}};
   for (size_t k = 0; k < columns.size(); ++k)
     for (const std::wstring& name : names) {
       auto call = [&](const TypedValue& range) -> const TypedValue& {
@@ -142,6 +149,12 @@ TEST_F(WholeColumns, AComputedTailGivesWhatTheRowsWrittenOutGive) {
         if (name == L"sumproduct2") return Call(L"sumproduct", {&range, &range});
         if (name == L"index8") return Call(L"index", {&range, &Real(8)});
         if (name == L"npv") return Call(L"npv", {&Real(0.1), &range});
+        if (name == L"small3") return Call(L"small", {&range, &Real(3)});
+        if (name == L"percentile") return Call(L"percentile", {&range, &Real(0.3)});
+        if (name == L"quartile1") return Call(L"quartile", {&range, &Real(1)});
+        if (name == L"percentrank") return Call(L"percentrank", {&range, &Real(2)});
+        if (name == L"rank2") return Call(L"rank", {&Real(2), &range});
+        if (name == L"trimmean") return Call(L"trimmean", {&range, &Real(0.4)});
         return Call(name, {&range});
       };
       const std::string what = Narrow(name) + " of column " + std::to_string(k);
@@ -156,6 +169,43 @@ TEST_F(WholeColumns, AComputedTailGivesWhatTheRowsWrittenOutGive) {
           EXPECT_TRUE(Near(a.real(), h.value, 1e-13)) << what << " by hand";
         }
     }
+}
+
+// A tail as large as the sheet (a column whose last row stands for the rest of the sheet's rows
+// and its column for the rest of its columns: 2^34 cells) is taken once with its count, not cell
+// by cell. 3, 1 and 7 each stand for a row of 16,384 cells, the zero for all the others.
+TEST_F(WholeColumns, AWholeSheetsTailIsTakenOnceWithItsCount) {
+  TypedValue& sheet = Column({&Real(3), &Real(1), &Real(7), &Real(0)});
+  sheet.SetTail(static_cast<int32_t>(kRows) - 4, static_cast<int32_t>(kColumns) - 1);
+  const double n = kRows * kColumns, row = kColumns, zeros = n - 3 * row;
+  const struct {
+    const wchar_t* name;
+    std::vector<const TypedValue*> rest;
+    double want;
+  } cases[] = {
+      {L"median", {}, 0},
+      {L"mode", {}, 0},
+      {L"large", {&Real(row)}, 7},
+      {L"large", {&Real(row + 1)}, 3},
+      {L"small", {&Real(zeros + 1)}, 1},
+      {L"small", {&Real(n)}, 7},
+      {L"percentile", {&Real(1)}, 7},
+      {L"quartile", {&Real(3)}, 0},
+      {L"rank", {}, row + 1},  // of 3: the 7s are above it
+      {L"trimmean", {&Real(0.5)}, 0},
+      {L"average", {}, 11 * row / n},
+      {L"varp", {}, 59 * row / n - (11 * row / n) * (11 * row / n)},
+      {L"count", {}, n},
+      {L"max", {}, 7},
+  };
+  for (const auto& c : cases) {
+    std::vector<const TypedValue*> arguments = {&sheet};
+    arguments.insert(arguments.end(), c.rest.begin(), c.rest.end());
+    if (std::wstring(c.name) == L"rank") arguments = {&Real(3), &sheet};
+    const TypedValue& got = Call(c.name, arguments);
+    ASSERT_NE(got.kind(), kKindError) << Narrow(c.name);
+    EXPECT_TRUE(Near(got.real(), c.want, 1e-12)) << Narrow(c.name) << ": " << got.real();
+  }
 }
 
 // In the derivative modes a tail's element counts once for every row it stands for: the sum of a

@@ -58,6 +58,7 @@ const TypedValue& EvalTranspose(const FunctionCall& call) {
   TypedValue& slot = call.context->Result();
   const TypedValue& x = call.arg(0);
   if (x.kind() != kKindRange) return slot.Assign(x);
+  if (PastArrayLimit(x.Rows(), x.Columns())) return slot.SetError(kSheetErrorNum);
   // The whole array also outside array formulas: INDEX(TRANSPOSE(A1:A3),1,2) picks from it, and a
   // cell shows its first element.
   TypedValue out(call.context);

@@ -20,32 +20,43 @@ namespace interp {
 
 namespace {
 
-using Values = std::vector<const TypedValue*>;
+// Adds term, taken for `cells` values, to sum: a term that stands for many values is added once,
+// times their count.
+void AddTerm(TypedValue& sum, TypedValue& term, int64_t cells) {
+  if (cells != 1) term.Assign(MulRealValue(static_cast<double>(cells), term));
+  sum.Assign(AddValueValue(sum, term));
+}
 
 // The sum of the values (the first error among them wins), into out.
-void SumOf(const Values& values, TypedValue& out) {
+void SumOf(const ValueList& list, TypedValue& out) {
   out.SetReal(0.0);
-  for (const TypedValue* v : values) {
-    out.Assign(AddValueValue(out, *v));
+  TypedValue term(out.context());
+  for (size_t i = 0; i < list.values.size(); ++i) {
+    if (list.cells[i] == 1) {
+      out.Assign(AddValueValue(out, *list.values[i]));
+    } else {
+      term.Assign(*list.values[i]);
+      AddTerm(out, term, list.cells[i]);
+    }
     if (out.kind() == kKindError) return;
   }
 }
 
 // The sum of squared deviations about the mean, and the mean; false with the error in out when
 // a value or an operation failed.
-bool Deviations(const Values& values, TypedValue& mean, TypedValue& out) {
-  SumOf(values, mean);
+bool Deviations(const ValueList& list, TypedValue& mean, TypedValue& out) {
+  SumOf(list, mean);
   if (mean.kind() == kKindError) {
     out.Assign(mean);
     return false;
   }
-  mean.Assign(DivValueReal(mean, static_cast<double>(values.size())));
+  mean.Assign(DivValueReal(mean, static_cast<double>(list.count)));
   TypedValue d(mean.context());
   out.SetReal(0.0);
-  for (const TypedValue* v : values) {
-    d.Assign(SubValueValue(*v, mean));
+  for (size_t i = 0; i < list.values.size(); ++i) {
+    d.Assign(SubValueValue(*list.values[i], mean));
     d.Assign(Square(d));
-    out.Assign(AddValueValue(out, d));
+    AddTerm(out, d, list.cells[i]);
     if (out.kind() == kKindError) return false;
   }
   return true;
@@ -69,11 +80,11 @@ const TypedValue& SpreadOf(const FunctionCall& call, bool allValues, bool skipMa
   InterpreterContext* context = call.context;
   ValueList list;
   if (!TakeValues(call, allValues, skipMarked, list)) return context->Result();
-  const double n = static_cast<double>(list.values.size());
+  const double n = static_cast<double>(list.count);
   const bool sample = spread == Spread::SampleVariance || spread == Spread::SampleDeviation;
   if (n < (sample ? 2 : 1)) return ErrorResult(context, kSheetErrorDiv0);
   TypedValue mean(context), ss(context);
-  if (!Deviations(list.values, mean, ss)) return InResultSlot(context, ss);
+  if (!Deviations(list, mean, ss)) return InResultSlot(context, ss);
   ss.Assign(DivValueReal(ss, sample ? n - 1 : n));
   if (spread == Spread::SampleDeviation || spread == Spread::PopulationDeviation)
     return InResultSlot(context, EvalSqrt(ss));
@@ -85,10 +96,10 @@ const TypedValue& MeanOf(const FunctionCall& call, bool allValues, bool skipMark
   ValueList list;
   if (!TakeValues(call, allValues, skipMarked, list)) return context->Result();
   TypedValue sum(context);
-  SumOf(list.values, sum);
+  SumOf(list, sum);
   if (sum.kind() == kKindError) return InResultSlot(context, sum);
   if (list.values.empty()) return ErrorResult(context, kSheetErrorDiv0);
-  return InResultSlot(context, DivValueReal(sum, static_cast<double>(list.values.size())));
+  return InResultSlot(context, DivValueReal(sum, static_cast<double>(list.count)));
 }
 
 // A value that must be positive for GEOMEAN and HARMEAN; false with #NUM! in the slot.
@@ -111,10 +122,10 @@ const TypedValue& ShapeOf(const FunctionCall& call, Shape shape) {
   InterpreterContext* context = call.context;
   ValueList list;
   if (!TakeValues(call, false, false, list)) return context->Result();
-  const double n = static_cast<double>(list.values.size());
+  const double n = static_cast<double>(list.count);
   if (n < (shape == Shape::Kurtosis ? 4 : 3)) return ErrorResult(context, kSheetErrorDiv0);
   TypedValue mean(context), s(context);
-  if (!Deviations(list.values, mean, s)) return InResultSlot(context, s);
+  if (!Deviations(list, mean, s)) return InResultSlot(context, s);
   s.Assign(DivValueReal(s, n - 1));
   s.Assign(EvalSqrt(s));
   if (s.kind() == kKindError) return InResultSlot(context, s);
@@ -125,11 +136,11 @@ const TypedValue& ShapeOf(const FunctionCall& call, Shape shape) {
   }
   TypedValue sum(context), z(context);
   sum.SetReal(0.0);
-  for (const TypedValue* v : list.values) {
-    z.Assign(SubValueValue(*v, mean));
+  for (size_t i = 0; i < list.values.size(); ++i) {
+    z.Assign(SubValueValue(*list.values[i], mean));
     z.Assign(DivValueValue(z, s));
     z.Assign(PowerInt(z, shape == Shape::Kurtosis ? 4 : 3));
-    sum.Assign(AddValueValue(sum, z));
+    AddTerm(sum, z, list.cells[i]);
   }
   if (shape == Shape::Skew) return InResultSlot(context, MulRealValue(n / (n - 1) / (n - 2), sum));
   const double c1 = n * (n + 1) / (n - 1) / (n - 2) / (n - 3);
@@ -177,7 +188,7 @@ const TypedValue& EvalDevSq(const FunctionCall& call) {
   if (!TakeValues(call, false, false, list)) return context->Result();
   if (list.values.empty()) return ErrorResult(context, kSheetErrorNum);
   TypedValue mean(context), ss(context);
-  Deviations(list.values, mean, ss);
+  Deviations(list, mean, ss);
   return InResultSlot(context, ss);
 }
 
@@ -186,16 +197,16 @@ const TypedValue& EvalAveDev(const FunctionCall& call) {
   ValueList list;
   if (!TakeValues(call, false, false, list)) return context->Result();
   TypedValue mean(context), sum(context), d(context);
-  SumOf(list.values, mean);
+  SumOf(list, mean);
   if (mean.kind() == kKindError) return InResultSlot(context, mean);
   if (list.values.empty()) return ErrorResult(context, kSheetErrorNum);  // no number to deviate from
-  const double n = static_cast<double>(list.values.size());
+  const double n = static_cast<double>(list.count);
   mean.Assign(DivValueReal(mean, n));
   sum.SetReal(0.0);
-  for (const TypedValue* v : list.values) {
-    d.Assign(SubValueValue(*v, mean));
+  for (size_t i = 0; i < list.values.size(); ++i) {
+    d.Assign(SubValueValue(*list.values[i], mean));
     d.Assign(EvalAbs(d));
-    sum.Assign(AddValueValue(sum, d));
+    AddTerm(sum, d, list.cells[i]);
   }
   return InResultSlot(context, DivValueReal(sum, n));
 }
@@ -209,12 +220,12 @@ const TypedValue& EvalGeoMean(const FunctionCall& call) {
   const int32_t errorsBefore = context->errorCount;
   TypedValue sum(context), term(context);
   sum.SetReal(0.0);
-  for (const TypedValue* v : list.values) {
-    if (RefusesNonPositive(*v, context)) return context->Result();
-    term.Assign(EvalLn(*v));
-    sum.Assign(AddValueValue(sum, term));
+  for (size_t i = 0; i < list.values.size(); ++i) {
+    if (RefusesNonPositive(*list.values[i], context)) return context->Result();
+    term.Assign(EvalLn(*list.values[i]));
+    AddTerm(sum, term, list.cells[i]);
   }
-  sum.Assign(DivValueReal(sum, static_cast<double>(list.values.size())));
+  sum.Assign(DivValueReal(sum, static_cast<double>(list.count)));
   sum.Assign(EvalExp(sum));
   if (context->errorCount > errorsBefore) return ErrorResult(context, kSheetErrorNum);
   return InResultSlot(context, sum);
@@ -227,12 +238,12 @@ const TypedValue& EvalHarMean(const FunctionCall& call) {
   if (list.values.empty()) return ErrorResult(context, kSheetErrorNA);
   TypedValue sum(context), term(context);
   sum.SetReal(0.0);
-  for (const TypedValue* v : list.values) {
-    if (RefusesNonPositive(*v, context)) return context->Result();
-    term.Assign(DivRealValue(1.0, *v));
-    sum.Assign(AddValueValue(sum, term));
+  for (size_t i = 0; i < list.values.size(); ++i) {
+    if (RefusesNonPositive(*list.values[i], context)) return context->Result();
+    term.Assign(DivRealValue(1.0, *list.values[i]));
+    AddTerm(sum, term, list.cells[i]);
   }
-  sum.Assign(DivRealValue(static_cast<double>(list.values.size()), sum));
+  sum.Assign(DivRealValue(static_cast<double>(list.count), sum));
   if (sum.kind() == kKindError && sum.real() == kErrorDiv0) return ErrorResult(context, kSheetErrorNum);
   return InResultSlot(context, sum);
 }

@@ -136,8 +136,8 @@ std::unique_ptr<TypedValue> MadeReal(double x, InterpreterContext* context) {
 bool GatherValues(const FunctionCall& call, int32_t first, int32_t last, bool allValues, bool skipMarked,
                   ValueList& out) {
   InterpreterContext* context = call.context;
-  auto keep = [&](std::unique_ptr<TypedValue> v) {
-    out.values.push_back(v.get());
+  auto keep = [&](std::unique_ptr<TypedValue> v, int64_t cells) {
+    out.Add(v.get(), cells);
     out.made.push_back(std::move(v));
   };
   for (int32_t i = first; i <= last && i < call.count; ++i) {
@@ -147,31 +147,23 @@ bool GatherValues(const FunctionCall& call, int32_t first, int32_t last, bool al
       ForEachHeld(a, [&](const TypedValue& e, int32_t r, int32_t c, int64_t cells) {
         const int32_t ek = e.kind();
         if (skipMarked && IsMarkedCell(call.library, a, r, c)) return true;
-        if (IsStatisticElement(ek)) {
-          out.values.push_back(&e);
-        } else if (allValues && ek == kKindBoolean) {
-          keep(MadeReal(e.real(), context));
-        } else if (allValues && ek == kKindString) {
-          keep(MadeReal(0, context));
-        } else {
-          return true;
-        }
-        // An element standing for several cells (a tail) is a value of each of them.
-        out.values.insert(out.values.end(), static_cast<size_t>(cells - 1), out.values.back());
+        if (IsStatisticElement(ek)) out.Add(&e, cells);
+        else if (allValues && ek == kKindBoolean) keep(MadeReal(e.real(), context), cells);
+        else if (allValues && ek == kKindString) keep(MadeReal(0, context), cells);
         return true;
       });
       continue;
     }
     if (skipMarked && IsMarkedCell(call.library, a, 0, 0)) continue;
     if (IsStatisticElement(k)) {
-      out.values.push_back(&a);
+      out.Add(&a, 1);
     } else if (k == kKindOmitted) {
-      keep(MadeReal(0, context));
+      keep(MadeReal(0, context), 1);
     } else if (k == kKindBoolean) {
-      if (allValues || !ReadFromCell(a)) keep(MadeReal(a.real(), context));
+      if (allValues || !ReadFromCell(a)) keep(MadeReal(a.real(), context), 1);
     } else if (k == kKindString) {
       if (ReadFromCell(a)) {
-        if (allValues) keep(MadeReal(0, context));
+        if (allValues) keep(MadeReal(0, context), 1);
         continue;
       }
       std::unique_ptr<TypedValue> number = WrittenNumber(a, context);
@@ -179,7 +171,7 @@ bool GatherValues(const FunctionCall& call, int32_t first, int32_t last, bool al
         context->Result().SetError(kSheetErrorValue);
         return false;
       }
-      keep(std::move(number));
+      keep(std::move(number), 1);
     } else if (k == kKindTextBlock) {
       context->Result().SetError(kSheetErrorValue);
       return false;
@@ -188,25 +180,25 @@ bool GatherValues(const FunctionCall& call, int32_t first, int32_t last, bool al
   return true;
 }
 
-bool GatherNumbers(const FunctionCall& call, int32_t first, int32_t last, std::vector<double>& out) {
-  out.assign(1, 0.0);
+bool GatherNumbers(const FunctionCall& call, int32_t first, int32_t last, CountedNumbers& out) {
+  out = {};
   ValueList list;
   if (!GatherValues(call, first, last, false, false, list)) return false;
   for (const TypedValue* v : list.values) {
     if (v->kind() == kKindError) {
       call.context->Result().Assign(*v);
-      out.assign(1, 0.0);
       return false;
     }
   }
-  for (const TypedValue* v : list.values) {
+  for (const TypedValue* v : list.values)
     if (v->kind() != kKindInteger && v->kind() != kKindReal) {
       call.context->Result().SetError(kSheetErrorValue);
-      out.assign(1, 0.0);
       return false;
     }
-    out.push_back(v->real());
-  }
+  out.values.reserve(list.values.size());
+  for (const TypedValue* v : list.values) out.values.push_back(v->real());
+  out.cells = std::move(list.cells);
+  out.count = list.count;
   return true;
 }
 

@@ -68,17 +68,35 @@ namespace interp {
 // - all-values selection (AVERAGEA, VARA, ...): as above, and Booleans of ranges and cells count
 //   0 or 1, texts of ranges and cells 0.
 // With skipMarked the cells SUBTOTAL marked are left out.
+// A range's element that stands for many cells (a whole column's tail) is taken once, with the
+// number of cells it stands for: the functions weigh it by that count, so that their work and
+// memory follow the cells held.
 struct ValueList {
   std::vector<const TypedValue*> values;
+  std::vector<int64_t> cells;  // how many cells each value stands for
   std::vector<std::unique_ptr<TypedValue>> made;  // the converted values the list points to
+  int64_t count = 0;  // how many values the list stands for: the sum of cells
+
+  void Add(const TypedValue* value, int64_t n) {
+    values.push_back(value);
+    cells.push_back(n);
+    count += n;
+  }
 };
 
 // False with the result (#VALUE! for a written text that is no number) in the slot.
 bool GatherValues(const FunctionCall& call, int32_t first, int32_t last, bool allValues, bool skipMarked,
                   ValueList& out);
 
-// The same selection on plain numbers (1-based, element 0 unused): an error taken is the
-// result, and a payload kind gives #VALUE!. False with the result in the slot.
-bool GatherNumbers(const FunctionCall& call, int32_t first, int32_t last, std::vector<double>& out);
+// Plain numbers in the order taken, each with the number of cells it stands for.
+struct CountedNumbers {
+  std::vector<double> values;
+  std::vector<int64_t> cells;
+  int64_t count = 0;  // the sum of cells
+};
+
+// The same selection on plain numbers: an error taken is the result, and a payload kind gives
+// #VALUE!. False with the result in the slot.
+bool GatherNumbers(const FunctionCall& call, int32_t first, int32_t last, CountedNumbers& out);
 
 }  // namespace interp
