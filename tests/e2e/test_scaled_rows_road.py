@@ -18,6 +18,13 @@ misses 0 by more than solver_pre.
   bound takes the point as its incumbent, as the kept point's check accepts it: GRG with automatic
   scaling, the simplex engine with and without.
 
+- The other side: a row that misses its bound by more than rounding explains is broken, however
+  large its terms. min A1 + A2 + A3 with A1 - A2 >= 50, A2 >= 1E10, 2 A3 >= 1, all integer, from
+  A1 = A2 = 1E10, A3 = 1 (a start point that misses the first row by 50): the optimum is
+  A2 = 1E10, A1 = A2 + 50, A3 = 1 (2 A3 >= 1 makes the integer A3 at least 1), 20000000051, on the
+  simplex engine and GRG. And GRG stopped at its first iteration at A1 = A2 = 1E10 with
+  A1 - A2 >= 50 and A1^2/1E10 - A2 >= 50 (both rows at 0): not all constraints are satisfied.
+
 The optima are worked out by hand below.
 
     test_scaled_rows_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
@@ -146,6 +153,46 @@ class ScaledRowsRoad(RoadCase):
                     cells, names = model("=3*A1+5*A2", "1", "2", rows, (0, 0))
                     self.assert_solved(cells, names, ROADS[road] + [("solver_scl", SCALING[scaling])],
                                        16.8, (2.1, 2.1), places=9, point_places=9)
+
+    def test_a_miss_of_50_on_terms_of_1E10_is_no_solution(self):
+        cells = {"A1": 1e10, "A2": 1e10, "A3": 1, "B1": "=A1+A2+A3", "C1": "=A1-A2", "C2": "=A2", "C3": "=2*A3"}
+        names = [("solver_adj", "Model!$A$1:$A$3"), ("solver_opt", "Model!$B$1"), ("solver_typ", "2"),
+                 ("solver_neg", "2"), ("solver_num", "4"),
+                 ("solver_lhs1", "Model!$C$1"), ("solver_rel1", "3"), ("solver_rhs1", "50"),
+                 ("solver_lhs2", "Model!$C$2"), ("solver_rel2", "3"), ("solver_rhs2", "1E10"),
+                 ("solver_lhs3", "Model!$C$3"), ("solver_rel3", "3"), ("solver_rhs3", "1"),
+                 ("solver_lhs4", "Model!$A$1:$A$3"), ("solver_rel4", "4"), ("solver_rhs4", "integer")]
+        for engine in ("1", "2"):
+            for road, scaling in ((r, s) for r in ROADS for s in SCALING):
+                with self.subTest(engine=engine, road=road, scaling=scaling):
+                    options = [("solver_eng", engine), ("solver_scl", SCALING[scaling])] + ROADS[road]
+                    result, values, out = self.solve(cells, names, options)
+                    self.assertEqual(result, 0, out)
+                    self.assertIn(FOUND, out.splitlines()[0])
+                    self.assertEqual(values["Model!$B$1"], 20000000051, out)
+                    self.assertEqual(values["Model!$A$1"], 10000000050, out)
+                    self.assertEqual(values["Model!$A$2"], 10000000000, out)
+                    self.assertAlmostEqual(values["Model!$A$3"], 1, places=6, msg=out)
+
+    def test_a_stop_at_rows_missed_by_50_on_terms_of_1E10_says_not_all_are_satisfied(self):
+        cells = {"A1": 1e10, "A2": 1e10, "B1": "=A1+A2", "C1": "=A1-A2", "C2": "=A1^2/1E10-A2"}
+        for road, scaling in ((r, s) for r in ROADS for s in SCALING):
+            with self.subTest(road=road, scaling=scaling):
+                _, names = model("=A1+A2", "2", "1", [], (1e10, 1e10))
+                names = [(n, "2" if n == "solver_num" else v) for n, v in names]
+                names += [("solver_lhs1", "Model!$C$1"), ("solver_rel1", "3"), ("solver_rhs1", "50"),
+                          ("solver_lhs2", "Model!$C$2"), ("solver_rel2", "3"), ("solver_rhs2", "50")]
+                path = os.path.join(self.folder.name, "model.xlsx")
+                options = ROADS[road] + [("solver_scl", SCALING[scaling]), ("solver_itr", "1")]
+                write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + options])
+                rc, out, err = self.run_xlhost("solve", path, "--quiet", "--stop-at-pause")
+                self.assertEqual(rc, 0, err)
+                result, values = self.solved(out)
+                self.assertEqual(result, 3, out)
+                self.assertEqual(out.splitlines()[0], "Result 3\tStop chosen when the maximum iteration limit "
+                                 "was reached. Not all constraints are satisfied.")
+                self.assertEqual(values["Model!$A$1"], 1e10, out)
+                self.assertEqual(values["Model!$A$2"], 1e10, out)
 
 
 if __name__ == "__main__":
