@@ -57,6 +57,15 @@ RowTerms MeasureRowTerms(const FunctionEvaluator& evaluate, int32_t n, const dou
   return terms;
 }
 
+// What the rounding of a row's terms explains. A term is computed with a few roundings (a product,
+// a quotient, the subtraction of a constant: up to three) and added into the row with one more, each
+// within half the machine epsilon of the sizes involved; t terms of total size S, each carrying
+// r roundings, and their sum leave the row within (r + t - 1) u S <= r t u S (u = epsilon / 2).
+constexpr double kRoundingsPerTerm = 4;
+double RoundingAllowance(double magnitude, int32_t terms) {
+  return kRoundingsPerTerm * terms * 0.5 * std::numeric_limits<double>::epsilon() * magnitude;
+}
+
 // The engine's note on `context` of the tolerances of at least m rows at the point x of n
 // variables: its last note, or one held since a point met the model by it; null when none is x's.
 const SolveContext::RowTolerance* EngineNoteAt(const SolveContext* context, int32_t n, const double* x, size_t m) {
@@ -72,10 +81,6 @@ const SolveContext::RowTolerance* EngineNoteAt(const SolveContext* context, int3
 }
 
 }  // namespace
-
-double RoundingAllowance(double magnitude, int32_t terms) {
-  return kRoundingsPerTerm * terms * 0.5 * std::numeric_limits<double>::epsilon() * magnitude;
-}
 
 bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, const double* rowUpper, int32_t n,
                      const double* point, const double* lower, const double* upper, const int32_t* types,

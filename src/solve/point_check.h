@@ -41,12 +41,6 @@ bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, cons
                      const double* point, const double* lower, const double* upper, const int32_t* types,
                      double precision, double equalityPrecision, const double* rowAllowances = nullptr);
 
-// What the rounding of a row's terms explains: each term carries at most a few roundings of its
-// own and one more where it is added in, each within half the machine epsilon of the sizes
-// involved, so t terms of total size S leave the row within kRoundingsPerTerm * t * epsilon * S.
-inline constexpr double kRoundingsPerTerm = 4;
-double RoundingAllowance(double magnitude, int32_t terms);
-
 // Computes every function value (the rows, then the objective) at a point; false when they cannot
 // be computed.
 using FunctionEvaluator = std::function<bool(const double* point, double* functions)>;
@@ -74,8 +68,9 @@ enum class KeptPoint : int32_t {
 // broken: the size of its terms at the point, that is how far the row moves as each variable in
 // turn goes to its reference value (0, or the bound nearest 0), plus the row's value with all of
 // them there, and the count of those terms. It may miss by the rounding those terms explain
-// (RoundingAllowance) and, where the engine reported judging the row at this point in a scale of
-// its own, by the tolerance of that scale; never by more. The measuring evaluations leave the road
-// at the point again and count for no statistic. Not judged, and answered as meeting the model:
-// slack-mode runs (their rows are elastic by design) and runs without a point or bounds.
+// (a few roundings per term of half the machine epsilon) and, where the engine noted judging the
+// row at this point in a scale of its own, by the tolerance of that scale; never by more. The
+// measuring evaluations leave the road at the point again and count for no statistic. Not judged,
+// and answered as meeting the model: slack-mode runs (their rows are elastic by design) and runs
+// without a point or bounds.
 KeptPoint CheckKeptPoint(const EngineRunRecord& run);
