@@ -120,7 +120,12 @@ class OpenNodes {
 class Tree {
  public:
   Tree(const EngineCallbacks& host, EngineEntryPoint solve, EngineRunRecord& run)
-      : host_(host), solve_(solve), run_(run), context_(run.context), n_(run.variables) {}
+      : host_(host),
+        solve_(solve),
+        run_(run),
+        context_(run.context),
+        judgeContext_(host.evalFunctions == &HostEvalFunctions ? run.context : nullptr),
+        n_(run.variables) {}
   ~Tree();
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
@@ -138,7 +143,11 @@ class Tree {
   void SetUpObjectiveStep();
   bool ObjectiveAffineAt(const std::vector<double>& point, double objective) const;
   double PruneLevel() const;
-  bool MeetsModel(const std::vector<double>& x, double precision, double* objective = nullptr) const;
+  // How a point's rows are held to their bounds: measured as the kept point is, or widened by the
+  // precision alone (the start point).
+  enum class RowJudgement { kMeasured, kWidened };
+  bool MeetsModel(const std::vector<double>& x, double precision, double* objective = nullptr,
+                  RowJudgement judgement = RowJudgement::kMeasured) const;
   void TryStartPoint();
   bool SolveNode(const NodeSnapshot* lent);
   bool CallEngine();
@@ -167,6 +176,9 @@ class Tree {
   EngineEntryPoint solve_;
   EngineRunRecord& run_;
   SolveContext* context_;
+  // The context the point check reads the engine's notes from: only behind the solve core's own
+  // callbacks is the run's context a SolveContext (a stand-in host has a context of its own).
+  SolveContext* judgeContext_;
   const int32_t n_;
 
   BranchingData data_;
@@ -337,9 +349,11 @@ double Tree::PruneLevel() const {
 // Evaluates the model at x through the host: true when every row and variable bound holds, and
 // every integer variable is whole, to `precision` relative to each bound's size, a row that misses
 // measured against its terms (as the run's kept point is judged), with the objective in the
-// minimising sense. An incumbent is only ever such a
-// point, whatever a solve reported: an engine's "optimal" point may break a row it never checked.
-bool Tree::MeetsModel(const std::vector<double>& x, double precision, double* objective) const {
+// minimising sense. An incumbent is only ever such a point, whatever a solve reported: an engine's
+// "optimal" point may break a row it never checked. Widened: only the rows are judged, each
+// within its bounds widened by `precision` itself.
+bool Tree::MeetsModel(const std::vector<double>& x, double precision, double* objective,
+                      RowJudgement judgement) const {
   if (!host_.getBounds || !host_.evalFunctions) return false;
   const int32_t functions = IntInfo(1), hasObjective = IntInfo(10) != 0 ? 1 : 0;
   const int32_t rows = functions - hasObjective;
@@ -354,13 +368,18 @@ bool Tree::MeetsModel(const std::vector<double>& x, double precision, double* ob
   const double value = hasObjective ? f[static_cast<size_t>(rows)] : 0.0;
   if (!std::isfinite(value)) return false;
   if (objective) *objective = maximise_ ? -value : value;
-  return PointMeetsModelMeasured(context_, evaluate, rows, f, rowLower.data(), rowUpper.data(), n_, x.data(),
+  if (judgement == RowJudgement::kWidened) {
+    for (size_t r = 0; r < static_cast<size_t>(rows); ++r)
+      if (!(f[r] >= rowLower[r] - precision && f[r] <= rowUpper[r] + precision)) return false;
+    return true;
+  }
+  return PointMeetsModelMeasured(judgeContext_, evaluate, rows, f, rowLower.data(), rowUpper.data(), n_, x.data(),
                                  lower.data(), upper.data(), data_.types, precision, precision);
 }
 
-// The start point becomes the first incumbent when it is integral, within its bounds and feasible
-// for every row, to the integrality tolerance. Its objective is evaluated here, in the minimising
-// sense, because every later node is pruned against it.
+// The start point becomes the first incumbent when it is integral, within its bounds and within
+// every row's bounds, each widened by the integrality tolerance and no more. Its objective is
+// evaluated here, in the minimising sense, because every later node is pruned against it.
 void Tree::TryStartPoint() {
   const double tol = data_.integralityTolerance;
   std::vector<double> x = startPoint_;
@@ -371,7 +390,7 @@ void Tree::TryStartPoint() {
       return;
   if (ChooseBranchingVariable(data_, n_, x.data(), rootLower_.data(), rootUpper_.data()) != kNoCandidate) return;
   double objective = 0;
-  if (!MeetsModel(x, tol, &objective)) return;
+  if (!MeetsModel(x, tol, &objective, RowJudgement::kWidened)) return;
   NewIncumbent(nullptr, objective, 0, x, rootLower_, rootUpper_);
 }
 

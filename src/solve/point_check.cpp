@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -21,16 +22,26 @@ constexpr double kLeastPrecision = 1e-6;
 // within its root.
 constexpr int32_t kPenaltyEngineInfo = 17;
 
-// The size of each row's terms at x (see CheckKeptPoint in point_check.h); for a linear row the sum
-// of |a_j (x_j - z_j)| and |row(z)|. A move whose rows cannot be computed adds nothing: the row is
-// then held the more strictly. A variable only goes to a value inside its bounds, where the engines
-// evaluate the model. `evaluate` is left at x.
-std::vector<double> RowMagnitudes(const FunctionEvaluator& evaluate, int32_t n, const double* x,
-                                  const std::vector<double>& atX, const double* lower, const double* upper, size_t m) {
-  std::vector<double> magnitude(m, 0.0), rows(atX.size(), 0.0);
+// The size of each row's terms at x and their count (see CheckKeptPoint in point_check.h); for a
+// linear row the sum of |a_j (x_j - z_j)| and |row(z)|, one term for each that is not 0. A move
+// whose rows cannot be computed adds nothing: the row is then held the more strictly. A variable
+// only goes to a value inside its bounds, where the engines evaluate the model. `evaluate` is left
+// at x.
+struct RowTerms {
+  std::vector<double> magnitude;
+  std::vector<int32_t> count;
+};
+
+RowTerms MeasureRowTerms(const FunctionEvaluator& evaluate, int32_t n, const double* x, const std::vector<double>& atX,
+                         const double* lower, const double* upper, size_t m) {
+  RowTerms terms{std::vector<double>(m, 0.0), std::vector<int32_t>(m, 0)};
+  std::vector<double> rows(atX.size(), 0.0);
   auto add = [&](auto term) {
     for (size_t i = 0; i < m; ++i)
-      if (const double t = term(i); std::isfinite(t)) magnitude[i] += t;
+      if (const double t = term(i); std::isfinite(t) && t != 0) {
+        terms.magnitude[i] += t;
+        ++terms.count[i];
+      }
   };
   const auto count = static_cast<size_t>(n);
   std::vector<double> reference(count), moved(x, x + count);
@@ -43,18 +54,41 @@ std::vector<double> RowMagnitudes(const FunctionEvaluator& evaluate, int32_t n, 
     moved[j] = x[j];
   }
   evaluate(x, rows.data());
-  return magnitude;
+  return terms;
+}
+
+// What the rounding of a row's terms explains. A term is computed with a few roundings (a product,
+// a quotient, the subtraction of a constant: up to three) and added into the row with one more, each
+// within half the machine epsilon of the sizes involved; t terms of total size S, each carrying
+// r roundings, and their sum leave the row within (r + t - 1) u S <= r t u S (u = epsilon / 2).
+constexpr double kRoundingsPerTerm = 4;
+double RoundingAllowance(double magnitude, int32_t terms) {
+  return kRoundingsPerTerm * terms * 0.5 * std::numeric_limits<double>::epsilon() * magnitude;
+}
+
+// The engine's note on `context` of the tolerances of at least m rows at the point x of n
+// variables: its last note, or one held since a point met the model by it; null when none is x's.
+const SolveContext::RowTolerance* EngineNoteAt(const SolveContext* context, int32_t n, const double* x, size_t m) {
+  if (!context) return nullptr;
+  auto at = [&](const SolveContext::RowTolerance& note) {
+    return note.rows.size() >= m && note.point.size() == static_cast<size_t>(n) &&
+           std::equal(note.point.begin(), note.point.end(), x);
+  };
+  if (at(context->engineRowTolerance)) return &context->engineRowTolerance;
+  for (const SolveContext::RowTolerance& note : context->heldRowTolerances)
+    if (at(note)) return &note;
+  return nullptr;
 }
 
 }  // namespace
 
 bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, const double* rowUpper, int32_t n,
                      const double* point, const double* lower, const double* upper, const int32_t* types,
-                     double precision, double equalityPrecision, const double* rowMagnitudes) {
+                     double precision, double equalityPrecision, const double* rowAllowances) {
   for (int32_t i = 0; i < m; ++i) {
     const double low = rowLower ? rowLower[i] : -HUGE_VAL, high = rowUpper ? rowUpper[i] : HUGE_VAL;
     if (!WithinBounds(low, rows[i], high, low == high ? equalityPrecision : precision,
-                      rowMagnitudes ? rowMagnitudes[i] : 0))
+                      rowAllowances ? rowAllowances[i] : 0))
       return false;
   }
   for (int32_t j = 0; j < n; ++j) {
@@ -68,18 +102,27 @@ bool PointMeetsModelMeasured(SolveContext* context, const FunctionEvaluator& eva
                              const std::vector<double>& functions, const double* rowLower, const double* rowUpper,
                              int32_t n, const double* point, const double* lower, const double* upper,
                              const int32_t* types, double precision, double equalityPrecision) {
-  auto meets = [&](int32_t rowCount, const double* magnitudes) {
+  auto meets = [&](int32_t rowCount, const double* allowances) {
     return PointMeetsModel(rowCount, functions.data(), rowLower, rowUpper, n, point, lower, upper, types, precision,
-                           equalityPrecision, magnitudes);
+                           equalityPrecision, allowances);
   };
   if (meets(m, nullptr)) return true;
-  // Variables and integers first: no magnitude of a row mends those.
+  // Variables and integers first: no allowance of a row mends those.
   if (!meets(0, nullptr)) return false;
+  const auto rows = static_cast<size_t>(m);
   const std::optional<CellFault> fault = context ? std::optional<CellFault>(context->cellFault) : std::nullopt;
-  const std::vector<double> magnitudes =
-      RowMagnitudes(evaluate, n, point, functions, lower, upper, static_cast<size_t>(m));
+  const RowTerms terms = MeasureRowTerms(evaluate, n, point, functions, lower, upper, rows);
   if (fault) context->cellFault = *fault;
-  return meets(m, magnitudes.data());
+  std::vector<double> allowances(rows);
+  const SolveContext::RowTolerance* note = EngineNoteAt(context, n, point, rows);
+  for (size_t i = 0; i < rows; ++i) {
+    allowances[i] = RoundingAllowance(terms.magnitude[i], terms.count[i]);
+    if (note && std::isfinite(note->rows[i])) allowances[i] = std::max(allowances[i], note->rows[i]);
+  }
+  if (!meets(m, allowances.data())) return false;
+  // The engine's next solve replaces its note: the point, which may be kept in the end, keeps it.
+  if (note == &context->engineRowTolerance) context->heldRowTolerances.push_back(*note);
+  return true;
 }
 
 KeptPoint CheckKeptPoint(const EngineRunRecord& run) {

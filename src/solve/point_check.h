@@ -4,9 +4,10 @@
 // an integer variable lies within that precision of a whole number. A penalty engine's equality
 // rows are held to the root of the precision, as that engine accepts them.
 //
-// A row whose value is small beside its terms (1E5*(A1*A2-2) = 0) is held to the precision
-// relative to its magnitude: its value carries the rounding of the terms, and an engine that works
-// in relative terms, or in rows scaled by their size, accepts it within that much.
+// A row whose value is small beside its terms (1E12*(0.1*A1+0.2*A2-0.3) = 0) may miss its bound
+// by what the rounding of those terms explains, and by what the engine that kept the point
+// allowed it where the engine judged the row in a scale of its own; a miss beyond both is a
+// broken row, however large its terms (A1-A2 = 0 against >= 50 at A1 = A2 = 1E10 is broken).
 #pragma once
 
 #include <algorithm>
@@ -18,11 +19,12 @@
 struct EngineRunRecord;
 struct SolveContext;
 
-// `magnitude`: the size the tolerance is taken against where it exceeds both 1 and the bound's.
-inline bool WithinBounds(double lower, double value, double upper, double precision, double magnitude = 0) {
+// `allowance`: how far beyond each bound the value may lie where that exceeds the precision
+// relative to the bound.
+inline bool WithinBounds(double lower, double value, double upper, double precision, double allowance = 0) {
   if (!std::isfinite(value)) return false;
-  const bool aboveLower = !(value < lower - precision * std::max({1.0, std::fabs(lower), magnitude}));
-  const bool belowUpper = !(value > upper + precision * std::max({1.0, std::fabs(upper), magnitude}));
+  const bool aboveLower = !(value < lower - std::max(precision * std::max(1.0, std::fabs(lower)), allowance));
+  const bool belowUpper = !(value > upper + std::max(precision * std::max(1.0, std::fabs(upper)), allowance));
   return aboveLower && belowUpper;
 }
 
@@ -31,13 +33,13 @@ inline bool NearWhole(double value, double precision) {
 }
 
 // Whether a point meets the model: each of the `m` rows lies within its bounds (an equality row,
-// lower bound equal to upper, to `equalityPrecision`, any other to `precision`), each of the `n`
-// variables within its bounds, and each integer variable (a nonzero type) near a whole number.
-// A null bound array means no bound on that side; null `types` means no integer variables; null
-// `rowMagnitudes` means that each row is held against its bounds' size alone.
+// lower bound equal to upper, to `equalityPrecision`, any other to `precision`, or within
+// `rowAllowances` where that is wider), each of the `n` variables within its bounds, and each
+// integer variable (a nonzero type) near a whole number. A null bound array means no bound on that
+// side; null `types` means no integer variables; null `rowAllowances` means none.
 bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, const double* rowUpper, int32_t n,
                      const double* point, const double* lower, const double* upper, const int32_t* types,
-                     double precision, double equalityPrecision, const double* rowMagnitudes = nullptr);
+                     double precision, double equalityPrecision, const double* rowAllowances = nullptr);
 
 // Computes every function value (the rows, then the objective) at a point; false when they cannot
 // be computed.
@@ -47,7 +49,8 @@ using FunctionEvaluator = std::function<bool(const double* point, double* functi
 // bounds measured before it counts as broken, as CheckKeptPoint below measures it: `evaluate`
 // computes the moved points (n + 2 evaluations, only then) and is left at `point`; a cell fault
 // the measuring leaves on `context` (which may be null) is taken back, since those points are no
-// points of the solve.
+// points of the solve. The tolerance the engine reported for this very point on `context` widens
+// each row to what the engine allowed it.
 bool PointMeetsModelMeasured(SolveContext* context, const FunctionEvaluator& evaluate, int32_t m,
                              const std::vector<double>& functions, const double* rowLower, const double* rowUpper,
                              int32_t n, const double* point, const double* lower, const double* upper,
@@ -62,12 +65,12 @@ enum class KeptPoint : int32_t {
 // The run's current point checked on the run's own road (the evaluation and bounds the engine
 // callbacks answer: a program's evaluator, the interpreter or the cells) with the model's
 // precision. A row that misses its bounds by that precision is measured before it counts as
-// broken: its magnitude is the size of its terms at the point, that is how far the row moves as
-// each variable in turn goes to its reference value (0, or the bound nearest 0), plus the row's
-// value with all of them there. The rounding of a row's terms, and the tolerance of an engine that
-// judges rows relative to their size or in scaled units, stay within that; a row missed by more,
-// relative to its own terms, is broken whatever scale an engine chose for it. The measuring
-// evaluations leave the road at the point again and count for no statistic. Not judged, and
-// answered as meeting the model: slack-mode runs (their rows are elastic by design) and runs
+// broken: the size of its terms at the point, that is how far the row moves as each variable in
+// turn goes to its reference value (0, or the bound nearest 0), plus the row's value with all of
+// them there, and the count of those terms. It may miss by the rounding those terms explain
+// (a few roundings per term of half the machine epsilon) and, where the engine noted judging the
+// row at this point in a scale of its own, by the tolerance of that scale; never by more. The
+// measuring evaluations leave the road at the point again and count for no statistic. Not judged,
+// and answered as meeting the model: slack-mode runs (their rows are elastic by design) and runs
 // without a point or bounds.
 KeptPoint CheckKeptPoint(const EngineRunRecord& run);

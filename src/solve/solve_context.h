@@ -175,6 +175,15 @@ struct SolveContext {
   // Whether the point a run stopped at a limit (or by the user) kept meets the model, judged as a
   // solution's point is (rows measured against their terms); none when the run was not so judged.
   std::optional<bool> lastStopMeetsModel;
+  // The tolerance in which the engine judged each function row (objective included) at the point
+  // it handed back last, where it judged rows in a scale of its own (GRG's automatic scaling, in
+  // the user's units); empty when it reported none. It speaks for that point only.
+  struct RowTolerance {
+    std::vector<double> point, rows;
+  } engineRowTolerance;
+  // Notes by which a point met the model when it was checked (an incumbent of branch and bound):
+  // the run's check of the point it keeps in the end finds them here. Cleared with each run.
+  std::vector<RowTolerance> heldRowTolerances;
   SolveStatistics statistics;
 
   struct SheetName {

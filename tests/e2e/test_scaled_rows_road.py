@@ -18,6 +18,13 @@ misses 0 by more than solver_pre.
   bound takes the point as its incumbent, as the kept point's check accepts it: GRG with automatic
   scaling, the simplex engine with and without.
 
+- The other side: a row that misses its bound by more than rounding explains is broken, however
+  large its terms. min A1 + A2 + A3 with A1 - A2 >= 50, A2 >= 1E10, 2 A3 >= 1, all integer, from
+  A1 = A2 = 1E10, A3 = 1 (a start point that misses the first row by 50): the optimum is
+  A2 = 1E10, A1 = A2 + 50, A3 = 1 (2 A3 >= 1 makes the integer A3 at least 1), 20000000051, on the
+  simplex engine and GRG. And GRG stopped at its first iteration at A1 = A2 = 1E10 with
+  A1 - A2 >= 50 and A1^2/1E10 - A2 >= 50 (both rows at 0): not all constraints are satisfied.
+
 The optima are worked out by hand below.
 
     test_scaled_rows_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
@@ -63,13 +70,14 @@ GRG_MODELS = [
 
 
 def model(objective, goal, engine, rows, start):
-    """A1:A2 from `start`, the objective in B1, row k in C<k> against 0."""
+    """A1:A2 from `start`, the objective in B1, row k in C<k> against 0 or the row's third item."""
     cells = {"A1": start[0], "A2": start[1], "B1": objective}
     names = [("solver_adj", "Model!$A$1:$A$2"), ("solver_opt", "Model!$B$1"), ("solver_typ", goal),
              ("solver_eng", engine), ("solver_neg", "2"), ("solver_num", str(len(rows)))]
-    for k, (formula, relation) in enumerate(rows, 1):
+    for k, (formula, relation, *rhs) in enumerate(rows, 1):
         cells[f"C{k}"] = formula
-        names += [(f"solver_lhs{k}", f"Model!$C${k}"), (f"solver_rel{k}", relation), (f"solver_rhs{k}", "0")]
+        names += [(f"solver_lhs{k}", f"Model!$C${k}"), (f"solver_rel{k}", relation),
+                  (f"solver_rhs{k}", rhs[0] if rhs else "0")]
     return cells, names
 
 
@@ -85,6 +93,16 @@ class ScaledRowsRoad(RoadCase):
         self.assertEqual(rc, 0, err)
         result, values = self.solved(out)
         return result, values, out
+
+    def stopped(self, cells, names, options):
+        """The first line and the values of a solve stopped at its iteration limit's pause (result 3)."""
+        path = os.path.join(self.folder.name, "model.xlsx")
+        write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + options])
+        rc, out, err = self.run_xlhost("solve", path, "--quiet", "--stop-at-pause")
+        self.assertEqual(rc, 0, err)
+        result, values = self.solved(out)
+        self.assertEqual(result, 3, out)
+        return out.splitlines()[0], values, out
 
     def assert_solved(self, cells, names, options, objective, point, places, point_places):
         result, values, out = self.solve(cells, names, options)
@@ -112,14 +130,9 @@ class ScaledRowsRoad(RoadCase):
         for road, scaling in ((r, s) for r in ROADS for s in SCALING):
             with self.subTest(road=road, scaling=scaling):
                 cells, names = model("=(A1-3)^2+(A2-1)^2", "2", "1", [(row, relation)], (1, 1))
-                path = os.path.join(self.folder.name, "model.xlsx")
                 options = ROADS[road] + [("solver_scl", SCALING[scaling]), ("solver_itr", "20")]
-                write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + options])
-                rc, out, err = self.run_xlhost("solve", path, "--quiet", "--stop-at-pause")
-                self.assertEqual(rc, 0, err)
-                result, values = self.solved(out)
-                self.assertEqual(result, 3, out)
-                self.assertEqual(out.splitlines()[0], "Result 3\tStop chosen when the maximum iteration limit "
+                first, values, out = self.stopped(cells, names, options)
+                self.assertEqual(first, "Result 3\tStop chosen when the maximum iteration limit "
                                  "was reached. All constraints are satisfied.")
                 x, y = values["Model!$A$1"], values["Model!$A$2"]
                 self.assertAlmostEqual(x * y, 2, delta=1e-8, msg=out)
@@ -146,6 +159,38 @@ class ScaledRowsRoad(RoadCase):
                     cells, names = model("=3*A1+5*A2", "1", "2", rows, (0, 0))
                     self.assert_solved(cells, names, ROADS[road] + [("solver_scl", SCALING[scaling])],
                                        16.8, (2.1, 2.1), places=9, point_places=9)
+
+    def test_a_miss_of_50_on_terms_of_1E10_is_no_solution(self):
+        cells = {"A1": 1e10, "A2": 1e10, "A3": 1, "B1": "=A1+A2+A3", "C1": "=A1-A2", "C2": "=A2", "C3": "=2*A3"}
+        names = [("solver_adj", "Model!$A$1:$A$3"), ("solver_opt", "Model!$B$1"), ("solver_typ", "2"),
+                 ("solver_neg", "2"), ("solver_num", "4"),
+                 ("solver_lhs1", "Model!$C$1"), ("solver_rel1", "3"), ("solver_rhs1", "50"),
+                 ("solver_lhs2", "Model!$C$2"), ("solver_rel2", "3"), ("solver_rhs2", "1E10"),
+                 ("solver_lhs3", "Model!$C$3"), ("solver_rel3", "3"), ("solver_rhs3", "1"),
+                 ("solver_lhs4", "Model!$A$1:$A$3"), ("solver_rel4", "4"), ("solver_rhs4", "integer")]
+        for engine in ("1", "2"):
+            for road, scaling in ((r, s) for r in ROADS for s in SCALING):
+                with self.subTest(engine=engine, road=road, scaling=scaling):
+                    options = [("solver_eng", engine), ("solver_scl", SCALING[scaling])] + ROADS[road]
+                    result, values, out = self.solve(cells, names, options)
+                    self.assertEqual(result, 0, out)
+                    self.assertIn(FOUND, out.splitlines()[0])
+                    self.assertEqual(values["Model!$B$1"], 20000000051, out)
+                    self.assertEqual(values["Model!$A$1"], 10000000050, out)
+                    self.assertEqual(values["Model!$A$2"], 10000000000, out)
+                    self.assertAlmostEqual(values["Model!$A$3"], 1, places=6, msg=out)
+
+    def test_a_stop_at_rows_missed_by_50_on_terms_of_1E10_says_not_all_are_satisfied(self):
+        rows = [("=A1-A2", "3", "50"), ("=A1^2/1E10-A2", "3", "50")]
+        for road, scaling in ((r, s) for r in ROADS for s in SCALING):
+            with self.subTest(road=road, scaling=scaling):
+                cells, names = model("=A1+A2", "2", "1", rows, (1e10, 1e10))
+                options = ROADS[road] + [("solver_scl", SCALING[scaling]), ("solver_itr", "1")]
+                first, values, out = self.stopped(cells, names, options)
+                self.assertEqual(first, "Result 3\tStop chosen when the maximum iteration limit "
+                                 "was reached. Not all constraints are satisfied.")
+                self.assertEqual(values["Model!$A$1"], 1e10, out)
+                self.assertEqual(values["Model!$A$2"], 1e10, out)
 
 
 if __name__ == "__main__":

@@ -324,6 +324,22 @@ TEST_F(TreeTest, StartPointIncumbentIsPrunedAgainstItsOwnObjective) {
   }
 }
 
+// The start point is an incumbent only where every row lies within its bounds widened by the
+// integrality tolerance itself, not by the tolerance relative to the size of the row's terms:
+// min x1 + x2 + x3 with x1 - x2 >= 50, x2 >= 1E10, 2 x3 >= 1, integers, from (1E10, 1E10, 1), a
+// point that misses the first row by 50 (1E-8 of terms of 2E10 would allow 200). The optimum is
+// (1E10 + 50, 1E10, 1), 20000000051.
+TEST_F(TreeTest, StartPointRowsAreWidenedByTheToleranceOnly) {
+  host().problem = fakehost::MakeProblem({{1, -1, 0}, {0, 1, 0}, {0, 0, 2}}, {50, 1e10, 1}, {kInf, kInf, kInf},
+                                         {0, 0, 0}, {1e11, 1e11, 10}, {1, 1, 1}, false);
+  host().problem.varTypes = {1, 1, 1};
+  host().problem.start = {1e10, 1e10, 1};
+  TreeResult r = Run();
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.point, (std::vector<double>{1e10 + 50, 1e10, 1}));
+  EXPECT_EQ(r.objective, 20000000051.0);
+}
+
 // The LP of max x1 + x2 + x3 over [lower, upper] with x1 + x2 + x3 <= 1.5, by hand (equal costs):
 // the lower bounds, then the room left filled in index order; status 5 when the lower bounds
 // exceed the room.

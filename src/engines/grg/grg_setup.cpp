@@ -118,6 +118,7 @@ bool GrgScale(GrgState& s) {
   for (int j = 1; j <= n; ++j) s.x[j] = s.base[j];
   if (!GrgEvaluate(s, s.rows)) return false;
   s.scalingActive = true;
+  s.scaledThisSolve = true;
   auto divide = [](double& v, double f) {
     if (std::fabs(v) < kInf) v /= f;
   };
