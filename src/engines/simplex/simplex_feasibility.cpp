@@ -62,7 +62,8 @@ bool SimplexPointFeasible(const SimplexEngine& e, const Vector& x, const Vector&
   const double p = e.precision;
   // Scaling by powers of two keeps every order: a value within its bounds in scaled units is within
   // them in model units, and with nothing missed it holds whatever the magnitudes. Only a miss is
-  // taken to model units and measured (a tree checks every node's answer here).
+  // taken to model units, and only one beyond the precision is measured against the row's terms
+  // (a tree checks every node's answer here).
   const bool withinHolds = p >= 0;
   for (int j = 1; j <= e.n; ++j) {
     if (withinHolds && Finite(x[j]) && Excess(x[j], e.lower[j], e.upper[j]) == 0) continue;
@@ -75,8 +76,10 @@ bool SimplexPointFeasible(const SimplexEngine& e, const Vector& x, const Vector&
     if (withinHolds && Finite(f[i]) && Excess(f[i], e.rowLower[i], e.rowUpper[i]) == 0) continue;
     const double v = SimplexUnscaleRowValue(e, f[i], i);
     const double lo = SimplexUnscaleRowValue(e, e.rowLower[i], i), hi = SimplexUnscaleRowValue(e, e.rowUpper[i], i);
+    const double excess = Excess(v, lo, hi);
+    if (Finite(v) && excess <= p) continue;  // a binding row's rounding: within the precision itself
     const double magnitude = SimplexUnscaleRowValue(e, SimplexRowMagnitude(e, i, x), i) + std::fabs(v);
-    if (!WithinPrecision(Excess(v, lo, hi), p, magnitude)) return false;
+    if (!WithinPrecision(excess, p, magnitude)) return false;
   }
   return true;
 }
