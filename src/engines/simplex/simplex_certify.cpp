@@ -117,10 +117,8 @@ bool CombinationProves(const SimplexEngine& e, const Vector& fixedRow, const Vec
 }  // namespace
 
 double SimplexRowValue(const SimplexEngine& e, int i, const Vector& x) {
-  const Vector& row = e.savedTableau[i];
-  double value = e.rightHandSide[i] - row[0];
-  for (int j = 1; j <= e.n; ++j)
-    if (row[j] != 0) value += row[j] * x[j];
+  double value = e.rightHandSide[i] - e.savedTableau[i][0];
+  SimplexForEachSetupTerm(e, i, [&](int j, double a) { value += a * x[j]; });
   return value;
 }
 
@@ -131,10 +129,8 @@ bool SimplexPointHolds(const SimplexEngine& e) {
 }
 
 bool SimplexObjectiveHolds(const SimplexEngine& e) {
-  const Vector& row = e.savedTableau[0];
-  double value = row[0];
-  for (int j = 1; j <= e.n; ++j)
-    if (row[j] != 0) value -= row[j] * e.point[j];
+  double value = e.savedTableau[0][0];
+  SimplexForEachSetupTerm(e, 0, [&](int j, double a) { value -= a * e.point[j]; });
   const double magnitude = std::fabs(value) + SimplexRowMagnitude(e, 0, e.point);
   return std::fabs(value - e.tableau[0][0]) <= e.precision * (magnitude + 1);
 }

@@ -12,6 +12,7 @@
 #include "engines/simplex/simplex_cuts.h"
 #include "engines/simplex/simplex_dual.h"
 #include "engines/simplex/simplex_engine.h"
+#include "engines/simplex/simplex_feasibility.h"
 #include "engines/simplex/simplex_heuristic.h"
 #include "engines/simplex/simplex_host.h"
 #include "engines/simplex/simplex_presolve.h"
@@ -77,6 +78,7 @@ int SetupSteps(EngineRunRecord* run, SimplexEngine& e) {
   // the recomputation of basic values read the model's coefficients from it.
   e.savedTableau = e.tableau;
   e.savedKinds = e.kinds;
+  SimplexIndexModelTerms(e);
   if (!linearClass) return kNotLinear;
   if (e.problemClass == kClassQuadratic) {
     SimplexLoadQuadratic(e);

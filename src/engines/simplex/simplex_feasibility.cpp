@@ -22,12 +22,24 @@ double Excess(double value, double lo, double hi) {
 
 }  // namespace
 
+void SimplexIndexModelTerms(SimplexEngine& e) {
+  e.modelTermStart.assign(1, 0);
+  e.modelTermColumn.clear();
+  const int rows = std::min(e.m0, static_cast<int>(e.savedTableau.size()) - 1);
+  for (int i = 0; i <= rows; ++i) {
+    const Vector& row = e.savedTableau[i];
+    for (int j = 1; j <= e.n; ++j)
+      if (row[j] != 0) e.modelTermColumn.push_back(j);
+    e.modelTermStart.push_back(static_cast<int>(e.modelTermColumn.size()));
+  }
+}
+
 double SimplexRowMagnitude(const SimplexEngine& e, int i, const Vector& x) {
   if (i >= static_cast<int>(e.savedTableau.size())) return 0;
-  const Vector& row = e.savedTableau[i];
-  double sum = std::fabs(row[0]);
-  for (int j = 1; j <= e.n; ++j)
-    if (row[j] != 0 && Finite(x[j])) sum += std::fabs(row[j] * x[j]);
+  double sum = std::fabs(e.savedTableau[i][0]);
+  SimplexForEachSetupTerm(e, i, [&](int j, double a) {
+    if (Finite(x[j])) sum += std::fabs(a * x[j]);
+  });
   return sum;
 }
 
@@ -48,17 +60,26 @@ bool SimplexPhase1Feasible(const SimplexEngine& e) {
 
 bool SimplexPointFeasible(const SimplexEngine& e, const Vector& x, const Vector& f) {
   const double p = e.precision;
+  // Scaling by powers of two keeps every order: a value within its bounds in scaled units is within
+  // them in model units, and with nothing missed it holds whatever the magnitudes. Only a miss is
+  // taken to model units, and only one beyond the precision is measured against the row's terms
+  // (a tree checks every node's answer here).
+  const bool withinHolds = p >= 0;
   for (int j = 1; j <= e.n; ++j) {
+    if (withinHolds && Finite(x[j]) && Excess(x[j], e.lower[j], e.upper[j]) == 0) continue;
     const double v = SimplexScaleValue(e, x[j], j);
     const double lo = SimplexScaleValue(e, e.lower[j], j), hi = SimplexScaleValue(e, e.upper[j], j);
     if (!WithinPrecision(Excess(v, lo, hi), p, std::fabs(v))) return false;
   }
   for (int i = 1; i <= e.m0; ++i) {
     if (e.kinds[i].relation == kFreeRow) continue;
+    if (withinHolds && Finite(f[i]) && Excess(f[i], e.rowLower[i], e.rowUpper[i]) == 0) continue;
     const double v = SimplexUnscaleRowValue(e, f[i], i);
     const double lo = SimplexUnscaleRowValue(e, e.rowLower[i], i), hi = SimplexUnscaleRowValue(e, e.rowUpper[i], i);
+    const double excess = Excess(v, lo, hi);
+    if (Finite(v) && excess <= p) continue;  // a binding row's rounding: within the precision itself
     const double magnitude = SimplexUnscaleRowValue(e, SimplexRowMagnitude(e, i, x), i) + std::fabs(v);
-    if (!WithinPrecision(Excess(v, lo, hi), p, magnitude)) return false;
+    if (!WithinPrecision(excess, p, magnitude)) return false;
   }
   return true;
 }

@@ -16,6 +16,22 @@ inline bool WithinPrecision(double violation, double precision, double magnitude
   return violation <= precision + kRoundingAllowance * magnitude;
 }
 
+// Indexes the nonzero columns of the set-up tableau's rows 0 to m0, once it is set up.
+void SimplexIndexModelTerms(SimplexEngine& e);
+
+// Calls term(j, a) for every nonzero coefficient a of row i of the set-up tableau, in column order.
+template <class Term>
+void SimplexForEachSetupTerm(const SimplexEngine& e, int i, Term&& term) {
+  const Vector& row = e.savedTableau[i];
+  if (i >= 0 && i + 1 < static_cast<int>(e.modelTermStart.size())) {
+    for (int k = e.modelTermStart[i]; k < e.modelTermStart[i + 1]; ++k)
+      term(e.modelTermColumn[k], row[e.modelTermColumn[k]]);
+    return;
+  }
+  for (int j = 1; j <= e.n; ++j)
+    if (row[j] != 0) term(j, row[j]);
+}
+
 // Sum of the magnitudes of row i's terms at the scaled point x: its right side and every
 // coefficient of the set-up tableau times the variable's value; in the row's scaled units.
 double SimplexRowMagnitude(const SimplexEngine& e, int i, const Vector& x);

@@ -85,6 +85,10 @@ struct SimplexEngine {
 
   // Tableau and its set-up copy; row kinds and theirs.
   Matrix tableau, savedTableau;
+  // The nonzero columns of the set-up tableau's objective and model rows (rows 0 to m0, which stay
+  // as set up for the whole run), row i's from modelTermStart[i] to modelTermStart[i + 1]: every
+  // node's answer is checked on those rows, and a sparse model's row holds few of its columns.
+  IntVector modelTermStart, modelTermColumn;
   std::vector<RowKind> kinds, savedKinds;
   // What a row's slack means, fixed by the primal start: activity = base + sign x slack,
   // with the activity measured as the set-up tableau's right-hand side column measures it.

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <random>
 
+#include "engines/simplex/simplex_certify.h"
 #include "engines/simplex/simplex_cuts.h"
+#include "engines/simplex/simplex_feasibility.h"
 #include "engines/simplex/simplex_record.h"
 #include "engines/simplex/simplex_scaling.h"
 #include "node_driver.h"
@@ -182,6 +184,41 @@ TEST_F(CutsTest, CutsNeverRemoveAnIntegerFeasiblePoint) {
   }
   EXPECT_GT(totalCover, 0);
   EXPECT_GT(totalGomory, 0);
+}
+
+// Every node's answer is checked on the model's rows as the set-up tableau holds them, read through
+// an index of their nonzero columns made at set-up; the cover rows written later are read whole.
+// Each row's value and the size of its terms at a point, taken back to model units, are worked out
+// here by hand from the model: rows of unlike magnitudes (so that scaling moves them) with zeros in
+// different columns, and the cover x1 + x2 <= 1 of the knapsack row.
+TEST_F(CutsTest, RowsAreReadAtAPointAsTheModelGivesThem) {
+  const std::vector<std::vector<double>> a = {{3, 3, 3, 0}, {1e-4, 0, 0, 2e5}, {0, 5e3, 0, 1e-3}};
+  const std::vector<double> rhi = {5, 1e6, 7e3};
+  host().problem = fakehost::MakeProblem(a, {-kInf, -kInf, -kInf}, rhi, {0, 0, 0, 0}, {1, 1, 1, 3}, {10, 7, 1, 1}, true);
+  host().problem.varTypes = {2, 2, 2, 0};
+  NodeDriver driver;
+  ASSERT_TRUE(driver.setupResult());
+  ASSERT_EQ(driver.Solve(driver.rootLower(), driver.rootUpper()).status, 0);
+  const auto& e = engine(driver);
+  ASSERT_EQ(e.m0, 3);
+  ASSERT_EQ(e.coverCuts, 1);
+  ASSERT_FALSE(e.rowExponents.empty());
+  const std::vector<double> model = {1, 0.5, 0.25, 2};
+  simplex::Vector x(5, 0.0);
+  for (int j = 1; j <= 4; ++j) x[j] = model[j - 1];
+  simplex::SimplexScaleX(e, x);
+  for (int i = 1; i <= 3; ++i) {
+    double value = 0, terms = rhi[i - 1];
+    for (int j = 0; j < 4; ++j) {
+      value += a[i - 1][j] * model[j];
+      terms += std::fabs(a[i - 1][j] * model[j]);
+    }
+    EXPECT_NEAR(simplex::SimplexUnscaleRowValue(e, simplex::SimplexRowValue(e, i, x), i), value, 1e-12 * terms) << i;
+    EXPECT_NEAR(simplex::SimplexUnscaleRowValue(e, simplex::SimplexRowMagnitude(e, i, x), i), terms, 1e-12 * terms)
+        << i;
+  }
+  EXPECT_NEAR(simplex::SimplexRowValue(e, 4, x), 1.5, 1e-12);      // the cover row: x1 + x2
+  EXPECT_NEAR(simplex::SimplexRowMagnitude(e, 4, x), 2.5, 1e-12);  // |1| + x1 + x2
 }
 
 }  // namespace
