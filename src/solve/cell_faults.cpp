@@ -26,13 +26,7 @@ bool FirstErrorValueCell(IDSHEET sheet, const XLREF12& area, CellFault& found) {
   XlValuePtr multi = NewXlInt(static_cast<int32_t>(xltypeMulti));
   ExcelAnswer value;
   if (!ref || !multi || !value(xlCoerce, ref.get(), multi.get())) return false;
-  int32_t at = -1;
-  if (value.type() == xltypeErr) at = 0;
-  if (value.type() == xltypeMulti) {
-    const std::span<XLOPER12> items = XlElements(value.value());
-    for (size_t k = 0; k < items.size() && at < 0; ++k)
-      if (XlBaseType(items[k]) == xltypeErr) at = static_cast<int32_t>(k);
-  }
+  const int32_t at = XlFirstOfType(value.value(), xltypeErr);
   if (at < 0) return false;
   int32_t row = 0, column = 0;
   CellOfIndex(area, at, row, column);

@@ -505,13 +505,7 @@ bool AnyModelCellBoolean(SolveContext& context) {
     XLOPER12 ref = *e.lhs;
     ExcelAnswer value;
     if (!value(xlCoerce, &ref)) continue;
-    int32_t at = -1;
-    if (value.type() == xltypeBool) at = 0;
-    if (value.type() == xltypeMulti) {
-      const std::span<XLOPER12> items = XlElements(value.value());
-      for (size_t k = 0; k < items.size() && at < 0; ++k)
-        if (XlBaseType(items[k]) == xltypeBool) at = static_cast<int32_t>(k);
-    }
+    const int32_t at = XlFirstOfType(value.value(), xltypeBool);
     if (at < 0) continue;
     // The message names the cell as for text in a model cell.
     int32_t row = 0, column = 0;

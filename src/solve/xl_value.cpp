@@ -207,6 +207,14 @@ std::span<XLOPER12> XlElements(const XLOPER12& array) {
                              static_cast<size_t>(array.val.array.rows) * static_cast<size_t>(array.val.array.columns));
 }
 
+int32_t XlFirstOfType(const XLOPER12& value, uint32_t type) {
+  if (XlBaseType(value) == type) return 0;
+  const std::span<XLOPER12> items = XlElements(value);
+  for (size_t k = 0; k < items.size(); ++k)
+    if (XlBaseType(items[k]) == type) return static_cast<int32_t>(k);
+  return -1;
+}
+
 bool ExcelAnswer::Call(int xlfn, std::span<XLOPER12* const> args) {
   Release();
   value_.xltype = xltypeNil;

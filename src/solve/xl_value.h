@@ -38,6 +38,9 @@ uint32_t XlBaseType(const XLOPER12& value);
 // The areas of a reference record (xltypeRef or xltypeSRef; empty otherwise).
 std::span<const XLREF12> XlAreas(const XLOPER12& value);
 std::span<XLOPER12> XlElements(const XLOPER12& array);
+// Where the first value of `type` lies in a coerced area: 0 for a single value of that type, the
+// row-major index of the first such element of an array, -1 where there is none.
+int32_t XlFirstOfType(const XLOPER12& value, uint32_t type);
 
 // One call of the C API whose answer is freed with xlFree when the holder goes.
 class ExcelAnswer {
