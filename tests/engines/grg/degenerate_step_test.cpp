@@ -70,8 +70,8 @@ BlendOptimum BlendOptimumOf(double batch) {
   return {0.32 * batch - 30, {batch - kThirdMost, 0, kThirdMost, 0}};
 }
 
-// Batches around the one where the stall began on the road (570 kg), the 1000 kg, the
-// corner at 1500 kg where both rows bind, and batches where the bound of the third holds.
+// Batches around the one where the stall began on the road (570 kg), the 1000 kg of the reported
+// stall, the corner at 1500 kg where both rows bind, and batches where the bound of the third holds.
 constexpr double kBatches[] = {570, 700, 1000, 1200, 1500, 2000, 2500, 5000, 10000};
 
 TEST(GrgDegenerateStep, ABlendWithAShareWrittenAsARatioReachesItsOptimum) {
