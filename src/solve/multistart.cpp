@@ -54,19 +54,10 @@ class RunRecordServices final : public MultistartServices {
     r.objective = run_.objective;
     std::copy(run_.point, run_.point + n, point);
     std::copy(multipliers_.begin(), multipliers_.begin() + rows_, multipliers);
-    if (c_ && !c_->engineRowTolerance.rows.empty()) rowTolerances_.push_back(c_->engineRowTolerance);
+    // The engine's note speaks for this search's point: held, the run's check of the point it keeps
+    // finds the note of whichever search found it.
+    if (c_ && !c_->engineRowTolerance.rows.empty()) c_->heldRowTolerances.push_back(c_->engineRowTolerance);
     return r;
-  }
-
-  // Puts back the engine's note of the tolerances it judged the rows in at x, where a local search
-  // ended at x: the run's check of the point it keeps holds x's rows to them.
-  void RestoreRowTolerance(const std::vector<double>& x) {
-    if (!c_) return;
-    for (SolveContext::RowTolerance& note : rowTolerances_)
-      if (note.point == x) {
-        c_->engineRowTolerance = std::move(note);
-        return;
-      }
   }
 
   int32_t Progress(int32_t flags, int32_t count, double value) override {
@@ -83,7 +74,6 @@ class RunRecordServices final : public MultistartServices {
   std::vector<double> multipliers_;
   int32_t rows_;
   double* callersDuals_;
-  std::vector<SolveContext::RowTolerance> rowTolerances_;
 };
 
 int32_t Multistart(EngineEntryPoint solve, EngineRunRecord& run) {
@@ -131,7 +121,6 @@ int32_t Multistart(EngineEntryPoint solve, EngineRunRecord& run) {
   {
     RunRecordServices services(solve, run, cfg.rows);
     out = RunMultistartSearch(services, cfg, random, start);
-    if (out.found) services.RestoreRowTolerance(out.point);
   }
   run.objective = kEngineInfinity;
   if (out.found) {

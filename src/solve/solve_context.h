@@ -181,8 +181,9 @@ struct SolveContext {
   struct RowTolerance {
     std::vector<double> point, rows;
   } engineRowTolerance;
-  // Notes by which a point met the model when it was checked (an incumbent of branch and bound):
-  // the run's check of the point it keeps in the end finds them here. Cleared with each run.
+  // Notes kept for points that may be kept in the end (an incumbent of branch and bound that met
+  // the model by its note, the end of each local search of a multistart): the run's check of the
+  // point it keeps finds them here. Cleared with each run.
   std::vector<RowTolerance> heldRowTolerances;
   SolveStatistics statistics;
 

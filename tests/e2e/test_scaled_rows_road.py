@@ -138,6 +138,23 @@ class ScaledRowsRoad(RoadCase):
                 self.assertAlmostEqual(x * y, 2, delta=1e-8, msg=out)
                 self.assertGreater(values["Model!$B$1"], objective + 1e-6, out)
 
+    def test_multistart_keeps_the_note_of_the_search_whose_point_it_keeps(self):
+        # GRG with automatic scaling judges the 1E5 row in its own units; a multistart keeps the
+        # point of its best local search, and the check of that point takes that search's note.
+        # The box [0.5, 5] holds the optimum (about (2.9, 0.69)).
+        what, row, relation, (objective, point) = GRG_MODELS[0]
+        for road in ROADS:
+            with self.subTest(road=road):
+                cells, names = model("=(A1-3)^2+(A2-1)^2", "2", "1", [(row, relation)], (1, 1))
+                names = [(n, "3" if n == "solver_num" else v) for n, v in names]
+                names += [("solver_lhs2", "Model!$A$1:$A$2"), ("solver_rel2", "1"), ("solver_rhs2", "5"),
+                          ("solver_lhs3", "Model!$A$1:$A$2"), ("solver_rel3", "3"), ("solver_rhs3", "0.5")]
+                options = ROADS[road] + [("solver_scl", "1"), ("solver_msl", "1"), ("solver_rsd", "7")]
+                result, values, out = self.solve(cells, names, options)
+                self.assertIn(result, (0, 17), out)
+                self.assertAlmostEqual(values["Model!$B$1"], objective, places=6, msg=out)
+                self.assertAlmostEqual(values["Model!$A$1"], point[0], places=3, msg=out)
+
     def test_branch_and_bound_keeps_an_integer_point_on_a_row_many_times_its_size(self):
         for engine, scalings in (("1", ("on",)), ("2", ("on", "off"))):
             for road, scaling in ((r, s) for r in ROADS for s in scalings):

@@ -64,16 +64,15 @@ bool SimplexPointFeasible(const SimplexEngine& e, const Vector& x, const Vector&
   // them in model units, and with nothing missed it holds whatever the magnitudes. Only a miss is
   // taken to model units, and only one beyond the precision is measured against the row's terms
   // (a tree checks every node's answer here).
-  const bool withinHolds = p >= 0;
   for (int j = 1; j <= e.n; ++j) {
-    if (withinHolds && Finite(x[j]) && Excess(x[j], e.lower[j], e.upper[j]) == 0) continue;
+    if (Finite(x[j]) && Excess(x[j], e.lower[j], e.upper[j]) == 0) continue;
     const double v = SimplexScaleValue(e, x[j], j);
     const double lo = SimplexScaleValue(e, e.lower[j], j), hi = SimplexScaleValue(e, e.upper[j], j);
     if (!WithinPrecision(Excess(v, lo, hi), p, std::fabs(v))) return false;
   }
   for (int i = 1; i <= e.m0; ++i) {
     if (e.kinds[i].relation == kFreeRow) continue;
-    if (withinHolds && Finite(f[i]) && Excess(f[i], e.rowLower[i], e.rowUpper[i]) == 0) continue;
+    if (Finite(f[i]) && Excess(f[i], e.rowLower[i], e.rowUpper[i]) == 0) continue;
     const double v = SimplexUnscaleRowValue(e, f[i], i);
     const double lo = SimplexUnscaleRowValue(e, e.rowLower[i], i), hi = SimplexUnscaleRowValue(e, e.rowUpper[i], i);
     const double excess = Excess(v, lo, hi);

@@ -48,12 +48,7 @@ void SetCellStyleName(Sheet& sheet, const Area& area, std::wstring_view name) {
   const bool normal = IsNormal(name);
   if (normal && styles && area.Valid()) {
     // Only the cells that have a style are visited, so a whole sheet costs what it holds.
-    auto it = styles->names.lower_bound({&sheet, area.row1, INT32_MIN});
-    const auto end = styles->names.upper_bound({&sheet, area.row2, INT32_MAX});
-    while (it != end) {
-      const auto& [owner, r, c] = it->first;
-      it = area.Contains(r, c) ? styles->names.erase(it) : std::next(it);
-    }
+    for (const CellPos p : StyledCells(sheet, area)) styles->names.erase({&sheet, p.row, p.col});
     return;
   }
   if (!area.Valid() || area.Count() > 1024 * 1024) return;
