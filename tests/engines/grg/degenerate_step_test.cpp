@@ -74,19 +74,25 @@ BlendOptimum BlendOptimumOf(double batch) {
 // stall, the corner at 1500 kg where both rows bind, and batches where the bound of the third holds.
 constexpr double kBatches[] = {570, 700, 1000, 1200, 1500, 2000, 2500, 5000, 10000};
 
+// GRG on the fake host with exact derivatives (the interpreter's) or forward differences (a
+// recalculation's), without automatic scaling.
+auto RunGrg(const Smooth& s, bool exact, double precision) {
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s, exact);
+  h.features = exact ? kAnalytic : 0;
+  h.doubleOptions[kPrecision] = precision;
+  h.doubleOptions[kConvergence] = 1e-4;
+  return fakehost::RunEngine(GrgEntries());
+}
+
 TEST(GrgDegenerateStep, ABlendWithAShareWrittenAsARatioReachesItsOptimum) {
   // Exact derivatives as the interpreter gives them, and forward differences as a recalculation
   // gives them; default precision and convergence of the add-in, no automatic scaling.
-  for (const auto& [features, exact, road] : {std::tuple{kAnalytic, true, "exact"}, std::tuple{0, false, "forward"}}) {
+  for (const bool exact : {true, false}) {
     for (double batch : kBatches) {
-      SCOPED_TRACE(testing::Message() << road << " derivatives, batch " << batch);
+      SCOPED_TRACE(testing::Message() << (exact ? "exact" : "forward") << " derivatives, batch " << batch);
       const Smooth s = Blend(batch);
-      fakehost::State& h = fakehost::FreshHost();
-      h.problem = ToProblem(s, exact);
-      h.features = features;
-      h.doubleOptions[kPrecision] = 1e-6;
-      h.doubleOptions[kConvergence] = 1e-4;
-      const auto r = fakehost::RunEngine(GrgEntries());
+      const auto r = RunGrg(s, exact, 1e-6);
       const BlendOptimum best = BlendOptimumOf(batch);
       EXPECT_EQ(r.status, 0);
       ASSERT_EQ(r.point.size(), 4u);
@@ -118,14 +124,9 @@ TEST(GrgDegenerateStep, BealesCyclingLinearProgramFromItsDegenerateVertex) {
   Smooth s("Beale", 4, {0, 0, 0, 0}, {0, 0, 0, 0}, {kInf, kInf, 1, kInf},
            [](const double* x) { return -0.75 * x[0] + 150 * x[1] - x[2] / 50 + 6 * x[3]; }, std::move(rows), -0.05);
   s.objectiveGradient = [](const double*, double* g) { g[0] = -0.75, g[1] = 150, g[2] = -0.02, g[3] = 6; };
-  for (const auto& [features, exact] : {std::pair{kAnalytic, true}, std::pair{0, false}}) {
+  for (const bool exact : {true, false}) {
     SCOPED_TRACE(exact ? "exact derivatives" : "forward differences");
-    fakehost::State& h = fakehost::FreshHost();
-    h.problem = ToProblem(s, exact);
-    h.features = features;
-    h.doubleOptions[kPrecision] = 1e-8;
-    h.doubleOptions[kConvergence] = 1e-4;
-    const auto r = fakehost::RunEngine(GrgEntries());
+    const auto r = RunGrg(s, exact, 1e-8);
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.point.size(), 4u);
     EXPECT_NEAR(s.objective(r.point.data()), -0.05, 1e-7);
