@@ -22,38 +22,87 @@ constexpr double kLeastPrecision = 1e-6;
 // within its root.
 constexpr int32_t kPenaltyEngineInfo = 17;
 
-// The size of each row's terms at x and their count (see CheckKeptPoint in point_check.h); for a
-// linear row the sum of |a_j (x_j - z_j)| and |row(z)|, one term for each that is not 0. A move
-// whose rows cannot be computed adds nothing: the row is then held the more strictly. A variable
-// only goes to a value inside its bounds, where the engines evaluate the model. `evaluate` is left
-// at x.
+// The size of each row's terms at x and their count (see CheckKeptPoint in point_check.h). The
+// term of a variable is |x_j| times the row's rate of change in it at x, taken over a move of x_j
+// by a small fraction of itself: for a linear row exactly |a_j x_j|; for any row the size its terms
+// have at x, never a value the row takes only elsewhere (1E15*(A1-1)^2 adds nothing at A1 = 1).
+// Of the rates on the two sides and their mean the smallest in size is taken, so that a jump
+// beside x (an IF) or a symmetric kink at it (an ABS) adds nothing either; a variable on a bound
+// is moved inwards only. The remaining terms: the row's value, its bound, and what the value
+// leaves unexplained by the variables' terms (a linear row's constant, or the term of a fixed
+// variable), one each that is not 0. A move whose rows cannot be computed adds nothing: the row is
+// then held the more strictly. `evaluate` is left at x.
 struct RowTerms {
   std::vector<double> magnitude;
   std::vector<int32_t> count;
 };
 
+// The fraction of |x_j| by which a variable moves: small enough that a row's curvature adds little
+// (1E15*(A1-1)^2 at A1 = 1 + 1E-6 has a term of 2E9; the move adds 5E5), large enough that the
+// rounding of the row's other terms (u S at each value) adds a negligible u S / 1E-8 to a rate.
+constexpr double kTermMove = 1e-8;
+
 RowTerms MeasureRowTerms(const FunctionEvaluator& evaluate, int32_t n, const double* x, const std::vector<double>& atX,
-                         const double* lower, const double* upper, size_t m) {
+                         const double* lower, const double* upper, const double* rowLower, const double* rowUpper,
+                         size_t m) {
   RowTerms terms{std::vector<double>(m, 0.0), std::vector<int32_t>(m, 0)};
-  std::vector<double> rows(atX.size(), 0.0);
-  auto add = [&](auto term) {
-    for (size_t i = 0; i < m; ++i)
-      if (const double t = term(i); std::isfinite(t) && t != 0) {
-        terms.magnitude[i] += t;
-        ++terms.count[i];
-      }
+  auto add = [&](size_t i, double t) {
+    if (std::isfinite(t) && t != 0) {
+      terms.magnitude[i] += t;
+      ++terms.count[i];
+    }
   };
-  const auto count = static_cast<size_t>(n);
-  std::vector<double> reference(count), moved(x, x + count);
-  for (size_t j = 0; j < count; ++j) reference[j] = std::clamp(0.0, lower[j], upper[j]);
-  if (evaluate(reference.data(), rows.data())) add([&](size_t i) { return std::fabs(rows[i]); });
-  for (size_t j = 0; j < count; ++j) {
-    if (x[j] == reference[j]) continue;
-    moved[j] = reference[j];
-    if (evaluate(moved.data(), rows.data())) add([&](size_t i) { return std::fabs(atX[i] - rows[i]); });
+  // The value less the variables' signed terms: a linear row's constant and fixed variables.
+  std::vector<double> unexplained(atX.begin(), atX.begin() + static_cast<std::ptrdiff_t>(m));
+  std::vector<double> up(atX.size(), 0.0), down(atX.size(), 0.0);
+  std::vector<double> moved(x, x + n);
+  bool evaluatedElsewhere = false;
+  // The row's change over a move of x_j to `to`, per fraction kTermMove of x_j; false when the move
+  // leaves the bounds or its rows cannot be computed.
+  auto rateTowards = [&](size_t j, double to, std::vector<double>& rows) {
+    if (to < lower[j] || to > upper[j] || to == x[j]) return false;
+    moved[j] = to;
+    evaluatedElsewhere = true;
+    const bool computed = evaluate(moved.data(), rows.data());
     moved[j] = x[j];
+    if (!computed) return false;
+    const double fraction = (to - x[j]) / x[j];
+    for (size_t i = 0; i < m; ++i) rows[i] = (rows[i] - atX[i]) / fraction;
+    return true;
+  };
+  for (size_t j = 0; j < static_cast<size_t>(n); ++j) {
+    if (x[j] == 0 || !std::isfinite(x[j])) continue;
+    const double step = kTermMove * std::fabs(x[j]);
+    const bool hasUp = rateTowards(j, x[j] + step, up), hasDown = rateTowards(j, x[j] - step, down);
+    for (size_t i = 0; i < m; ++i) {
+      double rate;  // signed: the term a_j x_j
+      if (hasUp && hasDown) {
+        // up holds the rate over +step (per fraction of x_j), down over -step; the mean is central.
+        const double sides[] = {up[i], down[i], 0.5 * (up[i] + down[i])};
+        rate = *std::min_element(std::begin(sides), std::end(sides),
+                                 [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+      } else if (hasUp || hasDown) {
+        rate = hasUp ? up[i] : down[i];
+      } else {
+        continue;
+      }
+      if (!std::isfinite(rate)) continue;
+      add(i, std::fabs(rate));
+      unexplained[i] -= rate;
+    }
   }
-  evaluate(x, rows.data());
+  for (size_t i = 0; i < m; ++i) {
+    add(i, std::fabs(atX[i]));
+    const double low = rowLower ? rowLower[i] : -HUGE_VAL, high = rowUpper ? rowUpper[i] : HUGE_VAL;
+    // The bound the value misses: the nearer one.
+    const double bound = std::fabs(atX[i] - low) <= std::fabs(atX[i] - high) ? low : high;
+    if (std::fabs(bound) < 1e30) add(i, std::fabs(bound));
+    add(i, std::fabs(unexplained[i]));
+  }
+  if (evaluatedElsewhere) {
+    std::vector<double> rows(atX.size(), 0.0);
+    evaluate(x, rows.data());
+  }
   return terms;
 }
 
@@ -111,7 +160,7 @@ bool PointMeetsModelMeasured(SolveContext* context, const FunctionEvaluator& eva
   if (!meets(0, nullptr)) return false;
   const auto rows = static_cast<size_t>(m);
   const std::optional<CellFault> fault = context ? std::optional<CellFault>(context->cellFault) : std::nullopt;
-  const RowTerms terms = MeasureRowTerms(evaluate, n, point, functions, lower, upper, rows);
+  const RowTerms terms = MeasureRowTerms(evaluate, n, point, functions, lower, upper, rowLower, rowUpper, rows);
   if (fault) context->cellFault = *fault;
   std::vector<double> allowances(rows);
   const SolveContext::RowTolerance* note = EngineNoteAt(context, n, point, rows);

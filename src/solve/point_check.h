@@ -47,7 +47,7 @@ using FunctionEvaluator = std::function<bool(const double* point, double* functi
 
 // PointMeetsModel at `point`, whose function values are `functions`, with a row that misses its
 // bounds measured before it counts as broken, as CheckKeptPoint below measures it: `evaluate`
-// computes the moved points (n + 2 evaluations, only then) and is left at `point`; a cell fault
+// computes the moved points (at most 2n + 1 evaluations, only then) and is left at `point`; a cell fault
 // the measuring leaves on `context` (which may be null) is taken back, since those points are no
 // points of the solve. The tolerance the engine reported for this very point on `context` widens
 // each row to what the engine allowed it.
@@ -65,11 +65,13 @@ enum class KeptPoint : int32_t {
 // The run's current point checked on the run's own road (the evaluation and bounds the engine
 // callbacks answer: a program's evaluator, the interpreter or the cells) with the model's
 // precision. A row that misses its bounds by that precision is measured before it counts as
-// broken: the size of its terms at the point, that is how far the row moves as each variable in
-// turn goes to its reference value (0, or the bound nearest 0), plus the row's value with all of
-// them there, and the count of those terms. It may miss by the rounding those terms explain
-// (a few roundings per term of half the machine epsilon) and, where the engine noted judging the
-// row at this point in a scale of its own, by the tolerance of that scale; never by more. The
+// broken: the size of its terms at the point, that is each variable's value times the row's rate
+// of change in it there (for a linear row |a_j x_j|), the row's value, its bound and the part of
+// the value those terms leave unexplained (a linear row's constant), and the count of those terms;
+// never a value the row takes only away from the point. It may miss by the rounding those terms
+// explain (a few roundings per term of half the machine epsilon) and, where the engine noted
+// judging the row at this point in a scale of its own, by the tolerance of that scale; never by
+// more. The
 // measuring evaluations leave the road at the point again and count for no statistic. Not judged,
 // and answered as meeting the model: slack-mode runs (their rows are elastic by design) and runs
 // without a point or bounds.
