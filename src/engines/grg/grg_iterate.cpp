@@ -13,8 +13,11 @@ namespace {
 
 enum class Inner { kEnd, kRebuild };
 
-// True when the run has converged: five insignificant changes of the objective in a row.
+// True when the run has converged: five insignificant changes of the objective in a row. A change
+// is measured against what the objective row has gained since the start of its phase: in phase
+// one that row holds the sum of violations, whose changes say nothing beside the true objective.
 bool ConvergenceTest(GrgState& s, double f0) {
+  if (s.violatedRows) f0 = s.phaseOneStart;
   const double f = s.rows[s.m], r = s.referenceObjective;
   if (std::fabs(f - r) > std::fabs((r - f0) * s.cvg)) {
     s.referenceObjective = f;
@@ -136,7 +139,14 @@ void GrgIterate(GrgState& s) {
     if (s.stop) return;
     // Recounted after every basis: the reduced gradient follows the sum of violations for as
     // long as rows are violated, not only before the first step.
+    const bool wasPhaseOne = s.violatedRows > 0;
     GrgPhaseOneObjective(s);
+    if ((s.violatedRows > 0) != wasPhaseOne) {
+      // The objective row changes its meaning: the convergence test starts afresh on it.
+      s.referenceObjective = kInf;
+      s.smallChanges = 0;
+      s.phaseOneStart = s.rows[s.m];
+    }
     if (InnerLoop(s, f0) == Inner::kEnd) break;
   }
   if (s.stop) return;

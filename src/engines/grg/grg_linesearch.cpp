@@ -349,6 +349,7 @@ void GrgLineSearch(GrgState& s) {
   s.estSteps[0] = 0;
   s.estValues[0] = BasicValues(s);
   const double f0 = s.bestObjective;
+  const bool phaseOne = s.violatedRows > 0;
   // Steps double while Newton restores the rows in fewer iterations than this: half its limit along
   // the tangent, 4 with quadratic estimates, whose better first guesses leave Newton less to do.
   const int doublingLimit = s.quadraticEstimates ? 4 : s.newtonLimit / 2;
@@ -421,7 +422,10 @@ void GrgLineSearch(GrgState& s) {
         lowStep = a, lowObjective = fa;
         a = t, fa = ft;
         if (++doublings > kMaxDoublings) {
-          s.unbounded = true;
+          // A sum of violations cannot fall without end: in phase one a long run of doublings
+          // is a short direction (rows whose derivatives are small beside their values), and
+          // the search ends at its best point. Only the true objective is unbounded.
+          s.unbounded = !phaseOne;
           break;
         }
       }

@@ -90,6 +90,9 @@ struct GrgState {
   // Iteration.
   int iteration = 0, violatedRows = 0;
   double trueObjective = 0, referenceObjective = kInf;
+  // The sum of violations where the current stretch of phase one began: the base against which
+  // the convergence test measures that sum's changes.
+  double phaseOneStart = 0;
   int smallChanges = 0, degenerateSteps = 0, failedSearches = 0, failedDirections = 0;
   bool restartRequested = false, noDirection = false;
   std::vector<double> previousPoint;
