@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """GRG's phase one on models in the thousands to billions, solved by `xlhost solve` with
-Ambrel32.xll on the interpreter road and the recalculation road, without automatic scaling
-(solver_scl 2): rows violated at the start whose derivatives are small beside their values make
-phase one's line search double its step many times while the sum of violations falls slowly;
-that is a short direction, not an unbounded objective, and the run reaches the optimum rather
-than ending with "Solver could not find a feasible solution."
+Ambrel32.xll on the interpreter road and the recalculation road, with the options SolverReset
+writes (automatic scaling off, precision 1E-8): rows violated at the start whose derivatives are
+small beside their values make phase one's line search double its step many times while the sum
+of violations falls slowly; that is a short direction, not an unbounded objective, and the run
+reaches the optimum rather than ending with "Solver could not find a feasible solution."
 
 - min A1 + 2 A2 with A1 + A2 = 1E9, non-negative, from 0: the cheaper A1 takes it all, 1E9 at
   (1E9, 0).
@@ -18,6 +18,9 @@ than ending with "Solver could not find a feasible solution."
   ratios; both are violated at the start. The optimum, 554183.59 at crudes (73043.5, 80000,
   6956.5), reformer 32765.2 and cracker 17319.2, is the best vertex of the rows multiplied out,
   found below in exact fractions (the enumeration of examples/make_examples.py).
+- The same from 1 barrel of each crude, where after phase one a search starts with a step far
+  short of the bound its direction meets (31 doublings are not enough to reach it), and from
+  150000 of each.
 
 And the check of a stopped run's point on a row whose terms vanish there: from (1, 49.5), min
 A1 + A2 with A2 + 1E15*(A1-1)^2 >= 50 (and with IF(A1>0.5,A2,1E15) in the second term's place),
@@ -40,7 +43,10 @@ from make_examples import lp_vertices  # noqa: E402  (vertex enumeration in exac
 ROADS = {"interpreter": INTERPRETER, "recalculation": RECALCULATION}
 FOUND = "Solver found a solution.  All constraints and optimality conditions are satisfied."
 NOT_ALL = "Result 3\tStop chosen when the maximum iteration limit was reached. Not all constraints are satisfied."
-NO_SCALING = [("solver_eng", "1"), ("solver_scl", "2")]
+# GRG with the options SolverReset writes (automatic scaling off); each road then sets its own.
+RESET = [("solver_eng", "1"), ("solver_tim", "1000"), ("solver_itr", "1000"), ("solver_pre", "0.00000001"),
+         ("solver_cvg", "0.00001"), ("solver_scl", "0"), ("solver_drv", "1"), ("solver_est", "1"),
+         ("solver_nwt", "1"), ("solver_lva", "0"), ("solver_msl", "0"), ("solver_sho", "0")]
 
 # The refinery. Per crude: column, yields of naphtha, kerosene, gasoil, residue, cost, most a day.
 CRUDES = (("B", ("0.24", "0.13", "0.33", "0.30"), 82, 90000),
@@ -144,7 +150,7 @@ class GrgPhaseOneRoad(RoadCase):
         """Solved on both roads to `objective` (and `point`, cell: value), each within delta x its size."""
         for road, settings in ROADS.items():
             with self.subTest(road=road):
-                result, values, out = self.solve(cells, names, NO_SCALING + settings)
+                result, values, out = self.solve(cells, names, RESET + settings)
                 self.assertEqual(result, 0, out)
                 self.assertEqual(out.splitlines()[0].split("\t")[1], FOUND)
                 self.assertAlmostEqual(values[objective_cell], objective, delta=delta * abs(objective), msg=out)
@@ -170,10 +176,15 @@ class GrgPhaseOneRoad(RoadCase):
     def test_a_refinery_in_barrels(self):
         profit, point = refinery_optimum()
         self.assertAlmostEqual(profit, 554183.59, places=2)
-        cells, names = refinery()
         expected = dict(zip((f"Model!${c}$1" for c in "BCDEF"), point))
-        for _ in self.assert_found(cells, names, "Model!$K$1", profit, expected, delta=1e-6):
-            pass
+        # From 50000 of each crude both ratio rows are violated. From 1 barrel of each, once the
+        # rows hold, a search of phase two starts far short of the bound it doubles towards.
+        for start in (50000, 1, 150000):
+            with self.subTest(start=start):
+                cells, names = refinery()
+                cells.update({f"{column}1": start for column, *_ in CRUDES})
+                for _ in self.assert_found(cells, names, "Model!$K$1", profit, expected, delta=1e-6):
+                    pass
 
     def test_a_stop_short_of_a_row_whose_terms_vanish_at_its_point(self):
         for row in ("=A2+1E15*(A1-1)^2", "=IF(A1>0.5,A2,1E15)", "=A2+(A1-1)^2"):
@@ -181,7 +192,7 @@ class GrgPhaseOneRoad(RoadCase):
             names = model_names("Model!$A$1:$A$2", "Model!$B$1", "2", [("Model!$C$1", "3", "50")])
             for road, settings in ROADS.items():
                 with self.subTest(row=row, road=road):
-                    options = NO_SCALING + settings + [("solver_itr", "1")]
+                    options = [o for o in RESET if o[0] != "solver_itr"] + settings + [("solver_itr", "1")]
                     result, values, out = self.solve(cells, names, options, "--stop-at-pause")
                     self.assertEqual(result, 3, out)
                     self.assertEqual(out.splitlines()[0], NOT_ALL)

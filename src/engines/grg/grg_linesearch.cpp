@@ -364,6 +364,17 @@ void GrgLineSearch(GrgState& s) {
     const double bound = std::clamp(dk >= 0 ? s.hi[p] : s.lo[p], -1e20, 1e20);
     s.largestStep = std::min(s.largestStep, std::max(0.0, (bound - s.x[p]) / dk));
   }
+  // The nearest step at which a superbasic variable, or a basic one along the tangent, meets a
+  // finite bound: the direction is bounded there.
+  double boundAhead = kInf;
+  auto boundAt = [&](int p, double rate) {
+    const double bound = rate >= 0 ? s.hi[p] : s.lo[p];
+    if (std::fabs(rate) >= kZero && std::fabs(bound) < 1e20)
+      boundAhead = std::min(boundAhead, std::max(0.0, (bound - s.x[p]) / rate));
+  };
+  for (int k = 1; k <= s.superbasics; ++k) boundAt(s.order[k], s.d[k]);
+  if (!s.binding.empty())
+    for (size_t k = 0; k < s.basic.size() && k < s.tangent.size(); ++k) boundAt(s.basic[k], s.tangent[k]);
   double step = dmax > 0 ? std::max(s.lastBestStep, s.pre / dmax) : s.largestStep;
   double cap = s.largestStep;
   for (int k = 1; k <= s.superbasics; ++k)
@@ -424,8 +435,12 @@ void GrgLineSearch(GrgState& s) {
         if (++doublings > kMaxDoublings) {
           // A sum of violations cannot fall without end: in phase one a long run of doublings
           // is a short direction (rows whose derivatives are small beside their values), and
-          // the search ends at its best point. Only the true objective is unbounded.
-          s.unbounded = !phaseOne;
+          // the search ends at its best point.
+          if (phaseOne) break;
+          // Nor is the objective unbounded along a direction that meets a bound at a known step:
+          // after a short first step the doubling goes on until it gets there.
+          if (boundAhead < kInf && t < 2 * boundAhead) continue;
+          s.unbounded = true;
           break;
         }
       }

@@ -257,5 +257,50 @@ TEST(GrgLineSearch, TheFirstSearchStartsAtOneOrAtTheCapWhereThatIsSmaller) {
   }
 }
 
+// A long run of doublings is no unbounded objective where the direction meets a bound ahead: the
+// doubling goes on to it. min -x1 from 0 (first step 0.05, the cap) reaches x1 <= 1E12 after 44
+// doublings, past the 31 after which a free x1 is called unbounded (status 4).
+TEST(GrgLineSearch, DoublingGoesOnToABoundAheadAndCallsOnlyAFreeRayUnbounded) {
+  for (const double upper : {1e3, 1e12, kInf}) {
+    SCOPED_TRACE(upper);
+    Smooth s("Ray", 1, {0}, {-kInf}, {upper}, [](const double* x) { return -x[0]; }, {}, -upper);
+    s.objectiveGradient = [](const double*, double* g) { g[0] = -1; };
+    auto r = Solve(s, kAnalytic, true);
+    if (upper < kInf) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.point[0], upper);
+    } else {
+      EXPECT_EQ(r.status, 4);
+    }
+  }
+}
+
+// min x1 + 2 x2 with x1 + x2 = K, x >= 0: K at (K, 0), by hand (x1 is the cheaper). From 0 the row
+// is violated and phase one's direction moves x by the step itself: from the first step of 0.05
+// the sum of violations falls for as long as the step doubles, which ends the search at its best
+// point, never as an unbounded objective (a sum of violations has 0 below it). From (0, K) the row
+// holds and the objective falls along it until x2 meets 0, a bound ahead of the doubling. Exact
+// derivatives: differences taken with a step of 1E-6 in x1 beside 2E11 are lost in rounding.
+TEST(GrgPhaseOne, ALongRunOfDoublingsEndsTheSearchAtItsBestPoint) {
+  for (const double k : {1e-6, 1.0, 1e3, 1e9, 1e11}) {
+    for (const std::vector<double>& start : {std::vector<double>{0, 0}, std::vector<double>{0, k}}) {
+      SCOPED_TRACE(testing::Message() << k << " from (" << start[0] << ", " << start[1] << ")");
+      Smooth s("Sum", 2, start, {0, 0}, {kInf, kInf}, [](const double* x) { return x[0] + 2 * x[1]; },
+               {Row([](const double* x) { return x[0] + x[1]; }, k, k,
+                    [](const double*, double* g) { g[0] = g[1] = 1; })},
+               k);
+      s.objectiveGradient = [](const double*, double* g) { g[0] = 1, g[1] = 2; };
+      fakehost::State& h = fakehost::FreshHost();
+      h.problem = ToProblem(s, true);
+      h.features = kAnalytic;
+      h.doubleOptions[kPrecision] = 1e-8;
+      auto r = fakehost::RunEngine(GrgEntries());
+      EXPECT_EQ(r.status, 0);
+      EXPECT_NEAR(r.point[0], k, 1e-8 * k);
+      EXPECT_NEAR(r.point[1], 0, 1e-8 * k);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace grgtest
