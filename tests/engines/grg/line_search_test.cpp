@@ -302,5 +302,33 @@ TEST(GrgPhaseOne, ALongRunOfDoublingsEndsTheSearchAtItsBestPoint) {
   }
 }
 
+// Phase one's convergence test measures the sum of violations against its own start, not against
+// the true objective's: min 1E8 + x1 with x1 + ... + x8 >= 35, 0 <= x_i <= i, from 0. Phase one
+// moves every x_i alike until the next one meets its bound, seven searches that take 8, 7, ..., 2
+// off the sum of violations: changes far below 1E-5 x 1E8. The optimum by hand: x1 = 0, the
+// others on their bounds (2 + ... + 8 = 35), 1E8.
+TEST(GrgPhaseOne, TheConvergenceTestMeasuresTheSumOfViolations) {
+  const int n = 8;
+  std::vector<double> upper;
+  for (int i = 1; i <= n; ++i) upper.push_back(i);
+  Smooth s("Staircase", n, std::vector<double>(n, 0.0), std::vector<double>(n, 0.0), upper,
+           [](const double* x) { return 1e8 + x[0]; },
+           {Row([](const double* x) { return x[0] + x[1] + x[2] + x[3] + x[4] + x[5] + x[6] + x[7]; }, 35, kInf,
+                [](const double*, double* g) { std::fill(g, g + 8, 1.0); })},
+           1e8);
+  s.objectiveGradient = [](const double*, double* g) {
+    std::fill(g, g + 8, 0.0);
+    g[0] = 1;
+  };
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s, true);
+  h.features = kAnalytic;
+  h.doubleOptions[kConvergence] = 1e-5;
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NEAR(r.point[0], 0, 1e-6);
+  for (int i = 1; i < n; ++i) EXPECT_NEAR(r.point[i], i + 1, 1e-6) << i;
+}
+
 }  // namespace
 }  // namespace grgtest
