@@ -83,6 +83,22 @@ class LargeAreasRoad(RoadCase):
                 values = self.assertOptimum(self.book([("Sheet1", cells)], names), 95)
                 self.assertAlmostEqual(values["Sheet1!$B$150000"], 10, places=6)
 
+    def test_cells_in_use_past_the_array_limit_are_refused_at_once_on_the_interpreter_road(self):
+        # A value at XFD1048576 puts the whole sheet in use: SUM(Sheet2!A1:XFD1048576) is B1 + B2
+        # + B3 + 5, 35, on the recalculation road; the interpreter holds the cells up to the last in
+        # use and refuses more than an array may hold, at once, naming the area's first cell and
+        # advising the road that reads it.
+        cells = {"B1": 1, "B2": 1, "B3": 1, "D1": "=SUM(Sheet2!A1:XFD1048576)"}
+        names = model_names("Sheet1!$D$1", "Sheet1!$B$1:$B$3", [("Sheet1!$B$1:$B$3", 1, 10)], **ENGINES["GRG"])
+        book = self.book([("Sheet1", cells), ("Sheet2", dict(FEEDS, XFD1048576=5))], names)
+        result, values, out = self.solve(book, RECALCULATION)
+        self.assertEqual(result, 0, out)
+        self.assertAlmostEqual(values["Sheet1!$D$1"], 35, places=6)
+        result, values, out = self.solve(book, INTERPRETER)
+        self.assertEqual(result, 12, out)
+        self.assertIn("Range failure at cell Sheet2!$A$1.", out)
+        self.assertIn("use Excel Interpreter", out)
+
 
 if __name__ == "__main__":
     RoadCase.xlhost, RoadCase.addin = sys.argv[1], sys.argv[3]

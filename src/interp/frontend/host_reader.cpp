@@ -453,6 +453,12 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
   const std::wstring key = Key(number, FormatRangeText(whole));
   if (CellNode* node = nodes_->Find(key)) return node;
   const CellRef at{0, number, row1 + 1, static_cast<int16_t>(col1 + 1)};
+  // The cells held are those up to the last row and column in use: past the most an array may
+  // hold the area is refused before anything is allocated (the recalculation road reads it).
+  if (PastArrayLimit(rows, columns)) {
+    RecordError(context_, kInterpRangeFailure, L"range too large", &at);
+    return nullptr;
+  }
   CellNode* node = nodes_->FindOrAdd(key);
   if (!node) return nullptr;
   node->SetCellReference(whole);

@@ -45,7 +45,8 @@ class HostWorkbookReader : public WorkbookReader {
   bool ReadFormulaTexts(const CellRange& range, std::vector<std::wstring>& texts) const;
 
   // Reads a block of a sheet (0-based rows and columns) into its node; with tails, the block's last
-  // row and column stand for as many more blank ones (a whole column held to the cells in use).
+  // row and column stand for as many more blank ones (a large area held to the cells in use). A
+  // block of more cells than an array may hold is refused with a range failure.
   CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t tailRows = 0,
                      int32_t tailColumns = 0);
 

@@ -251,6 +251,27 @@ TEST_F(BlockReadingTest, LargeAreasAreHeldToTheUsedRange) {
   EXPECT_TRUE(column->value.HoldsOneCell(89999, 0));
 }
 
+// The cells held run to the last row and column in use: where they pass the most cells an array may
+// hold (4,194,304), the area is refused as a range failure at its first cell at once, before anything
+// is allocated; cells in use at A1 and Z200000 make 5,200,026 cells of A:Z, the corner XFD1048576
+// the whole sheet of A1:XFD1048576.
+TEST_F(BlockReadingTest, AreasWhoseCellsInUsePassTheArrayLimitAreRefused) {
+  sheet::Sheet& s = wb.sheet();
+  s.SetValue(0, 0, sheet::Value::Num(1));
+  s.SetValue(199999, 25, sheet::Value::Num(2));
+  for (const wchar_t* text : {L"a:z", L"b2:ab1048576"}) {
+    Reading r(Context()->application);
+    const uint8_t number = r.reader.SheetNumber(sheet);
+    EXPECT_EQ(r.reader.ReadCellNode(0, number, text), nullptr);
+    EXPECT_EQ(r.context.firstErrorCode, interp::kInterpRangeFailure);
+  }
+  s.SetValue(1048575, 16383, sheet::Value::Num(3));
+  Reading r(Context()->application);
+  const uint8_t number = r.reader.SheetNumber(sheet);
+  EXPECT_EQ(r.reader.ReadCellNode(0, number, L"a1:xfd1048576"), nullptr);
+  EXPECT_EQ(r.context.firstErrorCode, interp::kInterpRangeFailure);
+}
+
 // The formula cells of a block outside a prefetched used range (here one of 20,000 rows) are found
 // by halving the parts that hold some, with the Application, and by a look at each cell without it:
 // the same cells, in the same order (column by column).
