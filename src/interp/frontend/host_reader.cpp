@@ -511,14 +511,16 @@ bool HostWorkbookReader::AddFormulaCells(IDSHEET sheet, uint8_t number, CellNode
                                          int32_t row2, int32_t col2) {
   // A part of the block that holds no formula (a row of coefficients, the variable cells, a blank
   // stretch) is told by one call instead of a look at each cell; a part that holds some is halved,
-  // columns first so that the cells come column by column, until its parts are small.
-  constexpr int64_t kCellsWorthOneCall = 8;
+  // columns first so that the cells come column by column, until its parts are small (where
+  // formulas and constants alternate, a look at each cell costs less than more halving).
+  constexpr int64_t kCellsWorthOneCall = 8, kCellsWorthHalving = 64;
   const int64_t cells = static_cast<int64_t>(row2 - row1 + 1) * (col2 - col1 + 1);
   FormulaShare share = FormulaShare::kUnknown;
   if (cells >= kCellsWorthOneCall) {
     share = FormulasIn(CellRange{0, number, row1 + 1, static_cast<int16_t>(col1 + 1), row2 + 1,
                                  static_cast<int16_t>(col2 + 1)});
     if (share == FormulaShare::kNone) return true;
+    if (share == FormulaShare::kSome && cells < kCellsWorthHalving) share = FormulaShare::kUnknown;
     if (share == FormulaShare::kSome && col2 > col1) {
       const int32_t middle = col1 + (col2 - col1) / 2;
       return AddFormulaCells(sheet, number, node, row1, col1, row2, middle) &&
@@ -530,7 +532,8 @@ bool HostWorkbookReader::AddFormulaCells(IDSHEET sheet, uint8_t number, CellNode
              AddFormulaCells(sheet, number, node, middle + 1, col1, row2, col2);
     }
   }
-  // A small part, or one the object model cannot tell (without it), is looked at cell by cell.
+  // A small part, or one the object model cannot tell (without it), is looked at cell by cell; each
+  // cell of a part that holds formulas only is read.
   XlValuePtr code = NewXlInt(48);
   for (int32_t column = col1; column <= col2; ++column)
     for (int32_t row = row1; row <= row2; ++row) {
