@@ -400,7 +400,7 @@ CellNode* HostWorkbookReader::ReadArrayNode(IDSHEET sheet, uint8_t number, int32
   col1 = left - 1;
   const int32_t row2 = row1 + rows - 1, col2 = col1 + columns - 1;
   if (!found || rows < 1 || columns < 1 || row < row1 || row > row2 || column < col1 || column > col2 ||
-      static_cast<int64_t>(rows) * columns > 1'000'000) {
+      PastArrayLimit(rows, columns)) {
     RecordError(context_, kInterpRangeFailure, L"array formula", &at);
     return nullptr;
   }
@@ -453,75 +453,122 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
   const std::wstring key = Key(number, FormatRangeText(whole));
   if (CellNode* node = nodes_->Find(key)) return node;
   const CellRef at{0, number, row1 + 1, static_cast<int16_t>(col1 + 1)};
-  if (static_cast<int64_t>(rows) * columns > 1'000'000) {
+  // The cells held are those up to the last row and column in use: past the most an array may
+  // hold the area is refused before anything is allocated (the recalculation road reads it).
+  if (PastArrayLimit(rows, columns)) {
     RecordError(context_, kInterpRangeFailure, L"range too large", &at);
-    return nullptr;
-  }
-  const XLREF12 area{row1, row2, col1, col2};
-  XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&area, 1));
-  ExcelAnswer values;
-  // One cell held (a whole column's blank tail alone) is coerced to its value.
-  const bool one = rows == 1 && columns == 1;
-  if (!ref || !values(xlCoerce, ref.get()) || (values.type() != xltypeMulti && !one)) {
-    RecordError(context_, kInterpOleError, L"Range", &at);
     return nullptr;
   }
   CellNode* node = nodes_->FindOrAdd(key);
   if (!node) return nullptr;
   node->SetCellReference(whole);
   if (!node->value.ResizeRange(rows, columns)) return nullptr;
-  std::span<const XLOPER12> elements = values.type() == xltypeMulti ? XlElements(values.value())
-                                                                     : std::span<const XLOPER12>(&values.value(), 1);
-  if (elements.size() != static_cast<size_t>(rows) * static_cast<size_t>(columns)) return nullptr;
-  for (int32_t i = 0; i < rows; ++i)
-    for (int32_t j = 0; j < columns; ++j) {
-      TypedValue& element = node->value.Element(i, j);
-      element.SetContext(context_);
-      ToTypedValue(elements[static_cast<size_t>(i) * columns + j], element);
+  // The values a band of rows at a time, so that what the spreadsheet hands over at once stays
+  // small whatever the area's size.
+  const int32_t band = static_cast<int32_t>(std::max<int64_t>(1, kCellsReadWhole / columns));
+  for (int32_t top = 0; top < rows; top += band) {
+    const int32_t height = std::min(band, rows - top);
+    const XLREF12 area{row1 + top, row1 + top + height - 1, col1, col2};
+    XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&area, 1));
+    ExcelAnswer values;
+    // One cell (a whole column's blank tail alone) is coerced to its value.
+    const bool one = height == 1 && columns == 1;
+    if (!ref || !values(xlCoerce, ref.get()) || (values.type() != xltypeMulti && !one)) {
+      RecordError(context_, kInterpOleError, L"Range", &at);
+      return nullptr;
     }
+    std::span<const XLOPER12> elements = values.type() == xltypeMulti ? XlElements(values.value())
+                                                                       : std::span<const XLOPER12>(&values.value(), 1);
+    if (elements.size() != static_cast<size_t>(height) * static_cast<size_t>(columns)) {
+      RecordError(context_, kInterpOleError, L"Range", &at);
+      return nullptr;
+    }
+    for (int32_t i = 0; i < height; ++i)
+      for (int32_t j = 0; j < columns; ++j) {
+        TypedValue& element = node->value.HeldElement(top + i, j);
+        element.SetContext(context_);
+        ToTypedValue(elements[static_cast<size_t>(i) * columns + j], element);
+      }
+  }
   node->value.SetTail(tailRows, tailColumns);
   if (!FollowsFormulasOn(number)) return node;
-  // Formula cells get nodes of their own, precedents of the block, column by column. A block of
-  // constants (a row of coefficients, the variable cells) is told by one call instead of a look at
-  // each cell.
-  constexpr int64_t kCellsWorthOneCall = 8;
+  // Formula cells get nodes of their own, precedents of the block, column by column.
   const UsedRange& used = Prefetch(sheet);
-  const bool inside = used.Holds(row1, col1) && used.Holds(row2, col2);
-  if (!inside && static_cast<int64_t>(rows) * columns >= kCellsWorthOneCall && RangeHasNoFormula(range)) return node;
-  XlValuePtr code = NewXlInt(48);
-  for (int32_t j = 0; j < columns; ++j)
-    for (int32_t i = 0; i < rows; ++i) {
-      if (inside) {
+  if (used.Holds(row1, col1) && used.Holds(row2, col2)) {
+    for (int32_t j = 0; j < columns; ++j)
+      for (int32_t i = 0; i < rows; ++i) {
         if (!used.formulas[used.At(row1 + i, col1 + j)]) continue;
-      } else {
-        XlValuePtr cell = CellRefOf(sheet, row1 + i, col1 + j);
-        ExcelAnswer hasFormula;
-        if (!cell || !hasFormula(xlfGetCell, code.get(), cell.get())) return nullptr;
-        if (!hasFormula.IsTrue()) continue;
+        CellNode* member = ReadCell(sheet, row1 + i, col1 + j);
+        if (!member) return nullptr;
+        node->precedents.AddUnique(member);
       }
-      CellNode* member = ReadCell(sheet, row1 + i, col1 + j);
-      if (!member) return nullptr;
-      node->precedents.AddUnique(member);
-    }
-  return node;
+    return node;
+  }
+  return AddFormulaCells(sheet, number, node, row1, col1, row2, col2) ? node : nullptr;
 }
 
-bool HostWorkbookReader::RangeHasNoFormula(const CellRange& range) const {
-  if (!application_) return false;
+bool HostWorkbookReader::AddFormulaCells(IDSHEET sheet, uint8_t number, CellNode* node, int32_t row1, int32_t col1,
+                                         int32_t row2, int32_t col2) {
+  // A part of the block that holds no formula (a row of coefficients, the variable cells, a blank
+  // stretch) is told by one call instead of a look at each cell; a part that holds some is halved,
+  // columns first so that the cells come column by column, until its parts are small (where
+  // formulas and constants alternate, a look at each cell costs less than more halving).
+  constexpr int64_t kCellsWorthOneCall = 8, kCellsWorthHalving = 64;
+  const int64_t cells = static_cast<int64_t>(row2 - row1 + 1) * (col2 - col1 + 1);
+  FormulaShare share = FormulaShare::kUnknown;
+  if (cells >= kCellsWorthOneCall) {
+    share = FormulasIn(CellRange{0, number, row1 + 1, static_cast<int16_t>(col1 + 1), row2 + 1,
+                                 static_cast<int16_t>(col2 + 1)});
+    if (share == FormulaShare::kNone) return true;
+    if (share == FormulaShare::kSome && cells < kCellsWorthHalving) share = FormulaShare::kUnknown;
+    if (share == FormulaShare::kSome && col2 > col1) {
+      const int32_t middle = col1 + (col2 - col1) / 2;
+      return AddFormulaCells(sheet, number, node, row1, col1, row2, middle) &&
+             AddFormulaCells(sheet, number, node, row1, middle + 1, row2, col2);
+    }
+    if (share == FormulaShare::kSome) {
+      const int32_t middle = row1 + (row2 - row1) / 2;
+      return AddFormulaCells(sheet, number, node, row1, col1, middle, col2) &&
+             AddFormulaCells(sheet, number, node, middle + 1, col1, row2, col2);
+    }
+  }
+  // A small part, or one the object model cannot tell (without it), is looked at cell by cell; each
+  // cell of a part that holds formulas only is read.
+  XlValuePtr code = NewXlInt(48);
+  for (int32_t column = col1; column <= col2; ++column)
+    for (int32_t row = row1; row <= row2; ++row) {
+      if (share != FormulaShare::kAll) {
+        XlValuePtr cell = CellRefOf(sheet, row, column);
+        ExcelAnswer hasFormula;
+        if (!cell || !hasFormula(xlfGetCell, code.get(), cell.get())) return false;
+        if (!hasFormula.IsTrue()) continue;
+      }
+      CellNode* member = ReadCell(sheet, row, column);
+      if (!member) return false;
+      node->precedents.AddUnique(member);
+    }
+  return true;
+}
+
+HostWorkbookReader::FormulaShare HostWorkbookReader::FormulasIn(const CellRange& range) const {
+  if (!application_) return FormulaShare::kUnknown;
   const std::wstring address = QualifiedText(range.sheet, FormatRangeText(range));
   VARIANT text, cells, hasFormula;
   VariantInit(&cells);
   VariantInit(&hasFormula);
   text.vt = VT_BSTR;
   text.bstrVal = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
-  const bool none = text.bstrVal && SUCCEEDED(InvokeMethodByName(application_, L"Range", &cells, 1, &text)) &&
-                    cells.vt == VT_DISPATCH && cells.pdispVal &&
-                    SUCCEEDED(GetPropertyByName(cells.pdispVal, L"HasFormula", &hasFormula)) &&
-                    hasFormula.vt == VT_BOOL && hasFormula.boolVal == VARIANT_FALSE;
+  FormulaShare share = FormulaShare::kUnknown;
+  // HasFormula of the range: FALSE when no cell holds a formula, TRUE when all do, null when mixed.
+  if (text.bstrVal && SUCCEEDED(InvokeMethodByName(application_, L"Range", &cells, 1, &text)) &&
+      cells.vt == VT_DISPATCH && cells.pdispVal && SUCCEEDED(GetPropertyByName(cells.pdispVal, L"HasFormula", &hasFormula))) {
+    if (hasFormula.vt == VT_BOOL) share = hasFormula.boolVal == VARIANT_FALSE ? FormulaShare::kNone : FormulaShare::kAll;
+    else if (hasFormula.vt == VT_NULL) share = FormulaShare::kSome;
+  }
   VariantClear(&text);
   VariantClear(&cells);
   VariantClear(&hasFormula);
-  return none;
+  return share;
 }
 
 std::vector<std::wstring_view> IntersectionParts(std::wstring_view text) {

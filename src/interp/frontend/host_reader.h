@@ -45,7 +45,8 @@ class HostWorkbookReader : public WorkbookReader {
   bool ReadFormulaTexts(const CellRange& range, std::vector<std::wstring>& texts) const;
 
   // Reads a block of a sheet (0-based rows and columns) into its node; with tails, the block's last
-  // row and column stand for as many more blank ones (a whole column held to the cells in use).
+  // row and column stand for as many more blank ones (a large area held to the cells in use). A
+  // block of more cells than an array may hold is refused with a range failure.
   CellNode* ReadArea(IDSHEET sheet, int32_t row1, int32_t col1, int32_t row2, int32_t col2, int32_t tailRows = 0,
                      int32_t tailColumns = 0);
 
@@ -140,9 +141,14 @@ class HostWorkbookReader : public WorkbookReader {
   // The node of the array formula a cell belongs to: one node over the formula's whole area,
   // holding its formula text and the values the spreadsheet shows; null with an error recorded.
   CellNode* ReadArrayNode(IDSHEET sheet, uint8_t number, int32_t row, int32_t column, int32_t& row1, int32_t& col1);
-  // Whether no cell of the range holds a formula, told by one late-bound HasFormula of the range
-  // (FALSE when no cell does, TRUE when all do, null when mixed); false when it cannot be told.
-  bool RangeHasNoFormula(const CellRange& range) const;
+  // How many cells of the range hold formulas, told by one late-bound HasFormula of the range;
+  // kUnknown when it cannot be told.
+  enum class FormulaShare { kNone, kSome, kAll, kUnknown };
+  FormulaShare FormulasIn(const CellRange& range) const;
+  // The formula cells of a part of a block (0-based, inclusive), read into nodes of their own and
+  // added to the block's precedents column by column; false with the error recorded.
+  bool AddFormulaCells(IDSHEET sheet, uint8_t number, CellNode* node, int32_t row1, int32_t col1, int32_t row2,
+                       int32_t col2);
 
   // A sheet's used range read at once on first need, when it spans at most 128 columns and 1,024
   // rows: its values and which of its cells hold formulas, and whether any cell may belong to an
@@ -163,12 +169,15 @@ class HostWorkbookReader : public WorkbookReader {
   const UsedRange& Prefetch(IDSHEET sheet);
   std::map<IDSHEET, UsedRange> usedRanges_;
 
-  // Whole columns and rows (host_tables.cpp). An area that reaches the sheet's last row or column
-  // is held to the row or column after the sheet's used range (never before its own first one),
-  // that blank row or column standing for the tailRows or tailColumns more up to the sheet's end:
-  // its cost follows the cells in use, its shape stays whole.
+  // Large areas (host_tables.cpp). An area of more than kCellsReadWhole cells, or one that reaches
+  // the sheet's last row or column, is held to the row and column after the sheet's used range
+  // (never before its own first ones), that blank row or column standing for the tailRows or
+  // tailColumns more up to the area's end: its cost follows the cells in use, its shape stays
+  // whole. Nothing is clipped on a sheet whose used range cannot be told.
+  static constexpr int64_t kCellsReadWhole = 65536;
   void ClipToUsedRange(IDSHEET sheet, XLREF12& area, int32_t& tailRows, int32_t& tailColumns);
-  // The used range's last row and column (0-based; -1 when the sheet holds nothing), read once.
+  // The used range's last row and column (0-based; -1 when the sheet holds nothing, -2 when it
+  // cannot be told), read once.
   std::pair<int32_t, int32_t> UsedEnd(IDSHEET sheet);
   std::map<IDSHEET, std::pair<int32_t, int32_t>> usedEnds_, keptEnds_;
 

@@ -13,11 +13,13 @@ namespace interp {
 namespace {
 
 constexpr int32_t kLastRow = 1048575, kLastColumn = 16383;  // 0-based
+// The used range's end when the sheet cannot tell it.
+constexpr int32_t kUnknownEnd = -2;
 
 }  // namespace
 
 std::pair<int32_t, int32_t> HostWorkbookReader::UsedEnd(IDSHEET sheet) {
-  auto [it, added] = usedEnds_.try_emplace(sheet, -1, -1);
+  auto [it, added] = usedEnds_.try_emplace(sheet, kUnknownEnd, kUnknownEnd);
   if (!added) return it->second;
   // GET.DOCUMENT 10 and 12 of the sheet: its last used row and column (1-based, 0 when empty).
   XlValuePtr ref = CellRefOf(sheet, 0, 0);
@@ -27,10 +29,12 @@ std::pair<int32_t, int32_t> HostWorkbookReader::UsedEnd(IDSHEET sheet) {
   auto edge = [&](int type) {
     XlValuePtr code = NewXlInt(type);
     ExcelAnswer answer;
-    if (!code || !text || !answer(xlfGetDocument, code.get(), text.get()) || answer.type() != xltypeNum) return -1;
+    if (!code || !text || !answer(xlfGetDocument, code.get(), text.get()) || answer.type() != xltypeNum)
+      return kUnknownEnd;
     return static_cast<int32_t>(answer.value().val.num) - 1;
   };
-  it->second = {edge(10), edge(12)};
+  const int32_t row = edge(10), column = edge(12);
+  if (row != kUnknownEnd && column != kUnknownEnd) it->second = {row, column};
   return it->second;
 }
 
@@ -41,19 +45,22 @@ void HostWorkbookReader::KeepInUsedRange(IDSHEET sheet, const XLREF12& area) {
 
 void HostWorkbookReader::ClipToUsedRange(IDSHEET sheet, XLREF12& area, int32_t& tailRows, int32_t& tailColumns) {
   tailRows = tailColumns = 0;
-  if (area.rwLast < kLastRow && area.colLast < kLastColumn) return;
+  const int64_t cells = static_cast<int64_t>(area.rwLast - area.rwFirst + 1) * (area.colLast - area.colFirst + 1);
+  if (area.rwLast < kLastRow && area.colLast < kLastColumn && cells <= kCellsReadWhole) return;
   auto [lastRow, lastColumn] = UsedEnd(sheet);
+  // Where the cells in use cannot be told, every cell is read.
+  if (lastRow == kUnknownEnd) return;
   if (auto kept = keptEnds_.find(sheet); kept != keptEnds_.end()) {
     lastRow = std::max(lastRow, kept->second.first);
     lastColumn = std::max(lastColumn, kept->second.second);
   }
   // The first blank row (column) after the cells in use is held; it stands for the rest.
-  if (area.rwLast >= kLastRow) {
+  if (area.rwLast > lastRow + 1) {
     const int32_t held = std::clamp(lastRow + 1, area.rwFirst, area.rwLast);
     tailRows = area.rwLast - held;
     area.rwLast = held;
   }
-  if (area.colLast >= kLastColumn) {
+  if (area.colLast > lastColumn + 1) {
     const int32_t held = std::clamp(lastColumn + 1, area.colFirst, area.colLast);
     tailColumns = area.colLast - held;
     area.colLast = held;

@@ -192,6 +192,109 @@ TEST_F(BlockReadingTest, WholeColumnsAndRowsAreHeldToTheUsedRange) {
   EXPECT_EQ(r.context.errorCount, 0);
 }
 
+// Any area of more than 65,536 cells is held to the used range (here A1:E3) as a whole column is,
+// with one blank row and column past it standing for the rest; a smaller one is read whole. A
+// variable cell past the used range belongs to the cells in use (KeepInUsedRange).
+TEST_F(BlockReadingTest, LargeAreasAreHeldToTheUsedRange) {
+  sheet::Sheet& s = wb.sheet();
+  for (int32_t i = 0; i < 3; ++i) s.SetValue(i, 2, sheet::Value::Num(i + 1));
+  s.SetValue(1, 0, sheet::Value::Num(7));
+  s.SetFormula(2, 4, L"=C1*2");
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* key;
+    int32_t rows, columns;          // the whole shape
+    int32_t heldRows, heldColumns;  // the grid read
+  };
+  const Case cases[] = {
+      {L"c1:c100", L"s1!c1:c100", 100, 1, 100, 1},
+      {L"c1:c65536", L"s1!c1:c65536", 65536, 1, 65536, 1},
+      {L"c1:c70000", L"s1!c1:c70000", 70000, 1, 4, 1},
+      {L"a1:e838860", L"s1!a1:e838860", 838860, 5, 4, 5},
+      {L"b2:h600000", L"s1!b2:h600000", 599999, 7, 3, 5},
+      {L"g5000:h200000", L"s1!g5000:h200000", 195001, 2, 1, 1},
+      {L"a1:xfd70", L"s1!a1:xfd70", 70, 16384, 4, 6},
+  };
+  for (const Case& c : cases) {
+    Reading r(Context()->application);
+    const uint8_t number = r.reader.SheetNumber(sheet);
+    interp::CellNode* node = r.reader.ReadCellNode(0, number, c.text);
+    ASSERT_NE(node, nullptr) << std::string(c.text, c.text + wcslen(c.text)) << " error " << r.context.firstErrorCode;
+    EXPECT_EQ(node->key(), c.key);
+    ASSERT_EQ(node->value.kind(), interp::kKindRange) << node->key();
+    EXPECT_EQ(node->value.Rows(), c.rows) << node->key();
+    EXPECT_EQ(node->value.Columns(), c.columns) << node->key();
+    EXPECT_EQ(node->value.HeldRows(), c.heldRows) << node->key();
+    EXPECT_EQ(node->value.HeldColumns(), c.heldColumns) << node->key();
+    EXPECT_EQ(r.context.errorCount, 0) << node->key();
+  }
+  // The values are the sheet's, every cell past the cells in use blank; the formula cell is a
+  // precedent.
+  Reading r(Context()->application);
+  const uint8_t number = r.reader.SheetNumber(sheet);
+  interp::CellNode* block = r.reader.ReadCellNode(0, number, L"a1:e838860");
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->value.Element(1, 0).real(), 7);
+  EXPECT_EQ(block->value.Element(2, 2).real(), 3);
+  EXPECT_EQ(block->value.Element(2, 4).real(), 2);
+  EXPECT_EQ(block->value.Element(838859, 4).kind(), interp::kKindEmpty);
+  EXPECT_EQ(block->value.CellsOfHeld(3, 4), int64_t{838857});
+  ASSERT_EQ(block->precedents.size(), 1u);
+  EXPECT_EQ((*block->precedents.begin())->key(), L"s1!e3");
+  // A variable cell at G90000 keeps its rows in the grid: it is a cell of its own there.
+  Reading kept(Context()->application);
+  kept.reader.SheetNumber(sheet);
+  kept.reader.KeepInUsedRange(sheet, XLREF12{89999, 89999, 6, 6});
+  interp::CellNode* column = kept.reader.ReadCellNode(0, number, L"g1:g100000");
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->value.HeldRows(), 90001);
+  EXPECT_TRUE(column->value.HoldsOneCell(89999, 0));
+}
+
+// The cells held run to the last row and column in use: where they pass the most cells an array may
+// hold (4,194,304), the area is refused as a range failure at its first cell at once, before anything
+// is allocated; cells in use at A1 and Z200000 make 5,200,026 cells of A:Z, the corner XFD1048576
+// the whole sheet of A1:XFD1048576.
+TEST_F(BlockReadingTest, AreasWhoseCellsInUsePassTheArrayLimitAreRefused) {
+  sheet::Sheet& s = wb.sheet();
+  s.SetValue(0, 0, sheet::Value::Num(1));
+  s.SetValue(199999, 25, sheet::Value::Num(2));
+  for (const wchar_t* text : {L"a:z", L"b2:ab1048576"}) {
+    Reading r(Context()->application);
+    const uint8_t number = r.reader.SheetNumber(sheet);
+    EXPECT_EQ(r.reader.ReadCellNode(0, number, text), nullptr);
+    EXPECT_EQ(r.context.firstErrorCode, interp::kInterpRangeFailure);
+  }
+  s.SetValue(1048575, 16383, sheet::Value::Num(3));
+  Reading r(Context()->application);
+  const uint8_t number = r.reader.SheetNumber(sheet);
+  EXPECT_EQ(r.reader.ReadCellNode(0, number, L"a1:xfd1048576"), nullptr);
+  EXPECT_EQ(r.context.firstErrorCode, interp::kInterpRangeFailure);
+}
+
+// The formula cells of a block outside a prefetched used range (here one of 20,000 rows) are found
+// by halving the parts that hold some, with the Application, and by a look at each cell without it:
+// the same cells, in the same order (column by column).
+TEST_F(BlockReadingTest, FormulaCellsOfALargeBlockAreFoundByHalvingItsParts) {
+  sheet::Sheet& s = wb.sheet();
+  s.SetValue(19999, 0, sheet::Value::Num(1));
+  s.SetValue(5, 1, sheet::Value::Num(4));
+  s.SetFormula(9, 0, L"=1+1");
+  s.SetFormula(14999, 1, L"=A10*2");
+  s.SetFormula(19998, 0, L"=B15000+1");
+  s.SetFormula(0, 1, L"=B6");
+  Reading halving(Context()->application), eachCell(nullptr);
+  const std::wstring read = Describe(halving, 0, 0, 19999, 1);
+  EXPECT_EQ(read, Describe(eachCell, 0, 0, 19999, 1));
+  size_t at = read.find(L"| precedents");
+  for (const wchar_t* key : {L" s1!a10=", L" s1!a19999=", L" s1!b1=", L" s1!b15000="}) {
+    const size_t next = read.find(key, at);
+    ASSERT_NE(next, std::wstring::npos) << "in order: " << std::string(key, key + wcslen(key));
+    at = next;
+  }
+  EXPECT_EQ(halving.nodes.cellList.size(), 4u);
+}
+
 // Whole columns met by the intersection operator are held to the used range as one whole column is
 // (here A1:E3): "b:c c:d" is the node of column C, not a read of a million rows.
 TEST_F(BlockReadingTest, AnIntersectionOfWholeColumnsIsHeldToTheUsedRange) {
