@@ -149,15 +149,15 @@ int32_t RunUnlessConesLost(SolveContext& context, const EngineSlot& slot, const 
   const bool interpreterRows = context.interpreter && context.interpreter->Built();
   if (context.counters.cones > 0 && !(slot.features & kFeatureCones) && !interpreterRows)
     return kResultEngineConditions;
-  // An engine of linear and quadratic models only learns what the model is from the interpreter's
-  // structure of it, whatever diagnosis the options asked for: its own probes of the values see a
-  // kink (ABS, MIN, MAX, IF or a lookup on the variables) only where they happen to cross it.
+  // An engine of linear and quadratic models only learns from the interpreter's structure of the
+  // model that it is smooth nonlinear or non-smooth, whatever diagnosis the options asked for: its
+  // own probes of the values see a kink (ABS, MIN, MAX, IF or a lookup on the variables) only where
+  // they happen to cross it. Nothing else of that diagnosis stays: the engine reads the model as
+  // it does without one.
+  context.structureClass = 0;
   if (context.interpreterBuilt && !context.diagnosisDone && context.modelBuilder &&
-      !(slot.capabilities & kNonlinearCapabilities)) {
-    if (const int32_t diagnosed = context.modelBuilder->Diagnose(&context, context.application, 0, 0, 0))
-      return diagnosed;
-    context.diagnosisDone = true;
-  }
+      !(slot.capabilities & kNonlinearCapabilities))
+    context.structureClass = context.modelBuilder->StructureClass(&context, context.application);
   return RunEngineOnce(entry);
 }
 
