@@ -395,7 +395,11 @@ int32_t HostGetIntInfo(SolveContext* context, int32_t code) {
       case 28: return 1;
       case 29: return Eq1(kOptIsm);
       case 30: return Eq1(kOptIao);
-      case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 39:
+      case 37:
+        if (!InterpreterBuilt(c)) return 0;
+        if (const int32_t diagnosed = c.interpreter->ModelInfo(code)) return diagnosed;
+        return c.structureClass == 4 || c.structureClass == 5 ? c.structureClass : 0;
+      case 31: case 32: case 33: case 34: case 35: case 36: case 39:
         return InterpreterBuilt(c) ? c.interpreter->ModelInfo(code) : 0;
       case 40: return c.local.active ? c.local.a : 0;
       case 41: return c.local.active ? static_cast<int32_t>(reinterpret_cast<intptr_t>(c.local.caller)) : 0;

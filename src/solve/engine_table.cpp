@@ -141,10 +141,23 @@ EngineEntryPoint Ordinal(HMODULE module, int ordinal) {
 // the engine's conditions on the model are not met.
 constexpr int32_t kFeatureCones = 0x800, kResultEngineConditions = 7;
 
+// Capability nibbles 4 and 5: the levels at which an engine solves smooth nonlinear and
+// non-smooth models.
+constexpr int32_t kNonlinearCapabilities = 0xFF0000;
+
 int32_t RunUnlessConesLost(SolveContext& context, const EngineSlot& slot, const EngineEntry* entry) {
   const bool interpreterRows = context.interpreter && context.interpreter->Built();
   if (context.counters.cones > 0 && !(slot.features & kFeatureCones) && !interpreterRows)
     return kResultEngineConditions;
+  // An engine of linear and quadratic models only learns from the interpreter's structure of the
+  // model that it is smooth nonlinear or non-smooth, whatever diagnosis the options asked for: its
+  // own probes of the values see a kink (ABS, MIN, MAX, IF or a lookup on the variables) only where
+  // they happen to cross it. Nothing else of that diagnosis stays: the engine reads the model as
+  // it does without one.
+  context.structureClass = 0;
+  if (context.interpreterBuilt && !context.diagnosisDone && context.modelBuilder &&
+      !(slot.capabilities & kNonlinearCapabilities))
+    context.structureClass = context.modelBuilder->StructureClass(&context, context.application);
   return RunEngineOnce(entry);
 }
 

@@ -151,6 +151,10 @@ struct SolveContext {
   CellFault cellFault;       // the first model cell of this solve whose value could not be read as a number
 
   bool interpreterBuilt = false;
+  // The interpreter's class of the model found for an engine of linear and quadratic models when
+  // no diagnosis was asked for (0 otherwise); ordinal 28 code 37 answers it when it refuses the
+  // model (4 smooth nonlinear, 5 non-smooth).
+  int32_t structureClass = 0;
   bool diagnosisDone = false;
   // Set when the spreadsheet refused a write of variable cells during an engine's run: the cells do
   // not show the point the engine reports, so its run cannot answer success.

@@ -170,6 +170,7 @@ bool EndsWithoutSolution(int32_t result) {
 int32_t SolveRoad(SolveContext& c, int32_t action, int32_t engine) {
   c.interpreterBuilt = false;
   c.diagnosisDone = false;
+  c.structureClass = 0;
   c.keptAction = 0;
   c.lastStopMeetsModel.reset();
   RoadFlags f = FlagsForAction(c, action, engine);

@@ -138,5 +138,8 @@ class InterpreterModelBuilder {
                         int32_t showTransformed, int32_t analysisOnly, int32_t sparse, int32_t activeOnly) = 0;
   virtual int32_t Diagnose(SolveContext* context, IDispatch* application, int32_t noSolve, int32_t deep,
                            int32_t showExceptions) = 0;
+  // The model's class as a diagnosis finds it from the formulas' structure (1 linear to 6 unknown
+  // functions; 0 when it cannot be found), leaving no diagnosis behind for the engine's callbacks.
+  virtual int32_t StructureClass(SolveContext* context, IDispatch* application) = 0;
   virtual int32_t Free(SolveContext* context, IDispatch* application) = 0;
 };

@@ -31,7 +31,9 @@ CASES = [
     ("comparisons typed as SUM arguments", "=A1*SUM(D1>0,D2>0,D3>0,D4>0)", None, None, True, 30),
     ("a number text and a Boolean typed as arguments", '=SUM("5",TRUE,1)*A1+PRODUCT("2",TRUE)*A1+SUMSQ("3")*A1',
      None, None, True, 180),
-    ("a comparison after INDEX", "=A1*SUM(INDEX(G1:G3,2),A1>-1)", None, None, True, 30),
+    # The comparison is of a constant: one of the variable is a step of the model, which the
+    # interpreter's structure refuses for the simplex engine.
+    ("a comparison after INDEX", "=A1*SUM(INDEX(G1:G3,2),G1>-1)", None, None, True, 30),
     ("a double negation", "=A1", "=SUMPRODUCT(--(B5:B8>1),C5:C8)*A1", 12, True, 2.4),
     ("literals .5 and 5%%", "=A1*.5+A1*5%%*1000", None, None, True, 10),
     ("date and time texts",

@@ -126,6 +126,11 @@ class NameChainsRoad(RoadCase):
                     with self.subTest(names=names, road=road_name, engine=engine_name):
                         out, _ = self.solve(book, road, engine)
                         result, values = self.solved(out)
+                        if road_name == "interpreter" and engine_name == "simplex":
+                            # IFERROR of the variables is non-smooth to the interpreter's structure,
+                            # which refuses it for the simplex engine whatever solver_dia holds.
+                            self.assertEqual(result, 7, out)
+                            continue
                         self.assertEqual(result, 0, out)
                         self.assertAlmostEqual(values["Sheet1!$F$12"], optimum, places=4, msg=out)
 

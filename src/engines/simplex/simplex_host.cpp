@@ -86,6 +86,7 @@ int CoefsByDifferences(SimplexEngine& e) {
   if (!ValuesAtZero(e)) return kEvaluationFailed;
   const Vector base = e.functionValues;
   static constexpr double kSteps[] = {1, 10, 100, 1000, 10000, 100000};
+  e.differenceSteps.assign(e.n + 1, 1.0);
   for (int j = 1; j <= e.n; ++j) {
     double used = 1;
     for (double h : kSteps) {
@@ -102,6 +103,7 @@ int CoefsByDifferences(SimplexEngine& e) {
       if (big) break;
     }
     e.point[j] = used;
+    e.differenceSteps[j] = used;
     if (used != 1)
       for (int i = 1; i <= e.m0 + 1; ++i) e.tableau[i][j] /= used;
     if (Progress(e, kProgressSetupByDifferences, (e.m0 + 1) * j, 0) == 3) return kUserStop;
@@ -152,9 +154,15 @@ bool SimplexEvalTwo(SimplexEngine& e, Vector& f, int i, double a, int j, double 
 }
 
 int SimplexGetCoefficients(SimplexEngine& e) {
+  const bool interpreter = e.host.getIntInfo(e.context, 39) != 0;
   int status = CoefsByStructure(e);
-  if (status == kNoCoefficients && e.host.getIntInfo(e.context, 39) == 0) {
+  // The interpreter's gradients at x = 0 are the model's coefficients only where its diagnosis
+  // found the model linear or quadratic; the cells' formula shapes are linear by construction.
+  const bool known = !interpreter || e.diagnosedClass == kClassLinear || e.diagnosedClass == kClassQuadratic;
+  e.coefficients = known ? SimplexEngine::Coefficients::kKnownStructure : SimplexEngine::Coefficients::kInterpreterGradients;
+  if (status == kNoCoefficients && !interpreter) {
     for (int i = 1; i <= e.m0 + 1; ++i) std::fill(e.tableau[i].begin(), e.tableau[i].end(), 0.0);
+    e.coefficients = SimplexEngine::Coefficients::kDifferences;
     status = CoefsByDifferences(e);
   }
   if (status != kSolved) return status;

@@ -72,6 +72,16 @@ struct SimplexEngine {
   int heuristicDone = 1, plainRatio = 1, primalWeighted = 1, dualWeighted = 1;
   int gomoryLimit = 0, gomoryPasses = 1, coverLimit = 0, coverPasses = 1;
   int verified = 0;
+  // How the coefficients were read, which decides how closely the cells must follow them at the
+  // answer: from the structure of formulas whose linearity is known (the cells' own formula
+  // shapes, or the interpreter's diagnosis of a linear or quadratic model), from the interpreter's
+  // gradients of a model it could not classify, or by differences at steps `differenceSteps`
+  // (model units, one per column) from x = 0.
+  enum class Coefficients { kKnownStructure, kInterpreterGradients, kDifferences } coefficients =
+      Coefficients::kKnownStructure;
+  Vector differenceSteps;
+  // The interpreter's class of the model (ordinal 28 code 37; 0 without a diagnosis).
+  int diagnosedClass = 0;
   // The classification's last evaluation was at x = 0 and baseValues holds its values: the
   // coefficients' values at zero are taken from it instead of writing and computing them again.
   bool zeroValuesHeld = false;

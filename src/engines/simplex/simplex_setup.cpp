@@ -8,6 +8,7 @@
 #include "engines/simplex/simplex_certify.h"
 #include "engines/simplex/simplex_feasibility.h"
 #include "engines/simplex/simplex_host.h"
+#include "engines/simplex/simplex_model_check.h"
 #include "engines/simplex/simplex_status.h"
 
 namespace simplex {
@@ -132,6 +133,7 @@ int SimplexReadProblem(SimplexEngine& e) {
 int SimplexClassify(SimplexEngine& e, int& problemClass) {
   problemClass = kClassNone;
   int diagnosis = IntInfo(e, 37);
+  e.diagnosedClass = diagnosis;
   if (diagnosis == 1 || diagnosis == 2) {
     problemClass = diagnosis;
   } else if (diagnosis != 4 && diagnosis != 5) {
@@ -293,23 +295,12 @@ void SimplexRecomputeBasicValues(SimplexEngine& e) {
 int SimplexVerify(SimplexEngine& e, int status) {
   if (e.verified) return status;
   e.verified = 1;
+  if (e.problemClass != kClassLinear && e.problemClass != kClassQuadratic) return kTooLarge;
   if (!SimplexEvaluate(e, e.functionValues, e.point)) return kEvaluationFailed;
-  const double t = e.precision;
-  const Vector& v = e.functionValues;
-  // Each model row's fresh value must be what the coefficients predict, within the precision
-  // relative to the magnitudes of its terms; then the point must keep the rows as evaluated.
-  for (int i = 1; i <= e.m0; ++i) {
-    const double magnitude = std::fabs(v[i]) + SimplexRowMagnitude(e, i, e.point);
-    if (std::fabs(SimplexRowValue(e, i, e.point) - v[i]) > t * (magnitude + 1)) return kNotLinear;
-  }
-  if (e.problemClass == kClassLinear) {
-    double objective = e.maximise ? -e.tableau[0][0] : e.tableau[0][0];
-    double vo = v[e.m0 + 1];
-    if (std::fabs(vo - objective) > t * (std::fabs(vo) + SimplexRowMagnitude(e, 0, e.point) + 1)) return kNotLinear;
-    return SimplexPointFeasible(e, e.point, v) ? status : kInfeasible;
-  }
-  if (e.problemClass == kClassQuadratic) return SimplexPointFeasible(e, e.point, v) ? status : kInfeasible;
-  return kTooLarge;
+  // The cells must follow the model the answer was found on: a row or objective that does not is
+  // not linear (or quadratic) as the probes took it. Whether the point keeps its rows on the cells
+  // is the run's check of the kept point, made for every engine alike.
+  return SimplexCheckModelAtAnswer(e) == kSolved ? status : kNotLinear;
 }
 
 }  // namespace simplex

@@ -824,6 +824,16 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
   return 0;
 }
 
+int32_t InterpreterBridge::StructureClass(SolveContext* context, IDispatch* application) {
+  if (!Built()) return 0;
+  if (model_->diagnosis.done) return model_->diagnosis.record.modelClass;
+  const int32_t result = Diagnose(context, application, 0, 0, 0);
+  const int32_t modelClass = result == 0 ? model_->diagnosis.record.modelClass : 0;
+  model_->diagnosis = Model::Diagnosis{};
+  ResetFirstError(&model_->context);
+  return modelClass;
+}
+
 int32_t InterpreterBridge::Free(SolveContext*, IDispatch*) {
   model_.reset();
   return 0;

@@ -27,6 +27,7 @@ class InterpreterBridge : public InterpreterService, public InterpreterModelBuil
                 int32_t showTransformed, int32_t analysisOnly, int32_t sparse, int32_t activeOnly) override;
   int32_t Diagnose(SolveContext* context, IDispatch* application, int32_t noSolve, int32_t deep,
                    int32_t showExceptions) override;
+  int32_t StructureClass(SolveContext* context, IDispatch* application) override;
   int32_t Free(SolveContext* context, IDispatch* application) override;
 
   // InterpreterService
