@@ -99,6 +99,39 @@ bool RecalculationRoad() {
   }
 }
 
+// Whether the sheet shows an error value in the objective cell or a constraint's cell, at the values
+// the solve left there: the recalculation road computes the same error, so pointing to it cannot
+// help. Any failure to read the model counts as no error shown.
+bool ModelCellShowsErrorValue() {
+  try {
+    Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
+    Excel::CExcelNameCollection names = sheet.GetNames();
+    std::vector<std::wstring> cells{ModelFormat::Name(kOptOpt)};
+    const double count = GetNameNumber(ModelFormat::Name(kOptNum).c_str(), sheet, 0);
+    for (uint32_t k = 1; k <= static_cast<uint32_t>(std::clamp(count, 0.0, 10000.0)); ++k)
+      cells.push_back(ModelFormat::Name(kOptLhs, k));
+    for (const std::wstring& name : cells) {
+      Excel::CExcelName item;
+      if (!names.TryGetItem(name.c_str(), item)) continue;
+      const CString refersTo = item.GetRefersTo();
+      VARIANT value = Excel::g_excelApp.GetRange(refersTo.Mid(1).GetString()).GetValue2();
+      bool error = value.vt == VT_ERROR;
+      void* data = nullptr;
+      if (value.vt == (VT_ARRAY | VT_VARIANT) && value.parray && SUCCEEDED(SafeArrayAccessData(value.parray, &data))) {
+        size_t n = 1;
+        for (USHORT d = 0; d < value.parray->cDims; ++d) n *= value.parray->rgsabound[d].cElements;
+        const auto* elements = static_cast<const VARIANT*>(data);
+        for (size_t i = 0; i < n && !error; ++i) error = elements[i].vt == VT_ERROR;
+        SafeArrayUnaccessData(value.parray);
+      }
+      VariantClear(&value);
+      if (error) return true;
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
 }  // namespace
 
 bool HasOwnWorkbook(const CEngineInfo& engine) {
@@ -134,6 +167,7 @@ CString GetFormulaErrorMessage(bool withoutAdvice) {
   facts.diagnostic = record->diagnostic;
   facts.advice = !withoutAdvice;
   facts.recalculationRoad = RecalculationRoad();
+  facts.modelCellShowsError = !withoutAdvice && !facts.recalculationRoad && ModelCellShowsErrorValue();
   facts.function.assign(record->function, wcsnlen(record->function, std::size(record->function)));
   std::wstring cell(record->cell, wcsnlen(record->cell, std::size(record->cell)));
   if (!cell.empty() && cell != L"X")

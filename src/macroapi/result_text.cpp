@@ -114,8 +114,10 @@ std::wstring ComposeFormulaErrorMessage(const FormulaErrorFacts& facts, const St
   // The advice is to solve on the recalculation road. It cannot help on that road itself, nor for a
   // fault the recalculation meets the same way: a model cell whose value is text or a logical, a
   // variable cell holding a formula, text or an error value (refused on either road), an error value
-  // the spreadsheet computes (a function neither the interpreter nor the spreadsheet has is one).
-  const bool sameOnBothRoads = facts.error == kResultTypeMismatchError || facts.error == kVariableFormulaError ||
+  // the spreadsheet computes (a function neither the interpreter nor the spreadsheet has is one),
+  // nor where the sheet itself shows an error value in a model cell (an array past the limit).
+  const bool sameOnBothRoads = facts.modelCellShowsError || facts.error == kResultTypeMismatchError ||
+                               facts.error == kVariableFormulaError ||
                                facts.error == kErrorValueReturnedError || facts.error == kCellFaultVariableText ||
                                facts.error == kCellFaultVariableErrorValue;
   const std::wstring userStop = text(kUserStopText);

@@ -73,6 +73,7 @@ struct FormulaErrorFacts {
   std::wstring cell;       // the cell in display form; empty when none is known
   bool advice = true;      // append the advice line where it can help
   bool recalculationRoad = false;  // the cells were evaluated by the spreadsheet's recalculation
+  bool modelCellShowsError = false;  // the sheet shows an error value in a model cell: recalculated alike
   std::wstring function;   // the worksheet function the error is about; empty when none
 };
 

@@ -16,7 +16,9 @@ struct InterpreterErrorRecord;
 struct SolveContext;
 
 // The interpreter's error codes whose texts the messages show.
-inline constexpr int32_t kCellFaultTypeMismatch = 19;    // "Type mismatch": text or a logical
+// "Type mismatch": text or a logical where a number is needed, which both evaluation roads refuse
+// alike (the interpreter's code for a model cell's value, not its own type fault 19).
+inline constexpr int32_t kCellFaultTypeMismatch = 32;
 inline constexpr int32_t kCellFaultVariableFormula = 35; // "Decision variable with formula"
 inline constexpr int32_t kCellFaultErrorValue = 40;      // "Excel error value returned"
 // The solve's own codes, past the interpreter's: what a variable cell holds in place of a number.

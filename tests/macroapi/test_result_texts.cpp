@@ -177,7 +177,8 @@ TEST_F(AddinStrings, InterpreterErrorsWithTheirCellAndAdvice) {
 
 // The advice line points to the recalculation road: it is left out where that road fails the same
 // way (text or an error value in a model cell, a formula in a variable cell, a function the
-// spreadsheet lacks too) and on the recalculation road itself.
+// spreadsheet lacks too, a model cell the sheet shows as an error value) and on the recalculation
+// road itself.
 TEST_F(AddinStrings, AdviceOnlyWhereTheOtherRoadCanHelp) {
   const std::wstring advice = L"\r\nEdit your formulas, or use Excel Interpreter in the Solver Model dialog.";
   struct Case {
@@ -185,9 +186,14 @@ TEST_F(AddinStrings, AdviceOnlyWhereTheOtherRoadCanHelp) {
     bool recalculationRoad;
     std::wstring text;
     const wchar_t* function = L"";
+    bool modelCellShowsError = false;
   };
   const Case cases[] = {
       {40, false, L"Excel error value returned: IFNA at cell $B$3.", L"IFNA"},
+      // An interpreter's limit where the sheet shows an error value in a model cell as well: the
+      // recalculation fails alike.
+      {15, false, L"Range failure at cell $B$3.", L"", true},
+      {19, false, L"Type mismatch at cell $B$3.", L"", true},
       {40, false, L"Excel error value returned at cell $B$3."},
       {32, false, L"Type mismatch at cell $B$3."},
       {35, false, L"Decision variable with formula at cell $B$3."},
@@ -205,6 +211,7 @@ TEST_F(AddinStrings, AdviceOnlyWhereTheOtherRoadCanHelp) {
     facts.cell = L"$B$3";
     facts.recalculationRoad = c.recalculationRoad;
     facts.function = c.function;
+    facts.modelCellShowsError = c.modelCellShowsError;
     EXPECT_EQ(ComposeFormulaErrorMessage(facts, Lookup()), c.text) << c.error << " " << c.recalculationRoad;
   }
 }

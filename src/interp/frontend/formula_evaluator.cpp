@@ -249,11 +249,15 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
   FunctionCatalogue* catalogue = parser_->catalogue();
   const bool anyRange = std::any_of(arguments.begin(), arguments.end(),
                                     [](const TypedValue* a) { return a->kind() == kKindRange; });
-  if (anyRange && catalogue->IsScalarFunction(id)) {
+  const bool anyArray =
+      anyRange && std::any_of(arguments.begin(), arguments.end(), [](const TypedValue* a) { return IsArrayValue(*a); });
+  // IF hands a block on whole where one value is asked for (SUM(IF(C1,A1:A3,B1:B3))), but over
+  // arrays, in an array formula or an argument SUMPRODUCT takes as an array, it goes element by
+  // element as the spreadsheet computes it: SUMPRODUCT(IF(B1:B3>0,1,0)) counts the positive cells.
+  const bool elementwise = catalogue->IsScalarFunction(id) || (id == kFunctionIf && (ArrayMode() || anyArray));
+  if (anyRange && elementwise) {
     // Outside array formulas blocks of cells meet the formula's cell; arrays go element by element.
     std::vector<TypedValue> scratch(arguments.size());
-    const bool anyArray =
-        std::any_of(arguments.begin(), arguments.end(), [](const TypedValue* a) { return IsArrayValue(*a); });
     if (!ArrayMode())
       for (size_t k = 0; k < arguments.size(); ++k) {
         if (IsArrayValue(*arguments[k])) continue;

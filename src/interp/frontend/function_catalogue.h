@@ -31,6 +31,7 @@ struct CatalogueRecord {
 // Function ids the front end tests.
 enum FrontendFunctionId : int16_t {
   kFunctionSumIf = 52,
+  kFunctionIf = 703,
   kFunctionAverageIf = 979,
   kFunctionOffset = 812,
   kFunctionTable = 818,

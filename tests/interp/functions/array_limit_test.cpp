@@ -1,8 +1,9 @@
 // Arrays that formulas compute over whole columns, on the interpreter's road: an element-wise
 // result past the spreadsheet's limit (4,194,304 cells, four whole columns) is #NUM!, answered at
-// once, and so are the blocks SUMPRODUCT and TRANSPOSE refuse; under the limit the order
-// statistics and moments of a whole column's computed tail (a million zeros) take it once with its
-// count. Each value is worked out by hand and equals the stand-in spreadsheet's recalculation.
+// once, and so is TRANSPOSE's or MMULT's past it; SUMPRODUCT takes references of any size; IF over
+// arrays inside SUMPRODUCT goes element by element; under the limit the order statistics and
+// moments of a whole column's computed tail (a million zeros) take it once with its count. Each
+// value is worked out by hand and equals the stand-in spreadsheet's recalculation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,10 +52,29 @@ TEST_F(ArrayLimit, ArraysPastTheLimitAreNumAndTailsAreTakenWithTheirCount) {
       {L"{SUM(ABS(J:N))}", num},
       {L"{SUM(ABS(J:M))}", n(10)},
       {L"{ISERROR(J:XFD*1)}", sheet::Value::Bool(true)},  // one error value, not an array of them
-      // Blocks taken whole: SUMPRODUCT's past sixteen whole columns, TRANSPOSE's past four.
-      {L"SUMPRODUCT(J:Z)", num},
+      // SUMPRODUCT takes references of any size, any number of them: J:Z is seventeen whole
+      // columns. TRANSPOSE's result is an array: past four whole columns it is #NUM!.
+      {L"SUMPRODUCT(J:Z)", n(10)},
       {L"SUMPRODUCT(J:K,J:K)", n(38)},
+      {L"SUMPRODUCT(J:Z,J:Z)", n(38)},
+      {L"SUMPRODUCT(J:Z,J:Z,J:Z)", n(8 + 27 + 125)},
+      {L"SUMPRODUCT(J:Z,J:Y)", sheet::Value::Err(sheet::ErrorCode::Value)},
       {L"{SUM(TRANSPOSE(J:N))}", num},
+      {L"{SUM(TRANSPOSE(J:M))}", n(10)},
+      {L"{COLUMNS(TRANSPOSE(J:J))}", n(kRows)},
+      // IF over arrays inside SUMPRODUCT goes element by element.
+      {L"SUMPRODUCT(IF(B1:B3>0,1,0))+B1", n(3.3)},
+      {L"SUMPRODUCT(IF(J:J>2,J:J,0))", n(8)},
+      {L"SUMPRODUCT(IF(J1:J3>2,1,0)*B1:B3)", n(2.1)},
+      {L"{SUM(IF(J1:J3>2,J1:J3,B1:B3))}", n(0.3 + 3 + 5)},
+      // MMULT: a blank or text in a block is #VALUE!, and so are shapes that do not chain; a
+      // product past the limit is #NUM!, all before anything is computed.
+      {L"{SUM(MMULT(TRANSPOSE(J1:J3),J1:J3))}", n(38)},
+      {L"{SUM(MMULT(J1:J3,TRANSPOSE(J1:J3)))}", n(100)},
+      {L"{SUM(MMULT(TRANSPOSE(J1:J4),J1:J4))}", sheet::Value::Err(sheet::ErrorCode::Value)},
+      {L"{SUM(MMULT(J1:J3,J1:J3))}", sheet::Value::Err(sheet::ErrorCode::Value)},
+      {L"{SUM(MMULT(ROW(A1:A3000)^0,TRANSPOSE(ROW(A1:A2000)^0)))}", num},
+      {L"{SUM(MMULT(ROW(A1:A300)^0,TRANSPOSE(ROW(A1:A300)^0)))}", n(90000)},
       // References are no computed arrays: the statistics read them whole, blanks left out.
       {L"MEDIAN(J:XFD)+B1", n(3.3)},
       {L"LARGE(J:K,1)", n(5)},

@@ -173,6 +173,77 @@ TEST_F(WholeColumns, PlainWholeColumnsInFunctionsAnswerAsTheUsedRows) {
   ExpectAlike(pairs, false);
 }
 
+// SUMPRODUCT takes references of any size and any number of them, read where the cells are stored:
+// A:Q is seventeen whole columns (past an array's limit of four) holding the fixture's cells alone.
+// A's numbers are 3, -1, 8 (text and TRUE count 0), B's 1 to 5, C's 0.5, -2, 10, 7. The formulas go
+// in column Z from row 11, outside every block they read.
+TEST_F(WholeColumns, SumProductTakesBlocksOfAnySizeAndAnyNumberOfThem) {
+  int32_t row = 10;
+  auto computed = [&](const wchar_t* formula) {
+    EXPECT_TRUE(sheet().SetFormula(row, 25, formula)) << Narrow(formula);
+    return sheet().GetValue(row++, 25);
+  };
+  const struct Case {
+    const wchar_t* formula;
+    Value expected;
+  } cases[] = {
+      {L"=SUMPRODUCT(A:Q)", Value::Num(10 + 15 + 15.5)},
+      {L"=SUMPRODUCT(A:Q,A:Q)", Value::Num(74 + 55 + 153.25)},
+      {L"=SUMPRODUCT(A:Q,A:Q,A:Q)", Value::Num(538 + 225 + 1335.125)},
+      {L"=SUMPRODUCT(A:Q,B:R)", Value::Num(3 * 1 - 1 * 2 + 8 * 5 + 1 * 0.5 + 2 * -2 + 4 * 10 + 5 * 7)},
+      {L"=SUMPRODUCT(1:5,1:5,1:5)", Value::Num(538 + 225 + 1335.125)},
+      {L"=SUMPRODUCT(A:Q,A:P)", Value::Err(ErrorCode::Value)},
+      {L"=SUMPRODUCT(A:Q,A1:Q5)", Value::Err(ErrorCode::Value)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.formula));
+    EXPECT_EQ(computed(c.formula), c.expected);
+  }
+  // An error value is the result before the shapes are compared: the first block's first one, row
+  // by row, though another block's comes first in the rows.
+  ASSERT_TRUE(sheet().SetFormula(2, 18, L"=1/0"));
+  ASSERT_TRUE(sheet().SetValue(9, 1, Value::Err(ErrorCode::NA)));
+  EXPECT_EQ(computed(L"=SUMPRODUCT(A:Q,C:S)"), Value::Err(ErrorCode::NA));
+  EXPECT_EQ(computed(L"=SUMPRODUCT(C:S,A:Q)"), Value::Err(ErrorCode::Div0));
+  EXPECT_EQ(computed(L"=SUMPRODUCT(C:S,A:P)"), Value::Err(ErrorCode::Div0));
+}
+
+// TRANSPOSE keeps a whole column's blank rows as one tail, and ROW counts rows without reading
+// cells; MMULT is refused before it is computed for a blank or text, or a product past the limit.
+TEST_F(WholeColumns, TransposeRowAndMMultOverWholeColumns) {
+  const struct Case {
+    const wchar_t* formula;
+    Value expected;
+  } cases[] = {
+      {L"=SUM(TRANSPOSE(B:D))", Value::Num(15 + 15.5)},
+      {L"=SUM(TRANSPOSE(A:D)*1)", Value::Err(ErrorCode::Value)},  // "x"*1
+      {L"=COLUMNS(TRANSPOSE(A:D))", Value::Num(kRows)},
+      {L"=ROWS(TRANSPOSE(A:D))", Value::Num(4)},
+      {L"=INDEX(TRANSPOSE(B:B),1,3)", Value::Num(3)},
+      {L"=INDEX(TRANSPOSE(C:C),1,3)", Value::Num(0)},
+      {L"=INDEX(TRANSPOSE(C:C),1,1048576)", Value::Num(0)},
+      {L"=SUM(TRANSPOSE(A:E))", Value::Err(ErrorCode::Num)},
+      {L"=SUM(ROW(A:D))", Value::Num(kRows * (kRows + 1) / 2)},
+      {L"=SUM(MMULT(TRANSPOSE(B1:B5),B1:B5))", Value::Num(55)},
+      {L"=SUM(MMULT(TRANSPOSE(C1:C5),C1:C5))", Value::Err(ErrorCode::Value)},  // C3 is blank
+      {L"=SUM(MMULT(TRANSPOSE(A1:A5),B1:B5))", Value::Err(ErrorCode::Value)},  // text and TRUE
+      {L"=SUM(MMULT(ROW(A1:A3000)^0,TRANSPOSE(ROW(A1:A2000)^0)))", Value::Err(ErrorCode::Num)},
+      {L"=SUM(MMULT(ROW(A1:A300)^0,TRANSPOSE(ROW(A1:A300)^0)))", Value::Num(90000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.formula));
+    EXPECT_EQ(Computed(c.formula, true), c.expected);
+  }
+}
+
+// IF over arrays goes element by element in an array formula and inside SUMPRODUCT's arguments.
+TEST_F(WholeColumns, IfOverArraysInsideSumProductGoesElementByElement) {
+  EXPECT_EQ(Computed(L"=SUMPRODUCT(IF(B1:B3>0,1,0))+B1", false), Value::Num(4));
+  EXPECT_EQ(Computed(L"=SUMPRODUCT(IF(B:B>2,B:B,0))", false), Value::Num(3 + 4 + 5));
+  EXPECT_EQ(Computed(L"=SUMPRODUCT(IF(C:C>0,1,0))", false), Value::Num(3));
+  EXPECT_EQ(Computed(L"=SUM(IF(B1:B5>3,C1:C5,B1:B5))", true), Value::Num(1 + 2 + 3 + 10 + 7));
+}
+
 // Whole rows, in a name (computed as an array wherever it is used) and in array formulas: the
 // columns right of the used cells are computed once, and every answer is the full rows' answer,
 // worked out by hand. Rows 1 to 3 hold 1 2 3 / 1 5 3 / 2 2 3 4 in A to D; every other cell of a

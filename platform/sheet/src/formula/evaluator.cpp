@@ -4,6 +4,7 @@
 #include "formula/external_ref.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string_view>
 
@@ -75,7 +76,7 @@ Operand WithoutTail(const Operand& o) {
 // their shape, or pass them on untouched, so an array with a computed tail reaches them as it is.
 bool ReadsTails(const FunctionDef& decl) {
   static constexpr std::wstring_view kNames[] = {L"INDEX", L"MATCH",   L"VLOOKUP", L"HLOOKUP",
-                                                 L"ROWS",  L"COLUMNS", L"CHOOSE",  L"u+"};
+                                                 L"ROWS",  L"COLUMNS", L"CHOOSE",  L"u+", L"TRANSPOSE"};
   return std::find(std::begin(kNames), std::end(kNames), decl.name) != std::end(kNames);
 }
 
@@ -258,6 +259,104 @@ bool SumProductOfCells(std::span<const Operand> args, Operand& out) {
   return true;
 }
 
+// The first error value of each block of a SUMPRODUCT, row by row, where its cells are stored.
+ErrorCode FirstErrorOfBlock(const RangeRef& r, bool& found) {
+  const CellStore& store = r.sheet->store();
+  const Area& a = r.area;
+  ErrorCode first = ErrorCode::Value;
+  found = false;
+  const int32_t rows = std::min(a.Rows(), store.TileRowsEnd(a) - a.row1);
+  for (int32_t i = 0; i < rows && !found; ++i)
+    for (int32_t c = a.col1; c <= a.col2; ++c)
+      if (store.Kind(a.row1 + i, c) == CellKind::Error) {
+        first = store.Get(a.row1 + i, c).error();
+        found = true;
+        break;
+      }
+  return first;
+}
+
+// SUMPRODUCT of blocks that are plain references, any number of them and of any size, read where
+// the cells are stored rather than each copied into an array: the products in argument order, a
+// cell that holds no number a 0, summed row by row, as SUMPRODUCT computes them. Below the last
+// band of stored cells of every block each product is 0, which leaves the sum as it is, so whole
+// columns cost the rows in use. An error value is the result, the first block's first one (row by
+// row), before the shapes are compared; blocks of different shapes are #VALUE!.
+bool SumProductOfAreas(std::span<const Operand> args, Operand& out) {
+  if (args.empty()) return false;
+  for (const Operand& o : args)
+    if (!o.IsRef() || o.AreaCount() != 1 || !o.area(0).sheet) return false;
+  const Area& shape = args[0].area(0).area;
+  const bool sameShape = std::all_of(args.begin(), args.end(), [&](const Operand& o) {
+    return o.area(0).area.Rows() == shape.Rows() && o.area(0).area.Cols() == shape.Cols();
+  });
+  if (!sameShape) {
+    for (const Operand& o : args) {
+      bool found = false;
+      const ErrorCode e = FirstErrorOfBlock(o.area(0), found);
+      if (found) {
+        out = builtin::Err(e);
+        return true;
+      }
+    }
+    out = builtin::Err(ErrorCode::Value);
+    return true;
+  }
+  constexpr int32_t kSide = CellStore::kSide, kMask = CellStore::kMask;
+  static constexpr std::array<uint8_t, kSide> kBlank{};
+  static constexpr std::array<double, kSide> kZero{};
+  const size_t n = args.size();
+  int32_t rows = 0;
+  for (const Operand& o : args)
+    rows = std::max(rows, std::min(shape.Rows(), o.area(0).sheet->store().TileRowsEnd(o.area(0).area) - o.area(0).area.row1));
+  std::vector<const uint8_t*> kinds(n);
+  std::vector<const double*> numbers(n);
+  std::vector<int8_t> errorFound(n, 0);
+  std::vector<ErrorCode> firstError(n, ErrorCode::Value);
+  static_assert(uint8_t(CellKind::Blank) == 0 && uint8_t(CellKind::Number) == 1);
+  double s = 0;
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t j = 0; j < shape.Cols();) {
+      // A run of columns that stays within one tile of every block.
+      int32_t run = shape.Cols() - j;
+      for (const Operand& o : args) run = std::min(run, kSide - ((o.area(0).area.col1 + j) & kMask));
+      bool plain = true;
+      for (size_t b = 0; b < n; ++b) {
+        const RangeRef& r = args[b].area(0);
+        const int32_t row = r.area.row1 + i, col = r.area.col1 + j;
+        const CellStore::Tile* t = r.sheet->store().FindTile(row, col);
+        const size_t slot = CellStore::Slot(row, col);
+        kinds[b] = t ? &t->kind[slot] : kBlank.data();
+        numbers[b] = t ? &t->num[slot] : kZero.data();
+        for (int32_t k = 0; k < run; ++k) {
+          if (kinds[b][k] <= uint8_t(CellKind::Number)) continue;
+          plain = false;
+          if (kinds[b][k] == uint8_t(CellKind::Error) && !errorFound[b]) {
+            errorFound[b] = 1;
+            firstError[b] = r.sheet->store().Get(row, col + k).error();
+          }
+        }
+      }
+      for (int32_t k = 0; k < run; ++k) {
+        double p = 1;
+        for (size_t b = 0; b < n; ++b) {
+          // Blank cells keep the number 0; text and truth values count as 0.
+          const double x = plain || kinds[b][k] <= uint8_t(CellKind::Number) ? numbers[b][k] : 0.0;
+          p = b == 0 ? x : p * x;
+        }
+        s += p;
+      }
+      j += run;
+    }
+  for (size_t b = 0; b < n; ++b)
+    if (errorFound[b]) {
+      out = builtin::Err(firstError[b]);
+      return true;
+    }
+  out = builtin::Num(s);
+  return true;
+}
+
 // SUM or SUMPRODUCT of arrays of which one at least has a computed tail (ValueArray), computed as
 // the functions compute them, element by element and row by row, without taking the arrays' every
 // element first: each row of the tails gives the same terms, added once per row they stand for.
@@ -331,7 +430,8 @@ bool SumOfTailedArrays(bool product, std::span<const Operand> args, Operand& out
 // numbers. False for anything else.
 bool ArithmeticOnNumbers(const FunctionDef& decl, std::span<const Operand> args, Operand& out) {
   if (decl.name.size() != 1) {
-    if (decl.name == L"SUMPRODUCT") return SumProductOfCells(args, out) || SumOfTailedArrays(true, args, out);
+    if (decl.name == L"SUMPRODUCT")
+      return SumProductOfCells(args, out) || SumProductOfAreas(args, out) || SumOfTailedArrays(true, args, out);
     return decl.name == L"SUM" && SumOfTailedArrays(false, args, out);
   }
   if (args.size() != 2) return false;

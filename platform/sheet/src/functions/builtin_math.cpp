@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "formula/compiled.h"
+#include "formula/evaluator.h"
 #include "functions/builtins.h"
 #include "model/cell_store.h"
 #include "sheet/workbook.h"
@@ -156,6 +158,8 @@ Operand MMult(CallContext& c) {
   const NumberMatrix& a = c.Matrix(0);
   const NumberMatrix& b = c.Matrix(1);
   if (a.nonNumeric || b.nonNumeric || a.cols != b.rows) return Err(ErrorCode::Value);
+  // A product of more cells than an array may hold is refused before it is computed.
+  if (int64_t(a.rows) * b.cols > kMaxArrayCells) return Err(ErrorCode::Num);
   auto out = std::make_shared<ValueArray>(a.rows, b.cols);
   BreakPoll broken(c);
   for (int32_t i = 0; i < a.rows; ++i)
@@ -169,11 +173,19 @@ Operand MMult(CallContext& c) {
   return Value::Arr(std::move(out));
 }
 
+// The array as it comes, a block's blank rows below its cells in use (and columns right of them)
+// kept as one tail row (column), which turns into a tail column (row): whole columns cost the cells
+// in use, and a block of more cells than an array may hold is #NUM! before anything is read.
 Operand Transpose(CallContext& c) {
-  const ValueArray& a = c.Array(0);
-  auto out = std::make_shared<ValueArray>(a.cols, a.rows);
-  for (int32_t i = 0; i < a.rows; ++i)
-    for (int32_t j = 0; j < a.cols; ++j) out->at(j, i) = a.at(i, j).IsBlank() ? Value::Num(0) : a.at(i, j);
+  ErrorCode err = ErrorCode::Value;
+  const Operand& o = c.Raw(0);
+  if (o.missing) return Value::Arr(std::make_shared<ValueArray>(1, 1));
+  const std::shared_ptr<const ValueArray> in = Evaluator::ToArray(o, err, true);
+  if (!in) return Err(err);
+  const ValueArray& a = *in;
+  auto out = ValueArray::WithTail(a.cols, a.rows, a.tailCol, a.tailRow);
+  for (int32_t i = 0; i < a.StoredRows(); ++i)
+    for (int32_t j = 0; j < a.StoredCols(); ++j) out->at(j, i) = a.at(i, j).IsBlank() ? Value::Num(0) : a.at(i, j);
   return Value::Arr(std::move(out));
 }
 

@@ -34,7 +34,7 @@ std::span<const BuiltinDef> Table() {
       {L"SUMSQ", 1, 255, {K::Numbers}, false, SumSq},
       {L"PRODUCT", 1, 255, {K::Numbers}, false, Product},
       {L"MMULT", 2, 2, {K::NumberArray}, false, MMult},
-      {L"TRANSPOSE", 1, 1, {K::Array}, false, Transpose},
+      {L"TRANSPOSE", 1, 1, {K::Raw}, false, Transpose},
       {L"MIN", 1, 255, {K::Numbers}, false, Min},
       {L"MAX", 1, 255, {K::Numbers}, false, Max},
       {L"AVERAGE", 1, 255, {K::Numbers}, false, Average},

@@ -1,6 +1,7 @@
 #include "interp/functions/math/matrix.h"
 
 #include <cmath>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -133,6 +134,66 @@ const TypedValue& EvalMInverse(const TypedValue& array) {
   return slot.Assign(result);
 }
 
+namespace {
+
+// Whether an element is a factor MMULT multiplies: a number of any evaluation kind. Blank cells,
+// text and logicals are not (error values are looked at first).
+bool IsMatrixFactor(int32_t kind) { return kind >= kKindInteger && kind <= kKindDependency; }
+
+// The first error element of a range, row by row, over the elements it holds (a tail's element
+// stands after the cells before it); null when it holds none.
+const TypedValue* FirstHeldError(const TypedValue& v) {
+  const TypedValue* found = nullptr;
+  ForEachHeld(v, [&](const TypedValue& e, int32_t, int32_t, int64_t) {
+    if (e.kind() == kKindError) found = &e;
+    return found == nullptr;
+  });
+  return found;
+}
+
+bool HoldsOnly(const TypedValue& v, bool (*test)(int32_t)) {
+  return ForEachHeld(v, [&](const TypedValue& e, int32_t, int32_t, int64_t) { return test(e.kind()); });
+}
+
+bool IsPlainFactor(int32_t kind) { return kind == kKindInteger || kind == kKindReal; }
+
+// The product of ranges of plain numbers, computed in doubles: the rows of a and the columns of b
+// copied once, each element the sum of its products in order, as the spreadsheet adds them; a sum
+// that is no finite number is #NUM!. The result is built in `out`.
+bool PlainProduct(const TypedValue& a, const TypedValue& b, TypedValue& out) {
+  const int32_t rows = a.Rows(), columns = b.Columns(), inner = a.Columns();
+  std::vector<double> left, right;
+  try {
+    left.resize(static_cast<size_t>(rows) * static_cast<size_t>(inner));
+    right.resize(static_cast<size_t>(columns) * static_cast<size_t>(inner));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t i = 0; i < rows; ++i)
+    for (int32_t k = 0; k < inner; ++k) left[static_cast<size_t>(i) * inner + k] = a.Element(i, k).real();
+  for (int32_t k = 0; k < inner; ++k)
+    for (int32_t j = 0; j < columns; ++j) right[static_cast<size_t>(j) * inner + k] = b.Element(k, j).real();
+  if (!out.ResizeRange(rows, columns)) return false;
+  for (int32_t i = 0; i < rows; ++i) {
+    const double* x = left.data() + static_cast<size_t>(i) * inner;
+    for (int32_t j = 0; j < columns; ++j) {
+      const double* y = right.data() + static_cast<size_t>(j) * inner;
+      double sum = 0.0;
+      for (int32_t k = 0; k < inner; ++k) sum += x[k] * y[k];
+      TypedValue& e = out.Element(i, j);
+      if (std::isfinite(sum)) e.SetReal(sum);
+      else e.SetError(kSheetErrorNum);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// MMULT as the spreadsheet computes it: the first error value of the first array, then of the
+// second, is the result; then an element that is no number (a blank cell, text, a logical) or
+// shapes that do not chain are #VALUE!, and a product of more cells than an array may hold is
+// #NUM!, all before anything is computed.
 const TypedValue& EvalMMult(const TypedValue& a, const TypedValue& b) {
   InterpreterContext* context = OperandContext(a, b);
   TypedValue& slot = context->Result();
@@ -149,23 +210,32 @@ const TypedValue& EvalMMult(const TypedValue& a, const TypedValue& b) {
     if (!single(range) || !operand(other.kind())) return slot.SetError(kSheetErrorValue);
     return ar ? MulValueValue(a.Element(0, 0), b) : MulValueValue(a, b.Element(0, 0));
   }
+  for (const TypedValue* v : {&a, &b})
+    if (const TypedValue* error = FirstHeldError(*v)) {
+      if (&slot != error) slot.Assign(*error);
+      return slot;
+    }
+  if (!HoldsOnly(a, IsMatrixFactor) || !HoldsOnly(b, IsMatrixFactor)) return slot.SetError(kSheetErrorValue);
   if (a.Columns() != b.Rows() || a.Rows() == 0 || b.Columns() == 0) return slot.SetError(kSheetErrorValue);
   const int32_t rows = a.Rows(), columns = b.Columns(), inner = a.Columns();
-  TypedValue result(context), sum(context);
+  if (PastArrayLimit(rows, columns)) return slot.SetError(kSheetErrorNum);
+  TypedValue result(context);
+  if (HoldsOnly(a, IsPlainFactor) && HoldsOnly(b, IsPlainFactor)) {
+    if (!PlainProduct(a, b, result)) {
+      RecordError(context, kInterpNoMemory, L"", nullptr);
+      return slot.SetError(kSheetErrorValue);
+    }
+    // Handed over, not copied: the product may be millions of elements.
+    slot = std::move(result);
+    return slot;
+  }
+  TypedValue sum(context), term(context);
   if (!result.ResizeRange(rows, columns)) return slot.SetError(kSheetErrorValue);
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < columns; ++j) {
       sum.SetReal(0.0);
       for (int32_t k = 0; k < inner; ++k) {
-        const TypedValue& x = a.Element(i, k);
-        const TypedValue& y = b.Element(k, j);
-        if (x.kind() == kKindEmpty || y.kind() == kKindEmpty || x.kind() == kKindString || y.kind() == kKindString ||
-            x.kind() == kKindBoolean || y.kind() == kKindBoolean) {
-          sum.SetError(kSheetErrorValue);
-          break;
-        }
-        TypedValue term(context);
-        term.Assign(MulValueValue(x, y));
+        term.Assign(MulValueValue(a.Element(i, k), b.Element(k, j)));
         sum.Assign(AddValueValue(sum, term));
       }
       result.Element(i, j).Assign(sum);

@@ -316,24 +316,16 @@ struct Positions {
   std::optional<ElementwiseGrid> grid;  // with tails
 };
 
-// The most cells a block SUMPRODUCT takes may have (sixteen whole columns), as the spreadsheet
-// takes them.
-constexpr int64_t kMaxSumProductCells = int64_t{16} * 1024 * 1024;
-
 // The shape that every SUMPRODUCT argument must have (the first one's), as its positions; false,
-// with #NUM! in the result slot for a block past the limit, #VALUE! when a shape differs or a
-// single argument is no number.
+// with #VALUE! in the result slot when a shape differs or a single argument is no number. Blocks
+// of any size are taken, as the spreadsheet takes references: a whole column's blank rows are held
+// once, and a computed array is bounded where it is computed.
 bool SumProductShape(const FunctionCall& call, Positions& positions) {
   TypedValue& slot = call.context->Result();
   if (call.count < 1) {
     slot.SetError(kSheetErrorValue);
     return false;
   }
-  for (int32_t i = 0; i < call.count; ++i)
-    if (call.arg(i).kind() == kKindRange && call.arg(i).Cells() > kMaxSumProductCells) {
-      slot.SetError(kSheetErrorNum);
-      return false;
-    }
   const TypedValue& first = call.arg(0);
   const int32_t rows = first.kind() == kKindRange ? first.Rows() : 1;
   const int32_t columns = first.kind() == kKindRange ? first.Columns() : 1;
