@@ -23,6 +23,7 @@ struct PointSet {
   Matrix values;  // values[i][i] = f(p_i), values[i][j] = f((p_i + p_j) / 2)
   Vector master;  // the current master solution
   double predicted = 0;
+  double predictedSize = 0;  // the sum of the magnitudes the prediction combines
   size_t size() const { return points.size(); }
   void Clear() {
     points.clear();
@@ -95,12 +96,19 @@ void Combine(const SimplexEngine& e, PointSet& set) {
   set.master.assign(e.n + 1, 0.0);
   for (size_t i = 0; i < k; ++i)
     for (int j = 1; j <= e.n; ++j) set.master[j] += set.weights[i] * set.points[i][j];
-  double pred = 0;
+  double pred = 0, size = 0;
   for (size_t i = 0; i < k; ++i) {
-    for (size_t j = i + 1; j < k; ++j) pred += 4 * set.weights[i] * set.weights[j] * set.values[i][j];
-    pred += set.weights[i] * (2 * set.weights[i] - 1) * set.values[i][i];
+    for (size_t j = i + 1; j < k; ++j) {
+      const double term = 4 * set.weights[i] * set.weights[j] * set.values[i][j];
+      pred += term;
+      size += std::fabs(term);
+    }
+    const double term = set.weights[i] * (2 * set.weights[i] - 1) * set.values[i][i];
+    pred += term;
+    size += std::fabs(term);
   }
   set.predicted = pred;
+  set.predictedSize = size;
 }
 
 int MasterUpdate(const SimplexEngine& e, PointSet& set) {
@@ -333,7 +341,10 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
     if (answer) return answer;
     Vector previous = set.master;
     if (int s = SimplexObjectiveGradient(e, set.master, g, true)) return s;
-    if (std::fabs(g[0] - set.predicted) > p * (std::fabs(g[0]) + 1)) return kNotLinear;
+    // The prediction combines values far larger than itself near an optimum: it may miss by
+    // their rounding besides the precision.
+    if (std::fabs(g[0] - set.predicted) > p * (std::fabs(g[0]) + 1) + kValueRounding * set.predictedSize)
+      return kNotLinear;
     if (GradientNorm(e, g) < tol) break;
     if (e.maximise)
       for (double& v : g) v = -v;
