@@ -19,7 +19,8 @@ from A1 = 0, where the objective shows #NUM!, seed 7. With t = SQRT(A1 - 2) the 
 1 / (2t) + 2 (t^2 - 3); its larger zero t = 1.688776 (A1 = 4.851964) gives the minimum
 1.688776 + 0.148036^2 = 1.710691 (the smaller zero, t = 0.0835, is a local maximum, 9.0417; the
 objective is 9 at A1 = 2 and 27.83 at 10). The run goes on from points between the bounds and ends
-there within 1E-3, not with "Excel error value returned" at the start.
+there within 1E-3, not with "Excel error value returned" at the start (on the interpreter road
+without the interpreter's diagnosis, solver_dia 1).
 
     test_engine_verdicts_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
@@ -102,7 +103,10 @@ class EngineVerdictsRoad(RoadCase):
                     self.assertAlmostEqual(values["Sheet1!$A$2"], point[1], places=4)
 
     def test_the_evolutionary_engine_goes_on_past_a_start_it_cannot_evaluate(self):
-        for road_name, road in ROADS.items():
+        # The interpreter road without its diagnosis (solver_dia 1): with it, the interpreter's own
+        # evaluation of the start refuses the model before the engine runs.
+        roads = {"recalculation": ROADS["recalculation"], "interpreter": [("solver_int", "1"), ("solver_dia", "1")]}
+        for road_name, road in roads.items():
             with self.subTest(road=road_name):
                 book = os.path.join(self.folder.name, f"sqrt-{road_name}.xlsx")
                 model_book(book, {"A1": 0, "B1": "=SQRT(A1-2)+(A1-5)^2"}, "$A$1", "$B$1", "2",
