@@ -68,10 +68,10 @@ int EvSolve(void* record) {
   const int status = !e || !e->arraysReady ? static_cast<int>(kBadStructure) : Guarded([&] {
     EvState& s = *e;
     if (EvBoundsCross(s)) return static_cast<int>(kInfeasible);
-    if (!EvApplyScaling(s)) {
-      EvUndoScaling(s);
-      return static_cast<int>(kStartUnevaluated);
-    }
+    // A start whose functions cannot be computed (an error value in the objective or a row) is a
+    // start the fitness rejects: the run goes on unscaled (the factors stay 1) and fills its
+    // population between the bounds, and ends with 9 only when no point there can be computed.
+    EvApplyScaling(s);
     int code = EvRun(s);
     EvUndoScaling(s);
     // In the user's units: multiplied back by the objective row's scale factor.

@@ -253,9 +253,65 @@ int EvOffspringDone(EvState& s, int verdict, double value) {
   return answer != 0 ? answer : verdict;
 }
 
+namespace {
+
+// The run's own judgement of the point it keeps, which the engine's fitness (deviations relative to
+// the row's value, in the engine's scale) only nears: in the user's units, each row within the
+// precision (at least 1e-6) of its bounds relative to the bound's size, an equality within the
+// precision's root; each variable within its bounds as read, the same way; each integer variable
+// within the precision of a whole number. The run widens a row only by the rounding its terms
+// explain, so a point that meets this meets the run's check.
+constexpr double kLeastPrecision = 1e-6;
+
+bool WithinBound(double lower, double value, double upper, double precision) {
+  if (!std::isfinite(value)) return false;
+  if (lower > -kInf && value < lower - precision * std::max(1.0, std::fabs(lower))) return false;
+  if (upper < kInf && value > upper + precision * std::max(1.0, std::fabs(upper))) return false;
+  return true;
+}
+
+double InUserUnits(double value, double factor) { return std::fabs(value) < kInf ? value * factor : value; }
+
+bool MeetsTheModel(EvState& s, const std::vector<double>& x) {
+  const double precision = std::max(s.pre, kLeastPrecision);
+  for (int j = 0; j < s.n; ++j) {
+    const double f = s.varScale[j], v = x[j] * f;
+    if (!WithinBound(InUserUnits(s.savedLower[j], f), v, InUserUnits(s.savedUpper[j], f), precision)) return false;
+    if (j < static_cast<int>(s.types.size()) && s.types[j] != kTypeContinuous &&
+        std::fabs(v - std::round(v)) > precision * std::max(1.0, std::fabs(v)))
+      return false;
+  }
+  std::vector<double> rows(s.m + 2, 0.0);
+  if (!EvEvaluate(s, rows.data(), x.data()) || !std::isfinite(rows[s.m])) return false;
+  for (int i = 0; i < s.m; ++i) {
+    const double f = s.rowScale[i], lower = InUserUnits(s.rowLower[i], f), upper = InUserUnits(s.rowUpper[i], f);
+    if (!WithinBound(lower, rows[i] * f, upper, lower == upper ? std::sqrt(precision) : precision)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int EvBestResult(EvState& s, int code) {
-  // The lower of the two lists' best feasible members: a local result that the population has
-  // since overtaken is not the answer.
+  // The answer is the lowest member of either list that meets the model as the run judges it:
+  // a local result that the population has since overtaken is not the answer, nor a member the
+  // fitness found feasible in its own scale while a row misses by the run's measure. Members the
+  // fitness found feasible are tried first, each group by objective.
+  std::vector<const Member*> order;
+  for (const MemberList* list : {&s.localList, &s.population})
+    for (const auto& m : list->items) order.push_back(m.get());
+  std::stable_sort(order.begin(), order.end(), [](const Member* a, const Member* b) {
+    if (a->Feasible() != b->Feasible()) return a->Feasible();
+    return a->objective < b->objective;
+  });
+  for (const Member* m : order)
+    if (MeetsTheModel(s, m->x)) {
+      s.best = m->x;
+      s.bestObjective = EvUserObjective(s, m->objective);
+      return code == 0 ? kConverged : code;
+    }
+  // No member meets the model by that measure: the lowest the fitness found feasible, else the
+  // population's first.
   Member* best = EvLowestFeasible(s.localList);
   if (Member* other = EvLowestFeasible(s.population); other && (!best || other->objective < best->objective))
     best = other;

@@ -12,6 +12,8 @@ int EvSetupProblem(EngineRunRecord& run, EvState& s);
 // True when a row's or a variable's bounds cross.
 bool EvBoundsCross(const EvState& s);
 
+// Scale factors from the start's values when scaling is requested, else 1; false (factors 1) when
+// the start's functions cannot be computed.
 bool EvApplyScaling(EvState& s);
 void EvUndoScaling(EvState& s);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <utility>
 
 namespace simplex {
 
@@ -32,6 +34,11 @@ void LdlSolve(const DenseMatrix& m, int k, std::vector<double>& b) {
 }
 
 bool HasNegativeCurvature(DenseMatrix m, int k, double tolerance) {
+  return HasNegativeCurvature(std::move(m), DenseMatrix(k + 1, std::vector<double>(k + 1, 0.0)), k, tolerance);
+}
+
+bool HasNegativeCurvature(DenseMatrix m, DenseMatrix error, int k, double threshold) {
+  constexpr double kRounding = 4 * std::numeric_limits<double>::epsilon();
   std::vector<int> left;
   for (int i = 1; i <= k; ++i) left.push_back(i);
   while (!left.empty()) {
@@ -40,19 +47,30 @@ bool HasNegativeCurvature(DenseMatrix m, int k, double tolerance) {
       if (m[left[a]][left[a]] > m[left[best]][left[best]]) best = a;
     const int p = left[best];
     const double d = m[p][p];
-    if (d <= tolerance) {
-      // A negative diagonal, or an off-diagonal entry larger than two diagonals that are not
-      // (a 2x2 minor below zero), is a direction of negative curvature.
+    // A pivot within twice its error of zero is no sure curvature: what is left is judged entry by
+    // entry, each 1x1 and 2x2 minor against its error.
+    if (d <= threshold + 2 * error[p][p]) {
       for (int i : left) {
-        if (m[i][i] < -tolerance) return true;
-        for (int j : left)
-          if (i != j && std::fabs(m[i][j]) > tolerance) return true;
+        if (m[i][i] + error[i][i] < -threshold) return true;
+        const double di = std::max(0.0, m[i][i] + error[i][i]);
+        for (int j : left) {
+          if (j <= i) continue;
+          const double dj = std::max(0.0, m[j][j] + error[j][j]);
+          if (std::fabs(m[i][j]) - error[i][j] > std::sqrt(di * dj) + threshold) return true;
+        }
       }
       return false;
     }
     left.erase(left.begin() + static_cast<std::ptrdiff_t>(best));
+    // The Schur complement, and a first-order bound of its error from the entries' errors and
+    // the rounding of the update.
     for (int i : left)
-      for (int j : left) m[i][j] -= m[i][p] * m[p][j] / d;
+      for (int j : left) {
+        const double ip = m[i][p], pj = m[p][j], update = ip * pj / d;
+        error[i][j] += (error[i][p] * std::fabs(pj) + std::fabs(ip) * error[p][j]) / d +
+                       std::fabs(update) * error[p][p] / d + kRounding * (std::fabs(m[i][j]) + std::fabs(update));
+        m[i][j] -= update;
+      }
   }
   return false;
 }

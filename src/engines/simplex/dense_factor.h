@@ -17,6 +17,12 @@ void LdlSolve(const DenseMatrix& m, int k, std::vector<double>& b);
 // `tolerance`: some direction has a curvature below it. A factorisation that takes the largest
 // diagonal first; once no diagonal left exceeds the tolerance, what is left must vanish within it.
 bool HasNegativeCurvature(DenseMatrix m, int k, double tolerance);
+// The same for a matrix whose entries are known only within `error` (symmetric, non-negative, of
+// the same order): true when some direction curves below -`threshold` whatever the errors hide.
+// Pivots on the largest diagonal while it exceeds twice its error, carrying a first-order bound of
+// the errors into each Schur complement; what is left then curves the wrong way only where a
+// diagonal, or a 2x2 minor, does so beyond its errors.
+bool HasNegativeCurvature(DenseMatrix m, DenseMatrix error, int k, double threshold);
 double Hypotenuse(double a, double b);
 // Asked once per column of the reduction and once per singular value of the diagonalisation;
 // a non-zero answer stops the decomposition.

@@ -23,6 +23,7 @@ struct PointSet {
   Matrix values;  // values[i][i] = f(p_i), values[i][j] = f((p_i + p_j) / 2)
   Vector master;  // the current master solution
   double predicted = 0;
+  double predictedSize = 0;  // the sum of the magnitudes the prediction combines
   size_t size() const { return points.size(); }
   void Clear() {
     points.clear();
@@ -95,12 +96,19 @@ void Combine(const SimplexEngine& e, PointSet& set) {
   set.master.assign(e.n + 1, 0.0);
   for (size_t i = 0; i < k; ++i)
     for (int j = 1; j <= e.n; ++j) set.master[j] += set.weights[i] * set.points[i][j];
-  double pred = 0;
+  double pred = 0, size = 0;
   for (size_t i = 0; i < k; ++i) {
-    for (size_t j = i + 1; j < k; ++j) pred += 4 * set.weights[i] * set.weights[j] * set.values[i][j];
-    pred += set.weights[i] * (2 * set.weights[i] - 1) * set.values[i][i];
+    for (size_t j = i + 1; j < k; ++j) {
+      const double term = 4 * set.weights[i] * set.weights[j] * set.values[i][j];
+      pred += term;
+      size += std::fabs(term);
+    }
+    const double term = set.weights[i] * (2 * set.weights[i] - 1) * set.values[i][i];
+    pred += term;
+    size += std::fabs(term);
   }
   set.predicted = pred;
+  set.predictedSize = size;
 }
 
 int MasterUpdate(const SimplexEngine& e, PointSet& set) {
@@ -202,48 +210,83 @@ bool Feasible(const SimplexEngine& e, const Vector& x) {
   return true;
 }
 
-// Values taken from the model carry rounding of about this size relative to their magnitude; a
-// second difference of them below it (times the values' size) is no curvature.
-constexpr double kValueRounding = 1e-12;
+// Objective values carry rounding of about this size relative to their own magnitude (a few
+// hundred roundings of the terms that make them up); a second difference of them is known only
+// within it.
+constexpr double kValueRounding = 1e-13;
+
+// How far each variable can move, in model units: the width of its bounds when both exist, else the
+// larger of |start| + 1 and the model's scale, the largest magnitude among the finite bounds of the
+// variables and the rows (at least 1). 0 for a variable its bounds fix.
+Vector RangesOfTheVariables(const SimplexEngine& e, const Vector& lower, const Vector& upper, const Vector& start) {
+  double scale = 1;
+  for (int j = 1; j <= e.n; ++j)
+    for (double b : {lower[j], upper[j]})
+      if (std::fabs(b) < kInf) scale = std::max(scale, std::fabs(b));
+  for (int i = 1; i <= e.m0; ++i)
+    for (double b : {e.rowLower[i], e.rowUpper[i]})
+      if (std::fabs(b) < kInf) scale = std::max(scale, std::fabs(SimplexUnscaleRowValue(e, b, i)));
+  Vector range(e.n + 1, 0.0);
+  for (int j = 1; j <= e.n; ++j) {
+    if (!(upper[j] > lower[j])) continue;
+    if (std::fabs(lower[j]) < kInf && std::fabs(upper[j]) < kInf) range[j] = upper[j] - lower[j];
+    else range[j] = std::max(std::fabs(start[j]) + 1, scale);
+  }
+  return range;
+}
 
 // The decomposition's answer is the optimum only when the objective is convex in the direction of
-// optimisation, which its whole quadratic form decides and no set of the method's own points can.
-// Steps h_j from the start (inside the bounds) along every variable its bounds let move, toward the
-// side with more room and at most half of it, give M_ab = 2 h_a h_b Q_ab, negated when maximising:
-// from Q when the host gave it, else from objective values, whose second differences are exact for
-// a quadratic (n (n + 3) / 2 of them). Variables the bounds fix cannot change the objective. M is
-// positive semidefinite within the precision relative to its largest entry, so that a linear
-// objective or a square of one variable among several passes. 0, 7, or a status of an evaluation.
+// optimisation, which its whole quadratic form Q decides and no set of the method's own points can.
+// Q comes from the host when it gave it, else from second differences of objective values (exact
+// for a quadratic; n (n + 3) / 2 of them) with steps h_j from the start (inside the bounds) toward
+// the side with more room: Q_ab = (f(x + h_a + h_b) - f(x + h_a) - f(x + h_b) + f(x)) / (2 h_a h_b).
+// Each Q_ab is judged times the ranges R_a R_b of its variables (RangesOfTheVariables): the form
+// is not convex when some direction within the ranges moves the objective the wrong way by more
+// than the precision, beyond what the rounding of the values taken explains. Steps of half the
+// range keep that rounding small beside the curvature measured. Nothing here depends on the start
+// but the base of the differences, which an exact quadratic does not see. 0, 7, or a status of an
+// evaluation.
 int CurvatureOfTheForm(SimplexEngine& e) {
+  Vector lower = e.lower, upper = e.upper, start = e.startPoint;
+  SimplexUnscaleX(e, lower);
+  SimplexUnscaleX(e, upper);
+  SimplexUnscaleX(e, start);
+  const Vector range = RangesOfTheVariables(e, lower, upper, start);
   std::vector<int> moving;
   Vector base(e.n + 1, 0.0), step(e.n + 1, 0.0);
   for (int j = 1; j <= e.n; ++j) {
-    base[j] = std::clamp(e.startPoint[j], e.lower[j], e.upper[j]);
-    const double up = e.upper[j] - base[j], down = base[j] - e.lower[j];
-    const double room = std::max(up, down);
-    if (!(room > 0)) continue;
-    const double h = std::min(std::fabs(base[j]) + 1, room / 2);
+    base[j] = std::clamp(start[j], lower[j], upper[j]);
+    if (!(range[j] > 0)) continue;
+    const double up = upper[j] - base[j], down = base[j] - lower[j];
+    const double h = std::min(range[j], std::max(up, down)) / 2;
+    if (!(h > 0)) continue;
     step[j] = up >= down ? h : -h;
     moving.push_back(j);
   }
   const int k = static_cast<int>(moving.size());
-  DenseMatrix m(moving.size() + 1, Vector(moving.size() + 1, 0.0));
-  double largestValue = 0;
+  DenseMatrix form(moving.size() + 1, Vector(moving.size() + 1, 0.0)), error = form;
+  const double sense = Sense(e);
   if (!e.quadratic.empty()) {
-    Vector model = step;
-    SimplexUnscaleX(e, model);
     for (int a = 0; a < k; ++a)
       for (int b = 0; b < k; ++b) {
         const int i = moving[a], j = moving[b];
-        m[a + 1][b + 1] = Sense(e) * SimplexScaleObjective(e, 2 * e.quadratic[i][j] * model[i] * model[j]);
+        const double v = sense * SimplexScaleObjective(e, e.quadratic[i][j] * range[i] * range[j]);
+        form[a + 1][b + 1] = v;
+        error[a + 1][b + 1] = kValueRounding * std::fabs(v);
       }
   } else {
-    Vector x = base, single(moving.size(), 0.0);
+    Vector x = base, single(moving.size(), 0.0), singleSize(moving.size(), 0.0);
     double f0 = 0, value = 0;
     auto at = [&](double& out) {
-      const int s = ObjectiveAt(e, x, out);
-      largestValue = std::max(largestValue, std::fabs(out));
-      return s;
+      Vector scaled = x;
+      SimplexScaleX(e, scaled);
+      return ObjectiveAt(e, scaled, out);
+    };
+    // Q_ab R_a R_b from a second difference of the values, and its rounding from their sizes.
+    auto put = [&](int a, int b, double difference, double size) {
+      const double factor = range[moving[a]] * range[moving[b]] / (2 * step[moving[a]] * step[moving[b]]);
+      form[a + 1][b + 1] = form[b + 1][a + 1] = sense * difference * factor;
+      error[a + 1][b + 1] = error[b + 1][a + 1] = kValueRounding * size * std::fabs(factor);
     };
     if (int s = at(f0)) return s;
     for (int a = 0; a < k; ++a) {
@@ -252,7 +295,7 @@ int CurvatureOfTheForm(SimplexEngine& e) {
       if (int s = at(single[a])) return s;
       x[j] = base[j] + 2 * step[j];
       if (int s = at(value)) return s;
-      m[a + 1][a + 1] = Sense(e) * (value - 2 * single[a] + f0);
+      put(a, a, value - 2 * single[a] + f0, std::fabs(value) + 2 * std::fabs(single[a]) + std::fabs(f0));
       x[j] = base[j];
     }
     for (int a = 0; a < k; ++a)
@@ -260,16 +303,16 @@ int CurvatureOfTheForm(SimplexEngine& e) {
         x[moving[a]] = base[moving[a]] + step[moving[a]];
         x[moving[b]] = base[moving[b]] + step[moving[b]];
         if (int s = at(value)) return s;
-        m[a + 1][b + 1] = m[b + 1][a + 1] = Sense(e) * (value - single[a] - single[b] + f0);
+        put(a, b, value - single[a] - single[b] + f0,
+            std::fabs(value) + std::fabs(single[a]) + std::fabs(single[b]) + std::fabs(f0));
         x[moving[a]] = base[moving[a]];
         x[moving[b]] = base[moving[b]];
       }
   }
-  double largestEntry = 0;
-  for (const Vector& row : m)
-    for (double v : row) largestEntry = std::max(largestEntry, std::fabs(v));
-  const double tolerance = e.precision * largestEntry + kValueRounding * largestValue;
-  return HasNegativeCurvature(m, k, tolerance) ? kNotConvex : kSolved;
+  // The precision in the objective's units, as every other test of the engine holds it (p (|v| + 1)
+  // where the value itself is not in question).
+  const double threshold = SimplexScaleObjective(e, std::max(e.precision, kTiny));
+  return HasNegativeCurvature(form, error, k, threshold) ? kNotConvex : kSolved;
 }
 
 int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
@@ -298,7 +341,10 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
     if (answer) return answer;
     Vector previous = set.master;
     if (int s = SimplexObjectiveGradient(e, set.master, g, true)) return s;
-    if (std::fabs(g[0] - set.predicted) > p * (std::fabs(g[0]) + 1)) return kNotLinear;
+    // The prediction combines values far larger than itself near an optimum: it may miss by
+    // their rounding besides the precision.
+    if (std::fabs(g[0] - set.predicted) > p * (std::fabs(g[0]) + 1) + kValueRounding * set.predictedSize)
+      return kNotLinear;
     if (GradientNorm(e, g) < tol) break;
     if (e.maximise)
       for (double& v : g) v = -v;

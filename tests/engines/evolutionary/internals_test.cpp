@@ -256,6 +256,38 @@ TEST_F(Components, RemovalSparesTheBestFeasibleAndAlwaysEnds) {
   }
 }
 
+// The answer is the best member that meets the model as the run judges the kept point (each row
+// within the precision of its bound), not the member of best penalised fitness nor one the fitness
+// counted as feasible in a scale of its own: min x2 with x0 + x1 <= 4 on [-5, 5]^3, members by hand.
+TEST_F(Components, TheAnswerIsTheBestMemberThatMeetsTheModel) {
+  HostWith(
+      3, 1,
+      [](const double* x, double* f) {
+        f[0] = x[0] + x[1];
+        f[1] = x[2];
+      },
+      {-5, -5, -5}, {5, 5, 5}, {-kInf}, {4}, {}, false);
+  auto s = Prepared();
+  s->population.capacity = 0;
+  const double penalised[] = {4, 0.5, -1};    // row 4.5: fitness -1 + penalty, given the lowest
+  const double nearlyMet[] = {4.01, 0, 0};    // row 4.01, counted feasible (objective = fitness 0)
+  const double feasible[] = {1, 1, 2};        // row 2: meets the model, objective 2
+  evo::EvInsert(*s, s->population, evo::EvMakeMember(*s, penalised, -5, -1, 0));
+  evo::EvInsert(*s, s->population, evo::EvMakeMember(*s, nearlyMet, 0, 0, 0));
+  evo::EvInsert(*s, s->population, evo::EvMakeMember(*s, feasible, 2, 2, 0));
+  ASSERT_EQ(s->population.First()->x[1], 0.5) << "the best penalised member comes first";
+  EXPECT_EQ(evo::EvBestResult(*s, 0), evo::kConverged);
+  EXPECT_EQ(s->best, std::vector<double>(feasible, feasible + 3));
+  EXPECT_EQ(s->bestObjective, 2);
+  // Without a member that meets the model the lowest the fitness counted feasible stays the answer.
+  auto t = Prepared();
+  t->population.capacity = 0;
+  evo::EvInsert(*t, t->population, evo::EvMakeMember(*t, penalised, -5, -1, 0));
+  evo::EvInsert(*t, t->population, evo::EvMakeMember(*t, nearlyMet, 0, 0, 0));
+  EXPECT_EQ(evo::EvBestResult(*t, 0), evo::kConverged);
+  EXPECT_EQ(t->best, std::vector<double>(nearlyMet, nearlyMet + 3));
+}
+
 TEST_F(Components, GroupOperatorsKeepPermutations) {
   // Group 0: variables 0..4; group 1: the single variable 5; variable 6 is free.
   auto model = [](const double* x, double* f) {

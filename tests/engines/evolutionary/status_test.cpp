@@ -185,7 +185,25 @@ TEST_F(Refused, UnreadableBoundsGiveNineteen) {
   EXPECT_EQ(r.setupStatus, 19);
 }
 
-TEST_F(Refused, UnevaluableStartGivesNine) {
+// A start whose functions cannot be computed is a rejected start: the population comes from points
+// between the bounds. min SQRT(x - 2) + (x - 5)^2 on [0, 10] from 0: 1.710691 at 4.851964 (the
+// derivative 1 / (2t) + 2 (t^2 - 3) with t = SQRT(x - 2) vanishes at t = 1.688776).
+TEST_F(Stopping, AStartThatCannotBeEvaluatedIsARejectedStart) {
+  fakehost::State& host = HostWith(1, 0, Bowl, {0}, {10}, {}, {}, {0}, false);
+  host.problem.evaluator = [](const double* x, double* f) {
+    if (!(x[0] >= 2)) return false;
+    f[0] = std::sqrt(x[0] - 2) + (x[0] - 5) * (x[0] - 5);
+    return true;
+  };
+  fakehost::RunResult r = RunEvo();
+  EXPECT_TRUE(r.status == 1 || r.status == 2) << r.status;
+  EXPECT_EQ(r.solveResult, 1);
+  EXPECT_NEAR(r.objective, 1.710691, 1e-3);
+  EXPECT_NEAR(r.point[0], 4.851964, 0.05);
+}
+
+// Nowhere a point whose functions can be computed: 9 once the filling of the population gives up.
+TEST_F(Refused, NoPointThatCanBeEvaluatedGivesNine) {
   fakehost::State& host = HostWith(1, 0, Bowl, {0}, {1}, {}, {}, {}, false);
   host.problem.evaluator = [](const double*, double*) { return false; };
   fakehost::RunResult r = RunEvo();

@@ -71,6 +71,29 @@ TEST(DenseFactor, NegativeCurvatureFollowsTheSmallestEigenvalue) {
   EXPECT_FALSE(simplex::HasNegativeCurvature(singular, 0, 1e-9)) << "an empty matrix";
 }
 
+// Entries known only within their errors, by hand: a curvature the errors cannot explain is found
+// beside entries whose errors are large (a large curvature's noisy coupling), and one they can
+// explain is not.
+TEST(DenseFactor, NegativeCurvatureBeyondEachEntrysError) {
+  struct Case {
+    const char* name;
+    DenseMatrix m, error;
+    bool negative;
+  };
+  const Case cases[] = {
+      // -1 beside 1e12 with a coupling of 0.5 known within 0.8: the Schur complement is -1 within 1e-12.
+      {"large beside small", {{0, 0, 0}, {0, 1e12, 0.5}, {0, 0.5, -1}}, {{0, 0, 0}, {0, 1e-2, 0.8}, {0, 0.8, 1e-6}}, true},
+      // The same -1 within an error of 2: it may be 0.
+      {"within its error", {{0, 0, 0}, {0, 1e12, 0.5}, {0, 0.5, -1}}, {{0, 0, 0}, {0, 1e-2, 0.8}, {0, 0.8, 2}}, false},
+      // Noise of a flat direction (0 within 200, a coupling within 100) beside a curvature of 1.
+      {"noisy flat direction", {{0, 0, 0}, {0, -150, 80}, {0, 80, 1}}, {{0, 0, 0}, {0, 200, 100}, {0, 100, 1e-6}}, false},
+      // A coupling of 10 known within 1 between two flat directions: the minor is -100 at least.
+      {"coupled flat directions", {{0, 0, 0}, {0, 0, 10}, {0, 10, 0}}, {{0, 0, 0}, {0, 1e-3, 1}, {0, 1, 1e-3}}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(simplex::HasNegativeCurvature(c.m, c.error, 2, 1e-8), c.negative) << c.name;
+}
+
 // A = U diag(w) V' with orthonormal U and V and non-negative w, for tall, square and rank-deficient
 // matrices and for matrices with zero rows and columns.
 TEST(DenseFactor, SvdReconstructsTheMatrix) {

@@ -1,6 +1,7 @@
 // Quadratic objectives over linear constraints, against hand-computed optima and the KKT
 // conditions as a second method.
 #include <cmath>
+#include <random>
 
 #include "engine_fixture.h"
 
@@ -114,6 +115,114 @@ TEST_P(Quadratic, ObjectivesNotConvexInTheirDirectionEndWithSeven) {
     auto r = Run();
     EXPECT_EQ(r.status, 7);
     EXPECT_EQ(r.point, c.start);
+  }
+}
+
+// The verdict on a form comes from the form over the variables' ranges, the same from every start:
+// x^2 - y^2 over x + y <= 10 with x, y >= 0 (-100 at (0, 10)) once passed from (1000, 0), where the
+// steps from the start made x's curvature swamp y's; 1E6 x^2 - 1E-6 y^2 and x^2 - 1E-6 y^2 on
+// [0, 1000]^2 (-1 at (0, 1000)), whose -1E-6 y^2 is exact and moves the objective by 1 over the box;
+// -1E-6 y^2 with y free, which the row's bound 10 and the start 1E4 give a range. Status 7, the
+// start kept.
+TEST_P(Quadratic, TheVerdictOnAFormIsTheSameFromEveryStart) {
+  struct Case {
+    const char* name;
+    fakehost::Problem problem;
+    std::vector<std::vector<double>> starts;
+  };
+  const auto box = [](double a, double b) {
+    return Qp({}, {}, {}, {0, 0}, {1000, 1000}, {0, 0}, {{2 * a, 0}, {0, -2 * b}}, 0, false);
+  };
+  const Case cases[] = {
+      {"x^2 - y^2 under x + y <= 10",
+       Qp({{1, 1}}, {-kInf}, {10}, {0, 0}, {kInf, kInf}, {0, 0}, {{2, 0}, {0, -2}}, 0, false),
+       {{1000, 0}, {1e6, 0}, {0, 0}, {0, 10}, {5, 5}}},
+      {"1E6 x^2 - 1E-6 y^2", box(1e6, 1e-6), {{1, 1}, {0, 0}, {1000, 1000}, {0, 1000}}},
+      {"x^2 - 1E-6 y^2", box(1, 1e-6), {{0, 0}, {1000, 0}, {500, 500}}},
+      {"x^2 - 1E-6 y^2, y free",
+       Qp({{1, 0}}, {-kInf}, {10}, {0, -kInf}, {kInf, kInf}, {0, 0}, {{2, 0}, {0, -2e-6}}, 0, false),
+       {{1e4, 0}, {0, 0}, {0, -3}}},
+  };
+  for (const Case& c : cases)
+    for (const std::vector<double>& start : c.starts) {
+      SCOPED_TRACE(::testing::Message() << c.name << " from (" << start[0] << ", " << start[1] << ")");
+      Fresh(c.problem, start);
+      auto r = Run();
+      EXPECT_EQ(r.status, 7);
+      EXPECT_EQ(r.point, start);
+    }
+}
+
+// Forms V diag(lambda) V' with a random orthonormal V, judged through the whole run (Q offered or
+// measured by differences) from a start where the gradient vanishes, so that a convex form is the
+// answer at once: 20 and 40 variables with eigenvalues from 1 to 1E3, semidefinite ones with
+// several zero eigenvalues, and a single eigenvalue of -1E-3 beside the rest (7). Over a huge box
+// and with free variables under a row bounded by 1E11 the convex ones are still convex: the
+// rounding of values near 1E25 is no curvature.
+std::vector<std::vector<double>> FormWithEigenvalues(unsigned seed, const std::vector<double>& eigenvalues) {
+  const size_t n = eigenvalues.size();
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> pick(0, 1);
+  std::vector<std::vector<double>> v(n, std::vector<double>(n));
+  for (size_t k = 0; k < n; ++k) {
+    for (double& x : v[k]) x = pick(rng);
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t l = 0; l < k; ++l) {
+        double dot = 0;
+        for (size_t i = 0; i < n; ++i) dot += v[k][i] * v[l][i];
+        for (size_t i = 0; i < n; ++i) v[k][i] -= dot * v[l][i];
+      }
+    double norm = 0;
+    for (double x : v[k]) norm += x * x;
+    for (double& x : v[k]) x /= std::sqrt(norm);
+  }
+  std::vector<std::vector<double>> q(n, std::vector<double>(n, 0.0));
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j <= i; ++j) {
+      double sum = 0;
+      for (size_t k = 0; k < n; ++k) sum += v[k][i] * eigenvalues[k] * v[k][j];
+      q[i][j] = q[j][i] = sum;
+    }
+  return q;
+}
+
+TEST_P(Quadratic, RandomFormsAreJudgedByTheirSmallestEigenvalue) {
+  struct Case {
+    const char* name;
+    size_t n;
+    int zeros;        // eigenvalues 0
+    double negative;  // the last eigenvalue when not 0
+    double bound;     // the box [-bound, bound]; 0: free variables under a row
+    int status;
+  };
+  const Case cases[] = {
+      {"20 definite", 20, 0, 0, 1, 0},
+      {"40 definite", 40, 0, 0, 1, 0},
+      {"20 semidefinite", 20, 5, 0, 1, 0},
+      {"40 semidefinite", 40, 10, 0, 1, 0},
+      {"20, one of -1E-3", 20, 0, -1e-3, 1, 7},
+      {"40, one of -1E-3", 40, 0, -1e-3, 1, 7},
+      {"20 semidefinite in a box of 1E11", 20, 5, 0, 1e11, 0},
+      {"20 semidefinite, free, a row of 1E11", 20, 5, 0, 0, 0},
+      {"20, one of -1E-3, free, a row of 1E11", 20, 0, -1e-3, 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> eigenvalues(c.n);
+    for (size_t k = 0; k < c.n; ++k) eigenvalues[k] = std::pow(1e3, static_cast<double>(k) / (c.n - 1));
+    for (int k = 0; k < c.zeros; ++k) eigenvalues[k] = 0;
+    if (c.negative != 0) eigenvalues[0] = c.negative;
+    const auto q = FormWithEigenvalues(static_cast<unsigned>(c.n + c.zeros), eigenvalues);
+    const std::vector<double> zero(c.n, 0.0);
+    fakehost::Problem p =
+        c.bound > 0 ? Qp({}, {}, {}, std::vector<double>(c.n, -c.bound), std::vector<double>(c.n, c.bound), zero, q, 0,
+                         false)
+                    : Qp({std::vector<double>(c.n, 1.0)}, {-kInf}, {1e11}, std::vector<double>(c.n, -kInf),
+                         std::vector<double>(c.n, kInf), zero, q, 0, false);
+    Fresh(p, zero);
+    auto r = Run();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.point, zero);
   }
 }
 

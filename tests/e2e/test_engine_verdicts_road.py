@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""What the simplex and evolutionary engines decide of a model, on the road a user takes: Ambrel32.xll
+registered, `xlhost solve`, on the recalculation road (solver_int 2) and the interpreter road
+(solver_int 1 with solver_dia 5, the interpreter's default). The values are by hand.
+
+The simplex engine's quadratic method solves only objectives convex in the direction of
+optimisation; its verdict comes from the objective's form over the range the variables can move,
+whatever the start:
+- min A1^2 - A2^2 with A1 + A2 <= 10, A1, A2 >= 0, from (1000, 0): the minimum is -100 at (0, 10), the
+  objective a saddle; also with A1 an integer (the branch and bound).
+- min 1E6*A1^2 - 1E-6*A2^2 on 0 <= A1, A2 <= 1000 from (1, 1), and A1^2 - 1E-6*A2^2 from (0, 0): the
+  minimum is -1 at (0, 1000) (the last term moves the objective by 1E-6 * 1000^2 = 1 over the box).
+Each answers 7 with the engine's message, and the cells keep the start. Convex forms with huge
+ranges reach their optima: min 1E6*(A1-3)^2 + (A2-A1)^2 on 0 <= A1, A2 <= 1E6 from (1E5, 0) is 0 at
+(3, 3); min (A1 - 2*A2)^2 + A2 with A1, A2 >= 0, A1 + A2 <= 1E11, from (1E9, 1E9) is 0 at (0, 0).
+
+The evolutionary engine past a start it cannot evaluate: min SQRT(A1-2) + (A1-5)^2 on 0 <= A1 <= 10
+from A1 = 0, where the objective shows #NUM!, seed 7. With t = SQRT(A1 - 2) the derivative is
+1 / (2t) + 2 (t^2 - 3); its larger zero t = 1.688776 (A1 = 4.851964) gives the minimum
+1.688776 + 0.148036^2 = 1.710691 (the smaller zero, t = 0.0835, is a local maximum, 9.0417; the
+objective is 9 at A1 = 2 and 27.83 at 10). The run goes on from points between the bounds and ends
+there within 1E-3, not with "Excel error value returned" at the start (on the interpreter road
+without the interpreter's diagnosis, solver_dia 1).
+
+    test_engine_verdicts_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
+"""
+import math
+import os
+import sys
+import unittest
+
+from xlhost_road import RoadCase, write_book
+
+ROADS = {
+    "recalculation": [("solver_int", "2"), ("solver_dia", "1")],
+    "interpreter": [("solver_int", "1"), ("solver_dia", "5")],
+}
+NOT_OF_ITS_KIND = "The linearity conditions required by this Solver engine are not satisfied."
+EV_MINIMUM, EV_POINT = 1.710691, 4.851964
+
+
+def model_book(path, cells, variables, objective, goal, constraints, engine, road, options=()):
+    """A workbook of one sheet with the model's hidden names: `constraints` as (left, relation,
+    right) with the relation codes of the model (1 <=, 2 =, 3 >=, 4 integer)."""
+    names = [("solver_adj", f"Sheet1!{variables}"), ("solver_opt", f"Sheet1!{objective}"), ("solver_typ", goal),
+             ("solver_eng", engine), ("solver_neg", "1"), ("solver_num", str(len(constraints)))]
+    for k, (left, relation, right) in enumerate(constraints, 1):
+        names += [(f"solver_lhs{k}", f"Sheet1!{left}"), (f"solver_rel{k}", relation), (f"solver_rhs{k}", right)]
+    write_book(path, [("Sheet1", cells)], [(name, 0, value) for name, value in names + list(road) + list(options)])
+
+
+class EngineVerdictsRoad(RoadCase):
+    def setUp(self):
+        super().setUp()
+        self.register()
+
+    def solve(self, book):
+        rc, out, err = self.run_xlhost("solve", book, "--quiet")
+        self.assertEqual(rc, 0, err + out)
+        result, values = self.solved(out)
+        first = out.splitlines()[0]
+        return result, (first.split("\t", 1)[1] if "\t" in first else ""), values
+
+    def quadratic(self, name, road, objective, start, constraints):
+        book = os.path.join(self.folder.name, name + ".xlsx")
+        model_book(book, {"A1": start[0], "A2": start[1], "B1": objective, "B2": "=A1+A2"}, "$A$1:$A$2", "$B$1",
+                   "2", constraints, "2", road)
+        return self.solve(book)
+
+    def test_quadratic_forms_indefinite_over_their_range_end_with_seven_from_any_start(self):
+        row = [("$B$2", "1", "10")]
+        box = [("$A$1:$A$2", "3", "0"), ("$A$1:$A$2", "1", "1000")]
+        # (objective, start, constraints): each a saddle over the variables' range (see the module's text).
+        cases = [
+            ("=A1^2-A2^2", (1000, 0), row),
+            ("=A1^2-A2^2", (1000, 0), row + [("$A$1", "4", "integer")]),
+            ("=1E6*A1^2-1E-6*A2^2", (1, 1), box),
+            ("=A1^2-1E-6*A2^2", (0, 0), box),
+        ]
+        for road_name, road in ROADS.items():
+            for k, (objective, start, constraints) in enumerate(cases):
+                with self.subTest(road=road_name, objective=objective, start=start, constraints=len(constraints)):
+                    result, message, values = self.quadratic(f"saddle-{road_name}-{k}", road, objective, start,
+                                                             constraints)
+                    self.assertEqual(result, 7, message)
+                    self.assertEqual(message, NOT_OF_ITS_KIND)
+                    self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), start)
+
+    def test_convex_forms_with_huge_ranges_reach_their_optimum(self):
+        # (objective, start, constraints, optimum, point), by hand (see the module's text).
+        cases = [
+            ("=1E6*(A1-3)^2+(A2-A1)^2", (1e5, 0), [("$A$1:$A$2", "1", "1E6")], 0, (3, 3)),
+            ("=(A1-2*A2)^2+A2", (1e9, 1e9), [("$B$2", "1", "1E11")], 0, (0, 0)),
+        ]
+        for road_name, road in ROADS.items():
+            for k, (objective, start, constraints, optimum, point) in enumerate(cases):
+                with self.subTest(road=road_name, objective=objective):
+                    result, message, values = self.quadratic(f"convex-{road_name}-{k}", road, objective, start,
+                                                             constraints)
+                    self.assertEqual(result, 0, message)
+                    self.assertAlmostEqual(values["Sheet1!$B$1"], optimum, places=5)
+                    self.assertAlmostEqual(values["Sheet1!$A$1"], point[0], places=4)
+                    self.assertAlmostEqual(values["Sheet1!$A$2"], point[1], places=4)
+
+    def test_the_evolutionary_engine_goes_on_past_a_start_it_cannot_evaluate(self):
+        # The interpreter road without its diagnosis (solver_dia 1): with it, the interpreter's own
+        # evaluation of the start refuses the model before the engine runs.
+        roads = {"recalculation": ROADS["recalculation"], "interpreter": [("solver_int", "1"), ("solver_dia", "1")]}
+        for road_name, road in roads.items():
+            with self.subTest(road=road_name):
+                book = os.path.join(self.folder.name, f"sqrt-{road_name}.xlsx")
+                model_book(book, {"A1": 0, "B1": "=SQRT(A1-2)+(A1-5)^2"}, "$A$1", "$B$1", "2",
+                           [("$A$1", "3", "0"), ("$A$1", "1", "10")], "3", road,
+                           [("solver_rsd", "7"), ("solver_mni", "1"), ("solver_tim", "30")])
+                result, message, values = self.solve(book)
+                self.assertIn(result, (0, 1, 2), message)
+                self.assertAlmostEqual(values["Sheet1!$B$1"], EV_MINIMUM, delta=1e-3)
+                self.assertAlmostEqual(values["Sheet1!$A$1"], EV_POINT, delta=0.05)
+                self.assertAlmostEqual(math.sqrt(values["Sheet1!$A$1"] - 2) + (values["Sheet1!$A$1"] - 5) ** 2,
+                                       values["Sheet1!$B$1"], places=9)
+
+
+if __name__ == "__main__":
+    RoadCase.xlhost, _, RoadCase.addin = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
