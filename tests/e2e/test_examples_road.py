@@ -202,6 +202,21 @@ class ExamplesRoad(RoadCase):
                 self.assertTrue(names, listed)
                 self.assertFalse([name for name in names if name.endswith("_NOT_BUILT")], listed)
 
+    def test_the_readme_lists_every_benchmark_program_cmake_declares(self):
+        # Every add_executable(bench_...) of bench/, built here or not (two need optional libraries).
+        root = os.path.join(EXAMPLES, os.pardir)
+        declared = set()
+        for folder, _, files in os.walk(os.path.join(root, "bench")):
+            if "CMakeLists.txt" in files:
+                with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
+                    declared |= set(re.findall(r"add_executable\((bench_\w+)", f.read()))
+        self.assertIn("bench_recalc", declared)
+        listed = set(re.findall(r"^- `(bench_\w+)`", readme(), re.M)) | set(re.findall(r"; `(bench_\w+)`", readme()))
+        self.assertEqual(sorted(declared - listed), [])
+        bin_folder = os.path.dirname(os.path.abspath(self.xlhost))
+        built = {name for name in os.listdir(bin_folder) if name.startswith("bench_")}
+        self.assertEqual(sorted(built - declared), [])
+
     def test_the_readme_demo_command_limits_its_build_jobs(self):
         # scripts/demo as the README prints it with JOBS, cmake, the package set-up and the built
         # xlhost replaced by stand-ins that note their arguments: JOBS reaches the build; a count
