@@ -38,15 +38,35 @@ CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet&
   return L"=" + Excel::g_excelApp.FormatReference(joined.GetString(), sheet);
 }
 
+// A name the sheet's formulas can use that the sheet and its workbook leave undefined, for the
+// probe below: the first of solver_probe1, solver_probe2, ...; empty when the first hundred are all
+// taken. A user's own name of any spelling is never touched: replacing one, even for a moment,
+// would lose it or what its users compute.
+CString FreeProbeName(Excel::CExcelWorksheet& sheet) {
+  Excel::CExcelNameCollection sheetNames = sheet.GetNames();
+  Excel::CExcelWorkbook book(sheet.GetParent(), TRUE);
+  Excel::CExcelNameCollection bookNames = book.GetNames();
+  for (int k = 1; k <= 100; ++k) {
+    CString candidate;
+    candidate.Format(L"solver_probe%d", k);
+    Excel::CExcelName taken;
+    if (!sheetNames.TryGetItem(candidate.GetString(), taken) && !bookNames.TryGetItem(candidate.GetString(), taken))
+      return candidate;
+  }
+  return CString();
+}
+
 // Whether the variable formula, held in a hidden name of the sheet as solver_adj will hold it,
 // still names cells. The sheet follows names only so deep from a formula, and the hidden name is
 // one of them: a chain of names as deep as a formula may go names cells in ByChange, but not
 // through solver_adj, and the solve and every later reader of the model would find nothing there.
-// A scratch name of the add-in's own stands in for solver_adj and is removed again.
+// A scratch name that neither the sheet nor its workbook defines stands in for solver_adj and is
+// removed again; no formula that computes anything uses it, so nothing is recalculated.
 bool NamesCellsWhenHeld(Excel::CExcelWorksheet& sheet, const CString& formula) {
-  constexpr const wchar_t* kProbe = L"solver_probe";
+  const CString probeName = FreeProbeName(sheet);
+  if (probeName.IsEmpty()) return false;
   Excel::CExcelNameCollection names = sheet.GetNames();
-  Excel::CExcelName probe = names.AddText(kProbe, L"=0", FALSE);
+  Excel::CExcelName probe = names.AddText(probeName.GetString(), L"=0", FALSE);
   struct Remove {
     Excel::CExcelName& name;
     ~Remove() {
@@ -57,9 +77,9 @@ bool NamesCellsWhenHeld(Excel::CExcelWorksheet& sheet, const CString& formula) {
       }
     }
   } remove{probe};
-  probe.PutRefersToLocal(formula.GetString());
+  probe.PutRefersToLocal(formula.GetString());  // the formula is in the user's language
   try {
-    Excel::g_excelApp.GetRange(kProbe);
+    Excel::g_excelApp.GetRange(probeName.GetString());
     return true;
   } catch (const Excel::CComException&) {
     return false;

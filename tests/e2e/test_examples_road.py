@@ -202,6 +202,58 @@ class ExamplesRoad(RoadCase):
                 self.assertTrue(names, listed)
                 self.assertFalse([name for name in names if name.endswith("_NOT_BUILT")], listed)
 
+    def test_the_readme_lists_every_benchmark_program_cmake_declares(self):
+        # Every add_executable(bench_...) of bench/, built here or not (two need optional libraries).
+        root = os.path.join(EXAMPLES, os.pardir)
+        declared = set()
+        for folder, _, files in os.walk(os.path.join(root, "bench")):
+            if "CMakeLists.txt" in files:
+                with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
+                    declared |= set(re.findall(r"add_executable\((bench_\w+)", f.read()))
+        self.assertIn("bench_recalc", declared)
+        listed = set(re.findall(r"^- `(bench_\w+)`", readme(), re.M)) | set(re.findall(r"; `(bench_\w+)`", readme()))
+        self.assertEqual(sorted(declared - listed), [])
+        bin_folder = os.path.dirname(os.path.abspath(self.xlhost))
+        built = {name for name in os.listdir(bin_folder) if name.startswith("bench_")}
+        self.assertEqual(sorted(built - declared), [])
+
+    def test_the_readme_demo_command_limits_its_build_jobs(self):
+        # scripts/demo as the README prints it with JOBS, cmake, the package set-up and the built
+        # xlhost replaced by stand-ins that note their arguments: JOBS reaches the build; a count
+        # that is no whole number of at least 1 is refused before anything runs.
+        line = re.search(r"`(JOBS=\d+ scripts/demo)`", " ".join(readme().split())).group(1)
+        jobs = line.split()[0].split("=", 1)[1]
+        tree = os.path.join(self.folder.name, "tree")
+        stubs = os.path.join(self.folder.name, "stubs")
+        log = os.path.join(self.folder.name, "calls.txt")
+        for folder in (os.path.join(tree, "scripts"), os.path.join(tree, "build", "release", "bin"), stubs):
+            os.makedirs(folder)
+        shutil.copy(os.path.join(EXAMPLES, os.pardir, "scripts", "demo"), os.path.join(tree, "scripts", "demo"))
+        noting = '#!/bin/sh\necho "{} $*" >> "$CALLS"\n'
+        for path, text in [(os.path.join(tree, "scripts", "setup"), "#!/bin/sh\nexit 0\n"),
+                           (os.path.join(tree, "build", "release", "bin", "xlhost"), noting.format("xlhost")),
+                           (os.path.join(stubs, "cmake"), noting.format("cmake"))]:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+        env = dict(os.environ, PATH=stubs + os.pathsep + os.environ["PATH"], CALLS=log, JOBS=jobs)
+        p = subprocess.run([os.path.join(tree, "scripts", "demo")], env=env, capture_output=True, text=True,
+                           timeout=self.timeout)
+        self.assertEqual(p.returncode, 0, p.stderr + p.stdout)
+        with open(log, encoding="utf-8") as f:
+            calls = f.read().splitlines()
+        self.assertEqual(calls[:2], ["cmake --preset release",
+                                     f"cmake --build --preset release -j {jobs} --target xlhost Ambrel32"])
+        self.assertTrue(all(call.startswith("xlhost ") for call in calls[2:]), calls)
+        os.remove(log)
+        for wrong in ("0", "two", "-1"):
+            with self.subTest(JOBS=wrong):
+                p = subprocess.run([os.path.join(tree, "scripts", "demo")], env=dict(env, JOBS=wrong),
+                                   capture_output=True, text=True, timeout=self.timeout)
+                self.assertEqual(p.returncode, 2, p.stdout)
+                self.assertIn(f"JOBS={wrong}", p.stderr)
+                self.assertFalse(os.path.exists(log))
+
     def test_the_evolutionary_example_gives_the_values_solving_md_prints(self):
         text = document("docs", "solving.md")
         with open(os.path.join(EXAMPLES, "evolutionary-limits.txt"), encoding="utf-8") as f:

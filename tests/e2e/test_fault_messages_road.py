@@ -140,6 +140,45 @@ class FaultMessagesRoad(RoadCase):
                     if not {"A1", "A2"} & cells.keys():
                         self.assertEqual((values["Sheet1!$A$1"], values["Sheet1!$A$2"]), ("1", "2"))
 
+    def test_a_cell_on_another_sheet_than_the_models_is_named_with_its_sheet(self):
+        # The model of CELLS on Sheet1 with one of its cells moved to Sheet2: every message that
+        # names a cell names Sheet2's with its sheet, alike on both roads (those of Sheet1 go
+        # without, as in CASES). C1 is 0, so =Sheet1!A1/Sheet1!C1 is #DIV/0!.
+        over = {"B1": "=Sheet2!A1+Sheet2!A2", "B2": "=Sheet2!A1+Sheet2!A2"}
+        cases = [
+            ("#DIV/0! in a constraint cell", {"B12": "=Sheet1!A1/Sheet1!C1"}, {}, [("solver_lhs1", "Sheet2!$B$12")],
+             12, "Excel error value returned at cell Sheet2!$B$12."),
+            ("#DIV/0! in a right-side cell", {"B12": "=1/Sheet1!C1"}, {}, [("solver_rhs1", "Sheet2!$B$12")],
+             12, "Excel error value returned at cell Sheet2!$B$12."),
+            ("#DIV/0! in the objective", {"B12": "=Sheet1!A1/Sheet1!C1"}, {}, [("solver_opt", "Sheet2!$B$12")],
+             12, "Excel error value returned at cell Sheet2!$B$12."),
+            ("text in the objective", {"B12": "abc"}, {}, [("solver_opt", "Sheet2!$B$12")],
+             12, "Type mismatch at cell Sheet2!$B$12."),
+            ("TRUE in a constraint cell", {"B12": "=TRUE"}, {}, [("solver_lhs1", "Sheet2!$B$12")],
+             12, "Type mismatch at cell Sheet2!$B$12."),
+            ("text in a variable cell", {"A1": 1, "A2": "many"}, over, [("solver_adj", "Sheet2!$A$1:$A$2")],
+             12, "Decision variable with text at cell Sheet2!$A$2."),
+            ("a formula in a variable cell", {"A1": 1, "A2": "=1+1"}, over, [("solver_adj", "Sheet2!$A$1:$A$2")],
+             12, "Decision variable with formula at cell Sheet2!$A$2."),
+            ("an integer constraint on a cell that is no variable", {"C2": 5}, {},
+             [("solver_num", "2"), ("solver_lhs2", "Sheet2!$C$2"), ("solver_rel2", "4")],
+             13, MODEL_ERROR + " " + NOT_A_VARIABLE.replace("$C$2", "Sheet2!$C$2")),
+        ]
+        for case, other, cells, names, result, message in cases:
+            for road in ROADS:
+                with self.subTest(case=case, road=road):
+                    path = os.path.join(self.folder.name, road + "-two-sheets.xlsx")
+                    chosen = dict(NAMES)
+                    chosen.update(names)
+                    chosen.update(ROADS[road])
+                    write_book(path, [("Sheet1", dict(CELLS, **cells)), ("Sheet2", other)],
+                               [(n, 0, v) for n, v in chosen.items()])
+                    rc, out, err = self.run_xlhost("solve", path, "--quiet")
+                    self.assertEqual(rc, 0, err)
+                    # The first line: whether the advice line follows is another matter.
+                    got, lines, _ = hostile.solve_output(out)
+                    self.assertEqual((got, lines[0]), (result, message))
+
     def test_formulas_in_variable_cells_are_kept_in_the_saved_workbook(self):
         for case, cells in [("one", {"A1": "=100/6"}), ("two", {"A1": "=100/6", "A2": "=20-SUM(A1)"})]:
             for road in ROADS:

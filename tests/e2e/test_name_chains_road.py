@@ -6,11 +6,15 @@ interpreter road and the recalculation road; a chain one name longer than the sp
 (33 names) is #REF! in the cell and gives the same result on both roads. A SolverOk macro line whose
 ByChange is the chain's first name keeps that name in solver_adj, itself a name: the chain may then
 be one name shorter than in a formula (31), and SolverOk refuses a longer one (32 or 33) with 4,
-leaving the model as it was, rather than write a model the solve cannot read.
+leaving the model as it was, rather than write a model the solve cannot read. Checking that, it
+leaves every name of the user's as it was, its own spelling or not: a user's solver_probe at sheet or
+workbook level, and the cells that use it, are untouched by a refused and an accepted SolverOk and
+after a save.
 
     test_name_chains_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
 import os
+import re
 import sys
 import unittest
 import zipfile
@@ -152,6 +156,93 @@ class NameChainsRoad(RoadCase):
                     self.assertEqual(adj, ["solver_adj\t=Chain_0" if accepted == 0 else "solver_adj\t=Sheet1!$B$4:$D$4"])
                     # The add-in's scratch name is gone again.
                     self.assertNotIn("solver_probe", self.run_xlhost("show", saved, "solver_adj")[1])
+
+
+def user_names(book, keys):
+    """The defined-name elements of the saved book whose names are among `keys`, as written, and
+    the names that begin with solver_probe."""
+    with zipfile.ZipFile(book) as z:
+        xml = z.read("xl/workbook.xml").decode("utf-8")
+    elements = re.findall(r'<definedName name="([^"]*)"[^>]*>[^<]*</definedName>', xml)
+    found = sorted(m.group(0) for m in re.finditer(r'<definedName name="([^"]*)"[^>]*>[^<]*</definedName>', xml)
+                   if m.group(1) in keys)
+    return found, sorted(n for n in elements if n.lower().startswith("solver_probe"))
+
+
+class UserNamesKeptRoad(RoadCase):
+    """A user's own name spelled as the add-in might spell a scratch name of its own: SolverOk
+    checks its ByChange without touching it. Z1 = 42 and Y1 = 7; H1 =solver_probe*2 is 84 through
+    the sheet's solver_probe (Sheet1!$Z$1) or the workbook's solver_probe on Z1, and the sheet's name
+    hides the workbook's (on Y1) where both exist. H2 =SUM(Qty) with Qty naming solver_probe1, which
+    names $B$4:$D$4 (10 each): 30."""
+
+    REFUSED = 'SolverOk SetCell:="$F$12", MaxMinVal:=1, ByChange:="$B$4:$D$4", Engine:=9'
+    ACCEPTED = 'SolverOk SetCell:="$F$12", MaxMinVal:=1, ByChange:="$B$4:$D$4", Engine:=2'
+    SHEET = 'ActiveSheet.Names.Add Name:="solver_probe", RefersTo:="=Sheet1!$Z$1"'
+    SHEET_HIDDEN = 'ActiveSheet.Names.Add Name:="solver_probe", RefersTo:="=Sheet1!$Z$1", Visible:=False'
+    BOOK = 'ActiveWorkbook.Names.Add Name:="solver_probe", RefersTo:="=Sheet1!$Z$1"'
+    BOOK_HIDDEN = 'ActiveWorkbook.Names.Add Name:="solver_probe", RefersTo:="=Sheet1!$Z$1", Visible:=False'
+    BOOK_ON_Y1 = 'ActiveWorkbook.Names.Add Name:="solver_probe", RefersTo:="=Sheet1!$Y$1"'
+    # solver_probe1 as the user's own name and one cell using solver_probe2, which nothing defines.
+    CHAIN = ['ActiveWorkbook.Names.Add Name:="solver_probe1", RefersTo:="=Sheet1!$B$4:$D$4"',
+             'ActiveWorkbook.Names.Add Name:="Qty", RefersTo:="=solver_probe1"']
+
+    def setUp(self):
+        super().setUp()
+        self.register()
+
+    def book(self, definitions):
+        lines = ['Range("Z1").Value = 42', 'Range("Y1").Value = 7', *definitions,
+                 'Range("H1").Formula = "=solver_probe*2"', 'Range("H2").Formula = "=SUM(Qty)"',
+                 'Range("H3").Formula = "=solver_probe2"', 'Print Range("H1").Text, Range("H2").Text, Range("H3").Text']
+        lines_out, err, saved = self.run_macro(os.path.join(EXAMPLES, "product-mix.xlsx"), lines,
+                                               saved_name="user-names.xlsx")
+        return lines_out[0].split("\t"), saved
+
+    def test_solver_ok_leaves_the_users_solver_probe_and_its_cells_as_they_were(self):
+        keys = ("solver_probe", "solver_probe1", "Qty")
+        cases = (
+            ("sheet", [self.SHEET]), ("sheet, hidden", [self.SHEET_HIDDEN]), ("workbook", [self.BOOK]),
+            ("workbook, hidden", [self.BOOK_HIDDEN]), ("both", [self.BOOK_ON_Y1, self.SHEET]),
+            ("both, hidden", [self.BOOK_ON_Y1, self.SHEET_HIDDEN]),
+            ("chain, sheet", [self.SHEET] + self.CHAIN), ("chain, workbook", [self.BOOK] + self.CHAIN),
+        )
+        for label, definitions in cases:
+            with self.subTest(names=label):
+                before, book = self.book(definitions)
+                chain = len(definitions) > 2
+                shown = ["84", "30" if chain else "#NAME?", "#NAME?"]
+                self.assertEqual(before, shown)
+                names_before, _ = user_names(book, keys)
+                self.assertEqual(len(names_before), len(definitions))
+                lines, err, saved = self.run_macro(book, [
+                    self.REFUSED, 'Print Range("H1").Text, Range("H2").Text, Range("H3").Text',
+                    self.ACCEPTED, 'Print Range("H1").Text, Range("H2").Text, Range("H3").Text'])
+                self.assertEqual(lines, ["SolverOk\t5", "\t".join(shown), "SolverOk\t0", "\t".join(shown)], err)
+                # Saved and opened again: the same names, no scratch name among them, the same cells.
+                self.assertEqual(user_names(saved, keys), user_names(book, keys))
+                again, err, _ = self.run_macro(saved, ['Print Range("H1").Text, Range("H2").Text, Range("H3").Text'],
+                                               saved_name="again.xlsx")
+                self.assertEqual(again, ["\t".join(shown)], err)
+
+    def test_a_chain_through_the_users_solver_probe_is_taken_as_before(self):
+        # Qty names the sheet's solver_probe, which names $B$4:$D$4: solver_adj -> Qty -> solver_probe
+        # is three names, well within the depth, and the solve reads the product mix's variables.
+        for scope in ("ActiveSheet", "ActiveWorkbook"):
+            with self.subTest(scope=scope):
+                before, book = self.book([
+                    f'{scope}.Names.Add Name:="solver_probe", RefersTo:="=Sheet1!$B$4:$D$4"',
+                    'ActiveWorkbook.Names.Add Name:="Qty", RefersTo:="=solver_probe"'])
+                # H1 doubles a row of three at row 1: #VALUE!, as the sheet computes it.
+                self.assertEqual(before, ["#VALUE!", "30", "#NAME?"])
+                lines, err, saved = self.run_macro(book, [
+                    'SolverOk SetCell:="$F$12", MaxMinVal:=1, ByChange:="Qty", Engine:=9',
+                    'Print Range("H2").Text',
+                    'SolverOk SetCell:="$F$12", MaxMinVal:=1, ByChange:="Qty", Engine:=2',
+                    'Print Range("H2").Text', "SolverSolve UserFinish:=True", 'Print Range("F12").Value'])
+                self.assertEqual(lines, ["SolverOk\t5", "30", "SolverOk\t0", "30", "SolverSolve\t0", str(OPTIMUM)],
+                                 err)
+                self.assertEqual(user_names(saved, ("solver_probe", "Qty")), user_names(book, ("solver_probe", "Qty")))
 
 
 if __name__ == "__main__":

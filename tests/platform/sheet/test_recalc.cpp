@@ -319,6 +319,12 @@ TEST_F(Recalc, NamesAreDependencies) {
   EXPECT_EQ(Num(0, 2), 8);
   ASSERT_TRUE(wb->DeleteName(L"Y"));
   EXPECT_EQ(s->GetValue(0, 2), Value::Err(ErrorCode::Name));
+  // Deleted by its own text (as Name.Delete does, which holds nothing else): its users recompute.
+  ASSERT_TRUE(wb->DefineName(L"LongerThanTheSmallStringBuffer", L"=Sheet1!$A$1", s));
+  Set(0, 3, L"=LongerThanTheSmallStringBuffer*3");
+  EXPECT_EQ(Num(0, 3), 15);
+  ASSERT_TRUE(wb->DeleteName(wb->FindName(L"LongerThanTheSmallStringBuffer", s)->name(), s));
+  EXPECT_EQ(s->GetValue(0, 3), Value::Err(ErrorCode::Name));
 }
 
 // Names that use names are followed as deep as the evaluator computes them (32 names from the

@@ -297,9 +297,11 @@ EditResult Workbook::DefineNameLocal(std::wstring_view name, std::wstring_view r
 bool Workbook::DeleteName(std::wstring_view name, Sheet* scope) {
   DefinedName* doomed = FindName(name, scope);
   if (!doomed) return false;
+  // The key first: `name` may be the doomed name's own text.
+  const std::wstring key = UpperCase(name);
   UnindexName(*doomed);
   std::erase_if(names_, [&](const auto& n) { return n.get() == doomed; });
-  app_->engine().NameChanged(*this, UpperCase(name));
+  app_->engine().NameChanged(*this, key);
   app_->engine().AfterEdit();
   return true;
 }
