@@ -412,7 +412,7 @@ TEST(GrgKuhnTucker, ABindingRowsSlackIsExcusedOnlyByItsOwnTerms) {
 // 3E7) scaled the row by its start, 2E9, and let the search end 2000 short of it, at (0, 0). Held
 // to the precision of its bound it ends at (50, 0), 100.
 TEST(GrgScaling, ARowIsHeldToThePrecisionOfItsBoundWhereverItStarts) {
-  for (double start : {1e9, 3e7, 1e5, 1e-6}) {
+  for (double start : {1e11, 1e9, 3e7, 1e5, 1.0, 1e-6}) {
     SCOPED_TRACE(start);
     Smooth s("Cover", 2, {start, start}, {0, 0}, {}, [](const double* x) { return 2 * x[0] + 3 * x[1]; },
              {Row([](const double* x) { return x[0] + x[1]; }, 50, kInf)}, 100);
