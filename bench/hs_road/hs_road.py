@@ -16,7 +16,8 @@ read back).
 
 Settings: default (the add-in's defaults) and tuned (solver_cvg 1e-10, central differences,
 solver_pre 1e-8), each also with quadratic estimates of the basic variables (solver_est 2); and
-interpreter (the defaults on the interpreter road: exact derivatives, no per-trial recalculation).
+interpreter (the defaults on the interpreter road: exact derivatives, no per-trial recalculation);
+scaled (the defaults with automatic scaling, solver_scl 1).
 Problems: tests/data/hs/problems.txt and the convex quadratic programs of
 tests/road_grg/convex_qp.txt (a problem named in both is run once); --problems takes a
 comma-separated list of files.
@@ -43,6 +44,8 @@ SETTINGS = {
     "tuned-quadratic": {"solver_cvg": "1E-10", "solver_drv": "2", "solver_pre": "1E-8", "solver_est": "2"},
     # The interpreter road: no recalculation per trial point, and GRG's Jacobian exact (ordinal 46).
     "interpreter": {"solver_int": "1", "solver_mda": "1", "solver_dia": "2"},
+    # Automatic scaling: each variable and row divided by its size at the start.
+    "scaled": {"solver_scl": "1"},
 }
 RELATIONS = {"<=": 1, "=": 2, ">=": 3}
 

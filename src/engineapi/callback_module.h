@@ -1,5 +1,5 @@
 // How an engine finds the callbacks: the host names, once per process and before any engine's
-// Load, the module that exports ordinals 11 to 54 (the add-in itself); engines resolve their
+// Load, the module that exports ordinals 11 to 53 (the add-in itself); engines resolve their
 // table from it by ordinal, exactly as an engine library would from the add-in's module.
 #pragma once
 
@@ -64,6 +64,5 @@ inline bool BindEngineCallbacks(EngineCallbacks& table) {
   Resolve(m, kHostAlloc, table.alloc);
   Resolve(m, kHostFree, table.free);
   Resolve(m, kHostStoreSolutions, table.storeSolutions);
-  Resolve(m, kHostNoteRowTolerances, table.noteRowTolerances);
   return table.getIntInfo && table.getBounds && table.evalFunctions && table.progress && table.reserved25;
 }

@@ -1,4 +1,4 @@
-// The host's callback exports, reached by ordinal 11 to 54 of the add-in module: their ordinals,
+// The host's callback exports, reached by ordinal 11 to 53 of the add-in module: their ordinals,
 // their signatures, and a table that holds them once resolved. Every callback takes the context
 // first; integers are 32-bit, reals doubles, arrays caller-owned and 0-based on the host's side.
 #pragma once
@@ -52,7 +52,6 @@ enum EngineCallbackOrdinal : int {
   kHostFree = 51,
   kHostStoreSolutions = 52,
   kHostReserved53 = 53,
-  kHostNoteRowTolerances = 54,
 };
 
 // Coefficient sink of ordinals 44 and 45: (context, user data, row, column, value, extra word),
@@ -113,12 +112,6 @@ using HostLocalSolveFn = int32_t (*)(SolveContext*, void* caller, int32_t a, int
 using HostAllocFn = void* (*)(SolveContext*, size_t bytes);
 using HostFreeFn = void (*)(SolveContext*, void* block);
 using HostStoreSolutionsFn = int32_t (*)(SolveContext*, int32_t count, const double* objectives, const double* points);
-// Ordinal 54: the engine judged the function rows (objective included) at `point` (one value per
-// variable, as the run record's point) each within its entry of `tolerances` (`count` of them, in
-// the user's units) where it judged them in a scale of its own; null tolerances take a note back.
-// The host may then hold that point's rows to those tolerances, never to more. 1 noted, 0 not.
-using HostNoteRowTolerancesFn = int32_t (*)(SolveContext*, int32_t count, const double* point,
-                                            const double* tolerances);
 
 // The callbacks an engine calls, resolved once from the exporting module. A missing export
 // stays null; engines treat a null callback as a failed call.
@@ -159,5 +152,4 @@ struct EngineCallbacks {
   HostAllocFn alloc = nullptr;
   HostFreeFn free = nullptr;
   HostStoreSolutionsFn storeSolutions = nullptr;
-  HostNoteRowTolerancesFn noteRowTolerances = nullptr;
 };

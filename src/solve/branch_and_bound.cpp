@@ -176,8 +176,8 @@ class Tree {
   EngineEntryPoint solve_;
   EngineRunRecord& run_;
   SolveContext* context_;
-  // The context the point check reads the engine's notes from: only behind the solve core's own
-  // callbacks is the run's context a SolveContext (a stand-in host has a context of its own).
+  // The context whose cell fault the point check's measuring takes back: only behind the solve
+  // core's own callbacks is the run's context a SolveContext (a stand-in host has a context of its own).
   SolveContext* judgeContext_;
   const int32_t n_;
 

@@ -29,5 +29,5 @@
   {47, nullptr, WIN32_PROC(HostEnumDependents)}, {48, nullptr, WIN32_PROC(HostEvalHessian)},       \
   {49, nullptr, WIN32_PROC(HostLocalSolve)}, {50, nullptr, WIN32_PROC(HostAlloc)},                 \
   {51, nullptr, WIN32_PROC(HostFree)}, {52, nullptr, WIN32_PROC(HostStoreSolutions)},              \
-  {53, nullptr, WIN32_PROC(HostReserved25)}, {54, nullptr, WIN32_PROC(HostNoteRowTolerances)}
+  {53, nullptr, WIN32_PROC(HostReserved25)}
 // clang-format on

@@ -51,7 +51,6 @@ inline constexpr CallbackFailure kCallbackFailures[] = {
     {50, 0,  "no block (null)"},
     {52, -1, "solutions not stored (normal answers are 0 or more)"},
     {53, 0,  "refused (normal answer 1)"},
-    {54, 0,  "tolerances not noted: the rows are held to the precision"},
 };
 // clang-format on
 

@@ -697,16 +697,3 @@ void HostFree(SolveContext*, void* block) { FreeIfNotNull(block); }
 int32_t HostStoreSolutions(SolveContext* context, int32_t count, const double* objectives, const double* points) {
   return Guarded<52>(context, [=](SolveContext& c) { return StoreSolutions(c, count, objectives, points); });
 }
-
-int32_t HostNoteRowTolerances(SolveContext* context, int32_t count, const double* point, const double* tolerances) {
-  return Guarded<54>(context, [=](SolveContext& c) -> int32_t {
-    SolveContext::RowTolerance& note = c.engineRowTolerance;
-    note = {};
-    const int32_t n = HostGetIntInfo(&c, 0);
-    if (!tolerances) return 1;
-    if (!point || n <= 0 || count != HostGetIntInfo(&c, 1)) return 0;
-    note.point.assign(point, point + n);
-    note.rows.assign(tolerances, tolerances + count);
-    return 1;
-  });
-}

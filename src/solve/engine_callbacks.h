@@ -1,4 +1,4 @@
-// The host's engine callbacks, exported by ordinal 11 to 54 (no names), with the signatures of the
+// The host's engine callbacks, exported by ordinal 11 to 53 (no names), with the signatures of the
 // engine interface. Every one catches everything and answers its failure value
 // (callback_failures.h).
 #pragma once
@@ -49,4 +49,3 @@ int32_t HostLocalSolve(SolveContext* context, void* caller, int32_t a, int32_t b
 void* HostAlloc(SolveContext* context, size_t bytes);
 void HostFree(SolveContext* context, void* block);
 int32_t HostStoreSolutions(SolveContext* context, int32_t count, const double* objectives, const double* points);
-int32_t HostNoteRowTolerances(SolveContext* context, int32_t count, const double* point, const double* tolerances);

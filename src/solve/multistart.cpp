@@ -54,9 +54,6 @@ class RunRecordServices final : public MultistartServices {
     r.objective = run_.objective;
     std::copy(run_.point, run_.point + n, point);
     std::copy(multipliers_.begin(), multipliers_.begin() + rows_, multipliers);
-    // The engine's note speaks for this search's point: held, the run's check of the point it keeps
-    // finds the note of whichever search found it.
-    if (c_ && !c_->engineRowTolerance.rows.empty()) c_->heldRowTolerances.push_back(c_->engineRowTolerance);
     return r;
   }
 

@@ -115,20 +115,6 @@ double RoundingAllowance(double magnitude, int32_t terms) {
   return kRoundingsPerTerm * terms * 0.5 * std::numeric_limits<double>::epsilon() * magnitude;
 }
 
-// The engine's note on `context` of the tolerances of at least m rows at the point x of n
-// variables: its last note, or one held since a point met the model by it; null when none is x's.
-const SolveContext::RowTolerance* EngineNoteAt(const SolveContext* context, int32_t n, const double* x, size_t m) {
-  if (!context) return nullptr;
-  auto at = [&](const SolveContext::RowTolerance& note) {
-    return note.rows.size() >= m && note.point.size() == static_cast<size_t>(n) &&
-           std::equal(note.point.begin(), note.point.end(), x);
-  };
-  if (at(context->engineRowTolerance)) return &context->engineRowTolerance;
-  for (const SolveContext::RowTolerance& note : context->heldRowTolerances)
-    if (at(note)) return &note;
-  return nullptr;
-}
-
 }  // namespace
 
 bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, const double* rowUpper, int32_t n,
@@ -163,15 +149,8 @@ bool PointMeetsModelMeasured(SolveContext* context, const FunctionEvaluator& eva
   const RowTerms terms = MeasureRowTerms(evaluate, n, point, functions, lower, upper, rowLower, rowUpper, rows);
   if (fault) context->cellFault = *fault;
   std::vector<double> allowances(rows);
-  const SolveContext::RowTolerance* note = EngineNoteAt(context, n, point, rows);
-  for (size_t i = 0; i < rows; ++i) {
-    allowances[i] = RoundingAllowance(terms.magnitude[i], terms.count[i]);
-    if (note && std::isfinite(note->rows[i])) allowances[i] = std::max(allowances[i], note->rows[i]);
-  }
-  if (!meets(m, allowances.data())) return false;
-  // The engine's next solve replaces its note: the point, which may be kept in the end, keeps it.
-  if (note == &context->engineRowTolerance) context->heldRowTolerances.push_back(*note);
-  return true;
+  for (size_t i = 0; i < rows; ++i) allowances[i] = RoundingAllowance(terms.magnitude[i], terms.count[i]);
+  return meets(m, allowances.data());
 }
 
 KeptPoint CheckKeptPoint(const EngineRunRecord& run) {

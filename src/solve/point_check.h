@@ -5,9 +5,8 @@
 // rows are held to the root of the precision, as that engine accepts them.
 //
 // A row whose value is small beside its terms (1E12*(0.1*A1+0.2*A2-0.3) = 0) may miss its bound
-// by what the rounding of those terms explains, and by what the engine that kept the point
-// allowed it where the engine judged the row in a scale of its own; a miss beyond both is a
-// broken row, however large its terms (A1-A2 = 0 against >= 50 at A1 = A2 = 1E10 is broken).
+// by what the rounding of those terms explains; a miss beyond that is a broken row, however large
+// its terms (A1-A2 = 0 against >= 50 at A1 = A2 = 1E10 is broken).
 #pragma once
 
 #include <algorithm>
@@ -49,8 +48,7 @@ using FunctionEvaluator = std::function<bool(const double* point, double* functi
 // bounds measured before it counts as broken, as CheckKeptPoint below measures it: `evaluate`
 // computes the moved points (at most 2n + 1 evaluations, only then) and is left at `point`; a cell fault
 // the measuring leaves on `context` (which may be null) is taken back, since those points are no
-// points of the solve. The tolerance the engine reported for this very point on `context` widens
-// each row to what the engine allowed it.
+// points of the solve.
 bool PointMeetsModelMeasured(SolveContext* context, const FunctionEvaluator& evaluate, int32_t m,
                              const std::vector<double>& functions, const double* rowLower, const double* rowUpper,
                              int32_t n, const double* point, const double* lower, const double* upper,
@@ -69,9 +67,7 @@ enum class KeptPoint : int32_t {
 // of change in it there (for a linear row |a_j x_j|), the row's value, its bound and the part of
 // the value those terms leave unexplained (a linear row's constant), and the count of those terms;
 // never a value the row takes only away from the point. It may miss by the rounding those terms
-// explain (a few roundings per term of half the machine epsilon) and, where the engine noted
-// judging the row at this point in a scale of its own, by the tolerance of that scale; never by
-// more. The
+// explain (a few roundings per term of half the machine epsilon), never by more. The
 // measuring evaluations leave the road at the point again and count for no statistic. Not judged,
 // and answered as meeting the model: slack-mode runs (their rows are elastic by design) and runs
 // without a point or bounds.

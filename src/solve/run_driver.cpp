@@ -151,8 +151,6 @@ int32_t RunEngineOnce(const EngineEntry* entry) {
   if (run->context) {
     run->context->cellWriteRefused = false;
     run->context->lastStopMeetsModel.reset();
-    run->context->engineRowTolerance = {};
-    run->context->heldRowTolerances.clear();
   }
   const int32_t typeCount = run->variables;  // the types' length, whatever the engine sets
   if (entry->setup(run) != 0) result = StrategyOf(*run)(entry->solve, run);

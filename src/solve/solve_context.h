@@ -179,16 +179,6 @@ struct SolveContext {
   // Whether the point a run stopped at a limit (or by the user) kept meets the model, judged as a
   // solution's point is (rows measured against their terms); none when the run was not so judged.
   std::optional<bool> lastStopMeetsModel;
-  // The tolerance in which the engine judged each function row (objective included) at the point
-  // it handed back last, where it judged rows in a scale of its own (GRG's automatic scaling, in
-  // the user's units); empty when it reported none. It speaks for that point only.
-  struct RowTolerance {
-    std::vector<double> point, rows;
-  } engineRowTolerance;
-  // Notes kept for points that may be kept in the end (an incumbent of branch and bound that met
-  // the model by its note, the end of each local search of a multistart): the run's check of the
-  // point it keeps finds them here. Cleared with each run.
-  std::vector<RowTolerance> heldRowTolerances;
   SolveStatistics statistics;
 
   struct SheetName {

@@ -138,10 +138,10 @@ class ScaledRowsRoad(RoadCase):
                 self.assertAlmostEqual(x * y, 2, delta=1e-8, msg=out)
                 self.assertGreater(values["Model!$B$1"], objective + 1e-6, out)
 
-    def test_multistart_keeps_the_note_of_the_search_whose_point_it_keeps(self):
-        # GRG with automatic scaling judges the 1E5 row in its own units; a multistart keeps the
-        # point of its best local search, and the check of that point takes that search's note.
-        # The box [0.5, 5] holds the optimum (about (2.9, 0.69)).
+    def test_multistart_keeps_a_point_that_meets_the_row_in_the_users_units(self):
+        # GRG with automatic scaling holds the 1E5 row within the precision of its bound, as the
+        # check of the point a multistart keeps holds it. The box [0.5, 5] holds the optimum (about
+        # (2.9, 0.69)).
         what, row, relation, (objective, point) = GRG_MODELS[0]
         for road in ROADS:
             with self.subTest(road=road):

@@ -123,9 +123,6 @@ struct Script {
   int claimedStatus = -1;
   std::vector<double> claimedPoint;
   int statusAtFinish = -1;
-  // Tolerances the solve notes for its rows at the point it keeps (ordinal 54; empty: no note),
-  // at `notedPoint` instead where that is not empty.
-  std::vector<double> notedTolerances, notedPoint;
 };
 Script g_script;
 const EngineParamEntry kScriptedParams[] = {{"param_itlim\0Iterations\0", 0, 0, 100, 50}, {"\0", 0, 0, 0, 0}};
@@ -172,10 +169,6 @@ int LibSolve(void* record) {
   ++g_script.solves;
   run->status = g_script.claimedStatus >= 0 ? g_script.claimedStatus : 0;
   if (!g_script.claimedPoint.empty()) std::copy(g_script.claimedPoint.begin(), g_script.claimedPoint.end(), run->point);
-  if (!g_script.notedTolerances.empty() && g_script.host.noteRowTolerances)
-    g_script.host.noteRowTolerances(run->context, static_cast<int32_t>(g_script.notedTolerances.size()),
-                                    g_script.notedPoint.empty() ? run->point : g_script.notedPoint.data(),
-                                    g_script.notedTolerances.data());
   return 1;
 }
 int LibFinish(void* record) {
@@ -360,11 +353,9 @@ TEST_F(EngineLibrary, AClaimedSolutionThatBreaksTheModelIsNoSuccess) {
 // precision (1e-6, the bound being 0) or by what the rounding of its terms explains, which is far
 // less: three terms (1E5 B2 C2 as B2 goes to 0, the same as C2 does, 2E5 with both there) of 6E5
 // in all, 4 x 3 x 2^-53 x 6E5 = 8E-10. The claimed points lie on B2 = 2.92607 with B2 C2 = 2 + e,
-// the row at 1E5 e. Automatic scaling changes nothing by itself: only an engine that notes the
-// tolerance it judged the rows in at its point (ordinal 54) widens them to that tolerance, for that
-// point only. An engine that scaled from B2 = C2 = 10 divided the row by 1E5 x 98 and accepted it
-// within 9.8.
-TEST_F(EngineLibrary, AClaimedSolutionsRowsAreHeldToRoundingAndTheEnginesNotedTolerance) {
+// the row at 1E5 e. Automatic scaling changes nothing: an engine that scaled from B2 = C2 = 10 and
+// divided the row by 1E5 x 98 would have accepted it within 9.8, where the user's units allow 1e-6.
+TEST_F(EngineLibrary, AClaimedSolutionsRowsAreHeldToTheRoundingOfTheirTerms) {
   wb.Formula(L"E2", L"=1E5*(B2*C2-2)");
   const std::pair<const wchar_t*, const wchar_t*> names[] = {
       {L"solver_typ", L"=2"},          {L"solver_pre", L"=0.000001"}, {L"solver_num", L"=1"},
@@ -374,22 +365,16 @@ TEST_F(EngineLibrary, AClaimedSolutionsRowsAreHeldToRoundingAndTheEnginesNotedTo
   const double b2 = 2.92607036520713;
   struct Case {
     const char* what;
-    double excess;                  // e
-    std::vector<double> tolerance;  // noted for the row and the objective row
-    std::vector<double> notedAt;    // the point of the note, when not the claimed one
+    double excess;  // e
     int result;
   };
   const Case cases[] = {
-      {"on the hyperbola to the rounding of C2 = 2 / B2", 0, {}, {}, 0},
-      {"the row at 5E-7, within the precision", 5e-12, {}, {}, 0},
-      {"the row at 2E-6, beyond it and beyond rounding", 2e-11, {}, {}, 5},
-      {"the row at 0.5: 1e-6 of its terms is no allowance", 5e-6, {}, {}, 5},
-      {"the row at -9E-4 where a scaling engine ends, without its note", -8.9e-9, {}, {}, 5},
-      {"the row at -9E-4 with the engine's note of 9.8", -8.9e-9, {9.8, 0}, {}, 0},
-      {"the row at 9.7 with that note", 9.7e-5, {9.8, 0}, {}, 0},
-      {"the row at 20, beyond the note", 2e-4, {9.8, 0}, {}, 5},
-      {"a note for another point", -8.9e-9, {9.8, 0}, {b2, 0.5}, 5},
-      {"a note of the wrong length", -8.9e-9, {9.8}, {}, 5},
+      {"on the hyperbola to the rounding of C2 = 2 / B2", 0, 0},
+      {"the row at 5E-7, within the precision", 5e-12, 0},
+      {"the row at 2E-6, beyond it and beyond rounding", 2e-11, 5},
+      {"the row at 0.5: 1e-6 of its terms is no allowance", 5e-6, 5},
+      {"the row at -9E-4, where a scaling engine's own units would end", -8.9e-9, 5},
+      {"the row at 9.7", 9.7e-5, 5},
   };
   for (const wchar_t* scaling : {L"=1", L"=2"})
     for (const Case& c : cases) {
@@ -400,16 +385,12 @@ TEST_F(EngineLibrary, AClaimedSolutionsRowsAreHeldToRoundingAndTheEnginesNotedTo
       wb.Name(L"solver_scl", scaling);
       g_script.claimedStatus = 0;
       g_script.claimedPoint = {b2, (2 + c.excess) / b2};
-      g_script.notedTolerances = c.tolerance;
-      g_script.notedPoint = c.notedAt;
       EXPECT_EQ(wb.engine().SolveDirect(0), c.result);
       EXPECT_EQ(g_script.statusAtFinish, c.result);
       // The measuring leaves the cells at the point the engine kept.
       EXPECT_DOUBLE_EQ(wb.Value(L"B2"), g_script.claimedPoint[0]);
       EXPECT_DOUBLE_EQ(wb.Value(L"C2"), g_script.claimedPoint[1]);
     }
-  g_script.notedTolerances.clear();
-  g_script.notedPoint.clear();
 
   // A term that cannot be computed where B2 goes to 0 (LN(0)) adds nothing, and its fault is no
   // fault of the solve: the row is judged as above.

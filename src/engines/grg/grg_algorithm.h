@@ -21,7 +21,12 @@ int MapProgressAnswer(int answer);
 // Set-up and preparation (grg_setup.cpp).
 int GrgReadProblem(GrgState& s);
 int GrgCheckProblem(GrgState& s);
-bool GrgScale(GrgState& s);
+// Scales the problem by the sizes at the base point, each constrained row's scale at most
+// GrgRowScaleLimit of the size of its terms there: `terms` when given, else the row's value.
+bool GrgScale(GrgState& s, const std::vector<double>* terms = nullptr);
+// The largest scale row i (a constrained row, not the objective) may take where its terms are of
+// size `value`: one that keeps the row's tolerance within what the user's units allow.
+double GrgRowScaleLimit(const GrgState& s, int i, double value);
 void GrgUnscale(GrgState& s);
 void GrgNudgeStart(GrgState& s);
 

@@ -240,12 +240,49 @@ void GrgReducedGradient(GrgState& s) {
   }
 }
 
+namespace {
+
+// What turns position p's scaled quantities into the user's units while scaling is active: a
+// value or a move times the position's scale; a derivative of the objective in p (a reduced
+// gradient, the terms it is made of) times the objective's scale over p's. The optimality test is
+// made in the user's units: judged in the scaled ones, a variable that starts at 0 (scale 1) beside
+// variables in the ten thousands had its wrong-signed reduced gradient and its move excused by
+// scaled sizes thousands of times smaller than the user's.
+double PositionScale(const GrgState& s, int p) { return s.scalingActive ? s.scale[p] : 1.0; }
+double GradientScale(const GrgState& s, int p) {
+  return s.scalingActive ? s.scale[s.n + s.m] / s.scale[p] : 1.0;
+}
+
+// The size of the terms position p's reduced gradient is made of, in the user's units: for a
+// variable its objective derivative and its binding rows' derivatives times their prices; for a
+// binding row's slack (whose reduced gradient is the row's price) the basic variables' objective
+// derivatives through the inverse.
+double ReducedGradientTerms(const GrgState& s, int p) {
+  const int nb = static_cast<int>(s.binding.size());
+  double terms = 0;
+  if (p <= s.n) {
+    terms = std::fabs(s.jac[s.m][p]);
+    for (int i = 0; i < nb && i < static_cast<int>(s.prices.size()); ++i)
+      terms += std::fabs(s.jac[s.binding[i]][p] * s.prices[i]);
+  } else {
+    const auto it = std::find(s.binding.begin(), s.binding.end(), p - s.n);
+    if (it == s.binding.end()) return 0;
+    const auto i = static_cast<size_t>(it - s.binding.begin());
+    for (int k = 0; k < nb && k < static_cast<int>(s.binv.size()); ++k)
+      if (s.basic[k] <= s.n) terms += std::fabs(s.jac[s.m][s.basic[k]] * s.binv[k][i]);
+  }
+  return terms * GradientScale(s, p);
+}
+
+}  // namespace
+
 bool GrgKuhnTuckerTest(GrgState& s) {
   if (s.violatedRows) return false;
   double a = 0, c = 0;
   for (int j = 1; j <= s.n; ++j) {
-    a = std::max(a, std::fabs(s.x[j]));
-    c = std::max(c, std::fabs(s.x[j] - s.previousPoint[j]));
+    const double f = PositionScale(s, j);
+    a = std::max(a, std::fabs(s.x[j] * f));
+    c = std::max(c, std::fabs((s.x[j] - s.previousPoint[j]) * f));
     s.previousPoint[j] = s.x[j];
   }
   if (!(std::sqrt(s.pre) * (a + 1) > c)) return false;
@@ -254,16 +291,23 @@ bool GrgKuhnTuckerTest(GrgState& s) {
 
 bool GrgMultipliersHold(const GrgState& s) {
   double g = 0;
-  for (int j = 1; j <= s.n; ++j) g = std::max(g, std::fabs(s.jac[s.m][j]));
+  for (int j = 1; j <= s.n; ++j) g = std::max(g, std::fabs(s.jac[s.m][j] * GradientScale(s, j)));
   if (g <= s.pre) return true;
-  const double t = std::sqrt(s.pre) * g;
+  const double root = std::sqrt(s.pre), t = root * g;
   for (size_t q = 1; q < s.order.size(); ++q) {
     const int p = s.order[q];
     if (p > s.n && s.rowType[p - s.n] == kEqualityRow) continue;
     if (p <= s.n && s.fixed[p]) continue;
-    const double d = s.reduced[p];
+    const double d = s.reduced[p] * GradientScale(s, p);
     const int status = s.boundStatus[p];
-    if (status == -1 ? d < -t : status == 1 ? d > t : std::fabs(d) > t) return false;
+    if (status == 0 || status == 2) {
+      if (std::fabs(d) > t) return false;
+      continue;
+    }
+    // On a bound the wrong sign is excused only as far as the position's own terms explain it: a
+    // large derivative elsewhere (a setup cost beside a holding cost) excuses nothing here.
+    const double wrong = status == -1 ? -d : d;
+    if (wrong > 0 && wrong > std::min(t, root * ReducedGradientTerms(s, p) + s.pre * g)) return false;
   }
   return true;
 }

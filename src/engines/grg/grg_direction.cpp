@@ -80,10 +80,15 @@ void FormDirection(GrgState& s, bool quasiNewton) {
   }
 }
 
+// The slope along the direction in the user's units while scaling is active (a move times the
+// variable's scale, a derivative times the objective's scale over it: the objective's scale in all):
+// an objective scaled by its start of 2E10 left a slope of -1 per unit at -3E-21, which passed for
+// no descent at all. The phase-one objective, a sum of scaled violations, is judged as it is.
 bool DescentHolds(const GrgState& s) {
   double sum = 0;
   for (int k = 1; k <= s.superbasics; ++k)
     if (!Blocked(s, k)) sum += s.d[k] * s.g[k];
+  if (s.scalingActive && !s.violatedRows) sum *= s.scale[s.n + s.m];
   return sum < -kZero;
 }
 

@@ -66,26 +66,9 @@ void UserSenseResults(GrgState& s) {
   }
 }
 
-// A scaled solve judged each row within the precision of its scaled value, that is the precision
-// times the row's scale in the user's units: the host is told so for the point handed back, as it
-// holds that point's rows to no less. Any other solve takes an earlier note back. A local run's
-// point is its caller's to judge.
-void NoteRowTolerances(const EngineRunRecord& run, const GrgState& s) {
-  if (!s.host.noteRowTolerances || (run.flags & kLocalRun)) return;
-  if (!s.scaledThisSolve) {
-    s.host.noteRowTolerances(s.context, 0, nullptr, nullptr);
-    return;
-  }
-  const int rows = s.addedObjective ? s.m - 1 : s.m;  // the host's function rows
-  std::vector<double> tolerances(static_cast<size_t>(rows));
-  for (int i = 1; i <= rows; ++i) tolerances[static_cast<size_t>(i - 1)] = s.pre * s.scale[s.n + i];
-  s.host.noteRowTolerances(s.context, rows, run.point, tolerances.data());
-}
-
 int SolveSteps(EngineRunRecord* run, Engine& e) {
   GrgState& s = e.state;
   s.stop = 0;
-  s.scaledThisSolve = false;
   if ((run->flags & kWarmStart) && run->snapshot) {
     const double* start = static_cast<const double*>(run->snapshot);
     for (int j = 1; j <= s.n; ++j) s.base[j] = start[j];
@@ -100,7 +83,6 @@ int SolveSteps(EngineRunRecord* run, Engine& e) {
     // The check leaves the rows at the final point.
   }
   run->objective = s.rows[s.m];
-  NoteRowTolerances(*run, s);
   if (!s.basic.empty() || !s.order.empty()) UserSenseResults(s);
   if (run->reducedCosts)
     for (int j = 1; j <= s.n; ++j) run->reducedCosts[j - 1] = s.reducedOut[j];

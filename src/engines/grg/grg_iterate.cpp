@@ -157,14 +157,12 @@ void GrgIterate(GrgState& s) {
   GrgEvaluate(s, s.rows);
 }
 
-void GrgRun(GrgState& s) {
-  if (s.stop) return;
-  s.status = GrgCheckProblem(s);
-  if (s.status) return;
-  if (s.scalingRequested && !GrgScale(s)) {
-    s.status = kEvaluationFailed;
-    return;
-  }
+namespace {
+
+// The iteration from the base point, again from where it stopped when the host asks for a
+// restart, and once more from a nudged start after a first attempt that ended infeasible without
+// an iteration.
+void IterateWithRetry(GrgState& s) {
   bool retried = false;
   for (int restarts = 0; restarts < 1000; ++restarts) {
     GrgIterate(s);
@@ -183,6 +181,61 @@ void GrgRun(GrgState& s) {
     }
     break;
   }
+}
+
+// The size of each constrained row's terms at the (unscaled) final point, from the last Jacobian:
+// the sum of |derivative x value| over the variables and the rest of the row's value.
+std::vector<double> RowTerms(const GrgState& s) {
+  std::vector<double> terms(s.m + 1, 0.0);
+  for (int i = 1; i < s.m; ++i) {
+    double linear = 0, sum = 0;
+    for (int j = 1; j <= s.n; ++j) {
+      const double a = s.jac[i][j] * s.scale[s.n + i] / s.scale[j] * s.x[j];
+      linear += a;
+      sum += std::fabs(a);
+    }
+    terms[i] = sum + std::fabs(s.rows[i] - linear);
+  }
+  return terms;
+}
+
+// Whether every constrained row at the (unscaled) final point lies within what the user's units
+// allow it, as the run's check of the point judges it.
+bool RowsMetInUsersUnits(const GrgState& s, const std::vector<double>& terms) {
+  for (int i = 1; i < s.m; ++i) {
+    if (s.rowType[i] == kFreeRow) continue;
+    const double tolerance = s.pre * GrgRowScaleLimit(s, i, terms[i]);
+    if (s.rows[i] < s.lo[s.n + i] - tolerance || s.rows[i] > s.hi[s.n + i] + tolerance) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void GrgRun(GrgState& s) {
+  if (s.stop) return;
+  s.status = GrgCheckProblem(s);
+  if (s.status) return;
+  if (s.scalingRequested && !GrgScale(s)) {
+    s.status = kEvaluationFailed;
+    return;
+  }
+  IterateWithRetry(s);
+  const bool scaled = s.scalingActive;
+  GrgUnscale(s);
+  // Scales taken at the start may let a row end outside what the user's units allow (its terms
+  // at the start far larger than where the search ends): one more solve, scaled at the end point,
+  // restores the rows there in the user's units and goes on from there.
+  if (!scaled || s.stop || !(s.status == kKuhnTucker || s.status == kConverged || s.status == kNoProgress)) return;
+  const std::vector<double> terms = RowTerms(s);
+  if (RowsMetInUsersUnits(s, terms)) return;
+  for (int j = 1; j <= s.n; ++j) s.base[j] = s.x[j];
+  s.jacobianAvailable = false;  // the columns kept for linear variables are in the old scales
+  if (!GrgScale(s, &terms)) {
+    s.status = kEvaluationFailed;
+    return;
+  }
+  IterateWithRetry(s);
   GrgUnscale(s);
 }
 

@@ -3,6 +3,7 @@
 // of the retry after an infeasible first attempt.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engines/grg/grg_algorithm.h"
 
@@ -113,18 +114,46 @@ int GrgCheckProblem(GrgState& s) {
   return 0;
 }
 
-bool GrgScale(GrgState& s) {
+// A row is held within the precision of its scaled value, the precision times its scale in the
+// user's units; the run's check holds it within the precision relative to its bound, or within what
+// the rounding of its terms explains where that is more (a few roundings of half the machine
+// epsilon per term). A scale taken from the start alone (a row that starts at 2E9 against a bound
+// of 50) let the search end thousands of units outside the row: no row's scale exceeds this.
+double GrgRowScaleLimit(const GrgState& s, int i, double value) {
+  double limit = kInf;
+  for (const double bound : {s.lo[s.n + i], s.hi[s.n + i]})
+    if (std::fabs(bound) < kInf) limit = std::min(limit, std::max(1.0, std::fabs(bound)));
+  if (limit >= kInf) return limit;
+  const double rounding = 4 * 0.5 * std::numeric_limits<double>::epsilon() * std::fabs(value);
+  return std::max(limit, rounding / s.pre);
+}
+
+namespace {
+
+// A scale factor: |v|, or 1 below the small-value floor, taken to the power of two at or below it,
+// so that scaling and unscaling a value is exact: the point the host evaluates is the point the
+// engine holds, and a row met in scaled units is met by the same point in the user's (a variable
+// at 1E10 scaled by 1E10 came back up to 2E-6 off, beyond the precision of a row of differences).
+double ScaleFactor(double v, double floor) {
+  const double f = std::fabs(v);
+  if (!(f >= floor) || !std::isfinite(f)) return 1.0;
+  int exponent = 0;
+  std::frexp(f, &exponent);
+  return std::ldexp(1.0, exponent - 1);
+}
+
+}  // namespace
+
+bool GrgScale(GrgState& s, const std::vector<double>* terms) {
   const int n = s.n, m = s.m;
   for (int j = 1; j <= n; ++j) s.x[j] = s.base[j];
   if (!GrgEvaluate(s, s.rows)) return false;
   s.scalingActive = true;
-  s.scaledThisSolve = true;
   auto divide = [](double& v, double f) {
     if (std::fabs(v) < kInf) v /= f;
   };
   for (int j = 1; j <= n; ++j) {
-    double f = std::fabs(s.base[j]);
-    s.scale[j] = f < s.floor ? 1.0 : f;
+    s.scale[j] = ScaleFactor(s.base[j], s.floor);
     s.x[j] /= s.scale[j];
     s.base[j] /= s.scale[j];
     divide(s.lo[j], s.scale[j]);
@@ -132,7 +161,8 @@ bool GrgScale(GrgState& s) {
   }
   for (int i = 1; i <= m; ++i) {
     double f = std::fabs(s.rows[i]);
-    s.scale[n + i] = f < s.floor ? 1.0 : f;
+    if (i < m) f = std::min(f, GrgRowScaleLimit(s, i, terms ? (*terms)[i] : s.rows[i]));
+    s.scale[n + i] = ScaleFactor(f, s.floor);
     s.rows[i] /= s.scale[n + i];
     s.rowsBase[i] = s.rows[i];
     divide(s.lo[n + i], s.scale[n + i]);

@@ -53,7 +53,6 @@ struct GrgState {
   bool recognizeLinear = false;
   int qnCapacity = 0;  // -1: conjugate gradients only
   bool scalingRequested = false, scalingActive = false;
-  bool scaledThisSolve = false;  // the rows of this solve were judged in their scaled units
   bool showIterations = false;
   int newtonLimit = 10, smallChangeLimit = 5;
   double pre = 1e-6, floor = 1e-5, pivotTol = 1e-4, stp = 1e-6, cvg = 1e-4;

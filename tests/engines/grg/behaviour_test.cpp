@@ -350,6 +350,130 @@ TEST(GrgScaling, ScaledRunsReachTheSameOptima) {
   }
 }
 
+// Automatic scaling divides each variable by its start, or by 1 where the start is 0: beside
+// starts of 10000, B3 (start 0) keeps scale 1. max 3 B1 + 7 B2 - 6 B3 with 0 <= B <= (80000, 60000,
+// 30000), 0.3 B1 + 0.26 B2 - 0.57 B3 >= 0 and -0.02 B1 - 0.025 B2 + 0.19 B3 >= 0: B3 is held by the
+// second row only, at (0.02 B1 + 0.025 B2) / 0.19, and through it a unit of B1 gains 2.37, of B2
+// 6.21, so both go to their bounds: (80000, 60000, 16315.79), 562105.263. Judged in scaled units
+// the test took 389440.37 at (7097, 60000, 8642) for an optimum.
+TEST(GrgKuhnTucker, ScaledRunsAreJudgedInTheUsersUnits) {
+  Smooth s("Three", 3, {10000, 10000, 0}, {0, 0, 0}, {80000, 60000, 30000},
+           [](const double* x) { return 3 * x[0] + 7 * x[1] - 6 * x[2]; },
+           {Row([](const double* x) { return 0.3 * x[0] + 0.26 * x[1] - 0.57 * x[2]; }, 0, kInf),
+            Row([](const double* x) { return -0.02 * x[0] - 0.025 * x[1] + 0.19 * x[2]; }, 0, kInf)},
+           562105.263157894737);
+  s.maximise = true;
+  for (int scaling : {0, 1}) {
+    SCOPED_TRACE(scaling);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(s);
+    h.intInfo[13] = scaling;
+    auto r = fakehost::RunEngine(GrgEntries());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NEAR(s.objective(r.point.data()), s.optimum, 1e-6 * s.optimum);
+    EXPECT_NEAR(r.point[0], 80000, 1e-3);
+    EXPECT_NEAR(r.point[1], 60000, 1e-3);
+    EXPECT_NEAR(r.point[2], 3100 / 0.19, 1e-3);
+  }
+}
+
+// The same model in other units, each variable, bound and the objective k times as large, from the
+// usual start and from a start far from the answer (every variable near its upper bound): the
+// judgement must not depend on the units, with or without scaling.
+TEST(GrgKuhnTucker, TheJudgementHoldsInAnyUnits) {
+  struct Units {
+    double k;
+    bool far;
+  };
+  for (const Units& u : {Units{1e-10, true}, Units{1e-5, false}, Units{1e-5, true}, Units{1e-2, false},
+                         Units{1e-2, true}, Units{100, true}, Units{1e3, true},
+                         Units{1e6, true}}) {
+    const double k = u.k;
+    const bool far = u.far;
+    for (int scaling : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "k " << k << " far " << far << " scaling " << scaling);
+      const std::vector<double> start =
+          far ? std::vector<double>{79000 * k, 1000 * k, 29000 * k} : std::vector<double>{10000 * k, 10000 * k, 0};
+      Smooth s("Three", 3, start, {0, 0, 0}, {80000 * k, 60000 * k, 30000 * k},
+               [](const double* x) { return 3 * x[0] + 7 * x[1] - 6 * x[2]; },
+               {Row([](const double* x) { return 0.3 * x[0] + 0.26 * x[1] - 0.57 * x[2]; }, 0, kInf),
+                Row([](const double* x) { return -0.02 * x[0] - 0.025 * x[1] + 0.19 * x[2]; }, 0, kInf)},
+               562105.263157894737 * k);
+      s.maximise = true;
+      fakehost::State& h = fakehost::FreshHost();
+      h.problem = ToProblem(s);
+      h.intInfo[13] = scaling;
+      auto r = fakehost::RunEngine(GrgEntries());
+      EXPECT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status;
+      EXPECT_NEAR(s.objective(r.point.data()), s.optimum, 1e-6 * s.optimum);
+      EXPECT_NEAR(r.point[0], 80000 * k, 1e-8 * 80000 * k);
+      EXPECT_NEAR(r.point[1], 60000 * k, 1e-8 * 60000 * k);
+      EXPECT_LE(WorstViolation(s, r.point), 1e-6 * std::max(1.0, 16000 * k));
+    }
+  }
+}
+
+// min 400 y - 0.3 x over [0, 10]^2 from (0, 0): y's derivative of 400 (right-signed) gave t =
+// sqrt(1e-6) x 400 = 0.4, which excused x's wrong-signed -0.3 on its lower bound, and the start
+// passed for an optimum. x's own terms excuse sqrt(1e-6) x 0.3 + 1e-6 x 400: the optimum is x = 10.
+// The same with the costs c times and the bounds b times as large, and from the far corner.
+TEST(GrgKuhnTucker, AWrongSignOnABoundIsExcusedOnlyByItsOwnTerms) {
+  struct Sizes {
+    double c, b;
+  };
+  for (const Sizes& size : {Sizes{1e-6, 1e-3}, Sizes{1e-6, 1}, Sizes{1, 1e-3}, Sizes{1, 1}, Sizes{1, 1e5},
+                            Sizes{1e5, 1e-3}, Sizes{1e5, 1}, Sizes{1e5, 1e5}}) {
+    const double c = size.c, b = size.b;
+    for (bool far : {false, true}) {
+      for (int scaling : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "c " << c << " b " << b << " far " << far << " scaling " << scaling);
+        const double start = far ? 10 * b : 0;
+        Smooth s("Costs", 2, {0, start}, {0, 0}, {10 * b, 10 * b},
+                 [c](const double* x) { return c * (400 * x[1] - 0.3 * x[0]); }, {}, -3 * c * b);
+        fakehost::State& h = fakehost::FreshHost();
+        h.problem = ToProblem(s);
+        h.intInfo[13] = scaling;
+        auto r = fakehost::RunEngine(GrgEntries());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NEAR(r.point[0], 10 * b, 1e-9 * b);
+        EXPECT_NEAR(r.point[1], 0, 1e-9 * b);
+      }
+    }
+  }
+}
+
+// The same through a binding row's slack: min 400 y - 0.3 x with x - 0.001 y >= 0 from (0, 0). The
+// row binds at its lower bound with x basic, and its slack's price, -0.3, is x's derivative through
+// the inverse: those are its terms. The optimum is (10, 0), -3.
+TEST(GrgKuhnTucker, ABindingRowsSlackIsExcusedOnlyByItsOwnTerms) {
+  Smooth s("Linked", 2, {0, 0}, {0, 0}, {10, 10}, [](const double* x) { return 400 * x[1] - 0.3 * x[0]; },
+           {Row([](const double* x) { return x[0] - 0.001 * x[1]; }, 0, kInf)}, -3);
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s);
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NEAR(r.point[0], 10, 1e-9);
+  EXPECT_NEAR(r.point[1], 0, 1e-9);
+}
+
+// A row's scale is at most its bound's size: min 2 x + 3 y with x + y >= 50 from x = y = 1E9 (or
+// 3E7) scaled the row by its start, 2E9, and let the search end 2000 short of it, at (0, 0). Held
+// to the precision of its bound it ends at (50, 0), 100.
+TEST(GrgScaling, ARowIsHeldToThePrecisionOfItsBoundWhereverItStarts) {
+  for (double start : {1e11, 1e9, 3e7, 1e5, 1.0, 1e-6}) {
+    SCOPED_TRACE(start);
+    Smooth s("Cover", 2, {start, start}, {0, 0}, {}, [](const double* x) { return 2 * x[0] + 3 * x[1]; },
+             {Row([](const double* x) { return x[0] + x[1]; }, 50, kInf)}, 100);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(s);
+    h.intInfo[13] = 1;
+    auto r = fakehost::RunEngine(GrgEntries());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NEAR(s.objective(r.point.data()), 100, 1e-4);
+    EXPECT_LE(WorstViolation(s, r.point), 50e-6);
+  }
+}
+
 TEST(GrgKuhnTucker, StartAtTheOptimumEndsWithStatusZeroAfterOneJacobian) {
   // min x + 2y over x, y >= 0 from (0, 0): both on their bounds with positive reduced gradients.
   Smooth s("Corner", 2, {0, 0}, {0, 0}, {kInf, kInf}, [](const double* x) { return x[0] + 2 * x[1]; }, {}, 0);
