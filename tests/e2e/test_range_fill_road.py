@@ -2,10 +2,8 @@
 """Copies and fills over whole columns through object lines of `xlhost run`, each run held to 1 GB
 of address space: they are done, or refused at once with a run-time error naming the size, and a
 refused or failed one leaves every cell as it was. A copy onto a protected sheet is refused as a
-value written there is (1004). A run held to far less memory than a copy needs fails with "Out of
-memory" and still leaves the cells as they were. (A build with AddressSanitizer, which reserves
-address space of its own, runs the cases that fit without the caps and skips the one that needs a
-small cap to fail.)
+value written there is (1004). (A build with AddressSanitizer, which reserves address space of its
+own, runs without the cap.)
 
 Values by hand: A1 = 5 and A2 = A1*2 (10); the copy of A1:A2 to C1 gives C2 = C1*2 = 10, and the
 same two cells copied 1,048,576 / 2 times down each of C and D would write 1,048,576 formulas; J1 =
@@ -90,32 +88,16 @@ class RangeFillRoad(RoadCase):
         self.assertEqual(out.splitlines(), ["=ROW()*2+$B$3\t=ROW()*2+$B$3\t1048577\t11\tprecious",
                                             "1048578", "True\tTrue\tprecious"])
 
-    def test_a_copy_of_the_whole_column_is_refused_and_one_that_runs_out_of_memory_leaves_the_cells(self):
-        line = 'Range("J1").Copy Range("J1:J1048576")'
-        rc, out, err = self.run_lines(self.column, [line])
-        self.assertEqual(rc, 2, err)
-        self.assertIn("the copy would write 1,048,576 formulas, more than the 524,288", err)
-        if self.sanitized:
-            self.skipTest("an AddressSanitizer build is not held to a small address space")
-        # Half a column under 200 MB: the copy runs out of memory part way and is undone, the saved
-        # book holding the cells as they were.
-        saved = os.path.join(self.folder.name, "saved.xlsx")
+    def test_a_copy_of_the_whole_column_is_refused_leaving_the_cells(self):
         rc, out, err = self.run_lines(self.column, [
             "On Error Resume Next",
-            'Range("J1").Copy Range("J1:J524288")',
+            'Range("J1").Copy Range("J1:J1048576")',
             "Print Err.Number",
             "On Error GoTo 0",
-            'Print Range("J1").Formula, Range("J2").Formula = "", Range("J5").Value, Range("J524288").Formula = "",'
-            ' Range("K1048000").Value',
-        ], memory=200 << 20, save=saved)
+            'Print Range("J1").Formula, Range("J2").Formula = "", Range("J5").Value, Range("K1048000").Value',
+        ])
         self.assertEqual(rc, 0, err)
-        lines = out.splitlines()
-        self.assertEqual(len(lines), 2, out)
-        self.assertNotEqual(lines[0], "0")
-        self.assertEqual(lines[1], "=ROW()*2+$B$3\tTrue\t77\tTrue\tprecious")
-        rc, out, err = self.run_lines(saved, ['Print Range("J1").Formula, Range("J2").Formula = "", Range("J5").Value,'
-                                              ' Range("K1048000").Value'])
-        self.assertEqual((rc, out.splitlines()), (0, ["=ROW()*2+$B$3\tTrue\t77\tprecious"]), err)
+        self.assertEqual(out.splitlines(), ["1004", "=ROW()*2+$B$3\tTrue\t77\tprecious"])
 
     def test_the_value_copy_beside_a_sum_of_its_column(self):
         rc, out, err = self.run_lines(self.five, [

@@ -398,6 +398,7 @@ void Sheet::ClearContents(const Area& requested) {
   engine.CellsChanged(*this, area);
   app().NotifyChange(*this, area);
   engine.AfterEdit();
+  store_->ReleaseEmptyTiles(area);
 }
 
 void Sheet::Clear(const Area& area) {
