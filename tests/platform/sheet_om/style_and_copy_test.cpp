@@ -256,7 +256,7 @@ TEST_F(StylesAndCopy, CopyOfWholeColumnsAndOfTheWholeSheetWritesTheCellsInUse) {
       // Two cells in use, 524,288 copies down each of nine columns: 9,437,184.
       {L"Sheet1!A1:A2", L"Sheet1!B:J", L"the copy would fill 9,437,184 cells"},
       // Within the cells (3,145,728), but a formula in each of 1,572,864 copies.
-      {L"Sheet1!A1:A2", L"Sheet1!B:D", L"the copy would write 1,572,864 formulas, more than the 1,048,576"},
+      {L"Sheet1!A1:A2", L"Sheet1!B:D", L"the copy would write 1,572,864 formulas, more than the 524,288"},
       {L"Sheet1!A:XFD", L"Sheet1!B1", L"the destination runs off the sheet"},
   };
   for (const auto& c : refused) {

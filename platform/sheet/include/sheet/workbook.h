@@ -191,6 +191,17 @@ class Sheet {
   EditResult SetFormula(int32_t row, int32_t col, std::wstring_view text, RefStyle style = RefStyle::A1);
   // The same in the local form of the International settings.
   EditResult SetFormulaLocal(int32_t row, int32_t col, std::wstring_view text);
+  // Enters one formula (text in `style`, read for the area's top-left cell) on every cell of an
+  // area, its relative references moving with each cell as in a fill; compiled once and held once
+  // for all the cells. Recalculates once.
+  EditResult FillFormula(const Area& area, std::wstring_view text, RefStyle style = RefStyle::A1);
+  // The compiled formula of a cell that is not part of an array formula, for PlaceFormula to share
+  // (nullptr for any other cell, and for a formula that cannot be shared).
+  std::shared_ptr<Formula> SharedFormula(int32_t row, int32_t col) const;
+  // Puts a formula from this sheet's SharedFormula on another of its cells, held once by every
+  // cell it is on, each computing it relative to its own position (its references are bound to
+  // this sheet: a formula of another sheet is entered as text).
+  EditResult PlaceFormula(int32_t row, int32_t col, std::shared_ptr<Formula> f);
   // Enters one formula over an area as an array formula.
   EditResult SetArrayFormula(const Area& area, std::wstring_view text, RefStyle style = RefStyle::A1);
 
@@ -489,6 +500,21 @@ class Application {
 
    private:
     Application& app_;
+  };
+  // While one lives, edits recalculate nothing; Done on the last recalculates once (in automatic
+  // mode) for all of them: a copy of many cells computes their dependents once, not per cell. One
+  // that goes without Done (an edit that failed) leaves the formulas dirty for the next edit.
+  class OneRecalc {
+   public:
+    explicit OneRecalc(Application& app);
+    ~OneRecalc();
+    void Done();
+    OneRecalc(const OneRecalc&) = delete;
+    OneRecalc& operator=(const OneRecalc&) = delete;
+
+   private:
+    Application& app_;
+    bool held_ = true;
   };
   // What other parts of the library keep with the application (see sheet/extension.h).
   ExtensionSlots& extensions() const { return extensions_; }

@@ -37,6 +37,27 @@ void EraseOne(std::vector<T>& v, const T& x) {
   }
 }
 
+// Takes the registration `reg` of `node` out of `readers` (a cell's nodeDeps or a listener's
+// nodes) in constant time: the last reader moves into its place, and that reader's registration
+// of the same cell or range, the one that recorded the last place, learns its new place.
+void EraseReader(std::vector<FormulaNode*>& readers, const Registration& reg, FormulaNode& node) {
+  const size_t i = reg.index, last = readers.size() - 1;
+  if (i > last || readers[i] != &node) {  // never expected: fall back to a search
+    EraseOne(readers, &node);
+    return;
+  }
+  if (i != last) {
+    FormulaNode* moved = readers[last];
+    readers[i] = moved;
+    for (Registration& r : moved->regs)
+      if (r.index == last && r.sheet == reg.sheet && r.listener == reg.listener && r.pos == reg.pos) {
+        r.index = i;
+        break;
+      }
+  }
+  readers.pop_back();
+}
+
 struct CellKey {
   Sheet* sheet;
   int32_t row, col;
@@ -115,8 +136,9 @@ void CalcEngine::CollectReads(const FormulaNode& node, std::vector<RangeRef>& ou
 void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area) {
   CellStore& store = sheet->store();
   if (area.IsCell()) {
-    store.EnsureExtra(area.row1, area.col1).nodeDeps.push_back(&node);
-    node.regs.push_back({sheet, area.TopLeft(), nullptr});
+    std::vector<FormulaNode*>& readers = store.EnsureExtra(area.row1, area.col1).nodeDeps;
+    node.regs.push_back({sheet, area.TopLeft(), nullptr, readers.size()});
+    readers.push_back(&node);
     return;
   }
   SheetDeps& deps = store.deps();
@@ -132,8 +154,8 @@ void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area)
       store.LinkListener(area, slot.get());
     }
   }
+  node.regs.push_back({sheet, {}, slot.get(), slot->nodes.size()});
   slot->nodes.push_back(&node);
-  node.regs.push_back({sheet, {}, slot.get()});
 }
 
 void CalcEngine::Register(FormulaNode& node) {
@@ -141,7 +163,12 @@ void CalcEngine::Register(FormulaNode& node) {
   std::vector<std::pair<const DefinedName*, int>> followed;
   CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, reads, &node.nameKeys, followed);
   for (const RangeRef& r : reads) RegisterArea(node, r.sheet, r.area);
-  for (const auto& [book, key] : node.nameKeys) nameUsers_[book][key].push_back(&node);
+  node.nameIndexes.clear();
+  for (const auto& [book, key] : node.nameKeys) {
+    std::vector<FormulaNode*>& users = nameUsers_[book][key];
+    node.nameIndexes.push_back(users.size());
+    users.push_back(&node);
+  }
 }
 
 void CalcEngine::Unregister(FormulaNode& node) {
@@ -149,13 +176,13 @@ void CalcEngine::Unregister(FormulaNode& node) {
     CellStore& store = reg.sheet->store();
     if (!reg.listener) {
       if (CellExtra* ex = store.Extra(reg.pos.row, reg.pos.col)) {
-        EraseOne(ex->nodeDeps, &node);
+        EraseReader(ex->nodeDeps, reg, node);
         store.Compact(reg.pos.row, reg.pos.col);
       }
       continue;
     }
     RangeListener* l = reg.listener;
-    EraseOne(l->nodes, &node);
+    EraseReader(l->nodes, reg, node);
     if (!l->nodes.empty()) continue;
     SheetDeps& deps = store.deps();
     if (l->big) {
@@ -166,15 +193,34 @@ void CalcEngine::Unregister(FormulaNode& node) {
     deps.listeners.erase(l->area);
   }
   node.regs.clear();
-  for (const auto& [book, key] : node.nameKeys) {
+  for (size_t j = 0; j < node.nameKeys.size(); ++j) {
+    const auto& [book, key] = node.nameKeys[j];
     auto b = nameUsers_.find(book);
     if (b == nameUsers_.end()) continue;
     auto k = b->second.find(key);
     if (k == b->second.end()) continue;
-    EraseOne(k->second, &node);
-    if (k->second.empty()) b->second.erase(k);
+    std::vector<FormulaNode*>& users = k->second;
+    // As EraseReader: the last user moves into the place, and learns it.
+    const size_t i = j < node.nameIndexes.size() ? node.nameIndexes[j] : users.size();
+    if (i < users.size() && users[i] == &node) {
+      const size_t last = users.size() - 1;
+      if (i != last) {
+        FormulaNode* moved = users[last];
+        users[i] = moved;
+        for (size_t m = 0; m < moved->nameKeys.size() && m < moved->nameIndexes.size(); ++m)
+          if (moved->nameIndexes[m] == last && moved->nameKeys[m].first == book && moved->nameKeys[m].second == key) {
+            moved->nameIndexes[m] = i;
+            break;
+          }
+      }
+      users.pop_back();
+    } else {
+      EraseOne(users, &node);
+    }
+    if (users.empty()) b->second.erase(k);
   }
   node.nameKeys.clear();
+  node.nameIndexes.clear();
 }
 
 void CalcEngine::AddDirty(FormulaNode& node) {
@@ -313,6 +359,9 @@ void CalcEngine::SheetRemoving(Sheet& sheet) {
       n->volatileIndex = -1;
     }
   }
+  // Every formula is judged before any is changed: the copies of a fill share one compiled
+  // formula, which forgetting the sheet for the first of them changes for all.
+  std::vector<FormulaNode*> hits;
   ForEachNode([&](FormulaNode& n) {
     if (n.sheet == &sheet) return;
     bool spans = false;
@@ -324,12 +373,14 @@ void CalcEngine::SheetRemoving(Sheet& sheet) {
       spanningRemoved_.push_back(&n);
       return;
     }
-    if (!hit) return;
-    Unregister(n);
-    ForgetSheet(*n.formula, sheet);
-    Register(n);
-    MarkNode(n);
+    if (hit) hits.push_back(&n);
   });
+  for (FormulaNode* n : hits) Unregister(*n);
+  for (FormulaNode* n : hits) ForgetSheet(*n->formula, sheet);
+  for (FormulaNode* n : hits) {
+    Register(*n);
+    MarkNode(*n);
+  }
   // Defined names of every open workbook (a name may point into another workbook): their
   // references and qualified names of the sheet go #REF!, and formulas using them follow.
   std::vector<std::pair<Workbook*, std::wstring>> changed;
@@ -373,7 +424,18 @@ void CalcEngine::SheetRemoved() {
 }
 
 void CalcEngine::AfterEdit() {
+  if (held_ > 0) {
+    recalcDue_ = true;
+    return;
+  }
   if (app_.calculation() != CalculationMode::Manual && !calculating_) Calculate();
+}
+
+void CalcEngine::ReleaseRecalc(bool recalculate) {
+  if (held_ > 0 && --held_ == 0 && recalcDue_ && recalculate) {
+    recalcDue_ = false;
+    AfterEdit();
+  }
 }
 
 void CalcEngine::Evaluate(FormulaNode& node) {

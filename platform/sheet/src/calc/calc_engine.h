@@ -32,8 +32,12 @@ class CalcEngine {
   // After the sheet left the workbook's order (while it still exists): formulas whose 3-D
   // references spanned it are linked again without it.
   void SheetRemoved();
-  // After an edit: recalculates in automatic mode.
+  // After an edit: recalculates in automatic mode (while held, once at the last release).
   void AfterEdit();
+  // Edits made while a hold lives recalculate once, when the last hold is released.
+  void HoldRecalc() { ++held_; }
+  // Without `recalculate` the recalculation stays due, for the next edit.
+  void ReleaseRecalc(bool recalculate);
   // Computes one node now (manual-mode entry of a formula).
   void EvaluateNow(FormulaNode& node);
   // Takes a node off the dirty list without computing it: its cells keep the values put in (a
@@ -91,6 +95,8 @@ class CalcEngine {
   uint32_t epoch_ = 1;
   uint64_t evaluations_ = 0;
   bool calculating_ = false;
+  int held_ = 0;
+  bool recalcDue_ = false;  // an edit came while held
   std::function<void(const CellRef&)> trace_;
 };
 

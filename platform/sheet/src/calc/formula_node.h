@@ -33,6 +33,9 @@ struct Registration {
   Sheet* sheet = nullptr;             // a single cell...
   CellPos pos;
   RangeListener* listener = nullptr;  // ...or a range
+  // The node's place in the cell's nodeDeps or the listener's nodes, so that unlinking one of
+  // many readers of a cell or range (a million formulas on $B$3) costs no search.
+  size_t index = 0;
 };
 
 struct FormulaNode {
@@ -53,6 +56,7 @@ struct FormulaNode {
 
   std::vector<Registration> regs;     // what it is linked into, to unlink
   std::vector<std::pair<Workbook*, std::wstring>> nameKeys;
+  std::vector<size_t> nameIndexes;    // the node's place in each name's list of users
 };
 
 struct AreaHash {

@@ -106,7 +106,14 @@ struct CompileError {
 std::shared_ptr<Formula> CompileFormula(std::wstring_view text, const FormulaDialect& dialect, Workbook& book,
                                         Sheet* sheet, CellPos base, CompileError& error, bool topLevelUnion = false);
 
-// The formula's English text (without "="), in A1 or R1C1, with current sheet names.
-std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Sheet* ownSheet);
+// The formula's English text (without "="), in A1 or R1C1, with current sheet names, as it reads
+// on cell `at` (its own cell when not given): a formula shared by the copies of a fill is held once,
+// and its relative references move with the cell it is read on.
+std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Sheet* ownSheet,
+                           std::optional<CellPos> at = std::nullopt);
+
+// Whether one compiled formula may serve every cell it is copied to, each computing it relative to
+// its own position: not when it reads a table, which is resolved for the cell it was compiled on.
+bool Shareable(const Formula& f);
 
 }  // namespace sheet

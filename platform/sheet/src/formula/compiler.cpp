@@ -3,6 +3,7 @@
 // reference operators: intersection (blank), range (:); "," makes a union inside parentheses.
 // Recursion happens only where a formula nests (parentheses, function calls, array constants), and
 // that nesting is limited to the spreadsheet's 64 levels; runs of signs are read in a loop.
+#include <algorithm>
 #include <memory>
 
 #include "formula/compiled.h"
@@ -445,9 +446,32 @@ std::shared_ptr<Formula> CompileFormula(std::wstring_view text, const FormulaDia
   return f;
 }
 
-std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Sheet* ownSheet) {
+bool Shareable(const Formula& f) {
+  return !f.unparsedText && std::none_of(f.tokens.begin(), f.tokens.end(), [](const LexToken& t) {
+    return t.type == TokenType::Structured;
+  });
+}
+
+std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Sheet* ownSheet, std::optional<CellPos> at) {
   std::vector<LexToken> toks = f.tokens;
+  const CellPos cell = at.value_or(f.base);
+  const int64_t dr = int64_t(cell.row) - f.base.row, dc = int64_t(cell.col) - f.base.col;
+  auto wrap = [](int64_t v, int32_t size) {
+    v %= size;
+    return int32_t(v < 0 ? v + size : v);
+  };
   for (size_t i = 0; i < toks.size(); ++i) {
+    // The relative parts of a reference move with the cell, as the evaluator moves them.
+    if (toks[i].type == TokenType::Reference && (dr != 0 || dc != 0)) {
+      RefArea& r = toks[i].ref.ref;
+      Area& a = r.area;
+      if (!r.row1Abs) a.row1 = wrap(a.row1 + dr, kMaxRows);
+      if (!r.row2Abs) a.row2 = wrap(a.row2 + dr, kMaxRows);
+      if (!r.col1Abs) a.col1 = wrap(a.col1 + dc, kMaxCols);
+      if (!r.col2Abs) a.col2 = wrap(a.col2 + dc, kMaxCols);
+      if (a.row1 > a.row2) std::swap(a.row1, a.row2);
+      if (a.col1 > a.col2) std::swap(a.col1, a.col2);
+    }
     int32_t ri = i < f.tokenRef.size() ? f.tokenRef[i] : -1;
     if (ri < 0) continue;
     const CompiledRef& r = f.refs[size_t(ri)];
@@ -470,7 +494,7 @@ std::wstring FormulaToText(const Formula& f, const FormulaDialect& dialect, Shee
       toks[size_t(n.token)].type = TokenType::Error;
       toks[size_t(n.token)].error = ErrorCode::Ref;
     }
-  return PrintTokens(toks, dialect, f.base);
+  return PrintTokens(toks, dialect, cell);
 }
 
 }  // namespace sheet

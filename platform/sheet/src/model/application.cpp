@@ -108,6 +108,18 @@ void Application::AddObserver(SheetObserver* observer) {
 }
 void Application::RemoveObserver(SheetObserver* observer) { std::erase(observers_, observer); }
 
+Application::OneRecalc::OneRecalc(Application& app) : app_(app) { app_.engine().HoldRecalc(); }
+
+Application::OneRecalc::~OneRecalc() {
+  if (held_) app_.engine().ReleaseRecalc(false);
+}
+
+void Application::OneRecalc::Done() {
+  if (!held_) return;
+  held_ = false;
+  app_.engine().ReleaseRecalc(true);
+}
+
 void Application::NotifyChange(Sheet& sheet, const Area& area) {
   if (!enableEvents || quietEdits_ > 0) return;
   std::vector<SheetObserver*> copy = observers_;

@@ -84,6 +84,18 @@ void CellStore::PutNumber(int32_t row, int32_t col, double v) {
   t.num[s] = v;
 }
 
+void CellStore::ReleaseEmptyTiles(const Area& a) {
+  for (int32_t tc = a.col1 >> kBits; tc <= (a.col2 >> kBits) && size_t(tc) < dir_.size(); ++tc) {
+    auto& column = dir_[size_t(tc)];
+    for (int32_t tr = a.row1 >> kBits; tr <= (a.row2 >> kBits) && size_t(tr) < column.size(); ++tr) {
+      std::unique_ptr<Tile>& t = column[size_t(tr)];
+      if (!t || std::any_of(t->kind.begin(), t->kind.end(), [](uint8_t k) { return k != 0; })) continue;
+      if (t->extra && std::any_of(t->extra->begin(), t->extra->end(), [](uint32_t i) { return i != 0; })) continue;
+      t.reset();
+    }
+  }
+}
+
 CellExtra* CellStore::Extra(int32_t row, int32_t col) const {
   const Tile* t = FindTile(row, col);
   if (!t) return nullptr;

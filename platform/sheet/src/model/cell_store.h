@@ -92,6 +92,10 @@ class CellStore {
   void Put(int32_t row, int32_t col, const Value& v);
   void PutNumber(int32_t row, int32_t col, double v);
 
+  // Frees the tiles of `a` that hold nothing any more (every cell blank, no extra record), so that
+  // cleared cells cost nothing.
+  void ReleaseEmptyTiles(const Area& a);
+
   CellExtra* Extra(int32_t row, int32_t col) const;
   CellExtra& EnsureExtra(int32_t row, int32_t col);
   // Frees the extra record when nothing is left in it.

@@ -168,6 +168,62 @@ EditResult Sheet::SetFormulaLocal(int32_t row, int32_t col, std::wstring_view te
   return EnterFormula(row, col, text, app().international.LocalDialect());
 }
 
+std::shared_ptr<Formula> Sheet::SharedFormula(int32_t row, int32_t col) const {
+  if (!InGrid(row, col)) return nullptr;
+  CellExtra* ex = store_->Extra(row, col);
+  if (!ex || !ex->formula || ex->formula->isArray || !Shareable(*ex->formula->formula)) return nullptr;
+  return ex->formula->formula;
+}
+
+EditResult Sheet::PlaceFormula(int32_t row, int32_t col, std::shared_ptr<Formula> f) {
+  if (!InGrid(row, col)) return OutOfGrid();
+  if (type_ != SheetType::Worksheet) return EditResult::Fail(0, L"a chart sheet has no cells");
+  if (!f || f->book != book_ || !Shareable(*f)) return EditResult::Fail(0, L"the formula cannot be shared");
+  CellExtra* ex = store_->Extra(row, col);
+  if (ex && ex->arrayOwner) return EditResult::Fail(0, L"part of an array formula cannot be changed");
+  CalcEngine& engine = app().engine();
+  if (ex && ex->formula) engine.Detach(*ex->formula);
+  store_->Put(row, col, Value());
+  FormulaNode& node = engine.Attach(*this, {row, col}, Area::Cell(row, col), false, std::move(f));
+  if (app().calculation() == CalculationMode::Manual) engine.EvaluateNow(node);
+  app().NotifyChange(*this, Area::Cell(row, col));
+  engine.AfterEdit();
+  return {};
+}
+
+EditResult Sheet::FillFormula(const Area& area, std::wstring_view text, RefStyle style) {
+  if (!area.Valid()) return OutOfGrid();
+  if (type_ != SheetType::Worksheet) return EditResult::Fail(0, L"a chart sheet has no cells");
+  bool partial = false;
+  store_->ForEachExtra(area, [&](int32_t, int32_t, const CellExtra& ex) {
+    if (ex.arrayOwner) partial = true;
+  });
+  if (partial) return EditResult::Fail(0, L"part of an array formula cannot be changed");
+  std::shared_ptr<Formula> f;
+  if (text.size() >= 2 && text[0] == L'=') {
+    CompileError err;
+    f = CompileFormula(text.substr(1), FormulaDialect::English(style), *book_, this, area.TopLeft(), err);
+    if (!f) return EditResult::Fail(err.position + 2, err.reason);
+  }
+  Application::OneRecalc once(app());
+  if (f && Shareable(*f)) {
+    for (int32_t r = area.row1; r <= area.row2; ++r)
+      for (int32_t c = area.col1; c <= area.col2; ++c)
+        if (EditResult done = PlaceFormula(r, c, f); !done) return done;
+  } else {
+    // A constant, or a formula read for each cell (one that reads a table): as typed on each.
+    const std::wstring r1c1 =
+        f && style == RefStyle::A1 ? L"=" + FormulaToText(*f, FormulaDialect::English(RefStyle::R1C1), this)
+                                   : std::wstring(text);
+    const RefStyle each = f ? RefStyle::R1C1 : style;
+    for (int32_t r = area.row1; r <= area.row2; ++r)
+      for (int32_t c = area.col1; c <= area.col2; ++c)
+        if (EditResult done = SetFormula(r, c, r1c1, each); !done) return done;
+  }
+  once.Done();
+  return {};
+}
+
 namespace {
 
 EditResult TooLargeForAnArray(const Area& area) {
@@ -281,7 +337,7 @@ std::wstring Sheet::FormulaText(int32_t row, int32_t col, const FormulaDialect& 
   CellExtra* ex = store_->Extra(row, col);
   const FormulaNode* node = ex ? (ex->formula ? ex->formula.get() : ex->arrayOwner) : nullptr;
   if (node && node->formula->unparsedText) return *node->formula->unparsedText;
-  if (node) return L"=" + FormulaToText(*node->formula, dialect, const_cast<Sheet*>(this));
+  if (node) return L"=" + FormulaToText(*node->formula, dialect, const_cast<Sheet*>(this), node->pos);
   Value v = store_->Get(row, col);
   if (v.IsNumber()) return NumberToText(v.number(), dialect.decimal);
   return ValueToText(v);
@@ -313,11 +369,18 @@ void Sheet::ClearContents(const Area& requested) {
   Area area = requested;
   CalcEngine& engine = app().engine();
   std::vector<FormulaNode*> nodes;
+  // Each formula once, without a search: a cell's own formula at its anchor, an array formula
+  // whose anchor lies outside the area at the first of its cells inside.
   store_->ForEachStored(area, [&](int32_t r, int32_t c) {
     CellExtra* ex = store_->Extra(r, c);
     if (!ex) return;
-    FormulaNode* n = ex->formula ? ex->formula.get() : ex->arrayOwner;
-    if (n && std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
+    if (ex->formula) {
+      nodes.push_back(ex->formula.get());
+    } else if (FormulaNode* n = ex->arrayOwner; n && !area.Contains(n->pos.row, n->pos.col) &&
+                                                r == std::max(area.row1, n->area.row1) &&
+                                                c == std::max(area.col1, n->area.col1)) {
+      nodes.push_back(n);
+    }
   });
   // An array formula goes as a whole.
   for (FormulaNode* n : nodes) {
@@ -335,6 +398,7 @@ void Sheet::ClearContents(const Area& requested) {
   engine.CellsChanged(*this, area);
   app().NotifyChange(*this, area);
   engine.AfterEdit();
+  store_->ReleaseEmptyTiles(area);
 }
 
 void Sheet::Clear(const Area& area) {

@@ -3,6 +3,7 @@
 // formatting members that are accepted and recorded.
 #include "model/cell_styles.h"
 #include "model/sheet_looks.h"
+#include "om/cell_writes.h"
 #include "om/objects.h"
 #include "om/value_variant.h"
 
@@ -112,12 +113,16 @@ Area Clip(const Area& a, const Sheet& sheet) {
   return out;
 }
 
-// Every cell of a protected sheet is locked: a write to it is refused.
-void RefuseProtected(Session& s, const std::vector<RangeRef>& areas) {
-  for (const RangeRef& a : areas)
-    if (s.IsProtected(*a.sheet))
-      Fail(L"The cell or chart you're trying to change is on a protected sheet. To make a change, unprotect the "
-           L"sheet.");
+// A write of one value or formula over areas is refused before anything is written when it would
+// fill more cells (or formulas) than a copy may.
+void RefuseTooLarge(const std::vector<RangeRef>& areas, const wchar_t* property, bool formulas) {
+  int64_t cells = 0;
+  for (const RangeRef& a : areas) cells += a.area.Count();
+  const int64_t most = formulas ? kMaxWrittenFormulas : kMaxWrittenCells;
+  if (cells > most)
+    Fail(std::wstring(L"Unable to set the ") + property + L" property of the Range class: it would fill " +
+         Grouped(cells) + (formulas ? L" cells with a formula, more than the " : L" cells, more than the ") +
+         Grouped(most) + (formulas ? L" formulas a fill may write." : L" a fill may write."));
 }
 
 }  // namespace
@@ -142,6 +147,7 @@ void R::PutValue(Call& c) {
   RefuseProtected(S(), areas());
   std::optional<Value> value = FromVariant(c.PutValue());
   if (!value) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
+  RefuseTooLarge(areas(), L"Value", false);
   for (const RangeRef& a : areas()) {
     if (value->IsArray()) {
       const ValueArray& arr = value->array();
@@ -200,6 +206,7 @@ void R::PutFormulaIn(Call& c, RefStyle style, bool local) {
     return;
   }
   std::wstring text = PutText(c);
+  RefuseTooLarge(areas(), L"Formula", !text.empty() && text[0] == L'=');
   for (const RangeRef& a : areas()) {
     if (a.area.IsCell() || text.empty() || text[0] != L'=') {
       ForEachCell(a.area, [&](int32_t r, int32_t col) {
@@ -222,9 +229,8 @@ void R::PutFormulaIn(Call& c, RefStyle style, bool local) {
       if (!conv) Fail(L"Unable to set the Formula property of the Range class: the formula is not valid.");
       r1c1 = *conv;
     }
-    ForEachCell(a.area, [&](int32_t r, int32_t col) {
-      Check(a.sheet->SetFormula(r, col, r1c1, RefStyle::R1C1), L"Formula");
-    });
+    // Compiled once and held once for all the cells; all or nothing.
+    WriteAllOrNothing(*a.sheet, a.area, a.area.Count(), [&] { Check(a.sheet->FillFormula(a.area, r1c1, RefStyle::R1C1), L"Formula"); });
   }
 }
 

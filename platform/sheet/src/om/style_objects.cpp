@@ -1,11 +1,12 @@
 // Styles and Style: a workbook's named cell styles, with the number format a style gives the cells
 // that have none of their own; the workbook's DeleteNumberFormat; and Range.Copy to a destination,
 // which carries formulas (relative references moved), values, number formats, styles and comments,
-// once or as copies side by side over the whole destination, writing the cells in use only.
+// once or as copies side by side over the whole destination, writing the cells in use only, all or
+// nothing (see cell_writes.h).
 #include <algorithm>
 
-#include "model/cell_store.h"
 #include "model/cell_styles.h"
+#include "om/cell_writes.h"
 #include "om/objects.h"
 #include "sheet/numfmt.h"
 
@@ -35,56 +36,6 @@ std::wstring PutTextOf(Call& c) {
   Var v;
   if (FAILED(Call::Convert(c.PutValue(), VT_BSTR, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
   return v.bstrVal ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : L"";
-}
-
-// Range.Copy fills at most this many cells with what the source holds, as many as an array
-// formula may cover, and writes at most a column's worth of formulas: one cell copied over the
-// whole sheet (2^34 cells) is refused before anything is written, where holding it would exhaust
-// memory. A value costs the sheet tens of bytes, a formula about 2 KB (a million take 2 GB).
-constexpr int64_t kMaxCopiedCells = int64_t(4) * 1024 * 1024;
-constexpr int64_t kMaxCopiedFormulas = kMaxRows;
-
-// 17179869184 -> "17,179,869,184".
-std::wstring Grouped(int64_t n) {
-  const std::wstring digits = std::to_wstring(n);
-  std::wstring out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += L',';
-    out += digits[i];
-  }
-  return out;
-}
-
-// What Copy takes from one cell of the source: its value, and in a record of their own (most
-// cells hold a value alone) the rest.
-struct CopiedCell {
-  CellPos offset;  // from the source's top-left cell
-  Value value;
-  size_t more = 0;  // 1 + the index of its CopiedMarks; 0 for a value alone
-};
-struct CopiedMarks {
-  bool formula = false, unparsed = false;
-  bool covered = false;  // a cell of an array formula other than its top-left one
-  std::wstring text;     // the formula in R1C1 form, relative to the cell
-  std::optional<Area> array;  // the array formula's area, on its top-left cell only
-  std::wstring format, style, comment;  // each empty when the cell has none ("Normal" for the style)
-};
-
-// The cells of an area that hold something a copy carries, row by row: only the cells the sheet
-// stores or styles are visited, so a whole column costs what it holds.
-std::vector<CellPos> HeldCells(const Sheet& sheet, const Area& area) {
-  const CellStore& store = sheet.store();
-  std::vector<CellPos> cells;
-  store.ForEachStored(area, [&](int32_t r, int32_t c) {
-    const CellExtra* ex = store.Extra(r, c);
-    if (store.Kind(r, c) != CellKind::Blank || (ex && ex->Marked())) cells.push_back({r, c});
-  });
-  const std::vector<CellPos> styled = StyledCells(sheet, area);
-  cells.insert(cells.end(), styled.begin(), styled.end());
-  std::sort(cells.begin(), cells.end(),
-            [](const CellPos& a, const CellPos& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
-  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-  return cells;
 }
 
 }  // namespace
@@ -159,6 +110,7 @@ void RangeObject::Copy(Call& c) {
   auto target = RangeAreasOf(c.Object(0));
   if (!target || target->empty()) throw ArgError(DISP_E_TYPEMISMATCH, 0);
   Session& s = S();
+  RefuseProtected(s, *target);
   Sheet& source = *from.front().sheet;
   const Area area = from.front().area;
   Sheet& destination = Live(target->front().sheet);
@@ -171,78 +123,21 @@ void RangeObject::Copy(Call& c) {
   if (int64_t(to.row) + area.Rows() > kMaxRows || int64_t(to.col) + area.Cols() > kMaxCols)
     Fail(L"Copy method of Range class failed: the destination runs off the sheet.");
   // Only the cells that hold something are copied; the rest of the destination is cleared as one
-  // area. The copies of a tiled destination together cover at most the sheet: no overflow.
-  const std::vector<CellPos> held = HeldCells(source, area);
+  // area. The copies of a tiled destination together cover at most the sheet: no overflow. Read
+  // before anything is written, so that a destination overlapping the source receives the source
+  // as it was.
+  const CopiedCells copied = ReadCells(source, area, destination);
   const int64_t copies = int64_t(down) * across;
-  const int64_t filled = int64_t(held.size()) * copies;
-  if (filled > kMaxCopiedCells)
+  const int64_t filled = int64_t(copied.cells.size()) * copies;
+  if (filled > kMaxWrittenCells)
     Fail(L"Copy method of Range class failed: the copy would fill " + Grouped(filled) + L" cells, more than the " +
-         Grouped(kMaxCopiedCells) + L" a copy may fill.");
-  // An array formula is one formula however many cells it covers.
-  const int64_t formulas = copies * std::count_if(held.begin(), held.end(), [&](const CellPos& p) {
-                             const CellExtra* ex = source.store().Extra(p.row, p.col);
-                             return ex && ex->formula;
-                           });
-  if (formulas > kMaxCopiedFormulas)
+         Grouped(kMaxWrittenCells) + L" a copy may fill.");
+  const int64_t formulas = copied.formulas * copies;
+  if (formulas > kMaxWrittenFormulas)
     Fail(L"Copy method of Range class failed: the copy would write " + Grouped(formulas) +
-         L" formulas, more than the " + Grouped(kMaxCopiedFormulas) + L" a copy may write.");
-  // Everything is read before anything is written, so that a destination overlapping the source
-  // receives the source as it was.
-  std::vector<CopiedCell> cells;
-  std::vector<CopiedMarks> marks;
-  cells.reserve(held.size());
-  for (const CellPos p : held) {
-    const int32_t r = p.row, col = p.col;
-    CopiedCell cell{{r - area.row1, col - area.col1}, source.GetValue(r, col)};
-    CopiedMarks m;
-    m.format = OwnNumberFormat(source, r, col);
-    m.style = CellStyleName(source, r, col);
-    if (m.style == L"Normal") m.style.clear();
-    m.comment = source.Comment(r, col);
-    if (source.HasFormula(r, col)) {
-      m.formula = true;
-      m.unparsed = source.IsUnparsedFormula(r, col);
-      std::optional<Area> array = source.ArrayArea(r, col);
-      if (array && !area.Contains(*array)) Fail(L"You cannot change part of an array.");
-      m.array = array;
-      // The top-left cell carries the array formula.
-      m.covered = array && array->TopLeft() != CellPos{r, col};
-      m.text = m.unparsed ? source.GetFormula(r, col) : source.GetFormula(r, col, RefStyle::R1C1);
-    }
-    if (m.formula || !m.format.empty() || !m.style.empty() || !m.comment.empty()) {
-      marks.push_back(std::move(m));
-      cell.more = marks.size();
-    }
-    cells.push_back(std::move(cell));
-  }
+         L" formulas, more than the " + Grouped(kMaxWrittenFormulas) + L" a copy may write.");
   const Area written{to.row, to.col, to.row + down * area.Rows() - 1, to.col + across * area.Cols() - 1};
-  destination.ClearContents(written);
-  destination.ClearFormatsAndComments(written);
-  SetCellStyleName(destination, written, L"Normal");
-  // Each copy, row by row; a source that holds nothing leaves the cleared area.
-  for (int32_t i = 0; i < down && !cells.empty(); ++i)
-    for (int32_t j = 0; j < across; ++j)
-      for (const CopiedCell& cell : cells) {
-        const int32_t r = to.row + i * area.Rows() + cell.offset.row, col = to.col + j * area.Cols() + cell.offset.col;
-        const CopiedMarks* m = cell.more ? &marks[cell.more - 1] : nullptr;
-        EditResult done;
-        if (!m || !m->formula) {
-          if (!cell.value.IsBlank()) done = destination.SetValue(r, col, cell.value);
-        } else if (m->covered) {
-        } else if (m->array) {
-          const Area a{r, col, r + m->array->Rows() - 1, col + m->array->Cols() - 1};
-          done = m->unparsed ? destination.SetUnparsedArrayFormula(a, m->text, cell.value)
-                             : destination.SetArrayFormula(a, m->text, RefStyle::R1C1);
-        } else {
-          done = m->unparsed ? destination.SetUnparsedFormula(r, col, m->text, cell.value)
-                             : destination.SetFormula(r, col, m->text, RefStyle::R1C1);
-        }
-        if (!done) Fail(L"Copy method of Range class failed: " + done.reason);
-        if (!m) continue;
-        if (!m->format.empty()) destination.SetNumberFormat(Area::Cell(r, col), m->format);
-        if (!m->style.empty()) SetCellStyleName(destination, Area::Cell(r, col), m->style);
-        if (!m->comment.empty()) destination.SetComment(r, col, m->comment);
-      }
+  WriteAllOrNothing(destination, written, filled, [&] { PasteCells(destination, copied, to, down, across); });
   s.Log(L"Range.Copy " + Describe() + L" " + ExternalAddress(s, *target, false, RefStyle::A1));
   c.SetBool(true);
 }
