@@ -19,8 +19,10 @@ from A1 = 0, where the objective shows #NUM!, seed 7. With t = SQRT(A1 - 2) the 
 1 / (2t) + 2 (t^2 - 3); its larger zero t = 1.688776 (A1 = 4.851964) gives the minimum
 1.688776 + 0.148036^2 = 1.710691 (the smaller zero, t = 0.0835, is a local maximum, 9.0417; the
 objective is 9 at A1 = 2 and 27.83 at 10). The run goes on from points between the bounds and ends
-there within 1E-3, not with "Excel error value returned" at the start (on the interpreter road
-without the interpreter's diagnosis, solver_dia 1).
+there within 1E-3, not with "Excel error value returned" at the start: on the recalculation road and
+on the interpreter road with its diagnosis (solver_dia 5 and 2) and without it (solver_dia 1). The
+interpreter's build and diagnosis take the model's structure from the formulas, and an error value
+at the start leaves that to the engine, as the cells do.
 
     test_engine_verdicts_road.py XLHOST EXAMPLES_FOLDER AMBREL32_XLL
 """
@@ -103,9 +105,8 @@ class EngineVerdictsRoad(RoadCase):
                     self.assertAlmostEqual(values["Sheet1!$A$2"], point[1], places=4)
 
     def test_the_evolutionary_engine_goes_on_past_a_start_it_cannot_evaluate(self):
-        # The interpreter road without its diagnosis (solver_dia 1): with it, the interpreter's own
-        # evaluation of the start refuses the model before the engine runs.
-        roads = {"recalculation": ROADS["recalculation"], "interpreter": [("solver_int", "1"), ("solver_dia", "1")]}
+        roads = {"recalculation": ROADS["recalculation"]}
+        roads.update({f"interpreter-dia{d}": [("solver_int", "1"), ("solver_dia", d)] for d in ("5", "2", "1")})
         for road_name, road in roads.items():
             with self.subTest(road=road_name):
                 book = os.path.join(self.folder.name, f"sqrt-{road_name}.xlsx")
@@ -118,6 +119,22 @@ class EngineVerdictsRoad(RoadCase):
                 self.assertAlmostEqual(values["Sheet1!$A$1"], EV_POINT, delta=0.05)
                 self.assertAlmostEqual(math.sqrt(values["Sheet1!$A$1"] - 2) + (values["Sheet1!$A$1"] - 5) ** 2,
                                        values["Sheet1!$B$1"], places=9)
+
+    def test_the_evolutionary_engine_ends_with_the_cell_when_no_point_evaluates(self):
+        # SQRT(-1-A1) is #NUM! everywhere on 0 <= A1 <= 10: the run ends naming the cell, and the
+        # cell keeps its start.
+        roads = {"recalculation": ROADS["recalculation"]}
+        roads.update({f"interpreter-dia{d}": [("solver_int", "1"), ("solver_dia", d)] for d in ("5", "2", "1")})
+        for road_name, road in roads.items():
+            with self.subTest(road=road_name):
+                book = os.path.join(self.folder.name, f"nowhere-{road_name}.xlsx")
+                model_book(book, {"A1": 3, "B1": "=SQRT(-1-A1)+A1"}, "$A$1", "$B$1", "2",
+                           [("$A$1", "3", "0"), ("$A$1", "1", "10")], "3", road,
+                           [("solver_rsd", "7"), ("solver_mni", "1"), ("solver_tim", "30")])
+                rc, out, err = self.run_xlhost("solve", book, "--quiet")
+                self.assertEqual(rc, 0, err + out)
+                self.assertEqual(out.splitlines()[0], "Result 12\tExcel error value returned at cell $B$1.", out)
+                self.assertIn("Variable\tSheet1!$A$1\t3", out.splitlines())
 
 
 if __name__ == "__main__":

@@ -40,6 +40,9 @@ namespace interp {
 
 // The code of the engines' relative derivative step among the solve's double options.
 constexpr int32_t kEngineStepOption = 9;
+// The engine information code of an engine that judges points by a penalised fitness (feature
+// 0x80): a point it cannot evaluate is one it rejects, and its run goes on from other points.
+constexpr int32_t kPenaltyEngineInfo = 17;
 // The result "All variables must have both upper and lower bounds."
 constexpr int32_t kBoundsNeededResult = 18;
 
@@ -86,6 +89,9 @@ struct InterpreterBridge::Model {
   std::vector<double> point;
   SolveContext* solve = nullptr;
   bool built = false;
+  // The start gave an error value and the engine goes on from other points: the structure is
+  // taken where the formulas have values.
+  bool startUnevaluated = false;
   // The relative step of the differences that serve a function call (or a row) with no exact
   // derivative: the one the engines take through the cells.
   double DifferenceStep() const {
@@ -244,6 +250,47 @@ int32_t FunctionKindOf(int32_t relation) {
 // recalculation road. An analysis of the formulas has no such values and refuses the model.
 bool CellsIterateInstead(const InterpreterContext& context, bool solveRun) {
   return solveRun && context.firstErrorCode == kInterpCircularReference && CircularChainsIterate();
+}
+
+// Whether an evaluation stopped at an error value of the formulas at that point (one a cell or
+// function gave, a division by zero, an argument out of a function's domain, an overflow), rather
+// than at a fault of the model itself.
+bool PointErrorValue(const InterpreterContext& context) {
+  switch (context.firstErrorCode) {
+    case kInterpErrorValueReturned: case kInterpDivisionByZero: case kInterpUnfeasibleArgument: case kInterpFloatOverflow:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a solve run goes on past a start where the formulas give an error value, as it does on
+// the recalculation road: the engine rejects such a point and searches from others between the
+// bounds (the evolutionary engine), and ends with the error when none evaluates. Engines that
+// work from the start (GRG, simplex) stop there.
+bool GoesOnPastStartError(SolveContext& c, const InterpreterContext& context, bool solveRun) {
+  return solveRun && PointErrorValue(context) && HostGetEngineInfo(&c, HostGetEngineIndex(&c), kPenaltyEngineInfo) != 0;
+}
+
+// Points for the structure of a function whose start gives an error value: the midpoint of each
+// variable's bounds, then points a quarter and three quarters of the way, then the bounds
+// themselves; an infinite side is taken as the start's side within 1 + |start|.
+std::vector<std::vector<double>> StructurePoints(const VariableTable& variables, const std::vector<double>& start) {
+  static constexpr double kFractions[] = {0.5, 0.25, 0.75, 0.0, 1.0, 0.1, 0.9};
+  std::vector<std::vector<double>> points;
+  for (double t : kFractions) {
+    std::vector<double> x = start;
+    for (int32_t j = 1; j <= variables.count() && static_cast<size_t>(j) <= x.size(); ++j) {
+      const VariableRecord& v = variables[j];
+      const double s = x[static_cast<size_t>(j - 1)];
+      const double reach = 1 + std::fabs(s);
+      const double lo = v.lower > -1e30 ? v.lower : (v.upper < 1e30 ? std::min(s, v.upper) - reach : s - reach);
+      const double hi = v.upper < 1e30 ? v.upper : (v.lower > -1e30 ? std::max(s, v.lower) + reach : s + reach);
+      if (lo <= hi) x[static_cast<size_t>(j - 1)] = lo + t * (hi - lo);
+    }
+    points.push_back(std::move(x));
+  }
+  return points;
 }
 
 }  // namespace
@@ -503,7 +550,12 @@ int32_t InterpreterBridge::Build(SolveContext* context, IDispatch*, int32_t solv
     model.point[static_cast<size_t>(j)] = std::max(model.variables[j + 1].lower, std::min(0.0, model.variables[j + 1].upper));
   model.start.assign(model.point.begin() + n, model.point.end());
   std::vector<double> rows(static_cast<size_t>(model.rows()));
-  if (!EvaluateRows(rows.data())) return stopped();
+  if (!EvaluateRows(rows.data())) {
+    if (!GoesOnPastStartError(c, model.context, solve && !analysisOnly)) return stopped();
+    // An error value at the start is the engine's to judge, as through the cells.
+    ResetFirstError(&model.context);
+    model.startUnevaluated = true;
+  }
   // The check evaluation: once more at the start point, noting where adding or subtracting lost
   // significance; those cells (at most n + m, a repeat of the previous one dropped) are listed.
   std::vector<std::wstring> texts;
@@ -642,7 +694,26 @@ int32_t InterpreterBridge::Diagnose(SolveContext* context, IDispatch*, int32_t n
     firstCells.assign(static_cast<size_t>(nv) + 1, VariableFirstCell{});
     model.context.variableFirstCells = &firstCells;
     model.context.nonsmoothComparisonsAllowed = 0;
-    const bool ok = model.evaluator->DependencyClassesOf(i, model.point, classes);
+    bool ok = model.evaluator->DependencyClassesOf(i, model.point, classes);
+    // The structure does not depend on the values: where the start gives an error value, it is
+    // taken at points between the bounds; the start's error stands when none of them evaluates.
+    if (!ok && model.startUnevaluated && PointErrorValue(model.context)) {
+      const int32_t errors = model.context.errorCount;
+      const auto code = model.context.firstErrorCode;
+      const std::wstring function = model.context.firstErrorFunction;
+      const CellRef cell = model.context.firstErrorCell;
+      for (const std::vector<double>& x : StructurePoints(model.variables, model.point)) {
+        ResetFirstError(&model.context);
+        firstCells.assign(static_cast<size_t>(nv) + 1, VariableFirstCell{});
+        if ((ok = model.evaluator->DependencyClassesOf(i, x, classes))) break;
+      }
+      if (!ok) {
+        model.context.errorCount = errors;
+        model.context.firstErrorCode = code;
+        model.context.firstErrorFunction = function;
+        model.context.firstErrorCell = cell;
+      }
+    }
     model.context.nonsmoothComparisonsAllowed = tolerated;
     model.context.variableFirstCells = nullptr;
     if (!ok) {
