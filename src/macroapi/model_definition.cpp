@@ -61,7 +61,7 @@ CString FreeProbeName(Excel::CExcelWorksheet& sheet) {
 // one of them: a chain of names as deep as a formula may go names cells in ByChange, but not
 // through solver_adj, and the solve and every later reader of the model would find nothing there.
 // A scratch name that neither the sheet nor its workbook defines stands in for solver_adj and is
-// removed again; no formula that computes anything uses it, so nothing is recalculated.
+// removed again; a cell that names it while undefined shows #NAME? before and after.
 bool NamesCellsWhenHeld(Excel::CExcelWorksheet& sheet, const CString& formula) {
   const CString probeName = FreeProbeName(sheet);
   if (probeName.IsEmpty()) return false;
