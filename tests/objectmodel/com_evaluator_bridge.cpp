@@ -121,6 +121,9 @@ class BridgeTest : public ObjectModelTest {
     ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
     m_connections.emplace_back(point, cookie);
   }
+  // A GRG run that ended by itself: at the optimality conditions (0), converged (1), or with no
+  // further improvement once Rosenbrock's last steps reach the rounding of its differences (2).
+  static bool RanToItsEnd(int status) { return status == 0 || status == 1 || status == 2; }
   int Optimize() {
     EXPECT_EQ(Do(solver, L"Optimize").hr, S_OK);
     return Get(solver, L"OptimizeStatus").value.v.lVal;
@@ -148,7 +151,7 @@ TEST_F(BridgeTest, AnIterationEvaluatorHearsEveryIterationAndContinueGoesOn) {
     return kContinue;
   });
   const int status = Optimize();
-  EXPECT_TRUE(status == 0 || status == 1) << status;
+  EXPECT_TRUE(RanToItsEnd(status)) << status;
   ASSERT_GT(going.calls, 3);
   EXPECT_NEAR(heard.front(), 24.2, 1e-12) << "100 (1 - 1.44)^2 + 2.2^2 at the start";
   EXPECT_NEAR(Cell(1, 1), 1, 1e-2);
@@ -176,7 +179,7 @@ TEST_F(BridgeTest, StopAtAnIterationEndsTheSolveThere) {
   stopping.calls = 0;
   heard.assign(5, 0.0);  // the handler now always continues
   const int again = Optimize();
-  EXPECT_TRUE(again == 0 || again == 1) << again;
+  EXPECT_TRUE(RanToItsEnd(again)) << again;
   EXPECT_NEAR(Cell(1, 1), 1, 1e-2);
 }
 
@@ -236,7 +239,7 @@ TEST_F(BridgeTest, ASolveInsideTheRunningSolveIsRefused) {
     return kContinue;
   });
   const int status = Optimize();
-  EXPECT_TRUE(status == 0 || status == 1) << status;
+  EXPECT_TRUE(RanToItsEnd(status)) << status;
   ASSERT_EQ(inner.size(), 2u);
   for (const Call& c : inner) {
     EXPECT_EQ(c.hr, DISP_E_EXCEPTION);
@@ -276,7 +279,7 @@ TEST_F(BridgeTest, AFunctionEvaluatorSeesTheModelsValuesAndItsAnswerDecidesTheEv
     return kEvaluate;
   });
   const int status = Optimize();
-  EXPECT_TRUE(status == 0 || status == 1) << status;
+  EXPECT_TRUE(RanToItsEnd(status)) << status;
   EXPECT_GT(function.calls, 0);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front().x, -1.2) << "the start point";

@@ -72,7 +72,7 @@ TEST_F(RoadOptions, CentralDifferencesAreExactOnAQuadraticWhereForwardOnesAreNot
 }
 
 // solver_cvg: the run stops with result 1 once five iterations in a row changed the objective by
-// less than cvg times the change since the start. Rosenbrock's valley from (-1.2, 1) makes the
+// less than cvg times the change since the start and each by less than cvg times its value. Rosenbrock's valley from (-1.2, 1) makes the
 // objective fall slowly: a loose convergence ends early and farther from the optimum 0 than a
 // tight one.
 TEST_F(RoadOptions, ConvergenceToleranceEndsTheRunWithResultOne) {

@@ -14,12 +14,16 @@ namespace {
 enum class Inner { kEnd, kRebuild };
 
 // True when the run has converged: five insignificant changes of the objective in a row. A change
-// is measured against what the objective row has gained since the start of its phase: in phase
-// one that row holds the sum of violations, whose changes say nothing beside the true objective.
+// is insignificant when it is small beside what the objective row has gained since the start of
+// its phase and the step that made it moved the row little beside its own value: an objective
+// that still falls tenfold a step towards 0 has not converged, however small its steps are beside
+// the gain from a far start. In phase one the row holds the sum of violations, whose changes say
+// nothing beside the true objective.
 bool ConvergenceTest(GrgState& s, double f0) {
   if (s.violatedRows) f0 = s.phaseOneStart;
-  const double f = s.rows[s.m], r = s.referenceObjective;
-  if (std::fabs(f - r) > std::fabs((r - f0) * s.cvg)) {
+  const double f = s.rows[s.m], r = s.referenceObjective, last = s.lastTestedObjective;
+  s.lastTestedObjective = f;
+  if (std::fabs(f - r) > std::fabs((r - f0) * s.cvg) || std::fabs(f - last) > std::fabs(last * s.cvg)) {
     s.referenceObjective = f;
     s.smallChanges = 0;
     s.rebuildRequested = false;
@@ -123,6 +127,7 @@ void GrgIterate(GrgState& s) {
   s.alpha = 1;
   s.referenceObjective = kInf;
   s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = s.failedDirections = 0;
+  s.lastTestedObjective = kInf;
   s.binding.clear();
   s.basic.clear();
   s.order.assign(1, 0);
@@ -145,6 +150,7 @@ void GrgIterate(GrgState& s) {
       // The objective row changes its meaning: the convergence test starts afresh on it.
       s.referenceObjective = kInf;
       s.smallChanges = 0;
+      s.lastTestedObjective = kInf;
       s.phaseOneStart = s.rows[s.m];
     }
     if (InnerLoop(s, f0) == Inner::kEnd) break;

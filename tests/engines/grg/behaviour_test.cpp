@@ -186,6 +186,8 @@ TEST(GrgEvaluation, OneEvaluationIsOneCallForAllRows) {
   EXPECT_GT(calls, 0);
 }
 
+// A loose convergence (a step that changes the objective by less than half of it is small) stops
+// HS038 in its slow valley, near f = 3.6; a tight one goes on to the optimum.
 TEST(GrgTolerances, TighterConvergenceGivesAMoreAccurateOptimumForMoreEvaluations) {
   Smooth s = HockSchittkowski()[20];  // HS038, a slow valley
   ASSERT_EQ(s.name, "HS038");
@@ -196,11 +198,33 @@ TEST(GrgTolerances, TighterConvergenceGivesAMoreAccurateOptimumForMoreEvaluation
     auto r = fakehost::RunEngine(GrgEntries());
     return std::make_pair(r.objective, h.evaluations);
   };
-  auto [looseF, looseEvaluations] = run(1e-2);
+  auto [looseF, looseEvaluations] = run(0.5);
   auto [tightF, tightEvaluations] = run(1e-10);
   EXPECT_LT(tightF, looseF);
   EXPECT_LT(looseEvaluations, tightEvaluations);
   EXPECT_LT(tightF, 1e-6);
+}
+
+// HS038 from f = 19192 falls tenfold a step near its optimum 0. Measured only against the gain
+// since the start, steps of 5E-3 were insignificant at the default convergence (1E-4 x 19192 =
+// 1.9) and the run stopped at 6E-4; a change is significant while it moves the objective much
+// beside its own value, so the run goes on to the optimum, with scaling or without.
+TEST(GrgTolerances, AnObjectiveStillFallingTenfoldHasNotConverged) {
+  Smooth s = HockSchittkowski()[20];
+  ASSERT_EQ(s.name, "HS038");
+  for (double cvg : {1e-4, 1e-5}) {
+    for (int scaling : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "cvg " << cvg << " scaling " << scaling);
+      fakehost::State& h = fakehost::FreshHost();
+      h.problem = ToProblem(s);
+      h.doubleOptions[kConvergence] = cvg;
+      h.intInfo[13] = scaling;
+      auto r = fakehost::RunEngine(GrgEntries());
+      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+      EXPECT_LT(s.objective(r.point.data()), 1e-5);
+      for (double x : r.point) EXPECT_NEAR(x, 1, 1e-3);
+    }
+  }
 }
 
 TEST(GrgTolerances, PrecisionBoundsTheViolationOfEqualityRows) {
