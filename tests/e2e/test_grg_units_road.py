@@ -197,6 +197,24 @@ class GrgUnitsRoad(RoadCase):
                         self.assert_found([("Model", cells)], names, road, "Model!$C$1", 2 * root, 1e-5,
                                           {"Model!$A$1": root, "Model!$A$2": root}, 1e-2)
 
+    def test_wood_s_function_from_far_above_its_optimum(self):
+        # From f = 19192 the objective falls tenfold a step near its optimum 0 at (1, 1, 1, 1): steps
+        # that are tiny beside the gain since the start have not converged while they still do that.
+        wood = ("=100*(A2-A1^2)^2+(1-A1)^2+90*(A4-A3^2)^2+(1-A3)^2+10.1*((A2-1)^2+(A4-1)^2)"
+                "+19.8*(A2-1)*(A4-1)")
+        cells = {"A1": -3, "A2": -1, "A3": -3, "A4": -1, "B1": wood}
+        rows = [("$A$1:$A$4", GE, "-10"), ("$A$1:$A$4", LE, "10")]
+        for scaling in ("1", "2"):
+            for road in ROADS:
+                with self.subTest(scaling=scaling, road=road):
+                    names = [(n, "2" if n == "solver_neg" else v)  # the bounds are the rows'
+                             for n, v in names_of("Model", "$A$1:$A$4", "$B$1", "2", rows, scaling=scaling)]
+                    result, values, out = self.solve([("Model", cells)], names, road)
+                    self.assertIn(result, (0, 1, 2), out)
+                    self.assertLess(values["Model!$B$1"], 1e-5, out)
+                    for k in range(1, 5):
+                        self.assertAlmostEqual(values[f"Model!$A${k}"], 1, delta=1e-3, msg=out)
+
     def test_lot_sizing_at_integer_tolerance_0(self):
         cells, rows = lot_sizing()
         for engine, scaling, roads in (("2", "2", ("interpreter",)), ("1", "2", tuple(ROADS))):
