@@ -10,6 +10,10 @@ in the engine's scaled units.
   (0.02 B1 + 0.025 B2) / 0.19; through it a unit of B1 gains 3 - 6 x 0.02 / 0.19 = 2.37 and of B2
   7 - 6 x 0.025 / 0.19 = 6.21, so both go to their bounds: (80000, 60000, 16315.789...),
   562105.263...; the first row is then 30300 >= 0.
+- The same LP written in other units, every value and bound 1E-10 times as large (variables of a
+  millionth; with and without automatic scaling) and 1E6 times (of ten billions; with automatic
+  scaling), with the options SolverReset writes: 562105.263... times the unit, with B1 and B2 on
+  their bounds.
 - min 2 A1 + 3 A2 with A1 + A2 >= 50, from A1 = A2 = 1E9 and 3E7: A2 costs more, so (50, 0), 100. A
   row that starts at 2E9 is held to the precision of its bound, not of its start.
 - min A1 + A2 with A1 A2 >= 50 from (1E5, 1E5): on the hyperbola A1 = A2 = sqrt 50, 14.1421...;
@@ -27,6 +31,7 @@ import sys
 import unittest
 from fractions import Fraction
 
+from test_grg_phase_one_road import RESET
 from test_interpreter_road import INTERPRETER, RECALCULATION
 from xlhost_road import RoadCase, write_book
 
@@ -172,6 +177,18 @@ class GrgUnitsRoad(RoadCase):
                 names = names_of("S", "$B$1:$B$3", "$D$1", "1", LP3_ROWS)
                 self.assert_found([("S", LP3_CELLS)], names, road, "S!$D$1", objective, 1e-6 * objective,
                                   {f"S!$B${j}": v for j, v in enumerate(x, 1)}, 1e-3)
+
+    def test_lp_in_other_units_reaches_its_optimum_with_b1_and_b2_on_their_bounds(self):
+        objective, x = lp3_optimum()
+        for unit, scaling in ((1e-10, "0"), (1e-10, "1"), (1e6, "1")):
+            cells = {cell: value * unit if isinstance(value, int) else value for cell, value in LP3_CELLS.items()}
+            for road in ROADS:
+                with self.subTest(unit=unit, scaling=scaling, road=road):
+                    names = names_of("S", "$B$1:$B$3", "$D$1", "1", LP3_ROWS, scaling=scaling)
+                    reset = [o for o in RESET if o[0] != "solver_scl"]
+                    self.assert_found([("S", cells)], reset + names, road, "S!$D$1", objective * unit,
+                                      1e-6 * objective * unit,
+                                      {"S!$B$1": x[0] * unit, "S!$B$2": x[1] * unit}, 1e-8 * x[1] * unit)
 
     def test_a_row_starting_at_billions_is_held_to_its_bound_with_scaling(self):
         rows = [("$B$1", GE, "50")]

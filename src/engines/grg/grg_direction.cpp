@@ -250,11 +250,17 @@ void GrgTangentAndRatio(GrgState& s) {
   // A short step is degenerate only when the point stays where it is. The step length alone
   // depends on how d is scaled: a basic slack of a row written in large units blocks after a
   // step of 1e-7 that still carries the superbasics across hundreds of units, and calling that
-  // degenerate pivots between two bases until the count of degenerate steps ends the run.
-  double largestMove = 0;
-  for (int k = 1; k <= s.superbasics; ++k) largestMove = std::max(largestMove, std::fabs(s.d[k]));
-  s.degenerate = s.blockingBasic >= 0 && s.stepToBasicBound <= kDegenerateStep &&
-                 s.stepToBasicBound * largestMove <= kDegenerateStep;
+  // degenerate pivots between two bases until the count of degenerate steps ends the run. Nor is
+  // a move nil by its absolute length: in a model whose variables are millionths a move of 8E-7
+  // crosses a tenth of the box, so each superbasic's move is measured against its own size.
+  s.degenerate = s.blockingBasic >= 0 && s.stepToBasicBound <= kDegenerateStep;
+  for (int k = 1; k <= s.superbasics && s.degenerate; ++k) {
+    const int p = s.order[k];
+    double size = std::fabs(s.x[p]);
+    for (const double bound : {s.lo[p], s.hi[p]})
+      if (std::fabs(bound) < kInf) size = std::max(size, std::fabs(bound));
+    s.degenerate = s.stepToBasicBound * std::fabs(s.d[k]) <= kDegenerateStep * std::min(1.0, size);
+  }
 }
 
 void GrgPivotSuperbasic(GrgState& s) {

@@ -132,8 +132,11 @@ NewtonEnd Newton(GrgState& s) {
         slope = (predicted - lastPredicted) / (s.pinnedStep - lastStep);
       haveLast = true;
       lastStep = s.pinnedStep, lastPredicted = predicted;
-      if (std::fabs(slope) < kZero) break;
+      // The rate is in the position's units per unit of step, which may be far below 1E-15
+      // without being flat (beside a variable scaled by 1, a scaled one at 9.3 moved 4E-19 per
+      // unit of a step of 1E14): only a correction that cannot be taken ends the solve.
       const double delta = (s.pinnedBound - predicted) / slope;
+      if (!std::isfinite(delta)) break;
       s.pinnedStep += delta;
       for (int i = 0; i < nb; ++i) residual[i] += rate[i] * delta;
     }

@@ -409,9 +409,9 @@ TEST(GrgKuhnTucker, TheJudgementHoldsInAnyUnits) {
     double k;
     bool far;
   };
-  for (const Units& u : {Units{1e-10, true}, Units{1e-5, false}, Units{1e-5, true}, Units{1e-2, false},
-                         Units{1e-2, true}, Units{100, true}, Units{1e3, true},
-                         Units{1e6, true}}) {
+  for (const Units& u : {Units{1e-10, true}, Units{1e-10, false}, Units{1e-5, false}, Units{1e-5, true},
+                         Units{1e-2, false}, Units{1e-2, true}, Units{100, false}, Units{100, true}, Units{1e3, true},
+                         Units{1e6, false}, Units{1e6, true}}) {
     const double k = u.k;
     const bool far = u.far;
     for (int scaling : {0, 1}) {
@@ -445,8 +445,8 @@ TEST(GrgKuhnTucker, AWrongSignOnABoundIsExcusedOnlyByItsOwnTerms) {
   struct Sizes {
     double c, b;
   };
-  for (const Sizes& size : {Sizes{1e-6, 1e-3}, Sizes{1e-6, 1}, Sizes{1, 1e-3}, Sizes{1, 1}, Sizes{1, 1e5},
-                            Sizes{1e5, 1e-3}, Sizes{1e5, 1}, Sizes{1e5, 1e5}}) {
+  for (const Sizes& size : {Sizes{1e-6, 1e-3}, Sizes{1e-6, 1}, Sizes{1e-6, 1e5}, Sizes{1, 1e-3}, Sizes{1, 1},
+                            Sizes{1, 1e5}, Sizes{1e5, 1e-3}, Sizes{1e5, 1}, Sizes{1e5, 1e5}}) {
     const double c = size.c, b = size.b;
     for (bool far : {false, true}) {
       for (int scaling : {0, 1}) {
