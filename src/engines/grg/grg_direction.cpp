@@ -252,16 +252,14 @@ void GrgTangentAndRatio(GrgState& s) {
   // step of 1e-7 that still carries the superbasics across hundreds of units, and calling that
   // degenerate pivots between two bases until the count of degenerate steps ends the run. Nor is
   // a move nil by its absolute length: in a model whose variables are millionths a move of 8E-7
-  // crosses a tenth of the box, so each superbasic's move is measured against its own size
-  // (against 1 where nothing gives it one: a value of 0 with no finite bound but 0).
+  // crosses a tenth of the box, so each superbasic's move is measured against its own size.
   s.degenerate = s.blockingBasic >= 0 && s.stepToBasicBound <= kDegenerateStep;
   for (int k = 1; k <= s.superbasics && s.degenerate; ++k) {
     const int p = s.order[k];
     double size = std::fabs(s.x[p]);
     for (const double bound : {s.lo[p], s.hi[p]})
       if (std::fabs(bound) < kInf) size = std::max(size, std::fabs(bound));
-    const double unit = size > 0 ? std::min(1.0, size) : 1.0;
-    s.degenerate = s.stepToBasicBound * std::fabs(s.d[k]) <= kDegenerateStep * unit;
+    s.degenerate = s.stepToBasicBound * std::fabs(s.d[k]) <= kDegenerateStep * std::min(1.0, size);
   }
 }
 
