@@ -1,7 +1,9 @@
 // The GRG engine's Jacobian at the current point: forward or central differences through the
 // host's evaluations (perturbing one variable at a time, so the host recomputes only what two
 // variables change), or analytic entries through ordinal 46, optionally checked against the
-// differences. Variables proved linear keep their columns; a check after the run confirms them.
+// differences. Where a step's change of a row is lost in the rounding of a large value, those rows
+// are differenced again over a longer step. Variables proved linear keep their columns; a check
+// after the run confirms them.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,10 +16,10 @@ namespace {
 
 constexpr int kLinearAfter = 3;
 constexpr int kJacobianFlags = 0x500;  // objective included, negated for a maximised model
-// A row's change over a difference step is lost in its rounding when it is within this many units
-// in the last place of the row's value: at 2E11 a step of 1E-6 changes nothing, whatever the
-// derivative.
-constexpr double kLostUlps = 8;
+// A row's change over a difference step is lost in its rounding when it is within this many machine
+// epsilons of the row's value (4 to 8 units in its last place): at 2E11 a step of 1E-6 changes
+// nothing, whatever the derivative.
+constexpr double kLostRoundings = 4;
 // The longest step a difference lost in rounding is taken again with, times (|x| + 1).
 constexpr double kLongestStep = 1e-2;
 
@@ -69,13 +71,10 @@ double DifferenceStep(const GrgState& s, int j) {
   return s.hi[j] - x >= x - s.lo[j] ? s.hi[j] - x : s.lo[j] - x;
 }
 
-double Ulp(double v) {
-  v = std::fabs(v);
-  return std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
-}
-
 // The rounding a difference of row values a and b cannot tell from a change.
-double LostChange(double a, double b) { return kLostUlps * Ulp(std::max(std::fabs(a), std::fabs(b))); }
+double LostChange(double a, double b) {
+  return kLostRoundings * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b));
+}
 
 bool Lost(double a, double b) { return std::fabs(b - a) <= LostChange(a, b); }
 
