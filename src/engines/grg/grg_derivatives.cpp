@@ -78,20 +78,31 @@ double LostChange(double a, double b) {
 
 bool Lost(double a, double b) { return std::fabs(b - a) <= LostChange(a, b); }
 
+std::vector<std::vector<char>>& FlatRows(GrgState& s) {
+  if (s.flat.size() != static_cast<size_t>(s.m + 1) || s.flat[0].size() != static_cast<size_t>(s.n + 1))
+    s.flat.assign(s.m + 1, std::vector<char>(s.n + 1, 0));
+  return s.flat;
+}
+
 // How many times longer than `width` a difference of variable j must be so that no row's change
 // that matters is lost in the row's rounding (1: none is). A lost change hides a derivative up to
 // its rounding over the width; it matters where that, in the user's units, exceeds the square root
 // of the precision times the largest derivative the column resolves, or the precision itself where
-// it resolves none (the optimality test's own measures). Rows a and b are at the two ends.
-double LostStepFactor(const GrgState& s, int j, const std::vector<double>& a, const std::vector<double>& b,
-                      double width) {
+// it resolves none (the optimality test's own measures). A row a longer step found flat hides
+// nothing; one this step changes is no longer flat. Rows a and b are at the two ends.
+double LostStepFactor(GrgState& s, int j, const std::vector<double>& a, const std::vector<double>& b, double width) {
+  auto& flat = FlatRows(s);
   const double variableUnit = s.scalingActive ? s.scale[j] : 1.0;
   double resolved = 0, hidden = 0;
   for (int i = 1; i <= s.m; ++i) {
     if (!std::isfinite(a[i]) || !std::isfinite(b[i])) continue;
     const double unit = (s.scalingActive ? s.scale[s.n + i] : 1.0) / variableUnit / std::fabs(width);
-    if (Lost(a[i], b[i])) hidden = std::max(hidden, LostChange(a[i], b[i]) * unit);
-    else resolved = std::max(resolved, std::fabs(b[i] - a[i]) * unit);
+    if (!Lost(a[i], b[i])) {
+      resolved = std::max(resolved, std::fabs(b[i] - a[i]) * unit);
+      flat[i][j] = 0;
+    } else if (!flat[i][j]) {
+      hidden = std::max(hidden, LostChange(a[i], b[i]) * unit);
+    }
   }
   const double matters = std::max(s.pre, std::sqrt(s.pre) * resolved);
   return hidden > matters ? hidden / matters : 1.0;
@@ -145,7 +156,8 @@ bool OneSidedDifference(GrgState& s, int previous, int j, double& h) {
 
 // The forward (or backward) difference column of variable j: the step of OneSidedDifference, and
 // for the rows whose change that loses in their rounding, the difference over a longer step
-// (LostStepFactor, LongerStep); an error value at the longer step keeps the first difference.
+// (LostStepFactor, LongerStep); an error value at the longer step keeps the first difference. A row
+// the same at all three points is flat in j: later differences of j do not take it again.
 // `moved`: the host holds variable j perturbed.
 bool ForwardColumn(GrgState& s, int previous, int j, std::vector<double>& column, bool& moved) {
   double h = 0;
@@ -159,7 +171,10 @@ bool ForwardColumn(GrgState& s, int previous, int j, std::vector<double>& column
   std::vector<double> rows(s.rowsPert.size(), 0.0);
   if (!EvaluateMoved(s, rows, j, j, longer, true)) return !s.stop;
   for (int i = 1; i <= s.m; ++i)
-    if (Lost(s.rowsBase[i], s.rowsPert[i])) column[i] = (rows[i] - s.rowsBase[i]) / longer;
+    if (Lost(s.rowsBase[i], s.rowsPert[i])) {
+      column[i] = (rows[i] - s.rowsBase[i]) / longer;
+      s.flat[i][j] = rows[i] == s.rowsBase[i] && rows[i] == s.rowsPert[i];
+    }
   return true;
 }
 
@@ -176,7 +191,10 @@ bool LongerCentralSides(GrgState& s, int j, double size, double up, double down,
   if (!EvaluateMoved(s, above, j, j, longerUp, true) || !EvaluateMoved(s, below, j, j, longerDown, true))
     return !s.stop;
   for (int i = 1; i <= s.m; ++i)
-    if (Lost(s.rowsBase[i], s.rowsPert[i])) column[i] = (above[i] - below[i]) / (longerUp - longerDown);
+    if (Lost(s.rowsBase[i], s.rowsPert[i])) {
+      column[i] = (above[i] - below[i]) / (longerUp - longerDown);
+      s.flat[i][j] = above[i] == below[i] && above[i] == s.rowsPert[i];  // not just symmetric
+    }
   return true;
 }
 

@@ -183,8 +183,9 @@ TEST(GrgDifferenceStep, ALargeConstantDoesNotHideTheVariable) {
 }
 
 // A variable the model does not use, beside a value of 2.2E12, still reads 0: it stays at its
-// start, and each of its differences costs at most one evaluation more, at the longer step.
-TEST(GrgDifferenceStep, AZeroDerivativeBesideALargeValueCostsOneLongerStepAtMost) {
+// start, and its difference is taken over a longer step once in the run (twice, one each way, for
+// central differences); the unchanged value there stands for the later Jacobians.
+TEST(GrgDifferenceStep, AZeroDerivativeBesideALargeValueTakesOneLongerStep) {
   for (const int features : {0, kCentral}) {
     Smooth s("Unused", 2, {5, 5}, {0, 0}, {10, 10}, [](const double* x) { return 2.2e12 + x[0]; }, {}, 2.2e12);
     fakehost::State* host = nullptr;
@@ -200,8 +201,8 @@ TEST(GrgDifferenceStep, AZeroDerivativeBesideALargeValueCostsOneLongerStepAtMost
       if (moved == 0) continue;
       (moved <= 6e-6 * (1 + 1e-9) ? first : longer) += 1;
     }
-    EXPECT_GT(first, 0);
-    EXPECT_LE(longer, first) << "features " << features;
+    EXPECT_GT(first, features == kCentral ? 2 : 1) << "more than one Jacobian, features " << features;
+    EXPECT_EQ(longer, features == kCentral ? 2 : 1) << "features " << features;
   }
 }
 
