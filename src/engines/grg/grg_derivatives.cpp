@@ -1,9 +1,12 @@
 // The GRG engine's Jacobian at the current point: forward or central differences through the
 // host's evaluations (perturbing one variable at a time, so the host recomputes only what two
 // variables change), or analytic entries through ordinal 46, optionally checked against the
-// differences. Variables proved linear keep their columns; a check after the run confirms them.
+// differences. Where a step's change of a row is lost in the rounding of a large value, those rows
+// are differenced again over a longer step. Variables proved linear keep their columns; a check
+// after the run confirms them.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engines/grg/grg_algorithm.h"
 
@@ -13,6 +16,12 @@ namespace {
 
 constexpr int kLinearAfter = 3;
 constexpr int kJacobianFlags = 0x500;  // objective included, negated for a maximised model
+// A row's change over a difference step is lost in its rounding when it is within this many machine
+// epsilons of the row's value (4 to 8 units in its last place): at 2E11 a step of 1E-6 changes
+// nothing, whatever the derivative.
+constexpr double kLostRoundings = 4;
+// The longest step a difference lost in rounding is taken again with, times (|x| + 1).
+constexpr double kLongestStep = 1e-2;
 
 bool CountsLinear(const GrgState& s, int j) { return s.recognizeLinear && s.linearCount[j] >= kLinearAfter; }
 
@@ -62,6 +71,56 @@ double DifferenceStep(const GrgState& s, int j) {
   return s.hi[j] - x >= x - s.lo[j] ? s.hi[j] - x : s.lo[j] - x;
 }
 
+// The rounding a difference of row values a and b cannot tell from a change.
+double LostChange(double a, double b) {
+  return kLostRoundings * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b));
+}
+
+bool Lost(double a, double b) { return std::fabs(b - a) <= LostChange(a, b); }
+
+std::vector<std::vector<char>>& FlatRows(GrgState& s) {
+  if (s.flat.size() != static_cast<size_t>(s.m + 1) || s.flat[0].size() != static_cast<size_t>(s.n + 1))
+    s.flat.assign(s.m + 1, std::vector<char>(s.n + 1, 0));
+  return s.flat;
+}
+
+// How many times longer than `width` a difference of variable j must be so that no row's change
+// that matters is lost in the row's rounding (1: none is). A lost change hides a derivative up to
+// its rounding over the width; it matters where that, in the user's units, exceeds the square root
+// of the precision times the largest derivative the column resolves, or the precision itself where
+// it resolves none (the optimality test's own measures). A row a longer step found flat hides
+// nothing; one this step changes is no longer flat. Rows a and b are at the two ends.
+double LostStepFactor(GrgState& s, int j, const std::vector<double>& a, const std::vector<double>& b, double width) {
+  auto& flat = FlatRows(s);
+  const double variableUnit = s.scalingActive ? s.scale[j] : 1.0;
+  double resolved = 0, hidden = 0;
+  for (int i = 1; i <= s.m; ++i) {
+    if (!std::isfinite(a[i]) || !std::isfinite(b[i])) continue;
+    const double unit = (s.scalingActive ? s.scale[s.n + i] : 1.0) / variableUnit / std::fabs(width);
+    if (!Lost(a[i], b[i])) {
+      resolved = std::max(resolved, std::fabs(b[i] - a[i]) * unit);
+      flat[i][j] = 0;
+    } else if (!flat[i][j]) {
+      hidden = std::max(hidden, LostChange(a[i], b[i]) * unit);
+    }
+  }
+  const double matters = std::max(s.pre, std::sqrt(s.pre) * resolved);
+  return hidden > matters ? hidden / matters : 1.0;
+}
+
+// The longer step of variable j for a difference of `size` lost in rounding: `factor` times as long
+// but at most kLongestStep (|x| + 1), the way `sign` says where the bounds allow, else the other
+// way, else the longer way to a bound. 0 where that is no longer than `size`.
+double LongerStep(const GrgState& s, int j, double size, double factor, double sign) {
+  if (!(factor > 1)) return 0;
+  const double x = s.x[j], h = std::min(size * factor, kLongestStep * (std::fabs(x) + 1));
+  const auto inside = [&](double step) { return x + step >= s.lo[j] && x + step <= s.hi[j]; };
+  double step = s.hi[j] - x >= x - s.lo[j] ? s.hi[j] - x : s.lo[j] - x;
+  if (inside(sign * h)) step = sign * h;
+  else if (inside(-sign * h)) step = -sign * h;
+  return std::fabs(step) > size ? step : 0;
+}
+
 // The rows with variable j moved by h from its value, the host holding the point but for the
 // variable `previous` (restored here) and j; previous 0 passes the whole point. An error value
 // there is taken as a failed step when `tolerated`; otherwise it ends the run with stop code 9.
@@ -95,6 +154,50 @@ bool OneSidedDifference(GrgState& s, int previous, int j, double& h) {
   return EvaluateMoved(s, s.rowsPert, j, j, h, false);
 }
 
+// The forward (or backward) difference column of variable j: the step of OneSidedDifference, and
+// for the rows whose change that loses in their rounding, the difference over a longer step
+// (LostStepFactor, LongerStep); an error value at the longer step keeps the first difference. A row
+// the same at all three points is flat in j: later differences of j do not take it again.
+// `moved`: the host holds variable j perturbed.
+bool ForwardColumn(GrgState& s, int previous, int j, std::vector<double>& column, bool& moved) {
+  double h = 0;
+  if (!OneSidedDifference(s, previous, j, h)) return false;
+  moved = h != 0;
+  for (int i = 1; i <= s.m; ++i) column[i] = h != 0 ? (s.rowsPert[i] - s.rowsBase[i]) / h : 0.0;
+  if (h == 0) return true;
+  const double longer =
+      LongerStep(s, j, std::fabs(h), LostStepFactor(s, j, s.rowsBase, s.rowsPert, h), h > 0 ? 1.0 : -1.0);
+  if (longer == 0) return true;
+  std::vector<double> rows(s.rowsPert.size(), 0.0);
+  if (!EvaluateMoved(s, rows, j, j, longer, true)) return !s.stop;
+  for (int i = 1; i <= s.m; ++i)
+    if (Lost(s.rowsBase[i], s.rowsPert[i])) {
+      column[i] = (rows[i] - s.rowsBase[i]) / longer;
+      s.flat[i][j] = rows[i] == s.rowsBase[i] && rows[i] == s.rowsPert[i];
+    }
+  return true;
+}
+
+// The central difference column's rows lost in rounding over the sides up and down taken again over
+// longer sides; an error value at either keeps the first difference.
+bool LongerCentralSides(GrgState& s, int j, double size, double up, double down, std::vector<double>& column) {
+  const double factor = LostStepFactor(s, j, s.rowsBase, s.rowsPert, up - down);
+  if (!(factor > 1)) return true;
+  const double x = s.x[j], longer = std::min(size * factor, kLongestStep * (std::fabs(x) + 1));
+  const double longerUp = std::max(std::min(longer, s.hi[j] - x), 0.0);
+  const double longerDown = std::min(std::max(-longer, s.lo[j] - x), 0.0);
+  if (!(longerUp - longerDown > up - down)) return true;
+  std::vector<double> above(s.rowsPert.size(), 0.0), below(s.rowsPert.size(), 0.0);
+  if (!EvaluateMoved(s, above, j, j, longerUp, true) || !EvaluateMoved(s, below, j, j, longerDown, true))
+    return !s.stop;
+  for (int i = 1; i <= s.m; ++i)
+    if (Lost(s.rowsBase[i], s.rowsPert[i])) {
+      column[i] = (above[i] - below[i]) / (longerUp - longerDown);
+      s.flat[i][j] = above[i] == below[i] && above[i] == s.rowsPert[i];  // not just symmetric
+    }
+  return true;
+}
+
 void EndJacobian(GrgState& s) {
   s.jacobianAvailable = true;
   if (!s.firstJacobianDone) {
@@ -115,10 +218,10 @@ void JacobianForward(GrgState& s) {
       RefreshObjectiveGradient(s, j);
       continue;
     } else {
-      double h = 0;
-      if (!OneSidedDifference(s, s.lastPerturbed, j, h)) return;
-      if (h != 0) s.lastPerturbed = j;
-      for (int i = 1; i <= s.m; ++i) column[i] = h != 0 ? (s.rowsPert[i] - s.rowsBase[i]) / h : 0.0;
+      bool moved = false;
+      const bool ok = ForwardColumn(s, s.lastPerturbed, j, column, moved);
+      if (moved) s.lastPerturbed = j;
+      if (!ok) return;
     }
     StoreColumn(s, j, column);
   }
@@ -158,6 +261,7 @@ void JacobianCentral(GrgState& s) {
       }
       const double width = up - down;
       for (int i = 1; i <= s.m; ++i) column[i] = width != 0 ? (s.rowsPert[i] - s.rowsBase[i]) / width : 0.0;
+      if (width != 0 && !failedUp && !failedDown && !LongerCentralSides(s, j, size, up, down, column)) return;
     }
     StoreColumn(s, j, column);
   }
@@ -233,15 +337,16 @@ void GrgJacobian(GrgState& s) {
 bool GrgCheckLinearVariables(GrgState& s) {
   if (!GrgEvaluate(s, s.rowsBase)) return false;
   int previous = 1;
+  std::vector<double> column(s.m + 1, 0.0);
   for (int j = 1; j <= s.n; ++j) {
     if (!CountsLinear(s, j)) continue;
-    double h = 0;
-    if (!OneSidedDifference(s, previous, j, h)) return false;
-    if (h == 0) continue;
+    bool moved = false;
+    if (!ForwardColumn(s, previous, j, column, moved)) return false;
+    if (!moved) continue;
     previous = j;
     for (int i = 1; i <= s.m; ++i) {
       const double stored = i == s.m ? s.objGrad[j] : s.jac[i][j];
-      if (std::fabs((s.rowsPert[i] - s.rowsBase[i]) / h - stored) > s.stp) return false;
+      if (std::fabs(column[i] - stored) > s.stp) return false;
     }
   }
   return true;

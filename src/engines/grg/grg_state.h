@@ -71,6 +71,9 @@ struct GrgState {
   std::vector<int> linearCount;
   bool jacobianAvailable = false, firstJacobianDone = false;
   int lastPerturbed = 1;  // the variable the host still holds perturbed (evaluation by two)
+  // Per row and variable (as jac): a longer difference step left the row's value unchanged, so a
+  // change the ordinary step loses in the row's rounding is no hidden derivative.
+  std::vector<std::vector<char>> flat;
 
   // Basis: binding rows, basic positions (one per binding row), the inverse (row k belongs to
   // basic k, column i to binding row i), inactive rows, the superbasic and nonbasic order.

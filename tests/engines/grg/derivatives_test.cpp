@@ -129,5 +129,82 @@ TEST(GrgLinearVariables, RecognisedLinearVariablesSolveAndPassTheCheck) {
   EXPECT_NEAR(r.objective, 1, 1e-5);
 }
 
+// Models whose values are many times their derivatives: a step of stp (|x| + 1) from 0 or 5 changes
+// a row of 1E11 or an objective of 2.2E12 by less than its rounding (an ulp of 2E11 is 3E-5), so
+// the difference reads 0 though the derivative is 1 or 2. Taken again over a longer step it finds
+// the derivative, and the run goes to the optimum rather than ending at its start.
+struct LargeValueCase {
+  const char* name;
+  int features;
+  bool scaling;
+};
+
+const LargeValueCase kLargeValueCases[] = {{"forward", 0, false},
+                                           {"central", kCentral, false},
+                                           {"forward, linear variables recognised", kRecognizeLinear, false},
+                                           {"forward, scaled", 0, true},
+                                           {"central, scaled", kCentral, true}};
+
+fakehost::RunResult SolveLarge(const Smooth& s, const LargeValueCase& c, fakehost::State** host = nullptr) {
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s);
+  h.features = c.features;
+  if (c.scaling) h.intInfo[13] = 1;
+  if (host) *host = &h;
+  return fakehost::RunEngine(GrgEntries());
+}
+
+// min x1 + 2 x2 with x1 + x2 = 1E11, x >= 0, from (0, 1E11): the optimum 1E11 at (1E11, 0). (Scaled,
+// x1 keeps the scale 1 of its start beside x2's 2^36: its derivatives are found, but the search
+// along them is another matter, left out here.)
+TEST(GrgDifferenceStep, AnEqualityOf1E11ReachesItsOptimum) {
+  const Smooth s("Equality", 2, {0, 1e11}, {0, 0}, {kInf, kInf}, [](const double* x) { return x[0] + 2 * x[1]; },
+                 {Row([](const double* x) { return x[0] + x[1]; }, 1e11, 1e11)}, 1e11);
+  for (const auto& c : kLargeValueCases) {
+    if (c.scaling) continue;
+    SCOPED_TRACE(c.name);
+    auto r = SolveLarge(s, c);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+    EXPECT_NEAR(r.point[0], 1e11, 1e11 * 1e-9);
+    EXPECT_NEAR(r.point[1], 0, 1e11 * 1e-9);
+    EXPECT_NEAR(s.objective(r.point.data()), 1e11, 1e11 * 1e-9);
+  }
+}
+
+// min 2.2E12 + x on [0, 10] from 5: the optimum at 0.
+TEST(GrgDifferenceStep, ALargeConstantDoesNotHideTheVariable) {
+  const Smooth s("Constant", 1, {5}, {0}, {10}, [](const double* x) { return 2.2e12 + x[0]; }, {}, 2.2e12);
+  for (const auto& c : kLargeValueCases) {
+    SCOPED_TRACE(c.name);
+    auto r = SolveLarge(s, c);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+    EXPECT_NEAR(r.point[0], 0, 1e-6);
+  }
+}
+
+// A variable the model does not use, beside a value of 2.2E12, still reads 0: it stays at its
+// start, and its difference is taken over a longer step once in the run (twice, one each way, for
+// central differences); the unchanged value there stands for the later Jacobians.
+TEST(GrgDifferenceStep, AZeroDerivativeBesideALargeValueTakesOneLongerStep) {
+  for (const int features : {0, kCentral}) {
+    Smooth s("Unused", 2, {5, 5}, {0, 0}, {10, 10}, [](const double* x) { return 2.2e12 + x[0]; }, {}, 2.2e12);
+    fakehost::State* host = nullptr;
+    auto r = SolveLarge(s, {"", features, false}, &host);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+    EXPECT_NEAR(r.point[0], 0, 1e-6);
+    EXPECT_EQ(r.point[1], 5);
+    // The unused variable is moved only by its differences: by the first step, 1E-6 x 6 each way
+    // at most, or by a longer one.
+    int first = 0, longer = 0;
+    for (const auto& p : host->evaluatedPoints) {
+      const double moved = std::fabs(p[1] - 5);
+      if (moved == 0) continue;
+      (moved <= 6e-6 * (1 + 1e-9) ? first : longer) += 1;
+    }
+    EXPECT_GT(first, features == kCentral ? 2 : 1) << "more than one Jacobian, features " << features;
+    EXPECT_EQ(longer, features == kCentral ? 2 : 1) << "features " << features;
+  }
+}
+
 }  // namespace
 }  // namespace grgtest
