@@ -228,7 +228,8 @@ void GrgTangentAndRatio(GrgState& s) {
     const int p = s.basic[k];
     const double t = s.tangent[k];
     if (std::fabs(t) <= kZero) continue;
-    const double step = t > 0 ? (s.hi[p] + s.pre - s.x[p]) / t : (s.x[p] - s.lo[p] + s.pre) / (-t);
+    const double tolerance = GrgTolerance(s, p);
+    const double step = t > 0 ? (s.hi[p] + tolerance - s.x[p]) / t : (s.x[p] - s.lo[p] + tolerance) / (-t);
     limit = std::min(limit, step);
   }
   s.blockingBasic = -1;
@@ -300,7 +301,8 @@ void GrgPivotSuperbasic(GrgState& s) {
   // The leaving variable takes the entering one's place; on a bound it leaves the set.
   s.order[enterSlot] = leaving;
   const double lo = s.lo[leaving], hi = s.hi[leaving], v = s.x[leaving];
-  s.boundStatus[leaving] = v - lo <= s.pre ? -1 : hi - v <= s.pre ? 1 : 0;
+  const double tolerance = GrgTolerance(s, leaving);
+  s.boundStatus[leaving] = v - lo <= tolerance ? -1 : hi - v <= tolerance ? 1 : 0;
   if (s.boundStatus[leaving] != 0) MoveOut(s, enterSlot, GrgQuasiNewtonInUse(s));
   s.basisChanged = true;
 }

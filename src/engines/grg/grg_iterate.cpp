@@ -31,8 +31,9 @@ bool ConvergenceTest(GrgState& s, double f0) {
 void DropSuperbasicsOnBounds(GrgState& s) {
   for (int k = s.superbasics; k >= 1; --k) {
     const int p = s.order[k];
-    if (s.x[p] - s.lo[p] <= s.pre || s.hi[p] - s.x[p] <= s.pre) {
-      s.boundStatus[p] = s.x[p] - s.lo[p] <= s.pre ? -1 : 1;
+    const double tolerance = GrgTolerance(s, p);
+    if (s.x[p] - s.lo[p] <= tolerance || s.hi[p] - s.x[p] <= tolerance) {
+      s.boundStatus[p] = s.x[p] - s.lo[p] <= tolerance ? -1 : 1;
       GrgDropSuperbasic(s, k);
     }
   }

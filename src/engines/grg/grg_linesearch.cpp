@@ -109,19 +109,20 @@ NewtonEnd Newton(GrgState& s) {
     if (s.stop) return NewtonEnd::kStopped;
     if (!evaluated) return NewtonFailed(s);
     ++s.newtonIterations;
+    // The largest residual, as a multiple of its row's tolerance.
     double largest = 0;
     for (int i = 0; i < nb; ++i) {
       const int row = s.binding[i];
       residual[i] = s.rows[row] - s.x[s.n + row];
-      largest = std::max(largest, std::fabs(residual[i]));
+      largest = std::max(largest, std::fabs(residual[i]) / GrgTolerance(s, s.n + row));
     }
     double pinnedValue = 0;
     if (pinned) {
       pinnedValue = ValueOf(s, s.pinnedPosition);
-      largest = std::max(largest, std::fabs(s.pinnedBound - pinnedValue));
+      largest = std::max(largest, std::fabs(s.pinnedBound - pinnedValue) / GrgTolerance(s, s.pinnedPosition));
     }
     s.lastNewtonIterations = it;
-    if (largest < s.pre) return NewtonEnd::kRestored;
+    if (largest < 1) return NewtonEnd::kRestored;
     if (largest > previous || it == s.newtonLimit || !std::isfinite(largest)) break;
     previous = largest;
     if (pinned) {
@@ -156,8 +157,9 @@ void JudgeTrial(GrgState& s) {
   double sum = 0;
   for (int i : s.inactive) {
     const int p = s.n + i;
-    if (s.rows[i] < s.lo[p] - s.pre) ++count, sum += s.lo[p] - s.rows[i];
-    else if (s.rows[i] > s.hi[p] + s.pre) ++count, sum += s.rows[i] - s.hi[p];
+    const double tolerance = GrgTolerance(s, p);
+    if (s.rows[i] < s.lo[p] - tolerance) ++count, sum += s.lo[p] - s.rows[i];
+    else if (s.rows[i] > s.hi[p] + tolerance) ++count, sum += s.rows[i] - s.hi[p];
   }
   s.violatedRows = count;
   if (count) s.rows[s.m] = sum;
@@ -227,18 +229,18 @@ Crossing NearestCrossing(const GrgState& s, bool phaseOne, bool basicVariablesOn
   Crossing c;
   auto check = [&](int p, double before, double now) {
     if (std::fabs(now - before) <= kZero) return;
-    const double lo = s.lo[p], hi = s.hi[p];
+    const double lo = s.lo[p], hi = s.hi[p], tolerance = GrgTolerance(s, p);
     double bound;
     if (phaseOne) {
-      const bool wasInside = before >= lo - s.pre && before <= hi + s.pre;
-      if (wasInside && now < lo - s.pre) bound = lo;
-      else if (wasInside && now > hi + s.pre) bound = hi;
-      else if (!wasInside && before < lo && now > hi + s.pre) bound = lo;
-      else if (!wasInside && before > hi && now < lo - s.pre) bound = hi;
+      const bool wasInside = before >= lo - tolerance && before <= hi + tolerance;
+      if (wasInside && now < lo - tolerance) bound = lo;
+      else if (wasInside && now > hi + tolerance) bound = hi;
+      else if (!wasInside && before < lo && now > hi + tolerance) bound = lo;
+      else if (!wasInside && before > hi && now < lo - tolerance) bound = hi;
       else return;
-    } else if (now < lo - s.pre) {
+    } else if (now < lo - tolerance) {
       bound = lo;
-    } else if (now > hi + s.pre) {
+    } else if (now > hi + tolerance) {
       bound = hi;
     } else {
       return;
@@ -325,7 +327,8 @@ void TrialStep(GrgState& s) {
   if (s.violatedRows == 0)
     for (int i : s.inactive) {
       const int p = s.n + i;
-      if ((std::fabs(s.rows[i] - s.lo[p]) <= s.pre || std::fabs(s.rows[i] - s.hi[p]) <= s.pre) &&
+      const double tolerance = GrgTolerance(s, p);
+      if ((std::fabs(s.rows[i] - s.lo[p]) <= tolerance || std::fabs(s.rows[i] - s.hi[p]) <= tolerance) &&
           std::fabs(s.rows[i] - s.bestRows[i]) > kZero)
         s.pinned = true;
     }
