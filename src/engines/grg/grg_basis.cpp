@@ -60,13 +60,28 @@ void Pivot(WorkingRows& w, int row, int column) {
   }
 }
 
-// The working rows [binding rows' Jacobian | -I] before any pivot.
+// The working rows [binding rows' Jacobian | -I] before any pivot, a row whose derivatives are all
+// below 1 divided by the power of two at or below the largest: the pivot tolerances are absolute,
+// and a share x / SUM(x) over amounts of 1E11, whose derivatives are 1E-11, would get its own
+// slack for want of a pivot. The division is exact and, the slack block divided alike, leaves
+// minus the inverse of the basis in the slack block.
 WorkingRows StartRows(const GrgState& s) {
   const int n = s.n, nb = static_cast<int>(s.binding.size());
   WorkingRows w(nb, std::vector<double>(n + nb + 1, 0.0));
   for (int r = 0; r < nb; ++r) {
-    for (int j = 1; j <= n; ++j) w[r][j] = s.fixed[j] ? 0.0 : s.jac[s.binding[r]][j];
-    w[r][n + 1 + r] = -1.0;
+    double largest = 0;
+    for (int j = 1; j <= n; ++j) {
+      w[r][j] = s.fixed[j] ? 0.0 : s.jac[s.binding[r]][j];
+      largest = std::max(largest, std::fabs(w[r][j]));
+    }
+    double unit = 1;
+    if (largest > 0 && largest < 1) {
+      int exponent = 0;
+      std::frexp(largest, &exponent);
+      unit = std::ldexp(1.0, exponent - 1);
+    }
+    for (int j = 1; j <= n; ++j) w[r][j] /= unit;
+    w[r][n + 1 + r] = -1.0 / unit;
   }
   return w;
 }
