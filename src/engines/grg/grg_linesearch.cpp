@@ -98,6 +98,14 @@ NewtonEnd Newton(GrgState& s) {
     rate = GrgBindingRates(s);
   }
   double previous = kInf;
+  // The share of the inverse's correction applied, and the residuals it was applied to (each over
+  // its row's tolerance). Derivatives taken by differences over a step large beside the variables
+  // (amounts of 1E-7 moved by 1E-6) can be off by a factor: the corrections then overshoot or fall
+  // short by that factor at every pass, and the residuals flip sign or shrink slowly however long
+  // Newton runs. The factor shows in how the residuals answered the last correction; the next
+  // correction is divided by it.
+  double share = 1;
+  std::vector<double> lastScaled;
   for (int it = 1; it <= s.newtonLimit; ++it) {
     if (pinned) {
       // The superbasic variables stay in their box: the step lies between 0 and the largest one.
@@ -123,7 +131,25 @@ NewtonEnd Newton(GrgState& s) {
     }
     s.lastNewtonIterations = it;
     if (largest < 1) return NewtonEnd::kRestored;
-    if (largest > previous || it == s.newtonLimit || !std::isfinite(largest)) break;
+    bool corrected = false;
+    if (!pinned) {
+      std::vector<double> scaled(nb);
+      for (int i = 0; i < nb; ++i) scaled[i] = residual[i] / GrgTolerance(s, s.n + s.binding[i]);
+      if (!lastScaled.empty()) {
+        double before = 0, now = 0, across = 0;
+        for (int i = 0; i < nb; ++i)
+          before += lastScaled[i] * lastScaled[i], now += scaled[i] * scaled[i], across += lastScaled[i] * scaled[i];
+        // With the residuals answering a correction as r' = (1 - effect) r, effect is what the
+        // last correction did where the whole of it should have done 1.
+        const double effect = before > 0 ? 1 - across / before : 1;
+        if (now > 0.25 * before && effect > 0.25 && effect < 4 && std::fabs(effect - 1) > 0.1) {
+          share /= effect;
+          corrected = true;
+        }
+      }
+      lastScaled = scaled;
+    }
+    if ((largest > previous && !corrected) || it == s.newtonLimit || !std::isfinite(largest)) break;
     previous = largest;
     if (pinned) {
       // The value the position would take once the basic variables are corrected here.
@@ -141,7 +167,7 @@ NewtonEnd Newton(GrgState& s) {
     for (int k = 0; k < nb; ++k) {
       double c = 0;
       for (int i = 0; i < nb; ++i) c += s.binv[k][i] * residual[i];
-      s.x[s.basic[k]] -= c;
+      s.x[s.basic[k]] -= share * c;
     }
     // The step was solved for so that a pinned basic variable sits on its bound: it is put there,
     // rather than where the iteration's rates of the binding rows would carry it.
