@@ -112,6 +112,9 @@ Inner InnerLoop(GrgState& s, double f0) {
 
 void GrgIterate(GrgState& s) {
   for (int j = 1; j <= s.n; ++j) s.x[j] = s.previousPoint[j] = s.base[j];
+  // No search of this run has started: a start left from an earlier run (another start point,
+  // other scales) says nothing of the rows' terms here.
+  s.x0.clear();
   s.evaluations = 1;
   s.builds = s.newtonCalls = s.newtonFailures = s.newtonIterations = s.lineSearches = s.degenerateTotal = 0;
   s.status = kKuhnTucker;
