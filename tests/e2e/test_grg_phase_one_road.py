@@ -13,6 +13,10 @@ reaches the optimum rather than ending with "Solver could not find a feasible so
   maximise the return. The first five assets return 0.005 + 0.015 x risk, the sixth less than
   that line, so the return is at most 0.005 x 1E6 + 0.015 x 3E6 = 50000, reached by any mix of the
   first five whose average risk is 3 (for instance 0.3, 0.05, 0.3, 0.05, 0.3 of the budget).
+- The same portfolio at budgets from 1E-6 to 1E11: the return is 0.05 x the budget and the sum
+  meets the budget to the precision relative to it. The equal split violates the average risk;
+  phase one meets it from amounts of 1E10 as from amounts of 1E5, and a sum of 1E-6 is not let
+  off by an absolute 1E-8 (a 1% miss).
 - A refinery in barrels a day: three crudes (50000 each at the start) and the feeds of a reformer
   and a cracker (0), fuel oil / crude <= 0.36 and jet / (jet + diesel) >= 0.33 written as those
   ratios; both are violated at the start. The optimum, 554183.59 at crudes (73043.5, 80000,
@@ -114,14 +118,15 @@ def refinery():
     return cells, model_names("Model!$B$1:$F$1", "Model!$K$1", "1", rows)
 
 
-def portfolio():
-    """Amounts B1:G1, returns in row 2, risks in row 3, shares in row 4; the total in A30."""
+def portfolio(budget=1e6):
+    """Amounts B1:G1 (an equal split of `budget`), returns in row 2, risks in row 3, shares in row 4;
+    the total in A30."""
     returns = (0.02, 0.035, 0.05, 0.065, 0.08, 0.09)
     cells = {"A30": "=SUM(B1:G1)", "H1": "=SUMPRODUCT(B1:G1,B2:G2)", "H3": "=SUMPRODUCT(B1:G1,B3:G3)/A30"}
     for k, column in enumerate("BCDEFG"):
-        cells[f"{column}1"], cells[f"{column}2"], cells[f"{column}3"] = 1e6 / 6, returns[k], k + 1
+        cells[f"{column}1"], cells[f"{column}2"], cells[f"{column}3"] = budget / 6, returns[k], k + 1
         cells[f"{column}4"] = f"={column}1/$A$30"
-    rows = [("Model!$A$30", "2", "1000000"), ("Model!$H$3", "1", "3"), ("Model!$B$4:$G$4", "1", "0.3")]
+    rows = [("Model!$A$30", "2", repr(float(budget))), ("Model!$H$3", "1", "3"), ("Model!$B$4:$G$4", "1", "0.3")]
     return cells, model_names("Model!$B$1:$G$1", "Model!$H$1", "1", rows)
 
 
@@ -172,6 +177,19 @@ class GrgPhaseOneRoad(RoadCase):
             self.assertLessEqual(sum(a * (k + 1) for k, a in enumerate(amounts)), 3e6 * (1 + 1e-9), out)
             for a in amounts:
                 self.assertLessEqual(a, 3e5 * (1 + 1e-9), out)
+
+    def test_a_portfolio_at_any_budget(self):
+        for budget in (1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9, 1e11):
+            with self.subTest(budget=budget):
+                cells, names = portfolio(budget)
+                for values, out in self.assert_found(cells, names, "Model!$H$1", 0.05 * budget):
+                    amounts = [values[f"Model!${c}$1"] for c in "BCDEFG"]
+                    total = sum(amounts)
+                    self.assertAlmostEqual(total, budget, delta=1e-8 * budget, msg=out)
+                    risk = sum(a * (k + 1) for k, a in enumerate(amounts))
+                    self.assertLessEqual(risk / total, 3 * (1 + 1e-8), out)
+                    for a in amounts:
+                        self.assertLessEqual(a / total, 0.3 + 1e-8, out)
 
     def test_a_refinery_in_barrels(self):
         profit, point = refinery_optimum()

@@ -3,6 +3,7 @@
 // the phase-one objective while rows are violated, and the Kuhn-Tucker test.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engines/grg/grg_algorithm.h"
 
@@ -20,18 +21,18 @@ void ClassifyRows(GrgState& s) {
     const int p = s.n + i;
     s.x[p] = s.rows[i];
     if (s.rowType[i] == kFreeRow) continue;
-    const double v = s.rows[i];
+    const double v = s.rows[i], tolerance = GrgTolerance(s, p);
     if (s.rowType[i] == kEqualityRow) {
-      if (std::fabs(v - s.lo[p]) <= s.pre) {
+      if (std::fabs(v - s.lo[p]) <= tolerance) {
         s.x[p] = s.lo[p];
         s.binding.push_back(i);
       } else {
         s.inactive.push_back(i);
       }
-    } else if (std::fabs(v - s.hi[p]) <= s.pre) {
+    } else if (std::fabs(v - s.hi[p]) <= tolerance) {
       s.x[p] = s.hi[p];
       s.binding.push_back(i);
-    } else if (std::fabs(v - s.lo[p]) <= s.pre) {
+    } else if (std::fabs(v - s.lo[p]) <= tolerance) {
       s.x[p] = s.lo[p];
       s.binding.push_back(i);
     } else {
@@ -59,13 +60,28 @@ void Pivot(WorkingRows& w, int row, int column) {
   }
 }
 
-// The working rows [binding rows' Jacobian | -I] before any pivot.
+// The working rows [binding rows' Jacobian | -I] before any pivot, a row whose derivatives are all
+// below 1 divided by the power of two at or below the largest: the pivot tolerances are absolute,
+// and a share x / SUM(x) over amounts of 1E11, whose derivatives are 1E-11, would get its own
+// slack for want of a pivot. The division is exact and, the slack block divided alike, leaves
+// minus the inverse of the basis in the slack block.
 WorkingRows StartRows(const GrgState& s) {
   const int n = s.n, nb = static_cast<int>(s.binding.size());
   WorkingRows w(nb, std::vector<double>(n + nb + 1, 0.0));
   for (int r = 0; r < nb; ++r) {
-    for (int j = 1; j <= n; ++j) w[r][j] = s.fixed[j] ? 0.0 : s.jac[s.binding[r]][j];
-    w[r][n + 1 + r] = -1.0;
+    double largest = 0;
+    for (int j = 1; j <= n; ++j) {
+      w[r][j] = s.fixed[j] ? 0.0 : s.jac[s.binding[r]][j];
+      largest = std::max(largest, std::fabs(w[r][j]));
+    }
+    double unit = 1;
+    if (largest > 0 && largest < 1) {
+      int exponent = 0;
+      std::frexp(largest, &exponent);
+      unit = std::ldexp(1.0, exponent - 1);
+    }
+    for (int j = 1; j <= n; ++j) w[r][j] /= unit;
+    w[r][n + 1 + r] = -1.0 / unit;
   }
   return w;
 }
@@ -150,9 +166,10 @@ void ChooseBasis(GrgState& s) {
 }
 
 void SetBoundStatus(GrgState& s, int p) {
+  const double tolerance = GrgTolerance(s, p);
   if (s.lo[p] == s.hi[p]) s.boundStatus[p] = 2;
-  else if (s.x[p] - s.lo[p] <= s.pre) s.boundStatus[p] = -1;
-  else if (s.hi[p] - s.x[p] <= s.pre) s.boundStatus[p] = 1;
+  else if (s.x[p] - s.lo[p] <= tolerance) s.boundStatus[p] = -1;
+  else if (s.hi[p] - s.x[p] <= tolerance) s.boundStatus[p] = 1;
   else s.boundStatus[p] = 0;
 }
 
@@ -177,9 +194,60 @@ void RebuildSuperbasics(GrgState& s) {
 
 }  // namespace
 
+namespace {
+
+// The size of row i's terms at a point (its variables x, its value): each variable's value times
+// the row's derivative in it, and what they leave of the value (a constant, or the whole value
+// where the derivatives are not known yet); `count` gains one for each term that is not 0.
+double TermsAt(const GrgState& s, int i, const std::vector<double>& x, double value, int& count) {
+  double linear = 0, terms = 0;
+  count = 1;
+  if (i < static_cast<int>(s.jac.size()))
+    for (int j = 1; j <= s.n; ++j) {
+      const double t = s.jac[i][j] * x[j];
+      linear += t;
+      terms += std::fabs(t);
+      count += t != 0;
+    }
+  return terms + std::fabs(value - linear);
+}
+
+}  // namespace
+
+double GrgTolerance(const GrgState& s, int p) {
+  if (p <= s.n) return s.pre;
+  const int i = p - s.n;
+  // The terms at the point, and at the start of the search, where the derivatives were taken: a
+  // row that bends (25 - 4 x^2 - y^2 from 0 to its bound) shows its terms there.
+  const double value = s.rows[i], lo = s.lo[p], hi = s.hi[p];
+  const double bound = std::fabs(value - lo) <= std::fabs(value - hi) ? lo : hi;
+  int count = 1;
+  double terms = std::fabs(value);
+  if (s.builds > 0) {
+    terms = TermsAt(s, i, s.x, value, count);
+    if (static_cast<int>(s.x0.size()) > p) {
+      int before = 0;
+      const double atStart = TermsAt(s, i, s.x0, s.x0[p], before);
+      if (atStart > terms) terms = atStart, count = before;
+    }
+  } else if (bound == 0) {
+    // Before the run's first Jacobian the terms are not known: a row with a bound other than 0 is
+    // held relative to it, one with a bound of 0 (1 - x - y - z = 0 at 5E-17) to the precision.
+    terms = std::max(terms, 1.0);
+  }
+  // The precision, or the precision relative to the row where its bound and terms are smaller
+  // than 1: a budget of 1E-6 held to 1E-8 may miss by 1%. Never beneath what the rounding of the
+  // terms explains (a few roundings per term of half the machine epsilon): a budget of 1E9 is
+  // computed to 1E-7 at best and cannot be met to 1E-8.
+  const double size = std::max({std::fabs(bound) < kInf ? std::fabs(bound) : 0.0, terms, kZero});
+  const double rounding = 4 * count * 0.5 * std::numeric_limits<double>::epsilon() * terms;
+  return std::max(s.pre * std::min(1.0, size), rounding);
+}
+
 bool GrgRowViolated(const GrgState& s, int i) {
   const int p = s.n + i;
-  return s.rows[i] < s.lo[p] - s.pre || s.rows[i] > s.hi[p] + s.pre;
+  const double tolerance = GrgTolerance(s, p);
+  return s.rows[i] < s.lo[p] - tolerance || s.rows[i] > s.hi[p] + tolerance;
 }
 
 void GrgBuildBasis(GrgState& s) {
@@ -203,11 +271,12 @@ void GrgPhaseOneObjective(GrgState& s) {
   s.trueObjective = s.violatedRows ? s.trueObjective : s.rows[s.m];
   for (int i : s.inactive) {
     const int p = s.n + i;
-    if (s.rows[i] < s.lo[p] - s.pre) {
+    const double tolerance = GrgTolerance(s, p);
+    if (s.rows[i] < s.lo[p] - tolerance) {
       ++count;
       sum += s.lo[p] - s.rows[i];
       for (int j = 1; j <= s.n; ++j) gradient[j] -= s.jac[i][j];
-    } else if (s.rows[i] > s.hi[p] + s.pre) {
+    } else if (s.rows[i] > s.hi[p] + tolerance) {
       ++count;
       sum += s.rows[i] - s.hi[p];
       for (int j = 1; j <= s.n; ++j) gradient[j] += s.jac[i][j];

@@ -83,12 +83,15 @@ void FormDirection(GrgState& s, bool quasiNewton) {
 // The slope along the direction in the user's units while scaling is active (a move times the
 // variable's scale, a derivative times the objective's scale over it: the objective's scale in all):
 // an objective scaled by its start of 2E10 left a slope of -1 per unit at -3E-21, which passed for
-// no descent at all. The phase-one objective, a sum of scaled violations, is judged as it is.
+// no descent at all. The phase-one objective, a sum of violations, is judged against the size of
+// the slope's terms: a ratio row SUMPRODUCT(x, risk) / SUM(x) over amounts of 1E11 falls by 1E-11
+// per unit of each amount, a slope of -5E-21 that is a descent all the same.
 bool DescentHolds(const GrgState& s) {
-  double sum = 0;
+  double sum = 0, terms = 0;
   for (int k = 1; k <= s.superbasics; ++k)
-    if (!Blocked(s, k)) sum += s.d[k] * s.g[k];
-  if (s.scalingActive && !s.violatedRows) sum *= s.scale[s.n + s.m];
+    if (!Blocked(s, k)) sum += s.d[k] * s.g[k], terms += std::fabs(s.d[k] * s.g[k]);
+  if (s.violatedRows) return sum < -kZero * terms;
+  if (s.scalingActive) sum *= s.scale[s.n + s.m];
   return sum < -kZero;
 }
 
@@ -228,7 +231,8 @@ void GrgTangentAndRatio(GrgState& s) {
     const int p = s.basic[k];
     const double t = s.tangent[k];
     if (std::fabs(t) <= kZero) continue;
-    const double step = t > 0 ? (s.hi[p] + s.pre - s.x[p]) / t : (s.x[p] - s.lo[p] + s.pre) / (-t);
+    const double tolerance = GrgTolerance(s, p);
+    const double step = t > 0 ? (s.hi[p] + tolerance - s.x[p]) / t : (s.x[p] - s.lo[p] + tolerance) / (-t);
     limit = std::min(limit, step);
   }
   s.blockingBasic = -1;
@@ -306,7 +310,8 @@ void GrgPivotSuperbasic(GrgState& s) {
   // The leaving variable takes the entering one's place; on a bound it leaves the set.
   s.order[enterSlot] = leaving;
   const double lo = s.lo[leaving], hi = s.hi[leaving], v = s.x[leaving];
-  s.boundStatus[leaving] = v - lo <= s.pre ? -1 : hi - v <= s.pre ? 1 : 0;
+  const double tolerance = GrgTolerance(s, leaving);
+  s.boundStatus[leaving] = v - lo <= tolerance ? -1 : hi - v <= tolerance ? 1 : 0;
   if (s.boundStatus[leaving] != 0) MoveOut(s, enterSlot, GrgQuasiNewtonInUse(s));
   s.basisChanged = true;
 }

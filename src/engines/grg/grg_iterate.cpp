@@ -35,8 +35,9 @@ bool ConvergenceTest(GrgState& s, double f0) {
 void DropSuperbasicsOnBounds(GrgState& s) {
   for (int k = s.superbasics; k >= 1; --k) {
     const int p = s.order[k];
-    if (s.x[p] - s.lo[p] <= s.pre || s.hi[p] - s.x[p] <= s.pre) {
-      s.boundStatus[p] = s.x[p] - s.lo[p] <= s.pre ? -1 : 1;
+    const double tolerance = GrgTolerance(s, p);
+    if (s.x[p] - s.lo[p] <= tolerance || s.hi[p] - s.x[p] <= tolerance) {
+      s.boundStatus[p] = s.x[p] - s.lo[p] <= tolerance ? -1 : 1;
       GrgDropSuperbasic(s, k);
     }
   }
@@ -115,6 +116,9 @@ Inner InnerLoop(GrgState& s, double f0) {
 
 void GrgIterate(GrgState& s) {
   for (int j = 1; j <= s.n; ++j) s.x[j] = s.previousPoint[j] = s.base[j];
+  // No search of this run has started: a start left from an earlier run (another start point,
+  // other scales) says nothing of the rows' terms here.
+  s.x0.clear();
   s.evaluations = 1;
   s.builds = s.newtonCalls = s.newtonFailures = s.newtonIterations = s.lineSearches = s.degenerateTotal = 0;
   s.status = kKuhnTucker;

@@ -98,6 +98,14 @@ NewtonEnd Newton(GrgState& s) {
     rate = GrgBindingRates(s);
   }
   double previous = kInf;
+  // The share of the inverse's correction applied, and the residuals it was applied to (each over
+  // its row's tolerance). Derivatives taken by differences over a step large beside the variables
+  // (amounts of 1E-7 moved by 1E-6) can be off by a factor: the corrections then overshoot or fall
+  // short by that factor at every pass, and the residuals flip sign or shrink slowly however long
+  // Newton runs. The factor shows in how the residuals answered the last correction; the next
+  // correction is divided by it.
+  double share = 1;
+  std::vector<double> lastScaled;
   for (int it = 1; it <= s.newtonLimit; ++it) {
     if (pinned) {
       // The superbasic variables stay in their box: the step lies between 0 and the largest one.
@@ -109,20 +117,39 @@ NewtonEnd Newton(GrgState& s) {
     if (s.stop) return NewtonEnd::kStopped;
     if (!evaluated) return NewtonFailed(s);
     ++s.newtonIterations;
+    // The largest residual, as a multiple of its row's tolerance.
     double largest = 0;
     for (int i = 0; i < nb; ++i) {
       const int row = s.binding[i];
       residual[i] = s.rows[row] - s.x[s.n + row];
-      largest = std::max(largest, std::fabs(residual[i]));
+      largest = std::max(largest, std::fabs(residual[i]) / GrgTolerance(s, s.n + row));
     }
     double pinnedValue = 0;
     if (pinned) {
       pinnedValue = ValueOf(s, s.pinnedPosition);
-      largest = std::max(largest, std::fabs(s.pinnedBound - pinnedValue));
+      largest = std::max(largest, std::fabs(s.pinnedBound - pinnedValue) / GrgTolerance(s, s.pinnedPosition));
     }
     s.lastNewtonIterations = it;
-    if (largest < s.pre) return NewtonEnd::kRestored;
-    if (largest > previous || it == s.newtonLimit || !std::isfinite(largest)) break;
+    if (largest < 1) return NewtonEnd::kRestored;
+    bool corrected = false;
+    if (!pinned) {
+      std::vector<double> scaled(nb);
+      for (int i = 0; i < nb; ++i) scaled[i] = residual[i] / GrgTolerance(s, s.n + s.binding[i]);
+      if (!lastScaled.empty()) {
+        double before = 0, now = 0, across = 0;
+        for (int i = 0; i < nb; ++i)
+          before += lastScaled[i] * lastScaled[i], now += scaled[i] * scaled[i], across += lastScaled[i] * scaled[i];
+        // With the residuals answering a correction as r' = (1 - effect) r, effect is what the
+        // last correction did where the whole of it should have done 1.
+        const double effect = before > 0 ? 1 - across / before : 1;
+        if (now > 0.25 * before && effect > 0.25 && effect < 4 && std::fabs(effect - 1) > 0.1) {
+          share /= effect;
+          corrected = true;
+        }
+      }
+      lastScaled = scaled;
+    }
+    if ((largest > previous && !corrected) || it == s.newtonLimit || !std::isfinite(largest)) break;
     previous = largest;
     if (pinned) {
       // The value the position would take once the basic variables are corrected here.
@@ -143,7 +170,7 @@ NewtonEnd Newton(GrgState& s) {
     for (int k = 0; k < nb; ++k) {
       double c = 0;
       for (int i = 0; i < nb; ++i) c += s.binv[k][i] * residual[i];
-      s.x[s.basic[k]] -= c;
+      s.x[s.basic[k]] -= share * c;
     }
     // The step was solved for so that a pinned basic variable sits on its bound: it is put there,
     // rather than where the iteration's rates of the binding rows would carry it.
@@ -159,8 +186,9 @@ void JudgeTrial(GrgState& s) {
   double sum = 0;
   for (int i : s.inactive) {
     const int p = s.n + i;
-    if (s.rows[i] < s.lo[p] - s.pre) ++count, sum += s.lo[p] - s.rows[i];
-    else if (s.rows[i] > s.hi[p] + s.pre) ++count, sum += s.rows[i] - s.hi[p];
+    const double tolerance = GrgTolerance(s, p);
+    if (s.rows[i] < s.lo[p] - tolerance) ++count, sum += s.lo[p] - s.rows[i];
+    else if (s.rows[i] > s.hi[p] + tolerance) ++count, sum += s.rows[i] - s.hi[p];
   }
   s.violatedRows = count;
   if (count) s.rows[s.m] = sum;
@@ -230,18 +258,18 @@ Crossing NearestCrossing(const GrgState& s, bool phaseOne, bool basicVariablesOn
   Crossing c;
   auto check = [&](int p, double before, double now) {
     if (std::fabs(now - before) <= kZero) return;
-    const double lo = s.lo[p], hi = s.hi[p];
+    const double lo = s.lo[p], hi = s.hi[p], tolerance = GrgTolerance(s, p);
     double bound;
     if (phaseOne) {
-      const bool wasInside = before >= lo - s.pre && before <= hi + s.pre;
-      if (wasInside && now < lo - s.pre) bound = lo;
-      else if (wasInside && now > hi + s.pre) bound = hi;
-      else if (!wasInside && before < lo && now > hi + s.pre) bound = lo;
-      else if (!wasInside && before > hi && now < lo - s.pre) bound = hi;
+      const bool wasInside = before >= lo - tolerance && before <= hi + tolerance;
+      if (wasInside && now < lo - tolerance) bound = lo;
+      else if (wasInside && now > hi + tolerance) bound = hi;
+      else if (!wasInside && before < lo && now > hi + tolerance) bound = lo;
+      else if (!wasInside && before > hi && now < lo - tolerance) bound = hi;
       else return;
-    } else if (now < lo - s.pre) {
+    } else if (now < lo - tolerance) {
       bound = lo;
-    } else if (now > hi + s.pre) {
+    } else if (now > hi + tolerance) {
       bound = hi;
     } else {
       return;
@@ -328,7 +356,8 @@ void TrialStep(GrgState& s) {
   if (s.violatedRows == 0)
     for (int i : s.inactive) {
       const int p = s.n + i;
-      if ((std::fabs(s.rows[i] - s.lo[p]) <= s.pre || std::fabs(s.rows[i] - s.hi[p]) <= s.pre) &&
+      const double tolerance = GrgTolerance(s, p);
+      if ((std::fabs(s.rows[i] - s.lo[p]) <= tolerance || std::fabs(s.rows[i] - s.hi[p]) <= tolerance) &&
           std::fabs(s.rows[i] - s.bestRows[i]) > kZero)
         s.pinned = true;
     }
@@ -378,7 +407,18 @@ void GrgLineSearch(GrgState& s) {
   for (int k = 1; k <= s.superbasics; ++k) boundAt(s.order[k], s.d[k]);
   if (!s.binding.empty())
     for (size_t k = 0; k < s.basic.size() && k < s.tangent.size(); ++k) boundAt(s.basic[k], s.tangent[k]);
-  double step = dmax > 0 ? std::max(s.lastBestStep, s.pre / dmax) : s.largestStep;
+  // The shortest step worth a trial moves a superbasic variable by the precision; in phase one by
+  // the precision relative to its size: amounts of 1E10 moved by 1E-8 do not change at all, and a
+  // sum of violations that does not fall ends the doubling at once.
+  double least = dmax > 0 ? s.pre / dmax : 0;
+  if (phaseOne && dmax > 0) {
+    least = kInf;
+    for (int k = 1; k <= s.superbasics; ++k)
+      if (std::fabs(s.d[k]) >= kZero)
+        least = std::min(least, s.pre * std::max(1.0, std::fabs(s.x[s.order[k]])) / std::fabs(s.d[k]));
+    if (least >= kInf) least = s.pre / dmax;
+  }
+  double step = dmax > 0 ? std::max(s.lastBestStep, least) : s.largestStep;
   double cap = s.largestStep;
   for (int k = 1; k <= s.superbasics; ++k)
     if (std::fabs(s.d[k]) >= kZero)

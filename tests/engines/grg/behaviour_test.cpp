@@ -498,6 +498,53 @@ TEST(GrgScaling, ARowIsHeldToThePrecisionOfItsBoundWhereverItStarts) {
   }
 }
 
+// Six assets x from an equal split of a budget b, returns 0.02..0.09, risks 1..6: the sum of x is
+// b, the average risk sum(risk x) / sum(x) at most 3, each share x / sum(x) at most 0.3; maximise
+// the return. The first five return 0.005 + 0.015 risk, the sixth less, so the optimum is
+// 0.005 b + 0.015 x 3 b = 0.05 b. The rows hold ratios near 1 beside a sum of b: the sum is held to
+// the precision relative to b, whether b is 1E-6 (an absolute precision of 1E-8 lets the sum, and
+// the return, fall 1% short) or 1E11 (a precision far beneath the rounding of b, where phase one
+// could not meet the average-risk row that the equal split violates).
+TEST(GrgScaling, APortfolioIsSolvedInItsOwnUnitsAtAnyBudget) {
+  static const double kReturns[6] = {0.02, 0.035, 0.05, 0.065, 0.08, 0.09};
+  auto total = [](const double* x) { return x[0] + x[1] + x[2] + x[3] + x[4] + x[5]; };
+  for (double b : {1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9, 1e11}) {
+    for (int scaling : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "budget " << b << " scaling " << scaling);
+      std::vector<Row> rows{Row(total, b, b), Row(
+                                                  [total](const double* x) {
+                                                    double risk = 0;
+                                                    for (int j = 0; j < 6; ++j) risk += (j + 1) * x[j];
+                                                    return risk / total(x);
+                                                  },
+                                                  -kInf, 3)};
+      for (int j = 0; j < 6; ++j) rows.emplace_back([total, j](const double* x) { return x[j] / total(x); }, -kInf, 0.3);
+      Smooth s("Portfolio", 6, std::vector<double>(6, b / 6), std::vector<double>(6, 0.0), {},
+               [](const double* x) {
+                 double r = 0;
+                 for (int j = 0; j < 6; ++j) r += kReturns[j] * x[j];
+                 return r;
+               },
+               rows, 0.05 * b);
+      s.maximise = true;
+      fakehost::State& h = fakehost::FreshHost();
+      h.problem = ToProblem(s);
+      h.intInfo[13] = scaling;
+      h.doubleOptions[kPrecision] = 1e-8;
+      auto r = fakehost::RunEngine(GrgEntries());
+      EXPECT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status;
+      EXPECT_NEAR(s.objective(r.point.data()), 0.05 * b, 1e-6 * 0.05 * b);
+      // Each row within the precision of its own size: the sum relative to b, the ratios to 1E-8.
+      const double sum = total(r.point.data());
+      EXPECT_NEAR(sum, b, 1e-8 * b);
+      double risk = 0;
+      for (int j = 0; j < 6; ++j) risk += (j + 1) * r.point[j];
+      EXPECT_LE(risk / sum, 3 + 1e-8 * 3);
+      for (int j = 0; j < 6; ++j) EXPECT_LE(r.point[j] / sum, 0.3 + 1e-8) << j;
+    }
+  }
+}
+
 TEST(GrgKuhnTucker, StartAtTheOptimumEndsWithStatusZeroAfterOneJacobian) {
   // min x + 2y over x, y >= 0 from (0, 0): both on their bounds with positive reduced gradients.
   Smooth s("Corner", 2, {0, 0}, {0, 0}, {kInf, kInf}, [](const double* x) { return x[0] + 2 * x[1]; }, {}, 0);
