@@ -45,8 +45,8 @@ bool GrgMultipliersHold(const GrgState& s);
 bool GrgRowViolated(const GrgState& s, int row);
 // How far position p may lie beyond a bound and count as on it, in the engine's units: the
 // precision for a variable; for a row's slack the precision, relative to what the row holds at the
-// current point (its nearer bound, its terms) where that is smaller than 1, and no less than what
-// the rounding of those terms explains.
+// current point (its nearer bound, its terms) where that is smaller than 1 and the bound is not 0,
+// and no less than what the rounding of those terms explains.
 double GrgTolerance(const GrgState& s, int p);
 
 // Direction and basis change (grg_direction.cpp).

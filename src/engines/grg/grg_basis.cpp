@@ -230,16 +230,15 @@ double GrgTolerance(const GrgState& s, int p) {
       const double atStart = TermsAt(s, i, s.x0, s.x0[p], before);
       if (atStart > terms) terms = atStart, count = before;
     }
-  } else if (bound == 0) {
-    // Before the run's first Jacobian the terms are not known: a row with a bound other than 0 is
-    // held relative to it, one with a bound of 0 (1 - x - y - z = 0 at 5E-17) to the precision.
-    terms = std::max(terms, 1.0);
   }
   // The precision, or the precision relative to the row where its bound and terms are smaller
-  // than 1: a budget of 1E-6 held to 1E-8 may miss by 1%. Never beneath what the rounding of the
-  // terms explains (a few roundings per term of half the machine epsilon): a budget of 1E9 is
-  // computed to 1E-7 at best and cannot be met to 1E-8.
-  const double size = std::max({std::fabs(bound) < kInf ? std::fabs(bound) : 0.0, terms, kZero});
+  // than 1: a budget of 1E-6 held to 1E-8 may miss by 1%. A row whose bound is 0 has no size of
+  // its own but its terms, which vanish near a vertex at the origin (held relative to them, a
+  // step of 1E-8 away from it could not be restored): it keeps the precision. Never beneath what
+  // the rounding of the terms explains (a few roundings per term of half the machine epsilon): a
+  // budget of 1E9 is computed to 1E-7 at best and cannot be met to 1E-8.
+  const double size =
+      bound == 0 ? 1.0 : std::max({std::fabs(bound) < kInf ? std::fabs(bound) : 0.0, terms, kZero});
   const double rounding = 4 * count * 0.5 * std::numeric_limits<double>::epsilon() * terms;
   return std::max(s.pre * std::min(1.0, size), rounding);
 }
