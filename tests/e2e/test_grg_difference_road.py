@@ -66,6 +66,20 @@ class GrgDifferenceRoad(RoadCase):
                             self.assertAlmostEqual(values["Model!$A$2"], 0, delta=size * 1e-9, msg=out)
                             self.assertAlmostEqual(abs(values["Model!$B$1"]), size, delta=size * 1e-9, msg=out)
 
+    def test_an_equality_of_1e11_with_scaling(self):
+        # A1 (start 0) keeps scale 1 beside A2's 2^36: A2's rate along the search, 2E-18 in the
+        # engine's units, still meets its bound 0 ahead, where a long run of doublings called the
+        # objective unbounded ("The Set Cell values do not converge.") at A1 = 21.47.
+        for size in (1e9, 1e11):
+            cells = {"A1": 0, "A2": size, "B1": "=A1+2*A2", "C1": "=A1+A2"}
+            names = model_names("Model!$A$1:$A$2", "Model!$B$1", "2", [("Model!$C$1", "2", repr(size))])
+            for road, settings in ROADS.items():
+                with self.subTest(size=size, road=road):
+                    result, values, out = self.solve(cells, names, options(solver_scl="1") + settings)
+                    self.assertIn(result, (0, 1), out)
+                    self.assertAlmostEqual(values["Model!$A$1"], size, delta=size * 1e-9, msg=out)
+                    self.assertAlmostEqual(values["Model!$A$2"], 0, delta=size * 1e-9, msg=out)
+
     def test_a_large_objective_beside_a_variable_in_units(self):
         for formula, array, constant in (("=SUM(ROW(A:D))+B1", "E1", ROW_NUMBERS), ("=2.2E12+B1", None, 2.2e12)):
             cells = {"B1": 5, "E1": formula}

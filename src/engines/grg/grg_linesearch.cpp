@@ -401,7 +401,7 @@ void GrgLineSearch(GrgState& s) {
   double boundAhead = kInf;
   auto boundAt = [&](int p, double rate) {
     const double bound = rate >= 0 ? s.hi[p] : s.lo[p];
-    if (std::fabs(rate) >= kZero && std::fabs(bound) < 1e20)
+    if (rate != 0 && std::fabs(bound) < 1e20)
       boundAhead = std::min(boundAhead, std::max(0.0, (bound - s.x[p]) / rate));
   };
   for (int k = 1; k <= s.superbasics; ++k) boundAt(s.order[k], s.d[k]);

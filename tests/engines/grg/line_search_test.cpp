@@ -280,24 +280,30 @@ TEST(GrgLineSearch, DoublingGoesOnToABoundAheadAndCallsOnlyAFreeRayUnbounded) {
 // the sum of violations falls for as long as the step doubles, which ends the search at its best
 // point, never as an unbounded objective (a sum of violations has 0 below it). From (0, K) the row
 // holds and the objective falls along it until x2 meets 0, a bound ahead of the doubling. Exact
-// derivatives: differences taken with a step of 1E-6 in x1 beside 2E11 are lost in rounding.
+// derivatives: differences taken with a step of 1E-6 in x1 beside 2E11 are lost in rounding. With
+// automatic scaling x1 (start 0) keeps scale 1 beside x2's 2^36: x2's rate along the direction,
+// 2E-18, is a bound ahead all the same; that run may end as converged (1) at the optimum, its
+// basis keeping x2 for the row, whose column in x1 is 2^-36 of x2's.
 TEST(GrgPhaseOne, ALongRunOfDoublingsEndsTheSearchAtItsBestPoint) {
   for (const double k : {1e-6, 1.0, 1e3, 1e9, 1e11}) {
     for (const std::vector<double>& start : {std::vector<double>{0, 0}, std::vector<double>{0, k}}) {
-      SCOPED_TRACE(testing::Message() << k << " from (" << start[0] << ", " << start[1] << ")");
-      Smooth s("Sum", 2, start, {0, 0}, {kInf, kInf}, [](const double* x) { return x[0] + 2 * x[1]; },
-               {Row([](const double* x) { return x[0] + x[1]; }, k, k,
-                    [](const double*, double* g) { g[0] = g[1] = 1; })},
-               k);
-      s.objectiveGradient = [](const double*, double* g) { g[0] = 1, g[1] = 2; };
-      fakehost::State& h = fakehost::FreshHost();
-      h.problem = ToProblem(s, true);
-      h.features = kAnalytic;
-      h.doubleOptions[kPrecision] = 1e-8;
-      auto r = fakehost::RunEngine(GrgEntries());
-      EXPECT_EQ(r.status, 0);
-      EXPECT_NEAR(r.point[0], k, 1e-8 * k);
-      EXPECT_NEAR(r.point[1], 0, 1e-8 * k);
+      for (int scaling : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << k << " from (" << start[0] << ", " << start[1] << ") scaling " << scaling);
+        Smooth s(
+            "Sum", 2, start, {0, 0}, {kInf, kInf}, [](const double* x) { return x[0] + 2 * x[1]; },
+            {Row([](const double* x) { return x[0] + x[1]; }, k, k, [](const double*, double* g) { g[0] = g[1] = 1; })},
+            k);
+        s.objectiveGradient = [](const double*, double* g) { g[0] = 1, g[1] = 2; };
+        fakehost::State& h = fakehost::FreshHost();
+        h.problem = ToProblem(s, true);
+        h.features = kAnalytic;
+        h.doubleOptions[kPrecision] = 1e-8;
+        h.intInfo[13] = scaling;
+        auto r = fakehost::RunEngine(GrgEntries());
+        EXPECT_TRUE(r.status == 0 || (scaling && r.status == 1)) << r.status;
+        EXPECT_NEAR(r.point[0], k, 1e-8 * k);
+        EXPECT_NEAR(r.point[1], 0, 1e-8 * k);
+      }
     }
   }
 }
