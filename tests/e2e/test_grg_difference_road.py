@@ -6,7 +6,8 @@ spreadsheet), with the options SolverReset writes: a step of 1E-6 from 0 or 5 ch
 though the derivative is 1, and GRG must not take that for an optimum at its start.
 
 - min A1 + 2 A2 with A1 + A2 = 1E11 (and 1E13), non-negative, from (0, 1E11): the cheaper A1 takes
-  it all, 1E11 at (1E11, 0); and the same maximising -A1 - 2 A2; forward and central differences.
+  it all, 1E11 at (1E11, 0); and the same maximising -A1 - 2 A2; forward and central differences;
+  and with automatic scaling at 1E9 and 1E11.
 - min {=SUM(ROW(A:D))+B1}, an array formula over whole columns (the row numbers 1 to 1,048,576 sum
   to 549,756,338,176), B1 in [0, 10] from 5: B1 = 0; and 2.2E12 + B1 likewise; automatic scaling
   off and on.
