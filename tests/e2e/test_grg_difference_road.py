@@ -43,7 +43,8 @@ class GrgDifferenceRoad(RoadCase):
         path = os.path.join(self.folder.name, "model.xlsx")
         write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + settings])
         if array:
-            with_parts(path, {}, {"xl/worksheets/sheet1.xml": [(f'<c r="{array}"><f>', f'<c r="{array}"><f t="array" ref="{array}">')]})
+            as_array = (f'<c r="{array}"><f>', f'<c r="{array}"><f t="array" ref="{array}">')
+            with_parts(path, {}, {"xl/worksheets/sheet1.xml": [as_array]})
         rc, out, err = self.run_xlhost("solve", path, "--quiet")
         self.assertEqual(rc, 0, err)
         result, values = self.solved(out)

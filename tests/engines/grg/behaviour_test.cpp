@@ -511,21 +511,22 @@ TEST(GrgScaling, APortfolioIsSolvedInItsOwnUnitsAtAnyBudget) {
   for (double b : {1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9, 1e11}) {
     for (int scaling : {0, 1}) {
       SCOPED_TRACE(testing::Message() << "budget " << b << " scaling " << scaling);
-      std::vector<Row> rows{Row(total, b, b), Row(
-                                                  [total](const double* x) {
-                                                    double risk = 0;
-                                                    for (int j = 0; j < 6; ++j) risk += (j + 1) * x[j];
-                                                    return risk / total(x);
-                                                  },
-                                                  -kInf, 3)};
-      for (int j = 0; j < 6; ++j) rows.emplace_back([total, j](const double* x) { return x[j] / total(x); }, -kInf, 0.3);
-      Smooth s("Portfolio", 6, std::vector<double>(6, b / 6), std::vector<double>(6, 0.0), {},
-               [](const double* x) {
-                 double r = 0;
-                 for (int j = 0; j < 6; ++j) r += kReturns[j] * x[j];
-                 return r;
-               },
-               rows, 0.05 * b);
+      const auto averageRisk = [total](const double* x) {
+        double risk = 0;
+        for (int j = 0; j < 6; ++j) risk += (j + 1) * x[j];
+        return risk / total(x);
+      };
+      std::vector<Row> rows{Row(total, b, b), Row(averageRisk, -kInf, 3)};
+      for (int j = 0; j < 6; ++j)
+        rows.emplace_back([total, j](const double* x) { return x[j] / total(x); }, -kInf, 0.3);
+      Smooth s(
+          "Portfolio", 6, std::vector<double>(6, b / 6), std::vector<double>(6, 0.0), {},
+          [](const double* x) {
+            double r = 0;
+            for (int j = 0; j < 6; ++j) r += kReturns[j] * x[j];
+            return r;
+          },
+          rows, 0.05 * b);
       s.maximise = true;
       fakehost::State& h = fakehost::FreshHost();
       h.problem = ToProblem(s);
