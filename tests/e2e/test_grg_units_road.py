@@ -11,9 +11,10 @@ in the engine's scaled units.
   7 - 6 x 0.025 / 0.19 = 6.21, so both go to their bounds: (80000, 60000, 16315.789...),
   562105.263...; the first row is then 30300 >= 0.
 - The same LP written in other units, every value and bound 1E-10 times as large (variables of a
-  millionth; with and without automatic scaling) and 1E6 times (of ten billions; with automatic
-  scaling), with the options SolverReset writes: 562105.263... times the unit, with B1 and B2 on
-  their bounds.
+  millionth; with and without automatic scaling), 1E6 and 1E9 times (with automatic scaling) and
+  1E11 times (without), with the options SolverReset writes: 562105.263... times the unit, with B1
+  and B2 on their bounds. Beside rows and an objective of 1E14 and more, a difference step from
+  B1 = 0 is lost in their rounding and is taken again, long enough to show B1's derivative.
 - min 2 A1 + 3 A2 with A1 + A2 >= 50, from A1 = A2 = 1E9 and 3E7: A2 costs more, so (50, 0), 100. A
   row that starts at 2E9 is held to the precision of its bound, not of its start.
 - min A1 + A2 with A1 A2 >= 50 from (1E5, 1E5): on the hyperbola A1 = A2 = sqrt 50, 14.1421...;
@@ -180,7 +181,7 @@ class GrgUnitsRoad(RoadCase):
 
     def test_lp_in_other_units_reaches_its_optimum_with_b1_and_b2_on_their_bounds(self):
         objective, x = lp3_optimum()
-        for unit, scaling in ((1e-10, "0"), (1e-10, "1"), (1e6, "1")):
+        for unit, scaling in ((1e-10, "0"), (1e-10, "1"), (1e6, "1"), (1e9, "1"), (1e11, "0")):
             cells = {cell: value * unit if isinstance(value, int) else value for cell, value in LP3_CELLS.items()}
             for road in ROADS:
                 with self.subTest(unit=unit, scaling=scaling, road=road):

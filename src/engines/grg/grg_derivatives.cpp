@@ -20,7 +20,8 @@ constexpr int kJacobianFlags = 0x500;  // objective included, negated for a maxi
 // epsilons of the row's value (4 to 8 units in its last place): at 2E11 a step of 1E-6 changes
 // nothing, whatever the derivative.
 constexpr double kLostRoundings = 4;
-// The longest step a difference lost in rounding is taken again with, times (|x| + 1).
+// The longest step a difference lost in rounding is taken again with, times the variable's size
+// (LongestStep).
 constexpr double kLongestStep = 1e-2;
 
 bool CountsLinear(const GrgState& s, int j) { return s.recognizeLinear && s.linearCount[j] >= kLinearAfter; }
@@ -108,12 +109,22 @@ double LostStepFactor(GrgState& s, int j, const std::vector<double>& a, const st
   return hidden > matters ? hidden / matters : 1.0;
 }
 
+// The longest step of variable j for a difference lost in rounding: kLongestStep times its size,
+// |x| + 1 or its largest finite bound. A variable at 0 whose bound is 8E13 (beside an objective of
+// 3.7E14, whose last place is 0.06) is moved far enough to show a derivative of 3, not by 0.01.
+double LongestStep(const GrgState& s, int j) {
+  double size = std::fabs(s.x[j]) + 1;
+  for (const double bound : {s.lo[j], s.hi[j]})
+    if (std::fabs(bound) < kInf) size = std::max(size, std::fabs(bound));
+  return kLongestStep * size;
+}
+
 // The longer step of variable j for a difference of `size` lost in rounding: `factor` times as long
-// but at most kLongestStep (|x| + 1), the way `sign` says where the bounds allow, else the other
-// way, else the longer way to a bound. 0 where that is no longer than `size`.
+// but at most LongestStep, the way `sign` says where the bounds allow, else the other way, else the
+// longer way to a bound. 0 where that is no longer than `size`.
 double LongerStep(const GrgState& s, int j, double size, double factor, double sign) {
   if (!(factor > 1)) return 0;
-  const double x = s.x[j], h = std::min(size * factor, kLongestStep * (std::fabs(x) + 1));
+  const double x = s.x[j], h = std::min(size * factor, LongestStep(s, j));
   const auto inside = [&](double step) { return x + step >= s.lo[j] && x + step <= s.hi[j]; };
   double step = s.hi[j] - x >= x - s.lo[j] ? s.hi[j] - x : s.lo[j] - x;
   if (inside(sign * h)) step = sign * h;
@@ -183,7 +194,7 @@ bool ForwardColumn(GrgState& s, int previous, int j, std::vector<double>& column
 bool LongerCentralSides(GrgState& s, int j, double size, double up, double down, std::vector<double>& column) {
   const double factor = LostStepFactor(s, j, s.rowsBase, s.rowsPert, up - down);
   if (!(factor > 1)) return true;
-  const double x = s.x[j], longer = std::min(size * factor, kLongestStep * (std::fabs(x) + 1));
+  const double x = s.x[j], longer = std::min(size * factor, LongestStep(s, j));
   const double longerUp = std::max(std::min(longer, s.hi[j] - x), 0.0);
   const double longerDown = std::min(std::max(-longer, s.lo[j] - x), 0.0);
   if (!(longerUp - longerDown > up - down)) return true;

@@ -411,7 +411,8 @@ TEST(GrgKuhnTucker, TheJudgementHoldsInAnyUnits) {
   };
   for (const Units& u : {Units{1e-10, true}, Units{1e-10, false}, Units{1e-5, false}, Units{1e-5, true},
                          Units{1e-2, false}, Units{1e-2, true}, Units{100, false}, Units{100, true}, Units{1e3, true},
-                         Units{1e6, false}, Units{1e6, true}}) {
+                         Units{1e6, false}, Units{1e6, true}, Units{1e9, false}, Units{1e11, false},
+                         Units{1e11, true}}) {
     const double k = u.k;
     const bool far = u.far;
     for (int scaling : {0, 1}) {
