@@ -256,7 +256,8 @@ void GrgTangentAndRatio(GrgState& s) {
   // step of 1e-7 that still carries the superbasics across hundreds of units, and calling that
   // degenerate pivots between two bases until the count of degenerate steps ends the run. Nor is
   // a move nil by its absolute length: in a model whose variables are millionths a move of 8E-7
-  // crosses a tenth of the box, so each superbasic's move is measured against its own size.
+  // crosses a tenth of the box, so each superbasic's move is measured against its own size (one
+  // at 0 whose only finite bound is 0 has none: any move of it is a move).
   s.degenerate = s.blockingBasic >= 0 && s.stepToBasicBound <= kDegenerateStep;
   for (int k = 1; k <= s.superbasics && s.degenerate; ++k) {
     const int p = s.order[k];
