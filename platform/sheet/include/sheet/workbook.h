@@ -31,6 +31,7 @@ class CalcEngine;
 class TableIndex;
 struct Formula;
 struct FormulaNode;
+struct CellExtra;
 
 enum class SheetType : uint8_t { Worksheet, Chart };
 enum class CalculationMode : uint8_t { Automatic, Manual, SemiAutomatic };
@@ -278,6 +279,7 @@ class Sheet {
   friend class Workbook;
   Sheet(Workbook& book, std::wstring name, SheetType type);
   EditResult EnterFormula(int32_t row, int32_t col, std::wstring_view text, const FormulaDialect& dialect);
+  EditResult InstallFormula(int32_t row, int32_t col, CellExtra* ex, std::shared_ptr<Formula> f);
   EditResult PlaceUnparsed(const Area& area, bool isArray, std::wstring_view text, const Value& cachedValue);
   std::wstring FormulaText(int32_t row, int32_t col, const FormulaDialect& dialect) const;
 

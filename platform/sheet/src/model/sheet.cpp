@@ -150,6 +150,12 @@ EditResult Sheet::EnterFormula(int32_t row, int32_t col, std::wstring_view text,
   CompileError err;
   std::shared_ptr<Formula> f = CompileFormula(text.substr(1), dialect, *book_, this, {row, col}, err);
   if (!f) return EditResult::Fail(err.position + 2, err.reason);
+  return InstallFormula(row, col, ex, std::move(f));
+}
+
+// Puts a compiled formula in a cell in place of what it held (`ex`: the cell's extra, if any), and
+// computes it as the calculation mode says.
+EditResult Sheet::InstallFormula(int32_t row, int32_t col, CellExtra* ex, std::shared_ptr<Formula> f) {
   CalcEngine& engine = app().engine();
   if (ex && ex->formula) engine.Detach(*ex->formula);
   store_->Put(row, col, Value());
@@ -181,14 +187,7 @@ EditResult Sheet::PlaceFormula(int32_t row, int32_t col, std::shared_ptr<Formula
   if (!f || f->book != book_ || !Shareable(*f)) return EditResult::Fail(0, L"the formula cannot be shared");
   CellExtra* ex = store_->Extra(row, col);
   if (ex && ex->arrayOwner) return EditResult::Fail(0, L"part of an array formula cannot be changed");
-  CalcEngine& engine = app().engine();
-  if (ex && ex->formula) engine.Detach(*ex->formula);
-  store_->Put(row, col, Value());
-  FormulaNode& node = engine.Attach(*this, {row, col}, Area::Cell(row, col), false, std::move(f));
-  if (app().calculation() == CalculationMode::Manual) engine.EvaluateNow(node);
-  app().NotifyChange(*this, Area::Cell(row, col));
-  engine.AfterEdit();
-  return {};
+  return InstallFormula(row, col, ex, std::move(f));
 }
 
 EditResult Sheet::FillFormula(const Area& area, std::wstring_view text, RefStyle style) {

@@ -72,6 +72,21 @@ class BridgeTest : public ::testing::Test {
   int32_t Build(int32_t solve = 1, int32_t sparse = 0) {
     return bridge->Build(Context(), nullptr, solve, 0, 0, 0, sparse, 0);
   }
+  // The built model's Jacobian at x (the objective's row included) as a dense m x n matrix, row by
+  // row; empty where the bridge refuses it.
+  std::vector<double> DenseJacobian(const std::vector<double>& x, int m, int n) {
+    std::vector<Entry> entries;
+    const int32_t answered = bridge->Jacobian(&entries, reinterpret_cast<void*>(&Collect), 0, x.data(), 0x100);
+    EXPECT_EQ(answered, 1);
+    if (answered != 1) return {};
+    std::vector<double> jacobian(static_cast<size_t>(m * n), 0.0);
+    for (const Entry& e : entries) {
+      EXPECT_TRUE(e.row >= 0 && e.row < m && e.column >= 0 && e.column < n) << e.row << " " << e.column;
+      if (e.row >= 0 && e.row < m && e.column >= 0 && e.column < n)
+        jacobian[static_cast<size_t>(e.row * n + e.column)] = e.value;
+    }
+    return jacobian;
+  }
   // Every row through the cells (the core's recalculation road); only before the bridge is built.
   std::vector<double> CellRows(const std::vector<double>& x) {
     std::vector<double> f;

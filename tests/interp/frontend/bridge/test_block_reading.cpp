@@ -30,8 +30,40 @@ struct Reading {
   interp::HostWorkbookReader reader;
 };
 
+// An area as the reader holds it: its text, its node's key, its whole shape and the grid read.
+struct HeldArea {
+  const wchar_t* text;
+  const wchar_t* key;
+  int32_t rows, columns;          // the whole shape
+  int32_t heldRows, heldColumns;  // the grid read
+};
+
 class BlockReadingTest : public BridgeTest {
  protected:
+  // A sheet whose used range is A1:E3: numbers in C1:C3 and A2, a formula in E3.
+  void FillUsedRange() {
+    sheet::Sheet& s = wb.sheet();
+    for (int32_t i = 0; i < 3; ++i) s.SetValue(i, 2, sheet::Value::Num(i + 1));
+    s.SetValue(1, 0, sheet::Value::Num(7));
+    s.SetFormula(2, 4, L"=C1*2");
+  }
+  // The node read for the area's text, checked against its key and shapes; null (with a failure)
+  // where none was read or it is no range.
+  const interp::CellNode* ExpectHeld(Reading& r, const HeldArea& c) {
+    const uint8_t number = r.reader.SheetNumber(sheet);
+    interp::CellNode* node = r.reader.ReadCellNode(0, number, c.text);
+    const std::string text(c.text, c.text + wcslen(c.text));
+    EXPECT_NE(node, nullptr) << text << " error " << r.context.firstErrorCode;
+    if (!node) return nullptr;
+    EXPECT_EQ(node->key(), c.key);
+    EXPECT_EQ(node->value.kind(), interp::kKindRange) << text;
+    if (node->value.kind() != interp::kKindRange) return nullptr;
+    EXPECT_EQ(node->value.Rows(), c.rows) << text;
+    EXPECT_EQ(node->value.Columns(), c.columns) << text;
+    EXPECT_EQ(node->value.HeldRows(), c.heldRows) << text;
+    EXPECT_EQ(node->value.HeldColumns(), c.heldColumns) << text;
+    return node;
+  }
   void SetUp() override {
     BridgeTest::SetUp();
     ASSERT_NE(Context()->application, nullptr);
@@ -138,17 +170,8 @@ TEST_F(BlockReadingTest, ApplicationSettingsAndTheActiveSheet) {
 // whole area (its key, its shape), its grid holds the cells in use with their values and formula
 // cells, whatever the sheet's size.
 TEST_F(BlockReadingTest, WholeColumnsAndRowsAreHeldToTheUsedRange) {
-  sheet::Sheet& s = wb.sheet();
-  for (int32_t i = 0; i < 3; ++i) s.SetValue(i, 2, sheet::Value::Num(i + 1));
-  s.SetValue(1, 0, sheet::Value::Num(7));
-  s.SetFormula(2, 4, L"=C1*2");
-  struct Case {
-    const wchar_t* text;
-    const wchar_t* key;
-    int32_t rows, columns;          // the whole shape
-    int32_t heldRows, heldColumns;  // the grid read
-  };
-  const Case cases[] = {
+  FillUsedRange();
+  const HeldArea cases[] = {
       {L"c:c", L"s1!c1:c1048576", 1048576, 1, 4, 1},
       {L"$c:$d", L"s1!c1:d1048576", 1048576, 2, 4, 2},
       {L"2:2", L"s1!a2:xfd2", 1, 16384, 1, 6},
@@ -158,17 +181,10 @@ TEST_F(BlockReadingTest, WholeColumnsAndRowsAreHeldToTheUsedRange) {
       {L"g5:g1048576", L"s1!g5:g1048576", 1048572, 1, 1, 1},
       {L"9:9", L"s1!a9:xfd9", 1, 16384, 1, 6},
   };
-  for (const Case& c : cases) {
+  for (const HeldArea& c : cases) {
     Reading r(Context()->application);
-    const uint8_t number = r.reader.SheetNumber(sheet);
-    interp::CellNode* node = r.reader.ReadCellNode(0, number, c.text);
-    ASSERT_NE(node, nullptr) << std::string(c.text, c.text + wcslen(c.text)) << " error " << r.context.firstErrorCode;
-    EXPECT_EQ(node->key(), c.key);
-    ASSERT_EQ(node->value.kind(), interp::kKindRange) << node->key();
-    EXPECT_EQ(node->value.Rows(), c.rows) << node->key();
-    EXPECT_EQ(node->value.Columns(), c.columns) << node->key();
-    EXPECT_EQ(node->value.HeldRows(), c.heldRows) << node->key();
-    EXPECT_EQ(node->value.HeldColumns(), c.heldColumns) << node->key();
+    const interp::CellNode* node = ExpectHeld(r, c);
+    if (!node) continue;
     ASSERT_NE(node->value.cellReference(), nullptr);
     EXPECT_EQ(node->value.cellReference()->lastRow - node->value.cellReference()->firstRow + 1, c.rows) << node->key();
   }
@@ -196,17 +212,8 @@ TEST_F(BlockReadingTest, WholeColumnsAndRowsAreHeldToTheUsedRange) {
 // with one blank row and column past it standing for the rest; a smaller one is read whole. A
 // variable cell past the used range belongs to the cells in use (KeepInUsedRange).
 TEST_F(BlockReadingTest, LargeAreasAreHeldToTheUsedRange) {
-  sheet::Sheet& s = wb.sheet();
-  for (int32_t i = 0; i < 3; ++i) s.SetValue(i, 2, sheet::Value::Num(i + 1));
-  s.SetValue(1, 0, sheet::Value::Num(7));
-  s.SetFormula(2, 4, L"=C1*2");
-  struct Case {
-    const wchar_t* text;
-    const wchar_t* key;
-    int32_t rows, columns;          // the whole shape
-    int32_t heldRows, heldColumns;  // the grid read
-  };
-  const Case cases[] = {
+  FillUsedRange();
+  const HeldArea cases[] = {
       {L"c1:c100", L"s1!c1:c100", 100, 1, 100, 1},
       {L"c1:c65536", L"s1!c1:c65536", 65536, 1, 65536, 1},
       {L"c1:c70000", L"s1!c1:c70000", 70000, 1, 4, 1},
@@ -215,18 +222,11 @@ TEST_F(BlockReadingTest, LargeAreasAreHeldToTheUsedRange) {
       {L"g5000:h200000", L"s1!g5000:h200000", 195001, 2, 1, 1},
       {L"a1:xfd70", L"s1!a1:xfd70", 70, 16384, 4, 6},
   };
-  for (const Case& c : cases) {
+  for (const HeldArea& c : cases) {
     Reading r(Context()->application);
-    const uint8_t number = r.reader.SheetNumber(sheet);
-    interp::CellNode* node = r.reader.ReadCellNode(0, number, c.text);
-    ASSERT_NE(node, nullptr) << std::string(c.text, c.text + wcslen(c.text)) << " error " << r.context.firstErrorCode;
-    EXPECT_EQ(node->key(), c.key);
-    ASSERT_EQ(node->value.kind(), interp::kKindRange) << node->key();
-    EXPECT_EQ(node->value.Rows(), c.rows) << node->key();
-    EXPECT_EQ(node->value.Columns(), c.columns) << node->key();
-    EXPECT_EQ(node->value.HeldRows(), c.heldRows) << node->key();
-    EXPECT_EQ(node->value.HeldColumns(), c.heldColumns) << node->key();
-    EXPECT_EQ(r.context.errorCount, 0) << node->key();
+    if (const interp::CellNode* node = ExpectHeld(r, c)) {
+      EXPECT_EQ(r.context.errorCount, 0) << node->key();
+    }
   }
   // The values are the sheet's, every cell past the cells in use blank; the formula cell is a
   // precedent.

@@ -90,13 +90,8 @@ TEST_F(WholeColumnModel, JacobianAndClassFollowTheWholeColumns) {
           << "the cells, row " << i << " variable " << j;
   }
   ASSERT_EQ(Build(), 0);
-  std::vector<Entry> entries;
-  ASSERT_EQ(bridge->Jacobian(&entries, reinterpret_cast<void*>(&Collect), 0, x.data(), 0x100), 1);
-  std::vector<double> jacobian(static_cast<size_t>(m * n), 0.0);
-  for (const Entry& e : entries) {
-    ASSERT_TRUE(e.row >= 0 && e.row < m && e.column >= 0 && e.column < n);
-    jacobian[static_cast<size_t>(e.row * n + e.column)] = e.value;
-  }
+  const std::vector<double> jacobian = DenseJacobian(x, m, n);
+  ASSERT_EQ(jacobian.size(), static_cast<size_t>(m * n));
   for (int i = 0; i < m; ++i)
     for (int j = 0; j < n; ++j)
       EXPECT_EQ(jacobian[static_cast<size_t>(i * n + j)], byHand[i][j]) << "row " << i << " variable " << j;
