@@ -48,6 +48,8 @@ bool GrgRowViolated(const GrgState& s, int row);
 // current point (its nearer bound, its terms) where that is smaller than 1 and the bound is not 0,
 // and no less than what the rounding of those terms explains.
 double GrgTolerance(const GrgState& s, int p);
+// The size of position p's values: the larger of |x_p| and its finite bounds' sizes.
+double GrgPositionSize(const GrgState& s, int p);
 
 // Direction and basis change (grg_direction.cpp).
 void GrgDirection(GrgState& s);

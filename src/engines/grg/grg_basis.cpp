@@ -243,6 +243,13 @@ double GrgTolerance(const GrgState& s, int p) {
   return std::max(s.pre * std::min(1.0, size), rounding);
 }
 
+double GrgPositionSize(const GrgState& s, int p) {
+  double size = std::fabs(s.x[p]);
+  for (const double bound : {s.lo[p], s.hi[p]})
+    if (std::fabs(bound) < kInf) size = std::max(size, std::fabs(bound));
+  return size;
+}
+
 bool GrgRowViolated(const GrgState& s, int i) {
   const int p = s.n + i;
   const double tolerance = GrgTolerance(s, p);

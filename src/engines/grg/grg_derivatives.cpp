@@ -113,10 +113,7 @@ double LostStepFactor(GrgState& s, int j, const std::vector<double>& a, const st
 // |x| + 1 or its largest finite bound. A variable at 0 whose bound is 8E13 (beside an objective of
 // 3.7E14, whose last place is 0.06) is moved far enough to show a derivative of 3, not by 0.01.
 double LongestStep(const GrgState& s, int j) {
-  double size = std::fabs(s.x[j]) + 1;
-  for (const double bound : {s.lo[j], s.hi[j]})
-    if (std::fabs(bound) < kInf) size = std::max(size, std::fabs(bound));
-  return kLongestStep * size;
+  return kLongestStep * std::max(std::fabs(s.x[j]) + 1, GrgPositionSize(s, j));
 }
 
 // The longer step of variable j for a difference of `size` lost in rounding: `factor` times as long

@@ -260,10 +260,7 @@ void GrgTangentAndRatio(GrgState& s) {
   // at 0 whose only finite bound is 0 has none: any move of it is a move).
   s.degenerate = s.blockingBasic >= 0 && s.stepToBasicBound <= kDegenerateStep;
   for (int k = 1; k <= s.superbasics && s.degenerate; ++k) {
-    const int p = s.order[k];
-    double size = std::fabs(s.x[p]);
-    for (const double bound : {s.lo[p], s.hi[p]})
-      if (std::fabs(bound) < kInf) size = std::max(size, std::fabs(bound));
+    const double size = GrgPositionSize(s, s.order[k]);
     s.degenerate = s.stepToBasicBound * std::fabs(s.d[k]) <= kDegenerateStep * std::min(1.0, size);
   }
 }
