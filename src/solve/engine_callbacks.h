@@ -11,6 +11,9 @@ int32_t HostReserved13(SolveContext* context, intptr_t, intptr_t, intptr_t, intp
 int32_t HostGetEngineIndex(SolveContext* context);
 int32_t HostGetFeatureFlags(SolveContext* context, int32_t unused);
 int32_t HostGetEngineInfo(SolveContext* context, int32_t engineIndex, int32_t code);
+// Engine information code 17: nonzero for an engine that judges points by a penalised fitness
+// (feature 0x80, the evolutionary engine).
+inline constexpr int32_t kEngineInfoPenaltyFitness = 17;
 int32_t HostEvalFunctions(SolveContext* context, const double* x, double* f);
 int32_t HostEvalFunctionsStep(SolveContext* context, const double* x, double* f, double bound, int32_t* flags);
 int32_t HostGetBounds(SolveContext* context, double* lower, double* upper, double* rowLower, double* rowUpper);

@@ -17,10 +17,6 @@ namespace {
 
 // The dialogs write 1e-6 as the precision; a smaller one an engine may not reach in every row.
 constexpr double kLeastPrecision = 1e-6;
-// Engine information code 17: the feature of penalty engines (the evolutionary engine). They accept
-// an equality whose squared relative deviation is within the precision, so the deviation itself
-// within its root.
-constexpr int32_t kPenaltyEngineInfo = 17;
 
 // The size of each row's terms at x and their count (see CheckKeptPoint in point_check.h). The
 // term of a variable is |x_j| times the row's rate of change in it at x, taken over a move of x_j
@@ -169,7 +165,9 @@ KeptPoint CheckKeptPoint(const EngineRunRecord& run) {
     return HostEvalFunctions(c, point, values) != 0;
   };
   const double precision = std::max(GetOptionDouble(kOptPre, kLeastPrecision), kLeastPrecision);
-  const bool penaltyEngine = HostGetEngineInfo(c, HostGetEngineIndex(c), kPenaltyEngineInfo) != 0;
+  // A penalty engine accepts an equality whose squared relative deviation is within the precision,
+  // so the deviation itself within its root.
+  const bool penaltyEngine = HostGetEngineInfo(c, HostGetEngineIndex(c), kEngineInfoPenaltyFitness) != 0;
   const double equalityPrecision = penaltyEngine ? std::sqrt(precision) : precision;
   KeptPoint verdict = KeptPoint::kUnevaluable;
   if (evaluate(x.data(), rows.data()))

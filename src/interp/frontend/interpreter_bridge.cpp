@@ -40,9 +40,6 @@ namespace interp {
 
 // The code of the engines' relative derivative step among the solve's double options.
 constexpr int32_t kEngineStepOption = 9;
-// The engine information code of an engine that judges points by a penalised fitness (feature
-// 0x80): a point it cannot evaluate is one it rejects, and its run goes on from other points.
-constexpr int32_t kPenaltyEngineInfo = 17;
 // The result "All variables must have both upper and lower bounds."
 constexpr int32_t kBoundsNeededResult = 18;
 
@@ -269,7 +266,8 @@ bool PointErrorValue(const InterpreterContext& context) {
 // bounds (the evolutionary engine), and ends with the error when none evaluates. Engines that
 // work from the start (GRG, simplex) stop there.
 bool GoesOnPastStartError(SolveContext& c, const InterpreterContext& context, bool solveRun) {
-  return solveRun && PointErrorValue(context) && HostGetEngineInfo(&c, HostGetEngineIndex(&c), kPenaltyEngineInfo) != 0;
+  return solveRun && PointErrorValue(context) &&
+         HostGetEngineInfo(&c, HostGetEngineIndex(&c), kEngineInfoPenaltyFitness) != 0;
 }
 
 // Points for the structure of a function whose start gives an error value: the midpoint of each
