@@ -72,6 +72,17 @@ class BridgeTest : public ::testing::Test {
   int32_t Build(int32_t solve = 1, int32_t sparse = 0) {
     return bridge->Build(Context(), nullptr, solve, 0, 0, 0, sparse, 0);
   }
+  // The built model's rows at each point against the rows through the cells there (`cells`, one
+  // vector per point), each within `relative` x (1 + its size).
+  void ExpectRowsAsCells(const std::vector<std::vector<double>>& points,
+                         const std::vector<std::vector<double>>& cells, int m, double relative) {
+    for (size_t p = 0; p < points.size(); ++p) {
+      std::vector<double> f(static_cast<size_t>(m), -99);
+      ASSERT_EQ(bridge->EvalReal(points[p].data(), f.data()), 1) << "point " << p;
+      for (size_t i = 0; i < static_cast<size_t>(m); ++i)
+        EXPECT_NEAR(f[i], cells[p][i], relative * (1 + std::fabs(cells[p][i]))) << "point " << p << " row " << i;
+    }
+  }
   // The built model's Jacobian at x (the objective's row included) as a dense m x n matrix, row by
   // row; empty where the bridge refuses it.
   std::vector<double> DenseJacobian(const std::vector<double>& x, int m, int n) {

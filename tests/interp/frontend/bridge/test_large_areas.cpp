@@ -74,14 +74,7 @@ TEST_F(LargeAreaModel, RowsAreTheSpreadsheetsWhateverTheAreasSize) {
   }
   ASSERT_EQ(Build(), 0) << bridge->FirstErrorCode();
   ASSERT_TRUE(bridge->Built());
-  for (size_t p = 0; p < kPoints.size(); ++p) {
-    std::vector<double> f(static_cast<size_t>(m), -99);
-    ASSERT_EQ(bridge->EvalReal(kPoints[p].data(), f.data()), 1);
-    for (int i = 0; i < m; ++i)
-      EXPECT_NEAR(f[static_cast<size_t>(i)], cells[p][static_cast<size_t>(i)],
-                  1e-9 * (1 + std::fabs(cells[p][static_cast<size_t>(i)])))
-          << "point " << p << " row " << i;
-  }
+  ExpectRowsAsCells(kPoints, cells, m, 1e-9);
 }
 
 TEST_F(LargeAreaModel, JacobianAndClassCountTheVariablesInsideTheAreas) {

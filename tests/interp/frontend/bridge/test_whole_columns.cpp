@@ -61,14 +61,7 @@ TEST_F(WholeColumnModel, RowsCountTheBlankRowsAsTheSpreadsheetDoes) {
   for (int i = 0; i < m; ++i) EXPECT_EQ(expected[0][static_cast<size_t>(i)], byHand[i]) << "the cells, row " << i;
   ASSERT_EQ(Build(), 0);
   ASSERT_TRUE(bridge->Built());
-  for (size_t p = 0; p < kPoints.size(); ++p) {
-    std::vector<double> f(static_cast<size_t>(m), -99);
-    ASSERT_EQ(bridge->EvalReal(kPoints[p].data(), f.data()), 1);
-    for (int i = 0; i < m; ++i)
-      EXPECT_NEAR(f[static_cast<size_t>(i)], expected[p][static_cast<size_t>(i)],
-                  1e-12 * (1 + std::fabs(expected[p][static_cast<size_t>(i)])))
-          << "point " << p << " row " << i;
-  }
+  ExpectRowsAsCells(kPoints, expected, m, 1e-12);
 }
 
 TEST_F(WholeColumnModel, JacobianAndClassFollowTheWholeColumns) {
