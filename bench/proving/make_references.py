@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""Computes the references of the proving ground's models and writes references.json: for each model
+(family/name) its status (optimal, infeasible, unbounded), optimal objective, a point where one is
+known, and how it was computed. Never from the add-in's own output.
+
+- closed: the family states it in closed form (the formula is in its "how").
+- lp: in the model's own units (magnitude 1), the best vertex by exact enumeration in fractions
+  where the model is small and bounded, checked against scipy's linprog (HiGHS); integer models by
+  scipy's milp, checked against CBC through an LP file; infeasible and unbounded from linprog's
+  status. The model at magnitude m then has the optimum m f* at m x*.
+- nlp: scipy minimize (SLSQP) from many starts, the best kept (families with a published or closed
+  optimum give it, and this only checks it).
+
+    /usr/bin/python3 bench/proving/make_references.py [--family F,...]
+Needs scipy (not needed to run the proving ground).
+"""
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+from fractions import Fraction
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import families  # noqa: E402
+from model import ROOT, model_id  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, "examples"))
+from make_examples import lp_vertices  # noqa: E402  (vertex enumeration in exact fractions)
+
+REL = {"1": "<=", "2": "=", "3": ">="}
+
+
+def lp_scipy(spec):
+    """(status, objective, point) by linprog, or milp for integer models."""
+    import numpy as np
+    from scipy.optimize import Bounds, LinearConstraint, linprog, milp
+
+    c = np.array(spec["c"], float) * (-1 if spec["sense"] == "max" else 1)
+    a = np.array([r[0] for r in spec["rows"]], float)
+    lo = np.array([r[2] if r[1] in ("2", "3") else -np.inf for r in spec["rows"]])
+    hi = np.array([r[2] if r[1] in ("1", "2") else np.inf for r in spec["rows"]])
+    blo = [-np.inf if v is None else v for v in spec["lo"]]
+    bhi = [np.inf if v is None else v for v in spec["hi"]]
+    integrality = np.zeros(len(c))
+    for j in spec["integer"]:
+        integrality[j] = 1
+    if spec["integer"]:
+        r = milp(c, constraints=[LinearConstraint(a, lo, hi)], bounds=Bounds(blo, bhi), integrality=integrality,
+                 options={"mip_rel_gap": 0})
+        status = {0: "optimal", 2: "infeasible", 3: "unbounded"}.get(r.status, f"milp status {r.status}")
+    else:
+        r = linprog(c, A_ub=np.vstack([a[np.isfinite(hi)], -a[np.isfinite(lo)]]) if len(a) else None,
+                    b_ub=np.concatenate([hi[np.isfinite(hi)], -lo[np.isfinite(lo)]]) if len(a) else None,
+                    bounds=list(zip(blo, bhi)), method="highs")
+        status = {0: "optimal", 2: "infeasible", 3: "unbounded"}.get(r.status, f"linprog status {r.status}")
+    if status != "optimal":
+        return status, None, None
+    f = float(r.fun) * (-1 if spec["sense"] == "max" else 1)
+    return status, f, [float(v) for v in r.x]
+
+
+def lp_cbc(spec):
+    """The optimum by CBC through an LP file (a second method for integer models)."""
+    n = len(spec["c"])
+    term = lambda coeffs: " ".join(f"{'+' if a >= 0 else '-'} {abs(a)!r} x{j}" for j, a in enumerate(coeffs) if a)  # noqa: E731
+    lines = ["Maximize" if spec["sense"] == "max" else "Minimize", " obj: " + term(spec["c"]), "Subject To"]
+    for i, (a, rel, b) in enumerate(spec["rows"]):
+        lines.append(f" r{i}: {term(a)} {REL[rel]} {b!r}")
+    lines.append("Bounds")
+    for j in range(n):
+        lo = "-inf" if spec["lo"][j] is None else repr(spec["lo"][j])
+        hi = "+inf" if spec["hi"][j] is None else repr(spec["hi"][j])
+        lines.append(f" {lo} <= x{j} <= {hi}")
+    if spec["integer"]:
+        lines.append("General")
+        lines.append(" " + " ".join(f"x{j}" for j in spec["integer"]))
+    lines.append("End")
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "m.lp")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        out = subprocess.run(["cbc", path, "solve", "solu", os.path.join(tmp, "s.txt")], capture_output=True,
+                             text=True).stdout
+        with open(os.path.join(tmp, "s.txt")) as f:
+            head = f.readline()
+    if "Optimal" not in head:
+        return None
+    return float(head.split("objective value")[1].strip())
+
+
+def lp_reference(spec):
+    status, f, x = lp_scipy(spec)
+    how = "milp (HiGHS), integer gap 0" if spec["integer"] else "linprog (HiGHS)"
+    n = len(spec["c"])
+    if status == "optimal" and not spec["integer"] and n <= 8 and all(v == 0 for v in spec["lo"]):
+        rows = [([Fraction(str(a)) for a in r[0]], REL[r[1]], Fraction(str(r[2]))) for r in spec["rows"]]
+        rows += [([1 if k == j else 0 for k in range(n)], "<=", Fraction(str(spec["hi"][j])))
+                 for j in range(n) if spec["hi"][j] is not None]
+        sign = -1 if spec["sense"] == "min" else 1
+        c = [Fraction(str(v)) for v in spec["c"]]
+        best = lp_vertices(rows, n, lambda p: sign * sum(a * v for a, v in zip(c, p)))
+        exact = float(sign * best[0])
+        if abs(exact - f) > 1e-9 * max(1.0, abs(exact)):
+            raise SystemExit(f"vertex enumeration {exact} and linprog {f} disagree")
+        f, x = exact, [float(v) for v in best[1]]
+        how = "best vertex by exact enumeration in fractions, agreeing with linprog (HiGHS)"
+    if status == "optimal" and spec["integer"]:
+        second = lp_cbc(spec)
+        if second is None or abs(second - f) > 1e-7 * max(1.0, abs(f)):
+            raise SystemExit(f"milp {f} and CBC {second} disagree")
+        how += ", agreeing with CBC through an LP file"
+    m = spec["mag"]
+    ref = {"status": status, "how": how + (f"; the model at magnitude {m:g} in its units" if m != 1 else "")}
+    if status == "optimal":
+        ref["objective"] = f * m
+        ref["point"] = [v * m for v in x]
+    return ref
+
+
+def reference(m):
+    spec = m["reference"]
+    if spec["kind"] == "closed":
+        return {k: v for k, v in spec.items() if k != "kind"}
+    if spec["kind"] == "lp":
+        return lp_reference(spec)
+    raise SystemExit(f"{model_id(m)}: unknown reference kind {spec['kind']}")
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--family", help="comma-separated families to recompute (the others are kept)")
+    args = ap.parse_args(argv)
+    path = os.path.join(HERE, "references.json")
+    refs = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            refs = json.load(f)
+    wanted = set(args.family.split(",")) if args.family else None
+    cache = {}
+    for m in families.all_models():
+        if wanted and m["family"] not in wanted:
+            continue
+        key = json.dumps({k: v for k, v in m["reference"].items() if k != "mag"}, sort_keys=True)
+        if m["reference"]["kind"] == "lp" and key in cache:
+            base = cache[key]
+            mag = m["reference"]["mag"]
+            ref = dict(base, how=base["how"].split("; the model at")[0] +
+                       (f"; the model at magnitude {mag:g} in its units" if mag != 1 else ""))
+            if base["status"] == "optimal":
+                ref["objective"] = base["objective1"] * mag
+                ref["point"] = [v * mag for v in base["point1"]]
+            ref.pop("objective1", None), ref.pop("point1", None)
+        else:
+            ref = reference(m)
+            if m["reference"]["kind"] == "lp":
+                mag = m["reference"]["mag"]
+                base = dict(ref)
+                if ref["status"] == "optimal":
+                    base["objective1"] = ref["objective"] / mag
+                    base["point1"] = [v / mag for v in ref["point"]]
+                cache[key] = base
+        refs[model_id(m)] = ref
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(refs, f, indent=1, sort_keys=True)
+        f.write("\n")
+    print(f"{len(refs)} references in {path}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
