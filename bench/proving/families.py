@@ -123,6 +123,15 @@ def _abs(cell):
 
 # ---- the families ----
 
+def lp3_subset(style, mag):
+    if style == "sumproduct" and mag in (1e-10, 1e6):
+        # ×1E6 from (1E10, 1E10, 0) with scaling at precision 1E-6: a degenerate vertex; ×1E-10 at 1E-6.
+        return {"start": ["given", "zero"], "scaling": [0, 1], "precision": [1e-8, 1e-6]}
+    if mag in (1.0, 1e11) and style in ("sumproduct", "column"):
+        return {"start": ["given"]}
+    return None
+
+
 LP3 = dict(c=[3, 7, -6], rows=[([0.3, 0.26, -0.57], GE, 0), ([-0.02, -0.025, 0.19], GE, 0)],
            lo=[0, 0, 0], hi=[80000, 60000, 30000])
 
@@ -136,7 +145,7 @@ def lp():
             if style != "sumproduct" and mag not in (1e-10, 1.0, 1e6, 1e11):
                 continue
             yield linear("lp", f"lp3_{style}_x{tag(mag)}", sense="max", mag=mag, style=style, starts=lp3_starts,
-                         xscale=1e4, subset={"start": ["given"]} if style == "sumproduct" else None, **LP3)
+                         xscale=1e4, subset=lp3_subset(style, mag), **LP3)
     cover = dict(c=[2, 3, 4], rows=[([1, 1, 0], GE, 4), ([0, 1, 1], GE, 5), ([1, 0, 1], GE, 3)],
                  lo=[0, 0, 0], hi=[None] * 3)
     blend = dict(c=[0.5, 0.8, 0.3], rows=[([1, 1, 1], EQ, 100), ([0.2, 0.5, 0.1], GE, 25), ([0.6, 0.3, 0.1], LE, 40)],
@@ -152,7 +161,7 @@ def lp():
                 if style != "sumproduct" and mag != 1.0:
                     continue
                 yield linear("lp", f"{base}_{style}_x{tag(mag)}", sense="min", mag=mag, style=style, xscale=xs,
-                             subset={"start": ["zero"]} if style == "column" else None, **data)
+                             subset={"start": ["zero"]} if style == "column" or mag == 1e9 else None, **data)
 
 
 def tiny():
@@ -172,7 +181,8 @@ def tiny():
                     reference={"kind": "closed", "status": "optimal", "objective": f,
                                "point": [s, 0] if cs[0] < cs[1] else None,
                                "how": f"the cheaper variable carries the whole row: {k} x {s} x {min(cs)}"},
-                    subset={"start": ["given"]})
+                    subset={"start": ["given"], "scaling": [0, 1]} if (k, s) in ((1e-9, 1e6), (1.0, 5e-9), (1e3, 1e-10))
+                    else None)
 
 
 def bigm():
@@ -192,7 +202,8 @@ def bigm():
                     engines=["grg", "simplex"], fscale=abs(f),
                     reference={"kind": "closed", "status": "optimal", "objective": f, "point": [upper, 0],
                                "how": "A1 at its upper bound, A2 at 0: -u U"},
-                    subset={"start": ["zero"]})
+                    subset={"start": ["zero"], "precision": [1e-6]} if (big, u) == (1e7, 5) else
+                    {"start": ["zero"]} if big in (1e9, 1e11) else None)
 
 
 def unbounded():
@@ -218,7 +229,7 @@ def unbounded():
                     klass=klass, engines=["grg", "simplex"], fscale=1.0,
                     reference={"kind": "closed", "status": "unbounded",
                                "how": "a ray along which every constraint holds and the objective grows without end"},
-                    subset={"start": [next(iter(starts))]})
+                    subset={"start": [next(iter(starts))]} if "_x1e6" not in name else None)
     for mag in (1e-6, 1.0, 1e6, 1e11):
         cells = {"A3": "=2*A1+A2", "A4": "=A1+A2", "A5": "=A1-A2"}
         for name, constraints in (
@@ -233,7 +244,7 @@ def unbounded():
                         reference={"kind": "closed", "status": "infeasible",
                                    "how": "A1 + A2 >= 2m beside A1 + A2 <= m; or A1 - A2 >= 2m beside A1 + A2 = m "
                                           "with A2 >= 0 (so A1 <= m, A1 - A2 <= m)"},
-                        subset={"start": ["zero"]})
+                        subset={"start": ["zero"]} if mag in (1e-6, 1e11) else None)
 
 
 def reach():
@@ -247,13 +258,14 @@ def reach():
                     checks=[(0, "A4", LE, s, s), (0, "A1", GE, 0, s), (0, "A2", GE, 0, s)],
                     starts={"zero": [0, 0], "far": [1e-3 * s, 1e-3 * s]}, klass="linear", engines=["grg", "simplex"],
                     fscale=s, reference={"kind": "closed", "status": "optimal", "objective": s, "point": None,
-                                         "how": "A1 + A2 reaches its row's bound"})
+                                         "how": "A1 + A2 reaches its row's bound"},
+                    subset={"start": ["zero"]} if s == 1e9 else None)
         yield model("reach", f"square_free_x{tag(s)}", sheets=[("Model", {"A3": f"=(A1-{number(s)})^2"})],
                     variables=one, adj="Model!$A$1", objective=(0, "A3"), sense="min", constraints=[], checks=[],
                     starts={"zero": [0], "far": [1e3 * s]}, klass="convex-qp", engines=["grg", "simplex"],
                     fscale=s * s * 1e-6, reference={"kind": "closed", "status": "optimal", "objective": 0.0,
                                                     "point": [s], "how": "a square is least at 0"},
-                    subset={"start": ["zero"]})
+                    subset={"start": ["zero"]} if s in (1e9, 1e11) else None)
         a, b, c = 3 * s / 1e3, 4 * s / 1e3, 5 * s / 1e3
         # Projection of (a, b) on A1 + A2 <= c: each moves (a + b - c) / 2.
         d = (a + b - c) / 2
@@ -265,10 +277,13 @@ def reach():
                     engines=["grg", "simplex"], fscale=2 * d * d,
                     reference={"kind": "closed", "status": "optimal", "objective": 2 * d * d,
                                "point": [a - d, b - d], "how": "projection of (a, b) on the row: each moves (a+b-c)/2"},
-                    subset={"start": ["zero"]})
+                    subset={"start": ["zero"], "scaling": [0, 1]} if s == 1e9 else None)
 
+
+from families_more import more_families  # noqa: E402  (they build on the helpers above)
 
 FAMILIES = {"lp": lp, "tiny": tiny, "bigm": bigm, "unbounded": unbounded, "reach": reach}
+FAMILIES.update(more_families())
 
 
 def all_models():

@@ -18,6 +18,7 @@ import argparse
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -114,17 +115,82 @@ def lp_reference(spec):
             raise SystemExit(f"milp {f} and CBC {second} disagree")
         how += ", agreeing with CBC through an LP file"
     m = spec["mag"]
-    ref = {"status": status, "how": how + (f"; the model at magnitude {m:g} in its units" if m != 1 else "")}
+    obj_factor = spec.get("obj_factor", m)
+    var_factor = spec.get("var_factor", [m] * n)
+    ref = {"status": status, "how": how + (f"; then the model at magnitude {m:g}" if m != 1 else "")}
+    if spec.get("const"):
+        ref["how"] += f"; plus the objective's constant {spec['const']:g}"
     if status == "optimal":
-        ref["objective"] = f * m
-        ref["point"] = [v * m for v in x]
+        ref["objective"] = (f + spec.get("const", 0.0)) * obj_factor
+        ref["point"] = [v * k for v, k in zip(x, var_factor)]
     return ref
+
+
+def formula_function(text, n):
+    """A spreadsheet formula over X1..Xn as a Python function of x (for the checks of published optima)."""
+    expr = text.lstrip("=").replace("^", "**")
+    expr = re.sub(r"(?<![A-Za-z0-9_.])X(\d+)(?![0-9(])", lambda m: f"x[{int(m.group(1)) - 1}]", expr)
+    for name, py in (("LN", "math.log"), ("EXP", "math.exp"), ("SIN", "math.sin"), ("COS", "math.cos"),
+                     ("SQRT", "math.sqrt"), ("ABS", "abs"), ("LOG10", "math.log10")):
+        expr = re.sub(rf"\b{name}\(", py + "(", expr)
+    code = compile(expr, text, "eval")
+    return lambda x: eval(code, {"math": math, "abs": abs}, {"x": x})  # noqa: S307 - our own formulas
+
+
+def check_published(name, c):
+    """SLSQP from the published start and 40 random ones: a better point than the published optimum
+    means the problem text or the optimum is wrong; a failure to reach it is only noted."""
+    import numpy as np
+    from scipy.optimize import minimize
+
+    n = len(c["start"])
+    f = formula_function(c["objective"], n)
+    cons = []
+    for formula, relation, value in c["rows"]:
+        g = formula_function(formula, n)
+        if relation == ">=":
+            cons.append({"type": "ineq", "fun": lambda x, g=g, v=value: g(x) - v})
+        elif relation == "<=":
+            cons.append({"type": "ineq", "fun": lambda x, g=g, v=value: v - g(x)})
+        else:
+            cons.append({"type": "eq", "fun": lambda x, g=g, v=value: g(x) - v})
+    bounds = [(None if not math.isfinite(lo) else lo, None if not math.isfinite(hi) else hi)
+              for lo, hi in zip(c["lower"], c["upper"])]
+    rnd = np.random.default_rng(7)
+    best = math.inf
+    starts = [np.array(c["start"], float)] + [np.array(c["start"], float) + rnd.normal(0, 2, n) for _ in range(40)]
+    for x0 in starts:
+        x0 = np.array([min(max(v, lo if lo is not None else -1e9), hi if hi is not None else 1e9)
+                       for v, (lo, hi) in zip(x0, bounds)])
+        try:
+            with np.errstate(all="ignore"):
+                r = minimize(f, x0, method="SLSQP", bounds=bounds, constraints=cons,
+                             options={"maxiter": 500, "ftol": 1e-12})
+        except (ValueError, OverflowError, ZeroDivisionError):
+            continue
+        if r.success and all(k["fun"](r.x) >= -1e-7 if k["type"] == "ineq" else abs(k["fun"](r.x)) <= 1e-7
+                             for k in cons):
+            best = min(best, float(r.fun))
+    published = c["optimum"]
+    if best < published - 1e-6 * max(1.0, abs(published)):
+        raise SystemExit(f"{name}: SLSQP finds {best} below the published optimum {published}")
+    agree = abs(best - published) <= 1e-5 * max(1.0, abs(published))
+    return "checked by SLSQP from 41 starts" if agree else f"SLSQP from 41 starts reached {best:.10g} at best"
+
+
+CHECKED = {}
 
 
 def reference(m):
     spec = m["reference"]
     if spec["kind"] == "closed":
-        return {k: v for k, v in spec.items() if k != "kind"}
+        ref = {k: v for k, v in spec.items() if k not in ("kind", "check")}
+        if "check" in spec:
+            key = spec["check"]["objective"] + repr(spec["check"]["rows"])
+            if key not in CHECKED:
+                CHECKED[key] = check_published(model_id(m), spec["check"])
+            ref["how"] += "; " + CHECKED[key]
+        return ref
     if spec["kind"] == "lp":
         return lp_reference(spec)
     raise SystemExit(f"{model_id(m)}: unknown reference kind {spec['kind']}")
@@ -140,29 +206,10 @@ def main(argv):
         with open(path, encoding="utf-8") as f:
             refs = json.load(f)
     wanted = set(args.family.split(",")) if args.family else None
-    cache = {}
     for m in families.all_models():
         if wanted and m["family"] not in wanted:
             continue
-        key = json.dumps({k: v for k, v in m["reference"].items() if k != "mag"}, sort_keys=True)
-        if m["reference"]["kind"] == "lp" and key in cache:
-            base = cache[key]
-            mag = m["reference"]["mag"]
-            ref = dict(base, how=base["how"].split("; the model at")[0] +
-                       (f"; the model at magnitude {mag:g} in its units" if mag != 1 else ""))
-            if base["status"] == "optimal":
-                ref["objective"] = base["objective1"] * mag
-                ref["point"] = [v * mag for v in base["point1"]]
-            ref.pop("objective1", None), ref.pop("point1", None)
-        else:
-            ref = reference(m)
-            if m["reference"]["kind"] == "lp":
-                mag = m["reference"]["mag"]
-                base = dict(ref)
-                if ref["status"] == "optimal":
-                    base["objective1"] = ref["objective"] / mag
-                    base["point1"] = [v / mag for v in ref["point"]]
-                cache[key] = base
+        ref = reference(m)
         refs[model_id(m)] = ref
     with open(path, "w", encoding="utf-8") as f:
         json.dump(refs, f, indent=1, sort_keys=True)

@@ -47,7 +47,7 @@ DEFAULT_AXES = {
     "evolutionary": {"road": ["recalc", "interp"], "scaling": [0], "precision": [1e-8]},
 }
 NONLINEAR_ROADS = ["recalc", "interp", "interp3"]
-SUBSET_AXES = {"precision": [1e-8]}
+SUBSET_AXES = {"precision": [1e-8], "scaling": [0]}
 
 
 # ---- the runs ----
@@ -88,7 +88,10 @@ def plan(args, subset=False):
         if ref is None:
             print(f"note: {model_id(m)} has no reference (run make_references.py): skipped", file=sys.stderr)
             continue
-        for run_id, axes in runs_of(m, subset or getattr(args, "subset", False)):
+        in_subset = subset or getattr(args, "subset", False)
+        if in_subset and m["subset"] is None:
+            continue
+        for run_id, axes in runs_of(m, in_subset):
             if getattr(args, "match", None) and not re.search(args.match, run_id):
                 continue
             todo.append((run_id, m, axes, ref))
