@@ -139,7 +139,7 @@ HS_EXTRA = [
                   "+7*(X8-11)^2+2*(X9-10)^2+(X10-7)^2+45", "maximise": False,
      "rows": [("=105-4*X1-5*X2+3*X7-9*X8", ">=", 0.0), ("=-10*X1+8*X2+17*X7-2*X8", ">=", 0.0),
               ("=8*X1-2*X2-5*X9+2*X10+12", ">=", 0.0), ("=-3*(X1-2)^2-4*(X2-3)^2-2*X3^2+7*X4+120", ">=", 0.0),
-              ("=-5*X1^2-8*X2-(X3-6)^2+2*X4+40", ">=", 0.0), ("=-X1^2-2*(X2-2)^2+2*X1*X2-14*X5+6*X6", ">=", 0.0),
+              ("=-5*X1^2-8*X2-(X3-6)^2+2*X4+40", ">=", 0.0), ("=-(X1^2)-2*(X2-2)^2+2*X1*X2-14*X5+6*X6", ">=", 0.0),
               ("=-0.5*(X1-8)^2-2*(X2-4)^2-3*X5^2+X6+30", ">=", 0.0), ("=3*X1-6*X2-12*(X9-8)^2+7*X10", ">=", 0.0)],
      "optimum": 24.3062091},
 ]
@@ -514,7 +514,8 @@ def nonsmooth():
         out.append(simple("nonsmooth", name, cells, var, "A3", sense, cons + bc, checks + bchecks, start, "nonsmooth",
                           closed("optimal", f, point, how), engines=("grg", "simplex", "evolutionary"),
                           fscale=max(1.0, abs(f)), options={"solver_rsd": "1", "solver_mni": "2"},
-                          subset={"start": ["given"]}))
+                          # The evolutionary engine ends these by time (MaxTimeNoImp): not in the subset.
+                          subset={"start": ["given"], "engine": ["grg", "simplex"]}))
     # The evolutionary engine with an equality: min (A1-3)^2 + (A2-7)^2, A1 + A2 = 5, on [0, 10]^2.
     cells = {"A3": "=(A1-3)^2+(A2-7)^2", "A4": "=A1+A2"}
     bc, bchecks = box(two, 0, 10, 10)

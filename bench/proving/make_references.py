@@ -130,6 +130,8 @@ def formula_function(text, n):
     """A spreadsheet formula over X1..Xn as a Python function of x (for the checks of published optima)."""
     expr = text.lstrip("=").replace("^", "**")
     expr = re.sub(r"(?<![A-Za-z0-9_.])X(\d+)(?![0-9(])", lambda m: f"x[{int(m.group(1)) - 1}]", expr)
+    # The spreadsheet negates before it raises to a power: -X1^2 is (-X1)^2.
+    expr = re.sub(r"(^|[(,=+*/<>-])-(x\[\d+\])\*\*", r"\1(-\2)**", expr)
     for name, py in (("LN", "math.log"), ("EXP", "math.exp"), ("SIN", "math.sin"), ("COS", "math.cos"),
                      ("SQRT", "math.sqrt"), ("ABS", "abs"), ("LOG10", "math.log10")):
         expr = re.sub(rf"\b{name}\(", py + "(", expr)

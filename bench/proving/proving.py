@@ -55,6 +55,8 @@ SUBSET_AXES = {"precision": [1e-8], "scaling": [0]}
 def runs_of(m, subset=False):
     """(run id, axes) of a model: its engines over the axes the model allows."""
     for engine in m["engines"]:
+        if subset and m["subset"] and engine not in m["subset"].get("engine", [engine]):
+            continue
         axes = dict(DEFAULT_AXES[engine])
         if engine == "simplex" and m["klass"] != "linear":
             axes["road"] = NONLINEAR_ROADS
@@ -65,6 +67,8 @@ def runs_of(m, subset=False):
             narrowing = dict(SUBSET_AXES)
             narrowing.update(m["subset"] or {"start": list(m["starts"])[:1]})
             for k, v in narrowing.items():
+                if k == "engine":
+                    continue
                 kept = [x for x in axes[k] if x in v]
                 axes[k] = kept or axes[k][:1]
         for road, scaling, precision, start in itertools.product(axes["road"], axes["scaling"], axes["precision"],
@@ -360,9 +364,17 @@ def command_check(args):
 
 
 def command_update_known(args):
-    xlhost, addin = build_paths(args)
     todo = plan(args, subset=True)
-    results = execute(todo, xlhost, addin, args.jobs, args.timeout)
+    if args.results:
+        # The subset's runs as a sweep of the same build judged them.
+        swept = read_results(args.results)
+        missing = [run_id for run_id, *_ in todo if run_id not in swept]
+        if missing:
+            sys.exit(f"{args.results} lacks {len(missing)} runs of the subset (first: {missing[0]})")
+        results = [swept[run_id] for run_id, *_ in todo]
+    else:
+        xlhost, addin = build_paths(args)
+        results = execute(todo, xlhost, addin, args.jobs, args.timeout)
     wrong = sorted((r["id"], r["verdict"]) for r in results if r["verdict"] not in GOOD)
     with open(args.known, "w", encoding="utf-8") as f:
         f.write("# Runs of the quick subset that are known not to be right, written by\n"
@@ -408,9 +420,11 @@ def main(argv):
                              ("update-known", command_update_known, "rewrite the known-wrong list from this build")):
         p = sub.add_parser(name, help=text)
         with_build(p)
-        p.add_argument("--timeout", type=float, default=60.0)
+        p.add_argument("--timeout", type=float, default=30.0, help="seconds a run may take (default 30)")
         p.add_argument("--known", required=True, help="the known-wrong list")
         p.add_argument("--shard", help="K/N: only every N-th run, from the K-th")
+        if name == "update-known":
+            p.add_argument("--results", help="take the verdicts from this result file of a sweep instead of solving")
         p.set_defaults(func=func)
     p = sub.add_parser("list", help="print the run ids")
     p.add_argument("--family")
