@@ -264,6 +264,22 @@ def knapsack():
     return out
 
 
+def integer_row():
+    """min A1 + A2, both whole in [0, 1E7], A1 + A2 >= r: the next whole number above r."""
+    out = []
+    for r in (12.4, 1234567.4):
+        cells = {"A3": "=A1+A2", "A4": "=A1+A2"}
+        cons = [("Model!$A$4", GE, number(r)), ("Model!$A$1:$A$2", GE, "0"), ("Model!$A$1:$A$2", LE, "10000000"),
+                ("Model!$A$1:$A$2", INT, "")]
+        checks = [(0, "A4", GE, r, r)] + [(0, v, k, b, 1e7) for v in ("A1", "A2") for k, b in ((GE, 0), (LE, 1e7))]
+        checks += [(0, v, "int", 0, 1) for v in ("A1", "A2")]
+        out.append(simple("knapsack", f"integer_row_{number(r)}", cells, ["A1", "A2"], "A3", "min", cons, checks,
+                          {"zero": [0, 0]}, "linear",
+                          closed("optimal", float(math.ceil(r)), None, "the next whole number above the row's bound"),
+                          engines=("grg", "simplex"), fscale=r, subset={"start": ["zero"]} if r < 100 else None))
+    return out
+
+
 def assignment():
     """Generalised assignment with side rows: jobs to machines (binary x), each job once, hours within
     capacity, two job pairs never on one machine, job 5 only on certified machines (a row over a
@@ -411,6 +427,13 @@ def lot_sizing():
 
 # ---- power and log models ----
 
+# Free energies (c) of H, H2, H2O, N, N2, NH, NO, O, O2, OH, their atoms of H, N, O (rows) and the
+# atoms available.
+GIBBS_C = (-6.089, -17.164, -34.054, -5.914, -24.721, -14.986, -24.1, -10.708, -26.662, -22.179)
+GIBBS_A = ((1, 2, 2, 0, 0, 1, 0, 0, 0, 1), (0, 0, 0, 1, 2, 1, 1, 0, 0, 0), (0, 0, 1, 0, 0, 0, 1, 1, 2, 1))
+GIBBS_B = (2, 1, 1)
+
+
 def power_log():
     out = []
     # Advertising: sales = 24 B3^0.62, maximise (p sales - B3) / 1000; B3* = (0.62 24 p)^(1/0.38).
@@ -424,6 +447,39 @@ def power_log():
                           [("Model!$B$3", GE, "0")], [(0, "B3", GE, 0, x)], starts, "smooth",
                           closed("optimal", f, [x], "0.62 x 24 p B3^-0.38 = 1"), fscale=abs(f),
                           subset={"start": ["given"]} if p == 40.0 else None))
+    # B3^0.62 - 0.001 B3 from large starts: 0.62 B3^-0.38 = 0.001.
+    x = 620 ** (1 / 0.38)
+    out.append(simple("powerlog", "power_large_start", {"B4": "=B3^0.62-0.001*B3"}, ["B3"], "B4", "max",
+                      [("Model!$B$3", GE, "0")], [(0, "B3", GE, 0, x)], {"given": [1e9], "near": [4.6e8], "inside": [4.5e8]},
+                      "smooth", closed("optimal", x ** 0.62 - 0.001 * x, [x], "0.62 B3^-0.38 = 0.001"),
+                      engines=("grg", "simplex"), fscale=x ** 0.62, subset={"start": ["given"]}))
+    # SUMIF over the variables: 30 at B1:B3 = 10.
+    cells = {"A5": '=SUMIF(B1:B3,">0")'}
+    out.append(model("powerlog", "sumif_variables", sheets=[("Model", cells)], variables=[(0, "B1"), (0, "B2"), (0, "B3")],
+                     adj="Model!$B$1:$B$3", objective=(0, "A5"), sense="max",
+                     constraints=[("Model!$B$1:$B$3", LE, "10")], checks=[(0, f"B{i}", LE, 10, 10) for i in (1, 2, 3)],
+                     starts={"given": [1, 2, 3]}, klass="nonsmooth", engines=["grg"],
+                     reference=closed("optimal", 30.0, [10, 10, 10], "every cell at its bound, all positive"),
+                     fscale=30.0, subset={"start": ["given"]}))
+    # A gas-phase equilibrium: least Gibbs energy sum x (c + LN(x / total)) of ten species of H, N and O
+    # under the element balances, several species near 1E-8 at the optimum; moles times m.
+    for m in (1e-3, 1.0, 1e3, 1e6):
+        cells = {"A5": "=SUM(B1:K1)", "A4": "=SUM(B3:K3)"}
+        for j, col in enumerate("BCDEFGHIJK"):
+            cells[f"{col}2"] = GIBBS_C[j]
+            cells[f"{col}3"] = f"={col}1*({col}2+LN({col}1/$A$5))"
+            for e in range(3):
+                cells[f"{col}{6 + e}"] = GIBBS_A[e][j]
+        cons = [("Model!$A$6:$A$8", EQ, "Model!$L$6:$L$8"), ("Model!$B$1:$K$1", GE, number(1e-12 * m))]
+        for e in range(3):
+            cells[f"A{6 + e}"] = f"=SUMPRODUCT($B$1:$K$1,B{6 + e}:K{6 + e})"
+            cells[f"L{6 + e}"] = GIBBS_B[e] * m
+        var = [f"{col}1" for col in "BCDEFGHIJK"]
+        checks = [(0, f"A{6 + e}", EQ, GIBBS_B[e] * m, m) for e in range(3)] + [(0, v, GE, 1e-12 * m, m) for v in var]
+        out.append(simple("powerlog", f"gibbs_x{tag(m)}", cells, var, "A4", "min", cons, checks,
+                          {"given": [0.1 * m] * 10, "far": [100 * m] * 10}, "smooth",
+                          {"kind": "gibbs", "mag": m}, fscale=50 * m,
+                          subset={"start": ["given"]} if m in (1.0, 1e3) else None))
     # LN(B3) - B3/c, largest at B3 = c: LN(c) - 1.
     for c in (1e-3, 1.0, 1e3, 22304843.6, 1e10):
         cells = {"B4": f"=LN(B3)-B3/{number(c)}"}
@@ -507,6 +563,12 @@ def nonsmooth():
         ("lookup", {"A3": "=INDEX($D$1:$D$5,A1)-0.1*A1", "D1": 3, "D2": 9, "D3": 4, "D4": 7, "D5": 2}, ["A1"], "max",
          [], [], (1, 5), 8.8, [2], "INDEX truncates: 9 - 0.2 at A1 = 2"),
     ]
+    cases += [
+        ("countif_concat", {"A3": '=COUNTIF($D$1:$D$3,"<"&A1)*10-A2', "D1": 2, "D2": 5, "D3": 8}, two, "max", [], [],
+         (0, 10), 30.0, None, "A1 above 8 counts all three; A2 at 0"),
+        ("if_concat", {"A3": '=IF(A1&""="7",100,0)+A1-A2'}, two, "max", [], [], (0, 10), 107.0, [7, 0],
+         "A1 exactly 7, A2 at 0"),
+    ]
     out = []
     for name, cells, var, sense, cons, checks, (lo, hi), f, point, how in cases:
         bc, bchecks = box(var, lo, hi, hi)
@@ -529,5 +591,6 @@ def nonsmooth():
 
 
 def more_families():
-    return {"qp": qp, "hs": hs, "portfolio": portfolio, "knapsack": knapsack, "assignment": assignment,
+    return {"qp": qp, "hs": hs, "portfolio": portfolio, "knapsack": lambda: knapsack() + integer_row(),
+            "assignment": assignment,
             "lotsizing": lot_sizing, "powerlog": power_log, "fits": fits, "nonsmooth": nonsmooth}

@@ -183,6 +183,34 @@ def check_published(name, c):
 CHECKED = {}
 
 
+def gibbs_reference(mag):
+    """The equilibrium at one mole scale by SLSQP from 30 starts (in logarithms of the moles, so that
+    species near 1E-8 are resolved), the best kept; the Gibbs energy is homogeneous of degree 1 in the
+    moles, so at m times the atoms it is m f* at m x*."""
+    import numpy as np
+    from scipy.optimize import minimize
+
+    from families_more import GIBBS_A, GIBBS_B, GIBBS_C
+
+    c, a, b = np.array(GIBBS_C), np.array(GIBBS_A, float), np.array(GIBBS_B, float)
+
+    def f(y):
+        x = np.exp(y)
+        return float(np.sum(x * (c + y - np.log(x.sum()))))
+
+    rnd = np.random.default_rng(3)
+    best = None
+    for k in range(30):
+        y0 = np.log(np.full(10, 0.1)) if k == 0 else rnd.uniform(-8, 0, 10)
+        r = minimize(f, y0, method="SLSQP", constraints=[{"type": "eq", "fun": lambda y: a @ np.exp(y) - b}],
+                     bounds=[(math.log(1e-12), 2)] * 10, options={"maxiter": 1000, "ftol": 1e-14})
+        if r.success and np.abs(a @ np.exp(r.x) - b).max() < 1e-9 and (best is None or r.fun < best.fun):
+            best = r
+    x = np.exp(best.x)
+    return {"status": "optimal", "objective": best.fun * mag, "point": [float(v) * mag for v in x],
+            "how": "SLSQP from 30 starts in the logarithms of the moles, the best kept; times the magnitude"}
+
+
 def reference(m):
     spec = m["reference"]
     if spec["kind"] == "closed":
@@ -195,6 +223,8 @@ def reference(m):
         return ref
     if spec["kind"] == "lp":
         return lp_reference(spec)
+    if spec["kind"] == "gibbs":
+        return gibbs_reference(spec["mag"])
     raise SystemExit(f"{model_id(m)}: unknown reference kind {spec['kind']}")
 
 
