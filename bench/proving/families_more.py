@@ -421,7 +421,7 @@ def lot_sizing():
                             "L1", "min", c, rows, [0] * nv, [None] * 24 + [1] * 24, list(range(24, 48)),
                             {"zero": [0] * nv}, const=const, var_factor=[f] * 24 + [1.0] * 24, fscale=5000.0,
                             extra_cons=cons, checks=checks,
-                            subset={"start": ["zero"], "scaling": [1]} if f == 1e3 else None))
+                            subset={"start": ["zero"], "scaling": [1], "road": ["recalc"]} if f == 1e3 else None))
     return out
 
 
