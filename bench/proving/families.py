@@ -7,17 +7,9 @@ right sides, objective) by m, so its optimum is m times the model's, at m times 
 """
 import math
 
-from model import BIN, EQ, GE, INT, LE, column, model, number, qualify
+from model import BIN, EQ, GE, INT, LE, absolute, column, model, number, qualify, tag
 
 MAGNITUDES = (1e-10, 1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9, 1e11)
-
-
-def tag(m):
-    """1e-06 -> 1e-6, 1.0 -> 1"""
-    if m == 1:
-        return "1"
-    mant, exp = f"{m:.0e}".split("e")
-    return (mant if mant != "1" else "1") + "e" + str(int(exp))
 
 
 def coef(a):
@@ -89,17 +81,17 @@ def linear(family, name, c, rows, lo, hi, sense, *, mag=1.0, style="sumproduct",
         adj = f"$B$2:${last}$2"
     constraints, checks = [], []
     for i, (a, rel, b) in enumerate(rows):
-        constraints.append((qualify("Model", _abs(lhs[i])), rel, qualify("Model", _abs(rhs[i]))))
+        constraints.append((qualify("Model", absolute(lhs[i])), rel, qualify("Model", absolute(rhs[i]))))
         size = mag * max(abs(b), sum(abs(v) for v in a) * xscale)
         checks.append((0, lhs[i], rel, b * mag, size))
     for j in range(n):
         for bound, rel in ((lo[j], GE), (hi[j], LE)):
             if bound is not None:
-                constraints.append((qualify("Model", _abs(var[j])), rel, number(bound * mag)))
+                constraints.append((qualify("Model", absolute(var[j])), rel, number(bound * mag)))
                 checks.append((0, var[j], rel, bound * mag, mag * max(abs(bound), xscale)))
     for group, rel in ((integer, INT), (binary, BIN)):
         for j in group:
-            constraints.append((qualify("Model", _abs(var[j])), rel, ""))
+            constraints.append((qualify("Model", absolute(var[j])), rel, ""))
             checks.append((0, var[j], "int", 0.0, 1.0))
             if rel == BIN:
                 checks.append((0, var[j], GE, 0.0, 1.0))
@@ -113,12 +105,6 @@ def linear(family, name, c, rows, lo, hi, sense, *, mag=1.0, style="sumproduct",
                  fscale=mag * sum(abs(v) for v in c) * xscale,
                  reference={"kind": "lp", "c": c, "rows": rows, "lo": lo, "hi": hi, "sense": sense,
                             "integer": sorted(set(integer) | set(binary)), "binary": list(binary), "mag": mag})
-
-
-def _abs(cell):
-    """B2 -> $B$2"""
-    letters = "".join(ch for ch in cell if ch.isalpha())
-    return f"${letters}${cell[len(letters):]}"
 
 
 # ---- the families ----

@@ -7,26 +7,19 @@ import random
 import re
 import sys
 
-from model import BIN, EQ, GE, INT, LE, ROOT, column, model, number, qualify
+from model import BIN, EQ, GE, INT, LE, ROOT, absolute, column, model, number, qualify, tag
 
 sys.path.insert(0, os.path.join(ROOT, "bench", "hs_road"))
 from hs_road import parse_problems  # noqa: E402  (the Hock-Schittkowski file's reader)
-
-
-def tag(m):
-    from families import tag as t
-    return t(m)
-
-
-def _abs(cell):
-    letters = "".join(ch for ch in cell if ch.isalpha())
-    return f"${letters}${cell[len(letters):]}"
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+# The lot-sizing plan's data: demand, capacity, per product hours, setup hours, setup and holding costs.
+from test_grg_units_road import CAPACITY, DEMAND, PRODUCTS, WEEKS  # noqa: E402
 
 
 def simple(family, name, cells, var, objective, sense, constraints, checks, starts, klass, ref, *, engines=("grg",),
            fscale=1.0, options=None, axes=None, subset=None, sheets=None):
     """A model on one sheet "Model" whose variables are the cells `var` (a contiguous range)."""
-    adj = f"Model!{_abs(var[0])}" + (f":{_abs(var[-1])}" if len(var) > 1 else "")
+    adj = f"Model!{absolute(var[0])}" + (f":{absolute(var[-1])}" if len(var) > 1 else "")
     return model(family, name, sheets=sheets or [("Model", cells)], variables=[(0, v) for v in var], adj=adj,
                  objective=(0, objective), sense=sense, constraints=constraints, checks=checks, starts=starts,
                  klass=klass, engines=list(engines), reference=ref, fscale=fscale, options=options, axes=axes,
@@ -43,7 +36,7 @@ def closed(status, objective=None, point=None, how=""):
 def box(var, lo, hi, size):
     """Bounds on the variable cells as constraints and checks."""
     cons, checks = [], []
-    rng = f"Model!{_abs(var[0])}:{_abs(var[-1])}" if len(var) > 1 else f"Model!{_abs(var[0])}"
+    rng = f"Model!{absolute(var[0])}:{absolute(var[-1])}" if len(var) > 1 else f"Model!{absolute(var[0])}"
     if lo is not None:
         cons.append((rng, GE, number(lo)))
         checks += [(0, v, GE, lo, size) for v in var]
@@ -173,7 +166,7 @@ def hs():
             for j in range(p["n"]):
                 for bound, rel in ((p["lower"][j], GE), (p["upper"][j], LE)):
                     if math.isfinite(bound):
-                        cons.append((f"Model!{_abs(var[j])}", rel, number(bound * u)))
+                        cons.append((f"Model!{absolute(var[j])}", rel, number(bound * u)))
                         checks.append((0, var[j], rel, bound * u, u * max(1.0, abs(bound))))
             f = p["optimum"] * t
             name = p["name"] + ("" if (u, t) == (1, 1) else (f"_vars_x{tag(u)}" if u != 1 else f"_obj_x{tag(t)}"))
@@ -352,13 +345,6 @@ def assignment():
         m["workbook_names"] = names
         out.append(m)
     return out
-
-
-DEMAND = ((40, 60, 0, 80, 50, 70, 30, 60), (30, 0, 50, 40, 0, 60, 45, 20), (20, 25, 20, 0, 35, 30, 0, 40))
-CAPACITY = (160, 150, 120, 160, 150, 140, 150, 130)
-# Per product: hours per unit, setup hours, setup cost, holding cost.
-PRODUCTS = ((1, 10, 300, 2), (1.5, 15, 400, 3), (0.8, 12, 250, 1.5))
-WEEKS = "CDEFGHIJ"
 
 
 def lot_sizing():

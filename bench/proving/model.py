@@ -68,6 +68,20 @@ def column(index):
     return s
 
 
+def absolute(cell):
+    """B2 -> $B$2"""
+    letters = "".join(ch for ch in cell if ch.isalpha())
+    return f"${letters}${cell[len(letters):]}"
+
+
+def tag(m):
+    """A magnitude as run ids show it: 1e-06 -> 1e-6, 1.0 -> 1, 1000.0 -> 1e3."""
+    if m == 1:
+        return "1"
+    mant, exp = f"{m:.0e}".split("e")
+    return f"{mant}e{int(exp)}"
+
+
 def qualify(sheet, ref):
     return ",".join(f"{sheet}!{area}" for area in ref.split(","))
 
