@@ -35,21 +35,21 @@ from make_examples import lp_vertices  # noqa: E402  (vertex enumeration in exac
 REL = {"1": "<=", "2": "=", "3": ">="}
 
 
-def lp_scipy(spec):
+def lp_scipy(recipe):
     """(status, objective, point) by linprog, or milp for integer models."""
     import numpy as np
     from scipy.optimize import Bounds, LinearConstraint, linprog, milp
 
-    c = np.array(spec["c"], float) * (-1 if spec["sense"] == "max" else 1)
-    a = np.array([r[0] for r in spec["rows"]], float)
-    lo = np.array([r[2] if r[1] in ("2", "3") else -np.inf for r in spec["rows"]])
-    hi = np.array([r[2] if r[1] in ("1", "2") else np.inf for r in spec["rows"]])
-    blo = [-np.inf if v is None else v for v in spec["lo"]]
-    bhi = [np.inf if v is None else v for v in spec["hi"]]
+    c = np.array(recipe["c"], float) * (-1 if recipe["sense"] == "max" else 1)
+    a = np.array([r[0] for r in recipe["rows"]], float)
+    lo = np.array([r[2] if r[1] in ("2", "3") else -np.inf for r in recipe["rows"]])
+    hi = np.array([r[2] if r[1] in ("1", "2") else np.inf for r in recipe["rows"]])
+    blo = [-np.inf if v is None else v for v in recipe["lo"]]
+    bhi = [np.inf if v is None else v for v in recipe["hi"]]
     integrality = np.zeros(len(c))
-    for j in spec["integer"]:
+    for j in recipe["integer"]:
         integrality[j] = 1
-    if spec["integer"]:
+    if recipe["integer"]:
         r = milp(c, constraints=[LinearConstraint(a, lo, hi)], bounds=Bounds(blo, bhi), integrality=integrality,
                  options={"mip_rel_gap": 0})
         status = {0: "optimal", 2: "infeasible", 3: "unbounded"}.get(r.status, f"milp status {r.status}")
@@ -60,25 +60,25 @@ def lp_scipy(spec):
         status = {0: "optimal", 2: "infeasible", 3: "unbounded"}.get(r.status, f"linprog status {r.status}")
     if status != "optimal":
         return status, None, None
-    f = float(r.fun) * (-1 if spec["sense"] == "max" else 1)
+    f = float(r.fun) * (-1 if recipe["sense"] == "max" else 1)
     return status, f, [float(v) for v in r.x]
 
 
-def lp_cbc(spec):
+def lp_cbc(recipe):
     """The optimum by CBC through an LP file (a second method for integer models)."""
-    n = len(spec["c"])
+    n = len(recipe["c"])
     term = lambda coeffs: " ".join(f"{'+' if a >= 0 else '-'} {abs(a)!r} x{j}" for j, a in enumerate(coeffs) if a)  # noqa: E731
-    lines = ["Maximize" if spec["sense"] == "max" else "Minimize", " obj: " + term(spec["c"]), "Subject To"]
-    for i, (a, rel, b) in enumerate(spec["rows"]):
+    lines = ["Maximize" if recipe["sense"] == "max" else "Minimize", " obj: " + term(recipe["c"]), "Subject To"]
+    for i, (a, rel, b) in enumerate(recipe["rows"]):
         lines.append(f" r{i}: {term(a)} {REL[rel]} {b!r}")
     lines.append("Bounds")
     for j in range(n):
-        lo = "-inf" if spec["lo"][j] is None else repr(spec["lo"][j])
-        hi = "+inf" if spec["hi"][j] is None else repr(spec["hi"][j])
+        lo = "-inf" if recipe["lo"][j] is None else repr(recipe["lo"][j])
+        hi = "+inf" if recipe["hi"][j] is None else repr(recipe["hi"][j])
         lines.append(f" {lo} <= x{j} <= {hi}")
-    if spec["integer"]:
+    if recipe["integer"]:
         lines.append("General")
-        lines.append(" " + " ".join(f"x{j}" for j in spec["integer"]))
+        lines.append(" " + " ".join(f"x{j}" for j in recipe["integer"]))
     lines.append("End")
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "m.lp")
@@ -93,35 +93,35 @@ def lp_cbc(spec):
     return float(head.split("objective value")[1].strip())
 
 
-def lp_reference(spec):
-    status, f, x = lp_scipy(spec)
-    how = "milp (HiGHS), integer gap 0" if spec["integer"] else "linprog (HiGHS)"
-    n = len(spec["c"])
-    if status == "optimal" and not spec["integer"] and n <= 8 and all(v == 0 for v in spec["lo"]):
-        rows = [([Fraction(str(a)) for a in r[0]], REL[r[1]], Fraction(str(r[2]))) for r in spec["rows"]]
-        rows += [([1 if k == j else 0 for k in range(n)], "<=", Fraction(str(spec["hi"][j])))
-                 for j in range(n) if spec["hi"][j] is not None]
-        sign = -1 if spec["sense"] == "min" else 1
-        c = [Fraction(str(v)) for v in spec["c"]]
+def lp_reference(recipe):
+    status, f, x = lp_scipy(recipe)
+    how = "milp (HiGHS), integer gap 0" if recipe["integer"] else "linprog (HiGHS)"
+    n = len(recipe["c"])
+    if status == "optimal" and not recipe["integer"] and n <= 8 and all(v == 0 for v in recipe["lo"]):
+        rows = [([Fraction(str(a)) for a in r[0]], REL[r[1]], Fraction(str(r[2]))) for r in recipe["rows"]]
+        rows += [([1 if k == j else 0 for k in range(n)], "<=", Fraction(str(recipe["hi"][j])))
+                 for j in range(n) if recipe["hi"][j] is not None]
+        sign = -1 if recipe["sense"] == "min" else 1
+        c = [Fraction(str(v)) for v in recipe["c"]]
         best = lp_vertices(rows, n, lambda p: sign * sum(a * v for a, v in zip(c, p)))
         exact = float(sign * best[0])
         if abs(exact - f) > 1e-9 * max(1.0, abs(exact)):
             raise SystemExit(f"vertex enumeration {exact} and linprog {f} disagree")
         f, x = exact, [float(v) for v in best[1]]
         how = "best vertex by exact enumeration in fractions, agreeing with linprog (HiGHS)"
-    if status == "optimal" and spec["integer"]:
-        second = lp_cbc(spec)
+    if status == "optimal" and recipe["integer"]:
+        second = lp_cbc(recipe)
         if second is None or abs(second - f) > 1e-7 * max(1.0, abs(f)):
             raise SystemExit(f"milp {f} and CBC {second} disagree")
         how += ", agreeing with CBC through an LP file"
-    m = spec["mag"]
-    obj_factor = spec.get("obj_factor", m)
-    var_factor = spec.get("var_factor", [m] * n)
+    m = recipe["mag"]
+    obj_factor = recipe.get("obj_factor", m)
+    var_factor = recipe.get("var_factor", [m] * n)
     ref = {"status": status, "how": how + (f"; then the model at magnitude {m:g}" if m != 1 else "")}
-    if spec.get("const"):
-        ref["how"] += f"; plus the objective's constant {spec['const']:g}"
+    if recipe.get("const"):
+        ref["how"] += f"; plus the objective's constant {recipe['const']:g}"
     if status == "optimal":
-        ref["objective"] = (f + spec.get("const", 0.0)) * obj_factor
+        ref["objective"] = (f + recipe.get("const", 0.0)) * obj_factor
         ref["point"] = [v * k for v, k in zip(x, var_factor)]
     return ref
 
@@ -212,20 +212,20 @@ def gibbs_reference(mag):
 
 
 def reference(m):
-    spec = m["reference"]
-    if spec["kind"] == "closed":
-        ref = {k: v for k, v in spec.items() if k not in ("kind", "check")}
-        if "check" in spec:
-            key = spec["check"]["objective"] + repr(spec["check"]["rows"])
+    recipe = m["reference"]
+    if recipe["kind"] == "closed":
+        ref = {k: v for k, v in recipe.items() if k not in ("kind", "check")}
+        if "check" in recipe:
+            key = recipe["check"]["objective"] + repr(recipe["check"]["rows"])
             if key not in CHECKED:
-                CHECKED[key] = check_published(model_id(m), spec["check"])
+                CHECKED[key] = check_published(model_id(m), recipe["check"])
             ref["how"] += "; " + CHECKED[key]
         return ref
-    if spec["kind"] == "lp":
-        return lp_reference(spec)
-    if spec["kind"] == "gibbs":
-        return gibbs_reference(spec["mag"])
-    raise SystemExit(f"{model_id(m)}: unknown reference kind {spec['kind']}")
+    if recipe["kind"] == "lp":
+        return lp_reference(recipe)
+    if recipe["kind"] == "gibbs":
+        return gibbs_reference(recipe["mag"])
+    raise SystemExit(f"{model_id(m)}: unknown reference kind {recipe['kind']}")
 
 
 def main(argv):
