@@ -273,6 +273,42 @@ def integer_row():
     return out
 
 
+def cutting_stock():
+    """Rolls of 10,000 mm cut to five widths: each pattern (a column of how many of each width, every
+    maximal one) used a whole number of times, the demands met, least rolls."""
+    widths, demand, roll = (4500, 3600, 3100, 2600, 2100), (10, 15, 20, 12, 18), 10000
+    patterns = []
+
+    def grow(i, left, counts):
+        if i == len(widths):
+            if counts and all(left < w for w in widths):
+                patterns.append(list(counts))
+            return
+        for k in range(left // widths[i], -1, -1):
+            grow(i + 1, left - k * widths[i], counts + [k])
+
+    grow(0, roll, [])
+    n = len(patterns)
+    var = [f"{column(j + 2)}8" for j in range(n)]
+    last = column(n + 1)
+    cells = {"A10": f"=SUM(B8:{last}8)"}
+    for i, w in enumerate(widths):
+        cells[f"A{i + 1}"] = w
+        for j, p in enumerate(patterns):
+            cells[f"{column(j + 2)}{i + 1}"] = p[i]
+        cells[f"{column(n + 3)}{i + 1}"] = f"=SUMPRODUCT(B{i + 1}:{last}{i + 1},$B$8:${last}$8)"
+        cells[f"{column(n + 4)}{i + 1}"] = demand[i]
+    made = column(n + 3)
+    cons = [(f"Model!${made}$1:${made}$5", GE, f"Model!${column(n + 4)}$1:${column(n + 4)}$5"),
+            (f"Model!$B$8:${last}$8", GE, "0"), (f"Model!$B$8:${last}$8", INT, "")]
+    checks = [(0, f"{made}{i + 1}", GE, demand[i], demand[i]) for i in range(5)]
+    checks += [(0, v, GE, 0, 10) for v in var] + [(0, v, "int", 0, 1) for v in var]
+    rows = [([p[i] for p in patterns], GE, demand[i]) for i in range(5)]
+    return [laid_out("knapsack", "cutting_stock", cells, var, f"Model!$B$8:${last}$8", "A10", "min", [1] * n, rows,
+                     [0] * n, [None] * n, list(range(n)), {"zero": [0] * n}, fscale=40.0, extra_cons=cons,
+                     checks=checks)]
+
+
 def assignment():
     """Generalised assignment with side rows: jobs to machines (binary x), each job once, hours within
     capacity, two job pairs never on one machine, job 5 only on certified machines (a row over a
@@ -577,6 +613,6 @@ def nonsmooth():
 
 
 def more_families():
-    return {"qp": qp, "hs": hs, "portfolio": portfolio, "knapsack": lambda: knapsack() + integer_row(),
+    return {"qp": qp, "hs": hs, "portfolio": portfolio, "knapsack": lambda: knapsack() + integer_row() + cutting_stock(),
             "assignment": assignment,
             "lotsizing": lot_sizing, "powerlog": power_log, "fits": fits, "nonsmooth": nonsmooth}
