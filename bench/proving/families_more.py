@@ -89,6 +89,13 @@ def qp():
                       checks + [(0, "A4", GE, 500, 500)], {"given": [1000, 0], "zero": [0, 0]}, "convex-qp",
                       closed("optimal", 999.75, [500, 499.5], "A1 on 500, then 2 (500 - A2) = 1"),
                       engines=("grg", "simplex"), fscale=1000.0, subset={"start": ["given"]}))
+    # The same with A1 >= 500 written as a bound on the variable cell.
+    cons, checks = box(two, 0, 1000, 1000)
+    out.append(simple("qp", "diagonal_valley_bound", {"A3": "=(A1-A2)^2+A1+A2"}, two, "A3", "min",
+                      cons + [("Model!$A$1", GE, "500")], checks + [(0, "A1", GE, 500, 500)],
+                      {"given": [1000, 0], "zero": [0, 0]}, "convex-qp",
+                      closed("optimal", 999.75, [500, 499.5], "A1 on 500, then 2 (500 - A2) = 1"),
+                      engines=("grg", "simplex"), fscale=1000.0, subset={"start": ["given"]}))
     # Non-convex: the simplex engine must refuse (7) or find the global optimum.
     cons, checks = box(two, 0, 1e6, 1e6)
     out.append(simple("qp", "bilinear_max", {"A3": "=1E-7*A1*A2"}, two, "A3", "max", cons, checks,
