@@ -38,9 +38,10 @@ class CAddressesOnly {
 };
 
 // ByChange given as text: "=" and each area's external address, joined by the list separator,
-// relative to the active sheet.
-CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet& sheet) {
-  CAddressesOnly addresses;
+// relative to the active sheet. A user's name stands there only when it is the text given: the
+// model then follows that name as the user asked, but an address given is never traded for a name
+// that happens to cover the same cells, which the user may later point elsewhere.
+CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet& sheet, const CString& given) {
   Excel::CExcelRange areas = range.GetAreas();
   const LONG count = areas.GetCount();
   const CString separator = Excel::g_excelApp.GetListSeparator();
@@ -49,6 +50,13 @@ CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet&
     if (a > 1) joined += separator;
     joined += areas.GetItem(static_cast<int>(a)).GetExternalAddress();
   }
+  const CString shown = Excel::g_excelApp.FormatReference(joined.GetString(), sheet);
+  CString bare = given;
+  bare.Trim();
+  bare.TrimLeft(L"=");
+  bare.Trim();
+  if (shown.CompareNoCase(bare) == 0) return L"=" + shown;
+  CAddressesOnly addresses;
   return L"=" + Excel::g_excelApp.FormatReference(joined.GetString(), sheet);
 }
 
@@ -124,7 +132,8 @@ int32_t DefineModel(CArgCopies& args, Excel::CExcelWorksheet& sheet, CExcelNames
       if (isObject) {
         updater.AddRange(ModelFormat::Name(kOptAdj).c_str(), *cells);
       } else {
-        const CString formula = VariableFormula(*cells, sheet);
+        const std::optional<CString> given = TextForm(args[kByChange]);
+        const CString formula = VariableFormula(*cells, sheet, given.value_or(CString()));
         if (!NamesCellsWhenHeld(sheet, formula)) return kBadByChange;
         updater.AddText(ModelFormat::Name(kOptAdj).c_str(), formula.GetString());
       }
