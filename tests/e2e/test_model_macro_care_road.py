@@ -118,6 +118,24 @@ class ModelMacroCare(RoadCase):
         self.assertAlmostEqual(self.objective(saved), OPTIMUM, places=6)
 
 
+    def test_too_many_variable_cells_are_named_as_the_count_over(self):
+        """Variable cells past the 65,536 the solve reads (a whole column, one cell past, two areas
+        of 40,000 each) answer 8 with the count that is over named, on every engine, as 300 cells
+        over the engine's own limit are; the cells keep their values."""
+        for by_change in ("$B:$B", "B1:B65537", "B1:B40000,C1:C40000", "B1:B300"):
+            for engine in (1, 2, 3):
+                with self.subTest(by_change=by_change, engine=engine):
+                    book = os.path.join(EXAMPLES, "empty.xlsx")
+                    _, _, saved = self.run_macro(book, [
+                        'Range("A1").Formula = "=SUM(B1:B10)"', 'Range("B5").Value = 7',
+                        f'SolverOk SetCell:="$A$1", MaxMinVal:=1, ByChange:="{by_change}", Engine:={engine}'])
+                    after = os.path.join(self.folder.name, "after.xlsx")
+                    rc, out, err = self.run_xlhost("solve", saved, "--save", after)
+                    self.assertEqual(rc, 0, err)
+                    self.assertEqual(out.splitlines()[0].split("\t"), ["Result 8", "Too many adjustable cells."])
+                    self.assertEqual(cell_values(self.shown(after, "B5"))["B5"], "7")
+
+
 if __name__ == "__main__":
     RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     unittest.main(argv=sys.argv[:1], verbosity=2)
