@@ -136,6 +136,24 @@ class ModelMacroCare(RoadCase):
                     self.assertEqual(cell_values(self.shown(after, "B5"))["B5"], "7")
 
 
+    def test_switches_and_a_finish_without_a_solve_answer_as_documented(self):
+        """docs/macros.md: a switch takes True/False or 0, 1, 2 (2 off); -1, what True becomes in an
+        integer variable, and 3 are refused with the argument's position and change nothing.
+        SolverFinish with no solve to finish answers 0 and leaves the cells."""
+        cases = [("True", "0", "TRUE"), ("1", "0", "TRUE"), ("2", "0", "FALSE"), ("False", "0", "FALSE"),
+                 ("0", "0", "FALSE"), ("-1", "12", "TRUE"), ("3", "12", "TRUE"), ('"on"', "12", "TRUE")]
+        for given, answer, reads in cases:
+            with self.subTest(given=given):
+                out, _ = self.run_lines(['SolverOptions AssumeNonNeg:=True', f'SolverOptions AssumeNonNeg:={given}',
+                                         'SolverGet ItemNumber:=20'])
+                self.assertEqual(out[1:], [f"SolverOptions\t{answer}", f"SolverGet\t{reads}"])
+        for keep in (1, 2):
+            with self.subTest(keep=keep):
+                out, saved = self.run_lines(['Range("B4").Value = 99', f'SolverFinish KeepFinal:={keep}'])
+                self.assertEqual(out, ["SolverFinish\t0"])
+                self.assertEqual(cell_values(self.shown(saved, "B4"))["B4"], "99")
+
+
 if __name__ == "__main__":
     RoadCase.xlhost, EXAMPLES, RoadCase.addin = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     unittest.main(argv=sys.argv[:1], verbosity=2)
