@@ -1,8 +1,10 @@
 // The shared steps of the macro exports (see macro_args.h).
 #include "macroapi/macro_args.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cstring>
+#include <utility>
 
 #include "hostbridge/excel_invoke.h"
 #include "hostbridge/text_helpers.h"
@@ -117,6 +119,34 @@ bool Flush(CExcelNamesUpdater& updater) {
   } catch (...) {
     return false;
   }
+}
+
+bool FlushWhole(CExcelNamesUpdater& updater, CString& refused) {
+  Excel::CExcelWorksheet sheet(updater.GetWorksheet());
+  // Each touched name once, with its definition before the write; nothing when it had none.
+  std::vector<std::pair<CString, std::optional<CString>>> before;
+  for (const CString& name : updater.GetQueuedNames()) {
+    if (std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.first.CompareNoCase(name) == 0; }))
+      continue;
+    Excel::CExcelName item;
+    std::optional<CString> definition;
+    if (sheet.GetNames().TryGetItem(name.GetString(), item)) definition = item.GetRefersTo();
+    before.emplace_back(name, definition);
+  }
+  if (Flush(updater)) return true;
+  refused = updater.GetFailures().empty() ? CString() : updater.GetFailures().front().name;
+
+  CExcelNamesUpdater restore(sheet, 0);
+  for (const auto& [name, definition] : before) {
+    if (definition) {
+      restore.AddText(name.GetString(), definition->GetString());
+    } else {
+      Excel::CExcelName written;
+      if (sheet.GetNames().TryGetItem(name.GetString(), written)) restore.QueueDeleteName(name.GetString());
+    }
+  }
+  Flush(restore);
+  return false;
 }
 
 VARIANT ErrorResult(HRESULT code) {

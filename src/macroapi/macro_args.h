@@ -53,6 +53,11 @@ bool SetNameOptionA(VARIANT* value, VARTYPE type, const char* key, double maximu
 // the export then answers its exception value, as for any other failure.
 bool Flush(CExcelNamesUpdater& updater);
 
+// Writes what an export queued, whole or not at all: the queued names are read first, and when the
+// spreadsheet refuses any entry (a text too long for a name, say) every name the queue touched is
+// put back as it was. False on a refusal; `refused` then holds the first refused entry's name.
+bool FlushWhole(CExcelNamesUpdater& updater, CString& refused);
+
 // Result VARIANTs.
 VARIANT ErrorResult(HRESULT code);
 VARIANT IntResult(int32_t value);  // VT_INT

@@ -24,9 +24,24 @@ enum Code : int32_t {
 
 constexpr double kTargetLimit = 1e30;
 
-// ByChange given as text: "=" and each area's external address, joined by the list separator, in
-// the display form relative to the active sheet.
-CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet& sheet) {
+// Reference texts formatted as addresses only: a user's name over the same cells is never put in
+// their place, so the model keeps the cells it was given when the name is later re-pointed.
+class CAddressesOnly {
+ public:
+  CAddressesOnly() : m_saved(Excel::g_excelApp.GetUseNames()) { Excel::g_excelApp.SetUseNames(0); }
+  ~CAddressesOnly() { Excel::g_excelApp.SetUseNames(m_saved); }
+  CAddressesOnly(const CAddressesOnly&) = delete;
+  CAddressesOnly& operator=(const CAddressesOnly&) = delete;
+
+ private:
+  int m_saved;
+};
+
+// ByChange given as text: "=" and each area's external address, joined by the list separator,
+// relative to the active sheet. A user's name stands there only when it is the text given: the
+// model then follows that name as the user asked, but an address given is never traded for a name
+// that happens to cover the same cells, which the user may later point elsewhere.
+CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet& sheet, const CString& given) {
   Excel::CExcelRange areas = range.GetAreas();
   const LONG count = areas.GetCount();
   const CString separator = Excel::g_excelApp.GetListSeparator();
@@ -35,25 +50,31 @@ CString VariableFormula(Excel::CExcelRange& range, const Excel::CExcelWorksheet&
     if (a > 1) joined += separator;
     joined += areas.GetItem(static_cast<int>(a)).GetExternalAddress();
   }
+  const CString shown = Excel::g_excelApp.FormatReference(joined.GetString(), sheet);
+  CString bare = given;
+  bare.Trim();
+  bare.TrimLeft(L"=");
+  bare.Trim();
+  if (shown.CompareNoCase(bare) == 0) return L"=" + shown;
+  CAddressesOnly addresses;
   return L"=" + Excel::g_excelApp.FormatReference(joined.GetString(), sheet);
 }
 
 // A name the sheet's formulas can use that the sheet and its workbook leave undefined, for the
-// probe below: the first of solver_probe1, solver_probe2, ...; empty when the first hundred are all
-// taken. A user's own name of any spelling is never touched: replacing one, even for a moment,
-// would lose it or what its users compute.
+// probe below: the first free one of solver_probe1, solver_probe2, ... Names are finite, so the
+// search ends; no set of the user's names can leave none free. A user's own name of any spelling is
+// never touched: replacing one, even for a moment, would lose it or what its users compute.
 CString FreeProbeName(Excel::CExcelWorksheet& sheet) {
   Excel::CExcelNameCollection sheetNames = sheet.GetNames();
   Excel::CExcelWorkbook book(sheet.GetParent(), TRUE);
   Excel::CExcelNameCollection bookNames = book.GetNames();
-  for (int k = 1; k <= 100; ++k) {
+  for (long long k = 1;; ++k) {
     CString candidate;
-    candidate.Format(L"solver_probe%d", k);
+    candidate.Format(L"solver_probe%lld", k);
     Excel::CExcelName taken;
     if (!sheetNames.TryGetItem(candidate.GetString(), taken) && !bookNames.TryGetItem(candidate.GetString(), taken))
       return candidate;
   }
-  return CString();
 }
 
 // Whether the variable formula, held in a hidden name of the sheet as solver_adj will hold it,
@@ -64,7 +85,6 @@ CString FreeProbeName(Excel::CExcelWorksheet& sheet) {
 // removed again; a cell that names it while undefined shows #NAME? before and after.
 bool NamesCellsWhenHeld(Excel::CExcelWorksheet& sheet, const CString& formula) {
   const CString probeName = FreeProbeName(sheet);
-  if (probeName.IsEmpty()) return false;
   Excel::CExcelNameCollection names = sheet.GetNames();
   Excel::CExcelName probe = names.AddText(probeName.GetString(), L"=0", FALSE);
   struct Remove {
@@ -112,7 +132,8 @@ int32_t DefineModel(CArgCopies& args, Excel::CExcelWorksheet& sheet, CExcelNames
       if (isObject) {
         updater.AddRange(ModelFormat::Name(kOptAdj).c_str(), *cells);
       } else {
-        const CString formula = VariableFormula(*cells, sheet);
+        const std::optional<CString> given = TextForm(args[kByChange]);
+        const CString formula = VariableFormula(*cells, sheet, given.value_or(CString()));
         if (!NamesCellsWhenHeld(sheet, formula)) return kBadByChange;
         updater.AddText(ModelFormat::Name(kOptAdj).c_str(), formula.GetString());
       }
@@ -176,7 +197,8 @@ int32_t RunSolvOK(const VARIANT* arguments) {
       updater.DiscardQueue();  // a refused call leaves the model as it was
       return code;
     }
-    return Flush(updater) ? kDone : kNamesRefused;
+    CString refused;
+    return FlushWhole(updater, refused) ? kDone : kNamesRefused;
   } catch (...) {
     // No active sheet, or copies that could not be made: nothing was queued.
     return kNamesRefused;

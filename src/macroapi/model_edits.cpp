@@ -1,6 +1,7 @@
 // Adding, changing and deleting model entries by macro (see model_edits.h). Every argument is
 // checked before the first change is queued, so a refused call leaves the model as it was; the
-// queue is then written in one batch, and a batch the spreadsheet refused answers 1. Comments are
+// queue is then written in one batch, and an add or change the spreadsheet refuses in part is put
+// back whole. Comments are
 // stored as text constants, so a comment that looks like a formula stays a text.
 #include "macroapi/model_edits.h"
 
@@ -95,6 +96,26 @@ bool ReadComment(VARIANT& comment, std::optional<CString>& out) {
 // Ends a call: the queue written, a refused batch answering 1.
 int32_t Finish(CExcelNamesUpdater& updater, int32_t result) { return Flush(updater) ? result : kFailed; }
 
+// Ends an add or change: the queue written whole or not at all. When the spreadsheet refuses an
+// entry, the model is put back as it was and the answer points at the argument that entry came
+// from: a comment too long for a name answers 4, as a comment without a text form does.
+int32_t FinishWhole(CExcelNamesUpdater& updater, const std::wstring& comment, const std::wstring& rightSide,
+                    const std::wstring& report) {
+  CString refused;
+  if (FlushWhole(updater, refused)) return kDone;
+  if (refused.CompareNoCase(comment.c_str()) == 0) return kBadComment;
+  if (refused.CompareNoCase(rightSide.c_str()) == 0) return kBadRightSide;
+  if (refused.CompareNoCase(report.c_str()) == 0) return kBadReport;
+  return kFailed;
+}
+int32_t FinishBlock(CExcelNamesUpdater& updater, int k) {
+  return FinishWhole(updater, ModelFormat::BlockCommentName(k), std::wstring(), ModelFormat::BlockReportName(k));
+}
+int32_t FinishConstraint(CExcelNamesUpdater& updater, int n) {
+  return FinishWhole(updater, ModelFormat::ConstraintCommentName(n), ModelFormat::RightSideName(n),
+                     ModelFormat::ConstraintReportName(n));
+}
+
 int32_t AddEntry(CArgCopies& args) {
   Excel::CExcelWorksheet sheet = Excel::g_excelApp.GetActiveSheet();
   if (!IsPresent(args[kCellRef])) return kFailed;
@@ -116,7 +137,7 @@ int32_t AddEntry(CArgCopies& args) {
     updater.AddRange(ModelFormat::VariableBlockName(k).c_str(), *cells);
     updater.AddText(ModelFormat::BlockCommentName(k).c_str(), TextConstant(comment.value_or(CString())).GetString());
     updater.AddDouble(ModelFormat::BlockReportName(k).c_str(), report);
-    return Finish(updater, kDone);
+    return FinishBlock(updater, k);
   }
 
   // A constraint: one area on the left, a relation 1 to 8, a right-hand side for 1 to 3.
@@ -138,7 +159,7 @@ int32_t AddEntry(CArgCopies& args) {
   if (needsRightSide) QueueRightSide(updater, ModelFormat::RightSideName(n), rhs);
   updater.AddText(ModelFormat::ConstraintCommentName(n).c_str(), TextConstant(comment.value_or(CString())).GetString());
   if (report) updater.AddDouble(ModelFormat::ConstraintReportName(n).c_str(), *report);
-  return Finish(updater, kDone);
+  return FinishConstraint(updater, n);
 }
 
 int32_t ChangeEntry(CArgCopies& args) {
@@ -174,7 +195,7 @@ int32_t ChangeEntry(CArgCopies& args) {
     updater.AddRange(ModelFormat::VariableBlockName(k).c_str(), *newCells);
     if (comment) updater.AddText(ModelFormat::BlockCommentName(k).c_str(), TextConstant(*comment).GetString());
     if (report) updater.AddDouble(ModelFormat::BlockReportName(k).c_str(), *report);
-    return Finish(updater, kDone);
+    return FinishBlock(updater, k);
   }
 
   const CString address = cells->GetExternalAddressLocal();
@@ -195,7 +216,7 @@ int32_t ChangeEntry(CArgCopies& args) {
   if (newRightSide) QueueRightSide(updater, ModelFormat::RightSideName(k), rhs);
   if (comment) updater.AddText(ModelFormat::ConstraintCommentName(k).c_str(), TextConstant(*comment).GetString());
   if (report) updater.AddDouble(ModelFormat::ConstraintReportName(k).c_str(), *report);
-  return Finish(updater, kDone);
+  return FinishConstraint(updater, k);
 }
 
 // The names of a constraint entry, numbered n.

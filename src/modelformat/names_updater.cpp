@@ -178,6 +178,17 @@ void CExcelNamesUpdater::QueueClearComments(const Excel::CExcelRange& range) {
 
 void CExcelNamesUpdater::DiscardQueue() { m_queue.clear(); }
 
+std::vector<CString> CExcelNamesUpdater::GetQueuedNames() const {
+  std::vector<CString> names;
+  for (const CUpdateEntry& entry : m_queue) {
+    if (entry.kind == CUpdateEntry::kClearComments) continue;
+    names.push_back(entry.name);
+    if (entry.kind == CUpdateEntry::kRename && entry.value.vt == VT_BSTR && entry.value.bstrVal)
+      names.push_back(CString(entry.value.bstrVal));
+  }
+  return names;
+}
+
 bool CExcelNamesUpdater::FlushNames() {
   if (m_queue.empty()) {
     m_failures.clear();

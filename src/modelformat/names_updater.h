@@ -68,6 +68,9 @@ class CExcelNamesUpdater {
 
   const std::vector<CUpdateFailure>& GetFailures() const { return m_failures; }
   size_t GetQueueLength() const { return m_queue.size(); }
+  // The names the queue would add, change, delete or rename (a rename's new name too), in queue
+  // order; one name may come more than once.
+  std::vector<CString> GetQueuedNames() const;
   const CString& GetLastReference() const { return m_lastReference; }
   const Excel::CExcelWorksheet& GetWorksheet() const { return m_worksheet; }
 

@@ -113,6 +113,7 @@ void StoreName(char* buffer, int32_t length, const std::string& name) {
 int32_t HostSetupProblem(SolveContext* context, int32_t*) {
   return Guarded<11>(context, [](SolveContext& c) -> int32_t {
     c.setupResult = 0;
+    c.variableCellsOver = 0;
     c.modelFault = ModelFault{};
     c.cellFault = CellFault{};
     if (!CheckModelOptions(c)) return 0;

@@ -186,15 +186,17 @@ bool ReadVariables(SolveContext& context, int32_t mode) {
   }
   VariableArea v;
   v.sheets = MergeBlocksBySheet(blocks);
-  bool tooLarge = false;  // one area alone has more distinct cells than the core reads
+  int64_t largestArea = 0;  // past the limit, the model has at least this many distinct cells
   int64_t positions = 0;
   for (const SheetAreas& s : v.sheets)
     for (const XLREF12& a : s.areas) {
-      tooLarge |= CellsOf(a) > kMaxModelVariables;
+      largestArea = std::max(largestArea, CellsOf(a));
       positions += CellsOf(a);
     }
-  if (tooLarge || positions > kMaxVariablePositions) {
+  if (largestArea > kMaxModelVariables || positions > kMaxVariablePositions) {
     context.setupResult = kResultTooLarge;
+    // Many overlapping blocks leave the distinct count unknown; the message then stays general.
+    if (largestArea > kMaxModelVariables) context.variableCellsOver = largestArea;
     return false;
   }
   std::map<CellKey, int32_t> numbers;
@@ -208,6 +210,7 @@ bool ReadVariables(SolveContext& context, int32_t mode) {
   if (v.cellCount == 0) return false;
   if (static_cast<int64_t>(numbers.size()) > kMaxModelVariables) {
     context.setupResult = kResultTooLarge;
+    context.variableCellsOver = static_cast<int64_t>(numbers.size());
     return false;
   }
   v.variableCount = static_cast<int32_t>(numbers.size());

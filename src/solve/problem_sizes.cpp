@@ -1,6 +1,8 @@
 // Problem sizes and the engine-limit cells.
 #include "solve/problem_sizes.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "engineapi/callbacks.h"
@@ -43,6 +45,15 @@ int32_t WriteSizeRecord(SolveContext& context) {
   if (!bounds || !integers) return 13;
   ProblemSizeRecord record{GetVariableCount(context),
                            GetRowCount(context) - (HasObjectiveRow(context) ? 1 : 0), *bounds, *integers};
+  void* buffer = WriteResultBuffer(context, 0, sizeof record, ResultBufferKind::ProblemSizes);
+  if (!buffer) return 11;
+  *static_cast<ProblemSizeRecord*>(buffer) = record;
+  return 0;
+}
+
+int32_t WriteOversizeRecord(SolveContext& context) {
+  const int32_t variables = static_cast<int32_t>(std::min<int64_t>(context.variableCellsOver, INT32_MAX));
+  ProblemSizeRecord record{variables, 0, 0, 0};
   void* buffer = WriteResultBuffer(context, 0, sizeof record, ResultBufferKind::ProblemSizes);
   if (!buffer) return 11;
   *static_cast<ProblemSizeRecord*>(buffer) = record;

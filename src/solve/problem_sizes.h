@@ -21,5 +21,8 @@ std::optional<int32_t> CountBounds(SolveContext& context);
 // Writes buffer 0; 0 on success, 13 when a count could not be computed (nothing is stored then),
 // 11 when the buffer cannot be allocated.
 int32_t WriteSizeRecord(SolveContext& context);
+// Writes buffer 0 for a model refused with more variable cells than the core reads: the cells
+// counted as its variables, nothing else counted; 0 on success, 11 when the buffer cannot be allocated.
+int32_t WriteOversizeRecord(SolveContext& context);
 // 0 on success, 13 on failure.
 int32_t WriteEngineLimits(SolveContext& context);

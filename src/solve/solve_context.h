@@ -147,6 +147,7 @@ struct SolveContext {
   EngineEntryPoint openedFree = nullptr;  // the library's Free
   std::wstring runNote;      // why the last run ended without running (a strategy not carried)
   int32_t setupResult = 0;   // the result of a failed set-up when it is not 13 (8: too many variable cells)
+  int64_t variableCellsOver = 0;  // with setupResult 8: the variable cells counted (at least), 0 if not counted
   ModelFault modelFault;     // why the model's names could not be read, for the message of result 13
   CellFault cellFault;       // the first model cell of this solve whose value could not be read as a number
 

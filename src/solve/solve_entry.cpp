@@ -270,9 +270,11 @@ int32_t RunAction(SolveContext& c, int32_t action) {
       ++c.progress.resolveCount;
       int32_t setupAction = action;
       if (!HostSetupProblem(&c, &setupAction)) {
+        // Variable cells past what the core reads: the count is all the record can say.
+        const int32_t sizes = c.variableCellsOver > 0 ? WriteOversizeRecord(c) : 13;
         HostEndProblem(&c);
         DiscardOriginalValues(c);
-        return 13;
+        return sizes == 0 ? 0 : 13;
       }
       const int32_t sizes = WriteSizeRecord(c);
       HostEndProblem(&c);

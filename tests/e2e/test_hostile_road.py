@@ -18,7 +18,7 @@ from xlhost_road import RoadCase
 
 XLHOST = EXAMPLES = ADDIN = None
 
-TOO_LARGE = "The problem is too large for Solver to handle."
+TOO_MANY_VARIABLES = "Too many adjustable cells."
 MODEL_ERROR = "Error in model.  Please verify that all cells and constraints are valid."
 
 
@@ -175,7 +175,8 @@ class HostileRoad(RoadCase):
         rc, out, err = self.run_xlhost("solve", book)
         self.assertEqual(rc, 0, err)
         lines = [line.split("\t") for line in out.splitlines()]
-        self.assertEqual(lines[0], ["Result 8", TOO_LARGE])
+        # The whole sheet is far past what the solve reads: the count that is over is named.
+        self.assertEqual(lines[0], ["Result 8", TOO_MANY_VARIABLES])
         variables = [line for line in lines if line[0] == "Variable"]
         self.assertEqual(len(variables), 1001)
         self.assertEqual(variables[0][:2], ["Variable", "Sheet1!$A$1"])

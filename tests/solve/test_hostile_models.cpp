@@ -65,13 +65,16 @@ TEST_F(HostileModels, VariableCellsBeyondTheEnginesLimitsAreRefusedAsTooLarge) {
     EXPECT_EQ(Run(0), 8) << std::string(b[0], b[0] + wcslen(b[0]));
     ExpectUntouched();
   }
-  // A size record is still written for a model a little over the limits (the begin-of-solve
-  // check reports those), not for one of a whole column.
+  // A size record is written for a model a little over the limits (the begin-of-solve check
+  // reports those), and for one of a whole column too: its cells counted as the variables and
+  // nothing else read, so that the message can say which count is over.
   int four[4] = {};
   wb.Name(L"solver_adj", L"=Model!$A:$A");
   wb.Unname(L"solver_adj1");
-  EXPECT_EQ(Run(10), 13);
-  EXPECT_FALSE(wb.engine().SizeRecord(four));
+  EXPECT_EQ(Run(10), 0);
+  ASSERT_TRUE(wb.engine().SizeRecord(four));
+  EXPECT_EQ(four[0], 1048576);
+  EXPECT_EQ(four[1], 0);
   wb.Name(L"solver_adj", L"=Model!$B$2:$C$2");
   wb.Name(L"solver_adj1", L"=Model!$A$10:$A$210");
   EXPECT_EQ(Run(10), 0);

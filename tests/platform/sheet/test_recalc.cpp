@@ -507,3 +507,45 @@ TEST_F(Recalc, FindAndScenarios) {
 }
 
 }  // namespace
+
+// Formulas sharing an aggregate over a large area: each computes what it would alone, whatever
+// order the pass takes, when the area holds formulas that the same change recomputes.
+TEST_F(Recalc, FormulasSharingALargeAreaSeeItAfterEveryChangeInIt) {
+  // B1:B2000 = A1*ROW() (formulas inside the shared area, dirty with A1); C1:C50 read SUM($B:$B),
+  // D1:D50 COUNT($B:$B) and MAX($B$1:$B$2000), E1 the sum once more through AVERAGE.
+  Set(0, 0, L"1");
+  for (int32_t r = 0; r < 2000; ++r) Set(r, 1, L"=$A$1*ROW()");
+  for (int32_t r = 0; r < 50; ++r) {
+    Set(r, 2, L"=SUM($B:$B)+ROW()");
+    Set(r, 3, L"=COUNT($B:$B)*1000000+MAX($B$1:$B$2000)");
+  }
+  Set(0, 4, L"=AVERAGE($B$1:$B$2000)*2000");
+  const double sum = 2000.0 * 2001 / 2;
+  for (double a : {1.0, 3.0, -2.5}) {
+    Set(0, 0, std::to_wstring(a));
+    for (int32_t r = 0; r < 50; ++r) {
+      EXPECT_DOUBLE_EQ(Num(r, 2), a * sum + r + 1) << r;
+      EXPECT_DOUBLE_EQ(Num(r, 3), 2000 * 1000000.0 + std::max(a, a * 2000)) << r;
+    }
+    EXPECT_NEAR(Num(0, 4), a * sum, 1e-6 * sum);
+  }
+  // One value inside the area changed by hand, then cleared.
+  Set(1999, 1, L"0");
+  EXPECT_DOUBLE_EQ(Num(49, 2), -2.5 * (sum - 2000) + 50);
+  s->ClearContents(Area{1999, 1, 1999, 1});
+  EXPECT_DOUBLE_EQ(Num(49, 2), -2.5 * (sum - 2000) + 50);
+  EXPECT_DOUBLE_EQ(Num(0, 3), 1999 * 1000000.0 + 2.5 * -1);
+}
+
+// A circular chain computed by iteration writes into the area its own aggregate reads: every pass
+// reads the values the last one wrote. A1 = SUM(B1:B2000)/2 + 1 with B1 = A1 settles at 2.
+TEST_F(Recalc, AnIteratedChainReadsItsOwnLargeAreaAfreshEachPass) {
+  IterationSettings& iteration = Iteration(app);
+  iteration.on = true;
+  iteration.maxIterations = 1000;
+  iteration.maxChange = 1e-12;
+  Set(0, 1, L"=A1");
+  Set(0, 0, L"=SUM(B1:B2000)/2+1");
+  EXPECT_NEAR(Num(0, 0), 2, 1e-9);
+  EXPECT_NEAR(Num(0, 1), 2, 1e-9);
+}

@@ -271,6 +271,7 @@ void CalcEngine::MarkNode(FormulaNode& node) {
 }
 
 void CalcEngine::CellsChanged(Sheet& sheet, const Area& area) {
+  results_.Written(&sheet, area);  // a change made while a pass runs (by a function's macro, say)
   std::vector<FormulaNode*> stack;
   CellStore& store = sheet.store();
   store.ForEachLinked(area, [&](int32_t r, int32_t c) {
@@ -446,6 +447,7 @@ void CalcEngine::Evaluate(FormulaNode& node) {
   st.cell = node.pos;
   st.arrayMode = node.isArray;
   st.keepTails = true;  // the result is read element by element below
+  if (calculating_) st.results = &results_;
   Operand r = Evaluator::Run(*node.formula, st);
   ++evaluations_;
   // A user-defined function that declares itself volatile makes its cell volatile from now on.
@@ -475,6 +477,7 @@ void CalcEngine::Evaluate(FormulaNode& node) {
         store.Put(row, col, v);
       }
   }
+  results_.Written(node.sheet, node.area);
   if (trace_) trace_(CellRef{node.sheet, node.pos});
 }
 
@@ -515,6 +518,7 @@ void CalcEngine::Calculate() {
   ++epoch_;
   const uint32_t e = epoch_;
   circular_.clear();
+  results_.Clear();
 
   // Strongly connected components of the dirty formulas (Tarjan, without recursion). They come out
   // dependents first: computed in the reverse order, every chain and formula follows what it reads.
@@ -628,8 +632,10 @@ void CalcEngine::Calculate() {
     for (FormulaNode* n : chain) {
       n->cyclic = true;
       // A formula that never computed starts from 0.
-      if (n->sheet->store().Kind(n->pos.row, n->pos.col) == CellKind::Blank)
+      if (n->sheet->store().Kind(n->pos.row, n->pos.col) == CellKind::Blank) {
         n->sheet->store().PutNumber(n->pos.row, n->pos.col, 0);
+        results_.Written(n->sheet, Area::Cell(n->pos));
+      }
       cyclic.push_back(n);
     }
     if (iteration.on) {
@@ -644,6 +650,7 @@ void CalcEngine::Calculate() {
   dirty_.clear();
   for (FormulaNode* n : cyclic) AddDirty(*n);
   ++epoch_;
+  results_.Clear();
   calculating_ = false;
   if (app_.enableEvents)
     for (Sheet* s : sheets)

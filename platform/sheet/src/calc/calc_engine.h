@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/formula_node.h"
+#include "calc/range_results.h"
 #include "sheet/iteration.h"
 #include "sheet/workbook.h"
 
@@ -92,6 +93,7 @@ class CalcEngine {
   std::vector<FormulaNode*> spanningRemoved_;
   std::unordered_map<Workbook*, std::unordered_map<std::wstring, std::vector<FormulaNode*>>> nameUsers_;
   std::vector<CellRef> circular_;
+  RangeResults results_;  // kept while a pass runs
   uint32_t epoch_ = 1;
   uint64_t evaluations_ = 0;
   bool calculating_ = false;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "calc/range_results.h"
 #include "capi/host_state.h"
 #include "functions/builtins.h"
 #include "functions/date_serial.h"
@@ -492,7 +493,13 @@ Operand Call(const FunctionDef& decl, std::span<const Operand> args, EvalState& 
     rows = std::max(rows, o.IsRef() ? o.area(0).area.Rows() : o.value.array().rows);
     cols = std::max(cols, o.IsRef() ? o.area(0).area.Cols() : o.value.array().cols);
   }
-  if (!lift) return CallDirect(decl, args, st);
+  if (!lift) {
+    if (!st.results) return CallDirect(decl, args, st);
+    if (const Operand* kept = st.results->Find(decl, args)) return *kept;
+    Operand result = CallDirect(decl, args, st);
+    st.results->Keep(decl, args, result);
+    return result;
+  }
   if (int64_t(rows) * cols > kMaxArrayCells) return Value::Err(ErrorCode::Num);
   std::vector<std::shared_ptr<const ValueArray>> arrays(args.size());
   // From row `same` on every row of the result is computed from the same elements (the arrays'

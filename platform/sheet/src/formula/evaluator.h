@@ -18,6 +18,8 @@ class Sheet;
 // exactly as deep, since nothing past that depth is read.
 constexpr int kMaxNameDepth = 32;
 
+class RangeResults;
+
 struct EvalState {
   Application* app = nullptr;
   Workbook* book = nullptr;
@@ -30,6 +32,9 @@ struct EvalState {
   // The result may be an array with a computed tail (ValueArray), for a caller that reads it by
   // `at` alone; otherwise every element is stored.
   bool keepTails = false;
+  // Inside a recalculation pass: results of aggregates over large areas, shared by the formulas
+  // of the pass that read the same areas.
+  RangeResults* results = nullptr;
 };
 
 class Evaluator {

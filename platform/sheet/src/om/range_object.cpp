@@ -1,6 +1,10 @@
 // The Range object: values, formulas in every dialect, addresses, navigation (Item, Cells,
 // Offset, Resize, Rows, Columns, Areas), Find, comments, number formats, precedents, and the
 // formatting members that are accepted and recorded.
+#include <algorithm>
+#include <set>
+
+#include "model/cell_store.h"
 #include "model/cell_styles.h"
 #include "model/sheet_looks.h"
 #include "om/cell_writes.h"
@@ -113,6 +117,26 @@ Area Clip(const Area& a, const Sheet& sheet) {
   return out;
 }
 
+// A read of values or formulas gives an array of every cell of the area (past the used range a
+// whole row or column is read over the used part only); one of more cells than a fill may write
+// is refused with its size, before anything is allocated for it.
+void RefuseTooLargeRead(const Area& area, const wchar_t* property) {
+  if (area.Count() > kMaxWrittenCells)
+    Fail(std::wstring(L"Unable to get the ") + property + L" property of the Range class: the range spans " +
+         Grouped(area.Count()) + L" cells, more than the " + Grouped(kMaxWrittenCells) +
+         L" an array of its cells may hold.");
+}
+
+// How many cells of the area have a CellExtra for which `has` holds: the cells a formula, an
+// array, a format or a comment is kept for. Only the tiles the sheet holds are visited, so a whole
+// row, column or sheet costs what the sheet holds there.
+template <class F>
+int64_t CountExtras(const Sheet& sheet, const Area& area, F has) {
+  int64_t n = 0;
+  sheet.store().ForEachExtra(area, [&](int32_t, int32_t, const CellExtra& ex) { n += has(ex) ? 1 : 0; });
+  return n;
+}
+
 // A write of one value or formula over areas is refused before anything is written when it would
 // fill more cells (or formulas) than a copy may.
 void RefuseTooLarge(const std::vector<RangeRef>& areas, const wchar_t* property, bool formulas) {
@@ -140,7 +164,9 @@ std::wstring R::Describe() const { return ExternalAddress(S(), areas(), false, R
 void R::GetValue(Call& c) {
   const RangeRef& a = areas().front();
   Sheet& s = *a.sheet;
-  c.SetVariant(AreaToVariant(s, Clip(a.area, s)));
+  const Area area = Clip(a.area, s);
+  RefuseTooLargeRead(area, L"Value");
+  c.SetVariant(AreaToVariant(s, area));
 }
 
 void R::PutValue(Call& c) {
@@ -181,6 +207,7 @@ void GetFormulaIn(RangeObject& self, Call& c, RefStyle style, bool local) {
     c.SetText(text(area.row1, area.col1));
     return;
   }
+  RefuseTooLargeRead(area, local ? L"FormulaLocal" : style == RefStyle::R1C1 ? L"FormulaR1C1" : L"Formula");
   std::vector<std::wstring> texts;
   ForEachCell(area, [&](int32_t r, int32_t col) { texts.push_back(text(r, col)); });
   c.SetVariant(TextGridToVariant(area.Rows(), area.Cols(), texts));
@@ -253,14 +280,16 @@ void R::PutFormulaArray(Call& c) {
   Check(a.sheet->SetArrayFormula(a.area, text), L"FormulaArray");
 }
 
+// True when every cell holds a formula (its own or an array's), False when none does, Null when
+// some do; only the cells the sheet keeps something for are looked at.
 void R::GetHasFormula(Call& c) {
   bool any = false, all = true;
-  for (const RangeRef& a : areas())
-    ForEachCell(Clip(a.area, *a.sheet), [&](int32_t r, int32_t col) {
-      bool f = a.sheet->HasFormula(r, col);
-      any = any || f;
-      all = all && f;
-    });
+  for (const RangeRef& a : areas()) {
+    const Area area = Clip(a.area, *a.sheet);
+    const int64_t n = CountExtras(*a.sheet, area, [](const CellExtra& ex) { return ex.formula || ex.arrayOwner; });
+    any = any || n > 0;
+    all = all && n == area.Count();
+  }
   if (any && !all)
     c.SetNull();  // mixed
   else
@@ -271,12 +300,12 @@ void R::GetHasFormula(Call& c) {
 // when some do.
 void R::GetHasArray(Call& c) {
   bool any = false, all = true;
-  for (const RangeRef& a : areas())
-    ForEachCell(Clip(a.area, *a.sheet), [&](int32_t r, int32_t col) {
-      const bool in = a.sheet->ArrayArea(r, col).has_value();
-      any = any || in;
-      all = all && in;
-    });
+  for (const RangeRef& a : areas()) {
+    const Area area = Clip(a.area, *a.sheet);
+    const int64_t n = CountExtras(*a.sheet, area, [](const CellExtra& ex) { return ex.arrayOwner != nullptr; });
+    any = any || n > 0;
+    all = all && n == area.Count();
+  }
   if (any && !all)
     c.SetNull();
   else
@@ -567,20 +596,38 @@ void R::GetComment(Call& c) {
   c.SetObject(Make<CommentObject>(app_, a.sheet, a.area.TopLeft()));
 }
 
+// Only the cells the sheet keeps a comment for are visited.
 void R::ClearComments(Call&) {
-  for (const RangeRef& a : areas())
-    ForEachCell(Clip(a.area, *a.sheet), [&](int32_t r, int32_t col) {
-      if (!a.sheet->Comment(r, col).empty()) a.sheet->SetComment(r, col, L"");
+  for (const RangeRef& a : areas()) {
+    std::vector<CellPos> commented;
+    a.sheet->store().ForEachExtra(a.area, [&](int32_t r, int32_t col, const CellExtra& ex) {
+      if (!ex.comment.empty()) commented.push_back({r, col});
     });
+    for (CellPos p : commented) a.sheet->SetComment(p.row, p.col, L"");
+  }
 }
 
+// The format every cell of the range shows, or Null when they differ. Only the cells with a format
+// or a style of their own are visited; every other cell shows what a cell of the style "Normal"
+// shows.
 void R::GetNumberFormat(Call& c) {
   const RangeRef& a = areas().front();
+  const Sheet& sheet = *a.sheet;
+  const Area area = Clip(a.area, sheet);
   std::wstring first = a.sheet->NumberFormat(a.area.row1, a.area.col1);
-  bool same = true;
-  ForEachCell(Clip(a.area, *a.sheet), [&](int32_t r, int32_t col) {
-    if (a.sheet->NumberFormat(r, col) != first) same = false;
+  std::set<std::pair<int32_t, int32_t>> own;
+  sheet.store().ForEachExtra(area, [&](int32_t r, int32_t col, const CellExtra& ex) {
+    if (!ex.numberFormat.empty()) own.insert({r, col});
   });
+  for (CellPos p : StyledCells(sheet, area)) own.insert({p.row, p.col});
+  bool same = std::all_of(own.begin(), own.end(),
+                          [&](const auto& p) { return ShownNumberFormatView(sheet, p.first, p.second) == first; });
+  if (same && int64_t(own.size()) < area.Count()) {
+    const std::optional<NamedStyle> normal = FindNamedStyle(sheet.workbook(), L"Normal");
+    const std::wstring plain =
+        normal && normal->includeNumber && !normal->numberFormat.empty() ? normal->numberFormat : L"General";
+    same = plain == first;
+  }
   if (same)
     c.SetText(first);
   else
