@@ -403,24 +403,24 @@ int EvBestResult(EvState& s, int code) {
     if (a->Feasible() != b->Feasible()) return a->Feasible();
     return a->objective < b->objective;
   });
-  for (const Member* m : order)
+  // A member the fitness found feasible that misses an equality by the run's measure is polished
+  // onto the equalities, the first few such only (each try costs up to kPolishSteps + 1 rounds of
+  // n + 1 evaluations).
+  std::vector<double> polished;
+  double objective = 0;
+  int tries = 0;
+  for (const Member* m : order) {
     if (MeetsTheModel(s, m->x)) {
       s.best = m->x;
       s.bestObjective = EvUserObjective(s, m->objective);
       return code == 0 ? kConverged : code;
     }
-  // Members the fitness found feasible but that miss an equality by the run's measure: the first
-  // that polishing brings onto the equalities, in objective order, of the few best (each try costs
-  // up to kPolishSteps + 1 rounds of n + 1 evaluations).
-  std::vector<double> polished;
-  double objective = 0;
-  int tries = 0;
-  for (const Member* m : order)
     if (m->Feasible() && tries++ < kPolishedMembers && PolishedMeetsTheModel(s, *m, polished, objective)) {
       s.best = polished;
       s.bestObjective = EvUserObjective(s, objective);
       return code == 0 ? kConverged : code;
     }
+  }
   // No member meets the model by that measure: the lowest the fitness found feasible, else the
   // population's first.
   Member* best = EvLowestFeasible(s.localList);
