@@ -72,9 +72,14 @@ class FormulaReadingRoad(RoadCase):
         model_book(book, *model, **options)
         rc, out, err = self.run_xlhost("solve", book, "--quiet")
         self.assertEqual(rc, 0, err + out)
-        result, values = self.solved(out)
         first = out.splitlines()[0]
-        return result, (first.split("\t", 1)[1] if "\t" in first else ""), values
+        # A cell that shows an error value ("#NAME?") has no number to read.
+        values = {}
+        for line in out.splitlines()[1:]:
+            parts = line.split("\t")
+            if parts[0] in ("Objective", "Variable") and len(parts) == 3 and not parts[2].startswith("#"):
+                values[parts[1]] = float(parts[2])
+        return int(first.split("\t")[0].split()[1]), (first.split("\t", 1)[1] if "\t" in first else ""), values
 
     def test_text_built_from_a_variable_is_not_linear(self):
         box = [("$A$1:$A$2", "1", "10")]
