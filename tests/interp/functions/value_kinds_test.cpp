@@ -552,8 +552,8 @@ TEST_F(ValueKinds, CriteriaAndTextsReadDerivativeValuesByTheirNumbers) {
   for (int32_t i = 0; i < 3; ++i) range.Element(i, 0).Assign(Variable(i + 1, at[i]));
   const TypedValue& positive = Make().SetString(L">0");
 
-  const TypedValue& sum = Call(L"SUMIF", {&range, &positive});
-  ASSERT_EQ(sum.kind(), kKindGradient);
+  const TypedValue& sum = Call(L"sumif", {&range, &positive});
+  ASSERT_EQ(sum.kind(), kKindGradient) << interp_test::ShowValue(sum) << " error " << int(context.firstErrorCode);
   const auto& g = sum.PayloadAs<GradientValue>();
   EXPECT_EQ(g.value, 4.0);
   EXPECT_EQ((std::vector<double>{g.at(1), g.at(2), g.at(3)}), (std::vector<double>{1, 0, 1}));
@@ -561,11 +561,11 @@ TEST_F(ValueKinds, CriteriaAndTextsReadDerivativeValuesByTheirNumbers) {
   TypedValue& weights = Make();
   ASSERT_TRUE(weights.ResizeRange(3, 1));
   for (int32_t i = 0; i < 3; ++i) weights.Element(i, 0).SetReal(10.0 * (i + 1));
-  const TypedValue& weighted = Call(L"SUMIFS", {&weights, &range, &positive});
+  const TypedValue& weighted = Call(L"sumifs", {&weights, &range, &positive});
   EXPECT_EQ(weighted.kind(), kKindReal);
   EXPECT_EQ(weighted.real(), 40.0);
 
-  EXPECT_EQ(Call(L"COUNTIF", {&range, &positive}).real(), 2.0);
+  EXPECT_EQ(Call(L"countif", {&range, &positive}).real(), 2.0);
   EXPECT_TRUE(MatchCriterion(Variable(1, 5.0), Make().SetString(L">4")));
   EXPECT_FALSE(MatchCriterion(Variable(1, 5.0), Make().SetString(L"<>5")));
   EXPECT_TRUE(MatchCriterion(Real(5), Variable(2, 5.0)));

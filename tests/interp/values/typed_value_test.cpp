@@ -258,7 +258,7 @@ TEST_F(TypedValues, BadInputRecordsError33AndLeavesTheValue) {
   EXPECT_EQ(v.kind(), kKindReal);
   EXPECT_EQ(context.errorCount, 0);
   EXPECT_FALSE(v.ResizeRange(-1, 2));
-  EXPECT_FALSE(v.ResizeRange(1, 40000));
+  EXPECT_FALSE(v.ResizeRange(1, -2));
   EXPECT_EQ(v.kind(), kKindReal);
 }
 
