@@ -164,11 +164,10 @@ KeptPoint CheckKeptPoint(const EngineRunRecord& run) {
   const FunctionEvaluator evaluate = [c](const double* point, double* values) {
     return HostEvalFunctions(c, point, values) != 0;
   };
+  // Every engine's point is held to the same precision, equalities included: a penalty engine
+  // polishes the equalities of the point it keeps (its fitness accepts a larger miss).
   const double precision = std::max(GetOptionDouble(kOptPre, kLeastPrecision), kLeastPrecision);
-  // A penalty engine accepts an equality whose squared relative deviation is within the precision,
-  // so the deviation itself within its root.
-  const bool penaltyEngine = HostGetEngineInfo(c, HostGetEngineIndex(c), kEngineInfoPenaltyFitness) != 0;
-  const double equalityPrecision = penaltyEngine ? std::sqrt(precision) : precision;
+  const double equalityPrecision = precision;
   KeptPoint verdict = KeptPoint::kUnevaluable;
   if (evaluate(x.data(), rows.data()))
     verdict = PointMeetsModelMeasured(c, evaluate, functions, rows, rowLower.data(), rowUpper.data(), run.variables,

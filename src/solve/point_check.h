@@ -1,8 +1,8 @@
 // Whether a point meets the model: the test that a result claiming "All constraints are satisfied"
 // must pass. A value lies within its bounds to the model's precision, relative to the size of the
 // bound (so that rows scaled in thousands are held to the same relative accuracy as rows near 1);
-// an integer variable lies within that precision of a whole number. A penalty engine's equality
-// rows are held to the root of the precision, as that engine accepts them.
+// an integer variable lies within that precision of a whole number. Equality rows are held to the
+// same precision, whatever the engine.
 //
 // A row whose value is small beside its terms (1E12*(0.1*A1+0.2*A2-0.3) = 0) may miss its bound
 // by what the rounding of those terms explains; a miss beyond that is a broken row, however large

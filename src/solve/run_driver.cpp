@@ -177,6 +177,11 @@ int32_t RunEngineOnce(const EngineEntry* entry) {
   }
   if (result != -2) run->status = result;
   int32_t answer = MapStopToResult(run, run->status);
+  // The evolutionary engine counts feasible solutions and subproblems, not integer ones: its stops
+  // at those limits answer the codes whose messages say so.
+  if ((answer == 15 || answer == 16) && run->context &&
+      HostGetEngineInfo(run->context, HostGetEngineIndex(run->context), kEngineInfoPenaltyFitness) != 0)
+    answer += 8;
   // A result that reports a point (a solution, or a limit reached) is not true of the cells when
   // a write of the variable cells was refused: the run failed in the model (9) instead.
   if (run->context && run->context->cellWriteRefused && answer >= 0 && answer <= 10) answer = 9;

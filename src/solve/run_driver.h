@@ -37,5 +37,5 @@ int32_t MapStopToResult(const EngineRunRecord* run, int32_t status);
 int32_t StopCodeToResult(int32_t stopCode, int32_t status);
 // A stop whose message says whether the point it kept meets the model (a limit, or the user).
 inline bool ReportsStopPoint(int32_t result) {
-  return result == 3 || result == 6 || result == 10 || result == 15 || result == 16;
+  return result == 3 || result == 6 || result == 10 || result == 15 || result == 16 || result == 23 || result == 24;
 }

@@ -14,6 +14,13 @@ Each answers 7 with the engine's message, and the cells keep the start. Convex f
 ranges reach their optima: min 1E6*(A1-3)^2 + (A2-A1)^2 on 0 <= A1, A2 <= 1E6 from (1E5, 0) is 0 at
 (3, 3); min (A1 - 2*A2)^2 + A2 with A1, A2 >= 0, A1 + A2 <= 1E11, from (1E9, 1E9) is 0 at (0, 0).
 
+The evolutionary engine's claim about an equality: min (A1 - 3)^2 + (A2 - 7)^2 with A1 + A2 = 5 on
+0 <= A1, A2 <= 10 is 12.5 at (0.5, 4.5), the point of the line nearest (3, 7). Over six seeds, on
+both roads, a message that says the constraints are met comes with A1 + A2 within the precision of
+5 (not 5.0006, where the engine's penalty lets it dip below 12.5); stopped at its count of feasible
+solutions (solver_mip 5, `--stop-at-pause`) the run answers 23 with 23's message, and its claim
+holds the same way.
+
 The evolutionary engine past a start it cannot evaluate: min SQRT(A1-2) + (A1-5)^2 on 0 <= A1 <= 10
 from A1 = 0, where the objective shows #NUM!, seed 7. With t = SQRT(A1 - 2) the derivative is
 1 / (2t) + 2 (t^2 - 3); its larger zero t = 1.688776 (A1 = 4.851964) gives the minimum
@@ -39,6 +46,9 @@ ROADS = {
 }
 NOT_OF_ITS_KIND = "The linearity conditions required by this Solver engine are not satisfied."
 EV_MINIMUM, EV_POINT = 1.710691, 4.851964
+EQ_MINIMUM = 12.5
+ALL_SATISFIED, NOT_ALL_SATISFIED = "All constraints are satisfied.", "Not all constraints are satisfied."
+FEASIBLE_SOLUTIONS_STOP = "Stop chosen when the maximum number of feasible solutions was reached."
 
 
 def model_book(path, cells, variables, objective, goal, constraints, engine, road, options=()):
@@ -135,6 +145,46 @@ class EngineVerdictsRoad(RoadCase):
                 self.assertEqual(rc, 0, err + out)
                 self.assertEqual(out.splitlines()[0], "Result 12\tExcel error value returned at cell $B$1.", out)
                 self.assertIn("Variable\tSheet1!$A$1\t3", out.splitlines())
+
+    def solve_equality(self, name, road, seed, extra=()):
+        book = os.path.join(self.folder.name, name + ".xlsx")
+        model_book(book, {"A1": 0, "A2": 0, "B1": "=(A1-3)^2+(A2-7)^2", "B2": "=A1+A2"}, "$A$1:$A$2", "$B$1", "2",
+                   [("$A$1:$A$2", "3", "0"), ("$A$1:$A$2", "1", "10"), ("$B$2", "2", "5")], "3", road,
+                   [("solver_rsd", str(seed)), ("solver_mni", "3")] + list(extra))
+        return book
+
+    def assert_claim_holds(self, message, values):
+        """A message that claims the constraints are met: A1 + A2 = 5 to the precision (1E-6 of 5),
+        and the objective no lower than the line allows (12.5 less what that miss explains)."""
+        x, y = values["Sheet1!$A$1"], values["Sheet1!$A$2"]
+        if message.endswith(ALL_SATISFIED):
+            self.assertLessEqual(abs(x + y - 5), 5e-6, message)
+            self.assertGreaterEqual(values["Sheet1!$B$1"], EQ_MINIMUM - 1e-4)
+        else:
+            self.assertTrue(message.endswith(NOT_ALL_SATISFIED), message)
+
+    def test_the_evolutionary_engine_claims_an_equality_only_where_it_holds(self):
+        for road_name, road in ROADS.items():
+            for seed in range(1, 7):
+                with self.subTest(road=road_name, seed=seed):
+                    result, message, values = self.solve(self.solve_equality(f"eq-{road_name}-{seed}", road, seed))
+                    self.assertIn(result, (0, 1, 2, 5), message)
+                    if result != 5:
+                        self.assert_claim_holds(message, values)
+                        self.assertAlmostEqual(values["Sheet1!$B$1"], EQ_MINIMUM, delta=0.05)
+
+    def test_the_evolutionary_engine_stopped_at_its_feasible_solutions(self):
+        road = ROADS["recalculation"]
+        for seed in range(1, 7):
+            with self.subTest(seed=seed):
+                book = self.solve_equality(f"eq-stop-{seed}", road, seed, [("solver_mip", "5")])
+                rc, out, err = self.run_xlhost("solve", book, "--quiet", "--stop-at-pause")
+                self.assertEqual(rc, 0, err + out)
+                result, values = self.solved(out)
+                message = out.splitlines()[0].split("\t", 1)[1]
+                self.assertEqual(result, 23, message)
+                self.assertTrue(message.startswith(FEASIBLE_SOLUTIONS_STOP), message)
+                self.assert_claim_holds(message, values)
 
 
 if __name__ == "__main__":

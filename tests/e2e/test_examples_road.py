@@ -268,8 +268,8 @@ class ExamplesRoad(RoadCase):
         self.register()
         out = self.command(line).splitlines()
         self.assertEqual(out, ["SolverReset\t0", "SolverOk\t0", "SolverAdd\t0", "SolverAdd\t0", "SolverEVOptions\t0",
-                               "SolverSolve\t15", printed[0], "SolverFinish\t0", "SolverLimOptions\t0",
-                               "SolverSolve\t15", printed[1]])
+                               "SolverSolve\t23", printed[0], "SolverFinish\t0", "SolverLimOptions\t0",
+                               "SolverSolve\t23", printed[1]])
 
     def test_procedures_and_object_lines_print_what_macros_md_shows(self):
         text = document("docs", "macros.md")

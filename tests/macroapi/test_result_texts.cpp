@@ -66,8 +66,8 @@ TEST_F(AddinStrings, EveryResultCodeHasItsMessageAndSuffix) {
       {21, L"Solver encountered an error computing derivatives. Consult Help on Derivatives, or use Excel "
            L"Interpreter in the Solver Model dialog.", false},
       {22, L"Variable appears in more than one cone constraint.", false},
-      {23, L"Stop chosen when the maximum number of feasible solutions was reached.", false},
-      {24, L"Stop chosen when the maximum number of subproblems was reached.", false},
+      {23, L"Stop chosen when the maximum number of feasible solutions was reached.", true},
+      {24, L"Stop chosen when the maximum number of subproblems was reached.", true},
   };
   for (const Case& c : cases) {
     for (const std::optional<bool> satisfied : {std::optional<bool>(), std::optional<bool>(true), std::optional<bool>(false)}) {

@@ -256,11 +256,11 @@ int EvOffspringDone(EvState& s, int verdict, double value) {
 namespace {
 
 // The run's own judgement of the point it keeps, which the engine's fitness (deviations relative to
-// the row's value, in the engine's scale) only nears: in the user's units, each row within the
-// precision (at least 1e-6) of its bounds relative to the bound's size, an equality within the
-// precision's root; each variable within its bounds as read, the same way; each integer variable
-// within the precision of a whole number. The run widens a row only by the rounding its terms
-// explain, so a point that meets this meets the run's check.
+// the row's value, in the engine's scale) only nears: in the user's units, each row, equalities
+// included, within the precision (at least 1e-6) of its bounds relative to the bound's size; each
+// variable within its bounds as read, the same way; each integer variable within the precision of
+// a whole number. The run judges every engine's point so and widens a row only by the rounding
+// its terms explain, so a point that meets this meets the run's check.
 constexpr double kLeastPrecision = 1e-6;
 
 bool WithinBound(double lower, double value, double upper, double precision) {
@@ -285,8 +285,107 @@ bool MeetsTheModel(EvState& s, const std::vector<double>& x) {
   if (!EvEvaluate(s, rows.data(), x.data()) || !std::isfinite(rows[s.m])) return false;
   for (int i = 0; i < s.m; ++i) {
     const double f = s.rowScale[i], lower = InUserUnits(s.rowLower[i], f), upper = InUserUnits(s.rowUpper[i], f);
-    if (!WithinBound(lower, rows[i] * f, upper, lower == upper ? std::sqrt(precision) : precision)) return false;
+    if (!WithinBound(lower, rows[i] * f, upper, precision)) return false;
   }
+  return true;
+}
+
+// Solves the k x k system a y = b in place by elimination with partial pivoting; false when singular.
+bool SolveDense(std::vector<double>& a, std::vector<double>& b, int k) {
+  for (int c = 0; c < k; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < k; ++r)
+      if (std::fabs(a[r * k + c]) > std::fabs(a[pivot * k + c])) pivot = r;
+    if (!(std::fabs(a[pivot * k + c]) > 0)) return false;
+    if (pivot != c) {
+      for (int j = 0; j < k; ++j) std::swap(a[c * k + j], a[pivot * k + j]);
+      std::swap(b[c], b[pivot]);
+    }
+    for (int r = c + 1; r < k; ++r) {
+      const double q = a[r * k + c] / a[c * k + c];
+      for (int j = c; j < k; ++j) a[r * k + j] -= q * a[c * k + j];
+      b[r] -= q * b[c];
+    }
+  }
+  for (int c = k - 1; c >= 0; --c) {
+    for (int j = c + 1; j < k; ++j) b[c] -= a[c * k + j] * b[j];
+    b[c] /= a[c * k + c];
+  }
+  return true;
+}
+
+// The fitness accepts an equality that misses by a share of its value (a penalty of its square),
+// which lets the search trade a little of the row for a better objective. Polishing moves such a
+// point the least distance that meets the equalities, by Gauss-Newton steps on them (the
+// continuous variables within their bounds, slopes by forward differences): the point the run
+// keeps then meets them to the precision, in the user's units. False when the steps do not get
+// there; x is then left at the last step.
+constexpr int kPolishSteps = 8;
+constexpr int kPolishedMembers = 5;
+
+bool PolishEqualities(EvState& s, std::vector<double>& x) {
+  std::vector<int> equalities;
+  for (int i = 0; i < s.m; ++i)
+    if (s.rowLower[i] == s.rowUpper[i]) equalities.push_back(i);
+  const int k = static_cast<int>(equalities.size());
+  if (k == 0) return false;
+  std::vector<int> free;
+  for (int j = 0; j < s.n; ++j)
+    if (j >= static_cast<int>(s.types.size()) || s.types[j] == kTypeContinuous) free.push_back(j);
+  if (free.empty()) return false;
+  const double precision = std::max(s.pre, kLeastPrecision);
+  std::vector<double> rows(s.m + 2, 0.0), moved(s.m + 2, 0.0), slopes(static_cast<size_t>(k) * free.size());
+  for (int step = 0; step <= kPolishSteps; ++step) {
+    if (!EvEvaluate(s, rows.data(), x.data())) return false;
+    // The misses in the user's units, and whether they are all within the precision already.
+    std::vector<double> miss(static_cast<size_t>(k));
+    bool met = true;
+    for (int e = 0; e < k; ++e) {
+      const int i = equalities[e];
+      const double f = s.rowScale[i], target = InUserUnits(s.rowLower[i], f);
+      if (!std::isfinite(rows[i])) return false;
+      miss[e] = rows[i] * f - target;
+      met = met && std::fabs(miss[e]) <= precision * std::max(1.0, std::fabs(target));
+    }
+    if (met) return true;
+    if (step == kPolishSteps) return false;
+    for (size_t c = 0; c < free.size(); ++c) {
+      const int j = free[c];
+      const double h = 1.4901161193848e-8 * std::max(1.0, std::fabs(x[j]));
+      const double keep = x[j];
+      x[j] = keep + h;
+      const bool ok = EvEvaluate(s, moved.data(), x.data());
+      x[j] = keep;
+      if (!ok) return false;
+      for (int e = 0; e < k; ++e) {
+        const int i = equalities[e];
+        slopes[e * free.size() + c] = (moved[i] - rows[i]) * s.rowScale[i] / h;
+      }
+    }
+    // The least move: dx = -J' (J J')^-1 miss.
+    std::vector<double> normal(static_cast<size_t>(k) * k, 0.0);
+    for (int a = 0; a < k; ++a)
+      for (int b = 0; b < k; ++b)
+        for (size_t c = 0; c < free.size(); ++c) normal[a * k + b] += slopes[a * free.size() + c] * slopes[b * free.size() + c];
+    if (!SolveDense(normal, miss, k)) return false;
+    for (size_t c = 0; c < free.size(); ++c) {
+      double dx = 0;
+      for (int e = 0; e < k; ++e) dx -= slopes[e * free.size() + c] * miss[e];
+      const int j = free[c];
+      x[j] = std::clamp(x[j] + dx, s.savedLower[j], s.savedUpper[j]);
+    }
+  }
+  return false;
+}
+
+// The member's point polished onto the equalities, when it then meets the model: its objective
+// (internal sense) in `objective`.
+bool PolishedMeetsTheModel(EvState& s, const Member& m, std::vector<double>& x, double& objective) {
+  x = m.x;
+  if (!PolishEqualities(s, x) || !MeetsTheModel(s, x)) return false;
+  std::vector<double> rows(s.m + 2, 0.0);
+  if (!EvEvaluate(s, rows.data(), x.data()) || !std::isfinite(rows[s.m])) return false;
+  objective = s.maximise ? -rows[s.m] : rows[s.m];
   return true;
 }
 
@@ -304,12 +403,24 @@ int EvBestResult(EvState& s, int code) {
     if (a->Feasible() != b->Feasible()) return a->Feasible();
     return a->objective < b->objective;
   });
-  for (const Member* m : order)
+  // A member the fitness found feasible that misses an equality by the run's measure is polished
+  // onto the equalities, the first few such only (each try costs up to kPolishSteps + 1 rounds of
+  // n + 1 evaluations).
+  std::vector<double> polished;
+  double objective = 0;
+  int tries = 0;
+  for (const Member* m : order) {
     if (MeetsTheModel(s, m->x)) {
       s.best = m->x;
       s.bestObjective = EvUserObjective(s, m->objective);
       return code == 0 ? kConverged : code;
     }
+    if (m->Feasible() && tries++ < kPolishedMembers && PolishedMeetsTheModel(s, *m, polished, objective)) {
+      s.best = polished;
+      s.bestObjective = EvUserObjective(s, objective);
+      return code == 0 ? kConverged : code;
+    }
+  }
   // No member meets the model by that measure: the lowest the fitness found feasible, else the
   // population's first.
   Member* best = EvLowestFeasible(s.localList);

@@ -413,8 +413,11 @@ CellNode* HostWorkbookReader::ReadArrayNode(IDSHEET sheet, uint8_t number, int32
   XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&block, 1));
   std::wstring formula;
   ExcelAnswer values;
-  if (!first || !ref || !FormulaOf(*first, formula) || formula.empty() || !values(xlCoerce, ref.get())) {
-    RecordError(context_, kInterpOleError, L"Range", &at);
+  bool unparsed = false;
+  if (!first || !ref || !FormulaOf(*first, formula, &unparsed) || formula.empty() || !values(xlCoerce, ref.get())) {
+    // A formula the spreadsheet could not read is the user's to mend, at the cell that holds it.
+    const CellRef holder{0, number, row1 + 1, static_cast<int16_t>(col1 + 1)};
+    RecordError(context_, unparsed ? kInterpInvalidExpression : kInterpOleError, L"Range", unparsed ? &holder : &at);
     return nullptr;
   }
   std::span<const XLOPER12> elements;

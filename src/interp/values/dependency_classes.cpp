@@ -302,6 +302,12 @@ const TypedValue& DependencySmoothBinary(const TypedValue& a, const TypedValue& 
   return Binary(slot, a, b, Rule::Smooth);
 }
 
+const TypedValue& DependencyFixedPower(const TypedValue& x, double p) {
+  if (p == 2.0) return DependencyQuadraticUnary(x);
+  TypedValue& slot = Operation(x, x);
+  return Unary(slot, x, p == 1.0 ? Rule::Linear : Rule::Smooth);
+}
+
 const TypedValue& DependencyQuadraticUnary(const TypedValue& x) {
   TypedValue& slot = Operation(x, x);
   const DependencyClasses* d = ClassesOf(x);

@@ -57,6 +57,8 @@ class DependencyClasses : public ValuePayload {
 // counts as a constant.
 const TypedValue& DependencyLinearBinary(const TypedValue& a, const TypedValue& b);
 const TypedValue& DependencySmoothUnary(const TypedValue& x);
+// x to a fixed real power: x ^ 1 keeps x's classes, x ^ 2 is a square, any other power smooth.
+const TypedValue& DependencyFixedPower(const TypedValue& x, double p);
 const TypedValue& DependencySmoothBinary(const TypedValue& a, const TypedValue& b);
 const TypedValue& DependencyQuadraticUnary(const TypedValue& x);
 const TypedValue& DependencyProduct(const TypedValue& a, const TypedValue& b);

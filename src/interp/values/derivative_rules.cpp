@@ -10,6 +10,10 @@ namespace interp {
 
 namespace {
 
+// The step from 0 at which a power's derivatives are taken where they are infinite at 0: the
+// relative difference step, as a difference quotient from 0 would take it.
+constexpr double kZeroPowerStep = 1.4901161193848e-8;
+
 LocalPartials Failure(int32_t error) {
   LocalPartials p;
   p.error = error;
@@ -119,6 +123,13 @@ LocalPartials BinaryPartials(int32_t op, double x, double y, Operands operands) 
         const double k2 = y * (y - 1.0);
         p.fx = y == 0.0 ? 0.0 : y * std::pow(x, y - 1.0);
         p.fxx = k2 == 0.0 ? 0.0 : k2 * std::pow(x, y - 2.0);
+        // A fractional exponent at x = 0 has a finite value but an infinite slope or curvature: the
+        // derivatives are those a difference step inside the domain sees, so that an engine that
+        // reaches the bound 0 can still turn back.
+        if (x == 0.0 && std::isfinite(v)) {
+          if (!std::isfinite(p.fx)) p.fx = y * std::pow(kZeroPowerStep, y - 1.0);
+          if (!std::isfinite(p.fxx)) p.fxx = k2 * std::pow(kZeroPowerStep, y - 2.0);
+        }
       }
       if (operands != Operands::Left) {
         const double l = std::log(x);

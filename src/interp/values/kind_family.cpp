@@ -74,6 +74,12 @@ void KindFamily::JoinStructure(const TypedValue& x, const TypedValue&, TypedValu
   Unavailable(x, slot);
 }
 std::optional<double> KindFamily::LeadingValue(const ValuePayload&) const { return std::nullopt; }
+
+std::optional<double> DerivativeLeadingValue(const TypedValue& value) {
+  if (!IsDerivativeKind(value.kind()) || !value.payload()) return std::nullopt;
+  const KindFamily* family = FamilyFor(value.kind());
+  return family ? family->LeadingValue(*value.payload()) : std::nullopt;
+}
 std::optional<IntervalBounds> KindFamily::LeadingInterval(const ValuePayload&) const { return std::nullopt; }
 bool KindFamily::SetConstant(const TypedValue&, double, TypedValue&) const { return false; }
 bool KindFamily::SetVariable(TypedValue& value, int32_t, int32_t, double, IntervalBounds) const {

@@ -67,6 +67,9 @@ class KindFamily {
 // The family of a payload kind (5 to 17), or null when that family is not in this build.
 const KindFamily* FamilyFor(int32_t kind);
 
+// The real a value of a derivative kind (6 to 8) stands for; none for other kinds.
+std::optional<double> DerivativeLeadingValue(const TypedValue& value);
+
 // Records that a kind's family is not available (error 33 at the current cell).
 void ReportFamilyUnavailable(InterpreterContext* context, int32_t kind);
 

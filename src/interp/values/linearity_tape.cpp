@@ -180,7 +180,9 @@ LinearityResult LinearityDivReal(const LinearityEntry& x, const double& c) {
   }
   return LinearityMulReal(x, 1.0 / c);
 }
+// x ^ 1 is x itself: linear.
 LinearityResult LinearityPowReal(const LinearityEntry& x, const double& p) {
+  if (p == 1.0) return Unary(kDependLinear, x);
   return Unary(p == 2.0 ? ProductClass(x.highestClass, 0) : kDependSmooth, x);
 }
 LinearityResult LinearityRealPow(const double&, const LinearityEntry& y) { return Unary(kDependSmooth, y); }

@@ -181,7 +181,7 @@ bool TypedValue::SetLinearityEntry(const LinearityEntry& source) { return SetPay
 bool TypedValue::SetDependencyClasses(const DependencyClasses& source) { return SetPayload(kKindDependency, source); }
 
 bool TypedValue::ResizeRange(int32_t rows, int32_t columns) {
-  if (rows < 0 || columns < 0 || columns > INT16_MAX) {
+  if (rows < 0 || columns < 0) {
     RecordError(context_, kInterpInvalidOperation, {}, context_ ? context_->currentCell : nullptr);
     return false;
   }
@@ -202,11 +202,11 @@ bool TypedValue::ResizeRange(int32_t rows, int32_t columns) {
       for (int32_t j = 0; j < columns; ++j) grid->rowArrays[i][j].context_ = context_;
     }
     grid->rowCapacity = rows;
-    grid->columnCapacity = static_cast<int16_t>(columns);
+    grid->columnCapacity = columns;
     grid_ = std::move(grid);
   }
   grid_->rows = rows;
-  grid_->columns = static_cast<int16_t>(columns);
+  grid_->columns = columns;
   grid_->tailRows = grid_->tailColumns = 0;
   if (kind_ != kKindRange) LeaveKindFor(kKindRange);
   return true;

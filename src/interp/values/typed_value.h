@@ -56,8 +56,8 @@ constexpr int32_t kMarkParameter = 4;
 struct ValueGrid {
   int32_t rows = 0;
   int32_t rowCapacity = 0;
-  int16_t columns = 0;
-  int16_t columnCapacity = 0;
+  int32_t columns = 0;
+  int32_t columnCapacity = 0;
   int32_t tailRows = 0;
   int32_t tailColumns = 0;
   std::unique_ptr<std::unique_ptr<TypedValue[]>[]> rowArrays;

@@ -58,7 +58,11 @@ bool AppendValueText(const TypedValue& value, std::wstring& out) {
     case kKindTextBlock:
     case kKindRange:
     case kKindError: return false;
-    default: return true;  // the derivative, interval and structure kinds join as the empty text
+    default:
+      // A derivative value joins as the number it stands for: the text is the same on every road.
+      // The interval and structure kinds join as the empty text.
+      if (const auto v = DerivativeLeadingValue(value)) out += GeneralNumberText(*v);
+      return true;
   }
 }
 
@@ -80,9 +84,13 @@ const TypedValue& ConcatValues(const TypedValue& x, const TypedValue& y) {
   TypedValue& slot = ctx->Result();
   const int32_t kx = x.kind(), ky = y.kind();
   if (TakeOperandError(x, y, false, slot)) return slot;
-  // The structure merge leaves its trace in the context; the joined text is the result.
+  // Text built from a variable depends on it, non-smoothly: the structure merge is the result, so
+  // that whatever reads the text (a comparison, a criterion, LEN) carries the dependence on.
   bool unavailable = false;
-  if (const KindFamily* structure = StructureFamily(x, y, slot, unavailable)) structure->JoinStructure(x, y, slot);
+  if (const KindFamily* structure = StructureFamily(x, y, slot, unavailable)) {
+    structure->JoinStructure(x, y, slot);
+    return slot;
+  }
   if (unavailable) return slot;
   if (kx == kKindTrialVector || ky == kKindTrialVector) {
     RecordError(ctx, kInterpTypeMismatch, {}, ctx->currentCell);

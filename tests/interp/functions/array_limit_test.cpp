@@ -119,5 +119,35 @@ TEST_F(ArrayLimit, ArraysPastTheLimitAreNumAndTailsAreTakenWithTheirCount) {
   }
 }
 
+// A computed array wider than 32,767 columns (TRANSPOSE of a column of 40,000 rows, or of a whole
+// column in use to its last row) is an array like any other: the same values as the recalculation.
+TEST_F(ArrayLimit, TransposedColumnsWiderThanThirtyTwoThousandColumns) {
+  sheet().SetValue(0, 26, sheet::Value::Num(1));       // AA1
+  sheet().SetValue(39999, 26, sheet::Value::Num(2));   // AA40000
+  sheet().SetValue(1048575, 27, sheet::Value::Num(4));  // AB1048576
+  const struct Case {
+    const wchar_t* formula;
+    double want;
+  } cases[] = {
+      {L"SUMPRODUCT(TRANSPOSE(AA1:AA40000))+B1", 3.3},
+      {L"{SUM(TRANSPOSE(AA1:AA40000))}", 3},
+      {L"{COLUMNS(TRANSPOSE(AA1:AA40000))}", 40000},
+      {L"{SUM(TRANSPOSE(AA:AB))+B2}", 7.7},
+      {L"{INDEX(TRANSPOSE(AA1:AA40000),1,40000)}", 2},
+  };
+  std::vector<std::wstring> formulas;
+  for (const Case& c : cases) formulas.push_back(c.formula);
+  Build(formulas, 3);
+  const std::vector<double> x(kStart, kStart + 3);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = win32::WideToUtf8(cases[i].formula);
+    const sheet::Value want = sheet::Value::Num(cases[i].want);
+    EXPECT_EQ(ShowValue(sheet().GetValue(static_cast<int32_t>(i), 3)), ShowValue(want)) << name << " (stand-in)";
+    const TypedValue* got = evaluator->EvaluateCell(static_cast<int32_t>(i), x);
+    ASSERT_NE(got, nullptr) << name << ": error " << int(context.firstErrorCode);
+    EXPECT_TRUE(SameValue(*got, want, 1e-12)) << name << ": " << ShowValue(*got);
+  }
+}
+
 }  // namespace
 }  // namespace interp_test

@@ -28,6 +28,7 @@
 #include "interp/values/interval_value.h"
 #include "interp/values/scalar_helpers.h"
 #include "interp/values/trial_vector.h"
+#include "interp/values/value_text.h"
 
 namespace {
 
@@ -536,6 +537,43 @@ TEST_F(ValueKinds, CriteriaEdgeCases) {
   EXPECT_EQ(MatchWildcard(L"abd", L"abc"), 1);
   EXPECT_EQ(MatchWildcard(L"ab", L"abc"), -1);
   EXPECT_EQ(MatchWildcard(L"ABC", L"a*"), 0);
+}
+
+// With derivatives, a value stands for its number wherever a criterion or a text is read: SUMIF
+// over variables sums those that meet the criterion with their derivatives (the sum of 1, -2 and 3
+// over ">0" is 4 with gradient (1, 0, 1)), COUNTIF counts them, a variable criterion is its number,
+// and a variable joined into a text is its number's text.
+TEST_F(ValueKinds, CriteriaAndTextsReadDerivativeValuesByTheirNumbers) {
+  context.derivativeLength = 3;
+  context.mode = 6;
+  const double at[] = {1, -2, 3};
+  TypedValue& range = Make();
+  ASSERT_TRUE(range.ResizeRange(3, 1));
+  for (int32_t i = 0; i < 3; ++i) range.Element(i, 0).Assign(Variable(i + 1, at[i]));
+  const TypedValue& positive = Make().SetString(L">0");
+
+  const TypedValue& sum = Call(L"sumif", {&range, &positive});
+  ASSERT_EQ(sum.kind(), kKindGradient) << interp_test::ShowValue(sum) << " error " << int(context.firstErrorCode);
+  const auto& g = sum.PayloadAs<GradientValue>();
+  EXPECT_EQ(g.value, 4.0);
+  EXPECT_EQ((std::vector<double>{g.at(1), g.at(2), g.at(3)}), (std::vector<double>{1, 0, 1}));
+
+  TypedValue& weights = Make();
+  ASSERT_TRUE(weights.ResizeRange(3, 1));
+  for (int32_t i = 0; i < 3; ++i) weights.Element(i, 0).SetReal(10.0 * (i + 1));
+  const TypedValue& weighted = Call(L"sumifs", {&weights, &range, &positive});
+  EXPECT_EQ(weighted.kind(), kKindReal);
+  EXPECT_EQ(weighted.real(), 40.0);
+
+  EXPECT_EQ(Call(L"countif", {&range, &positive}).real(), 2.0);
+  EXPECT_TRUE(MatchCriterion(Variable(1, 5.0), Make().SetString(L">4")));
+  EXPECT_FALSE(MatchCriterion(Variable(1, 5.0), Make().SetString(L"<>5")));
+  EXPECT_TRUE(MatchCriterion(Real(5), Variable(2, 5.0)));
+
+  const TypedValue& joined = Make().Assign(ConcatValues(Make().SetString(L"<"), Variable(1, 7.0)));
+  ASSERT_EQ(joined.kind(), kKindString);
+  EXPECT_EQ(joined.text(), L"<7");
+  context.mode = 4;
 }
 
 TEST_F(ValueKinds, ConditionalSumsMeetTheEvaluatedCell) {

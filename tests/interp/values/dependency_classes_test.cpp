@@ -69,17 +69,31 @@ TEST_F(DependencyClassesTest, FormulasOverTwoVariables) {
        },
        {1, 0}},
       {"x<y", [](F&, TypedValue& x, TypedValue& y) -> const TypedValue& { return CompareLess(x, y); }, {3, 3}},
-      {"x&y", [](F&, TypedValue& x, TypedValue& y) -> const TypedValue& { return ConcatValues(x, y); }, {-1, -1}},
+      {"x&y", [](F&, TypedValue& x, TypedValue& y) -> const TypedValue& { return ConcatValues(x, y); }, {4, 4}},
+      {"x&\"\" (text built from a variable)",
+       [](F& f, TypedValue& x, TypedValue&) -> const TypedValue& { return ConcatValues(x, f.Make().SetString(L"")); },
+       {4, 0}},
+      {"x&\"\"=\"7\"",
+       [](F& f, TypedValue& x, TypedValue&) -> const TypedValue& {
+         TypedValue& text = f.Keep(ConcatValues(x, f.Make().SetString(L"")));
+         return CompareEqual(text, f.Make().SetString(L"7"));
+       },
+       {4, 0}},
+      {"x^1", [](F&, TypedValue& x, TypedValue&) -> const TypedValue& { return DependencyFixedPower(x, 1.0); }, {1, 0}},
+      {"(x+y)^1",
+       [](F& f, TypedValue& x, TypedValue& y) -> const TypedValue& {
+         return DependencyFixedPower(f.Keep(AddValueValue(x, y)), 1.0);
+       },
+       {1, 1}},
+      {"x^2", [](F&, TypedValue& x, TypedValue&) -> const TypedValue& { return DependencyFixedPower(x, 2.0); }, {2, 0}},
+      {"x^0.62", [](F&, TypedValue& x, TypedValue&) -> const TypedValue& { return DependencyFixedPower(x, 0.62); },
+       {3, 0}},
   };
   for (const FormulaCase& c : cases) {
     SCOPED_TRACE(c.formula);
     TypedValue& x = Var(1);
     TypedValue& y = Var(2);
     const TypedValue& r = c.build(*this, x, y);
-    if (c.classes[0] < 0) {
-      EXPECT_EQ(r.kind(), kKindString);  // the joined text is the result; the merge leaves its trace only
-      continue;
-    }
     EXPECT_EQ(Classes(r), c.classes);
   }
 }

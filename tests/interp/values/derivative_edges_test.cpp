@@ -83,6 +83,34 @@ class DerivativeEdges : public ::testing::Test {
 };
 
 // x^y at (2, 3) in every mode: gradient (12, 8 ln 2), Hessian 12, 4 + 12 ln 2, 8 (ln 2)^2.
+// x^c at x = 0 with a fractional c: the value 0 is finite, and so are the derivatives, those of the
+// nearest point a difference step inside the domain. The slope of x^0.62 there lies between the
+// chord from 0 to that step and 0 (the function is concave), the curvature is negative; x^1.5 keeps
+// its slope 0 and gets a finite positive curvature.
+TEST_F(DerivativeEdges, FractionalPowersAtZeroHaveFiniteDerivatives) {
+  const double step = 1.4901161193848e-8;
+  for (double c : {0.62, 1.5}) {
+    SCOPED_TRACE(c);
+    const GradientValue& g = GradientPowReal(Variable(1, 1, 0.0), c);
+    EXPECT_EQ(ctx.errorCount, 0);
+    EXPECT_EQ(g.value, 0.0);
+    ASSERT_TRUE(std::isfinite(g.gradient[1]));
+    const HessianValue& h = HessianPowReal(HVariable(1, 1, 0.0), c);
+    ASSERT_TRUE(std::isfinite(h.gradient[1]) && std::isfinite(h.H(1, 1)));
+    if (c < 1) {
+      EXPECT_GT(g.gradient[1], 0.0);
+      EXPECT_LE(g.gradient[1], std::pow(step, c) / step);
+      EXPECT_LT(h.H(1, 1), 0.0);
+    } else {
+      EXPECT_EQ(g.gradient[1], 0.0);
+      EXPECT_GT(h.H(1, 1), 0.0);
+    }
+  }
+  // Away from 0 the rule is the plain one: 0.62 x^-0.38 at 1E9.
+  const GradientValue& far = GradientPowReal(Variable(1, 1, 1e9), 0.62);
+  EXPECT_NEAR(far.gradient[1], 0.62 * std::pow(1e9, -0.38), 1e-15);
+}
+
 TEST_F(DerivativeEdges, PowerAtTwoThree) {
   const double l = std::log(2.0);
   StartRecording(2, 1);

@@ -12,6 +12,7 @@
 
 #include "interp/values/arithmetic.h"
 #include "interp/values/comparison.h"
+#include "interp/values/value_text.h"
 #include "structure_fixture.h"
 
 using namespace interp;
@@ -73,7 +74,10 @@ TEST_F(LinearityTapeTest, PowersAndConstantFactors) {
     int32_t cls;
   };
   const Case cases[] = {
+      {"x^1", [](LinearityTapeTest& t, TypedValue& x) { t.Entry(LinearityPowReal(E(x), 1.0)); }, 1},
       {"x^2", [](LinearityTapeTest& t, TypedValue& x) { t.Entry(LinearityPowReal(E(x), 2.0)); }, 2},
+      {"x^0.62", [](LinearityTapeTest& t, TypedValue& x) { t.Entry(LinearityPowReal(E(x), 0.62)); }, 3},
+      {"x&\"\"", [](LinearityTapeTest& t, TypedValue& x) { t.Keep(ConcatValues(x, t.Make().SetString(L""))); }, 4},
       {"x^3", [](LinearityTapeTest& t, TypedValue& x) { t.Entry(LinearityPowReal(E(x), 3.0)); }, 3},
       {"2^x", [](LinearityTapeTest& t, TypedValue& x) { t.Entry(LinearityRealPow(2.0, E(x))); }, 3},
       {"x^x", [](LinearityTapeTest& t, TypedValue& x) { t.Entry(LinearityPowBoth(E(x), E(x))); }, 3},

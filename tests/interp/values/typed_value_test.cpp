@@ -66,6 +66,17 @@ TEST_F(TypedValues, ARangeSetToARealKeepsItsGridForReuse) {
   EXPECT_EQ(v.Element(0, 0).context(), &context);
 }
 
+// A computed array is not bound by the sheet's columns: a transposed column of 40,000 rows is one
+// row of 40,000 columns.
+TEST_F(TypedValues, ARowWiderThanThirtyTwoThousandColumns) {
+  TypedValue& v = Make();
+  ASSERT_TRUE(v.ResizeRange(1, 40000));
+  v.Element(0, 39999).SetReal(2.0);
+  EXPECT_EQ(v.Columns(), 40000);
+  EXPECT_EQ(v.Element(0, 39999).real(), 2.0);
+  EXPECT_EQ(context.errorCount, 0);
+}
+
 TEST_F(TypedValues, AGridTooSmallIsDestroyedWithTheValue) {
   TypedValue& v = Make();
   const ValueBinding binding{kBindingVariable, kMarkDerivativeSlot, 1, 3.0, 3.0, 0};
@@ -247,7 +258,7 @@ TEST_F(TypedValues, BadInputRecordsError33AndLeavesTheValue) {
   EXPECT_EQ(v.kind(), kKindReal);
   EXPECT_EQ(context.errorCount, 0);
   EXPECT_FALSE(v.ResizeRange(-1, 2));
-  EXPECT_FALSE(v.ResizeRange(1, 40000));
+  EXPECT_FALSE(v.ResizeRange(1, -2));
   EXPECT_EQ(v.kind(), kKindReal);
 }
 

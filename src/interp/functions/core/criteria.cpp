@@ -7,6 +7,7 @@
 #include "interp/values/comparison.h"
 #include "interp/values/error_codes.h"
 #include "interp/values/interpreter_context.h"
+#include "interp/values/kind_family.h"
 
 namespace interp {
 
@@ -165,10 +166,21 @@ bool MatchCriterion(const TypedValue& value, const TypedValue& criterion) {
       c = ParseCriterion(criterion.text(), criterion.context(), errorReal);
       break;
     default:
+      // A derivative value is the number it stands for: the test decides as on the sheet.
+      if (const auto number = DerivativeLeadingValue(criterion)) {
+        c.want = Want::Number;
+        c.number = *number;
+        break;
+      }
       return false;
   }
   const bool ne = c.op == Op::Ne;
-  const int32_t k = value.kind();
+  int32_t k = value.kind();
+  double real = k == kKindString ? 0.0 : value.real();
+  if (const auto number = DerivativeLeadingValue(value)) {
+    k = kKindReal;
+    real = *number;
+  }
   switch (c.want) {
     case Want::Blank: {
       const bool empty = k == kKindEmpty || k == kKindOmitted || (k == kKindString && value.text().empty());
@@ -176,10 +188,10 @@ bool MatchCriterion(const TypedValue& value, const TypedValue& criterion) {
     }
     case Want::Number:
       if (k != kKindInteger && k != kKindReal) return ne;
-      return Compare(c.op, Order(value.real(), c.number));
+      return Compare(c.op, Order(real, c.number));
     case Want::Boolean:
       if (k != kKindBoolean) return ne;
-      return Compare(c.op, Order(value.real() != 0 ? 1.0 : 0.0, c.number));
+      return Compare(c.op, Order(real != 0 ? 1.0 : 0.0, c.number));
     case Want::Error:
       if (k != kKindError) return ne;
       return (c.op == Op::Eq || ne) && Compare(c.op, value.real() == errorReal ? 0 : 1);

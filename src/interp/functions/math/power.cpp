@@ -161,8 +161,7 @@ const TypedValue& EvalPower(const TypedValue& base, const TypedValue& exponent) 
   if (bk == kKindError) return Copy(slot, base);
   if (ek == kKindError) return Copy(slot, exponent);
   if (ek == kKindDependency) return DependencySmoothBinary(base, exponent);
-  if (bk == kKindDependency && IsScalarKind(ek))
-    return exponent.real() == 2.0 ? DependencyQuadraticUnary(base) : DependencySmoothUnary(base);
+  if (bk == kKindDependency && IsScalarKind(ek)) return DependencyFixedPower(base, exponent.real());
   if (IsScalarKind(bk) && IsScalarKind(ek)) {
     double out = 0;
     if (const int32_t error = ScalarPowerError(base.real(), exponent.real(), out)) return slot.SetError(error);
@@ -190,7 +189,7 @@ const TypedValue& FixedPower(const TypedValue& value, double p, bool integer) {
   TypedValue& slot = context->Result();
   const int32_t k = value.kind();
   if (k == kKindError) return Copy(slot, value);
-  if (k == kKindDependency) return p == 2.0 ? DependencyQuadraticUnary(value) : DependencySmoothUnary(value);
+  if (k == kKindDependency) return DependencyFixedPower(value, p);
   if (IsPowerFamilyKind(k)) return PayloadBasePower(value, p, integer, slot);
   if (IsScalarKind(k)) {
     double out = 0;
