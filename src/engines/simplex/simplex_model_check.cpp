@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "engines/simplex/simplex_certify.h"
 #include "engines/simplex/simplex_feasibility.h"
 #include "engines/simplex/simplex_host.h"
 #include "engines/simplex/simplex_scaling.h"
@@ -211,6 +212,41 @@ int SimplexCheckModelAtAnswer(SimplexEngine& e) {
     if (verdict == kSolved && quadraticObjective && !QuadraticFollows(e, y, f[e.m0 + 1])) verdict = kNotLinear;
   }
   if (moved) SimplexEvalOne(e, f, moved, x[moved]);
+  return verdict;
+}
+
+int SimplexCheckModelAlongRay(SimplexEngine& e) {
+  Vector ray;
+  if (e.problemClass != kClassLinear || !SimplexRay(e, ray)) return kSolved;
+  const Vector x = e.point;
+  // The model's scale: its largest value among the point and the finite bounds, at least 1.
+  Vector model = x, lower = e.lower, upper = e.upper, modelRay = ray;
+  SimplexUnscaleX(e, model);
+  SimplexUnscaleX(e, lower);
+  SimplexUnscaleX(e, upper);
+  double scale = 1, longest = 0;
+  for (int j = 1; j <= e.n; ++j) {
+    for (double v : {model[j], lower[j], upper[j]})
+      if (std::fabs(v) < kInf) scale = std::max(scale, std::fabs(v));
+    longest = std::max(longest, std::fabs(std::ldexp(ray[j], ColumnExponent(e, j))));
+  }
+  if (!(longest > 0)) return kSolved;
+  const std::vector<Modelled> functions = ModelledFunctions(e);
+  Vector f(e.m0 + 2, 0.0), y(e.n + 1, 0.0);
+  int verdict = kSolved;
+  // Moves of the model's scale and a thousand times it, as far as the largest variable goes.
+  for (double reach : {scale, 1e3 * scale}) {
+    for (int j = 1; j <= e.n; ++j) y[j] = x[j] + reach / longest * ray[j];
+    if (!SimplexEvaluate(e, f, y)) {
+      verdict = kNotLinear;  // a linear model has a value everywhere along its ray
+      break;
+    }
+    for (const Modelled& m : functions)
+      if (!Follows(e, m, SumsAt(e, m, y), f[m.valueIndex])) verdict = kNotLinear;
+    if (verdict != kSolved) break;
+  }
+  e.point = x;
+  if (!SimplexEvaluate(e, e.functionValues, x)) return kEvaluationFailed;
   return verdict;
 }
 
