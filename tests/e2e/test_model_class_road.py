@@ -9,7 +9,9 @@ diagnosis; the recalculation road probes the cells over the variables' ranges. V
 - min (A1-1E6)^2 + (A2-2E6)^2 on [0, 1E7]^2 from its optimum: 0 at (1E6, 2E6).
 - max 1E6 - 1E-6 (A1-5E5)^2 - 1E-6 (A2-5E5)^2 on [0, 1E6]^2 with A1 + A2 <= 8E5: the projection
   (4E5, 4E5), 1E6 - 2E-6 * 1E10 = 980000.
-- min (A1-5000)^2 with A1 free: 0 at 5000.
+- min (A1-5000)^2 with A1 free: 0 at 5000; min (A1-5E6)^2 with A1 free: 0 at 5E6, or 7 where the probes
+  take it for a line, never 4: an unbounded verdict is checked on the cells along its ray. min -A1 - 2 A2
+  with A1, A2 >= 0 is unbounded: 4.
 - min (A1-A2)^2 + A1 + A2 on [0, 1000]^2 with A1 >= 500 from (1000, 0): for a fixed A1 the best A2 is
   A1 - 0.5, leaving 2 A1 - 0.25; so 999.75 at (500, 499.5).
 - Forms that are not convex over their ranges, answered 7 (or, where given, their optimum): max
@@ -68,6 +70,9 @@ CASES = {
         [("$A$1:$A$2", "1", "1E6"), ("$B$2", "1", "8E5")], True, [(0, 980000, {"$A$1": 4e5, "$A$2": 4e5})]),
     "free square": (
         {"A1": 0, "A2": 0, "B1": "=(A1-5000)^2"}, "2", [], False, [(0, 0, {"$A$1": 5000})]),
+    "free square far from zero": (
+        {"A1": 0, "A2": 0, "B1": "=(A1-5E6)^2"}, "2", [], False, [(7, None, {}), (0, 0, {"$A$1": 5e6})]),
+    "unbounded line": ({"A1": 0, "A2": 0, "B1": "=-A1-2*A2"}, "2", [], True, [(4, None, {})]),
     "quadratic ends at its optimum, not on a short move": (
         {"A1": 1000, "A2": 0, "B1": "=(A1-A2)^2+A1+A2"}, "2", [("$A$1:$A$2", "1", "1000"), ("$A$1", "3", "500")],
         True, [(0, 999.75, {"$A$1": 500, "$A$2": 499.5})]),
