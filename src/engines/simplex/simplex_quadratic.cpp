@@ -181,22 +181,11 @@ bool PointInSet(const SimplexEngine& e, const PointSet& set, const Vector& p) {
   return false;
 }
 
-// How much the objective falls, to first order, from x toward the vertex v, in the objective's
-// model units and minimising sense; 0 where no point of the constraints does better to first order,
-// which for a convex objective is its optimum. The slope comes from values at x, the midpoint and v
-// (exact for a quadratic), not from the gradient, which differences know only to about its square
-// root of the precision. `rounding` receives what the values' rounding leaves of it uncertain.
-int DescentTowardVertex(SimplexEngine& e, const Vector& x, const Vector& v, double& descent, double& rounding) {
-  Vector mid(e.n + 1, 0.0);
-  for (int j = 1; j <= e.n; ++j) mid[j] = 0.5 * (x[j] + v[j]);
-  double at0 = 0, atHalf = 0, at1 = 0;
-  if (int s = ObjectiveAt(e, x, at0)) return s;
-  if (int s = ObjectiveAt(e, mid, atHalf)) return s;
-  if (int s = ObjectiveAt(e, v, at1)) return s;
-  const double slope = SimplexUnscaleObjective(e, -3 * at0 + 4 * atHalf - at1);
-  descent = -Sense(e) * slope;
-  rounding = kValueRounding * SimplexUnscaleObjective(e, 3 * std::fabs(at0) + 4 * std::fabs(atHalf) + std::fabs(at1));
-  return kSolved;
+bool Converged(const SimplexEngine& e, const Vector& a, const Vector& b) {
+  double t = std::sqrt(e.precision);
+  for (int j = 1; j <= e.n; ++j)
+    if (std::fabs(a[j] - b[j]) > t * (std::fabs(a[j]) + 1)) return false;
+  return true;
 }
 
 double GradientNorm(const SimplexEngine& e, const Vector& g) {
@@ -417,12 +406,7 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
     if (e.maximise)
       for (double& v : g) v = -v;
     if (int s = SimplexReoptimize(e, &g)) return s;
-    // The master solution is the answer where its optimality conditions hold in the user's units,
-    // however short the last move was.
     if (PointInSet(e, set, e.point)) break;
-    double descent = 0, rounding = 0;
-    if (int s = DescentTowardVertex(e, previous, e.point, descent, rounding)) return s;
-    if (descent <= p * (std::fabs(SimplexUnscaleObjective(e, g[0])) + 1) + rounding) break;
     int s = AddPoint(e, set, e.point);
     if (s == kMasterSingular) {
       Vector vertex = e.point;
@@ -431,6 +415,7 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
       if (!s) s = AddPoint(e, set, vertex);
     }
     if (s) return s;
+    if (Converged(e, previous, set.master)) break;
     e.displayPoint = set.master;
     answer = SimplexReportStep(e, ++step, set.predicted);
   }
