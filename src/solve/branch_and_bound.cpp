@@ -141,6 +141,7 @@ class Tree {
   int32_t ReadGroups();
   void SetUpReducedCostFixing();
   void SetUpObjectiveStep();
+  bool MeasureObjectiveCoefficients(int32_t objectiveRow, int32_t functions, std::vector<double>& coefficients);
   bool ObjectiveAffineAt(const std::vector<double>& point, double objective) const;
   double PruneLevel() const;
   // How a point's rows are held to their bounds: measured as the kept point is, or widened by the
@@ -287,23 +288,26 @@ int QuadraticTermSink(SolveContext*, void* user, int32_t row, int32_t column, do
   return 1;
 }
 
-// The objective step: when the engine's own class is linear models and the host reads the
-// objective as linear coefficients, with no quadratic term, that are integral (their greatest
+// The objective step: when the engine's own class is linear models and the objective's linear
+// coefficients, read by the host with no quadratic term or measured on the cells, are integral (their greatest
 // common divisor the step) on integer variables and zero on every continuous variable that is not
 // fixed, a better integer point lies at least one step below the incumbent. The affine form is
 // anchored at the root's point and checked again at every incumbent; a mismatch drops the step.
 void Tree::SetUpObjectiveStep() {
-  if (!data_.types || !host_.getEngineInfo || !host_.getLinearCoefficients) return;
+  if (!data_.types || !host_.getEngineInfo) return;
   const int32_t engine = host_.getEngineIndex ? host_.getEngineIndex(context_) : 0;
   const int32_t functions = IntInfo(1);
   if (host_.getEngineInfo(context_, engine, 8) != 2 || IntInfo(10) == 0 || functions < 1) return;
   ObjectiveTerms terms;
   terms.objectiveRow = functions - 1;
   terms.coefficients.assign(static_cast<size_t>(n_), 0.0);
-  if (!host_.getLinearCoefficients(context_, &terms, &LinearTermSink, 0)) return;
-  if (host_.getQuadraticObjective && host_.getQuadraticObjective(context_, &terms, &QuadraticTermSink, 0) &&
-      terms.quadratic)
+  if (host_.getLinearCoefficients && host_.getLinearCoefficients(context_, &terms, &LinearTermSink, 0)) {
+    if (host_.getQuadraticObjective && host_.getQuadraticObjective(context_, &terms, &QuadraticTermSink, 0) &&
+        terms.quadratic)
+      return;
+  } else if (!MeasureObjectiveCoefficients(terms.objectiveRow, functions, terms.coefficients)) {
     return;
+  }
   long long step = 0;
   for (size_t j = 0; j < static_cast<size_t>(n_); ++j) {
     const double c = terms.coefficients[j];
@@ -325,6 +329,45 @@ void Tree::SetUpObjectiveStep() {
   for (size_t j = 0; j < static_cast<size_t>(n_); ++j) objectiveConstant_ -= objectiveCoefficients_[j] * rootPoint_[j];
   objectiveStep_ = static_cast<double>(step);
   if (incumbent_.exists && !ObjectiveAffineAt(incumbent_.point, incumbent_.objective)) objectiveStep_ = 0;
+}
+
+// Without the formulas' structure the coefficients are measured on the cells around the root's
+// point: each variable moved by one and two steps of max(1, |x|) (a whole number, so that a
+// variable at an integer stays at one), and all of them moved at once. The objective must be affine
+// along every move within the rounding of its values, or there is no step: a curve or a product of
+// variables shows in the second differences or the joint move.
+bool Tree::MeasureObjectiveCoefficients(int32_t objectiveRow, int32_t functions, std::vector<double>& coefficients) {
+  if (!host_.evalFunctions) return false;
+  constexpr double kAffine = 1e-9;
+  std::vector<double> x = rootPoint_, values(static_cast<size_t>(functions), 0.0);
+  auto objectiveAt = [&](const std::vector<double>& point, double& value) {
+    if (!host_.evalFunctions(context_, point.data(), values.data())) return false;
+    value = values[static_cast<size_t>(objectiveRow)];
+    return std::isfinite(value);
+  };
+  auto affine = [&](double difference, double size) { return std::fabs(difference) <= kAffine * (size + 1); };
+  double base = 0;
+  bool measured = objectiveAt(x, base);
+  std::vector<double> all = x;
+  double predicted = base, size = std::fabs(base);
+  for (size_t j = 0; measured && j < static_cast<size_t>(n_); ++j) {
+    const double h = std::round(std::max(1.0, std::fabs(x[j])));
+    double one = 0, two = 0;
+    x[j] = rootPoint_[j] + h;
+    measured = objectiveAt(x, one);
+    x[j] = rootPoint_[j] + 2 * h;
+    measured = measured && objectiveAt(x, two);
+    x[j] = rootPoint_[j];
+    measured = measured && affine(two - 2 * one + base, std::fabs(two) + 2 * std::fabs(one) + std::fabs(base));
+    coefficients[j] = (one - base) / h;
+    all[j] += h;
+    predicted += one - base;
+    size += std::fabs(one - base);
+  }
+  double joint = 0;
+  measured = measured && objectiveAt(all, joint) && affine(joint - predicted, size + std::fabs(joint));
+  host_.evalFunctions(context_, rootPoint_.data(), values.data());  // the cells show the root's point again
+  return measured;
 }
 
 bool Tree::ObjectiveAffineAt(const std::vector<double>& point, double objective) const {

@@ -399,7 +399,8 @@ int32_t HostGetIntInfo(SolveContext* context, int32_t code) {
       case 37:
         if (!InterpreterBuilt(c)) return 0;
         if (const int32_t diagnosed = c.interpreter->ModelInfo(code)) return diagnosed;
-        return c.structureClass == 4 || c.structureClass == 5 ? c.structureClass : 0;
+        // The class the formulas' structure gives, whatever diagnosis the options asked for.
+        return c.structureClass;
       case 31: case 32: case 33: case 34: case 35: case 36: case 39:
         return InterpreterBuilt(c) ? c.interpreter->ModelInfo(code) : 0;
       case 40: return c.local.active ? c.local.a : 0;

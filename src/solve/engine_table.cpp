@@ -149,11 +149,11 @@ int32_t RunUnlessConesLost(SolveContext& context, const EngineSlot& slot, const 
   const bool interpreterRows = context.interpreter && context.interpreter->Built();
   if (context.counters.cones > 0 && !(slot.features & kFeatureCones) && !interpreterRows)
     return kResultEngineConditions;
-  // An engine of linear and quadratic models only learns from the interpreter's structure of the
-  // model that it is smooth nonlinear or non-smooth, whatever diagnosis the options asked for: its
-  // own probes of the values see a kink (ABS, MIN, MAX, IF or a lookup on the variables) only where
-  // they happen to cross it. Nothing else of that diagnosis stays: the engine reads the model as
-  // it does without one.
+  // An engine of linear and quadratic models takes the model's class from the interpreter's
+  // structure of the formulas, whatever diagnosis the options asked for: its own probes of the
+  // values see a kink (ABS, MIN, MAX, IF or a lookup on the variables) only where they happen to
+  // cross it, and a curvature only as large as the points they take. Nothing else of that
+  // diagnosis stays: the engine reads the model as it does without one.
   context.structureClass = 0;
   if (context.interpreterBuilt && !context.diagnosisDone && context.modelBuilder &&
       !(slot.capabilities & kNonlinearCapabilities))

@@ -197,14 +197,21 @@ bool SimplexOptimumHolds(const SimplexEngine& e) {
   return true;
 }
 
-bool SimplexRayHolds(const SimplexEngine& e) {
+bool SimplexRay(const SimplexEngine& e, Vector& ray) {
   const int q = e.rayColumn, n = e.n;
-  if (q < 1 || q > n || !SimplexPointHolds(e)) return false;
+  if (q < 1 || q > n) return false;
   const double sign = e.tableau[0][q] > 0 ? 1.0 : -1.0;  // the entering variable rises or falls
-  Vector ray(n + 1, 0.0);
+  ray.assign(n + 1, 0.0);
   if (e.columnHeading[q] <= n) ray[e.columnHeading[q]] = sign;
   for (int i = 1; i <= e.m; ++i)
     if (e.rowHeading[i] <= n) ray[e.rowHeading[i]] = -sign * e.tableau[i][q];
+  return true;
+}
+
+bool SimplexRayHolds(const SimplexEngine& e) {
+  const int n = e.n;
+  Vector ray;
+  if (!SimplexRay(e, ray) || !SimplexPointHolds(e)) return false;
   double largest = 0;
   for (int j = 1; j <= n; ++j) {
     ray[j] = std::ldexp(ray[j], ColumnExponent(e, j));

@@ -20,6 +20,9 @@ bool SimplexOptimumHolds(const SimplexEngine& e);
 // After phase 2 ended unbounded in column e.rayColumn: the point is feasible and the direction the
 // entering variable opened keeps every row and bound while the objective falls.
 bool SimplexRayHolds(const SimplexEngine& e);
+// The direction of that verdict in scaled units: the entering variable's move and the basic
+// variables' along it; false when the run ended otherwise.
+bool SimplexRay(const SimplexEngine& e, Vector& ray);
 // After phase 1 ended infeasible: the multipliers of the final basis combine the rows into one
 // inequality that no point within the variable bounds can meet.
 bool SimplexFarkasHolds(const SimplexEngine& e);

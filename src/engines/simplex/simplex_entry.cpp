@@ -15,6 +15,7 @@
 #include "engines/simplex/simplex_feasibility.h"
 #include "engines/simplex/simplex_heuristic.h"
 #include "engines/simplex/simplex_host.h"
+#include "engines/simplex/simplex_model_check.h"
 #include "engines/simplex/simplex_presolve.h"
 #include "engines/simplex/simplex_primal.h"
 #include "engines/simplex/simplex_quadratic.h"
@@ -219,6 +220,7 @@ int SolveSteps(EngineRunRecord* run, SimplexEngine& e, const void* lent) {
     status = kInfeasible;
   } else if (linear) {
     status = SolveLinearProved(e, lent);
+    if (status == kUnbounded) status = SimplexCheckModelAlongRay(e) == kSolved ? kUnbounded : kNotLinear;
     // The root's cuts come before the rounding heuristic and whatever it finds: the bound they
     // tighten prunes more nodes than the heuristic's early point saves (MIPLIB gt2 and lseu need
     // about half the nodes this way).

@@ -237,7 +237,9 @@ int SimplexObjectiveGradient(SimplexEngine& e, const Vector& x, Vector& g, bool 
       for (int j = 1; j <= e.n; ++j) g[j] = 0;
       return SimplexPoll(e);
     }
-    const bool central = (e.features & 0x2) != 0;
+    // Central differences are exact for a quadratic at any step, where a forward step of 1E-8 of
+    // the value is lost in the rounding of a large objective (a gradient of 6E8 at 2.5E17 reads 0).
+    const bool central = (e.features & 0x2) != 0 || e.problemClass == kClassQuadratic;
     for (int j = 1; j <= e.n; ++j) {
       double xj = x[j];
       if (central) {

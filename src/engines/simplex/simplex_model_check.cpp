@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "engines/simplex/simplex_certify.h"
 #include "engines/simplex/simplex_feasibility.h"
 #include "engines/simplex/simplex_host.h"
 #include "engines/simplex/simplex_scaling.h"
@@ -147,21 +148,27 @@ std::vector<Modelled> ModelledFunctions(const SimplexEngine& e) {
 }
 
 // The point one step from x along variable j, inside its bounds: up when there is room, else
-// down, else to the farther bound; x[j] itself for a fixed variable. The step is the answer's own
-// scale (its largest variable in model units), at least the step of the variable's differences
-// and 1: a slope the model has wrong then moves the value by a share of its size, which the
-// precision relative to the value does not hide, whatever the units.
+// down, else to the farther bound; x[j] itself for a fixed variable. The step is the variable's
+// range, the width of its bounds when it has two, else the answer's own scale (its largest variable
+// or finite bound in model units, at least 1), and at least the step of the variable's differences:
+// a slope the model has wrong, or a kink anywhere in the range, then moves the value by a share of
+// its size, which the precision relative to the value does not hide, whatever the units.
 double StepAway(const SimplexEngine& e, const Vector& x, int j, double scale) {
   const double lo = e.lower[j], hi = e.upper[j], xj = x[j];
   if (!(hi > lo)) return xj;
   double h = e.coefficients == SimplexEngine::Coefficients::kDifferences && j < static_cast<int>(e.differenceSteps.size())
                  ? e.differenceSteps[j]
                  : 1.0;
-  h = std::ldexp(std::max(h, scale), -ColumnExponent(e, j));
+  const bool bounded = std::fabs(lo) < kInf && std::fabs(hi) < kInf;
+  h = std::max(std::ldexp(h, -ColumnExponent(e, j)), bounded ? hi - lo : std::ldexp(scale, -ColumnExponent(e, j)));
   if (xj + h <= hi) return xj + h;
   if (xj - h >= lo) return xj - h;
   return hi - xj >= xj - lo ? hi : lo;
 }
+
+// Models of at most this many variables are checked with every pair moved together; larger ones
+// with each variable and the next, which keeps the check to about 2 n evaluations.
+constexpr int kAllPairsUpTo = 40;
 
 }  // namespace
 
@@ -188,9 +195,13 @@ int SimplexCheckModelAtAnswer(SimplexEngine& e) {
   Vector f(e.m0 + 2, 0.0), y = x;
   Vector model = x;
   SimplexUnscaleX(e, model);
+  Vector lower = e.lower, upper = e.upper;
+  SimplexUnscaleX(e, lower);
+  SimplexUnscaleX(e, upper);
   double scale = 1;
   for (int j = 1; j <= e.n; ++j)
-    if (std::isfinite(model[j])) scale = std::max(scale, std::fabs(model[j]));
+    for (double v : {model[j], lower[j], upper[j]})
+      if (std::fabs(v) < kInf) scale = std::max(scale, std::fabs(v));
   int moved = 0, verdict = kSolved;
   for (int j = 1; j <= e.n && verdict == kSolved; ++j) {
     const double step = StepAway(e, x, j, scale);
@@ -211,6 +222,69 @@ int SimplexCheckModelAtAnswer(SimplexEngine& e) {
     if (verdict == kSolved && quadraticObjective && !QuadraticFollows(e, y, f[e.m0 + 1])) verdict = kNotLinear;
   }
   if (moved) SimplexEvalOne(e, f, moved, x[moved]);
+  // A kink between two variables, MIN(x, y) at x = y, shows only when both move: pairs of steps.
+  Vector step(e.n + 1, 0.0);
+  for (int j = 1; j <= e.n; ++j) step[j] = StepAway(e, x, j, scale);
+  bool pairsMoved = false;
+  for (int j = 1; j < e.n && verdict == kSolved; ++j) {
+    if (step[j] == x[j]) continue;
+    const int last = e.n <= kAllPairsUpTo ? e.n : j + 1;
+    for (int k = j + 1; k <= last && verdict == kSolved; ++k) {
+      if (step[k] == x[k]) continue;
+      y = x;
+      y[j] = step[j];
+      y[k] = step[k];
+      pairsMoved = true;
+      if (!SimplexEvaluate(e, f, y)) {
+        verdict = kNotLinear;
+        break;
+      }
+      for (size_t m = 0; m < functions.size() && verdict == kSolved; ++m) {
+        const Sums moves = Moved(e, functions[m], Moved(e, functions[m], sums[m], x, j, step[j]), x, k, step[k]);
+        if (!Follows(e, functions[m], moves, f[functions[m].valueIndex])) verdict = kNotLinear;
+      }
+      if (verdict == kSolved && quadraticObjective && !QuadraticFollows(e, y, f[e.m0 + 1])) verdict = kNotLinear;
+    }
+  }
+  if (pairsMoved) {
+    e.point = x;
+    SimplexEvaluate(e, f, x);
+  }
+  return verdict;
+}
+
+int SimplexCheckModelAlongRay(SimplexEngine& e) {
+  Vector ray;
+  if (e.problemClass != kClassLinear || !SimplexRay(e, ray)) return kSolved;
+  const Vector x = e.point;
+  // The model's scale: its largest value among the point and the finite bounds, at least 1.
+  Vector model = x, lower = e.lower, upper = e.upper, modelRay = ray;
+  SimplexUnscaleX(e, model);
+  SimplexUnscaleX(e, lower);
+  SimplexUnscaleX(e, upper);
+  double scale = 1, longest = 0;
+  for (int j = 1; j <= e.n; ++j) {
+    for (double v : {model[j], lower[j], upper[j]})
+      if (std::fabs(v) < kInf) scale = std::max(scale, std::fabs(v));
+    longest = std::max(longest, std::fabs(std::ldexp(ray[j], ColumnExponent(e, j))));
+  }
+  if (!(longest > 0)) return kSolved;
+  const std::vector<Modelled> functions = ModelledFunctions(e);
+  Vector f(e.m0 + 2, 0.0), y(e.n + 1, 0.0);
+  int verdict = kSolved;
+  // Moves of the model's scale and a thousand times it, as far as the largest variable goes.
+  for (double reach : {scale, 1e3 * scale}) {
+    for (int j = 1; j <= e.n; ++j) y[j] = x[j] + reach / longest * ray[j];
+    if (!SimplexEvaluate(e, f, y)) {
+      verdict = kNotLinear;  // a linear model has a value everywhere along its ray
+      break;
+    }
+    for (const Modelled& m : functions)
+      if (!Follows(e, m, SumsAt(e, m, y), f[m.valueIndex])) verdict = kNotLinear;
+    if (verdict != kSolved) break;
+  }
+  e.point = x;
+  if (!SimplexEvaluate(e, e.functionValues, x)) return kEvaluationFailed;
   return verdict;
 }
 

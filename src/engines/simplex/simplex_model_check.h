@@ -21,4 +21,10 @@ double SimplexModelTolerance(double precision, double value, double magnitude, i
 // within the bounds). Leaves the host's variables at e.point.
 int SimplexCheckModelAtAnswer(SimplexEngine& e);
 
+// Before a linear model is called unbounded: the cells follow the model at two points along the
+// verdict's ray, at the model's scale and a thousand times it, so that a curve the set-up's probes
+// took for a line is not reported as falling without end. kSolved, kNotLinear, or
+// kEvaluationFailed when the cells cannot be put back at e.point.
+int SimplexCheckModelAlongRay(SimplexEngine& e);
+
 }  // namespace simplex

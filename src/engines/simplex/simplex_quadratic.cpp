@@ -38,6 +38,11 @@ struct PointSet {
   }
 };
 
+// Objective values carry rounding of about this size relative to their own magnitude (a few
+// hundred roundings of the terms that make them up); a second difference of them is known only
+// within it.
+constexpr double kValueRounding = 1e-13;
+
 int ObjectiveAt(SimplexEngine& e, const Vector& x, double& value) {
   Vector g(e.n + 1, 0.0);
   int s = SimplexObjectiveGradient(e, x, g, false);
@@ -210,15 +215,67 @@ bool Feasible(const SimplexEngine& e, const Vector& x) {
   return true;
 }
 
-// Objective values carry rounding of about this size relative to their own magnitude (a few
-// hundred roundings of the terms that make them up); a second difference of them is known only
-// within it.
-constexpr double kValueRounding = 1e-13;
 
-// How far each variable can move, in model units: the width of its bounds when both exist, else the
-// larger of |start| + 1 and the model's scale, the largest magnitude among the finite bounds of the
-// variables and the rows (at least 1). 0 for a variable its bounds fix.
-Vector RangesOfTheVariables(const SimplexEngine& e, const Vector& lower, const Vector& upper, const Vector& start) {
+// The bounds the rows imply on each variable (scaled units), one pass over the rows with the
+// variables' own bounds: x + y <= 10 with x, y >= 0 bounds both by 10, 0.001 y <= 1 bounds y by 1000.
+// Entries tiny beside their row's largest are no bound: they may be the rounding of differences.
+void BoundsFromRows(const SimplexEngine& e, Vector& lower, Vector& upper) {
+  const Matrix& t = e.savedTableau;
+  for (int i = 1; i <= e.m0; ++i) {
+    const char rel = e.savedKinds[i].relation;
+    if (rel == kFreeRow) continue;
+    const double rhs = t[i][0];
+    const double most = rel == kGreater ? kInf : rhs;
+    const double least = rel == kLess ? (std::fabs(e.rowRange[i]) < kInf ? rhs - e.rowRange[i] : -kInf) : rhs;
+    double largest = 0;
+    for (int j = 1; j <= e.n; ++j) largest = std::max(largest, std::fabs(t[i][j]));
+    // The row's least and greatest activity, the infinite terms counted apart.
+    double low = 0, high = 0;
+    int lowInfinite = 0, highInfinite = 0;
+    auto ends = [&](int j, double& lo, double& hi) {
+      const double a = t[i][j];
+      lo = a > 0 ? a * e.lower[j] : a * e.upper[j];
+      hi = a > 0 ? a * e.upper[j] : a * e.lower[j];
+      if (std::fabs(e.lower[j]) >= kInf) (a > 0 ? lo : hi) = a > 0 ? -kInf : kInf;
+      if (std::fabs(e.upper[j]) >= kInf) (a > 0 ? hi : lo) = a > 0 ? kInf : -kInf;
+    };
+    for (int j = 1; j <= e.n; ++j) {
+      if (!(std::fabs(t[i][j]) > 1e-12 * largest)) continue;
+      double lo, hi;
+      ends(j, lo, hi);
+      if (lo <= -kInf) ++lowInfinite; else low += lo;
+      if (hi >= kInf) ++highInfinite; else high += hi;
+    }
+    for (int j = 1; j <= e.n; ++j) {
+      const double a = t[i][j];
+      if (!(std::fabs(a) > 1e-12 * largest)) continue;
+      double lo, hi;
+      ends(j, lo, hi);
+      // a x_j <= most - (the least of the others), a x_j >= least - (the greatest of the others).
+      const bool lowRest = lowInfinite - (lo <= -kInf ? 1 : 0) == 0, highRest = highInfinite - (hi >= kInf ? 1 : 0) == 0;
+      if (most < kInf && lowRest) {
+        const double limit = (most - (low - (lo <= -kInf ? 0 : lo))) / a;
+        if (a > 0) upper[j] = std::min(upper[j], limit); else lower[j] = std::max(lower[j], limit);
+      }
+      if (least > -kInf && highRest) {
+        const double limit = (least - (high - (hi >= kInf ? 0 : hi))) / a;
+        if (a > 0) lower[j] = std::max(lower[j], limit); else upper[j] = std::min(upper[j], limit);
+      }
+    }
+  }
+}
+
+// How far each variable can move, in model units: the width of its bounds, its own or those the
+// rows imply, when it has two; else, for a variable nothing bounds on a side, the model's scale
+// (the largest magnitude among the finite bounds of the variables and the rows, at least 1) over
+// the square root of the precision: the method's artificial bounds take such a variable far beyond
+// the scale, and a curvature the precision passes over at the scale itself bends the objective
+// without limit. 0 for a variable its bounds fix. The start plays no part.
+Vector RangesOfTheVariables(const SimplexEngine& e) {
+  Vector lower = e.lower, upper = e.upper;
+  BoundsFromRows(e, lower, upper);
+  SimplexUnscaleX(e, lower);
+  SimplexUnscaleX(e, upper);
   double scale = 1;
   for (int j = 1; j <= e.n; ++j)
     for (double b : {lower[j], upper[j]})
@@ -228,9 +285,9 @@ Vector RangesOfTheVariables(const SimplexEngine& e, const Vector& lower, const V
       if (std::fabs(b) < kInf) scale = std::max(scale, std::fabs(SimplexUnscaleRowValue(e, b, i)));
   Vector range(e.n + 1, 0.0);
   for (int j = 1; j <= e.n; ++j) {
-    if (!(upper[j] > lower[j])) continue;
-    if (std::fabs(lower[j]) < kInf && std::fabs(upper[j]) < kInf) range[j] = upper[j] - lower[j];
-    else range[j] = std::max(std::fabs(start[j]) + 1, scale);
+    if (!(e.upper[j] > e.lower[j])) continue;
+    if (std::fabs(lower[j]) < kInf && std::fabs(upper[j]) < kInf) range[j] = std::max(upper[j] - lower[j], 0.0);
+    else range[j] = scale / std::sqrt(std::max(e.precision, kTiny));
   }
   return range;
 }
@@ -251,7 +308,7 @@ int CurvatureOfTheForm(SimplexEngine& e) {
   SimplexUnscaleX(e, lower);
   SimplexUnscaleX(e, upper);
   SimplexUnscaleX(e, start);
-  const Vector range = RangesOfTheVariables(e, lower, upper, start);
+  const Vector range = RangesOfTheVariables(e);
   std::vector<int> moving;
   Vector base(e.n + 1, 0.0), step(e.n + 1, 0.0);
   for (int j = 1; j <= e.n; ++j) {

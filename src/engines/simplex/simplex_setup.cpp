@@ -27,14 +27,35 @@ int NamedInt(SimplexEngine& e, const char* name, int fallback) {
   return e.host.getNamedInt ? e.host.getNamedInt(e.context, name, fallback) : fallback;
 }
 
-// Evaluates at t times the probe direction: every variable 1 along the first ray, or between 1
-// and 2 and no two alike along the second. A quadratic part may vanish along one ray (x^2 - y^2 and
-// x y - x^2 along the first, where the variables are equal), but hardly along both.
-bool EvaluateAt(SimplexEngine& e, Vector& f, double t, bool unequal = false) {
-  Vector x(e.n + 1, t);
-  x[0] = 0;
-  if (unequal)
-    for (int j = 1; j <= e.n; ++j) x[j] = t * (1 + std::fmod(j * 0.6180339887498949, 1.0));
+// How far the probes reach along each variable, in model units: the width of its bounds when it has
+// two, else the model's own scale, the largest magnitude among the finite bounds of the variables
+// and the rows and the start's values, at least 8. A curvature shows in the probes' values only as
+// far as they move: steps of a few units see none in (x - 1E6)^2 beside its value 1E12.
+Vector ProbeReach(const SimplexEngine& e) {
+  double scale = 8;
+  for (int j = 1; j <= e.n; ++j)
+    for (double b : {e.lower[j], e.upper[j], e.startPoint[j]})
+      if (std::fabs(b) < kInf) scale = std::max(scale, std::fabs(b));
+  for (int i = 1; i <= e.m0; ++i)
+    for (double b : {e.rowLower[i], e.rowUpper[i]})
+      if (std::fabs(b) < kInf) scale = std::max(scale, std::fabs(b));
+  Vector reach(e.n + 1, 0.0);
+  for (int j = 1; j <= e.n; ++j) {
+    const bool bounded = std::fabs(e.lower[j]) < kInf && std::fabs(e.upper[j]) < kInf;
+    reach[j] = bounded ? e.upper[j] - e.lower[j] : scale;
+    if (e.upper[j] <= 0 && e.lower[j] < 0) reach[j] = -reach[j];  // toward the side the variable lies on
+  }
+  return reach;
+}
+
+// Evaluates at t / 8 of the reach along the probe direction: every variable its whole reach along
+// the first ray, or between a half and all of it and no two alike along the second. A quadratic
+// part may vanish along one ray (x^2 - y^2 and x y - x^2 along the first, where the variables move
+// alike), but hardly along both. The rays start at 0, whose values the coefficients start from.
+bool EvaluateAt(SimplexEngine& e, const Vector& reach, Vector& f, double t, bool unequal = false) {
+  Vector x(e.n + 1, 0.0);
+  for (int j = 1; j <= e.n; ++j)
+    x[j] = t * 0.125 * reach[j] * (unequal ? 1 - 0.5 * std::fmod(j * 0.6180339887498949, 1.0) : 1.0);
   e.point = x;
   return SimplexEvaluate(e, f, x);
 }
@@ -134,13 +155,18 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
   problemClass = kClassNone;
   int diagnosis = IntInfo(e, 37);
   e.diagnosedClass = diagnosis;
+  // The interpreter's class comes from the formulas' structure: 1 linear, 2 a quadratic objective
+  // over linear rows, 3 quadratic rows, 4 smooth nonlinear, 5 non-smooth; 6 (a function it does not
+  // know) leaves the model to the probes, as a run without the interpreter does.
   if (diagnosis == 1 || diagnosis == 2) {
     problemClass = diagnosis;
-  } else if (diagnosis != 4 && diagnosis != 5) {
+  } else if (diagnosis < 3 || diagnosis > 5) {
     // x = 0 last, so that the values at zero the coefficients start from are these.
+    const Vector reach = ProbeReach(e);
     Vector f0(e.m + 2), f8(e.m + 2), f4(e.m + 2), f2(e.m + 2), g8(e.m + 2), g4(e.m + 2), g2(e.m + 2);
-    const bool at8 = EvaluateAt(e, f8, 8), at4 = EvaluateAt(e, f4, 4), along8 = EvaluateAt(e, g8, 8, true),
-               along4 = EvaluateAt(e, g4, 4, true), at0 = EvaluateAt(e, f0, 0);
+    const bool at8 = EvaluateAt(e, reach, f8, 8), at4 = EvaluateAt(e, reach, f4, 4),
+               along8 = EvaluateAt(e, reach, g8, 8, true), along4 = EvaluateAt(e, reach, g4, 4, true),
+               at0 = EvaluateAt(e, reach, f0, 0);
     if (!(at8 && at4 && along8 && along4 && at0))
       return ProbeMetError(e, problemClass, at8 || at4 || along8 || along4 || at0);
     e.baseValues = f0;
@@ -167,10 +193,11 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
       const int obj = e.m0 + 1;
       auto quadraticAt2 = [&](double v2, double v4, double v8) {
         const double h = (3 * f0[obj] + 6 * v4 - v8) * 0.125;
-        return e.precision * (std::fabs(v2) + 1) > std::fabs(v2 - h);
+        const double magnitude = std::fabs(v2) + (3 * std::fabs(f0[obj]) + 6 * std::fabs(v4) + std::fabs(v8)) * 0.125;
+        return e.precision * (magnitude + 1) > std::fabs(v2 - h);
       };
       e.zeroValuesHeld = false;
-      const bool at2 = EvaluateAt(e, f2, 2), along2 = EvaluateAt(e, g2, 2, true);
+      const bool at2 = EvaluateAt(e, reach, f2, 2), along2 = EvaluateAt(e, reach, g2, 2, true);
       if (!(at2 && along2)) return ProbeMetError(e, problemClass, true);
       if (e.host.progress(e.context, 64, 0, 0) > 0) {
         int s = MapProgressAnswer(e.host.progress(e.context, 0x100, 0, 0));

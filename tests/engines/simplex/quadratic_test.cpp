@@ -26,6 +26,11 @@ fakehost::Problem Qp(std::vector<std::vector<double>> a, std::vector<double> rlo
   return p;
 }
 
+fakehost::Problem StartingAt(fakehost::Problem p, std::vector<double> start) {
+  p.start = std::move(start);
+  return p;
+}
+
 std::vector<QpCase> Cases() {
   return {
       // (x - 3)^2 over 0 <= x <= 10: x = 3, objective 0.
@@ -42,6 +47,12 @@ std::vector<QpCase> Cases() {
       // Correlated: min x^2 + xy + y^2 - 3x s.t. 0 <= x, y <= 10: x = 2, y = -1 out of range, so y = 0, x = 1.5:
       // value 2.25 - 4.5 = -2.25.
       {"box_active", Qp({}, {}, {}, {0, 0}, {10, 10}, {-3, 0}, {{2, 1}, {1, 2}}, 0, false), -2.25, {1.5, 0}},
+      // min (x - y)^2 + x + y over [0, 1000]^2 with x >= 500, from (1000, 0): for a fixed x the best y is
+      // x - 0.5, leaving 2x - 0.25, so (500, 499.5) and 999.75. The method's moves shrink long before
+      // it gets there; it ends only where no vertex descends.
+      {"valley_to_its_end", StartingAt(Qp({{1, 0}}, {500}, {kInf}, {0, 0}, {1000, 1000}, {1, 1}, {{2, -2}, {-2, 2}}, 0, false),
+                                       {1000, 0}),
+       999.75, {500, 499.5}},
   };
 }
 

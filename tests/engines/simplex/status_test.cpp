@@ -260,9 +260,11 @@ TEST_F(SimplexEngineTest, ShownIterationsPutEachBasisPointInTheCells) {
   for (int j = 0; j < model.n; ++j) EXPECT_NEAR(shown[iterations - 1][j], r.point[j], 1e-9);
 }
 
-// Set-up probes the rows at 8 and 4 along the ray of equal variables and along a ray of unequal
-// ones (1.618, 1.236, 1.854: each 1 plus the fraction of j times the golden section), then at 0, to
-// tell a linear model from a curved one, then reads the coefficients from the values at 0 and
+// Set-up probes the rows at 8 and 4 eighths of the variables' reach along the ray of equal moves and
+// along a ray of unequal ones (0.691, 0.882, 0.573 of the reach: each 1 less half the fraction of j
+// times the golden section), then at 0, to tell a linear model from a curved one. No variable has
+// two bounds, so each reaches the model's scale, its largest row bound 10. Then set-up reads the
+// coefficients from the values at 0 and
 // evaluates the start point: no point is written and computed twice in a row; a quadratic
 // objective's extra probes at 2 have the values at 0 computed again (its coefficients are then
 // taken by differences, from x = 0 once more).
@@ -282,7 +284,8 @@ TEST_F(SimplexEngineTest, SetUpComputesEachPointOnceAfterTheLinearityProbes) {
        {{2, 0, 0}, {0, 0, 0}, {0, 0, 0}},
        {{8, false}, {4, false}, {8, true}, {4, true}, {0, false}, {2, false}, {2, true}, {0, false}, {0, false}}},
   };
-  const std::vector<double> unequal = {1.6180339887498949, 1.2360679774997898, 1.8541019662496847};
+  const std::vector<double> unequal = {0.69098300562505255, 0.88196601125010510, 0.57294901687515765};
+  const double eighth = 10.0 / 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fakehost::State& h = fakehost::FreshHost();
@@ -295,7 +298,7 @@ TEST_F(SimplexEngineTest, SetUpComputesEachPointOnceAfterTheLinearityProbes) {
     ASSERT_GT(h.evaluatedPoints.size(), c.probes.size());
     for (size_t k = 0; k < c.probes.size(); ++k)
       for (size_t j = 0; j < 3; ++j)
-        EXPECT_NEAR(h.evaluatedPoints[k][j], c.probes[k].t * (c.probes[k].unequal ? unequal[j] : 1), 1e-12)
+        EXPECT_NEAR(h.evaluatedPoints[k][j], eighth * c.probes[k].t * (c.probes[k].unequal ? unequal[j] : 1), 1e-12)
             << "evaluation " << k << ", variable " << j;
     if (c.q.empty()) {
       EXPECT_EQ(h.evaluatedPoints[c.probes.size()], (std::vector<double>{1, 2, 3}));
