@@ -205,6 +205,9 @@ class Tree {
   std::vector<double> pathLower_, pathUpper_;
   std::vector<BranchNode*> descent_;  // MovePath's steps down, kept to save the allocation
   bool reducedCostFixing_ = false;
+  // An engine for linear models only (capability nibbles 3 and 2 both 0): its "infeasible" is a
+  // proof; a nonlinear engine's is where its first phase stopped.
+  bool linearEngine_ = false;
   std::vector<double> reducedCosts_;
   double rootObjective_ = 0;
   // With a linear objective whose coefficients are integral multiples of a step on integer
@@ -264,10 +267,11 @@ int32_t Tree::ReadGroups() {
 void Tree::SetUpReducedCostFixing() {
   const int32_t diagnosis = IntInfo(37);
   bool on = diagnosis == 1 || diagnosis == 2;
-  if (diagnosis == 0 && host_.getEngineInfo) {
+  if (host_.getEngineInfo) {
     const int32_t engine = host_.getEngineIndex ? host_.getEngineIndex(context_) : 0;
-    on = host_.getEngineInfo(context_, engine, 11) == 0 && host_.getEngineInfo(context_, engine, 10) == 0;
+    linearEngine_ = host_.getEngineInfo(context_, engine, 11) == 0 && host_.getEngineInfo(context_, engine, 10) == 0;
   }
+  if (diagnosis == 0) on = linearEngine_;
   reducedCostFixing_ = on;
   if (!on) return;
   reducedCosts_.assign(static_cast<size_t>(n_), 0.0);
@@ -439,13 +443,15 @@ bool Tree::SolveNode(const NodeSnapshot* lent) {
 
 // A subproblem whose solve did not certify its objective is solved again from other points: from
 // where that solve ended (a fresh basis often passes the vertex where it stalled), then from the
-// root relaxation's point rounded into the node's bounds (for the root itself, its end point
+// root relaxation's point rounded into the node's bounds (for the root itself, its start point
 // moved a little towards the middle of each box). The first certified answer stands; without one
-// the best feasible answer, which the caller keeps as uncertified. A retry's answer of
-// "infeasible" beside a feasible point of another solve is not believed. False when the search
-// has to stop.
+// the best feasible answer, which the caller keeps as uncertified. A nonlinear engine's
+// "infeasible" is tried once more from the rounded root point: from the parent's point its first
+// phase can stop short of a feasible region that exists (lot sizing in thousands with scaling: 3
+// of 431 such answers). A retry's "infeasible" beside a feasible point of another solve is not
+// believed. False when the search has to stop.
 bool Tree::SolveAgain(NodeSnapshot& own, bool root) {
-  if (Certified(run_.status) || run_.status == kStatusInfeasible) return true;
+  if (Certified(run_.status) || (run_.status == kStatusInfeasible && linearEngine_)) return true;
   const size_t n = static_cast<size_t>(n_);
   int32_t status = run_.status;
   double objective = run_.objective;
