@@ -168,6 +168,7 @@ class Tree {
   void TakeStep(BranchNode& child, bool forward);
   void FixByReducedCosts();
   BranchNode* CreateChild(BranchNode& parent, bool up, double bound, NodeSnapshot& snapshot);
+  int32_t SplitVariable() const;
   void NewIncumbent(BranchNode* node, double objective, int32_t status, const std::vector<double>& point,
                     const std::vector<double>& lower, const std::vector<double>& upper);
   bool ReportProgress();
@@ -617,6 +618,18 @@ void Tree::FixByReducedCosts() {
   }
 }
 
+// The first integer variable, outside alldifferent groups, whose bounds in the node being solved
+// still leave it room to move; -1 when there is none.
+int32_t Tree::SplitVariable() const {
+  if (!data_.types) return -1;
+  for (int32_t j = 0; j < n_; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    const bool member = !data_.groups.Empty() && k < data_.groups.groupsOf.size() && !data_.groups.groupsOf[k].empty();
+    if (data_.types[j] != 0 && !member && lower_[k] < upper_[k]) return j;
+  }
+  return -1;
+}
+
 BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSnapshot& snapshot) {
   // A subproblem no solve answered (a bounded one called unbounded, a failure) may still hold the
   // optimum: it is no reason to drop its subtree without a word.
@@ -631,14 +644,16 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   if (!(objective >= parent.objective) || std::fabs(objective - parent.objective) <= data_.integralityTolerance)
     objective = parent.objective;
   std::vector<double> x(run_.point, run_.point + n_);
-  const int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
+  int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
   if (variable == kAllDifferentClash) return nullptr;
-  const bool integral = variable == kNoCandidate;
+  bool integral = variable == kNoCandidate;
   const bool pruned = incumbent_.exists && objective > PruneLevel();
   if (integral && !certified) {
-    // An integer point, but the subproblem may hold better ones that no branching reaches.
+    // An integer point, but the subproblem may hold better ones: it is offered as an incumbent,
+    // and the subproblem is split on an integer variable that may still move, half a unit from
+    // its value, so that the search goes on below it. With every integer variable fixed, the
+    // subproblem stays unresolved.
     if (pruned) return nullptr;
-    openHoles_ = std::min(openHoles_, objective);
     const double value = run_.objective;
     if (std::isfinite(value) && (!incumbent_.exists || value <= PruneLevel()) && MeetsModel(x, incumbentPrecision_)) {
       ++integerSolutions_;
@@ -648,7 +663,14 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
         host_.storeSolutions(context_, 1, &user, x.data());
       }
     }
-    return nullptr;
+    variable = SplitVariable();
+    if (variable < 0) {
+      openHoles_ = std::min(openHoles_, objective);
+      return nullptr;
+    }
+    const size_t k = static_cast<size_t>(variable);
+    x[k] += x[k] < upper_[k] ? 0.5 : -0.5;
+    integral = false;
   }
   // A solution the model's rows do not bear out is no integer point: the subproblem is left as one
   // without a usable solution. (MIPLIB noswot: integral "optimal" points of nodes re-optimised from
