@@ -16,9 +16,10 @@ namespace {
 constexpr int kMaxDoublings = 30;
 constexpr int kMaxHalvings = 7;
 // Beyond this many doublings the factor itself doubles at each step (4, 8, 16, ...), up to
-// kLargestFactor: a step from 0.05 reaches 1E9 in about 15 trials and the end of the range a
-// worksheet holds in about 50, where plain doubling needs 35 and 1000.
-constexpr int kPlainDoublings = 8;
+// kLargestFactor: a step from 0.05 reaches 1E9 in about 18 trials and the engine's infinity
+// (1E30) in about 25, where plain doubling needs 35 and 105. Fewer plain doublings cost the
+// Hock-Schittkowski set evaluations: overshooting steps fit poorer parabolas.
+constexpr int kPlainDoublings = 12;
 constexpr double kLargestFactor = 1e10;
 // The largest magnitude of an objective a worksheet holds (up to 9.99E307) with room for the
 // model's arithmetic on it. A variable's travel ends at 1E30, the engine's infinity, where its
