@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Writes assignment_milp.json: generalised assignments of jobs to machines with side rows, and
-the optimum of each found by scipy's milp (HiGHS), for test_integer_trust_road.py. Run once with
-/usr/bin/python3 (needs numpy and scipy); the tests read the file and need neither.
+"""Writes integer_trust_milp.json: generalised assignments of jobs to machines with side rows, and
+cutting stock over the maximal patterns of a roll, with the optimum of each found by scipy's milp
+(HiGHS), for test_integer_trust_road.py. Run once with /usr/bin/python3 (needs numpy and scipy);
+the tests read the file and need neither.
 
 Each instance: cost[j][m] and hours[j][m] of job j on machine m, capacity[m] hours, every job on
 exactly one machine, at most `most` jobs a machine, two pairs of jobs that may not share a
@@ -60,15 +61,44 @@ def optimum(p):
     return round(result.fun)
 
 
+# Cutting stock: rolls of 10,000 mm cut into pieces of these widths (mm) in these numbers.
+ROLL, WIDTHS, DEMANDS = 10000, (2100, 2700, 3300, 4500), (30, 25, 20, 15)
+
+
+def patterns(roll, widths):
+    """Every maximal pattern: counts of each width that fit in the roll, no further piece fits."""
+    found = []
+
+    def extend(k, left, counts):
+        if k == len(widths):
+            if left < min(widths):
+                found.append(counts)
+            return
+        for c in range(left // widths[k], -1, -1):
+            extend(k + 1, left - c * widths[k], counts + [c])
+
+    extend(0, roll, [])
+    return found
+
+
+def cutting_stock():
+    cuts = patterns(ROLL, WIDTHS)
+    a = np.array(cuts, dtype=float).T  # a row a width, a column a pattern
+    result = milp(np.ones(len(cuts)), constraints=LinearConstraint(a, DEMANDS, np.inf),
+                  integrality=np.ones(len(cuts)), bounds=Bounds(0, np.inf))
+    assert result.success, result.message
+    return {"roll": ROLL, "widths": WIDTHS, "demands": DEMANDS, "patterns": cuts, "optimum": round(result.fun)}
+
+
 def main():
-    instances = []
+    assignments = []
     for jobs, machines, seed in SIZES:
         p = instance(jobs, machines, seed)
         p["optimum"] = optimum(p)
-        instances.append(p)
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "assignment_milp.json")
+        assignments.append(p)
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "integer_trust_milp.json")
     with open(path, "w") as f:
-        json.dump(instances, f, indent=1)
+        json.dump({"assignments": assignments, "cutting_stock": cutting_stock()}, f, indent=1)
         f.write("\n")
 
 
