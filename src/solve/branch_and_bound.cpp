@@ -48,6 +48,7 @@ constexpr double kNoCutoff = 1e30;
 constexpr int32_t kStatusHeuristicPoint = 14;
 constexpr int32_t kPrimalHeuristicFeature = 0x800000;  // the feature word's bit for the primal heuristic
 constexpr int32_t kStatusInfeasible = 5;
+constexpr int32_t kStatusNoProgress = 2;
 // The least precision to which a point found by a solve must meet the model to become the
 // incumbent: the one to which the run's kept point is judged at the end (point_check).
 constexpr double kLeastIncumbentPrecision = 1e-6;
@@ -57,6 +58,13 @@ constexpr int32_t kBestFirstMostLive = 1024, kDepthFirstMostLive = 512;
 bool Usable(int32_t status) {
   return status == 0 || status == 1 || status == 2 || status == 17;
 }
+
+// A solve whose objective bounds its subproblem: the engine says the optimality conditions hold
+// (or multistart's search converged). A solve that stopped on small changes (1), that could not
+// improve its point (2) or that called a bounded subproblem unbounded (4) leaves a feasible point
+// at best, whose objective may lie far above the subproblem's optimum: pruning on it loses the
+// subtrees that hold better integer points.
+bool Certified(int32_t status) { return status == 0 || status == 17; }
 
 // The best integer point so far. It keeps its own copies of the point and the node's bounds, so
 // that pruning may delete its node; `node` is null for a point found outside the tree (the start
@@ -151,6 +159,8 @@ class Tree {
                   RowJudgement judgement = RowJudgement::kMeasured) const;
   void TryStartPoint();
   bool SolveNode(const NodeSnapshot* lent);
+  bool SolveAgain(NodeSnapshot& own, bool root);
+  bool Proven() const;
   bool CallEngine();
   void OfferHeuristicPoint();
   void TakeSnapshot(NodeSnapshot& out, const NodeSnapshot* lent);
@@ -159,6 +169,7 @@ class Tree {
   void TakeStep(BranchNode& child, bool forward);
   void FixByReducedCosts();
   BranchNode* CreateChild(BranchNode& parent, bool up, double bound, NodeSnapshot& snapshot);
+  int32_t SplitVariable() const;
   void NewIncumbent(BranchNode* node, double objective, int32_t status, const std::vector<double>& point,
                     const std::vector<double>& lower, const std::vector<double>& upper);
   bool ReportProgress();
@@ -196,6 +207,9 @@ class Tree {
   std::vector<double> pathLower_, pathUpper_;
   std::vector<BranchNode*> descent_;  // MovePath's steps down, kept to save the allocation
   bool reducedCostFixing_ = false;
+  // An engine for linear models only (capability nibbles 3 and 2 both 0): its "infeasible" is a
+  // proof; a nonlinear engine's is where its first phase stopped.
+  bool linearEngine_ = false;
   std::vector<double> reducedCosts_;
   double rootObjective_ = 0;
   // With a linear objective whose coefficients are integral multiples of a step on integer
@@ -204,6 +218,10 @@ class Tree {
   std::vector<double> objectiveCoefficients_;  // in the minimising sense
   double objectiveConstant_ = 0;
   double bestBound_ = 0;
+  // The least bound among subproblems the search could neither certify nor branch on (an integral
+  // point of a solve that ended without optimality, a subproblem no solve answered): while one lies
+  // below the incumbent, the run does not say that the incumbent is optimal.
+  double openHoles_ = kNoCutoff;
   bool newIncumbent_ = false;
   OpenNodes open_;
   std::unique_ptr<BranchNode> root_;
@@ -251,10 +269,11 @@ int32_t Tree::ReadGroups() {
 void Tree::SetUpReducedCostFixing() {
   const int32_t diagnosis = IntInfo(37);
   bool on = diagnosis == 1 || diagnosis == 2;
-  if (diagnosis == 0 && host_.getEngineInfo) {
+  if (host_.getEngineInfo) {
     const int32_t engine = host_.getEngineIndex ? host_.getEngineIndex(context_) : 0;
-    on = host_.getEngineInfo(context_, engine, 11) == 0 && host_.getEngineInfo(context_, engine, 10) == 0;
+    linearEngine_ = host_.getEngineInfo(context_, engine, 11) == 0 && host_.getEngineInfo(context_, engine, 10) == 0;
   }
+  if (diagnosis == 0) on = linearEngine_;
   reducedCostFixing_ = on;
   if (!on) return;
   reducedCosts_.assign(static_cast<size_t>(n_), 0.0);
@@ -466,6 +485,79 @@ bool Tree::SolveNode(const NodeSnapshot* lent) {
   }
 }
 
+// A subproblem whose solve did not certify its objective is solved again from other points: from
+// where that solve ended (a fresh basis often passes the vertex where it stalled), then from the
+// root relaxation's point rounded into the node's bounds (for the root itself, its start point
+// moved a little towards the middle of each box). The first certified answer stands; without one
+// the best feasible answer, which the caller keeps as uncertified. A nonlinear engine's
+// "infeasible" is tried once more from the rounded root point: from the parent's point its first
+// phase can stop short of a feasible region that exists (lot sizing in thousands with scaling: 3
+// of 431 such answers). A retry's "infeasible" beside a feasible point of another solve is not
+// believed. False when the search has to stop.
+bool Tree::SolveAgain(NodeSnapshot& own, bool root) {
+  if (Certified(run_.status) || (run_.status == kStatusInfeasible && linearEngine_)) return true;
+  const size_t n = static_cast<size_t>(n_);
+  int32_t status = run_.status;
+  double objective = run_.objective;
+  std::vector<double> point(run_.point, run_.point + n);
+  auto inBox = [&](std::vector<double> x, bool round, bool perturb) {
+    for (size_t j = 0; j < n; ++j) {
+      const double lo = lower_[j], hi = upper_[j];
+      if (!std::isfinite(x[j])) x[j] = std::clamp(0.0, lo, hi);
+      if (perturb) {
+        const double centre = std::fabs(lo) < kNoCutoff && std::fabs(hi) < kNoCutoff ? 0.5 * (lo + hi)
+                              : std::fabs(lo) < kNoCutoff                            ? lo + 1 + std::fabs(lo)
+                              : std::fabs(hi) < kNoCutoff                            ? hi - 1 - std::fabs(hi)
+                                                                                     : x[j];
+        x[j] += 1e-3 * (centre - x[j]);
+      }
+      if (round && data_.types && data_.types[j] != 0) x[j] = std::round(x[j]);
+      x[j] = std::clamp(x[j], lo, hi);
+    }
+    return x;
+  };
+  std::vector<std::vector<double>> starts;
+  if (Usable(status)) starts.push_back(inBox(point, false, false));
+  if (root)
+    starts.push_back(inBox(startPoint_, false, true));
+  else
+    starts.push_back(inBox(rootPoint_, true, false));
+  for (const std::vector<double>& start : starts) {
+    if (!ReportProgress()) return false;
+    std::copy(lower_.begin(), lower_.end(), run_.lower);
+    std::copy(upper_.begin(), upper_.end(), run_.upper);
+    std::copy(start.begin(), start.end(), run_.point);
+    run_.snapshot = nullptr;
+    run_.releaseSnapshot = nullptr;
+    const bool solved = SolveNode(nullptr);
+    NodeSnapshot again;
+    TakeSnapshot(again, nullptr);
+    if (!solved) return false;
+    const bool feasible = Usable(run_.status) && std::isfinite(run_.objective);
+    if (Certified(run_.status) && std::isfinite(run_.objective)) {
+      own.MoveFrom(again);
+      return true;
+    }
+    if (feasible && (!Usable(status) || run_.objective < objective)) {
+      status = run_.status;
+      objective = run_.objective;
+      point.assign(run_.point, run_.point + n);
+      own.MoveFrom(again);
+    }
+  }
+  run_.status = status;
+  run_.objective = objective;
+  std::copy(point.begin(), point.end(), run_.point);
+  return true;
+}
+
+// Whether every subproblem left unresolved lies above the incumbent, or within the optimality
+// tolerance of it.
+bool Tree::Proven() const {
+  if (openHoles_ >= kNoCutoff || !incumbent_.exists || openHoles_ > PruneLevel()) return true;
+  return (incumbent_.objective - openHoles_) / (std::fabs(openHoles_) + 1) <= optimalityTolerance_;
+}
+
 // Takes the snapshot the engine left in the words; the lent one handed back is not new.
 void Tree::TakeSnapshot(NodeSnapshot& out, const NodeSnapshot* lent) {
   out.Release();
@@ -569,16 +661,60 @@ void Tree::FixByReducedCosts() {
   }
 }
 
+// The first integer variable, outside alldifferent groups, whose bounds in the node being solved
+// still leave it room to move; -1 when there is none.
+int32_t Tree::SplitVariable() const {
+  if (!data_.types) return -1;
+  for (int32_t j = 0; j < n_; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    const bool member = !data_.groups.Empty() && k < data_.groups.groupsOf.size() && !data_.groups.groupsOf[k].empty();
+    if (data_.types[j] != 0 && !member && lower_[k] < upper_[k]) return j;
+  }
+  return -1;
+}
+
 BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSnapshot& snapshot) {
-  if (!Usable(run_.status)) return nullptr;
-  double objective = run_.objective;
+  // A subproblem no solve answered (a bounded one called unbounded, a failure) may still hold the
+  // optimum: it is no reason to drop its subtree without a word.
+  if (!Usable(run_.status)) {
+    if (run_.status != kStatusInfeasible) openHoles_ = std::min(openHoles_, parent.objective);
+    return nullptr;
+  }
+  // Without optimality the solve's objective is that of a feasible point, no bound on the
+  // subproblem: the parent's bound stands for it.
+  const bool certified = Certified(run_.status);
+  double objective = certified ? run_.objective : parent.objective;
   if (!(objective >= parent.objective) || std::fabs(objective - parent.objective) <= data_.integralityTolerance)
     objective = parent.objective;
   std::vector<double> x(run_.point, run_.point + n_);
-  const int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
+  int32_t variable = ChooseBranchingVariable(data_, n_, x.data(), lower_.data(), upper_.data());
   if (variable == kAllDifferentClash) return nullptr;
-  const bool integral = variable == kNoCandidate;
+  bool integral = variable == kNoCandidate;
   const bool pruned = incumbent_.exists && objective > PruneLevel();
+  if (integral && !certified) {
+    // An integer point, but the subproblem may hold better ones: it is offered as an incumbent,
+    // and the subproblem is split on an integer variable that may still move, half a unit from
+    // its value, so that the search goes on below it. With every integer variable fixed, the
+    // subproblem stays unresolved.
+    if (pruned) return nullptr;
+    const double value = run_.objective;
+    if (std::isfinite(value) && (!incumbent_.exists || value <= PruneLevel()) && MeetsModel(x, incumbentPrecision_)) {
+      ++integerSolutions_;
+      NewIncumbent(nullptr, value, run_.status, x, lower_, upper_);
+      if (host_.storeSolutions) {
+        const double user = UserObjective(value);
+        host_.storeSolutions(context_, 1, &user, x.data());
+      }
+    }
+    variable = SplitVariable();
+    if (variable < 0) {
+      openHoles_ = std::min(openHoles_, objective);
+      return nullptr;
+    }
+    const size_t k = static_cast<size_t>(variable);
+    x[k] += x[k] < upper_[k] ? 0.5 : -0.5;
+    integral = false;
+  }
   // A solution the model's rows do not bear out is no integer point: the subproblem is left as one
   // without a usable solution. (MIPLIB noswot: integral "optimal" points of nodes re-optimised from
   // an inexact tableau broke a row by whole units, at objectives better than the optimum.)
@@ -659,7 +795,7 @@ bool Tree::Expand(BranchNode& node) {
     const bool solved = SolveNode(&node.snapshot);
     NodeSnapshot own;
     TakeSnapshot(own, &node.snapshot);
-    if (!solved) return false;
+    if (!solved || !SolveAgain(own, false)) return false;
     if (Usable(run_.status) && std::isfinite(run_.objective)) {
       noted[up ? 1 : 0] = true;
       notedObjective[up ? 1 : 0] = run_.objective;
@@ -873,13 +1009,18 @@ int32_t Tree::Finish(bool stoppedEarly, bool gapStop) {
   CountIncumbents();
   if (!incumbent_.exists) {
     incumbent_.exists = true;
-    incumbent_.objective = root_ ? root_->objective : run_.objective;
+    incumbent_.objective = root_ ? rootObjective_ : run_.objective;
     incumbent_.status = kStatusInfeasible;
     incumbent_.point = startPoint_;
     incumbent_.lower = rootLower_;
     incumbent_.upper = rootUpper_;
   }
   if (stoppedEarly) incumbent_.status = run_.status;
+  // A complete search that left a subproblem unresolved below the incumbent has not proven it.
+  if (!stoppedEarly && !Proven() && (incumbent_.status == 0 || gapStop)) {
+    incumbent_.status = kStatusNoProgress;
+    gapStop = false;
+  }
   run_.status = incumbent_.status;
   run_.objective = incumbent_.objective;
   std::copy(incumbent_.lower.begin(), incumbent_.lower.end(), run_.lower);
@@ -909,12 +1050,18 @@ int32_t Tree::Run() {
   upper_ = rootUpper_;
   run_.snapshot = nullptr;
   run_.releaseSnapshot = nullptr;
-  const bool solved = SolveNode(nullptr);
+  bool solved = SolveNode(nullptr);
   NodeSnapshot rootSnapshot;
   TakeSnapshot(rootSnapshot, nullptr);
+  if (solved) solved = SolveAgain(rootSnapshot, true);
   if (!solved) {
     run_.reducedCosts = nullptr;
     return incumbent_.exists ? Finish(true, false) : -2;
+  }
+  // Reduced costs of a relaxation solved without optimality fix nothing.
+  if (reducedCostFixing_ && !Certified(run_.status)) {
+    reducedCostFixing_ = false;
+    run_.reducedCosts = nullptr;
   }
   if (reducedCostFixing_) {
     double threshold = DoubleOption(7, 1e-5);
@@ -944,7 +1091,8 @@ int32_t Tree::Run() {
   }
   root_ = std::make_unique<BranchNode>();
   root_->status = run_.status;
-  root_->objective = run_.objective;
+  // An uncertified relaxation bounds nothing.
+  root_->objective = Certified(run_.status) ? run_.objective : -kNoCutoff;
   root_->branchVariable = variable;
   root_->branchValue = x[static_cast<size_t>(variable)];
   root_->snapshot.MoveFrom(rootSnapshot);

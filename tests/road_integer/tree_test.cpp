@@ -264,6 +264,59 @@ TEST_F(TreeTest, SmallProgramsReachTheEnumeratedOptimumWithEveryAid) {
   EXPECT_GT(solvedWithTree, 20) << "the programs should need branching";
 }
 
+// An engine that stalls as a nonlinear engine does at a degenerate vertex: its answer for a
+// subproblem (by its bounds) is "cannot improve" (status 2) at an objective 1000 worse than the
+// subproblem's optimum, the first time (g_stallAlways: every time; the relaxation is answered
+// truly). Such an objective bounds nothing.
+bool g_stallAlways = false;
+std::set<std::vector<double>> g_stalled;
+int StallingSolve(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  const int result = TrackedSimplexSolve(record);
+  std::vector<double> bounds(run->lower, run->lower + run->variables);
+  bounds.insert(bounds.end(), run->upper, run->upper + run->variables);
+  const bool root = g_stalled.empty();
+  if (result && run->status == 0 && (g_stalled.insert(bounds).second || g_stallAlways) && !root) {
+    run->status = 2;
+    run->objective += 1000;
+  }
+  return result;
+}
+
+TEST_F(TreeTest, SubproblemsWithoutOptimalityAreSolvedAgainAndNeverPrune) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    const bool binary = seed % 2 == 0, maximise = seed % 3 != 0;
+    const double best = [&] {
+      host().Reset();
+      host().problem = RandomProgram(seed, binary, maximise);
+      return Enumerated(host().problem);
+    }();
+    if (std::isnan(best)) continue;
+    for (bool always : {false, true}) {
+      host().Reset();
+      host().problem = RandomProgram(seed, binary, maximise);
+      g_ledger = Ledger{};
+      g_stalled.clear();
+      g_stallAlways = always;
+      const std::string what = "seed " + std::to_string(seed) + (always ? ", always stalling" : "");
+      TreeResult r = Run(&StallingSolve);
+      EXPECT_TRUE(r.wordsClear) << what;
+      ExpectLedgerClean(what);
+      if (!always) {
+        // Solved again, each subproblem answers truly: the search proves the optimum.
+        ASSERT_EQ(r.status, 0) << what;
+        EXPECT_NEAR(UserObjective(host().problem, r.point), best, 1e-6) << what;
+        continue;
+      }
+      // Nothing below the relaxation is certified: the answer is an integer point, and it is not
+      // called optimal unless it is.
+      EXPECT_TRUE(r.status == 0 || r.status == 2) << what << ": " << r.status;
+      if (r.status == 0) EXPECT_NEAR(UserObjective(host().problem, r.point), best, 1e-6) << what;
+      EXPECT_TRUE(Feasible(host().problem, r.point)) << what;
+    }
+  }
+}
+
 // Assignment of positions 1..k to k tasks (alldifferent) with an objective linear in the
 // positions and a side row, against enumeration of the permutations.
 TEST_F(TreeTest, AlldifferentGroupsGiveTheBestPermutation) {

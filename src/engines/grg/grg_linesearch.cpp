@@ -12,8 +12,20 @@ namespace grg {
 
 namespace {
 
+// Phase one doubles at most this often: a sum of violations cannot fall without end.
 constexpr int kMaxDoublings = 30;
 constexpr int kMaxHalvings = 7;
+// Beyond this many doublings the factor itself doubles at each step (4, 8, 16, ...), up to
+// kLargestFactor: a step from 0.05 reaches 1E9 in about 18 trials and the engine's infinity
+// (1E30) in about 25, where plain doubling needs 35 and 105. Fewer plain doublings cost the
+// Hock-Schittkowski set evaluations: overshooting steps fit poorer parabolas.
+constexpr int kPlainDoublings = 12;
+constexpr double kLargestFactor = 1e10;
+// The largest magnitude of an objective a worksheet holds (up to 9.99E307) with room for the
+// model's arithmetic on it. A variable's travel ends at 1E30, the engine's infinity, where its
+// value is clamped. An objective still improving where a variable or the objective gets there
+// along a direction is unbounded.
+constexpr double kWorksheetRange = 1e300;
 
 void SaveBest(GrgState& s) {
   s.bestX = s.x;
@@ -367,9 +379,27 @@ void TrialStep(GrgState& s) {
   }
 }
 
-}  // namespace
+// Whether a variable has reached the engine's infinity, or the objective the range a worksheet
+// holds (in the user's units).
+bool BeyondWorksheetRange(const GrgState& s) {
+  for (int j = 1; j <= s.n; ++j)
+    if (std::fabs(s.x[j]) >= kInf || std::fabs(s.x[j] * s.scale[j]) >= kInf) return true;
+  return std::fabs(s.trueObjective * s.scale[s.n + s.m]) > kWorksheetRange;
+}
 
-void GrgLineSearch(GrgState& s) {
+// The rate of inactive row i along the search: its derivatives in the variables times their
+// rates (a superbasic's component of the direction, a basic one's of the tangent).
+double InactiveRowRate(const GrgState& s, int i) {
+  double rate = 0;
+  for (int k = 1; k <= s.superbasics; ++k)
+    if (s.order[k] <= s.n) rate += s.jac[i][s.order[k]] * s.d[k];
+  if (!s.binding.empty())
+    for (size_t k = 0; k < s.basic.size() && k < s.tangent.size(); ++k)
+      if (s.basic[k] <= s.n) rate += s.jac[i][s.basic[k]] * s.tangent[k];
+  return rate;
+}
+
+void Search(GrgState& s) {
   ++s.lineSearches;
   s.newtonFailed = s.superbasicAtBound = s.pinned = s.phaseOneEnded = s.unbounded = false;
   const bool previousNormal = s.endedNormally;
@@ -386,6 +416,8 @@ void GrgLineSearch(GrgState& s) {
   // the tangent, 4 with quadratic estimates, whose better first guesses leave Newton less to do.
   const int doublingLimit = s.quadraticEstimates ? 4 : s.newtonLimit / 2;
 
+  // The largest step keeps every superbasic inside its finite bounds; an infinite bound (1E30)
+  // sets none, so that a variable may travel as far as the worksheet's range.
   s.largestStep = kInf;
   double dmax = 0;
   for (int k = 1; k <= s.superbasics; ++k) {
@@ -393,20 +425,10 @@ void GrgLineSearch(GrgState& s) {
     const double dk = s.d[k];
     dmax = std::max(dmax, std::fabs(dk));
     if (std::fabs(dk) < kZero) continue;
-    const double bound = std::clamp(dk >= 0 ? s.hi[p] : s.lo[p], -1e20, 1e20);
+    const double bound = dk >= 0 ? s.hi[p] : s.lo[p];
+    if (std::fabs(bound) >= kInf) continue;
     s.largestStep = std::min(s.largestStep, std::max(0.0, (bound - s.x[p]) / dk));
   }
-  // The nearest step at which a superbasic variable, or a basic one along the tangent, meets a
-  // finite bound: the direction is bounded there.
-  double boundAhead = kInf;
-  auto boundAt = [&](int p, double rate) {
-    const double bound = rate >= 0 ? s.hi[p] : s.lo[p];
-    if (rate != 0 && std::fabs(bound) < 1e20)
-      boundAhead = std::min(boundAhead, std::max(0.0, (bound - s.x[p]) / rate));
-  };
-  for (int k = 1; k <= s.superbasics; ++k) boundAt(s.order[k], s.d[k]);
-  if (!s.binding.empty())
-    for (size_t k = 0; k < s.basic.size() && k < s.tangent.size(); ++k) boundAt(s.basic[k], s.tangent[k]);
   // The shortest step worth a trial moves a superbasic variable by the precision; in phase one by
   // the precision relative to its size: amounts of 1E10 moved by 1E-8 do not change at all, and a
   // sum of violations that does not fall ends the doubling at once.
@@ -447,6 +469,10 @@ void GrgLineSearch(GrgState& s) {
     if (s.newtonFailed) {
       previousNewtonFailed = true;
     } else if (s.rows[s.m] <= lowObjective + kZero) {
+      if (!phaseOne && BeyondWorksheetRange(s)) {
+        s.unbounded = true;
+        break;
+      }
       if (s.pinned || s.superbasicAtBound) {
         s.endedNormally = false;
         break;
@@ -459,8 +485,9 @@ void GrgLineSearch(GrgState& s) {
         break;
       }
       int doublings = 0;
+      double factor = 2;
       while (s.lastNewtonIterations < doublingLimit || s.binding.empty()) {
-        s.alpha = 2 * a;
+        s.alpha = factor * a;
         TrialStep(s);
         if (s.stop || s.newtonFailed || s.phaseOneEnded) break;
         RecordEstimate(s);
@@ -469,23 +496,29 @@ void GrgLineSearch(GrgState& s) {
           fit(lowStep, lowObjective, a, fa, t, ft);
           break;
         }
+        // The objective still improves where the values leave what a worksheet holds: no bound
+        // met on the way (a superbasic's, a basic variable's, a row's) stopped it.
+        if (!phaseOne && BeyondWorksheetRange(s)) {
+          s.unbounded = true;
+          break;
+        }
         if (s.pinned || s.superbasicAtBound) {
           s.endedNormally = false;
           break;
         }
         lowStep = a, lowObjective = fa;
         a = t, fa = ft;
-        if (++doublings > kMaxDoublings) {
-          // A sum of violations cannot fall without end: in phase one a long run of doublings
-          // is a short direction (rows whose derivatives are small beside their values), and
-          // the search ends at its best point.
-          if (phaseOne) break;
-          // Nor is the objective unbounded along a direction that meets a bound at a known step:
-          // after a short first step the doubling goes on until it gets there.
-          if (boundAhead < kInf && t < 2 * boundAhead) continue;
-          s.unbounded = true;
-          break;
+        ++doublings;
+        // A sum of violations cannot fall without end: in phase one a long run of doublings is a
+        // short direction (rows whose derivatives are small beside their values), and the search
+        // ends at its best point.
+        if (phaseOne) {
+          if (doublings > kMaxDoublings) break;
+          continue;
         }
+        // Whatever lies ahead (a bound of any position, the objective's turn), the steps grow
+        // faster the longer the objective keeps improving, so that it is reached in few trials.
+        if (doublings >= kPlainDoublings) factor = std::min(2 * factor, kLargestFactor);
       }
       break;
     } else {
@@ -511,6 +544,60 @@ void GrgLineSearch(GrgState& s) {
   s.pinnedPosition = 0;
   s.lastBestStep = s.bestAlpha;
   if (s.bestAlpha <= 0 && !s.phaseOneEnded) s.searchSucceeded = false;
+}
+
+// After a search that ended on a superbasic's bound while the objective still improved, without
+// binding rows: whether the rest of the direction (the superbasics that have no finite bound
+// ahead) still points downhill with nothing ahead, no bound of its own and no inactive row that
+// it moves. Its components are then all the direction keeps.
+bool RayRemains(GrgState& s) {
+  if (!s.superbasicAtBound || !s.binding.empty() || s.violatedRows || s.bestAlpha <= 0 || s.unbounded ||
+      s.bestAlpha < s.largestStep)
+    return false;
+  double slope = 0;
+  bool moving = false;
+  std::vector<double> ray(s.d);
+  for (int k = 1; k <= s.superbasics; ++k) {
+    const int p = s.order[k];
+    if (std::fabs(s.d[k]) < kZero) continue;
+    const double bound = s.d[k] > 0 ? s.hi[p] : s.lo[p];
+    if (std::fabs(bound) < kInf) {
+      ray[k] = 0;
+      continue;
+    }
+    moving = true;
+    slope += s.g[k] * s.d[k];
+  }
+  if (!moving || !(slope < 0)) return false;
+  const std::vector<double> full = s.d;
+  s.d = ray;
+  for (int i : s.inactive) {
+    if (i >= s.m) continue;
+    const double rate = InactiveRowRate(s, i), bound = rate > 0 ? s.hi[s.n + i] : s.lo[s.n + i];
+    if (rate != 0 && std::fabs(bound) < kInf) {
+      s.d = full;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// A search blocked by one superbasic's bound while another can go on without end (maximise
+// A1 - (A2 - 0.5)^2 from (0, 0.6): each search stops at a bound of A2 and A1 gains about 1) goes on
+// along the rest of the direction from where it stopped: the objective then turns, or it is seen
+// to be unbounded, where iteration after iteration would only crawl.
+void GrgLineSearch(GrgState& s) {
+  Search(s);
+  if (s.stop || !RayRemains(s)) return;
+  const double firstStep = s.bestAlpha;
+  Search(s);
+  s.searchSucceeded = true;
+  s.superbasicAtBound = true;  // the blocked superbasics are still to be dropped
+  s.endedNormally = false;
+  s.resetFlag = true;          // the step taken is no multiple of one direction
+  if (s.bestAlpha <= 0) s.bestAlpha = s.alpha = s.lastBestStep = firstStep;
 }
 
 }  // namespace grg

@@ -258,8 +258,8 @@ TEST(GrgLineSearch, TheFirstSearchStartsAtOneOrAtTheCapWhereThatIsSmaller) {
 }
 
 // A long run of doublings is no unbounded objective where the direction meets a bound ahead: the
-// doubling goes on to it. min -x1 from 0 (first step 0.05, the cap) reaches x1 <= 1E12 after 44
-// doublings, past the 31 after which a free x1 is called unbounded (status 4).
+// steps grow on to it. min -x1 from 0 (first step 0.05, the cap) reaches x1 <= 1E12; a free x1 is
+// called unbounded (status 4) only where it reaches the engine's infinity.
 TEST(GrgLineSearch, DoublingGoesOnToABoundAheadAndCallsOnlyAFreeRayUnbounded) {
   for (const double upper : {1e3, 1e12, kInf}) {
     SCOPED_TRACE(upper);
