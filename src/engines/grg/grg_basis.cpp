@@ -265,6 +265,7 @@ void GrgBuildBasis(GrgState& s) {
   if (s.violatedRows) s.rows[s.m] = remembered;
   for (int j = 1; j <= s.n; ++j) s.distance[j] = s.fixed[j] ? 0.0 : Distance(s, j);
   for (int i : s.binding) s.distance[s.n + i] = 0;
+  GrgUpdateSizes(s);
   ChooseBasis(s);
   if (s.stop) return;
   RebuildSuperbasics(s);
@@ -365,24 +366,31 @@ bool GrgKuhnTuckerTest(GrgState& s) {
 }
 
 bool GrgMultipliersHold(const GrgState& s) {
+  // Each rate is judged by the change it makes across its position's size, in the user's units:
+  // a cost of 1E-9 a unit on amounts of 1E6 is no slope to ignore, a slope of 1 on a variable
+  // whose size is 1E-9 is. Where no variable can change the objective visibly, the point is
+  // optimal whatever the signs.
   double g = 0;
-  for (int j = 1; j <= s.n; ++j) g = std::max(g, std::fabs(s.jac[s.m][j] * GradientScale(s, j)));
-  if (g <= s.pre) return true;
+  for (int j = 1; j <= s.n; ++j)
+    g = std::max(g, std::fabs(s.jac[s.m][j] * GradientScale(s, j)) * GrgUserSize(s, j));
+  const double visible = GrgVisibleChange(s);
+  if (g <= visible) return true;
   const double root = std::sqrt(s.pre), t = root * g;
   for (size_t q = 1; q < s.order.size(); ++q) {
     const int p = s.order[q];
     if (p > s.n && s.rowType[p - s.n] == kEqualityRow) continue;
     if (p <= s.n && s.fixed[p]) continue;
-    const double d = s.reduced[p] * GradientScale(s, p);
+    const double size = GrgUserSize(s, p);
+    const double d = s.reduced[p] * GradientScale(s, p) * size;
     const int status = s.boundStatus[p];
     if (status == 0 || status == 2) {
       if (std::fabs(d) > t) return false;
       continue;
     }
-    // On a bound the wrong sign is excused only as far as the position's own terms explain it: a
-    // large derivative elsewhere (a setup cost beside a holding cost) excuses nothing here.
+    // On a bound the wrong sign is excused only as far as the position's own terms explain it, and
+    // by a change the user could not see: a big-M cost elsewhere excuses nothing here.
     const double wrong = status == -1 ? -d : d;
-    if (wrong > 0 && wrong > std::min(t, root * ReducedGradientTerms(s, p) + s.pre * g)) return false;
+    if (wrong > 0 && wrong > std::min(t, root * ReducedGradientTerms(s, p) * size + visible)) return false;
   }
   return true;
 }

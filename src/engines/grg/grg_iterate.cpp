@@ -119,12 +119,14 @@ void GrgIterate(GrgState& s) {
   // No search of this run has started: a start left from an earlier run (another start point,
   // other scales) says nothing of the rows' terms here.
   s.x0.clear();
+  s.size.clear();
   s.evaluations = 1;
   s.builds = s.newtonCalls = s.newtonFailures = s.newtonIterations = s.lineSearches = s.degenerateTotal = 0;
   s.status = kKuhnTucker;
   if (!GrgEvaluate(s, s.rows) || s.stop) return;
   s.rowsBase = s.rows;
   const double f0 = s.rows[s.m];
+  s.startObjective = f0;
   // The run's first search has 1 as the previous best step: it starts at 1, or at the cap where that
   // is smaller.
   s.lastBestStep = 1;
