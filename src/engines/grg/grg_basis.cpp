@@ -43,7 +43,7 @@ void ClassifyRows(GrgState& s) {
 
 double Distance(const GrgState& s, int p) {
   double d = std::min(s.x[p] - s.lo[p], s.hi[p] - s.x[p]);
-  if (d <= s.pre) return 0;
+  if (d <= GrgTolerance(s, p)) return 0;
   return std::min(d, 1e10);
 }
 
@@ -215,7 +215,9 @@ double TermsAt(const GrgState& s, int i, const std::vector<double>& x, double va
 }  // namespace
 
 double GrgTolerance(const GrgState& s, int p) {
-  if (p <= s.n) return s.pre;
+  // A variable: the precision, relative to its size where that is below 1 (amounts of 5E-9 within
+  // 1E-8 of 0 are not on their bound).
+  if (p <= s.n) return s.pre * std::min(1.0, GrgSize(s, p));
   const int i = p - s.n;
   // The terms at the point, and at the start of the search, where the derivatives were taken: a
   // row that bends (25 - 4 x^2 - y^2 from 0 to its bound) shows its terms there.
@@ -234,11 +236,13 @@ double GrgTolerance(const GrgState& s, int p) {
   // The precision, or the precision relative to the row where its bound and terms are smaller
   // than 1: a budget of 1E-6 held to 1E-8 may miss by 1%. A row whose bound is 0 has no size of
   // its own but its terms, which vanish near a vertex at the origin (held relative to them, a
-  // step of 1E-8 away from it could not be restored): it keeps the precision. Never beneath what
-  // the rounding of the terms explains (a few roundings per term of half the machine epsilon): a
-  // budget of 1E9 is computed to 1E-7 at best and cannot be met to 1E-8.
-  const double size =
-      bound == 0 ? 1.0 : std::max({std::fabs(bound) < kInf ? std::fabs(bound) : 0.0, terms, kZero});
+  // step of 1E-8 away from it could not be restored): it takes its size, its terms over the
+  // variables' sizes (1 before the first Jacobian). Never beneath what the rounding of the terms
+  // explains (a few roundings per term of half the machine epsilon): a budget of 1E9 is computed
+  // to 1E-7 at best and cannot be met to 1E-8.
+  const double size = bound != 0 ? std::max({std::fabs(bound) < kInf ? std::fabs(bound) : 0.0, terms, kZero})
+                      : s.size.empty() ? 1.0
+                                       : std::max(GrgSize(s, p), kZero);
   const double rounding = 4 * count * 0.5 * std::numeric_limits<double>::epsilon() * terms;
   return std::max(s.pre * std::min(1.0, size), rounding);
 }
