@@ -51,6 +51,23 @@ double GrgTolerance(const GrgState& s, int p);
 // The size of position p's values: the larger of |x_p| and its finite bounds' sizes.
 double GrgPositionSize(const GrgState& s, int p);
 
+// Sizes (grg_size.cpp). Each position's size comes from everything the model says of it: a
+// variable's value, start and finite bounds (where those say nothing, the bounds of the rows it
+// enters); a row slack's value, bounds and terms over the variables' sizes. The objective's size is
+// the change its variables could make across their sizes, or what the run has changed it by where
+// that is more; its value adds the rounding it carries. Kept in the user's units after every
+// Jacobian.
+void GrgUpdateSizes(GrgState& s);
+// What position p's own numbers say of its size, in the engine's units: its value, its start (for
+// a variable) and its finite bounds. Automatic scaling reads it for a variable that starts at 0.
+double GrgOwnSize(const GrgState& s, int p);
+// Position p's size in the user's units, and in the engine's (scaled while scaling is active).
+double GrgUserSize(const GrgState& s, int p);
+double GrgSize(const GrgState& s, int p);
+// The least change of the objective the user could see, in the user's units: the precision times
+// the objective's size, and never less than the rounding of its value.
+double GrgVisibleChange(const GrgState& s);
+
 // Direction and basis change (grg_direction.cpp).
 void GrgDirection(GrgState& s);
 // Rate of change of each binding row along the direction (the superbasic variables moving).

@@ -43,7 +43,7 @@ void ClassifyRows(GrgState& s) {
 
 double Distance(const GrgState& s, int p) {
   double d = std::min(s.x[p] - s.lo[p], s.hi[p] - s.x[p]);
-  if (d <= s.pre) return 0;
+  if (d <= GrgTolerance(s, p)) return 0;
   return std::min(d, 1e10);
 }
 
@@ -215,7 +215,9 @@ double TermsAt(const GrgState& s, int i, const std::vector<double>& x, double va
 }  // namespace
 
 double GrgTolerance(const GrgState& s, int p) {
-  if (p <= s.n) return s.pre;
+  // A variable: the precision, relative to its size where that is below 1 (amounts of 5E-9 within
+  // 1E-8 of 0 are not on their bound).
+  if (p <= s.n) return s.pre * std::min(1.0, GrgSize(s, p));
   const int i = p - s.n;
   // The terms at the point, and at the start of the search, where the derivatives were taken: a
   // row that bends (25 - 4 x^2 - y^2 from 0 to its bound) shows its terms there.
@@ -234,11 +236,13 @@ double GrgTolerance(const GrgState& s, int p) {
   // The precision, or the precision relative to the row where its bound and terms are smaller
   // than 1: a budget of 1E-6 held to 1E-8 may miss by 1%. A row whose bound is 0 has no size of
   // its own but its terms, which vanish near a vertex at the origin (held relative to them, a
-  // step of 1E-8 away from it could not be restored): it keeps the precision. Never beneath what
-  // the rounding of the terms explains (a few roundings per term of half the machine epsilon): a
-  // budget of 1E9 is computed to 1E-7 at best and cannot be met to 1E-8.
-  const double size =
-      bound == 0 ? 1.0 : std::max({std::fabs(bound) < kInf ? std::fabs(bound) : 0.0, terms, kZero});
+  // step of 1E-8 away from it could not be restored): it takes its size, its terms over the
+  // variables' sizes (1 before the first Jacobian). Never beneath what the rounding of the terms
+  // explains (a few roundings per term of half the machine epsilon): a budget of 1E9 is computed
+  // to 1E-7 at best and cannot be met to 1E-8.
+  const double size = bound != 0 ? std::max({std::fabs(bound) < kInf ? std::fabs(bound) : 0.0, terms, kZero})
+                      : s.size.empty() ? 1.0
+                                       : std::max(GrgSize(s, p), kZero);
   const double rounding = 4 * count * 0.5 * std::numeric_limits<double>::epsilon() * terms;
   return std::max(s.pre * std::min(1.0, size), rounding);
 }
@@ -265,6 +269,7 @@ void GrgBuildBasis(GrgState& s) {
   if (s.violatedRows) s.rows[s.m] = remembered;
   for (int j = 1; j <= s.n; ++j) s.distance[j] = s.fixed[j] ? 0.0 : Distance(s, j);
   for (int i : s.binding) s.distance[s.n + i] = 0;
+  GrgUpdateSizes(s);
   ChooseBasis(s);
   if (s.stop) return;
   RebuildSuperbasics(s);
@@ -365,24 +370,31 @@ bool GrgKuhnTuckerTest(GrgState& s) {
 }
 
 bool GrgMultipliersHold(const GrgState& s) {
+  // Each rate is judged by the change it makes across its position's size, in the user's units:
+  // a cost of 1E-9 a unit on amounts of 1E6 is no slope to ignore, a slope of 1 on a variable
+  // whose size is 1E-9 is. Where no variable can change the objective visibly, the point is
+  // optimal whatever the signs.
   double g = 0;
-  for (int j = 1; j <= s.n; ++j) g = std::max(g, std::fabs(s.jac[s.m][j] * GradientScale(s, j)));
-  if (g <= s.pre) return true;
+  for (int j = 1; j <= s.n; ++j)
+    g = std::max(g, std::fabs(s.jac[s.m][j] * GradientScale(s, j)) * GrgUserSize(s, j));
+  const double visible = GrgVisibleChange(s);
+  if (g <= visible) return true;
   const double root = std::sqrt(s.pre), t = root * g;
   for (size_t q = 1; q < s.order.size(); ++q) {
     const int p = s.order[q];
     if (p > s.n && s.rowType[p - s.n] == kEqualityRow) continue;
     if (p <= s.n && s.fixed[p]) continue;
-    const double d = s.reduced[p] * GradientScale(s, p);
+    const double size = GrgUserSize(s, p);
+    const double d = s.reduced[p] * GradientScale(s, p) * size;
     const int status = s.boundStatus[p];
     if (status == 0 || status == 2) {
       if (std::fabs(d) > t) return false;
       continue;
     }
-    // On a bound the wrong sign is excused only as far as the position's own terms explain it: a
-    // large derivative elsewhere (a setup cost beside a holding cost) excuses nothing here.
+    // On a bound the wrong sign is excused only as far as the position's own terms explain it, and
+    // by a change the user could not see: a big-M cost elsewhere excuses nothing here.
     const double wrong = status == -1 ? -d : d;
-    if (wrong > 0 && wrong > std::min(t, root * ReducedGradientTerms(s, p) + s.pre * g)) return false;
+    if (wrong > 0 && wrong > std::min(t, root * ReducedGradientTerms(s, p) * size + visible)) return false;
   }
   return true;
 }

@@ -83,16 +83,22 @@ void FormDirection(GrgState& s, bool quasiNewton) {
 // The slope along the direction in the user's units while scaling is active (a move times the
 // variable's scale, a derivative times the objective's scale over it: the objective's scale in all):
 // an objective scaled by its start of 2E10 left a slope of -1 per unit at -3E-21, which passed for
-// no descent at all. The phase-one objective, a sum of violations, is judged against the size of
-// the slope's terms: a ratio row SUMPRODUCT(x, risk) / SUM(x) over amounts of 1E11 falls by 1E-11
-// per unit of each amount, a slope of -5E-21 that is a descent all the same.
+// no descent at all. A slope below that floor still descends where a step that moves each
+// superbasic variable by at most its size changes the objective by more than the user could see: a
+// cost of 3E-7 on a variable scaled by its bound of 0.01 has a slope of -5E-18. The phase-one
+// objective, a sum of violations, is judged against the size of the slope's terms: a ratio row
+// SUMPRODUCT(x, risk) / SUM(x) over amounts of 1E11 falls by 1E-11 per unit of each amount, a slope
+// of -5E-21 that is a descent all the same.
 bool DescentHolds(const GrgState& s) {
-  double sum = 0, terms = 0;
-  for (int k = 1; k <= s.superbasics; ++k)
-    if (!Blocked(s, k)) sum += s.d[k] * s.g[k], terms += std::fabs(s.d[k] * s.g[k]);
+  double sum = 0, terms = 0, reach = kInf;
+  for (int k = 1; k <= s.superbasics; ++k) {
+    if (Blocked(s, k)) continue;
+    sum += s.d[k] * s.g[k], terms += std::fabs(s.d[k] * s.g[k]);
+    if (s.d[k] != 0) reach = std::min(reach, GrgSize(s, s.order[k]) / std::fabs(s.d[k]));
+  }
   if (s.violatedRows) return sum < -kZero * terms;
   if (s.scalingActive) sum *= s.scale[s.n + s.m];
-  return sum < -kZero;
+  return sum < -kZero || (reach < kInf && sum < -kZero * terms && sum * reach < -GrgVisibleChange(s));
 }
 
 // Moves superbasic slot k to just past the end of the set.

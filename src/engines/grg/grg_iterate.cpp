@@ -23,7 +23,12 @@ bool ConvergenceTest(GrgState& s, double f0) {
   if (s.violatedRows) f0 = s.phaseOneStart;
   const double f = s.rows[s.m], r = s.referenceObjective, last = s.lastTestedObjective;
   s.lastTestedObjective = f;
-  if (std::fabs(f - r) > std::fabs((r - f0) * s.cvg) || std::fabs(f - last) > std::fabs(last * s.cvg)) {
+  // A step is measured against the objective's value, or the change its variables could make
+  // across their sizes where that is more: a loose Convergence then ends a run that still gains a
+  // few percent a step towards an optimum of 0, and the default does not.
+  double size = std::fabs(last);
+  if (!s.violatedRows) size = std::max(size, s.objectiveTerms / (s.scalingActive ? s.scale[s.n + s.m] : 1.0));
+  if (std::fabs(f - r) > std::fabs((r - f0) * s.cvg) || std::fabs(f - last) > size * s.cvg) {
     s.referenceObjective = f;
     s.smallChanges = 0;
     s.rebuildRequested = false;
@@ -119,12 +124,14 @@ void GrgIterate(GrgState& s) {
   // No search of this run has started: a start left from an earlier run (another start point,
   // other scales) says nothing of the rows' terms here.
   s.x0.clear();
+  s.size.clear();
   s.evaluations = 1;
   s.builds = s.newtonCalls = s.newtonFailures = s.newtonIterations = s.lineSearches = s.degenerateTotal = 0;
   s.status = kKuhnTucker;
   if (!GrgEvaluate(s, s.rows) || s.stop) return;
   s.rowsBase = s.rows;
   const double f0 = s.rows[s.m];
+  s.startObjective = f0;
   // The run's first search has 1 as the previous best step: it starts at 1, or at the cap where that
   // is smaller.
   s.lastBestStep = 1;

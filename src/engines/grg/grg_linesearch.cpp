@@ -431,13 +431,14 @@ void Search(GrgState& s) {
   }
   // The shortest step worth a trial moves a superbasic variable by the precision; in phase one by
   // the precision relative to its size: amounts of 1E10 moved by 1E-8 do not change at all, and a
-  // sum of violations that does not fall ends the doubling at once.
+  // sum of violations that does not fall ends the doubling at once (an asset at 0 beside a budget
+  // of 1E11 has the budget's size).
   double least = dmax > 0 ? s.pre / dmax : 0;
   if (phaseOne && dmax > 0) {
     least = kInf;
     for (int k = 1; k <= s.superbasics; ++k)
       if (std::fabs(s.d[k]) >= kZero)
-        least = std::min(least, s.pre * std::max(1.0, std::fabs(s.x[s.order[k]])) / std::fabs(s.d[k]));
+        least = std::min(least, s.pre * GrgSize(s, s.order[k]) / std::fabs(s.d[k]));
     if (least >= kInf) least = s.pre / dmax;
   }
   double step = dmax > 0 ? std::max(s.lastBestStep, least) : s.largestStep;

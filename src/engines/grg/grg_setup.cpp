@@ -148,12 +148,16 @@ bool GrgScale(GrgState& s, const std::vector<double>* terms) {
   const int n = s.n, m = s.m;
   for (int j = 1; j <= n; ++j) s.x[j] = s.base[j];
   if (!GrgEvaluate(s, s.rows)) return false;
+  std::vector<double> ownSize(n + 1, 0.0);
+  for (int j = 1; j <= n; ++j) ownSize[j] = GrgOwnSize(s, j);
   s.scalingActive = true;
   auto divide = [](double& v, double f) {
     if (std::fabs(v) < kInf) v /= f;
   };
   for (int j = 1; j <= n; ++j) {
-    s.scale[j] = ScaleFactor(s.base[j], s.floor);
+    // A variable that starts at 0 takes its scale from its finite bounds, as large as the values
+    // it may take: beside variables of 5000, one of up to 5000 that starts at 0 is no unit variable.
+    s.scale[j] = ScaleFactor(std::fabs(s.base[j]) >= s.floor ? s.base[j] : ownSize[j], s.floor);
     s.x[j] /= s.scale[j];
     s.base[j] /= s.scale[j];
     divide(s.lo[j], s.scale[j]);

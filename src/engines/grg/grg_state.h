@@ -87,6 +87,12 @@ struct GrgState {
   std::vector<double> prices;    // per binding row
   std::vector<double> reduced;   // per position
   std::vector<double> reducedOut, multipliersOut;  // in the user's sense, for reports
+  // Sizes in the user's units (GrgUpdateSizes): per position, and the objective's. Empty until the
+  // first Jacobian of a run.
+  std::vector<double> size;
+  // The objective's terms: the change its variables could make across their sizes.
+  double objectiveTerms = 0, objectiveSize = 0, objectiveRounding = 0;
+  double startObjective = 0;  // the objective row at the start of the run (engine's units)
   bool basisChanged = true, rebuildRequested = true;
 
   // Iteration.

@@ -227,6 +227,32 @@ TEST(GrgTolerances, AnObjectiveStillFallingTenfoldHasNotConverged) {
   }
 }
 
+// A loose convergence ends runs sooner than the default. A step is judged against the objective's
+// value or the change its variables could make across their sizes, whichever is more: with 1E-2,
+// HS038's steps of a few percent towards its optimum 0 end the run (status 1, where the default
+// goes on), and over the whole set the loose runs take fewer evaluations.
+TEST(GrgTolerances, ALooseConvergenceEndsRunsSooner) {
+  auto run = [](const Smooth& s, double cvg) {
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(s);
+    h.doubleOptions[kConvergence] = cvg;
+    auto r = fakehost::RunEngine(GrgEntries());
+    return std::make_pair(r.status, h.evaluations);
+  };
+  Smooth wood = HockSchittkowski()[20];
+  ASSERT_EQ(wood.name, "HS038");
+  const auto [looseStatus, looseEvaluations] = run(wood, 1e-2);
+  const auto [defaultStatus, defaultEvaluations] = run(wood, 1e-5);
+  EXPECT_EQ(looseStatus, 1);
+  EXPECT_LT(looseEvaluations, defaultEvaluations);
+  int loose = 0, byDefault = 0;
+  for (const Smooth& s : HockSchittkowski()) {
+    loose += run(s, 1e-2).second;
+    byDefault += run(s, 1e-5).second;
+  }
+  EXPECT_LT(loose, byDefault);
+}
+
 TEST(GrgTolerances, PrecisionBoundsTheViolationOfEqualityRows) {
   Smooth s = HockSchittkowski()[6];  // HS007, one nonlinear equality
   ASSERT_EQ(s.name, "HS007");
@@ -371,6 +397,57 @@ TEST(GrgScaling, ScaledRunsReachTheSameOptima) {
     EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << name << " " << r.status;
     EXPECT_NEAR(s->objective(r.point.data()), s->optimum, 1e-3 * std::max(1.0, std::fabs(s->optimum))) << name;
     EXPECT_LE(WorstViolation(*s, r.point), 1e-6) << name;
+  }
+}
+
+// Each rate is judged by the change it makes across its variable's size. min c (x + 2 y) with
+// x + y >= b from (b, b): y costs more, so (b, 0) and c b, for costs c from 1E-9 to 1E3 a unit and
+// amounts b from 5E-9 to 1E9, with and without scaling, at precisions 1E-8 and 1E-6. A slope of
+// 1E-9 a unit on amounts of 1E6 was taken for none (the largest slope below the precision), and
+// amounts of 5E-9 within the precision of 0 for on their bound, both at the start.
+TEST(GrgKuhnTucker, ARateIsJudgedAcrossItsVariablesSize) {
+  for (const double c : {1e-9, 1.0, 1e3}) {
+    for (const double b : {5e-9, 1.0, 1e6, 1e9}) {
+      for (int scaling : {0, 1}) {
+        for (const double pre : {1e-8, 1e-6}) {
+          SCOPED_TRACE(testing::Message() << "c " << c << " b " << b << " scaling " << scaling << " pre " << pre);
+          Smooth s("Costs", 2, {b, b}, {0, 0}, {kInf, kInf}, [c](const double* x) { return c * (x[0] + 2 * x[1]); },
+                   {Row([](const double* x) { return x[0] + x[1]; }, b, kInf)}, c * b);
+          fakehost::State& h = fakehost::FreshHost();
+          h.problem = ToProblem(s);
+          h.intInfo[13] = scaling;
+          h.doubleOptions[kPrecision] = pre;
+          auto r = fakehost::RunEngine(GrgEntries());
+          EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+          EXPECT_NEAR(s.objective(r.point.data()), c * b, 1e-6 * c * b);
+          EXPECT_NEAR(r.point[1], 0, 1e-6 * b);
+        }
+      }
+    }
+  }
+}
+
+// A big-M cost on one variable excuses nothing on another: min M y - c x on [0, X] x [0, 1] from
+// (0, 0) ends at (X, 0), -c X; the wrong-signed -c on x's lower bound was excused by the precision
+// times M (1E-6 x 1E7 beside 5, 1E-8 x 1E9 beside 1).
+TEST(GrgKuhnTucker, ABigMCostExcusesNoUnitCost) {
+  struct Case {
+    double bigM, c, upper, pre;
+  };
+  for (const Case& k : {Case{1e7, 5, 1e5, 1e-6}, Case{1e9, 1, 1000, 1e-8}}) {
+    for (int scaling : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "M " << k.bigM << " c " << k.c << " scaling " << scaling);
+      Smooth s("BigM", 2, {0, 0}, {0, 0}, {k.upper, 1}, [k](const double* x) { return k.bigM * x[1] - k.c * x[0]; },
+               {}, -k.c * k.upper);
+      fakehost::State& h = fakehost::FreshHost();
+      h.problem = ToProblem(s);
+      h.intInfo[13] = scaling;
+      h.doubleOptions[kPrecision] = k.pre;
+      auto r = fakehost::RunEngine(GrgEntries());
+      EXPECT_EQ(r.status, 0);
+      EXPECT_NEAR(r.point[0], k.upper, 1e-9 * k.upper);
+      EXPECT_NEAR(r.point[1], 0, 1e-12);
+    }
   }
 }
 
