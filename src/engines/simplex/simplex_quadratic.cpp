@@ -188,6 +188,23 @@ bool Converged(const SimplexEngine& e, const Vector& a, const Vector& b) {
   return true;
 }
 
+// How much the objective falls, to first order, from x toward the vertex v, in the objective's
+// model units and minimising sense: 0 where no point of the constraints does better to first order,
+// which for a convex objective is its optimum. The slope comes from values at x, the midpoint and v
+// (exact for a quadratic), not from the gradient, which differences know only to about the square
+// root of the precision. `rounding` receives what the values' rounding leaves of it uncertain.
+int DescentTowardVertex(SimplexEngine& e, const Vector& x, const Vector& v, double& descent, double& rounding) {
+  Vector mid(e.n + 1, 0.0);
+  for (int j = 1; j <= e.n; ++j) mid[j] = 0.5 * (x[j] + v[j]);
+  double at0 = 0, atHalf = 0, at1 = 0;
+  if (int s = ObjectiveAt(e, x, at0)) return s;
+  if (int s = ObjectiveAt(e, mid, atHalf)) return s;
+  if (int s = ObjectiveAt(e, v, at1)) return s;
+  descent = -Sense(e) * SimplexUnscaleObjective(e, -3 * at0 + 4 * atHalf - at1);
+  rounding = kValueRounding * SimplexUnscaleObjective(e, 3 * std::fabs(at0) + 4 * std::fabs(atHalf) + std::fabs(at1));
+  return kSolved;
+}
+
 double GradientNorm(const SimplexEngine& e, const Vector& g) {
   Vector model = g;
   SimplexUnscaleGradient(e, model);
@@ -406,8 +423,21 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
     if (e.maximise)
       for (double& v : g) v = -v;
     if (int s = SimplexReoptimize(e, &g)) return s;
-    if (PointInSet(e, set, e.point)) break;
-    int s = AddPoint(e, set, e.point);
+    // The master solution is the answer where its optimality conditions hold in the user's units,
+    // however short the last move was. Where the values cannot tell (a vertex so far away, under
+    // artificial bounds, that their rounding swamps the slope), a vertex already in the set or a
+    // move below the square root of the precision ends the run.
+    double descent = 0, rounding = 0;
+    if (int s = DescentTowardVertex(e, previous, e.point, descent, rounding)) return s;
+    // The precision relative to the objective's value at the master solution, whatever its units.
+    const double tolerance = p * std::fabs(SimplexUnscaleObjective(e, g[0]));
+    const bool decided = rounding <= tolerance;
+    if (decided && descent <= tolerance) break;
+    const bool known = PointInSet(e, set, e.point);
+    if (known && !decided) break;
+    // A vertex in the set that still descends: the master over the set missed it (weights dropped
+    // at zero, or values rounded); the set starts again from the master solution and the vertex.
+    int s = known ? kMasterSingular : AddPoint(e, set, e.point);
     if (s == kMasterSingular) {
       Vector vertex = e.point;
       set.Clear();
@@ -415,7 +445,7 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
       if (!s) s = AddPoint(e, set, vertex);
     }
     if (s) return s;
-    if (Converged(e, previous, set.master)) break;
+    if (!decided && Converged(e, previous, set.master)) break;
     e.displayPoint = set.master;
     answer = SimplexReportStep(e, ++step, set.predicted);
   }
