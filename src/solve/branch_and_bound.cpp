@@ -538,7 +538,9 @@ bool Tree::SolveAgain(NodeSnapshot& own, bool root) {
       own.MoveFrom(again);
       return true;
     }
-    if (feasible && (!Usable(status) || run_.objective < objective)) {
+    // The relaxation's own "unbounded" or "infeasible" stands against a retry that certifies
+    // nothing: it is the run's answer, where a subproblem's is only a subtree's.
+    if (feasible && (Usable(status) ? run_.objective < objective : !root)) {
       status = run_.status;
       objective = run_.objective;
       point.assign(run_.point, run_.point + n);

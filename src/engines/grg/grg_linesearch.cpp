@@ -429,6 +429,14 @@ void Search(GrgState& s) {
     if (std::fabs(bound) >= kInf) continue;
     s.largestStep = std::min(s.largestStep, std::max(0.0, (bound - s.x[p]) / dk));
   }
+  // The step at which a superbasic variable without a bound ahead reaches the engine's infinity:
+  // no trial goes further, so that none is clamped off the direction there.
+  double infinityStep = kInf;
+  for (int k = 1; k <= s.superbasics; ++k) {
+    const int p = s.order[k];
+    if (p <= s.n && std::fabs(s.d[k]) >= kZero)
+      infinityStep = std::min(infinityStep, ((s.d[k] > 0 ? kInf : -kInf) - s.x[p]) / s.d[k]);
+  }
   // The shortest step worth a trial moves a superbasic variable by the precision; in phase one by
   // the precision relative to its size: amounts of 1E10 moved by 1E-8 do not change at all, and a
   // sum of violations that does not fall ends the doubling at once (an asset at 0 beside a budget
@@ -488,7 +496,8 @@ void Search(GrgState& s) {
       int doublings = 0;
       double factor = 2;
       while (s.lastNewtonIterations < doublingLimit || s.binding.empty()) {
-        s.alpha = factor * a;
+        if (a >= infinityStep) break;
+        s.alpha = std::min(factor * a, infinityStep);
         TrialStep(s);
         if (s.stop || s.newtonFailed || s.phaseOneEnded) break;
         RecordEstimate(s);
