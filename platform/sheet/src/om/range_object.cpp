@@ -277,22 +277,19 @@ void R::PutFormulaIn(Call& c, RefStyle style, bool local) {
   RefuseTooLarge(cells, IsFormulaText(text) ? cells : 0, SetFailed(property));
   RefuseArrayCells(list);
   // One formula over several cells: relative references move with each cell, as when the
-  // spreadsheet fills a selection. Read once relative to each area's top-left cell.
-  std::vector<std::wstring> r1c1;
+  // spreadsheet fills a selection. Read once relative to each area's top-left cell; one that does
+  // not read so is entered as typed, to be refused with its reason.
+  std::vector<std::optional<std::wstring>> r1c1(list.size());
   if (IsFormulaText(text))
-    for (const RangeRef& a : list) {
-      std::optional<std::wstring> t = RelativeText(s, text, style, local, a.area.TopLeft());
-      if (!t) Fail(SetFailed(property) + L": the formula is not valid.");
-      r1c1.push_back(std::move(*t));
-    }
+    for (size_t i = 0; i < list.size(); ++i) r1c1[i] = RelativeText(s, text, style, local, list[i].area.TopLeft());
   WriteAllOrNothing(list, cells, [&] {
     for (size_t i = 0; i < list.size(); ++i) {
       const RangeRef& a = list[i];
       if (text.empty()) {
         Check(a.sheet->ClearContents(a.area), property);
-      } else if (!r1c1.empty()) {
+      } else if (r1c1[i]) {
         // Compiled once and held once for all the cells.
-        Check(a.sheet->FillFormula(a.area, r1c1[i], RefStyle::R1C1), property);
+        Check(a.sheet->FillFormula(a.area, *r1c1[i], RefStyle::R1C1), property);
       } else {
         ForEachCell(a.area, [&](int32_t r, int32_t col) {
           Check(local ? a.sheet->SetFormulaLocal(r, col, text) : a.sheet->SetFormula(r, col, text, style), property);
