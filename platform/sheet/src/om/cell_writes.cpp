@@ -155,16 +155,15 @@ std::vector<bool> OffTheSheet(const Formula& f, CellPos cell) {
 class PlacedFormulas {
  public:
   std::shared_ptr<Formula> On(const std::shared_ptr<Formula>& f, CellPos cell) {
-    std::vector<bool> cut = OffTheSheet(*f, cell);
-    if (cut.empty()) return f;
-    std::shared_ptr<Formula>& made = cut_[{f.get(), std::move(cut)}];
-    if (!made) {
-      made = std::make_shared<Formula>(*f);
-      const std::vector<bool> refs = OffTheSheet(*f, cell);
-      for (size_t i = 0; i < refs.size(); ++i)
-        if (refs[i]) made->refs[i].invalid = made->refs[i].deleted = true;
+    std::pair<const Formula*, std::vector<bool>> key{f.get(), OffTheSheet(*f, cell)};
+    if (key.second.empty()) return f;
+    auto [at, fresh] = cut_.try_emplace(key);
+    if (fresh) {
+      at->second = std::make_shared<Formula>(*f);
+      for (size_t i = 0; i < key.second.size(); ++i)
+        if (key.second[i]) at->second->refs[i].invalid = at->second->refs[i].deleted = true;
     }
-    return made;
+    return at->second;
   }
 
  private:
