@@ -335,8 +335,16 @@ TEST_F(Formulas, ArraysAndArrayFormulas) {
   // An edit upstream flows into the array.
   s1->SetValue(0, 0, N(2));
   ExpectValue(s1->GetValue(0, 7), N(20), L"H1 after edit");
-  s1->ClearContents(Area::Cell(2, 7));
+  // One cell of the array cannot be cleared alone, nor with cells beside it: nothing changes.
+  ASSERT_TRUE(s1->SetValue(2, 6, N(30)));
+  EXPECT_FALSE(s1->ClearContents(Area::Cell(2, 7)));
+  EXPECT_FALSE(s1->Clear({2, 6, 2, 7}));
+  EXPECT_TRUE(s1->HasFormula(0, 7));
+  ExpectValue(s1->GetValue(2, 6), N(30), L"G3 beside the array");
+  // The whole array goes.
+  EXPECT_TRUE(s1->ClearContents({0, 7, 3, 7}));
   EXPECT_FALSE(s1->HasFormula(0, 7));
+  ExpectValue(s1->GetValue(2, 6), N(30), L"G3 after the array went");
 }
 
 TEST_F(Formulas, NamesBySheetScopeBeforeWorkbookScope) {

@@ -185,6 +185,51 @@ TEST_F(StylesAndCopy, CopyFillsADestinationMadeOfWholeCopiesOfTheSource) {
   EXPECT_EQ(Sheet2().GetValue(12, 3).number(), 4);  // D13 = C13*2, C13 a copy of A2
 }
 
+// A formula copied to another sheet is compiled for it once and held once by all its copies, as on
+// its own sheet; its unqualified references read the destination sheet.
+TEST_F(StylesAndCopy, CopiesOnAnotherSheetShareOneFormulaAsOnTheSameSheet) {
+  ASSERT_TRUE(Sheet1().SetFormula(0, 1, L"=A1*2+Sheet1!$C$1").ok);  // B1
+  Sheet1().SetValue(0, 2, sheet::Value::Num(100));                  // C1
+  for (int r = 0; r < 50; ++r) Sheet2().SetValue(r, 0, sheet::Value::Num(r));
+  for (const wchar_t* destination : {L"Sheet1!E1:E50", L"Sheet2!B1:B50"}) {
+    Member(Range(L"Sheet1!B1"), L"Copy", DISPATCH_METHOD, {Var::Object(Range(destination))});
+    auto at = app.ResolveReference(destination, &Sheet1());
+    ASSERT_TRUE(at);
+    sheet::Sheet& s = *at->front().sheet;
+    const int32_t col = at->front().area.col1;
+    const auto first = s.SharedFormula(0, col);
+    ASSERT_TRUE(first) << std::wstring(destination);
+    for (int r = 1; r < 50; ++r) EXPECT_EQ(s.SharedFormula(r, col), first) << r;
+  }
+  // Sheet2!B50 reads Sheet2!A50 (49) and Sheet1!C1.
+  EXPECT_EQ(Sheet2().GetFormula(49, 1), L"=A50*2+Sheet1!$C$1");
+  EXPECT_EQ(Sheet2().GetValue(49, 1).number(), 198);
+}
+
+// Relative references a copy moves above row 1 or left of column A become #REF!, the rest move.
+TEST_F(StylesAndCopy, ARelativeReferenceCopiedOffTheSheetBecomesRef) {
+  ASSERT_TRUE(Sheet1().SetFormula(2, 2, L"=B2+C1+$A$1+SUM(A1:B2)").ok);  // C3
+  const struct {
+    const wchar_t* destination;
+    int32_t row, col;
+    const wchar_t* formula;
+  } cases[] = {
+      {L"Sheet1!C2", 1, 2, L"=B1+#REF!+$A$1+SUM(#REF!)"},
+      {L"Sheet1!A3", 2, 0, L"=#REF!+A1+$A$1+SUM(#REF!)"},
+      {L"Sheet2!B1", 0, 1, L"=#REF!+#REF!+$A$1+SUM(#REF!)"},
+      {L"Sheet1!D4", 3, 3, L"=C3+D2+$A$1+SUM(B2:C3)"},
+  };
+  for (const auto& c : cases) {
+    Member(Range(L"Sheet1!C3"), L"Copy", DISPATCH_METHOD, {Var::Object(Range(c.destination))});
+    sheet::Sheet& s = std::wstring(c.destination).starts_with(L"Sheet2") ? Sheet2() : Sheet1();
+    EXPECT_EQ(s.GetFormula(c.row, c.col), c.formula) << std::wstring(c.destination);
+    if (std::wstring(c.formula).find(L"#REF!") != std::wstring::npos)
+      EXPECT_EQ(s.GetValue(c.row, c.col), sheet::Value::Err(sheet::ErrorCode::Ref)) << std::wstring(c.destination);
+  }
+  // The original still reads its own cells.
+  EXPECT_EQ(Sheet1().GetFormula(2, 2), L"=B2+C1+$A$1+SUM(A1:B2)");
+}
+
 // Whole columns and the whole sheet: a copy writes what the source's cells in use hold and leaves
 // the rest of the destination blank; one that would fill more cells than a copy may is refused
 // before anything is written. Before each case Sheet1 holds A1 = 5, A2 = A1*2 (10), D9 = 7 and

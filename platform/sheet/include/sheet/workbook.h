@@ -167,8 +167,8 @@ class Sheet {
   Application& app() const;
   int index() const;  // position in the workbook, 0-based
   bool visible = true;
-  // Protected contents as a file gave them (its sheet protection): the object model refuses writes
-  // to the sheet's cells until it is unprotected.
+  // Protected contents, as a file or Protect gave them (saved as the sheet's protection): the object
+  // model refuses changes to the sheet's cells, their formats and comments until it is unprotected.
   bool protectedContents = false;
   // Transition formula evaluation (the rules of an older spreadsheet's files): on this sheet a text
   // used as a number counts 0, also when compared with a number or a Boolean (numbers, Booleans
@@ -224,13 +224,18 @@ class Sheet {
   // The area of the array formula a cell belongs to.
   std::optional<Area> ArrayArea(int32_t row, int32_t col) const;
 
-  void Clear(const Area& area);  // contents, formats and comments
-  void ClearContents(const Area& area);
+  // Contents, formats and comments. Both refuse, changing nothing, an area that holds part of an
+  // array formula; an array formula wholly inside goes.
+  EditResult Clear(const Area& area);
+  EditResult ClearContents(const Area& area);
   // The cells' own number formats and comments; only the cells stored are visited.
   void ClearFormatsAndComments(const Area& area);
 
   std::wstring NumberFormat(int32_t row, int32_t col) const;  // "General" when none
-  void SetNumberFormat(const Area& area, std::wstring_view code);
+  // Gives every cell of the area the format (General takes the cells' own away, at any size); a
+  // format other than General is given to at most kMaxFormattedCells cells at once.
+  EditResult SetNumberFormat(const Area& area, std::wstring_view code);
+  static constexpr int64_t kMaxFormattedCells = int64_t(4) * 1024 * 1024;
   // The value as the cell shows it, through its number format.
   std::wstring GetText(int32_t row, int32_t col) const;
   std::wstring Comment(int32_t row, int32_t col) const;
@@ -282,6 +287,8 @@ class Sheet {
   EditResult InstallFormula(int32_t row, int32_t col, CellExtra* ex, std::shared_ptr<Formula> f);
   EditResult PlaceUnparsed(const Area& area, bool isArray, std::wstring_view text, const Value& cachedValue);
   std::wstring FormulaText(int32_t row, int32_t col, const FormulaDialect& dialect) const;
+  // Whether an array formula lies partly inside the area.
+  bool CutsAnArray(const Area& area) const;
 
   Workbook* book_;
   std::wstring name_;

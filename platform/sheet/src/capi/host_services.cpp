@@ -116,7 +116,7 @@ int Set(Call& c) {
   const RangeRef& target = areas.front();
   if (target.area.Count() > int64_t(4) * 1024 * 1024) return xlretFailed;
   if (!c.Has(1)) {
-    target.sheet->ClearContents(target.area);
+    if (!target.sheet->ClearContents(target.area)) return xlretFailed;
     return c.Return(MakeBool(true));
   }
   std::optional<Value> given = ValueOf(c.Arg(1));

@@ -51,7 +51,7 @@ void SetCellStyleName(Sheet& sheet, const Area& area, std::wstring_view name) {
     for (const CellPos p : StyledCells(sheet, area)) styles->names.erase({&sheet, p.row, p.col});
     return;
   }
-  if (!area.Valid() || area.Count() > 1024 * 1024) return;
+  if (!area.Valid() || area.Count() > kMaxStyledCells) return;
   if (!styles) {
     if (normal) return;
     styles = &Ensure(sheet.workbook());

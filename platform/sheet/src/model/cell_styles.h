@@ -14,7 +14,9 @@
 namespace sheet {
 
 std::wstring CellStyleName(const Sheet& sheet, int32_t row, int32_t col);
-// "Normal" or an empty name takes the cells' style away.
+// "Normal" or an empty name takes the cells' style away, over any area; another style is given to
+// at most kMaxStyledCells cells at once (a larger area is left as it is: callers refuse it first).
+inline constexpr int64_t kMaxStyledCells = int64_t(1024) * 1024;
 void SetCellStyleName(Sheet& sheet, const Area& area, std::wstring_view name);
 // The cells of the area with a style other than "Normal", row by row; only they are visited, so a
 // whole column costs what the sheet's styled rows hold.

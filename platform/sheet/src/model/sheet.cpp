@@ -139,10 +139,7 @@ EditResult Sheet::EnterFormula(int32_t row, int32_t col, std::wstring_view text,
   if (type_ != SheetType::Worksheet) return EditResult::Fail(0, L"a chart sheet has no cells");
   CellExtra* ex = store_->Extra(row, col);
   if (ex && ex->arrayOwner) return EditResult::Fail(0, L"part of an array formula cannot be changed");
-  if (text.empty()) {
-    ClearContents(Area::Cell(row, col));
-    return {};
-  }
+  if (text.empty()) return ClearContents(Area::Cell(row, col));
   if (text[0] != L'=' || text.size() == 1) {
     wchar_t thousands = dialect.decimal == L',' ? L'.' : L',';
     return SetValue(row, col, ReadTyped(text, dialect.decimal, thousands));
@@ -363,33 +360,24 @@ std::optional<Area> Sheet::ArrayArea(int32_t row, int32_t col) const {
   return std::nullopt;
 }
 
-void Sheet::ClearContents(const Area& requested) {
-  if (!requested.Valid()) return;
-  Area area = requested;
-  CalcEngine& engine = app().engine();
-  std::vector<FormulaNode*> nodes;
-  // Each formula once, without a search: a cell's own formula at its anchor, an array formula
-  // whose anchor lies outside the area at the first of its cells inside.
-  store_->ForEachStored(area, [&](int32_t r, int32_t c) {
-    CellExtra* ex = store_->Extra(r, c);
-    if (!ex) return;
-    if (ex->formula) {
-      nodes.push_back(ex->formula.get());
-    } else if (FormulaNode* n = ex->arrayOwner; n && !area.Contains(n->pos.row, n->pos.col) &&
-                                                r == std::max(area.row1, n->area.row1) &&
-                                                c == std::max(area.col1, n->area.col1)) {
-      nodes.push_back(n);
-    }
+bool Sheet::CutsAnArray(const Area& area) const {
+  bool cut = false;
+  store_->ForEachExtra(area, [&](int32_t, int32_t, const CellExtra& ex) {
+    if (ex.arrayOwner && !area.Contains(ex.arrayOwner->area)) cut = true;
   });
-  // An array formula goes as a whole.
-  for (FormulaNode* n : nodes) {
-    if (!n->isArray) continue;
-    Area a = n->area;
-    area.row1 = std::min(area.row1, a.row1);
-    area.col1 = std::min(area.col1, a.col1);
-    area.row2 = std::max(area.row2, a.row2);
-    area.col2 = std::max(area.col2, a.col2);
-  }
+  return cut;
+}
+
+EditResult Sheet::ClearContents(const Area& area) {
+  if (!area.Valid()) return OutOfGrid();
+  // An array formula goes whole or not at all; the cells around it stay as they are.
+  if (CutsAnArray(area)) return EditResult::Fail(0, L"part of an array formula cannot be changed");
+  CalcEngine& engine = app().engine();
+  // Each formula once: every array formula met lies inside, its anchor too.
+  std::vector<FormulaNode*> nodes;
+  store_->ForEachExtra(area, [&](int32_t, int32_t, const CellExtra& ex) {
+    if (ex.formula) nodes.push_back(ex.formula.get());
+  });
   for (FormulaNode* n : nodes) engine.Detach(*n);
   std::vector<CellPos> cells;
   store_->ForEachStored(area, [&](int32_t r, int32_t c) { cells.push_back({r, c}); });
@@ -398,16 +386,19 @@ void Sheet::ClearContents(const Area& requested) {
   app().NotifyChange(*this, area);
   engine.AfterEdit();
   store_->ReleaseEmptyTiles(area);
+  return {};
 }
 
-void Sheet::Clear(const Area& area) {
-  if (!area.Valid()) return;
+EditResult Sheet::Clear(const Area& area) {
+  if (!area.Valid()) return OutOfGrid();
+  if (CutsAnArray(area)) return EditResult::Fail(0, L"part of an array formula cannot be changed");
   std::vector<CellPos> cells;
   store_->ForEachStored(area, [&](int32_t r, int32_t c) { cells.push_back({r, c}); });
   ClearFormatsAndComments(area);
   ClearLooks(*this, area);
   ClearContents(area);
   for (CellPos p : cells) store_->Compact(p.row, p.col);
+  return {};
 }
 
 void Sheet::ClearFormatsAndComments(const Area& area) {
@@ -426,20 +417,26 @@ std::wstring Sheet::NumberFormat(int32_t row, int32_t col) const {
   return InGrid(row, col) ? ShownNumberFormat(*this, row, col) : L"General";
 }
 
-void Sheet::SetNumberFormat(const Area& area, std::wstring_view code) {
-  if (!area.Valid() || area.Count() > 1024 * 1024) return;
-  bool general = code.empty() || CompareTextNoCase(code, L"General") == 0;
+EditResult Sheet::SetNumberFormat(const Area& area, std::wstring_view code) {
+  if (!area.Valid()) return OutOfGrid();
+  if (code.empty() || CompareTextNoCase(code, L"General") == 0) {
+    // Only the cells that have a record can have a format of their own.
+    std::vector<CellPos> cells;
+    store_->ForEachExtra(area, [&](int32_t r, int32_t c, CellExtra& ex) {
+      if (ex.numberFormat.empty()) return;
+      ex.numberFormat.clear();
+      cells.push_back({r, c});
+    });
+    for (CellPos p : cells) store_->Compact(p.row, p.col);
+    return {};
+  }
+  if (area.Count() > kMaxFormattedCells)
+    return EditResult::Fail(0, L"a number format is given to at most " + std::to_wstring(kMaxFormattedCells) +
+                                   L" cells at once, and the area has " + std::to_wstring(area.Count()));
+  const std::wstring format(code);
   for (int32_t r = area.row1; r <= area.row2; ++r)
-    for (int32_t c = area.col1; c <= area.col2; ++c) {
-      if (general) {
-        if (CellExtra* ex = store_->Extra(r, c)) {
-          ex->numberFormat.clear();
-          store_->Compact(r, c);
-        }
-      } else {
-        store_->EnsureExtra(r, c).numberFormat = std::wstring(code);
-      }
-    }
+    for (int32_t c = area.col1; c <= area.col2; ++c) store_->EnsureExtra(r, c).numberFormat = format;
+  return {};
 }
 
 std::wstring Sheet::GetText(int32_t row, int32_t col) const {

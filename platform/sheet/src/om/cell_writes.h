@@ -1,6 +1,7 @@
-// Writes of many cells at once from the object model (Range.Copy, and Range.Value and
-// Range.Formula over an area): bounded before anything is written, so that none exhausts memory,
-// recalculated once at the end, and undone whole when one fails part way.
+// Writes of many cells at once from the object model (Range.Copy, Range.Value and Range.Formula
+// over one area or several, clearing): checked and bounded before anything is written, so that none
+// exhausts memory or cuts an array, recalculated once at the end, and undone whole when one fails
+// part way.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -33,8 +34,8 @@ struct CopiedCell {
 struct CopiedMarks {
   bool formula = false, unparsed = false;
   bool covered = false;  // a cell of an array formula other than its top-left one
-  // The compiled formula itself where the copies can share it (on the same sheet, whose cells its
-  // references are bound to); else its text, in R1C1 form, relative to the cell.
+  // The compiled formula itself, bound to the sheet the copies go to, where they can share it; else
+  // its text, in R1C1 form, relative to the cell.
   std::shared_ptr<Formula> shared;
   std::wstring text;
   std::optional<Area> array;  // the array formula's area, on its top-left cell only
@@ -49,20 +50,28 @@ struct CopiedCells {
 
 // The cells of `area` in use (values, formulas, formats, styles, comments), read for a copy to
 // the sheet `into`. Fails when an array formula sticks out of the area.
-CopiedCells ReadCells(const Sheet& sheet, const Area& area, const Sheet& into);
+CopiedCells ReadCells(const Sheet& sheet, const Area& area, Sheet& into);
 
-// Runs `write` over `area` of `sheet` with one recalculation at its end: what the area held is read
-// first and, when `write` fails in any way (out of memory too), put back before the failure goes on.
-// `cells` is how many cells the write fills: room for undoing that many is set aside first, so that
-// a write that ran out of memory can still be undone. The area's cells raise one change event,
-// after a write that succeeded.
+// Runs `write` over `areas` (which may overlap) with one recalculation at its end: what the areas
+// held is read first and, when `write` fails in any way (out of memory too), put back before the
+// failure goes on. Reading them refuses a write that would cut an array formula reaching out of
+// an area. `cells` is how many cells the write fills: room for undoing that many is set aside
+// first, so that a write that ran out of memory can still be undone. Each area raises one change
+// event, after a write that succeeded.
+void WriteAllOrNothing(const std::vector<RangeRef>& areas, int64_t cells, const std::function<void()>& write);
 void WriteAllOrNothing(Sheet& sheet, const Area& area, int64_t cells, const std::function<void()>& write);
 
 // Clears `written` (contents, formats, comments, styles) and puts `copied` there `down` times
-// `across`, copy after copy, from `to`.
+// `across`, copy after copy, from `to`. A relative reference that a copy would move off the sheet
+// becomes #REF!, as the spreadsheet writes it.
 void PasteCells(Sheet& sheet, const CopiedCells& copied, CellPos to, int32_t down, int32_t across);
 
 // Refuses a write to a protected sheet, as the spreadsheet does for each locked cell.
 void RefuseProtected(const Session& s, const std::vector<RangeRef>& areas);
+// Refuses a write of values or formulas onto any cell of an array formula: only the whole array,
+// cleared, may go.
+void RefuseArrayCells(const std::vector<RangeRef>& areas);
+// Refuses a write that would fill more cells than a copy may, or more formulas.
+void RefuseTooLarge(int64_t cells, int64_t formulas, const std::wstring& failed);
 
 }  // namespace sheet::om

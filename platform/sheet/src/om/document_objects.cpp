@@ -1,5 +1,6 @@
 // Smaller document objects: Comment, Windows/Window, Scenarios/Scenario.
 #include "model/sheet_looks.h"
+#include "om/cell_writes.h"
 #include "om/objects.h"
 #include "om/value_variant.h"
 
@@ -64,6 +65,7 @@ std::span<const Member> ScenarioObject::Members() const { return kScenarioMember
 void Cm::Text(Call& c) {
   Sheet& s = Live(sheet_);
   if (c.Has(0)) {
+    RefuseProtected(S(), {RangeRef{&s, Area::Cell(cell_)}});
     std::wstring text = c.Text(0);
     int32_t start = c.Long(1, 1);
     bool overwrite = c.Bool(2, true);
@@ -79,7 +81,10 @@ void Cm::Text(Call& c) {
   c.SetText(s.Comment(cell_.row, cell_.col));
 }
 
-void Cm::Delete(Call&) { Live(sheet_).SetComment(cell_.row, cell_.col, L""); }
+void Cm::Delete(Call&) {
+  RefuseProtected(S(), {RangeRef{&Live(sheet_), Area::Cell(cell_)}});
+  sheet_->SetComment(cell_.row, cell_.col, L"");
+}
 
 std::vector<Workbook*> Wns::List() const {
   std::vector<Workbook*> out;

@@ -2,6 +2,7 @@
 // the session's format log, since the stand-in draws nothing; a font's weight and slant and the
 // rows an outline shows are kept with the sheet, as a saved file keeps them.
 #include "model/sheet_looks.h"
+#include "om/cell_writes.h"
 #include "om/objects.h"
 
 namespace sheet::om {
@@ -67,6 +68,7 @@ void F::GetFlag(Call& c, bool CellLook::*flag) {
   c.SetBool(first && LookOf(Live(first->sheet), first->area.row1, first->area.col1).*flag);
 }
 void F::PutFlag(Call& c, const wchar_t* member, bool CellLook::*flag) {
+  RefuseProtected(S(), cells_);
   Record(c, member);
   Var v;
   if (FAILED(Call::Convert(c.PutValue(), VT_BOOL, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());

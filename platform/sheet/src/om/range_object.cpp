@@ -3,7 +3,9 @@
 // formatting members that are accepted and recorded.
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
+#include "formula/compiled.h"
 #include "model/cell_store.h"
 #include "model/cell_styles.h"
 #include "model/sheet_looks.h"
@@ -137,16 +139,15 @@ int64_t CountExtras(const Sheet& sheet, const Area& area, F has) {
   return n;
 }
 
-// A write of one value or formula over areas is refused before anything is written when it would
-// fill more cells (or formulas) than a copy may.
-void RefuseTooLarge(const std::vector<RangeRef>& areas, const wchar_t* property, bool formulas) {
+// The cells of all the areas.
+int64_t CellsOf(const std::vector<RangeRef>& areas) {
   int64_t cells = 0;
   for (const RangeRef& a : areas) cells += a.area.Count();
-  const int64_t most = formulas ? kMaxWrittenFormulas : kMaxWrittenCells;
-  if (cells > most)
-    Fail(std::wstring(L"Unable to set the ") + property + L" property of the Range class: it would fill " +
-         Grouped(cells) + (formulas ? L" cells with a formula, more than the " : L" cells, more than the ") +
-         Grouped(most) + (formulas ? L" formulas a fill may write." : L" a fill may write."));
+  return cells;
+}
+
+std::wstring SetFailed(const wchar_t* property) {
+  return std::wstring(L"Unable to set the ") + property + L" property of the Range class";
 }
 
 }  // namespace
@@ -169,30 +170,37 @@ void R::GetValue(Call& c) {
   c.SetVariant(AreaToVariant(s, area));
 }
 
+// Every area is checked (protection, size, arrays) before the first cell changes, and written
+// with the others or not at all.
 void R::PutValue(Call& c) {
-  RefuseProtected(S(), areas());
+  const std::vector<RangeRef>& list = areas();
+  RefuseProtected(S(), list);
   std::optional<Value> value = FromVariant(c.PutValue());
   if (!value) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
-  RefuseTooLarge(areas(), L"Value", false);
-  for (const RangeRef& a : areas()) {
-    if (value->IsArray()) {
-      const ValueArray& arr = value->array();
-      ValueArray fill(a.area.Rows(), a.area.Cols());
-      for (int32_t r = 0; r < fill.rows; ++r)
-        for (int32_t col = 0; col < fill.cols; ++col) {
-          // A smaller array leaves #N/A in the cells beyond it, except along a single row/column.
-          int32_t rr = arr.rows == 1 ? 0 : r, cc = arr.cols == 1 ? 0 : col;
-          fill.at(r, col) = rr < arr.rows && cc < arr.cols ? arr.at(rr, cc) : Value::Err(ErrorCode::NA);
-        }
-      Check(a.sheet->SetValues(a.area, fill), L"Value");
-    } else if (a.area.IsCell()) {
-      Check(a.sheet->SetValue(a.area.row1, a.area.col1, *value), L"Value");
-    } else {
-      ValueArray fill(a.area.Rows(), a.area.Cols());
-      for (Value& v : fill.items) v = *value;
-      Check(a.sheet->SetValues(a.area, fill), L"Value");
+  const int64_t cells = CellsOf(list);
+  RefuseTooLarge(cells, 0, SetFailed(L"Value"));
+  RefuseArrayCells(list);
+  WriteAllOrNothing(list, cells, [&] {
+    for (const RangeRef& a : list) {
+      if (value->IsArray()) {
+        const ValueArray& arr = value->array();
+        ValueArray fill(a.area.Rows(), a.area.Cols());
+        for (int32_t r = 0; r < fill.rows; ++r)
+          for (int32_t col = 0; col < fill.cols; ++col) {
+            // A smaller array leaves #N/A in the cells beyond it, except along a single row/column.
+            int32_t rr = arr.rows == 1 ? 0 : r, cc = arr.cols == 1 ? 0 : col;
+            fill.at(r, col) = rr < arr.rows && cc < arr.cols ? arr.at(rr, cc) : Value::Err(ErrorCode::NA);
+          }
+        Check(a.sheet->SetValues(a.area, fill), L"Value");
+      } else if (a.area.IsCell()) {
+        Check(a.sheet->SetValue(a.area.row1, a.area.col1, *value), L"Value");
+      } else {
+        ValueArray fill(a.area.Rows(), a.area.Cols());
+        for (Value& v : fill.items) v = *value;
+        Check(a.sheet->SetValues(a.area, fill), L"Value");
+      }
     }
-  }
+  });
 }
 
 namespace {
@@ -214,51 +222,105 @@ void GetFormulaIn(RangeObject& self, Call& c, RefStyle style, bool local) {
 }
 }  // namespace
 
+namespace {
+
+// A formula typed in `style` (or the local form) on `cell`, in English R1C1 relative to the cell:
+// the same text for every cell of a fill. nullopt when it does not read as a formula.
+std::optional<std::wstring> RelativeText(Session& s, std::wstring_view text, RefStyle style, bool local, CellPos cell) {
+  std::wstring english(text);
+  if (local) {
+    style = s.app.international.referenceStyle;
+    auto e = s.app.FormulaFromLocal(text, style, cell);
+    if (!e) return std::nullopt;
+    english = *e;
+  }
+  if (style == RefStyle::R1C1) return english;
+  return s.app.ConvertFormula(english, RefStyle::A1, RefStyle::R1C1, false, cell);
+}
+
+bool IsFormulaText(std::wstring_view t) { return t.size() > 1 && t[0] == L'='; }
+
+// Enters the texts of a grid from the top-left cell of `area` (as far as both reach), each as
+// typed on its cell; the formulas that read alike relative to their cells are compiled once and
+// held once, as a fill holds them.
+void EnterTexts(Session& s, Sheet& sheet, const Area& area, const ValueArray& texts, RefStyle style, bool local) {
+  std::unordered_map<std::wstring, std::shared_ptr<Formula>> shared;
+  for (int32_t r = 0; r < area.Rows() && r < texts.rows; ++r)
+    for (int32_t col = 0; col < area.Cols() && col < texts.cols; ++col) {
+      const std::wstring t = ValueToText(texts.at(r, col));
+      const int32_t row = area.row1 + r, column = area.col1 + col;
+      std::optional<std::wstring> r1c1 = IsFormulaText(t) ? RelativeText(s, t, style, local, {row, column}) : std::nullopt;
+      if (!r1c1) {
+        Check(local ? sheet.SetFormulaLocal(row, column, t) : sheet.SetFormula(row, column, t, style), L"Formula");
+        continue;
+      }
+      auto [at, first] = shared.try_emplace(*r1c1);
+      if (!first && at->second) {
+        Check(sheet.PlaceFormula(row, column, at->second), L"Formula");
+        continue;
+      }
+      Check(sheet.SetFormula(row, column, *r1c1, RefStyle::R1C1), L"Formula");
+      if (first) at->second = sheet.SharedFormula(row, column);
+    }
+}
+
+}  // namespace
+
+// Every area is checked (protection, size, formula limit, arrays) before the first cell changes,
+// and written with the others or not at all, with one recalculation at the end.
 void R::PutFormulaIn(Call& c, RefStyle style, bool local) {
-  RefuseProtected(S(), areas());
+  const std::vector<RangeRef>& list = areas();
+  RefuseProtected(S(), list);
   const VARIANT& put = c.PutValue();
   Session& s = S();
+  const wchar_t* property = local ? L"FormulaLocal" : style == RefStyle::R1C1 ? L"FormulaR1C1" : L"Formula";
   if (put.vt & VT_ARRAY) {
     std::optional<Value> grid = FromVariant(put);
     if (!grid || !grid->IsArray()) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
-    const RangeRef& a = areas().front();
     const ValueArray& arr = grid->array();
-    for (int32_t r = 0; r < a.area.Rows() && r < arr.rows; ++r)
-      for (int32_t col = 0; col < a.area.Cols() && col < arr.cols; ++col) {
-        std::wstring t = ValueToText(arr.at(r, col));
-        int32_t row = a.area.row1 + r, column = a.area.col1 + col;
-        Check(local ? a.sheet->SetFormulaLocal(row, column, t) : a.sheet->SetFormula(row, column, t, style),
-              L"Formula");
-      }
+    // The grid goes on each area from its top-left cell, as far as both reach.
+    int64_t cells = 0, formulas = 0;
+    for (const RangeRef& a : list) {
+      const int32_t rows = std::min(a.area.Rows(), arr.rows), cols = std::min(a.area.Cols(), arr.cols);
+      cells += int64_t(rows) * cols;
+      for (int32_t r = 0; r < rows; ++r)
+        for (int32_t col = 0; col < cols; ++col) {
+          const Value& v = arr.at(r, col);
+          if (v.IsText() && IsFormulaText(v.text())) ++formulas;
+        }
+    }
+    RefuseTooLarge(cells, formulas, SetFailed(property));
+    RefuseArrayCells(list);
+    WriteAllOrNothing(list, cells, [&] {
+      for (const RangeRef& a : list) EnterTexts(s, *a.sheet, a.area, arr, style, local);
+    });
     return;
   }
-  std::wstring text = PutText(c);
-  RefuseTooLarge(areas(), L"Formula", !text.empty() && text[0] == L'=');
-  for (const RangeRef& a : areas()) {
-    if (a.area.IsCell() || text.empty() || text[0] != L'=') {
-      ForEachCell(a.area, [&](int32_t r, int32_t col) {
-        Check(local ? a.sheet->SetFormulaLocal(r, col, text) : a.sheet->SetFormula(r, col, text, style), L"Formula");
-      });
-      continue;
+  const std::wstring text = PutText(c);
+  const int64_t cells = CellsOf(list);
+  RefuseTooLarge(cells, IsFormulaText(text) ? cells : 0, SetFailed(property));
+  RefuseArrayCells(list);
+  // One formula over several cells: relative references move with each cell, as when the
+  // spreadsheet fills a selection. Read once relative to each area's top-left cell; one that does
+  // not read so is entered as typed, to be refused with its reason.
+  std::vector<std::optional<std::wstring>> r1c1(list.size());
+  if (IsFormulaText(text))
+    for (size_t i = 0; i < list.size(); ++i) r1c1[i] = RelativeText(s, text, style, local, list[i].area.TopLeft());
+  WriteAllOrNothing(list, cells, [&] {
+    for (size_t i = 0; i < list.size(); ++i) {
+      const RangeRef& a = list[i];
+      if (text.empty()) {
+        Check(a.sheet->ClearContents(a.area), property);
+      } else if (r1c1[i]) {
+        // Compiled once and held once for all the cells.
+        Check(a.sheet->FillFormula(a.area, *r1c1[i], RefStyle::R1C1), property);
+      } else {
+        ForEachCell(a.area, [&](int32_t r, int32_t col) {
+          Check(local ? a.sheet->SetFormulaLocal(r, col, text) : a.sheet->SetFormula(r, col, text, style), property);
+        });
+      }
     }
-    // One formula over several cells: relative references move with each cell, as when the
-    // spreadsheet fills a selection. Read once relative to the top-left cell, entered in R1C1.
-    std::wstring english = text;
-    if (local) {
-      auto e = s.app.FormulaFromLocal(text, s.app.international.referenceStyle, a.area.TopLeft());
-      if (!e) Fail(L"Unable to set the FormulaLocal property of the Range class: the formula is not valid.");
-      english = *e;
-      style = s.app.international.referenceStyle;
-    }
-    std::wstring r1c1 = english;
-    if (style == RefStyle::A1) {
-      auto conv = s.app.ConvertFormula(english, RefStyle::A1, RefStyle::R1C1, false, a.area.TopLeft());
-      if (!conv) Fail(L"Unable to set the Formula property of the Range class: the formula is not valid.");
-      r1c1 = *conv;
-    }
-    // Compiled once and held once for all the cells; all or nothing.
-    WriteAllOrNothing(*a.sheet, a.area, a.area.Count(), [&] { Check(a.sheet->FillFormula(a.area, r1c1, RefStyle::R1C1), L"Formula"); });
-  }
+  });
 }
 
 void R::GetFormula(Call& c) { GetFormulaIn(*this, c, RefStyle::A1, false); }
@@ -277,7 +339,7 @@ void R::PutFormulaArray(Call& c) {
   RefuseProtected(S(), areas());
   std::wstring text = PutText(c);
   const RangeRef& a = areas().front();
-  Check(a.sheet->SetArrayFormula(a.area, text), L"FormulaArray");
+  WriteAllOrNothing(*a.sheet, a.area, a.area.Count(), [&] { Check(a.sheet->SetArrayFormula(a.area, text), L"FormulaArray"); });
 }
 
 // True when every cell holds a formula (its own or an array's), False when none does, Null when
@@ -580,6 +642,7 @@ void R::FindPrevious(Call& c) {
 }
 
 void R::AddComment(Call& c) {
+  RefuseProtected(S(), areas());
   const RangeRef& a = areas().front();
   if (!a.sheet->Comment(a.area.row1, a.area.col1).empty())
     Fail(L"Application-defined or object-defined error: the cell already has a comment.");
@@ -596,14 +659,15 @@ void R::GetComment(Call& c) {
   c.SetObject(Make<CommentObject>(app_, a.sheet, a.area.TopLeft()));
 }
 
-// Only the cells the sheet keeps a comment for are visited.
+// Only the cells with a record can hold a comment: a whole sheet costs what it holds.
 void R::ClearComments(Call&) {
+  RefuseProtected(S(), areas());
   for (const RangeRef& a : areas()) {
     std::vector<CellPos> commented;
     a.sheet->store().ForEachExtra(a.area, [&](int32_t r, int32_t col, const CellExtra& ex) {
       if (!ex.comment.empty()) commented.push_back({r, col});
     });
-    for (CellPos p : commented) a.sheet->SetComment(p.row, p.col, L"");
+    for (const CellPos p : commented) a.sheet->SetComment(p.row, p.col, L"");
   }
 }
 
@@ -635,8 +699,31 @@ void R::GetNumberFormat(Call& c) {
 }
 
 void R::PutNumberFormat(Call& c) {
-  std::wstring code = PutText(c);
-  for (const RangeRef& a : areas()) a.sheet->SetNumberFormat(a.area, code);
+  const std::vector<RangeRef>& list = areas();
+  RefuseProtected(S(), list);
+  const std::wstring code = PutText(c);
+  const bool general = code.empty() || CompareTextNoCase(code, L"General") == 0;
+  const int64_t cells = general ? 0 : CellsOf(list);
+  if (cells > Sheet::kMaxFormattedCells)
+    Fail(SetFailed(L"NumberFormat") + L": it would format " + Grouped(cells) + L" cells, more than the " +
+         Grouped(Sheet::kMaxFormattedCells) + L" a format may be given at once.");
+  // The cells' own formats are read first and put back if a format cannot be given whole.
+  std::vector<std::vector<std::pair<CellPos, std::wstring>>> before;
+  for (const RangeRef& a : list) {
+    auto& own = before.emplace_back();
+    a.sheet->store().ForEachExtra(a.area, [&](int32_t r, int32_t col, const CellExtra& ex) {
+      if (!ex.numberFormat.empty()) own.push_back({{r, col}, ex.numberFormat});
+    });
+  }
+  try {
+    for (const RangeRef& a : list) Check(a.sheet->SetNumberFormat(a.area, code), L"NumberFormat");
+  } catch (...) {
+    for (size_t i = list.size(); i-- > 0;) {
+      list[i].sheet->SetNumberFormat(list[i].area, L"General");
+      for (const auto& [p, format] : before[i]) list[i].sheet->SetNumberFormat(Area::Cell(p), format);
+    }
+    throw;
+  }
 }
 
 void R::GetText(Call& c) {
@@ -647,16 +734,24 @@ void R::GetText(Call& c) {
 void R::GetWorksheet(Call& c) { c.SetObject(MakeSheetObject(*app_, sheet())); }
 void R::GetParent(Call& c) { GetWorksheet(c); }
 
+// Both refuse, clearing nothing, a range that holds part of an array formula in any area (reading
+// the areas before the write refuses it).
 void R::Clear(Call&) {
-  RefuseProtected(S(), areas());
-  for (const RangeRef& a : areas()) {
-    a.sheet->Clear(a.area);
-    SetCellStyleName(*a.sheet, a.area, L"Normal");  // formats go, the style with them
-  }
+  const std::vector<RangeRef>& list = areas();
+  RefuseProtected(S(), list);
+  WriteAllOrNothing(list, 0, [&] {
+    for (const RangeRef& a : list) {
+      Check(a.sheet->Clear(a.area), L"Clear");
+      SetCellStyleName(*a.sheet, a.area, L"Normal");  // formats go, the style with them
+    }
+  });
 }
 void R::ClearContents(Call&) {
-  RefuseProtected(S(), areas());
-  for (const RangeRef& a : areas()) a.sheet->ClearContents(a.area);
+  const std::vector<RangeRef>& list = areas();
+  RefuseProtected(S(), list);
+  WriteAllOrNothing(list, 0, [&] {
+    for (const RangeRef& a : list) Check(a.sheet->ClearContents(a.area), L"ClearContents");
+  });
 }
 void R::Calculate(Call&) { S().app.Calculate(); }
 
@@ -691,7 +786,13 @@ void R::GetStyle(Call& c) {
 }
 // A style given by its name (or a Style object, by its name) becomes the style of every cell.
 void R::PutStyle(Call& c) {
+  RefuseProtected(S(), areas());
   std::wstring name = PutText(c);
+  if (CompareTextNoCase(name, L"Normal") != 0 && !name.empty())
+    for (const RangeRef& a : areas())
+      if (a.area.Count() > kMaxStyledCells)
+        Fail(SetFailed(L"Style") + L": it would style " + Grouped(a.area.Count()) + L" cells, more than the " +
+             Grouped(kMaxStyledCells) + L" a style may be given at once.");
   for (const RangeRef& a : areas()) SetCellStyleName(*a.sheet, a.area, name);
 }
 void R::GetHyperlinks(Call& c) {
@@ -699,6 +800,7 @@ void R::GetHyperlinks(Call& c) {
 }
 // The list formats draw a thin line above and below the heading row and below the last row.
 void R::AutoFormat(Call& c) {
+  RefuseProtected(S(), areas());
   S().Log(L"Range.AutoFormat " + Describe() + L" " + std::to_wstring(c.Long(0, 1)));
   for (const RangeRef& a : areas()) {
     Sheet& sheet = Live(a.sheet);
@@ -748,6 +850,7 @@ void R::GetHorizontalAlignment(Call& c) {
   c.SetLong(code == 0 ? kAlignGeneral : code);
 }
 void R::PutHorizontalAlignment(Call& c) {
+  RefuseProtected(S(), areas());
   Var v;
   if (FAILED(Call::Convert(c.PutValue(), VT_I4, v))) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
   // Alignments a file cannot keep here (fill, justify, ...) read as General.

@@ -37,7 +37,8 @@ struct Session {
   std::vector<std::wstring> formatLog;
   FindOptions rememberedFind;
   std::set<const Sheet*> protectedSheets;
-  // Protected by Protect (or a test) or by the file it was read from.
+  // Protected by Protect or the file it was read from (the sheet's own flag, which a save keeps), or
+  // by a test.
   bool IsProtected(const Sheet& sheet) const { return sheet.protectedContents || protectedSheets.count(&sheet) > 0; }
   std::set<const Workbook*> sharedBooks;
   // The command bars, made when first asked for (a command that shows no menu never makes them).

@@ -212,8 +212,9 @@ void WS::GetScenarios(Call& c) {
 }
 
 void WS::GetProtectContents(Call& c) { c.SetBool(S().IsProtected(sheet())); }
+// Protection of the contents is the sheet's own, so that a save keeps it.
 void WS::Protect(Call& c) {
-  if (c.Bool(2, true)) S().protectedSheets.insert(&sheet());
+  if (c.Bool(2, true)) sheet().protectedContents = true;
 }
 void WS::Unprotect(Call&) {
   S().protectedSheets.erase(&sheet());

@@ -103,6 +103,9 @@ void WorkbookObject::DeleteNumberFormat(Call& c) {
     Fail(L"DeleteNumberFormat method of Workbook class failed: \"" + code + L"\" is not a custom number format.");
 }
 
+// A destination of several areas takes the source in each, as one write: a single cell goes into
+// every area; a larger source into areas that each hold whole copies of it, else the spreadsheet's
+// refusal of a paste on several selections.
 void RangeObject::Copy(Call& c) {
   const std::vector<RangeRef>& from = areas();
   if (from.size() != 1) Fail(L"That command cannot be used on multiple selections.");
@@ -114,20 +117,32 @@ void RangeObject::Copy(Call& c) {
   Sheet& source = *from.front().sheet;
   const Area area = from.front().area;
   Sheet& destination = Live(target->front().sheet);
-  const Area given = target->front().area;
-  const CellPos to = given.TopLeft();
-  // A destination a whole number of sources down and across is filled with copies of the source;
-  // any other, a single cell too, takes the source once at its top-left cell.
-  const bool tiled = given.Rows() % area.Rows() == 0 && given.Cols() % area.Cols() == 0;
-  const int32_t down = tiled ? given.Rows() / area.Rows() : 1, across = tiled ? given.Cols() / area.Cols() : 1;
-  if (int64_t(to.row) + area.Rows() > kMaxRows || int64_t(to.col) + area.Cols() > kMaxCols)
-    Fail(L"Copy method of Range class failed: the destination runs off the sheet.");
+  struct Paste {
+    CellPos to;
+    int32_t down, across;
+  };
+  std::vector<Paste> pastes;
+  std::vector<RangeRef> written;
+  for (const RangeRef& t : *target) {
+    const Area given = t.area;
+    const CellPos to = given.TopLeft();
+    // A destination a whole number of sources down and across is filled with copies of the source;
+    // any other, a single cell too, takes the source once at its top-left cell.
+    const bool tiled = given.Rows() % area.Rows() == 0 && given.Cols() % area.Cols() == 0;
+    if (target->size() > 1 && !tiled) Fail(L"This action won't work on multiple selections.");
+    const int32_t down = tiled ? given.Rows() / area.Rows() : 1, across = tiled ? given.Cols() / area.Cols() : 1;
+    if (int64_t(to.row) + area.Rows() > kMaxRows || int64_t(to.col) + area.Cols() > kMaxCols)
+      Fail(L"Copy method of Range class failed: the destination runs off the sheet.");
+    pastes.push_back({to, down, across});
+    written.push_back({&destination, Area{to.row, to.col, to.row + down * area.Rows() - 1, to.col + across * area.Cols() - 1}});
+  }
   // Only the cells that hold something are copied; the rest of the destination is cleared as one
   // area. The copies of a tiled destination together cover at most the sheet: no overflow. Read
   // before anything is written, so that a destination overlapping the source receives the source
   // as it was.
   const CopiedCells copied = ReadCells(source, area, destination);
-  const int64_t copies = int64_t(down) * across;
+  int64_t copies = 0;
+  for (const Paste& p : pastes) copies += int64_t(p.down) * p.across;
   const int64_t filled = int64_t(copied.cells.size()) * copies;
   if (filled > kMaxWrittenCells)
     Fail(L"Copy method of Range class failed: the copy would fill " + Grouped(filled) + L" cells, more than the " +
@@ -136,8 +151,9 @@ void RangeObject::Copy(Call& c) {
   if (formulas > kMaxWrittenFormulas)
     Fail(L"Copy method of Range class failed: the copy would write " + Grouped(formulas) +
          L" formulas, more than the " + Grouped(kMaxWrittenFormulas) + L" a copy may write.");
-  const Area written{to.row, to.col, to.row + down * area.Rows() - 1, to.col + across * area.Cols() - 1};
-  WriteAllOrNothing(destination, written, filled, [&] { PasteCells(destination, copied, to, down, across); });
+  WriteAllOrNothing(written, filled, [&] {
+    for (const Paste& p : pastes) PasteCells(destination, copied, p.to, p.down, p.across);
+  });
   s.Log(L"Range.Copy " + Describe() + L" " + ExternalAddress(s, *target, false, RefStyle::A1));
   c.SetBool(true);
 }

@@ -386,6 +386,21 @@ void WriteWorksheet(const Sheet& sheet, const SheetFileState* kept, SharedString
   if (sheet.transitionEvaluation())
     EnsureChildInOrder(root, "sheetPr", kWorksheetOrder).append_attribute("transitionEvaluation") = 1;
 
+  // Protection is the sheet's, whether a file or Protect gave it; the template's other settings
+  // of a protected sheet stay.
+  if (!sheet.protectedContents) {
+    if (pugi::xml_node protection = Child(root, "sheetProtection")) root.remove_child(protection);
+  } else {
+    pugi::xml_node protection = Child(root, "sheetProtection");
+    if (!protection) {
+      protection = EnsureChildInOrder(root, "sheetProtection", kWorksheetOrder);
+      protection.append_attribute("objects") = 1;
+      protection.append_attribute("scenarios") = 1;
+    }
+    protection.remove_attribute("sheet");
+    protection.prepend_attribute("sheet") = 1;
+  }
+
   pugi::xml_node dim = EnsureChildInOrder(root, "dimension", kWorksheetOrder);
   if (!dim.attribute("ref")) dim.append_attribute("ref");
   dim.attribute("ref") = used ? AreaName(*used).c_str() : "A1";
