@@ -23,12 +23,7 @@ bool ConvergenceTest(GrgState& s, double f0) {
   if (s.violatedRows) f0 = s.phaseOneStart;
   const double f = s.rows[s.m], r = s.referenceObjective, last = s.lastTestedObjective;
   s.lastTestedObjective = f;
-  // A step is measured against the objective's value, or the change its variables could make
-  // across their sizes where that is more: a loose Convergence then ends a run that still gains a
-  // few percent a step towards an optimum of 0, and the default does not.
-  double size = std::fabs(last);
-  if (!s.violatedRows) size = std::max(size, s.objectiveTerms / (s.scalingActive ? s.scale[s.n + s.m] : 1.0));
-  if (std::fabs(f - r) > std::fabs((r - f0) * s.cvg) || std::fabs(f - last) > size * s.cvg) {
+  if (std::fabs(f - r) > std::fabs((r - f0) * s.cvg) || std::fabs(f - last) > std::fabs(last * s.cvg)) {
     s.referenceObjective = f;
     s.smallChanges = 0;
     s.rebuildRequested = false;

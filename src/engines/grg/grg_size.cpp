@@ -61,7 +61,6 @@ void GrgUpdateSizes(GrgState& s) {
   const double f = s.violatedRows ? s.trueObjective : s.rows[m];
   double terms = 0;
   for (int j = 1; j <= n; ++j) terms += std::fabs(s.objGrad[j] / Unit(s, j)) * s.size[j];
-  s.objectiveTerms = terms * objectiveUnit;
   s.objectiveSize = std::max(terms, std::fabs(f - s.startObjective)) * objectiveUnit;
   s.objectiveRounding = 4 * std::numeric_limits<double>::epsilon() * std::fabs(f) * objectiveUnit;
 }

@@ -90,8 +90,7 @@ struct GrgState {
   // Sizes in the user's units (GrgUpdateSizes): per position, and the objective's. Empty until the
   // first Jacobian of a run.
   std::vector<double> size;
-  // The objective's terms: the change its variables could make across their sizes.
-  double objectiveTerms = 0, objectiveSize = 0, objectiveRounding = 0;
+  double objectiveSize = 0, objectiveRounding = 0;
   double startObjective = 0;  // the objective row at the start of the run (engine's units)
   bool basisChanged = true, rebuildRequested = true;
 

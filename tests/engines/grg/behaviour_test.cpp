@@ -227,32 +227,6 @@ TEST(GrgTolerances, AnObjectiveStillFallingTenfoldHasNotConverged) {
   }
 }
 
-// A loose convergence ends runs sooner than the default. A step is judged against the objective's
-// value or the change its variables could make across their sizes, whichever is more: with 1E-2,
-// HS038's steps of a few percent towards its optimum 0 end the run (status 1, where the default
-// goes on), and over the whole set the loose runs take fewer evaluations.
-TEST(GrgTolerances, ALooseConvergenceEndsRunsSooner) {
-  auto run = [](const Smooth& s, double cvg) {
-    fakehost::State& h = fakehost::FreshHost();
-    h.problem = ToProblem(s);
-    h.doubleOptions[kConvergence] = cvg;
-    auto r = fakehost::RunEngine(GrgEntries());
-    return std::make_pair(r.status, h.evaluations);
-  };
-  Smooth wood = HockSchittkowski()[20];
-  ASSERT_EQ(wood.name, "HS038");
-  const auto [looseStatus, looseEvaluations] = run(wood, 1e-2);
-  const auto [defaultStatus, defaultEvaluations] = run(wood, 1e-5);
-  EXPECT_EQ(looseStatus, 1);
-  EXPECT_LT(looseEvaluations, defaultEvaluations);
-  int loose = 0, byDefault = 0;
-  for (const Smooth& s : HockSchittkowski()) {
-    loose += run(s, 1e-2).second;
-    byDefault += run(s, 1e-5).second;
-  }
-  EXPECT_LT(loose, byDefault);
-}
-
 TEST(GrgTolerances, PrecisionBoundsTheViolationOfEqualityRows) {
   Smooth s = HockSchittkowski()[6];  // HS007, one nonlinear equality
   ASSERT_EQ(s.name, "HS007");
