@@ -48,6 +48,7 @@ constexpr double kNoCutoff = 1e30;
 constexpr int32_t kStatusHeuristicPoint = 14;
 constexpr int32_t kPrimalHeuristicFeature = 0x800000;  // the feature word's bit for the primal heuristic
 constexpr int32_t kStatusInfeasible = 5;
+constexpr int32_t kStatusUnbounded = 4;
 constexpr int32_t kStatusNoProgress = 2;
 // The least precision to which a point found by a solve must meet the model to become the
 // incumbent: the one to which the run's kept point is judged at the end (point_check).
@@ -223,6 +224,9 @@ class Tree {
   // below the incumbent, the run does not say that the incumbent is optimal.
   double openHoles_ = kNoCutoff;
   bool newIncumbent_ = false;
+  // The first subproblem answered as unbounded: a search that ends without an integer point ends
+  // there, unbounded, rather than calling a model with points all along a ray infeasible.
+  Incumbent unbounded_;
   OpenNodes open_;
   std::unique_ptr<BranchNode> root_;
   Incumbent incumbent_;
@@ -680,6 +684,9 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   // optimum: it is no reason to drop its subtree without a word.
   if (!Usable(run_.status)) {
     if (run_.status != kStatusInfeasible) openHoles_ = std::min(openHoles_, parent.objective);
+    if (run_.status == kStatusUnbounded && !unbounded_.exists)
+      unbounded_ = {true, nullptr, run_.objective, kStatusUnbounded, std::vector<double>(run_.point, run_.point + n_),
+                    rootLower_, rootUpper_};
     return nullptr;
   }
   // Without optimality the solve's objective is that of a feasible point, no bound on the
@@ -999,7 +1006,7 @@ void Tree::DestroySubtree(std::unique_ptr<BranchNode> node) {
 }
 
 // Puts the incumbent into the run record: after a stop its status is the run's current one;
-// without one the run ends infeasible at the start point. The snapshot words are cleared, so
+// without one the run ends unbounded where a subproblem was, else infeasible at the start point. The snapshot words are cleared, so
 // that the engine's finish entry never receives a snapshot the tree frees.
 // The run's record counts the incumbents found, the last one included: the progress callback only
 // heard of those found before the last subproblem.
@@ -1009,6 +1016,7 @@ void Tree::CountIncumbents() {
 
 int32_t Tree::Finish(bool stoppedEarly, bool gapStop) {
   CountIncumbents();
+  if (!incumbent_.exists && unbounded_.exists) incumbent_ = unbounded_;
   if (!incumbent_.exists) {
     incumbent_.exists = true;
     incumbent_.objective = root_ ? rootObjective_ : run_.objective;

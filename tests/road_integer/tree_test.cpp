@@ -602,6 +602,29 @@ TEST_F(TreeTest, IntegerInfeasibleModelEndsInfeasibleAtTheStartPoint) {
   EXPECT_EQ(g_ledger.solveCalls, 1);
 }
 
+// An engine that answers the relaxation truly and every subproblem below it as unbounded (as GRG
+// does where free variables carry the objective to the engine's infinity along a ray).
+int UnboundedBelowRootSolve(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  const int result = TrackedSimplexSolve(record);
+  if (result && g_ledger.solveCalls > 1) run->status = 4;
+  return result;
+}
+
+// Subproblems answered as unbounded are no infeasible model: without an integer point the run ends
+// unbounded (4) at the first such subproblem's point, not infeasible (5) at the start.
+TEST_F(TreeTest, SubproblemsAnsweredUnboundedEndTheRunUnboundedWithoutAnIntegerPoint) {
+  // max x1 + x2 with 2 x1 + 2 x2 <= 3: the relaxation ends at a total of 1.5.
+  host().problem = fakehost::MakeProblem({{2, 2}}, {-kInf}, {3}, {0, 0}, {3, 3}, {1, 1}, true);
+  host().problem.varTypes = {1, 1};
+  host().problem.start = {3, 3};  // breaks the row: no incumbent from the start
+  TreeResult r = Run(&UnboundedBelowRootSolve);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.point, (std::vector<double>{3, 3}));
+  EXPECT_TRUE(r.wordsClear);
+  ExpectLedgerClean("unbounded subproblems");
+}
+
 // A maximisation whose cutoff lies above the optimum: every node is deferred, the cutoff is
 // lifted and the optimum still found (reduced-cost fixing must not use the cutoff as a bound).
 TEST_F(TreeTest, CutoffOnlyOrdersTheSearch) {

@@ -379,11 +379,15 @@ void TrialStep(GrgState& s) {
   }
 }
 
-// Whether a variable has reached the engine's infinity, or the objective the range a worksheet
-// holds (in the user's units).
+// Whether a variable or a constrained row has reached the engine's infinity, or the objective the
+// range a worksheet holds (in the user's units). A row gets there only past its own infinite bound
+// (1E30), which is no bound to stop at: free variables that carry a row of 4 B + 3 C + 5 D to
+// -1E30 would otherwise creep along it, iteration after iteration.
 bool BeyondWorksheetRange(const GrgState& s) {
   for (int j = 1; j <= s.n; ++j)
     if (std::fabs(s.x[j]) >= kInf || std::fabs(s.x[j] * s.scale[j]) >= kInf) return true;
+  for (int i = 1; i < s.m; ++i)
+    if (std::fabs(s.rows[i]) >= kInf || std::fabs(s.rows[i] * s.scale[s.n + i]) >= kInf) return true;
   return std::fabs(s.trueObjective * s.scale[s.n + s.m]) > kWorksheetRange;
 }
 

@@ -275,6 +275,32 @@ TEST(GrgLineSearch, DoublingGoesOnToABoundAheadAndCallsOnlyAFreeRayUnbounded) {
   }
 }
 
+// min 20 B + 25 C + 35 D over free B, C, D with 4 B + 3 C + 5 D <= 200, 2 B + 2 C + 3 D <= 120 and
+// B + 2 C + D <= 60 (each row's lower bound the engine's infinity) is unbounded along -(1, 1, 1),
+// which meets no row. The doubling steps carry the first row to -1E30 before any variable gets
+// there: that is the infinite bound, no row to creep along, and the run ends as unbounded (4),
+// never as infeasible. Amounts from 1E-10 to 1E11 scale the start and the right-hand sides alike.
+TEST(GrgLineSearch, ARowCarriedToTheEnginesInfinityIsAnUnboundedObjective) {
+  for (const double k : {1e-10, 1.0, 1e11}) {
+    for (const bool exact : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "amounts " << k << (exact ? ", exact derivatives" : ""));
+      auto linear = [](double a, double b, double c) {
+        return Row([=](const double* x) { return a * x[0] + b * x[1] + c * x[2]; }, -kInf, 0,
+                   [=](const double*, double* g) { g[0] = a, g[1] = b, g[2] = c; });
+      };
+      std::vector<Row> rows = {linear(4, 3, 5), linear(2, 2, 3), linear(1, 2, 1)};
+      const double available[] = {200, 120, 60};
+      for (int i = 0; i < 3; ++i) rows[i].upper = available[i] * k;
+      Smooth s("Least profit", 3, {10 * k, 10 * k, 10 * k}, {-kInf, -kInf, -kInf}, {kInf, kInf, kInf},
+               [](const double* x) { return 20 * x[0] + 25 * x[1] + 35 * x[2]; }, rows, -kInf);
+      s.objectiveGradient = [](const double*, double* g) { g[0] = 20, g[1] = 25, g[2] = 35; };
+      const auto r = Solve(s, exact ? kAnalytic : 0, exact);
+      EXPECT_EQ(r.status, 4);
+      EXPECT_LT(r.objective, -1e20);  // far beyond the start's 800 k
+    }
+  }
+}
+
 // min x1 + 2 x2 with x1 + x2 = K, x >= 0: K at (K, 0), by hand (x1 is the cheaper). From 0 the row
 // is violated and phase one's direction moves x by the step itself: from the first step of 0.05
 // the sum of violations falls for as long as the step doubles, which ends the search at its best
