@@ -50,15 +50,21 @@ const Operand* RangeResults::Find(const FunctionDef& decl, std::span<const Opera
   return nullptr;
 }
 
-void RangeResults::Keep(const FunctionDef& decl, std::span<const Operand> args, const Operand& result) {
-  if (result.IsRef() || result.value.IsArray() || !Worth(decl, args)) return;
-  Entry e{&decl, {}, result};
+std::optional<RangeResults::Entry> RangeResults::Candidate(const FunctionDef& decl, std::span<const Operand> args) {
+  if (!KeptFunction(decl) || !Worth(decl, args)) return std::nullopt;
+  Entry e{&decl, {}, {}};
   for (uint32_t i = 0; i < args.size(); ++i)
     for (size_t k = 0; k < args[i].AreaCount(); ++k) e.pieces.push_back({i, args[i].area(k)});
+  return e;
+}
+
+void RangeResults::Keep(Entry entry, const Operand& result) {
+  if (result.IsRef() || result.value.IsArray()) return;
+  entry.result = result;
   if (entries_.size() < kMaxEntries) {
-    entries_.push_back(std::move(e));
+    entries_.push_back(std::move(entry));
   } else {
-    entries_[next_] = std::move(e);
+    entries_[next_] = std::move(entry);
     next_ = (next_ + 1) % kMaxEntries;
   }
 }

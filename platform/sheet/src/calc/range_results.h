@@ -6,6 +6,7 @@
 // area is read.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,14 +18,6 @@ class RangeResults {
  public:
   // The kept result of this call, or nullptr when there is none (or the call is not one kept).
   const Operand* Find(const FunctionDef& decl, std::span<const Operand> args) const;
-  // Keeps a call's scalar result when the call is one kept: a function whose result depends on
-  // the values of its areas alone, every argument a reference, over enough cells to be worth it.
-  void Keep(const FunctionDef& decl, std::span<const Operand> args, const Operand& result);
-  // Cells of `sheet` in `area` were written: results read from them are dropped.
-  void Written(const Sheet* sheet, const Area& area);
-  void Clear() { entries_.clear(); }
-
- private:
   struct Piece {
     uint32_t argument;
     RangeRef range;
@@ -34,6 +27,17 @@ class RangeResults {
     std::vector<Piece> pieces;
     Operand result;
   };
+  // The entry a call would be kept as, read before the call: a function whose result depends on
+  // the values of its areas alone, every argument a reference, over enough cells to be worth it.
+  // Read before, because a call may evaluate other formulas and move the operands `args` views.
+  static std::optional<Entry> Candidate(const FunctionDef& decl, std::span<const Operand> args);
+  // Keeps the call's result under its candidate entry when it is a scalar.
+  void Keep(Entry entry, const Operand& result);
+  // Cells of `sheet` in `area` were written: results read from them are dropped.
+  void Written(const Sheet* sheet, const Area& area);
+  void Clear() { entries_.clear(); }
+
+ private:
   static bool Worth(const FunctionDef& decl, std::span<const Operand> args);
   static bool Same(const Entry& e, const FunctionDef& decl, std::span<const Operand> args);
 

@@ -496,8 +496,9 @@ Operand Call(const FunctionDef& decl, std::span<const Operand> args, EvalState& 
   if (!lift) {
     if (!st.results) return CallDirect(decl, args, st);
     if (const Operand* kept = st.results->Find(decl, args)) return *kept;
+    std::optional<RangeResults::Entry> entry = RangeResults::Candidate(decl, args);
     Operand result = CallDirect(decl, args, st);
-    st.results->Keep(decl, args, result);
+    if (entry) st.results->Keep(std::move(*entry), result);
     return result;
   }
   if (int64_t(rows) * cols > kMaxArrayCells) return Value::Err(ErrorCode::Num);
