@@ -182,7 +182,7 @@ TEST_F(StructureTest, MmultRowsFollowTheCellsPositionInItsArray) {
   ExpectRecalculationAgrees(got);
 
   // Two plain formulas: both cells show the first result.
-  wb.Clear(L"F5");
+  wb.Clear(L"F5:F6");
   wb.Formula(L"F5", L"=MMULT($G$5:$I$6,$B$2:$B$4)");
   wb.Formula(L"F6", L"=MMULT($G$5:$I$6,$B$2:$B$4)");
   got.clear();

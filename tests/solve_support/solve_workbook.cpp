@@ -26,6 +26,15 @@ sheet::CellPos Parse(const wchar_t* cell) {
   return sheet::CellPos{row - 1, col - 1};
 }
 
+// "F5" or "F5:F6" as an area.
+sheet::Area ParseArea(const wchar_t* range) {
+  const std::wstring text = range;
+  const size_t colon = text.find(L':');
+  const sheet::CellPos a = Parse(text.substr(0, colon).c_str());
+  const sheet::CellPos b = colon == std::wstring::npos ? a : Parse(text.substr(colon + 1).c_str());
+  return sheet::Area{a.row, a.col, b.row, b.col};
+}
+
 }  // namespace
 
 SolveWorkbook::SolveWorkbook(const wchar_t* modulePath) {
@@ -55,13 +64,9 @@ void SolveWorkbook::Formula(const wchar_t* cell, const wchar_t* formula) {
   sheet_->SetFormula(p.row, p.col, formula);
 }
 void SolveWorkbook::ArrayFormula(const wchar_t* range, const wchar_t* formula) {
-  const std::wstring text = range;
-  const size_t colon = text.find(L':');
-  const sheet::CellPos a = Parse(text.substr(0, colon).c_str());
-  const sheet::CellPos b = colon == std::wstring::npos ? a : Parse(text.substr(colon + 1).c_str());
-  sheet_->SetArrayFormula(sheet::Area{a.row, a.col, b.row, b.col}, formula);
+  sheet_->SetArrayFormula(ParseArea(range), formula);
 }
-void SolveWorkbook::Clear(const wchar_t* cell) { sheet_->ClearContents(sheet::Area::Cell(Parse(cell))); }
+void SolveWorkbook::Clear(const wchar_t* cells) { sheet_->ClearContents(ParseArea(cells)); }
 double SolveWorkbook::Value(const wchar_t* cell) {
   const sheet::CellPos p = Parse(cell);
   return sheet_->GetValue(p.row, p.col).number();

@@ -29,7 +29,8 @@ class SolveWorkbook {
   void Formula(const wchar_t* cell, const wchar_t* formula);
   // One array formula over a range ("F3:F4").
   void ArrayFormula(const wchar_t* range, const wchar_t* formula);
-  void Clear(const wchar_t* cell);
+  // Clears a cell or an area ("F5:F6"); an array is cleared whole, as the spreadsheet allows.
+  void Clear(const wchar_t* cells);
   double Value(const wchar_t* cell);
   bool IsBlank(const wchar_t* cell);
   std::wstring Text(const wchar_t* cell);

@@ -235,8 +235,9 @@ void WriteAllOrNothing(const std::vector<RangeRef>& areas, int64_t cells, const 
       throw;
     }
   }
-  once.Done();
+  // As a single edit does: the change is told first, then the recalculation it causes.
   for (const RangeRef& a : areas) app.NotifyChange(*a.sheet, a.area);
+  once.Done();
 }
 
 void WriteAllOrNothing(Sheet& sheet, const Area& area, int64_t cells, const std::function<void()>& write) {
