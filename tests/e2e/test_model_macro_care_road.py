@@ -11,6 +11,7 @@ import os
 import sys
 import unittest
 
+from test_macro_solve_road import cell_values, names_of
 from xlhost_road import RoadCase
 
 EXAMPLES = None
@@ -20,20 +21,6 @@ DEFINE = ['SolverOk SetCell:="$F$12", MaxMinVal:=1, ValueOf:=0, ByChange:="$B$4:
           'SolverOptions AssumeNonNeg:=True']
 SOLVE = 'SolverSolve UserFinish:=True'
 OPTIMUM = 1425
-
-
-def names_of(show_output):
-    return {p[0]: p[1] for p in (line.split("\t") for line in show_output.splitlines())
-            if len(p) == 2 and p[0].startswith("solver_")}
-
-
-def cell_values(show_output):
-    values = {}
-    for line in show_output.splitlines():
-        parts = line.split("\t")
-        if len(parts) >= 2 and "!" in parts[0]:
-            values[parts[0].split("!")[1]] = parts[1]
-    return values
 
 
 class ModelMacroCare(RoadCase):
