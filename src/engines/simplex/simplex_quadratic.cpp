@@ -84,8 +84,24 @@ int MasterSolve(const SimplexEngine& e, const PointSet& set, Vector& w) {
     for (size_t j = 0; j < c; ++j) h[i + 1][j + 1] = Sense(e) * (v[i][j] - v[i][c] - v[j][c] + v[c][c]);
     b[i + 1] = Sense(e) * (v[i][i] - 4 * v[i][c] + 3 * v[c][c]) / 4;
   }
-  if (!LdlFactor(h, order)) return kMasterSingular;
-  LdlSolve(h, order, b);
+  // At unit size, so that the factor's pivot test is relative. A form flat along some direction (a
+  // valley: (A1 - A2)^2 + A1 + A2) leaves h singular over three points or more: a small ridge added
+  // to its diagonal sends the weights far along the flat direction, where the ratio test of
+  // MasterUpdate drops the point that leaves the simplex first, as for any step out of it.
+  double largest = 0;
+  for (int i = 1; i <= order; ++i) largest = std::max(largest, std::fabs(h[i][i]));
+  if (!(largest > 0)) return kMasterSingular;
+  for (int i = 1; i <= order; ++i) {
+    b[i] /= largest;
+    for (int j = 1; j <= order; ++j) h[i][j] /= largest;
+  }
+  DenseMatrix factor = h;
+  if (!LdlFactor(factor, order)) {
+    factor = h;
+    for (int i = 1; i <= order; ++i) factor[i][i] += 1e-9;
+    if (!LdlFactor(factor, order)) return kMasterSingular;
+  }
+  LdlSolve(factor, order, b);
   w.assign(k, 0.0);
   double sum = 0;
   for (size_t i = 0; i < c; ++i) {
@@ -190,18 +206,33 @@ bool Converged(const SimplexEngine& e, const Vector& a, const Vector& b) {
 
 // How much the objective falls, to first order, from x toward the vertex v, in the objective's
 // model units and minimising sense: 0 where no point of the constraints does better to first order,
-// which for a convex objective is its optimum. The slope comes from values at x, the midpoint and v
-// (exact for a quadratic), not from the gradient, which differences know only to about the square
-// root of the precision. `rounding` receives what the values' rounding leaves of it uncertain.
-int DescentTowardVertex(SimplexEngine& e, const Vector& x, const Vector& v, double& descent, double& rounding) {
-  Vector mid(e.n + 1, 0.0);
-  for (int j = 1; j <= e.n; ++j) mid[j] = 0.5 * (x[j] + v[j]);
-  double at0 = 0, atHalf = 0, at1 = 0;
+// which for a convex objective is its optimum. The slope comes from values at x and at t / 2 and t
+// of the way to v (exact for a quadratic at any t), not from the gradient, which differences know
+// only to about the square root of the precision. `rounding` receives what the values' rounding
+// leaves of it uncertain. A far vertex (artificial bounds) has values whose rounding swamps the
+// slope: the values are then taken nearer x, where the curvature adds about as much as x's value.
+int DescentTowardVertex(SimplexEngine& e, const Vector& x, const Vector& v, double tolerance, double& descent,
+                        double& rounding) {
+  double at0 = 0;
   if (int s = ObjectiveAt(e, x, at0)) return s;
-  if (int s = ObjectiveAt(e, mid, atHalf)) return s;
-  if (int s = ObjectiveAt(e, v, at1)) return s;
-  descent = -Sense(e) * SimplexUnscaleObjective(e, -3 * at0 + 4 * atHalf - at1);
-  rounding = kValueRounding * SimplexUnscaleObjective(e, 3 * std::fabs(at0) + 4 * std::fabs(atHalf) + std::fabs(at1));
+  double t = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    Vector mid(e.n + 1, 0.0), end(e.n + 1, 0.0);
+    for (int j = 1; j <= e.n; ++j) {
+      end[j] = x[j] + t * (v[j] - x[j]);
+      mid[j] = x[j] + 0.5 * t * (v[j] - x[j]);
+    }
+    double atHalf = 0, at1 = 0;
+    if (int s = ObjectiveAt(e, mid, atHalf)) return s;
+    if (int s = ObjectiveAt(e, end, at1)) return s;
+    descent = -Sense(e) * SimplexUnscaleObjective(e, -3 * at0 + 4 * atHalf - at1) / t;
+    rounding = kValueRounding * SimplexUnscaleObjective(e, 3 * std::fabs(at0) + 4 * std::fabs(atHalf) + std::fabs(at1)) / t;
+    if (rounding <= tolerance || pass == 1) break;
+    // f(x + t d) - f(x) - t f'(0) grows as t^2 f(v): this t keeps it near |f(x)|.
+    const double nearer = std::sqrt(std::fabs(at0) / std::max(std::fabs(at1), kTiny));
+    if (!(nearer < 0.5)) break;
+    t = std::max(nearer, 1e-6);
+  }
   return kSolved;
 }
 
@@ -420,17 +451,22 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
     if (std::fabs(g[0] - set.predicted) > p * (std::fabs(g[0]) + 1) + kValueRounding * set.predictedSize)
       return kNotLinear;
     if (GradientNorm(e, g) < tol) break;
-    if (e.maximise)
-      for (double& v : g) v = -v;
+    // The linear program's costs at unit size: its tests of reduced costs are absolute, and a
+    // gradient small in the model's units (variables of size 1E-3) would pass for optimal at once.
+    double largest = 0;
+    for (int j = 1; j <= e.n; ++j) largest = std::max(largest, std::fabs(g[j]));
+    const double unit = (e.maximise ? -1.0 : 1.0) / (largest > 0 ? largest : 1.0);
+    for (int j = 1; j <= e.n; ++j) g[j] *= unit;
+    if (e.maximise) g[0] = -g[0];
     if (int s = SimplexReoptimize(e, &g)) return s;
     // The master solution is the answer where its optimality conditions hold in the user's units,
     // however short the last move was. Where the values cannot tell (a vertex so far away, under
     // artificial bounds, that their rounding swamps the slope), a vertex already in the set or a
     // move below the square root of the precision ends the run.
-    double descent = 0, rounding = 0;
-    if (int s = DescentTowardVertex(e, previous, e.point, descent, rounding)) return s;
     // The precision relative to the objective's value at the master solution, whatever its units.
     const double tolerance = p * std::fabs(SimplexUnscaleObjective(e, g[0]));
+    double descent = 0, rounding = 0;
+    if (int s = DescentTowardVertex(e, previous, e.point, tolerance, descent, rounding)) return s;
     const bool decided = rounding <= tolerance;
     if (decided && descent <= tolerance) break;
     const bool known = PointInSet(e, set, e.point);

@@ -53,6 +53,20 @@ std::vector<QpCase> Cases() {
       {"valley_to_its_end", StartingAt(Qp({{1, 0}}, {500}, {kInf}, {0, 0}, {1000, 1000}, {1, 1}, {{2, -2}, {-2, 2}}, 0, false),
                                        {1000, 0}),
        999.75, {500, 499.5}},
+      // The same valley at 1E-5: min 1E5 (x - y)^2 + x + y over [0, 0.01]^2 with x >= 0.005, from
+      // (0.01, 0): x = 0.005, y = x - 0.5E-5, 0.0099975. Its form is flat along x = y, so the master
+      // problem over three points is singular.
+      {"valley_at_1e-5",
+       StartingAt(Qp({{1, 0}}, {0.005}, {kInf}, {0, 0}, {0.01, 0.01}, {1, 1}, {{2e5, -2e5}, {-2e5, 2e5}}, 0, false),
+                  {0.01, 0}),
+       0.0099975, {0.005, 0.004995}},
+      // A projection at 1E-3 with free variables: min (x - 0.005)^2 + (y - 0.007)^2 with x + y <= 0.011,
+      // from (0, 0): each moves 0.0005, so (0.0045, 0.0065) and 5E-7. The gradient is of size 1E-2
+      // there, under the linear program's absolute tests unless it is taken at unit size.
+      {"projection_at_1e-3_free",
+       Qp({{1, 1}}, {-kInf}, {0.011}, {-kInf, -kInf}, {kInf, kInf}, {-0.01, -0.014}, {{2, 0}, {0, 2}}, 7.4e-5,
+          false),
+       5e-7, {0.0045, 0.0065}},
   };
 }
 
