@@ -10,8 +10,12 @@ diagnosis; the recalculation road probes the cells over the variables' ranges. V
 - max 1E6 - 1E-6 (A1-5E5)^2 - 1E-6 (A2-5E5)^2 on [0, 1E6]^2 with A1 + A2 <= 8E5: the projection
   (4E5, 4E5), 1E6 - 2E-6 * 1E10 = 980000.
 - min (A1-5000)^2 with A1 free: 0 at 5000; min (A1-5E6)^2 with A1 free: 0 at 5E6, or 7 where the probes
-  take it for a line, never 4: an unbounded verdict is checked on the cells along its ray. min -A1 - 2 A2
-  with A1, A2 >= 0 is unbounded: 4.
+  take it for a line, never 4: an unbounded verdict is checked on the cells along its ray; min (A1-1E9)^2
+  with A1 free: 0 at 1E9 (its value at 0 tells the probes how far to look). min -A1 - 2 A2 with A1, A2 >= 0
+  is unbounded: 4.
+- min (A1-0.005)^2 + (A2-0.007)^2 with A1 + A2 <= 0.011, both free: the circle above at 1E-6 of its
+  values, 5E-7 at (0.0045, 0.0065). min 1E5 (A1-A2)^2 + A1 + A2 on [0, 0.01]^2 with A1 >= 0.005 from
+  (0.01, 0): the valley below at 1E-5, 0.0099975 at (0.005, 0.004995).
 - min (A1-A2)^2 + A1 + A2 on [0, 1000]^2 with A1 >= 500 from (1000, 0): for a fixed A1 the best A2 is
   A1 - 0.5, leaving 2 A1 - 0.25; so 999.75 at (500, 499.5).
 - Forms that are not convex over their ranges, answered 7 (or, where given, their optimum): max
@@ -72,6 +76,14 @@ CASES = {
         {"A1": 0, "A2": 0, "B1": "=(A1-5000)^2"}, "2", [], False, [(0, 0, {"$A$1": 5000})]),
     "free square far from zero": (
         {"A1": 0, "A2": 0, "B1": "=(A1-5E6)^2"}, "2", [], False, [(7, None, {}), (0, 0, {"$A$1": 5e6})]),
+    "free square at 1E9": (
+        {"A1": 0, "A2": 0, "B1": "=(A1-1E9)^2"}, "2", [], False, [(0, 0, {"$A$1": 1e9})]),
+    "circle under a row at 1E-3, free": (
+        {"A1": 0, "A2": 0, "B1": "=(A1-0.005)^2+(A2-0.007)^2", "B2": "=A1+A2"}, "2", [("$B$2", "1", "0.011")], False,
+        [(0, 5e-7, {"$A$1": 0.0045, "$A$2": 0.0065})]),
+    "valley at 1E-5 from its far corner": (
+        {"A1": 0.01, "A2": 0, "B1": "=1E5*(A1-A2)^2+A1+A2", "B2": "=A1"}, "2",
+        [("$A$1:$A$2", "1", "0.01"), ("$B$2", "3", "0.005")], True, [(0, 0.0099975, {"$A$1": 0.005, "$A$2": 0.004995})]),
     "unbounded line": ({"A1": 0, "A2": 0, "B1": "=-A1-2*A2"}, "2", [], True, [(4, None, {})]),
     "quadratic ends at its optimum, not on a short move": (
         {"A1": 1000, "A2": 0, "B1": "=(A1-A2)^2+A1+A2"}, "2", [("$A$1:$A$2", "1", "1000"), ("$A$1", "3", "500")],

@@ -481,7 +481,20 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
       if (!s) s = AddPoint(e, set, vertex);
     }
     if (s) return s;
-    if (!decided && Converged(e, previous, set.master)) break;
+    if (!decided) {
+      // The new master minimises over points that include the previous one: a value worse than
+      // there is the rounding of a far vertex's values (a gradient of rounding alone at an optimum
+      // sends the program to the artificial bounds), and the previous master is kept.
+      double before = 0, after = 0;
+      if (int t = ObjectiveAt(e, previous, before)) return t;
+      if (int t = ObjectiveAt(e, set.master, after)) return t;
+      if (Sense(e) * (after - before) > 0) {
+        set.master = previous;
+        set.predicted = before;
+        break;
+      }
+      if (Converged(e, previous, set.master)) break;
+    }
     e.displayPoint = set.master;
     answer = SimplexReportStep(e, ++step, set.predicted);
   }

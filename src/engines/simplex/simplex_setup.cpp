@@ -60,6 +60,27 @@ bool EvaluateAt(SimplexEngine& e, const Vector& reach, Vector& f, double t, bool
   return SimplexEvaluate(e, f, x);
 }
 
+// A variable without two bounds is probed over the model's scale, which the bounds need not show:
+// (x - 1E9)^2 is 1E18 at 0 and falls by 1.6E10 over 8, a line to its rounding there. Where the
+// objective's value at 0 is many times what it changes along the rays, its own size says how far a
+// curvature may hide: those variables reach that many times further (at most 1 / precision times),
+// so that a square whose least value lies that far bends visibly. True when the reach grew.
+bool WiderReach(const SimplexEngine& e, Vector& reach, const Vector& f0, const Vector& f8, const Vector& g8) {
+  if (e.noObjective) return false;
+  const int obj = e.m0 + 1;
+  const double change = std::max(std::fabs(f8[obj] - f0[obj]), std::fabs(g8[obj] - f0[obj]));
+  const double times = std::fabs(f0[obj]) / change;
+  if (!(change > 0) || !(times > 1)) return false;
+  const double factor = std::min(times, 1 / std::max(e.precision, kTiny));
+  bool grew = false;
+  for (int j = 1; j <= e.n; ++j)
+    if (!(std::fabs(e.lower[j]) < kInf && std::fabs(e.upper[j]) < kInf)) {
+      reach[j] *= factor;
+      grew = true;
+    }
+  return grew;
+}
+
 // The second difference of a linear row is rounding only: the tolerance grows with the values it
 // is computed from, so that a row with large terms is not taken for a curve.
 bool LinearRow(double f0, double f4, double f8, double precision) {
@@ -162,13 +183,17 @@ int SimplexClassify(SimplexEngine& e, int& problemClass) {
     problemClass = diagnosis;
   } else if (diagnosis < 3 || diagnosis > 5) {
     // x = 0 last, so that the values at zero the coefficients start from are these.
-    const Vector reach = ProbeReach(e);
+    Vector reach = ProbeReach(e);
     Vector f0(e.m + 2), f8(e.m + 2), f4(e.m + 2), f2(e.m + 2), g8(e.m + 2), g4(e.m + 2), g2(e.m + 2);
-    const bool at8 = EvaluateAt(e, reach, f8, 8), at4 = EvaluateAt(e, reach, f4, 4),
-               along8 = EvaluateAt(e, reach, g8, 8, true), along4 = EvaluateAt(e, reach, g4, 4, true),
-               at0 = EvaluateAt(e, reach, f0, 0);
-    if (!(at8 && at4 && along8 && along4 && at0))
-      return ProbeMetError(e, problemClass, at8 || at4 || along8 || along4 || at0);
+    auto probe = [&]() {
+      const bool at8 = EvaluateAt(e, reach, f8, 8), at4 = EvaluateAt(e, reach, f4, 4),
+                 along8 = EvaluateAt(e, reach, g8, 8, true), along4 = EvaluateAt(e, reach, g4, 4, true),
+                 at0 = EvaluateAt(e, reach, f0, 0);
+      return at8 && at4 && along8 && along4 && at0 ? 1 : at8 || at4 || along8 || along4 || at0 ? 0 : -1;
+    };
+    int met = probe();
+    if (met == 1 && WiderReach(e, reach, f0, f8, g8)) met = probe();
+    if (met != 1) return ProbeMetError(e, problemClass, met == 0);
     e.baseValues = f0;
     e.functionValues = f8;
     e.scratchValues = f4;

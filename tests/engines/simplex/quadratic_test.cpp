@@ -53,6 +53,9 @@ std::vector<QpCase> Cases() {
       {"valley_to_its_end", StartingAt(Qp({{1, 0}}, {500}, {kInf}, {0, 0}, {1000, 1000}, {1, 1}, {{2, -2}, {-2, 2}}, 0, false),
                                        {1000, 0}),
        999.75, {500, 499.5}},
+      // (x - 1E9)^2 with x free: 0 at 1E9. Probes over a few units see a line to the rounding of its
+      // value 1E18; that value says how far to look.
+      {"square_free_far", Qp({}, {}, {}, {-kInf}, {kInf}, {-2e9}, {{2}}, 1e18, false), 0, {1e9}},
       // The same valley at 1E-5: min 1E5 (x - y)^2 + x + y over [0, 0.01]^2 with x >= 0.005, from
       // (0.01, 0): x = 0.005, y = x - 0.5E-5, 0.0099975. Its form is flat along x = y, so the master
       // problem over three points is singular.
