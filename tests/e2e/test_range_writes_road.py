@@ -216,11 +216,13 @@ class RangeWritesRoad(RoadCase):
         # 100 references: 50 fixed, 50 moving with the cell.
         formula = "=" + "+".join([f"$A${i}" for i in range(1, 51)] + [f"B{i}" for i in range(1, 51)])
         peaks = {}
+        # Under the sanitizers (memory and time several times over) an eighth as many.
+        rows = 65536 if self.sanitized else 524288
         for where in ['Worksheets("Sheet1")', 'Worksheets("Sheet2")']:
             rc, out, err, _, peak = self.run_lines([
                 f'{where}.Range("A1:A50").Value = 1', f'Range("J1").Formula = "{formula}"',
-                f'Range("J1").Copy {where}.Range("J1:J524288")',
-                f'Print {where}.Range("J524288").Value, {where}.Range("J2").Formula = Range("J1").Formula'],
+                f'Range("J1").Copy {where}.Range("J1:J{rows}")',
+                f'Print {where}.Range("J{rows}").Value, {where}.Range("J2").Formula = Range("J1").Formula'],
                 measure=True)
             self.assertEqual(rc, 0, err)
             # Fifty ones on the sheet of the copy; each moving reference reads an empty cell of B.
