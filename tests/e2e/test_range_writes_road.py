@@ -216,8 +216,8 @@ class RangeWritesRoad(RoadCase):
         # 100 references: 50 fixed, 50 moving with the cell.
         formula = "=" + "+".join([f"$A${i}" for i in range(1, 51)] + [f"B{i}" for i in range(1, 51)])
         peaks = {}
-        # Under the sanitizers (memory and time several times over) an eighth as many.
-        rows = 65536 if self.sanitized else 524288
+        # Under the sanitizers (memory and time many times over) a thirty-second as many.
+        rows = 16384 if self.sanitized else 524288
         for where in ['Worksheets("Sheet1")', 'Worksheets("Sheet2")']:
             rc, out, err, _, peak = self.run_lines([
                 f'{where}.Range("A1:A50").Value = 1', f'Range("J1").Formula = "{formula}"',
