@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """What formulas sharing a large precedent and reads over a whole sheet cost, through `xlhost run`.
 
-    bench/sheet_costs/run_sheet_costs.py [--xlhost PATH] [--timeout S] [--repeat N] [--only shared|reads]
+    bench/sheet_costs/run_sheet_costs.py [--xlhost PATH] [--timeout S] [--repeat N] [--only shared|reads|long]
 
 Cases, each written here as object lines:
 - "COUNT($A:$A)+ROW() xN": J1:JN filled with =COUNT($A:$A)+ROW() (column A empty), A1 edited,
   J1:JN cleared; N = 16,384, 32,768, 65,536.
 - "B1/SUM($B:$B) xN": B1:BN = 2, C1:CN filled with =B1/SUM($B:$B), B1 edited, C1:CN cleared.
+- "100 references xN": a formula of 50 fixed and 50 moving references in J1 copied to N cells of
+  column J, on its own sheet and on a new sheet; N = 131,072, 262,144, 524,288 (the memory that
+  each formula's links take).
 - whole-sheet reads on a sheet holding only A1 and XFD1048576: HasFormula, HasArray,
   ClearComments, a NumberFormat read, a Value read and a Formula read of Range("A:XFD").
 
@@ -77,6 +80,16 @@ def steps_of_share(n):
         ("clear", [f'Range("C1:C{n}").ClearContents'])])
 
 
+LONG_FORMULA = "=" + "+".join([f"$A${i}" for i in range(1, 51)] + [f"B{i}" for i in range(1, 51)])
+
+
+def steps_of_long(n, other):
+    setup = ['Range("J1").Formula = "%s"' % LONG_FORMULA] + (["Worksheets.Add"] if other else [])
+    where = 'Worksheets("Sheet2")' if other else 'Worksheets("Sheet1")'
+    return ("100 references x%d%s" % (n, " to another sheet" if other else ""), setup, [
+        ("copy", [f'Worksheets("Sheet1").Range("J1").Copy {where}.Range("J1:J{n}")'])])
+
+
 WHOLE_SHEET = ['Range("A1").Value = 1', 'Range("XFD1048576").Value = 9']
 READS = [("HasFormula", 'x = Range("A:XFD").HasFormula'), ("HasArray", 'x = Range("A:XFD").HasArray'),
          ("ClearComments", 'Range("A:XFD").ClearComments'), ("NumberFormat", 'x = Range("A:XFD").NumberFormat'),
@@ -92,14 +105,18 @@ def main():
     parser.add_argument("--xlhost", default=os.path.join(ROOT, "build", "release", "bin", "xlhost"))
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("--repeat", type=int, default=3, help="runs per measurement; the median is taken")
-    parser.add_argument("--only", choices=["shared", "reads"], help="run one group of cases")
+    parser.add_argument("--only", choices=["shared", "reads", "long"], help="run one group of cases")
     args = parser.parse_args()
     folder = tempfile.TemporaryDirectory()
     registry = os.path.join(folder.name, "registry.txt")  # empty: no add-in is loaded
 
-    if args.only != "reads":
+    if args.only in (None, "shared", "long"):
         print("case\tstep\tseconds\tpeak MiB")
-        cases = [steps_of_shared(n) for n in (16384, 32768, 65536)] + [steps_of_share(n) for n in (16384, 32768, 65536)]
+        cases = []
+        if args.only != "long":
+            cases += [steps_of_shared(n) for n in (16384, 32768, 65536)] + [steps_of_share(n) for n in (16384, 32768, 65536)]
+        if args.only != "shared":
+            cases += [steps_of_long(n, other) for n in (131072, 262144, 524288) for other in (False, True)]
         for name, setup, steps in cases:
             lines = list(setup)
             before, _, _, _ = run(args.xlhost, lines, registry, args.timeout, args.repeat)
@@ -111,7 +128,7 @@ def main():
                 before = seconds
                 if seconds is None:
                     break
-    if args.only != "shared":
+    if args.only in (None, "reads"):
         print("whole-sheet read\tseconds\tpeak MiB\tanswer")
         before, _, _, _ = run(args.xlhost, WHOLE_SHEET, registry, args.timeout, args.repeat)
         for name, line in READS:

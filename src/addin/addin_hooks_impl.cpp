@@ -76,9 +76,12 @@ class CModelAddinImpl : public CModelAddin {
     else m_dialog = dialog;
   }
   void SetLastResult(int32_t code) override {
-    if (g_pAddin) g_pAddin->lastResult = code;
+    if (!g_pAddin) return;
+    g_pAddin->lastResult = code;
+    g_pAddin->hasLastResult = true;
   }
   int32_t GetLastResult() override { return g_pAddin ? g_pAddin->lastResult : 0; }
+  bool HasLastResult() override { return g_pAddin && g_pAddin->hasLastResult; }
   void SetObjectiveValue(double value) override {
     if (g_pAddin) g_pAddin->objectiveValue = value;
   }

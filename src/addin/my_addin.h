@@ -49,6 +49,7 @@ class CMyAddin final : public IDTExtensibility2 {
   Excel::CExcelCommandBarControl menuControl;
   CMainDlg* mainDialog = nullptr;
   int32_t lastResult = 0;
+  bool hasLastResult = false;  // lastResult was stored by a solve or a check of the model
   double objectiveValue = 0;  // the objective cell's value at the last check of the model
   Excel::CExcelAppEventListener eventListener;
   wchar_t decimalSeparator = L'.';

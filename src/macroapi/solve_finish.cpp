@@ -422,7 +422,9 @@ int32_t RunSolvFinishDialog(const VARIANT* arguments) {
   try {
     CModelAddin& addin = GetModelAddin();
     const int32_t lastResult = addin.GetLastResult();
-    if (lastResult < 0) return -1;
+    // With no solve there is no result to show (the initial 0 would read "Solver found a
+    // solution."): answered as a solve that ended without a result, and no dialog is shown.
+    if (lastResult < 0 || !addin.HasLastResult()) return -1;
     try {
       CArgCopies args(arguments, kFinishArgCount);
       ResultsDialogRequest request;

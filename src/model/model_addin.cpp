@@ -15,8 +15,12 @@ class CBareModelAddin final : public CModelAddin {
   CString GetAddinFolder() override { return CString(); }
   CMainDlg* GetOpenDialog() override { return m_dialog; }
   void SetOpenDialog(CMainDlg* dialog) override { m_dialog = dialog; }
-  void SetLastResult(int32_t code) override { m_lastResult = code; }
+  void SetLastResult(int32_t code) override {
+    m_lastResult = code;
+    m_hasLastResult = true;
+  }
   int32_t GetLastResult() override { return m_lastResult; }
+  bool HasLastResult() override { return m_hasLastResult; }
   void SetObjectiveValue(double value) override { m_objectiveValue = value; }
   double GetObjectiveValue() override { return m_objectiveValue; }
   std::unique_ptr<CModelOptionsPanel> MakeModelDialog(CMainDlg&) override { return nullptr; }
@@ -25,6 +29,7 @@ class CBareModelAddin final : public CModelAddin {
  private:
   CMainDlg* m_dialog = nullptr;
   int32_t m_lastResult = 0;
+  bool m_hasLastResult = false;
   double m_objectiveValue = 0;
 };
 

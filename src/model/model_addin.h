@@ -61,6 +61,9 @@ class CModelAddin {
   virtual void SetOpenDialog(CMainDlg* dialog) = 0;
   virtual void SetLastResult(int32_t code) = 0;
   virtual int32_t GetLastResult() = 0;
+  // Whether a solve or a check of the model has stored a last result since the add-in started:
+  // before that the last result's 0 stands for no solve at all, not for a solution.
+  virtual bool HasLastResult() { return true; }
   virtual void SetObjectiveValue(double value) = 0;
   // The objective cell's value taken by the last check of the model before a solve.
   virtual double GetObjectiveValue() = 0;

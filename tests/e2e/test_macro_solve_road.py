@@ -183,6 +183,22 @@ class MacroSolveRoad(RoadCase):
         self.assertEqual(out.splitlines()[0].split("\t")[0], "Result 13")
         self.assertIn("No model defined.", err)
 
+    def test_the_results_dialog_without_a_solve_answers_minus_1_and_shows_nothing(self):
+        self.register()
+        source = self.fresh_copy("product-mix.xlsx")
+        start = self.show(source, "B4:D4")
+        # Before any solve there is no result to show or finish: no "Solver found a solution.";
+        # SolverFinish keeps nothing and answers 0 as before. After a solve the dialog shows its result.
+        out, err, saved = self.run_macro(source, [
+            "SolverFinishDialog", "SolverFinishDialog KeepFinal:=2, ReportArray:=Array(1)", "SolverFinish KeepFinal:=2",
+            "SolverSolve UserFinish:=True", "SolverFinishDialog KeepFinal:=1"])
+        self.assertEqual(out, ["SolverFinishDialog\t-1", "SolverFinishDialog\t-1", "SolverFinish\t0",
+                               "SolverSolve\t0", "SolverFinishDialog\t0"])
+        self.assertEqual(err.count('dialog "Solver Results"'), 1, err)
+        self.assertIn("Solver found a solution.", err)
+        self.assertNotEqual(self.show(saved, "B4:D4"), start)
+        self.assertEqual(self.show(saved, "F12"), {"F12": "1425"})
+
     def test_bad_arguments_are_answered_without_a_solve(self):
         self.register()
         source = self.fresh_copy("product-mix.xlsx")

@@ -9,6 +9,9 @@ refusal the cells are compared with those of a run that stopped before the write
 - Formula = an array of texts goes through the formula limit, and a copy of the formulas of a
   column holds them once: within a memory cap; a copy to another sheet costs what one on the same
   sheet does.
+- Formulas take memory by their references (a long formula copied down half a column: under 2.6 GB
+  on either sheet), and a write of formulas that would take more than the process can get is
+  refused before the first cell changes, naming the formulas, references and megabytes.
 - Constants written beside a SUM of their column are recomputed once per write, not per cell.
 - A number format over two whole columns is given; over the whole sheet it is refused with the size.
 - A protected sheet refuses formats, styles, comments and alignment; Protect is saved and read back.
@@ -183,11 +186,17 @@ class RangeWritesRoad(RoadCase):
         if self.sanitized:
             self.skipTest("AddressSanitizer reserves address space of its own")
         saved = os.path.join(self.folder.name, "after.xlsx")
+        # Texts are not weighed before they are written: 524,288 copies of 2,000 characters run out
+        # of the 384 MB and are undone. Formulas are weighed first: refused before any cell changes.
         rc, out, err, _, _ = self.run_lines([
-            'Range("J1").Formula = "=ROW()*2+Sheet1!$E$1"',
+            f'Range("J1").Value = "{"x" * 2000}"',
+            'Range("K1").Formula = "=ROW()*2+Sheet1!$E$1"',
             "On Error Resume Next",
             'Range("J1").Copy Worksheets("Sheet2").Range("J1:J524288")',
             "Print Err.Number",
+            "Err.Clear",
+            'Range("K1").Copy Worksheets("Sheet2").Range("J1:J524288")',
+            "Print Err.Number, Err.Description",
             "On Error GoTo 0",
             'Print Worksheets("Sheet2").Range("J1").Formula = "", Worksheets("Sheet2").Range("J5").Value',
             'Worksheets("Sheet2").Range("A1").Value = 1',
@@ -196,10 +205,68 @@ class RangeWritesRoad(RoadCase):
         lines = out.splitlines()
         # Out of memory, as the macro language or as Automation reports it.
         self.assertIn(lines[0], ["7", "-2147024882"])
-        self.assertEqual(lines[1:], ["True\tmine", "1"])
+        self.assertRegex(lines[1], r"^1004\tCopy method of Range class failed: its 524,288 formulas holding 524,288 "
+                                   r"references would take about [0-9,]+ MB of memory, more than the [0-9,]+ MB free\.$")
+        self.assertEqual(lines[2:], ["True\tmine", "1"])
         rc, out, err, _, _ = self.run_lines(['Print Worksheets("Sheet2").Range("J5").Value, '
                                              'Worksheets("Sheet2").Range("J6").Formula = ""'], book=saved)
         self.assertEqual((rc, out), (0, "mine\tTrue\n"), err)
+
+    def test_long_formulas_take_memory_by_their_references_or_are_refused_first(self):
+        # 100 references: 50 fixed, 50 moving with the cell.
+        formula = "=" + "+".join([f"$A${i}" for i in range(1, 51)] + [f"B{i}" for i in range(1, 51)])
+        peaks = {}
+        # Under the sanitizers (memory and time many times over) a thirty-second as many.
+        rows = 16384 if self.sanitized else 524288
+        for where in ['Worksheets("Sheet1")', 'Worksheets("Sheet2")']:
+            rc, out, err, _, peak = self.run_lines([
+                f'{where}.Range("A1:A50").Value = 1', f'Range("J1").Formula = "{formula}"',
+                f'Range("J1").Copy {where}.Range("J1:J{rows}")',
+                f'Print {where}.Range("J{rows}").Value, {where}.Range("J2").Formula = Range("J1").Formula'],
+                measure=True)
+            self.assertEqual(rc, 0, err)
+            # Fifty ones on the sheet of the copy; each moving reference reads an empty cell of B.
+            self.assertEqual(out.splitlines(), ["50\tFalse"])
+            peaks[where] = peak
+        if None not in peaks.values() and not self.sanitized:
+            # 52 million links at 24 bytes and 524,288 formulas: about 1.9 GB (3.2 GB when each link
+            # took 40 bytes and its list grew by doubling).
+            same, other = peaks.values()
+            self.assertLess(same, 2600, "megabytes at the peak")
+            self.assertLess(other, 1.3 * same + 50, peaks)
+        if self.sanitized:
+            return
+        # Under 1 GB of address space each road is refused before the first cell changes, naming
+        # the formulas, their references and the memory; what follows still works.
+        writes = ['Range("J1").Copy Worksheets("Sheet2").Range("J1:J524288")',
+                  f'Range("M1:M524288").Formula = "{formula}"',
+                  'Range("M1:M262144,N1:N262144").FormulaR1C1 = Range("J1").FormulaR1C1']
+        for write in writes:
+            with self.subTest(write=write):
+                rc, out, err, _, _ = self.run_lines([
+                    f'Range("J1").Formula = "{formula}"', "On Error Resume Next", write,
+                    "Print Err.Number, Err.Description", "On Error GoTo 0", SNAPSHOT,
+                    'Print Worksheets("Sheet2").Range("J5").Value, Worksheets("Sheet2").Range("J1").Formula = ""',
+                    'Range("M1:M1000").Formula = Range("J1").Formula', 'Print Range("M1000").Formula = ""'],
+                    memory=GIGABYTE)
+                self.assertEqual(rc, 0, err)
+                lines = out.splitlines()
+                self.assertRegex(lines[0], r"^1004\t.*: its 524,288 formulas holding 52,428,800 references would "
+                                           r"take about [0-9,]+ MB of memory, more than the [0-9,]+ MB free\.$")
+                self.assertEqual(lines[1:], ["a1\t\ta5\ta10\tb1\tb2\tb3\tb5\t\t\t\t\t\t5\tmine", "mine\tTrue", "False"])
+        # An array of formula texts is weighed as well, each counted as read on its cell once the
+        # bound its length gives does not fit: two references each.
+        rc, out, err, _, _ = self.run_lines([
+            'Range("J1:J524288").Formula = "=B1+$A$1"', "On Error Resume Next",
+            'x = Range("J1:J524288").Formula', 'Range("K1:K524288").Formula = x',
+            "Print Err.Number, Err.Description", "On Error GoTo 0",
+            'Print Range("K1").Formula = "", Range("K524288").Formula = "", Range("M5").Value'], memory=GIGABYTE)
+        self.assertEqual(rc, 0, err)
+        lines = out.splitlines()
+        self.assertRegex(lines[0], r"^1004\tUnable to set the Formula property of the Range class: its 524,288 "
+                                   r"formulas holding 1,048,576 references would take about 432 MB of memory, "
+                                   r"more than the [0-9,]+ MB free\.$")
+        self.assertEqual(lines[1:], ["True\tTrue\tmine"])
 
     def test_a_number_format_over_whole_columns_is_given(self):
         rc, out, err, _, _ = self.run_lines([

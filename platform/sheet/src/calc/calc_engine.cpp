@@ -41,7 +41,7 @@ void EraseOne(std::vector<T>& v, const T& x) {
 // nodes) in constant time: the last reader moves into its place, and that reader's registration
 // of the same cell or range, the one that recorded the last place, learns its new place.
 void EraseReader(std::vector<FormulaNode*>& readers, const Registration& reg, FormulaNode& node) {
-  const size_t i = reg.index, last = readers.size() - 1;
+  const size_t i = reg.index(), last = readers.size() - 1;
   if (i > last || readers[i] != &node) {  // never expected: fall back to a search
     EraseOne(readers, &node);
     return;
@@ -50,8 +50,8 @@ void EraseReader(std::vector<FormulaNode*>& readers, const Registration& reg, Fo
     FormulaNode* moved = readers[last];
     readers[i] = moved;
     for (Registration& r : moved->regs)
-      if (r.index == last && r.sheet == reg.sheet && r.listener == reg.listener && r.pos == reg.pos) {
-        r.index = i;
+      if (r.index() == last && r.SameTarget(reg)) {
+        r.SetIndex(i);
         break;
       }
   }
@@ -137,7 +137,7 @@ void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area)
   CellStore& store = sheet->store();
   if (area.IsCell()) {
     std::vector<FormulaNode*>& readers = store.EnsureExtra(area.row1, area.col1).nodeDeps;
-    node.regs.push_back({sheet, area.TopLeft(), nullptr, readers.size()});
+    node.regs.push_back(Registration::Cell(sheet, area.TopLeft(), readers.size()));
     readers.push_back(&node);
     return;
   }
@@ -154,7 +154,7 @@ void CalcEngine::RegisterArea(FormulaNode& node, Sheet* sheet, const Area& area)
       store.LinkListener(area, slot.get());
     }
   }
-  node.regs.push_back({sheet, {}, slot.get(), slot->nodes.size()});
+  node.regs.push_back(Registration::Range(slot.get(), slot->nodes.size()));
   slot->nodes.push_back(&node);
 }
 
@@ -162,6 +162,7 @@ void CalcEngine::Register(FormulaNode& node) {
   std::vector<RangeRef> reads;
   std::vector<std::pair<const DefinedName*, int>> followed;
   CollectFormulaReads(*node.formula, node.sheet, node.pos, &node.sheet->workbook(), 0, reads, &node.nameKeys, followed);
+  node.regs.reserve(node.regs.size() + reads.size());  // held exactly: one per reference, per formula
   for (const RangeRef& r : reads) RegisterArea(node, r.sheet, r.area);
   node.nameIndexes.clear();
   for (const auto& [book, key] : node.nameKeys) {
@@ -173,15 +174,17 @@ void CalcEngine::Register(FormulaNode& node) {
 
 void CalcEngine::Unregister(FormulaNode& node) {
   for (const Registration& reg : node.regs) {
-    CellStore& store = reg.sheet->store();
-    if (!reg.listener) {
-      if (CellExtra* ex = store.Extra(reg.pos.row, reg.pos.col)) {
+    if (!reg.IsRange()) {
+      CellStore& store = reg.sheet()->store();
+      const CellPos p = reg.pos();
+      if (CellExtra* ex = store.Extra(p.row, p.col)) {
         EraseReader(ex->nodeDeps, reg, node);
-        store.Compact(reg.pos.row, reg.pos.col);
+        store.Compact(p.row, p.col);
       }
       continue;
     }
-    RangeListener* l = reg.listener;
+    RangeListener* l = reg.listener();
+    CellStore& store = l->sheet->store();
     EraseReader(l->nodes, reg, node);
     if (!l->nodes.empty()) continue;
     SheetDeps& deps = store.deps();

@@ -2,6 +2,7 @@
 // listeners that stand for a range read by several formulas, so that a change inside a range
 // reaches every reader through one link (kept per tile by the cell store).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,14 +30,44 @@ struct RangeListener {
   int32_t dfsLow = -1;
 };
 
-struct Registration {
-  Sheet* sheet = nullptr;             // a single cell...
-  CellPos pos;
-  RangeListener* listener = nullptr;  // ...or a range
-  // The node's place in the cell's nodeDeps or the listener's nodes, so that unlinking one of
-  // many readers of a cell or range (a million formulas on $B$3) costs no search.
-  size_t index = 0;
+// One link of a formula into what it reads: a single cell of a sheet or a range listener, and the
+// formula's place in that cell's nodeDeps or the listener's nodes, so that unlinking one of many
+// readers (a million formulas on $B$3) costs no search. A formula holds one per reference, so a long
+// formula filled down a column holds millions: packed into 16 bytes (the row in 20 bits, the
+// column in 14, the place in 29; a place beyond that is kept as unknown and searched for).
+class Registration {
+ public:
+  static Registration Cell(Sheet* sheet, CellPos pos, size_t index) {
+    return Registration(sheet, (uint64_t(uint32_t(pos.row)) & kRowMask) << kRowShift |
+                                   (uint64_t(uint32_t(pos.col)) & kColMask) << kColShift | Place(index));
+  }
+  static Registration Range(RangeListener* listener, size_t index) {
+    return Registration(listener, kRangeBit | Place(index));
+  }
+
+  bool IsRange() const { return bits_ & kRangeBit; }
+  Sheet* sheet() const { return static_cast<Sheet*>(target_); }                  // of a cell
+  RangeListener* listener() const { return static_cast<RangeListener*>(target_); }  // of a range
+  CellPos pos() const { return {int32_t((bits_ >> kRowShift) & kRowMask), int32_t((bits_ >> kColShift) & kColMask)}; }
+  // The place, or a number past every list when it was too large to keep.
+  size_t index() const { return size_t(bits_ & kIndexMask); }
+  void SetIndex(size_t index) { bits_ = (bits_ & ~kIndexMask) | Place(index); }
+  // Links into the same cell or range.
+  bool SameTarget(const Registration& o) const { return target_ == o.target_ && ((bits_ ^ o.bits_) & ~kIndexMask) == 0; }
+
+ private:
+  static constexpr int kColShift = 29, kRowShift = 43;
+  static constexpr uint64_t kIndexMask = (uint64_t(1) << kColShift) - 1;
+  static constexpr uint64_t kColMask = (uint64_t(1) << 14) - 1, kRowMask = (uint64_t(1) << 20) - 1;
+  static constexpr uint64_t kRangeBit = uint64_t(1) << 63;
+  static_assert(kMaxCols - 1 <= int32_t(kColMask) && kMaxRows - 1 <= int32_t(kRowMask));
+  static uint64_t Place(size_t index) { return std::min<uint64_t>(index, kIndexMask); }
+
+  Registration(void* target, uint64_t bits) : target_(target), bits_(bits) {}
+  void* target_;
+  uint64_t bits_;
 };
+static_assert(sizeof(Registration) == 16);
 
 struct FormulaNode {
   Sheet* sheet = nullptr;

@@ -2,6 +2,11 @@
 #include "om/cell_writes.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <limits>
 
 #include <algorithm>
 #include <map>
@@ -261,6 +266,57 @@ void RefuseTooLarge(int64_t cells, int64_t formulas, const std::wstring& failed)
   if (cells > kMaxWrittenCells)
     Fail(failed + L": it would fill " + Grouped(cells) + L" cells, more than the " + Grouped(kMaxWrittenCells) +
          L" a fill may write.");
+}
+
+int64_t LinksOf(const Formula& f) { return int64_t(f.refs.size() + f.names.size()); }
+
+int64_t LinksAtMost(std::wstring_view text) { return int64_t(text.size() / 2); }
+
+int64_t FreeMemory() {
+  int64_t free = std::numeric_limits<int64_t>::max();
+  if (FILE* info = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kb = 0;
+    while (std::fgets(line, sizeof line, info))
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) free = int64_t(kb) * 1024;
+    std::fclose(info);
+  }
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    long long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%lld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const int64_t mapped = int64_t(pages) * int64_t(sysconf(_SC_PAGESIZE));
+    free = std::min(free, std::max<int64_t>(0, int64_t(limit.rlim_cur) - mapped));
+  }
+  return free;
+}
+
+namespace {
+
+// Below this a write is not weighed against the free memory (reading it costs a file read).
+constexpr int64_t kWeighedFrom = int64_t(64) << 20;
+
+int64_t BytesFor(int64_t formulas, int64_t links) { return formulas * kFormulaBytes + links * kLinkBytes; }
+
+}  // namespace
+
+bool FormulasFit(int64_t formulas, int64_t links) {
+  const int64_t need = BytesFor(formulas, links);
+  return need < kWeighedFrom || need <= FreeMemory();
+}
+
+void RefuseOutOfMemory(int64_t formulas, int64_t links, const std::wstring& failed) {
+  const int64_t need = BytesFor(formulas, links);
+  if (need < kWeighedFrom) return;
+  const int64_t free = FreeMemory();
+  if (need <= free) return;
+  const auto megabytes = [](int64_t bytes) { return Grouped((bytes + (1 << 20) - 1) >> 20); };
+  Fail(failed + L": its " + Grouped(formulas) + L" formulas holding " + Grouped(links) +
+       L" references would take about " + megabytes(need) + L" MB of memory, more than the " +
+       Grouped(free >> 20) + L" MB free.");
 }
 
 }  // namespace sheet::om

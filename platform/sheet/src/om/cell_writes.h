@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "om/session.h"
@@ -73,5 +74,25 @@ void RefuseProtected(const Session& s, const std::vector<RangeRef>& areas);
 void RefuseArrayCells(const std::vector<RangeRef>& areas);
 // Refuses a write that would fill more cells than a copy may, or more formulas.
 void RefuseTooLarge(int64_t cells, int64_t formulas, const std::wstring& failed);
+
+// What written formulas take beyond their cells' values, as measured on a release build: each
+// formula's node, extra record and share of its recalculation (about 800 bytes), and each of its
+// references linked both ways (about 30 bytes). A formula of 100 references filled down half a
+// column takes about 1.9 GB.
+inline constexpr int64_t kFormulaBytes = 800;
+inline constexpr int64_t kLinkBytes = 32;
+// The references a compiled formula links to what they read (each name counts once).
+int64_t LinksOf(const Formula& f);
+// The references a formula's text can hold at most (each takes two characters or more with the
+// operator before it), for counting without compiling.
+int64_t LinksAtMost(std::wstring_view text);
+// The memory this process can still take: the machine's available memory, or less under an
+// address-space limit.
+int64_t FreeMemory();
+// Whether `formulas` formulas holding `links` references in all fit in FreeMemory().
+bool FormulasFit(int64_t formulas, int64_t links);
+// Refuses, before the first cell changes, a write of `formulas` formulas holding `links`
+// references that would take more memory than the process can get, naming both sizes.
+void RefuseOutOfMemory(int64_t formulas, int64_t links, const std::wstring& failed);
 
 }  // namespace sheet::om

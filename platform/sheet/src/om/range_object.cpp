@@ -240,6 +240,15 @@ std::optional<std::wstring> RelativeText(Session& s, std::wstring_view text, Ref
 
 bool IsFormulaText(std::wstring_view t) { return t.size() > 1 && t[0] == L'='; }
 
+// The references of a formula in R1C1 form ("=..."), compiled on `cell`; as many as its length
+// allows when it does not compile.
+int64_t LinksIn(std::wstring_view r1c1, Sheet& sheet, CellPos cell) {
+  CompileError error;
+  const std::shared_ptr<Formula> f =
+      CompileFormula(r1c1.substr(1), FormulaDialect::English(RefStyle::R1C1), sheet.workbook(), &sheet, cell, error);
+  return f ? LinksOf(*f) : LinksAtMost(r1c1);
+}
+
 // Enters the texts of a grid from the top-left cell of `area` (as far as both reach), each as
 // typed on its cell; the formulas that read alike relative to their cells are compiled once and
 // held once, as a fill holds them.
@@ -291,6 +300,22 @@ void R::PutFormulaIn(Call& c, RefStyle style, bool local) {
     }
     RefuseTooLarge(cells, formulas, SetFailed(property));
     RefuseArrayCells(list);
+    // The memory the formulas will take: bounded by their lengths first, and counted exactly (each
+    // read relative to its cell and compiled) only when that bound does not fit.
+    const auto links = [&](bool exact) {
+      int64_t n = 0;
+      for (const RangeRef& a : list)
+        for (int32_t r = 0; r < std::min(a.area.Rows(), arr.rows); ++r)
+          for (int32_t col = 0; col < std::min(a.area.Cols(), arr.cols); ++col) {
+            const Value& v = arr.at(r, col);
+            if (!v.IsText() || !IsFormulaText(v.text())) continue;
+            const CellPos cell{a.area.row1 + r, a.area.col1 + col};
+            std::optional<std::wstring> r1c1 = exact ? RelativeText(s, v.text(), style, local, cell) : std::nullopt;
+            n += r1c1 ? LinksIn(*r1c1, *a.sheet, cell) : LinksAtMost(v.text());
+          }
+      return n;
+    };
+    if (!FormulasFit(formulas, links(false))) RefuseOutOfMemory(formulas, links(true), SetFailed(property));
     WriteAllOrNothing(list, cells, [&] {
       for (const RangeRef& a : list) EnterTexts(s, *a.sheet, a.area, arr, style, local);
     });
@@ -306,6 +331,13 @@ void R::PutFormulaIn(Call& c, RefStyle style, bool local) {
   std::vector<std::optional<std::wstring>> r1c1(list.size());
   if (IsFormulaText(text))
     for (size_t i = 0; i < list.size(); ++i) r1c1[i] = RelativeText(s, text, style, local, list[i].area.TopLeft());
+  if (IsFormulaText(text)) {
+    int64_t links = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+      links += list[i].area.Count() *
+               (r1c1[i] ? LinksIn(*r1c1[i], *list[i].sheet, list[i].area.TopLeft()) : LinksAtMost(text));
+    RefuseOutOfMemory(cells, links, SetFailed(property));
+  }
   WriteAllOrNothing(list, cells, [&] {
     for (size_t i = 0; i < list.size(); ++i) {
       const RangeRef& a = list[i];

@@ -151,6 +151,10 @@ void RangeObject::Copy(Call& c) {
   if (formulas > kMaxWrittenFormulas)
     Fail(L"Copy method of Range class failed: the copy would write " + Grouped(formulas) +
          L" formulas, more than the " + Grouped(kMaxWrittenFormulas) + L" a copy may write.");
+  int64_t links = 0;
+  for (const CopiedMarks& m : copied.marks)
+    if (m.formula && !m.covered) links += m.shared ? LinksOf(*m.shared) : LinksAtMost(m.text);
+  RefuseOutOfMemory(formulas, links * copies, L"Copy method of Range class failed");
   WriteAllOrNothing(written, filled, [&] {
     for (const Paste& p : pastes) PasteCells(destination, copied, p.to, p.down, p.across);
   });
