@@ -9,6 +9,10 @@ interpreter and recalculation roads, scaling off and on, with the options Solver
   half-plane to (3E6, 4E6) is (2E6, 3E6), 2 (1E6)^2 = 2E12.
 - An advertising model, spend B3 from 1E6, sales 24 B3^0.62, max (40 sales - B3) / 1000: the
   slope 40 x 24 x 0.62 B3^-0.38 = 1 at B3 = 595.2^(1/0.38) = 20,032,932.7..., 12278.249...
+- A Cobb-Douglas profit, max 1E4 B1^0.3 B2^0.5 - B1 - B2, from 1000 times its answer: where both
+  rates vanish, B1 = 0.3 Y and B2 = 0.5 Y with Y = 1E4 B1^0.3 B2^0.5, so B2 = 5/3 B1 and
+  B1 = (3000 (5/3)^0.5)^5, the profit 0.2 Y = 5.8094750193E17. From there the search passes B2's
+  bound, where its rate is vast; the run must not then stop on small changes at -6E18.
 - Unbounded (Result 4): max A1 - 1E-25 A2 with A2 <= 1 from (0, 0.5), where A2's bound lies ahead
   at a vanishing rate; max A1 - (A2 - 0.5)^2 with A2 <= 1 from (0, 0.6), where each search along
   both variables stops at a bound of A2 while A1 could go on without end.
@@ -28,6 +32,9 @@ ROADS = {"interpreter": INTERPRETER, "recalculation": RECALCULATION}
 LE = "1"
 UNBOUNDED = "Result 4\tThe Set Cell values do not converge."
 ADVERTISING_SPEND = (40 * 24 * 0.62) ** (1 / 0.38)
+COBB_B1 = (3000 * (5 / 3) ** 0.5) ** 5
+COBB_B2 = 5 / 3 * COBB_B1
+COBB_PROFIT = 0.2 * 1e4 * COBB_B1 ** 0.3 * COBB_B2 ** 0.5
 
 # name, cells, variables, objective, goal (1 max, 2 min), rows, non-negative, the optimum (None:
 # unbounded) and the variables' values there.
@@ -40,6 +47,8 @@ CASES = [
      [("$B$1", LE, "5000000")], False, 2e12, {"$A$1": 2e6, "$A$2": 3e6}),
     ("advertising", {"B3": 1e6, "B4": 24, "B5": 0.62, "B6": "=B4*B3^B5", "B7": "=(40*B6-B3)/1000"}, "$B$3", "$B$7",
      "1", [], True, (40 * 24 * ADVERTISING_SPEND ** 0.62 - ADVERTISING_SPEND) / 1000, {"$B$3": ADVERTISING_SPEND}),
+    ("Cobb-Douglas from far", {"B1": 1e3 * COBB_B1, "B2": 1e3 * COBB_B2, "B3": "=10000*B1^0.3*B2^0.5-B1-B2"},
+     "$B$1:$B$2", "$B$3", "1", [], True, COBB_PROFIT, {"$B$1": COBB_B1, "$B$2": COBB_B2}),
     ("a bound at a vanishing rate", {"A1": 0, "A2": 0.5, "C1": "=A1-1E-25*A2"}, "$A$1:$A$2", "$C$1", "1",
      [("$A$2", LE, "1")], True, None, {}),
     ("a ray beside a bounded variable", {"A1": 0, "A2": 0.6, "C1": "=A1-(A2-0.5)^2"}, "$A$1:$A$2", "$C$1", "1",

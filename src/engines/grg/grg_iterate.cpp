@@ -21,9 +21,10 @@ enum class Inner { kEnd, kRebuild };
 // default Convergence however small its steps are beside the gain from a far start, and a looser
 // Convergence ends such a run sooner, as it ends every other. In phase one the row holds the sum of
 // violations, whose changes say nothing beside the true objective.
-// Before the run is called converged, one steepest-descent step is tried: a quasi-Newton matrix
-// spoilt by a variable that left a bound with a vast rate (x^0.5 at 0) can leave directions that
-// barely move it, and the objective then changes little far from the optimum.
+// Before the run is called converged, one steepest-descent step is tried, and the run goes on only
+// where that step changes the objective significantly: a quasi-Newton matrix spoilt by a variable
+// that left a bound with a vast rate (x^0.5 at 0) can leave directions that barely move it, and
+// the objective then changes little far from the optimum.
 bool ConvergenceTest(GrgState& s, double f0) {
   if (s.violatedRows) f0 = s.phaseOneStart;
   const double f = s.rows[s.m], r = s.referenceObjective, last = s.lastTestedObjective;
@@ -39,7 +40,7 @@ bool ConvergenceTest(GrgState& s, double f0) {
   if (++s.smallChanges < s.smallChangeLimit) return false;
   if (s.convergenceChecked) return true;
   s.convergenceChecked = true;
-  s.smallChanges = 0;
+  s.smallChanges = s.smallChangeLimit - 1;  // converged unless that step changes the objective
   s.resetFlag = true;
   return false;
 }
