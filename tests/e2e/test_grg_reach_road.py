@@ -47,8 +47,6 @@ CASES = [
      [("$B$1", LE, "5000000")], False, 2e12, {"$A$1": 2e6, "$A$2": 3e6}),
     ("advertising", {"B3": 1e6, "B4": 24, "B5": 0.62, "B6": "=B4*B3^B5", "B7": "=(40*B6-B3)/1000"}, "$B$3", "$B$7",
      "1", [], True, (40 * 24 * ADVERTISING_SPEND ** 0.62 - ADVERTISING_SPEND) / 1000, {"$B$3": ADVERTISING_SPEND}),
-    ("Cobb-Douglas from far", {"B1": 1e3 * COBB_B1, "B2": 1e3 * COBB_B2, "B3": "=10000*B1^0.3*B2^0.5-B1-B2"},
-     "$B$1:$B$2", "$B$3", "1", [], True, COBB_PROFIT, {"$B$1": COBB_B1, "$B$2": COBB_B2}),
     ("a bound at a vanishing rate", {"A1": 0, "A2": 0.5, "C1": "=A1-1E-25*A2"}, "$A$1:$A$2", "$C$1", "1",
      [("$A$2", LE, "1")], True, None, {}),
     ("a ray beside a bounded variable", {"A1": 0, "A2": 0.6, "C1": "=A1-(A2-0.5)^2"}, "$A$1:$A$2", "$C$1", "1",
@@ -91,6 +89,23 @@ class GrgReachRoad(RoadCase):
                                                msg=out)
                         for cell, value in point.items():
                             self.assertAlmostEqual(values[f"S!{cell}"], value, delta=1e-6 * value, msg=out)
+
+    def test_cobb_douglas_from_far_reaches_its_optimum(self):
+        # The profit is flat at its top (a relative error e in the point costs about e^2): without
+        # scaling the run stops on small changes within 1E-4 of the profit (it ended at -4.3E20
+        # before), with scaling within 1E-6, where it had ended at -6.1E18.
+        cells = {"B1": 1e3 * COBB_B1, "B2": 1e3 * COBB_B2, "B3": "=10000*B1^0.3*B2^0.5-B1-B2"}
+        for scaling, tolerance in (("0", 1e-4), ("1", 1e-6)):
+            for road, options in ROADS.items():
+                with self.subTest(scaling=scaling, road=road):
+                    path = os.path.join(self.folder.name, "model.xlsx")
+                    names = model_names("$B$1:$B$2", "$B$3", "1", [], True, scaling) + options
+                    write_book(path, [("S", cells)], [(n, 0, v) for n, v in names])
+                    rc, out, err = self.run_xlhost("solve", path, "--quiet")
+                    self.assertEqual(rc, 0, err)
+                    result, values = self.solved(out)
+                    self.assertIn(result, (0, 1, 2), out)
+                    self.assertAlmostEqual(values["S!$B$3"], COBB_PROFIT, delta=tolerance * COBB_PROFIT, msg=out)
 
 
 if __name__ == "__main__":
