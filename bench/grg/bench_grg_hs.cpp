@@ -165,14 +165,21 @@ void PrintTsv(const Settings* settings, size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Settings settings[] = {{"default", 1e-5, 1e-8, false, false},
-                               {"tuned", 1e-10, 1e-8, true, false},
-                               {"quadratic", 1e-5, 1e-8, false, true},
-                               {"tuned-quadratic", 1e-10, 1e-8, true, true}};
+  std::vector<Settings> settings = {{"default", 1e-5, 1e-8, false, false},
+                                    {"tuned", 1e-10, 1e-8, true, false},
+                                    {"quadratic", 1e-5, 1e-8, false, true},
+                                    {"tuned-quadratic", 1e-10, 1e-8, true, true}};
   if (argc > 1 && std::strcmp(argv[1], "--tsv") == 0) {
-    PrintTsv(settings, std::size(settings));
+    PrintTsv(settings.data(), settings.size());
     return 0;
   }
+  // With --convergence: the default settings at each Convergence, loosest first, to see how
+  // much sooner a looser one ends the runs.
+  if (argc > 1 && std::strcmp(argv[1], "--convergence") == 0)
+    settings = {{"convergence 1e-2", 1e-2, 1e-8, false, false},
+                {"convergence 1e-3", 1e-3, 1e-8, false, false},
+                {"convergence 1e-4", 1e-4, 1e-8, false, false},
+                {"convergence 1e-5 (default)", 1e-5, 1e-8, false, false}};
   const std::vector<Smooth>& problems = grgtest::HockSchittkowskiWithConvexQuadratics();
   for (const Settings& set : settings) {
     std::printf("\n%s settings (convergence %g, precision %g, %s differences, %s estimates)\n", set.name,

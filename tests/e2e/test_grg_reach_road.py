@@ -9,6 +9,10 @@ interpreter and recalculation roads, scaling off and on, with the options Solver
   half-plane to (3E6, 4E6) is (2E6, 3E6), 2 (1E6)^2 = 2E12.
 - An advertising model, spend B3 from 1E6, sales 24 B3^0.62, max (40 sales - B3) / 1000: the
   slope 40 x 24 x 0.62 B3^-0.38 = 1 at B3 = 595.2^(1/0.38) = 20,032,932.7..., 12278.249...
+- A Cobb-Douglas profit, max 1E4 B1^0.3 B2^0.5 - B1 - B2, from 1000 times its answer: where both
+  rates vanish, B1 = 0.3 Y and B2 = 0.5 Y with Y = 1E4 B1^0.3 B2^0.5, so B2 = 5/3 B1 and
+  B1 = (3000 (5/3)^0.5)^5, the profit 0.2 Y = 5.8094750193E17. From there the search passes B2's
+  bound, where its rate is vast; the run must not then stop on small changes at -6E18.
 - Unbounded (Result 4): max A1 - 1E-25 A2 with A2 <= 1 from (0, 0.5), where A2's bound lies ahead
   at a vanishing rate; max A1 - (A2 - 0.5)^2 with A2 <= 1 from (0, 0.6), where each search along
   both variables stops at a bound of A2 while A1 could go on without end.
@@ -28,6 +32,9 @@ ROADS = {"interpreter": INTERPRETER, "recalculation": RECALCULATION}
 LE = "1"
 UNBOUNDED = "Result 4\tThe Set Cell values do not converge."
 ADVERTISING_SPEND = (40 * 24 * 0.62) ** (1 / 0.38)
+COBB_B1 = (3000 * (5 / 3) ** 0.5) ** 5
+COBB_B2 = 5 / 3 * COBB_B1
+COBB_PROFIT = 0.2 * 1e4 * COBB_B1 ** 0.3 * COBB_B2 ** 0.5
 
 # name, cells, variables, objective, goal (1 max, 2 min), rows, non-negative, the optimum (None:
 # unbounded) and the variables' values there.
@@ -82,6 +89,23 @@ class GrgReachRoad(RoadCase):
                                                msg=out)
                         for cell, value in point.items():
                             self.assertAlmostEqual(values[f"S!{cell}"], value, delta=1e-6 * value, msg=out)
+
+    def test_cobb_douglas_from_far_reaches_its_optimum(self):
+        # The profit is flat at its top (a relative error e in the point costs about e^2): without
+        # scaling the run stops on small changes within 1E-4 of the profit (it ended at -4.3E20
+        # before), with scaling within 1E-6, where it had ended at -6.1E18.
+        cells = {"B1": 1e3 * COBB_B1, "B2": 1e3 * COBB_B2, "B3": "=10000*B1^0.3*B2^0.5-B1-B2"}
+        for scaling, tolerance in (("0", 1e-4), ("1", 1e-6)):
+            for road, options in ROADS.items():
+                with self.subTest(scaling=scaling, road=road):
+                    path = os.path.join(self.folder.name, "model.xlsx")
+                    names = model_names("$B$1:$B$2", "$B$3", "1", [], True, scaling) + options
+                    write_book(path, [("S", cells)], [(n, 0, v) for n, v in names])
+                    rc, out, err = self.run_xlhost("solve", path, "--quiet")
+                    self.assertEqual(rc, 0, err)
+                    result, values = self.solved(out)
+                    self.assertIn(result, (0, 1, 2), out)
+                    self.assertAlmostEqual(values["S!$B$3"], COBB_PROFIT, delta=tolerance * COBB_PROFIT, msg=out)
 
 
 if __name__ == "__main__":

@@ -15,21 +15,34 @@ enum class Inner { kEnd, kRebuild };
 
 // True when the run has converged: five insignificant changes of the objective in a row. A change
 // is insignificant when it is small beside what the objective row has gained since the start of
-// its phase and the step that made it moved the row little beside its own value: an objective
-// that still falls tenfold a step towards 0 has not converged, however small its steps are beside
-// the gain from a far start. In phase one the row holds the sum of violations, whose changes say
-// nothing beside the true objective.
+// its phase (Convergence times the gain) and the step that made it moved the row little: by less
+// than Convergence times its value, or, for a row near 0, by less than Convergence squared times
+// the gain. An objective that still falls tenfold a step towards 0 has not converged at the
+// default Convergence however small its steps are beside the gain from a far start, and a looser
+// Convergence ends such a run sooner, as it ends every other. In phase one the row holds the sum of
+// violations, whose changes say nothing beside the true objective.
+// Before the run is called converged, one steepest-descent step is tried, and the run goes on only
+// where that step changes the objective significantly: a quasi-Newton matrix spoilt by a variable
+// that left a bound with a vast rate (x^0.5 at 0) can leave directions that barely move it, and
+// the objective then changes little far from the optimum.
 bool ConvergenceTest(GrgState& s, double f0) {
   if (s.violatedRows) f0 = s.phaseOneStart;
   const double f = s.rows[s.m], r = s.referenceObjective, last = s.lastTestedObjective;
   s.lastTestedObjective = f;
-  if (std::fabs(f - r) > std::fabs((r - f0) * s.cvg) || std::fabs(f - last) > std::fabs(last * s.cvg)) {
+  const double gain = std::fabs((r - f0) * s.cvg);
+  if (std::fabs(f - r) > gain || std::fabs(f - last) > std::max(std::fabs(last * s.cvg), gain * s.cvg)) {
     s.referenceObjective = f;
     s.smallChanges = 0;
     s.rebuildRequested = false;
+    s.convergenceChecked = false;
     return false;
   }
-  return ++s.smallChanges >= s.smallChangeLimit;
+  if (++s.smallChanges < s.smallChangeLimit) return false;
+  if (s.convergenceChecked) return true;
+  s.convergenceChecked = true;
+  s.smallChanges = s.smallChangeLimit - 1;  // converged unless that step changes the objective
+  s.resetFlag = true;
+  return false;
 }
 
 void DropSuperbasicsOnBounds(GrgState& s) {
@@ -134,6 +147,7 @@ void GrgIterate(GrgState& s) {
   s.referenceObjective = kInf;
   s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = s.failedDirections = 0;
   s.lastTestedObjective = kInf;
+  s.convergenceChecked = false;
   s.binding.clear();
   s.basic.clear();
   s.order.assign(1, 0);

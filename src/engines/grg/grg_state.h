@@ -100,6 +100,7 @@ struct GrgState {
   // The sum of violations where the current stretch of phase one began: the base against which
   // the convergence test measures that sum's changes.
   double phaseOneStart = 0;
+  bool convergenceChecked = false;  // a steepest-descent step tried since the last significant change
   int smallChanges = 0, degenerateSteps = 0, failedSearches = 0, failedDirections = 0;
   bool restartRequested = false, noDirection = false;
   std::vector<double> previousPoint;

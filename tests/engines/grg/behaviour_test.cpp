@@ -205,6 +205,29 @@ TEST(GrgTolerances, TighterConvergenceGivesAMoreAccurateOptimumForMoreEvaluation
   EXPECT_LT(tightF, 1e-6);
 }
 
+// Runs that creep towards an optimum of 0 (Rosenbrock's HS001, HS026, Wood's HS038) end in no more
+// evaluations at a looser Convergence than at a tighter one, in fewer at 1E-2 than at the default,
+// and at the default on their optimum.
+TEST(GrgTolerances, ALooserConvergenceEndsSooner) {
+  for (const Smooth& s : HockSchittkowski()) {
+    if (s.name != "HS001" && s.name != "HS026" && s.name != "HS038") continue;
+    SCOPED_TRACE(s.name);
+    std::vector<int> evaluations;
+    double f = 0;
+    for (double cvg : {1e-2, 1e-3, 1e-4, 1e-5}) {
+      fakehost::State& h = fakehost::FreshHost();
+      h.problem = ToProblem(s);
+      h.doubleOptions[kConvergence] = cvg;
+      auto r = fakehost::RunEngine(GrgEntries());
+      evaluations.push_back(h.evaluations);
+      f = s.objective(r.point.data());
+    }
+    for (size_t k = 1; k < evaluations.size(); ++k) EXPECT_LE(evaluations[k - 1], evaluations[k]) << k;
+    EXPECT_LT(evaluations.front(), evaluations.back());
+    EXPECT_NEAR(f, s.optimum, 1e-5);
+  }
+}
+
 // HS038 from f = 19192 falls tenfold a step near its optimum 0. Measured only against the gain
 // since the start, steps of 5E-3 were insignificant at the default convergence (1E-4 x 19192 =
 // 1.9) and the run stopped at 6E-4; a change is significant while it moves the objective much
