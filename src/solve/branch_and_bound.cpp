@@ -92,6 +92,10 @@ struct Incumbent {
 class OpenNodes {
  public:
   void Add(BranchNode* node, double cutoff) {
+    if (node->doubted) {
+      doubted_.insert(node);
+      return;
+    }
     if (node->objective > cutoff) {
       waiting_.insert(node);
       return;
@@ -100,7 +104,7 @@ class OpenNodes {
     bestFirst_.insert(node);
   }
   void Remove(BranchNode* node) {
-    if (waiting_.erase(node)) return;
+    if (waiting_.erase(node) || doubted_.erase(node)) return;
     diving_.erase(node);
     bestFirst_.erase(node);
   }
@@ -108,6 +112,8 @@ class OpenNodes {
     if (bestFirst) return bestFirst_.empty() ? nullptr : *bestFirst_.begin();
     return diving_.empty() ? nullptr : *diving_.begin();
   }
+  // The doubted node of least objective, taken once no other node is left.
+  BranchNode* BestDoubted() const { return doubted_.empty() ? nullptr : *doubted_.begin(); }
   void LiftCutoff() {
     for (BranchNode* node : waiting_) Add(node, kNoCutoff);
     waiting_.clear();
@@ -130,6 +136,7 @@ class OpenNodes {
   std::set<BranchNode*, DivingOrder> diving_;
   std::set<BranchNode*, BestFirstOrder> bestFirst_;
   std::unordered_set<BranchNode*> waiting_;
+  std::set<BranchNode*, BestFirstOrder> doubted_;
 };
 
 class Tree {
@@ -181,6 +188,7 @@ class Tree {
                     const std::vector<double>& lower, const std::vector<double>& upper);
   bool ReportProgress();
   bool Expand(BranchNode& node);
+  bool ResolveDoubted(BranchNode& node);
   bool Dive(const BranchNode& root);
   void RoundDiveVariable(int32_t i, double value, bool up);
   void UpdateBranchingCosts(const BranchNode& node, bool downNoted, double down, bool upNoted, double up);
@@ -231,6 +239,7 @@ class Tree {
   // below the incumbent, the run does not say that the incumbent is optimal.
   double openHoles_ = kNoCutoff;
   bool newIncumbent_ = false;
+  bool resolvingDoubt_ = false;  // a doubted node's subproblem is solved again: no new doubt
   // The first subproblem answered as unbounded: a search that ends without an integer point ends
   // there, unbounded, rather than calling a model with points all along a ray infeasible.
   Incumbent unbounded_;
@@ -421,12 +430,16 @@ bool Tree::ObjectiveAffineAt(const std::vector<double>& point, double objective)
 
 // A node whose objective lies above this level holds no better integer point than the incumbent:
 // the incumbent's objective, or one objective step below it (less a margin for the engine's
-// rounding) when the objective moves in steps.
+// rounding) when the objective moves in steps. A nonlinear engine certifies an objective to its
+// precision only (the assignment of 12 jobs: a node whose relaxation is 245, the optimum, certified
+// at 245.0000976 beside an incumbent of 246): its margin is half a step, which any better integer
+// point still lies beyond.
 double Tree::PruneLevel() const {
   const double best = incumbent_.objective;
   if (objectiveStep_ <= 0) return best;
   const double margin = std::max(1e-6, 1e-7 * std::fabs(best));
-  return margin < 0.5 * objectiveStep_ ? best - objectiveStep_ + margin : best;
+  if (margin >= 0.5 * objectiveStep_) return best;
+  return best - objectiveStep_ + (linearEngine_ ? margin : 0.5 * objectiveStep_);
 }
 
 // Evaluates the model at x through the host: true when every row and variable bound holds, and
@@ -721,6 +734,27 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   // A subproblem no solve answered (a bounded one called unbounded, a failure) may still hold the
   // optimum: it is no reason to drop its subtree without a word.
   if (!Usable(run_.status)) {
+    if (run_.status == kStatusInfeasible && !linearEngine_ && !resolvingDoubt_) {
+      if (incumbent_.exists && parent.objective > PruneLevel()) return nullptr;
+      auto node = std::make_unique<BranchNode>();
+      node->parent = &parent;
+      node->depth = parent.depth + 1;
+      node->status = run_.status;
+      node->objective = parent.objective;
+      node->bound = bound;
+      const size_t i = static_cast<size_t>(parent.branchVariable);
+      node->replacedBound = up ? pathLower_[i] : pathUpper_[i];
+      node->doubted = true;
+      node->path = parent.path;
+      node->path += up ? '1' : '0';
+      BranchNode* child = node.get();
+      (up ? parent.up : parent.down) = std::move(node);
+      open_.Add(child, cutoff_);
+      ++live_;
+      ++created_;
+      mostLive_ = std::max(mostLive_, live_);
+      return child;
+    }
     if (run_.status != kStatusInfeasible) openHoles_ = std::min(openHoles_, parent.objective);
     if (run_.status == kStatusUnbounded && !unbounded_.exists)
       unbounded_ = {true, nullptr, run_.objective, kStatusUnbounded, std::vector<double>(run_.point, run_.point + n_),
@@ -826,6 +860,7 @@ bool Tree::ReportProgress() {
 // Expands one node into its two children; false when the search has to stop (a stop answer of
 // the progress callback, or a failed solve).
 bool Tree::Expand(BranchNode& node) {
+  if (node.doubted) return ResolveDoubted(node);
   ++expanded_;
   Restore(node);
   open_.Remove(&node);
@@ -872,6 +907,51 @@ bool Tree::Expand(BranchNode& node) {
   std::string().swap(node.path);  // the children have theirs
   UpdateBranchingCosts(node, noted[0], notedObjective[0], noted[1], notedObjective[1]);
   // Last: pruning may delete this node.
+  if (newIncumbent_) Prune();
+  return true;
+}
+
+// A doubted node, selected once no answered node is left: its subproblem is solved again from the
+// root relaxation's point rounded into its bounds, then from that point as it is, and the node is
+// made again from the answer as its parent's child, or dropped when the engine still finds no
+// feasible point. Doubts are resolved this late because most of them never need to be: the
+// incumbent prunes them first (lot sizing in thousands: 553 of 1428 subproblems called
+// infeasible, 16 of them wrongly, one of those the optimum's; solving each again at once took
+// twice the run's time). False when the search has to stop.
+bool Tree::ResolveDoubted(BranchNode& node) {
+  BranchNode& parent = *node.parent;
+  const bool up = parent.up.get() == &node;
+  const double bound = node.bound;
+  Restore(node);
+  const std::vector<double> lower = lower_, upper = upper_;
+  Delete(&node);  // the path steps back to the parent
+  MovePath(&parent);
+  lower_ = lower;
+  upper_ = upper;
+  newIncumbent_ = false;
+  std::vector<double> rounded = rootPoint_, plain = rootPoint_;
+  for (size_t j = 0; j < static_cast<size_t>(n_); ++j) {
+    if (data_.types && data_.types[j] != 0) rounded[j] = std::round(rounded[j]);
+    rounded[j] = std::clamp(rounded[j], lower_[j], upper_[j]);
+    plain[j] = std::clamp(plain[j], lower_[j], upper_[j]);
+  }
+  NodeSnapshot own;
+  for (const std::vector<double>* start : {&rounded, &plain}) {
+    if (!ReportProgress()) return false;
+    std::copy(lower_.begin(), lower_.end(), run_.lower);
+    std::copy(upper_.begin(), upper_.end(), run_.upper);
+    std::copy(start->begin(), start->end(), run_.point);
+    run_.snapshot = nullptr;
+    run_.releaseSnapshot = nullptr;
+    const bool solved = SolveNode(nullptr);
+    TakeSnapshot(own, nullptr);
+    if (!solved) return false;
+    if (run_.status != kStatusInfeasible) break;
+  }
+  if (!SolveAgain(own, false)) return false;
+  resolvingDoubt_ = true;
+  CreateChild(parent, up, bound, own);
+  resolvingDoubt_ = false;
   if (newIncumbent_) Prune();
   return true;
 }
@@ -976,6 +1056,7 @@ bool Tree::Dive(const BranchNode& root) {
 BranchNode* Tree::Select() {
   for (;;) {
     BranchNode* p = open_.Best(bestFirst_);
+    if (!p) p = open_.BestDoubted();
     if (!p) return nullptr;
     if (incumbent_.exists && p->objective > PruneLevel()) {
       open_.Remove(p);
@@ -1192,7 +1273,10 @@ int32_t Tree::Run() {
       node = Select();
     }
     if (!node) return Finish(false, false);
-    if (bestFirst_) bestBound_ = node->objective;
+    if (bestFirst_) {
+      const BranchNode* doubted = open_.BestDoubted();
+      bestBound_ = doubted ? std::min(node->objective, doubted->objective) : node->objective;
+    }
   }
 }
 
