@@ -432,14 +432,15 @@ bool Tree::ObjectiveAffineAt(const std::vector<double>& point, double objective)
 // the incumbent's objective, or one objective step below it (less a margin for the engine's
 // rounding) when the objective moves in steps. A nonlinear engine certifies an objective to its
 // precision only (the assignment of 12 jobs: a node whose relaxation is 245, the optimum, certified
-// at 245.0000976 beside an incumbent of 246): its margin is half a step, which any better integer
-// point still lies beyond.
+// at 245.0000976 beside an incumbent of 246): its margin is a quarter of a step, which any better
+// integer point still lies beyond, and which still prunes a relaxation at 1234567.4 beside an
+// incumbent of 1234568.
 double Tree::PruneLevel() const {
   const double best = incumbent_.objective;
   if (objectiveStep_ <= 0) return best;
   const double margin = std::max(1e-6, 1e-7 * std::fabs(best));
   if (margin >= 0.5 * objectiveStep_) return best;
-  return best - objectiveStep_ + (linearEngine_ ? margin : 0.5 * objectiveStep_);
+  return best - objectiveStep_ + (linearEngine_ ? margin : 0.25 * objectiveStep_);
 }
 
 // Evaluates the model at x through the host: true when every row and variable bound holds, and
