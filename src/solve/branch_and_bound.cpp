@@ -56,6 +56,12 @@ constexpr double kLeastIncumbentPrecision = 1e-6;
 // Live-node counts at which the search turns depth-first (memory) and back to best-first.
 constexpr int32_t kBestFirstMostLive = 1024, kDepthFirstMostLive = 512;
 
+// Whether an engine's capability word gives it a class of nonlinear models: nibble 4 (smooth) or
+// 5 (non-smooth). Nibbles 3 and 2 say nothing of them: the smooth nonlinear engine has both 0.
+bool HandlesNonlinearModels(int32_t capabilityWord) {
+  return ((static_cast<uint32_t>(capabilityWord) >> 16) & 0xFF) != 0;
+}
+
 bool Usable(int32_t status) {
   return status == 0 || status == 1 || status == 2 || status == 17;
 }
@@ -86,6 +92,10 @@ struct Incumbent {
 class OpenNodes {
  public:
   void Add(BranchNode* node, double cutoff) {
+    if (node->doubted) {
+      doubted_.insert(node);
+      return;
+    }
     if (node->objective > cutoff) {
       waiting_.insert(node);
       return;
@@ -94,7 +104,7 @@ class OpenNodes {
     bestFirst_.insert(node);
   }
   void Remove(BranchNode* node) {
-    if (waiting_.erase(node)) return;
+    if (waiting_.erase(node) || doubted_.erase(node)) return;
     diving_.erase(node);
     bestFirst_.erase(node);
   }
@@ -102,6 +112,8 @@ class OpenNodes {
     if (bestFirst) return bestFirst_.empty() ? nullptr : *bestFirst_.begin();
     return diving_.empty() ? nullptr : *diving_.begin();
   }
+  // The doubted node of least objective, taken once no other node is left.
+  BranchNode* BestDoubted() const { return doubted_.empty() ? nullptr : *doubted_.begin(); }
   void LiftCutoff() {
     for (BranchNode* node : waiting_) Add(node, kNoCutoff);
     waiting_.clear();
@@ -124,6 +136,7 @@ class OpenNodes {
   std::set<BranchNode*, DivingOrder> diving_;
   std::set<BranchNode*, BestFirstOrder> bestFirst_;
   std::unordered_set<BranchNode*> waiting_;
+  std::set<BranchNode*, BestFirstOrder> doubted_;
 };
 
 class Tree {
@@ -175,6 +188,7 @@ class Tree {
                     const std::vector<double>& lower, const std::vector<double>& upper);
   bool ReportProgress();
   bool Expand(BranchNode& node);
+  bool ResolveDoubted(BranchNode& node);
   bool Dive(const BranchNode& root);
   void RoundDiveVariable(int32_t i, double value, bool up);
   void UpdateBranchingCosts(const BranchNode& node, bool downNoted, double down, bool upNoted, double up);
@@ -208,8 +222,9 @@ class Tree {
   std::vector<double> pathLower_, pathUpper_;
   std::vector<BranchNode*> descent_;  // MovePath's steps down, kept to save the allocation
   bool reducedCostFixing_ = false;
-  // An engine for linear models only (capability nibbles 3 and 2 both 0): its "infeasible" is a
-  // proof; a nonlinear engine's is where its first phase stopped.
+  // An engine with no class of nonlinear models (capability nibbles 4 and 5, smooth and
+  // non-smooth, both 0): its "infeasible" is a proof; a nonlinear engine's is where its first phase
+  // stopped.
   bool linearEngine_ = false;
   std::vector<double> reducedCosts_;
   double rootObjective_ = 0;
@@ -224,6 +239,7 @@ class Tree {
   // below the incumbent, the run does not say that the incumbent is optimal.
   double openHoles_ = kNoCutoff;
   bool newIncumbent_ = false;
+  bool resolvingDoubt_ = false;  // a doubted node's subproblem is solved again: no new doubt
   // The first subproblem answered as unbounded: a search that ends without an integer point ends
   // there, unbounded, rather than calling a model with points all along a ray infeasible.
   Incumbent unbounded_;
@@ -275,9 +291,10 @@ void Tree::SetUpReducedCostFixing() {
   bool on = diagnosis == 1 || diagnosis == 2;
   if (host_.getEngineInfo) {
     const int32_t engine = host_.getEngineIndex ? host_.getEngineIndex(context_) : 0;
-    linearEngine_ = host_.getEngineInfo(context_, engine, 11) == 0 && host_.getEngineInfo(context_, engine, 10) == 0;
+    on = on || (diagnosis == 0 && host_.getEngineInfo(context_, engine, 11) == 0 &&
+                host_.getEngineInfo(context_, engine, 10) == 0);
+    linearEngine_ = !HandlesNonlinearModels(host_.getEngineInfo(context_, engine, 7));
   }
-  if (diagnosis == 0) on = linearEngine_;
   reducedCostFixing_ = on;
   if (!on) return;
   reducedCosts_.assign(static_cast<size_t>(n_), 0.0);
@@ -311,20 +328,29 @@ int QuadraticTermSink(SolveContext*, void* user, int32_t row, int32_t column, do
   return 1;
 }
 
-// The objective step: when the engine's own class is linear models and the objective's linear
-// coefficients, read by the host with no quadratic term or measured on the cells, are integral (their greatest
-// common divisor the step) on integer variables and zero on every continuous variable that is not
-// fixed, a better integer point lies at least one step below the incumbent. The affine form is
+// The objective step: when the objective's linear coefficients are integral (their greatest common
+// divisor the step) on integer variables and zero on every continuous variable that is not fixed,
+// a better integer point lies at least one step below the incumbent. An engine whose own class is
+// linear models has them read by the host (with no quadratic term) or measured on the cells; for
+// an engine of nonlinear models (capability nibble 4 or 5) the model may be nonlinear, and the
+// coefficients the host reads would be a gradient at a point, so they are measured, which proves
+// the objective affine. The affine form is
 // anchored at the root's point and checked again at every incumbent; a mismatch drops the step.
+// Without it a smooth engine's search cannot end where the relaxation's bound lies within one step
+// of the incumbent (min A1 + A2 over integers with A1 + A2 >= 1234567.4 splits the row between the
+// two variables at the relaxation's value, 1234567.4, in every node).
 void Tree::SetUpObjectiveStep() {
   if (!data_.types || !host_.getEngineInfo) return;
   const int32_t engine = host_.getEngineIndex ? host_.getEngineIndex(context_) : 0;
   const int32_t functions = IntInfo(1);
-  if (host_.getEngineInfo(context_, engine, 8) != 2 || IntInfo(10) == 0 || functions < 1) return;
+  if (IntInfo(10) == 0 || functions < 1) return;
+  const bool linearClass = host_.getEngineInfo(context_, engine, 8) == 2;
+  if (!linearClass && !HandlesNonlinearModels(host_.getEngineInfo(context_, engine, 7))) return;
   ObjectiveTerms terms;
   terms.objectiveRow = functions - 1;
   terms.coefficients.assign(static_cast<size_t>(n_), 0.0);
-  if (host_.getLinearCoefficients && host_.getLinearCoefficients(context_, &terms, &LinearTermSink, 0)) {
+  if (linearClass && host_.getLinearCoefficients &&
+      host_.getLinearCoefficients(context_, &terms, &LinearTermSink, 0)) {
     if (host_.getQuadraticObjective && host_.getQuadraticObjective(context_, &terms, &QuadraticTermSink, 0) &&
         terms.quadratic)
       return;
@@ -404,12 +430,17 @@ bool Tree::ObjectiveAffineAt(const std::vector<double>& point, double objective)
 
 // A node whose objective lies above this level holds no better integer point than the incumbent:
 // the incumbent's objective, or one objective step below it (less a margin for the engine's
-// rounding) when the objective moves in steps.
+// rounding) when the objective moves in steps. A nonlinear engine certifies an objective to its
+// precision only (the assignment of 12 jobs: a node whose relaxation is 245, the optimum, certified
+// at 245.0000976 beside an incumbent of 246): its margin is a quarter of a step, which any better
+// integer point still lies beyond, and which still prunes a relaxation at 1234567.4 beside an
+// incumbent of 1234568.
 double Tree::PruneLevel() const {
   const double best = incumbent_.objective;
   if (objectiveStep_ <= 0) return best;
   const double margin = std::max(1e-6, 1e-7 * std::fabs(best));
-  return margin < 0.5 * objectiveStep_ ? best - objectiveStep_ + margin : best;
+  if (margin >= 0.5 * objectiveStep_) return best;
+  return best - objectiveStep_ + (linearEngine_ ? margin : 0.25 * objectiveStep_);
 }
 
 // Evaluates the model at x through the host: true when every row and variable bound holds, and
@@ -493,14 +524,28 @@ bool Tree::SolveNode(const NodeSnapshot* lent) {
 // where that solve ended (a fresh basis often passes the vertex where it stalled), then from the
 // root relaxation's point rounded into the node's bounds (for the root itself, its start point
 // moved a little towards the middle of each box). The first certified answer stands; without one
-// the best feasible answer, which the caller keeps as uncertified. A nonlinear engine's
-// "infeasible" is tried once more from the rounded root point: from the parent's point its first
-// phase can stop short of a feasible region that exists (lot sizing in thousands with scaling: 3
-// of 431 such answers). A retry's "infeasible" beside a feasible point of another solve is not
-// believed. False when the search has to stop.
+// the best feasible answer, which the caller keeps as uncertified. A retry's "infeasible" beside a
+// feasible point of another solve is not believed.
+// A nonlinear engine's "infeasible" is where its first phase stopped, no proof. The relaxation is
+// tried once more from its start point moved a little. A subproblem that holds the incumbent is
+// feasible whatever the engine said: it is solved again from the incumbent, and if that solve
+// certifies nothing either, the incumbent is its feasible, uncertified answer, so that its subtree
+// stays open. (Lot sizing in thousands with scaling: 16 of 1428 subproblems called infeasible have
+// a feasible relaxation, one of them the optimum's; from the parent's point the first phase stops
+// short.) Other subproblems called infeasible are not solved again: a retry from the rounded root
+// point rescued 9 of those 16 at the price of a second solve for each of the 560 truly infeasible
+// ones, twice the run's time. False when the search has to stop.
 bool Tree::SolveAgain(NodeSnapshot& own, bool root) {
   if (Certified(run_.status) || (run_.status == kStatusInfeasible && linearEngine_)) return true;
   const size_t n = static_cast<size_t>(n_);
+  const bool holdsIncumbent =
+      !root && incumbent_.exists && [&] {
+        for (size_t j = 0; j < n; ++j)
+          if (!(incumbent_.point[j] >= lower_[j] && incumbent_.point[j] <= upper_[j])) return false;
+        return true;
+      }();
+  const bool calledInfeasible = !root && run_.status == kStatusInfeasible;
+  if (calledInfeasible && !holdsIncumbent) return true;
   int32_t status = run_.status;
   double objective = run_.objective;
   std::vector<double> point(run_.point, run_.point + n);
@@ -524,6 +569,8 @@ bool Tree::SolveAgain(NodeSnapshot& own, bool root) {
   if (Usable(status)) starts.push_back(inBox(point, false, false));
   if (root)
     starts.push_back(inBox(startPoint_, false, true));
+  else if (calledInfeasible)
+    starts.push_back(incumbent_.point);
   else
     starts.push_back(inBox(rootPoint_, true, false));
   for (const std::vector<double>& start : starts) {
@@ -550,6 +597,11 @@ bool Tree::SolveAgain(NodeSnapshot& own, bool root) {
       point.assign(run_.point, run_.point + n);
       own.MoveFrom(again);
     }
+  }
+  if (calledInfeasible && !Usable(status)) {
+    status = kStatusNoProgress;
+    objective = incumbent_.objective;
+    point = incumbent_.point;
   }
   run_.status = status;
   run_.objective = objective;
@@ -683,6 +735,27 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   // A subproblem no solve answered (a bounded one called unbounded, a failure) may still hold the
   // optimum: it is no reason to drop its subtree without a word.
   if (!Usable(run_.status)) {
+    if (run_.status == kStatusInfeasible && !linearEngine_ && !resolvingDoubt_) {
+      if (incumbent_.exists && parent.objective > PruneLevel()) return nullptr;
+      auto node = std::make_unique<BranchNode>();
+      node->parent = &parent;
+      node->depth = parent.depth + 1;
+      node->status = run_.status;
+      node->objective = parent.objective;
+      node->bound = bound;
+      const size_t i = static_cast<size_t>(parent.branchVariable);
+      node->replacedBound = up ? pathLower_[i] : pathUpper_[i];
+      node->doubted = true;
+      node->path = parent.path;
+      node->path += up ? '1' : '0';
+      BranchNode* child = node.get();
+      (up ? parent.up : parent.down) = std::move(node);
+      open_.Add(child, cutoff_);
+      ++live_;
+      ++created_;
+      mostLive_ = std::max(mostLive_, live_);
+      return child;
+    }
     if (run_.status != kStatusInfeasible) openHoles_ = std::min(openHoles_, parent.objective);
     if (run_.status == kStatusUnbounded && !unbounded_.exists)
       unbounded_ = {true, nullptr, run_.objective, kStatusUnbounded, std::vector<double>(run_.point, run_.point + n_),
@@ -700,7 +773,19 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
   if (variable == kAllDifferentClash) return nullptr;
   bool integral = variable == kNoCandidate;
   const bool pruned = incumbent_.exists && objective > PruneLevel();
-  if (integral && !certified) {
+  // A point whose rounding the model's rows do not bear out is no integer point. A nonlinear
+  // engine's point before the rounding may meet them (a setup at 3E-11 beside the amount of 3E-6 it
+  // caps: lot sizing in thousands, the optimum's node): it stands as found. Else its subproblem
+  // is split below like one solved without optimality; dropping it lost the optimum.
+  bool unborne = false;
+  if (integral && certified && !pruned && !linearEngine_ && !MeetsModel(x, incumbentPrecision_)) {
+    std::vector<double> found(run_.point, run_.point + n_);
+    if (MeetsModel(found, incumbentPrecision_))
+      x = std::move(found);
+    else
+      unborne = true;
+  }
+  if (integral && (!certified || unborne)) {
     // An integer point, but the subproblem may hold better ones: it is offered as an incumbent,
     // and the subproblem is split on an integer variable that may still move, half a unit from
     // its value, so that the search goes on below it. With every integer variable fixed, the
@@ -724,10 +809,10 @@ BranchNode* Tree::CreateChild(BranchNode& parent, bool up, double bound, NodeSna
     x[k] += x[k] < upper_[k] ? 0.5 : -0.5;
     integral = false;
   }
-  // A solution the model's rows do not bear out is no integer point: the subproblem is left as one
-  // without a usable solution. (MIPLIB noswot: integral "optimal" points of nodes re-optimised from
-  // an inexact tableau broke a row by whole units, at objectives better than the optimum.)
-  if (integral && !pruned && !MeetsModel(x, incumbentPrecision_)) return nullptr;
+  // With a linear engine such a point is left as a subproblem without a usable solution. (MIPLIB
+  // noswot: integral "optimal" points of nodes re-optimised from an inexact tableau broke a row by
+  // whole units, at objectives better than the optimum.)
+  if (integral && linearEngine_ && !pruned && !MeetsModel(x, incumbentPrecision_)) return nullptr;
   if (integral) ++integerSolutions_;
   if (pruned) return nullptr;
   auto node = std::make_unique<BranchNode>();
@@ -776,6 +861,7 @@ bool Tree::ReportProgress() {
 // Expands one node into its two children; false when the search has to stop (a stop answer of
 // the progress callback, or a failed solve).
 bool Tree::Expand(BranchNode& node) {
+  if (node.doubted) return ResolveDoubted(node);
   ++expanded_;
   Restore(node);
   open_.Remove(&node);
@@ -822,6 +908,51 @@ bool Tree::Expand(BranchNode& node) {
   std::string().swap(node.path);  // the children have theirs
   UpdateBranchingCosts(node, noted[0], notedObjective[0], noted[1], notedObjective[1]);
   // Last: pruning may delete this node.
+  if (newIncumbent_) Prune();
+  return true;
+}
+
+// A doubted node, selected once no answered node is left: its subproblem is solved again from the
+// root relaxation's point rounded into its bounds, then from that point as it is, and the node is
+// made again from the answer as its parent's child, or dropped when the engine still finds no
+// feasible point. Doubts are resolved this late because most of them never need to be: the
+// incumbent prunes them first (lot sizing in thousands: 553 of 1428 subproblems called
+// infeasible, 16 of them wrongly, one of those the optimum's; solving each again at once took
+// twice the run's time). False when the search has to stop.
+bool Tree::ResolveDoubted(BranchNode& node) {
+  BranchNode& parent = *node.parent;
+  const bool up = parent.up.get() == &node;
+  const double bound = node.bound;
+  Restore(node);
+  const std::vector<double> lower = lower_, upper = upper_;
+  Delete(&node);  // the path steps back to the parent
+  MovePath(&parent);
+  lower_ = lower;
+  upper_ = upper;
+  newIncumbent_ = false;
+  std::vector<double> rounded = rootPoint_, plain = rootPoint_;
+  for (size_t j = 0; j < static_cast<size_t>(n_); ++j) {
+    if (data_.types && data_.types[j] != 0) rounded[j] = std::round(rounded[j]);
+    rounded[j] = std::clamp(rounded[j], lower_[j], upper_[j]);
+    plain[j] = std::clamp(plain[j], lower_[j], upper_[j]);
+  }
+  NodeSnapshot own;
+  for (const std::vector<double>* start : {&rounded, &plain}) {
+    if (!ReportProgress()) return false;
+    std::copy(lower_.begin(), lower_.end(), run_.lower);
+    std::copy(upper_.begin(), upper_.end(), run_.upper);
+    std::copy(start->begin(), start->end(), run_.point);
+    run_.snapshot = nullptr;
+    run_.releaseSnapshot = nullptr;
+    const bool solved = SolveNode(nullptr);
+    TakeSnapshot(own, nullptr);
+    if (!solved) return false;
+    if (run_.status != kStatusInfeasible) break;
+  }
+  if (!SolveAgain(own, false)) return false;
+  resolvingDoubt_ = true;
+  CreateChild(parent, up, bound, own);
+  resolvingDoubt_ = false;
   if (newIncumbent_) Prune();
   return true;
 }
@@ -926,6 +1057,7 @@ bool Tree::Dive(const BranchNode& root) {
 BranchNode* Tree::Select() {
   for (;;) {
     BranchNode* p = open_.Best(bestFirst_);
+    if (!p) p = open_.BestDoubted();
     if (!p) return nullptr;
     if (incumbent_.exists && p->objective > PruneLevel()) {
       open_.Remove(p);
@@ -1142,7 +1274,10 @@ int32_t Tree::Run() {
       node = Select();
     }
     if (!node) return Finish(false, false);
-    if (bestFirst_) bestBound_ = node->objective;
+    if (bestFirst_) {
+      const BranchNode* doubted = open_.BestDoubted();
+      bestBound_ = doubted ? std::min(node->objective, doubted->objective) : node->objective;
+    }
   }
 }
 

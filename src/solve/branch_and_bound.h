@@ -68,6 +68,10 @@ struct BranchNode {
   double replacedBound = 0;  // the parent's bound on the same side, which `bound` replaced
   bool onPath = false;       // on the path from the root to the node whose bounds the tree holds
   bool childBorrowed = false;
+  // A nonlinear engine called the subproblem infeasible, which proves nothing: the node keeps its
+  // parent's bound and is solved again from other points when it is selected, after every node
+  // whose subproblem was answered.
+  bool doubted = false;
   // The steps from the root, '0' down and '1' up, while the node is open: in their text order
   // open nodes come as a walk that visits down subtrees first meets them.
   std::string path;

@@ -17,6 +17,7 @@ Ambrel32.xll on the interpreter and recalculation roads, integer tolerance 0.
 import json
 import os
 import sys
+import time
 import unittest
 
 from test_grg_phase_one_road import RESET
@@ -137,6 +138,26 @@ class IntegerTrustRoad(RoadCase):
                     self.assertIn(result, (0, 2), out)
                     self.assertAlmostEqual(values[f"S!{rolls}"], c["optimum"], delta=1e-6, msg=out)
                     self.assertEqual(out.splitlines()[0].split("\t")[1] == FOUND, result == 0, out)
+
+    def test_a_relaxation_within_one_step_of_the_incumbent_ends_the_search(self):
+        # min A1 + A2 over integers in [0, 1E7] with A1 + A2 >= r: every subproblem's relaxation
+        # is r, split between the two variables, so only the objective's step of 1 ends the search:
+        # no integer point lies between r and the next whole number, the optimum (by hand).
+        for r, optimum in ((1234567.4, 1234568), (12.4, 13)):
+            cells = {"A1": 0, "A2": 0, "A3": "=A1+A2", "A4": "=A1+A2"}
+            rows = [("$A$4", GE, str(r)), ("$A$1:$A$2", LE, "10000000"), ("$A$1:$A$2", INT, "integer")]
+            for precision in ("1E-08", "1E-06"):
+                for road, options in ROADS.items():
+                    with self.subTest(r=r, precision=precision, road=road):
+                        names = [o for o in RESET if o[0] != "solver_pre"] + [("solver_pre", precision)] + options
+                        names += model_names("S", "$A$1:$A$2", rows, "$A$3")
+                        start = time.monotonic()
+                        result, values, out = self.solve([("S", cells)], names)
+                        self.assertLess(time.monotonic() - start, 60, out)
+                        self.assertEqual(result, 0, out)
+                        self.assertEqual(values["S!$A$3"], optimum, out)
+                        for v in ("S!$A$1", "S!$A$2"):
+                            self.assertEqual(values[v], round(values[v]), out)
 
 
 if __name__ == "__main__":

@@ -719,6 +719,63 @@ TEST_F(TreeTest, IntegralObjectiveStepsPruneNodesWithinOneStepOfTheIncumbent) {
   }
 }
 
+// The capability word of the smooth nonlinear engine, whose own class is smooth models: nibbles
+// 2 and 3 are 0 as a linear engine's are.
+int32_t SmoothEngineInfo(SolveContext*, int32_t, int32_t code) {
+  constexpr int32_t kWord = 0x1020011;
+  if (code == 7) return kWord;
+  return code >= 8 && code <= 12 ? (kWord >> (4 * (code - 8))) & 0xF : 0;
+}
+
+// A first phase that stops short: the first solve of each box after the root's that has a
+// feasible point answers "infeasible"; later solves of that box answer truly.
+std::set<std::vector<double>> g_boxesSeen;
+int g_falseInfeasible = 0;
+int FirstPhaseStopsShortSolve(void* record) {
+  auto* run = static_cast<EngineRunRecord*>(record);
+  std::vector<double> box(run->lower, run->lower + run->variables);
+  box.insert(box.end(), run->upper, run->upper + run->variables);
+  const bool first = g_boxesSeen.insert(box).second;
+  const int result = TrackedSimplexSolve(record);
+  if (result && first && g_boxesSeen.size() > 1 && (run->status == 0 || run->status == 1)) {
+    run->status = 5;
+    ++g_falseInfeasible;
+  }
+  return result;
+}
+
+// A smooth engine's "infeasible" proves nothing: with every subproblem called infeasible at its
+// first solve, the search still ends at the enumerated optimum, never dropping a subtree that a
+// false answer hid (the assignment of 12 jobs lost its optimum's subtree so).
+TEST_F(TreeTest, ASmoothEnginesInfeasibleSubproblemsAreSolvedAgain) {
+  const HostGetEngineInfoFn plainInfo = callbacks_.getEngineInfo;
+  int falseAnswers = 0;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    const bool binary = seed % 2 == 0, maximise = seed % 3 != 0;
+    host().Reset();
+    host().problem = RandomProgram(seed, binary, maximise);
+    callbacks_.getEngineInfo = &SmoothEngineInfo;
+    g_ledger = Ledger{};
+    g_boxesSeen.clear();
+    g_falseInfeasible = 0;
+    const TreeResult r = Run(&FirstPhaseStopsShortSolve);
+    const std::string what = "seed " + std::to_string(seed);
+    ExpectLedgerClean(what);
+    falseAnswers += g_falseInfeasible;
+    const double best = Enumerated(host().problem);
+    if (std::isnan(best)) {
+      EXPECT_EQ(r.status, 5) << what;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << what;
+    EXPECT_TRUE(r.wordsClear) << what;
+    EXPECT_TRUE(Feasible(host().problem, r.point)) << what;
+    EXPECT_NEAR(UserObjective(host().problem, r.point), best, 1e-6) << what;
+  }
+  callbacks_.getEngineInfo = plainInfo;
+  EXPECT_GT(falseAnswers, 24) << "the stand-in should have answered falsely";
+}
+
 // A knapsack whose relaxation is solved by hand (items by profit per weight, the last one taken
 // in part), with many items of equal ratio so that nodes tie on objective and depth. Each call
 // adds its bounds to a fingerprint: the order in which the subproblems are solved.
