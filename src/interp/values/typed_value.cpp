@@ -361,9 +361,11 @@ TypedValue& TypedValue::Assign(const TypedValue& source) {
   if (k == kKindString) return SetString(source.text());
   if (k == kKindRange) {
     const int32_t rows = source.HeldRows(), columns = source.HeldColumns();
-    // A grid whose blank rows share one row is copied so: a blank element copies as a blank.
+    // A grid whose blank rows share one row is copied so: a blank element copies as a blank. Any
+    // other grid is copied into this value's grid, reused where it is large enough.
     const ValueGrid* from = source.grid();
-    const bool shared = from && from->blankRow;
+    bool shared = false;
+    for (int32_t i = 0; from && from->blankRow && i < rows && !shared; ++i) shared = from->SharesRow(i);
     if (shared ? !ResizeBlankRange(rows, columns, context_) : !ResizeRange(rows, columns)) return *this;
     SetTail(source.TailRows(), source.TailColumns());
     for (int32_t i = 0; i < rows; ++i) {
