@@ -12,10 +12,13 @@ import os
 import sys
 import unittest
 
+from openpyxl.utils import get_column_letter
+
 from xlhost_road import RoadCase, write_book
-from test_interpreter_road import RECALCULATION
+from test_interpreter_road import RECALCULATION, with_options
 import test_interpreter_road as road
 from test_interpreter_workbooks_road import model_names
+from test_sheet_costs_road import run_measured
 
 INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "5")]
 ENGINES = {"simplex": dict(eng=2, lin=1), "GRG": dict(eng=1, lin=2)}
@@ -98,6 +101,37 @@ class LargeAreasRoad(RoadCase):
         self.assertEqual(result, 12, out)
         self.assertIn("Range failure at cell Sheet2!$A$1.", out)
         self.assertIn("use Excel Interpreter", out)
+
+    def test_rows_naming_distinct_whole_column_areas_cost_the_cells_in_use(self):
+        # Row k of n holds SUM(Sheet2!<k>:<k+3>)+B1, four whole columns from the k-th; Sheet2 holds
+        # A1 = B1 and a 1 at row 1,000,000 of each column. Rows are at most 100: row 1 is 2 B1 + 4,
+        # the others B1 + 4, so B1 is at most 48. The objective B1 + COUNTBLANK(Sheet2!A:D)/1E6
+        # counts the 4,194,299 blank cells of A:D: 48 + 4.194299. Each row's area is held once, its
+        # blank rows shared: memory and time follow the cells in use, not the rows named (before,
+        # ten rows took 3.6 GB and twenty seconds on the interpreter road, thirty ran out of memory).
+        for n in (10, 30):
+            cells = {"B1": 1, "E1": "=B1+COUNTBLANK(Sheet2!A:D)/1000000"}
+            more = {"A1": "=Sheet1!B1"}
+            for k in range(1, n + 1):
+                cells[f"D{k}"] = f"=SUM(Sheet2!{get_column_letter(k)}:{get_column_letter(k + 3)})+B1"
+            for c in range(1, n + 4):
+                more[f"{get_column_letter(c)}1000000"] = 1
+            constraints = [("Sheet1!$B$1", 1, 1000)] + [(f"Sheet1!$D${k}", 1, 100) for k in range(1, n + 1)]
+            names = model_names("Sheet1!$E$1", "Sheet1!$B$1", constraints, **ENGINES["simplex"])
+            book = self.book([("Sheet1", cells), ("Sheet2", more)], names)
+            for name, options in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
+                with self.subTest(rows=n, road=name):
+                    solved = with_options(book, os.path.join(self.folder.name, f"{name}.xlsx"), options)
+                    rc, out, err, seconds, peak = run_measured(
+                        [self.xlhost, "solve", solved, "--quiet", "--registry", self.registry], self.timeout)
+                    self.assertEqual(rc, 0, err)
+                    result, values = self.solved(out)
+                    self.assertEqual(result, 0, out)
+                    self.assertAlmostEqual(values["Sheet1!$B$1"], 48, places=6)
+                    self.assertAlmostEqual(values["Sheet1!$E$1"], 52.194299, places=6)
+                    # Generous bounds for a shared machine: far below what each area held whole took.
+                    self.assertLess(seconds, 60, name)
+                    self.assertLess(peak, 1 << 20, name)  # KiB: 1 GiB
 
 
 if __name__ == "__main__":

@@ -108,13 +108,18 @@ CellNode* StandInReader::ReadArea(sheet::Sheet& sheet, const sheet::Area& area) 
   if (area.row2 == sheet::kMaxRows - 1) row2 = std::clamp(used ? used->row2 + 1 : 0, area.row1, area.row2);
   if (area.col2 == sheet::kMaxCols - 1) col2 = std::clamp(used ? used->col2 + 1 : 0, area.col1, area.col2);
   const int32_t rows = row2 - area.row1 + 1, columns = col2 - area.col1 + 1;
-  if (!node->value.ResizeRange(rows, columns)) return nullptr;
+  // Past 65,536 cells read at once its blank rows share one row, as the workbook reader holds them.
+  const bool large = rows > std::max(1, 65536 / columns);
+  if (large ? !node->value.ResizeBlankRange(rows, columns, context_) : !node->value.ResizeRange(rows, columns))
+    return nullptr;
   node->value.SetTail(area.row2 - row2, area.col2 - col2);
   for (int32_t i = 0; i < rows; ++i)
     for (int32_t j = 0; j < columns; ++j) {
+      const sheet::Value value = sheet.GetValue(area.row1 + i, area.col1 + j);
+      if (large && value.IsBlank()) continue;
       interp::TypedValue& element = node->value.HeldElement(i, j);
       element.SetContext(context_);
-      ToTypedValue(sheet.GetValue(area.row1 + i, area.col1 + j), element);
+      ToTypedValue(value, element);
     }
   // Formula cells get nodes of their own, precedents of the block, column by column.
   for (int32_t j = 0; j < columns; ++j)

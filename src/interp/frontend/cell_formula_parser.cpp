@@ -140,9 +140,13 @@ void CellFormulaParser::BindVariables(CellNode* node) {
     node->dependsOnVariables = node->dependsOnVariables || v.IsVariableReference();
     return;
   }
-  for (int32_t i = 0; i < v.HeldRows(); ++i)
-    for (int32_t j = 0; j < v.HeldColumns(); ++j)
-      if (v.HeldElement(i, j).IsVariableReference()) node->hasBoundElements = node->dependsOnVariables = true;
+  // Read only (a blank row shared by blank cells stays shared, and holds no variable).
+  const TypedValue& range = v;
+  for (int32_t i = 0; i < range.HeldRows(); ++i) {
+    if (range.grid()->SharesRow(i)) continue;
+    for (int32_t j = 0; j < range.HeldColumns(); ++j)
+      if (range.HeldElement(i, j).IsVariableReference()) node->hasBoundElements = node->dependsOnVariables = true;
+  }
 }
 
 void CellFormulaParser::EnterNode(CellNode* node) {

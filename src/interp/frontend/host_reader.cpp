@@ -465,14 +465,23 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
   CellNode* node = nodes_->FindOrAdd(key);
   if (!node) return nullptr;
   node->SetCellReference(whole);
-  if (!node->value.ResizeRange(rows, columns)) return nullptr;
   // The values a band of rows at a time, so that what the spreadsheet hands over at once stays
-  // small whatever the area's size.
+  // small whatever the area's size. In an area of several bands blank rows share one row: its
+  // memory follows the cells in use.
   const int32_t band = static_cast<int32_t>(std::max<int64_t>(1, kCellsReadWhole / columns));
+  const bool large = rows > band;
+  if (large ? !node->value.ResizeBlankRange(rows, columns, context_) : !node->value.ResizeRange(rows, columns))
+    return nullptr;
   for (int32_t top = 0; top < rows; top += band) {
     const int32_t height = std::min(band, rows - top);
     const XLREF12 area{row1 + top, row1 + top + height - 1, col1, col2};
     XlValuePtr ref = NewXlRef(sheet, std::span<const XLREF12>(&area, 1));
+    // In an area of several bands, a band the spreadsheet counts no value in (COUNTA) stays blank
+    // unread: the reading follows the cells in use.
+    if (ref && large) {
+      ExcelAnswer count;
+      if (count(xlfCounta, ref.get()) && count.type() == xltypeNum && count.value().val.num == 0) continue;
+    }
     ExcelAnswer values;
     // One cell (a whole column's blank tail alone) is coerced to its value.
     const bool one = height == 1 && columns == 1;
@@ -486,12 +495,16 @@ CellNode* HostWorkbookReader::ReadArea(IDSHEET sheet, int32_t row1, int32_t col1
       RecordError(context_, kInterpOleError, L"Range", &at);
       return nullptr;
     }
-    for (int32_t i = 0; i < height; ++i)
+    for (int32_t i = 0; i < height; ++i) {
+      const std::span<const XLOPER12> row = elements.subspan(static_cast<size_t>(i) * columns, columns);
+      if (large && std::all_of(row.begin(), row.end(), [](const XLOPER12& e) { return XlBaseType(e) == xltypeNil; }))
+        continue;
       for (int32_t j = 0; j < columns; ++j) {
         TypedValue& element = node->value.HeldElement(top + i, j);
         element.SetContext(context_);
-        ToTypedValue(elements[static_cast<size_t>(i) * columns + j], element);
+        ToTypedValue(row[j], element);
       }
+    }
   }
   node->value.SetTail(tailRows, tailColumns);
   if (!FollowsFormulasOn(number)) return node;

@@ -13,12 +13,14 @@ bool InMode(const StructureRules& rules, const InterpreterContext* context) {
 }
 
 // The value, or each element a range holds: a class merged once is merged for every cell a tail's
-// element stands for.
+// element, or a blank row shared by many rows, stands for.
 template <class F>
 void ForEachElement(const TypedValue& x, F f) {
   if (x.kind() != kKindRange) return f(x);
-  for (int32_t i = 0; i < x.HeldRows(); ++i)
-    for (int32_t j = 0; j < x.HeldColumns(); ++j) f(x.HeldElement(i, j));
+  ForEachHeld(x, [&](const TypedValue& e, int32_t, int32_t, int64_t) {
+    f(e);
+    return true;
+  });
 }
 
 void MergeInto(const StructureRules& rules, TypedValue& slot, const TypedValue& x, bool smooth) {

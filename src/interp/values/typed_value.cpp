@@ -180,6 +180,45 @@ bool TypedValue::SetTrialVector(const TrialVector& source) { return SetPayload(k
 bool TypedValue::SetLinearityEntry(const LinearityEntry& source) { return SetPayload(kKindLinearity, source); }
 bool TypedValue::SetDependencyClasses(const DependencyClasses& source) { return SetPayload(kKindDependency, source); }
 
+ValueGrid::~ValueGrid() {
+  if (!rowArrays) return;
+  for (int32_t i = 0; i < rowCapacity; ++i)
+    if (!SharesRow(i)) delete[] rowArrays[i];
+}
+
+namespace {
+
+// A row of n elements of the given context; null when memory runs out.
+TypedValue* NewRow(int32_t n, InterpreterContext* context) {
+  TypedValue* row = new (std::nothrow) TypedValue[static_cast<size_t>(n)];
+  if (row)
+    for (int32_t j = 0; j < n; ++j) row[j].SetContext(context);
+  return row;
+}
+
+// A grid of rows x columns, every row its own (blank is null) or, with blank given, that shared
+// row; null when memory runs out. A grid made in part is released whole.
+std::unique_ptr<ValueGrid> NewGrid(int32_t rows, int32_t columns, InterpreterContext* context,
+                                   std::unique_ptr<TypedValue[]> blank) {
+  auto grid = std::unique_ptr<ValueGrid>(new (std::nothrow) ValueGrid());
+  if (!grid) return nullptr;
+  grid->rowArrays.reset(new (std::nothrow) TypedValue*[static_cast<size_t>(rows)]());
+  if (!grid->rowArrays) return nullptr;
+  grid->blankRow = std::move(blank);
+  grid->rowCapacity = rows;
+  grid->columnCapacity = columns;
+  for (int32_t i = 0; i < rows; ++i) {
+    grid->rowArrays[i] = grid->blankRow ? grid->blankRow.get() : NewRow(columns, context);
+    if (!grid->rowArrays[i]) {
+      grid->rowCapacity = i;  // the rows made so far are released with the grid
+      return nullptr;
+    }
+  }
+  return grid;
+}
+
+}  // namespace
+
 bool TypedValue::ResizeRange(int32_t rows, int32_t columns) {
   if (rows < 0 || columns < 0) {
     RecordError(context_, kInterpInvalidOperation, {}, context_ ? context_->currentCell : nullptr);
@@ -187,29 +226,50 @@ bool TypedValue::ResizeRange(int32_t rows, int32_t columns) {
   }
   if (grid_ && (grid_->rowCapacity < rows || grid_->columnCapacity < columns)) Destroy();
   if (!grid_) {
-    auto grid = std::unique_ptr<ValueGrid>(new (std::nothrow) ValueGrid());
-    if (grid) grid->rowArrays.reset(new (std::nothrow) std::unique_ptr<TypedValue[]>[static_cast<size_t>(rows)]);
-    if (!grid || !grid->rowArrays) {
+    grid_ = NewGrid(rows, columns, context_, nullptr);
+    if (!grid_) {
       RecordError(context_, kInterpNoMemory, {}, nullptr);
       return false;
     }
-    for (int32_t i = 0; i < rows; ++i) {
-      grid->rowArrays[i].reset(new (std::nothrow) TypedValue[static_cast<size_t>(columns)]);
-      if (!grid->rowArrays[i]) {
-        RecordError(context_, kInterpNoMemory, {}, nullptr);
-        return false;  // the partial grid is released with the local owner
-      }
-      for (int32_t j = 0; j < columns; ++j) grid->rowArrays[i][j].context_ = context_;
-    }
-    grid->rowCapacity = rows;
-    grid->columnCapacity = columns;
-    grid_ = std::move(grid);
   }
   grid_->rows = rows;
   grid_->columns = columns;
   grid_->tailRows = grid_->tailColumns = 0;
   if (kind_ != kKindRange) LeaveKindFor(kKindRange);
   return true;
+}
+
+bool TypedValue::ResizeBlankRange(int32_t rows, int32_t columns, InterpreterContext* elementContext) {
+  if (rows < 0 || columns < 0) {
+    RecordError(context_, kInterpInvalidOperation, {}, context_ ? context_->currentCell : nullptr);
+    return false;
+  }
+  grid_.reset();
+  std::unique_ptr<TypedValue[]> blank(NewRow(std::max(columns, 1), elementContext));
+  std::unique_ptr<TypedValue[]> spare(blank ? NewRow(std::max(columns, 1), elementContext) : nullptr);
+  if (spare) grid_ = NewGrid(rows, columns, elementContext, std::move(blank));
+  if (!grid_) {
+    RecordError(context_, kInterpNoMemory, {}, nullptr);
+    return false;
+  }
+  grid_->spareRow = std::move(spare);
+  grid_->rows = rows;
+  grid_->columns = columns;
+  if (kind_ != kKindRange) LeaveKindFor(kKindRange);
+  return true;
+}
+
+TypedValue* TypedValue::CopySharedRow(int32_t i) {
+  const int32_t n = grid_->columnCapacity;
+  TypedValue* row = NewRow(n, nullptr);
+  if (!row) {
+    // The write goes to the spare row, which no read sees; the solve stops on the error.
+    RecordError(context_, kInterpNoMemory, {}, nullptr);
+    return grid_->spareRow.get();
+  }
+  for (int32_t j = 0; j < n; ++j) row[j].SetContext(grid_->blankRow[j].context());
+  grid_->rowArrays[i] = row;
+  return row;
 }
 
 void TypedValue::SetTail(int32_t tailRows, int32_t tailColumns) {
@@ -228,9 +288,16 @@ bool TypedValue::ResizeAsHeld(const TypedValue& source) {
 bool TypedValue::Contains(const TypedValue* value) const {
   if (value == this) return true;
   if (!grid_) return false;
-  for (int32_t i = 0; i < grid_->rowCapacity; ++i)
-    for (int32_t j = 0; j < grid_->columnCapacity; ++j)
-      if (grid_->rowArrays[i][j].Contains(value)) return true;
+  const ValueGrid& grid = *grid_;
+  if (grid.blankRow) {
+    for (int32_t j = 0; j < grid.columnCapacity; ++j)
+      if (grid.blankRow[j].Contains(value) || grid.spareRow[j].Contains(value)) return true;
+  }
+  for (int32_t i = 0; i < grid.rowCapacity; ++i) {
+    if (grid.SharesRow(i)) continue;
+    for (int32_t j = 0; j < grid.columnCapacity; ++j)
+      if (grid.rowArrays[i][j].Contains(value)) return true;
+  }
   return false;
 }
 
@@ -294,9 +361,17 @@ TypedValue& TypedValue::Assign(const TypedValue& source) {
   if (k == kKindString) return SetString(source.text());
   if (k == kKindRange) {
     const int32_t rows = source.HeldRows(), columns = source.HeldColumns();
-    if (!ResizeAsHeld(source)) return *this;
-    for (int32_t i = 0; i < rows; ++i)
+    // A grid whose blank rows share one row is copied so: a blank element copies as a blank. Any
+    // other grid is copied into this value's grid, reused where it is large enough.
+    const ValueGrid* from = source.grid();
+    bool shared = false;
+    for (int32_t i = 0; from && from->blankRow && i < rows && !shared; ++i) shared = from->SharesRow(i);
+    if (shared ? !ResizeBlankRange(rows, columns, context_) : !ResizeRange(rows, columns)) return *this;
+    SetTail(source.TailRows(), source.TailColumns());
+    for (int32_t i = 0; i < rows; ++i) {
+      if (shared && from->SharesRow(i)) continue;
       for (int32_t j = 0; j < columns; ++j) HeldElement(i, j).Assign(source.HeldElement(i, j));
+    }
     return *this;
   }
   RecordError(ctx, kInterpInvalidOperation, {}, ctx ? ctx->currentCell : nullptr);
@@ -373,9 +448,12 @@ bool TypedValue::HasDerivativeMark(int32_t mark) const {
 bool TypedValue::HasBinding(int32_t bindingKind) const {
   if (binding_ && binding_->bindingKind == bindingKind) return true;
   if (kind_ != kKindRange || !grid_) return false;
-  for (int32_t i = 0; i < grid_->rows; ++i)
+  // A blank row shared by blank cells binds nothing.
+  for (int32_t i = 0; i < grid_->rows; ++i) {
+    if (grid_->SharesRow(i)) continue;
     for (int32_t j = 0; j < grid_->columns; ++j)
       if (Element(i, j).HasBinding(bindingKind)) return true;
+  }
   return false;
 }
 

@@ -53,14 +53,30 @@ constexpr int32_t kMarkParameter = 4;
 // for itself and tailColumns more; the shape (ROWS, INDEX, COUNTBLANK) is the whole one, while
 // the work follows the cells held. Element-wise results keep the tail: one computed row stands
 // for as many rows.
+//
+// An area read from a sheet may hold a few cells in use among a million blank rows (a whole column
+// with a value near its end): every blank row then shares the grid's one blank row, so that its
+// memory follows the cells in use, not the rows. A shared row is copied into a row of its own at
+// the first access that may write it (TypedValue's non-const element accessors).
 struct ValueGrid {
+  ValueGrid() = default;
+  ValueGrid(const ValueGrid&) = delete;
+  ValueGrid& operator=(const ValueGrid&) = delete;
+  ~ValueGrid();
+  bool SharesRow(int32_t i) const { return rowArrays[i] == blankRow.get(); }
+
   int32_t rows = 0;
   int32_t rowCapacity = 0;
   int32_t columns = 0;
   int32_t columnCapacity = 0;
   int32_t tailRows = 0;
   int32_t tailColumns = 0;
-  std::unique_ptr<std::unique_ptr<TypedValue[]>[]> rowArrays;
+  // rowCapacity rows, each owned by the grid unless it is blankRow.
+  std::unique_ptr<TypedValue*[]> rowArrays;
+  // With shared rows: the blank row (columnCapacity empty elements) and a spare row that takes the
+  // writes of an access whose copy of a shared row could not be made (the error is recorded).
+  std::unique_ptr<TypedValue[]> blankRow;
+  std::unique_ptr<TypedValue[]> spareRow;
 };
 
 // The most cells an array that a formula computes may have (four whole columns), as the spreadsheet
@@ -104,11 +120,11 @@ class TypedValue {
 
   // Element (i, j) of the range's whole shape, from 0 (a row or column of a tail is the element
   // held for it); the caller keeps inside Rows() x Columns().
-  TypedValue& Element(int32_t i, int32_t j) { return grid_->rowArrays[HeldRow(i)][HeldColumn(j)]; }
+  TypedValue& Element(int32_t i, int32_t j) { return OwnRow(HeldRow(i))[HeldColumn(j)]; }
   const TypedValue& Element(int32_t i, int32_t j) const { return grid_->rowArrays[HeldRow(i)][HeldColumn(j)]; }
   // Element (i, j) the grid holds, i < HeldRows() and j < HeldColumns(): for loops over the held
   // grid, which need not read past it.
-  TypedValue& HeldElement(int32_t i, int32_t j) { return grid_->rowArrays[i][j]; }
+  TypedValue& HeldElement(int32_t i, int32_t j) { return OwnRow(i)[j]; }
   const TypedValue& HeldElement(int32_t i, int32_t j) const { return grid_->rowArrays[i][j]; }
   // The whole shape, tails included.
   int32_t Rows() const { return grid_ ? grid_->rows + grid_->tailRows : 0; }
@@ -165,6 +181,9 @@ class TypedValue {
   // enough (its elements keep their contents); a grid too small is destroyed with the value. The
   // range has no tail.
   bool ResizeRange(int32_t rows, int32_t columns);
+  // A kind-20 value of rows x columns blank elements (of the given context) that share one row:
+  // the grid of an area read from a sheet, whose cells in use are then written in.
+  bool ResizeBlankRange(int32_t rows, int32_t columns, InterpreterContext* elementContext);
   // After ResizeRange: the last row stands for tailRows more rows, the last column for
   // tailColumns more (a range held in part, see ValueGrid).
   void SetTail(int32_t tailRows, int32_t tailColumns);
@@ -196,6 +215,12 @@ class TypedValue {
  private:
   int32_t HeldRow(int32_t i) const { return i < grid_->rows ? i : grid_->rows - 1; }
   int32_t HeldColumn(int32_t j) const { return j < grid_->columns ? j : grid_->columns - 1; }
+  // Held row i for writing: a shared blank row is first copied into a row of its own.
+  TypedValue* OwnRow(int32_t i) {
+    TypedValue* row = grid_->rowArrays[i];
+    return row != grid_->blankRow.get() ? row : CopySharedRow(i);
+  }
+  TypedValue* CopySharedRow(int32_t i);
   void ReleasePayload();
   void LeaveKindFor(int32_t kind);
   void ReleaseText();
@@ -215,11 +240,26 @@ class TypedValue {
 // it stands for: visit(element, i, j, cells) answers false to stop the walk, which then answers
 // false. For functions to which a cell's repetition is a count or a weight (COUNT, SUM), or
 // nothing at all (a kind looked for, AND): their work follows the cells held, not a whole column.
+// A stretch of blank rows that share one row (ValueGrid) is visited once, at its first row.
 template <class Visit>
 bool ForEachHeld(const TypedValue& range, Visit visit) {
-  for (int32_t i = 0; i < range.HeldRows(); ++i)
-    for (int32_t j = 0; j < range.HeldColumns(); ++j)
-      if (!visit(range.HeldElement(i, j), i, j, range.CellsOfHeld(i, j))) return false;
+  const ValueGrid* grid = range.grid();
+  const int32_t rows = range.HeldRows(), columns = range.HeldColumns();
+  for (int32_t i = 0; i < rows; ++i) {
+    if (!grid->SharesRow(i)) {
+      for (int32_t j = 0; j < columns; ++j)
+        if (!visit(range.HeldElement(i, j), i, j, range.CellsOfHeld(i, j))) return false;
+      continue;
+    }
+    int32_t last = i;
+    while (last + 1 < rows && grid->SharesRow(last + 1)) ++last;
+    for (int32_t j = 0; j < columns; ++j) {
+      // Rows before the stretch's last stand for one row each; the last may stand for a tail.
+      const int64_t cells = static_cast<int64_t>(last - i) * range.CellsOfHeld(i, j) + range.CellsOfHeld(last, j);
+      if (!visit(range.HeldElement(i, j), i, j, cells)) return false;
+    }
+    i = last;
+  }
   return true;
 }
 

@@ -350,6 +350,65 @@ TEST_F(TypedValues, ARangeHeldInPartStandsForItsWholeShape) {
   EXPECT_EQ(block.CellsOfHeld(1, 1), 6);
 }
 
+// An area read from a sheet with a few cells in use among a million rows: its blank rows share one
+// row. Reads leave them shared; a write copies the row it goes to; a walk visits each stretch of
+// shared rows once with all its cells; a copy shares as its source does.
+TEST_F(TypedValues, BlankRowsShareOneRowUntilWritten) {
+  TypedValue& area = Make();
+  ASSERT_TRUE(area.ResizeBlankRange(1000000, 4, &context));
+  area.SetTail(48576, 0);
+  const TypedValue& read = area;
+  EXPECT_EQ(read.Rows(), 1048576);
+  EXPECT_EQ(&read.Element(5, 3), &read.Element(700000, 3)) << "blank rows share one row";
+  EXPECT_EQ(read.Element(5, 3).kind(), kKindEmpty);
+  EXPECT_EQ(read.Element(5, 3).context(), &context);
+  area.Element(1, 2).SetReal(7);  // row 1 gets a row of its own
+  area.HeldElement(500000, 0).SetString(L"x");
+  EXPECT_NE(&read.Element(1, 3), &read.Element(2, 3));
+  EXPECT_EQ(read.Element(1, 3).kind(), kKindEmpty);
+  EXPECT_EQ(read.Element(1, 3).context(), &context);
+  EXPECT_EQ(read.Element(2, 2).kind(), kKindEmpty) << "the shared row is not written";
+  EXPECT_EQ(read.Element(1, 2).real(), 7);
+  EXPECT_EQ(read.Element(500000, 0).text(), L"x");
+
+  // Stretches 0, 2..499999 and 500001..999999 (its last row standing for the tail), and the rows
+  // 1 and 500000: eighteen visits over 4,194,304 cells, every walk from the stretch's first row.
+  std::vector<std::pair<int32_t, int64_t>> firstColumn;
+  int64_t cells = 0, visits = 0;
+  double sum = 0;
+  ForEachHeld(area, [&](const TypedValue& e, int32_t i, int32_t j, int64_t n) {
+    cells += n;
+    ++visits;
+    if (e.kind() == kKindReal) sum += e.real() * static_cast<double>(n);
+    if (j == 0) firstColumn.emplace_back(i, n);
+    return true;
+  });
+  EXPECT_EQ(cells, int64_t{1048576} * 4);
+  EXPECT_EQ(visits, 20);
+  EXPECT_EQ(sum, 7);
+  const std::vector<std::pair<int32_t, int64_t>> expected{{0, 1}, {1, 1}, {2, 499998}, {500000, 1}, {500001, 548575}};
+  EXPECT_EQ(firstColumn, expected);
+  EXPECT_EQ(CountKind(area, kKindEmpty), 18) << "values held, a stretch once";
+
+  TypedValue& copy = Make();
+  copy.Assign(area);
+  const TypedValue& copied = copy;
+  EXPECT_EQ(copied.Rows(), 1048576);
+  EXPECT_EQ(copied.TailRows(), 48576);
+  EXPECT_EQ(&copied.Element(3, 0), &copied.Element(999999, 0)) << "the copy shares its blank rows too";
+  EXPECT_EQ(copied.Element(1, 2).real(), 7);
+  EXPECT_EQ(copied.Element(500000, 0).text(), L"x");
+  EXPECT_EQ(copied.Element(3, 0).kind(), kKindEmpty);
+  EXPECT_FALSE(copied.HasBinding(kBindingVariable));
+
+  // Resized for a result, the grid's rows are written one by one, each then its own.
+  ASSERT_TRUE(copy.ResizeRange(3, 2));
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 2; ++j) copy.Element(i, j).SetReal(i * 2 + j);
+  EXPECT_EQ(copied.Element(2, 1).real(), 5);
+  EXPECT_EQ(copied.Element(0, 0).real(), 0);
+}
+
 // The grid of an element-wise computation: its whole shape by the spreadsheet's rule (a single row
 // or column spreads, otherwise the smaller size), and the rows computed: up to where every operand
 // repeats itself, one row standing for the rest.

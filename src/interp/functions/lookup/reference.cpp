@@ -64,9 +64,15 @@ const TypedValue& EvalTranspose(const FunctionCall& call) {
   TypedValue out(call.context);
   if (!out.ResizeRange(x.HeldColumns(), x.HeldRows())) return slot.SetError(kSheetErrorValue);
   out.SetTail(x.TailColumns(), x.TailRows());
-  for (int32_t i = 0; i < x.HeldRows(); ++i)
+  // A blank row that x's blank rows share (a whole column read to its cells in use) is a blank
+  // column of the new grid, as its elements already are.
+  for (int32_t i = 0; i < x.HeldRows(); ++i) {
+    if (x.grid()->SharesRow(i)) continue;
     for (int32_t j = 0; j < x.HeldColumns(); ++j) out.HeldElement(j, i).Assign(x.HeldElement(i, j));
-  return slot.Assign(out);
+  }
+  // Handed over, not copied: a transposed whole column is millions of elements.
+  slot = std::move(out);
+  return slot;
 }
 
 }  // namespace interp
