@@ -390,12 +390,29 @@ bool GrgKuhnTuckerTest(GrgState& s) {
 bool GrgMultipliersHold(const GrgState& s) {
   // Each rate is judged by the change it makes across its position's size, in the user's units:
   // a cost of 1E-9 a unit on amounts of 1E6 is no slope to ignore, a slope of 1 on a variable
-  // whose size is 1E-9 is. Where no variable can change the objective visibly, the point is
-  // optimal whatever the signs.
-  double g = 0;
-  for (int j = 1; j <= s.n; ++j)
-    g = std::max(g, std::fabs(s.jac[s.m][j] * GradientScale(s, j)) * GrgUserSize(s, j));
-  const double visible = GrgVisibleChange(s);
+  // whose size is 1E-9 is. The yardsticks, the largest such change and the change the user could
+  // see, come from the positions that may move: one held on its bound by its rate's sign (a big-M
+  // cost keeping A2 at 0) changes nothing, and beside its 1E9 the unit cost of a variable on
+  // [0, 1000] would pass for no slope at all. Where no position can change the objective
+  // visibly, the point is optimal whatever the signs.
+  std::vector<char> held(s.n + 1, 0);
+  for (size_t q = static_cast<size_t>(s.superbasics) + 1; q < s.order.size(); ++q) {
+    const int p = s.order[q];
+    if (p > s.n) continue;
+    const int status = s.boundStatus[p];
+    held[p] = s.fixed[p] || status == 2 || (status == -1 && s.reduced[p] >= 0) || (status == 1 && s.reduced[p] <= 0);
+  }
+  double g = 0, terms = 0;
+  for (int j = 1; j <= s.n; ++j) {
+    if (held[j]) continue;
+    const double change = std::fabs(s.jac[s.m][j] * GradientScale(s, j)) * GrgUserSize(s, j);
+    g = std::max(g, change);
+    terms += change;
+  }
+  const double f = s.violatedRows ? s.trueObjective : s.rows[s.m];
+  const double objectiveUnit = s.scalingActive ? s.scale[s.n + s.m] : 1.0;
+  const double moved = std::fabs(f - s.startObjective) * objectiveUnit;
+  const double visible = std::max(s.pre * std::max(terms, moved), s.objectiveRounding);
   if (g <= visible) return true;
   const double root = std::sqrt(s.pre), t = root * g;
   for (size_t q = 1; q < s.order.size(); ++q) {
@@ -410,7 +427,7 @@ bool GrgMultipliersHold(const GrgState& s) {
       continue;
     }
     // On a bound the wrong sign is excused only as far as the position's own terms explain it, and
-    // by a change the user could not see: a big-M cost elsewhere excuses nothing here.
+    // by a change the user could not see.
     const double wrong = status == -1 ? -d : d;
     if (wrong > 0 && wrong > std::min(t, root * ReducedGradientTerms(s, p) * size + visible)) return false;
   }
