@@ -175,8 +175,14 @@ bool GrgScale(GrgState& s, const std::vector<double>* terms) {
   if (!GrgEvaluate(s, s.rows)) return false;
   std::vector<double> ownSize(n + 1, 0.0);
   for (int j = 1; j <= n; ++j) ownSize[j] = GrgOwnSize(s, j);
+  // Only a size above 1 is taken from the rows: below it the variable keeps scale 1, the scale a
+  // variable at 0 had before (a plan in thousandths, its rows of bound 0 held to what scale 1
+  // allows, was left 2.6E-7 outside them by the smaller scales).
   for (int j = 1; j <= n && !s.stop; ++j)
-    if (ownSize[j] == 0 && !s.fixed[j]) ownSize[j] = SizeFromRows(s, j);
+    if (ownSize[j] == 0 && !s.fixed[j]) {
+      const double size = SizeFromRows(s, j);
+      if (size > 1) ownSize[j] = size;
+    }
   if (s.stop) return false;
   s.scalingActive = true;
   auto divide = [](double& v, double f) {
