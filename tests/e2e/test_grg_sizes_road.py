@@ -20,7 +20,17 @@ ended at a wrong point with a success message, or with 1 far from its optimum, b
   off and on), 5.62105263E-5; min 2 A1 + 3 A2 with A1 + A2 >= 5E-9 from (5E-9, 5E-9): A1 takes it
   all, 1E-8; the portfolio of e2e_grg_phase_one_road with a budget of 1E-6: 0.05 x the budget.
 - The same portfolio with a budget of 1E11 all in the first asset at the start: phase one must move
-  amounts of 1E11, not of 1; the return is 0.05 x the budget.
+  amounts of 1E11, not of 1; the return is 0.05 x the budget. With a budget of 1E9 and scaling on,
+  the assets at 0 take their scale from the budget they may reach.
+- The sum of 5E-9 from 0, scaling off and on: a row of 5E-9 is not met at 0 however far the search
+  went before.
+- min 1E9 A2 - A1 from (500, 0.5), and min 1E11 A2 - A1 on [0, 1E5] x [0, 1] from 0 (precision
+  1E-6): a big-M cost held at its bound sets no yardstick for the unit cost.
+- The LP times 1E-10 from (1E-5, 1E-5, 0), beyond its bounds: the start taken onto them breaks a row
+  by 3.1E-7 over terms of 1E-6, which is no row met.
+- A transport (2 plants, 3 markets, every route from 1E5): 4450 by hand (see transport()); its last
+  balance row is implied by the others.
+- Rosenbrock's function with its variables in thousandths: 0.
 
     test_grg_sizes_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -68,6 +78,26 @@ def hs065_in_thousands():
     return cells, names
 
 
+def transport(start):
+    """Two plants (300, 500) and three markets (200, 250, 350), costs (4, 6, 9) and (5, 3, 8), every
+    route from `start`. The cheapest plan, by hand: the second plant serves 250 and 250, the first
+    200 and 100; 4 x 200 + 9 x 100 + 3 x 250 + 8 x 250 = 4450."""
+    cells = {c + "2": start for c in "BCDEFG"}
+    cells.update({"A4": "=4*B2+6*C2+9*D2+5*E2+3*F2+8*G2", "A6": "=B2+C2+D2", "A7": "=E2+F2+G2", "A8": "=B2+E2",
+                  "A9": "=C2+F2", "A10": "=D2+G2"})
+    rows = [("Model!$A$6", LE, "300"), ("Model!$A$7", LE, "500"), ("Model!$A$8", EQ, "200"),
+            ("Model!$A$9", EQ, "250"), ("Model!$A$10", EQ, "350")]
+    return cells, model_names("Model!$B$2:$G$2", "Model!$A$4", "2", rows)
+
+
+def rosenbrock_in_thousandths():
+    """Hock and Schittkowski's problem 1 (Rosenbrock's function, A2 >= -1.5) with its variables in
+    thousandths, from (-0.002, 0.001): 0 at (0.001, 0.001)."""
+    cells = {"A1": -0.002, "A2": 0.001, "B1": "=100*((A2/0.001)-(A1/0.001)^2)^2+(1-A1/0.001)^2"}
+    names = model_names("Model!$A$1:$A$2", "Model!$B$1", "2", [("Model!$A$2", GE, "-0.0015")])
+    return cells, [(n, "2" if n == "solver_neg" else v) for n, v in names]
+
+
 def cases():
     """(name, cells, names, options, objective, tolerance relative to |objective| (absolute for 0), point)."""
     tiny = ({"A1": 1e6, "A2": 1e6, "B1": "=1E-9*(A1+2*A2)", "C1": "=A1+A2"},
@@ -102,6 +132,22 @@ def cases():
     concentrated, names = portfolio(1e11)
     concentrated.update({"B1": 1e11, "C1": 0, "D1": 0, "E1": 0, "F1": 0, "G1": 0})
     yield "a portfolio of 1E11 from one asset", concentrated, names, options(), 5e9, 1e-6, {}
+    concentrated, names = portfolio(1e9)
+    concentrated.update({"B1": 1e9, "C1": 0, "D1": 0, "E1": 0, "F1": 0, "G1": 0})
+    yield "a portfolio of 1E9 from one asset, scaled", concentrated, names, options(solver_scl="1"), 5e7, 1e-6, {}
+    for scaling in ("0", "1"):
+        yield f"a sum of 5E-9 from 0, scaling {scaling}", {**small_sum[0], "A1": 0, "A2": 0}, small_sum[1], \
+            options(solver_scl=scaling, solver_pre="0.000001"), 1e-8, 1e-6, {"Model!$A$1": 5e-9}
+    yield "big M beside a cost of 1 from the middle", {**big_m9[0], "A1": 500, "A2": 0.5}, big_m9[1], \
+        options(solver_pre="0.000001"), -1000, 1e-9, {"Model!$A$1": 1000}
+    yield "big M of 1E11 beside a cost of 1", {"A1": 0, "A2": 0, "B1": "=1E11*A2-A1"}, \
+        model_names("Model!$A$1:$A$2", "Model!$B$1", "2", [("Model!$A$1", LE, "100000"), ("Model!$A$2", LE, "1")]), \
+        options(solver_pre="0.000001"), -1e5, 1e-9, {"Model!$A$1": 1e5}
+    far_cells, far_names, _ = lp3_times(1e-10, 1e-5)
+    yield "the LP times 1E-10 from beyond its bounds", far_cells, far_names, options(solver_pre="0.000001"), \
+        small_value, 1e-6, {}
+    yield "a transport from far", *transport(1e5), options(), 4450, 1e-9, {}
+    yield "Rosenbrock's function in thousandths", *rosenbrock_in_thousandths(), options(), 0, 1e-6, {}
 
 
 class GrgSizesRoad(RoadCase):

@@ -41,6 +41,22 @@ void ClassifyRows(GrgState& s) {
   }
 }
 
+// The rows are classified before the run's first sizes: one whose bound is 0 is held to the
+// precision as an absolute amount until then, and a row of -3.1E-7 over terms of 1E-6 passed for
+// met. Once the sizes are known, such a row that misses its bound by more than its own tolerance
+// is no longer binding (the tolerance of every other row only grows with the terms).
+void ReleaseRowsMetOnlyAbsolutely(GrgState& s) {
+  for (size_t k = s.binding.size(); k-- > 0;) {
+    const int i = s.binding[k], p = s.n + i;
+    const double bound = std::fabs(s.rows[i] - s.lo[p]) <= std::fabs(s.rows[i] - s.hi[p]) ? s.lo[p] : s.hi[p];
+    if (bound != 0 || std::fabs(s.rows[i] - bound) <= GrgTolerance(s, p)) continue;
+    s.x[p] = s.rows[i];
+    s.binding.erase(s.binding.begin() + static_cast<std::ptrdiff_t>(k));
+    s.inactive.push_back(i);
+  }
+  std::sort(s.inactive.begin(), s.inactive.end());
+}
+
 double Distance(const GrgState& s, int p) {
   double d = std::min(s.x[p] - s.lo[p], s.hi[p] - s.x[p]);
   if (d <= GrgTolerance(s, p)) return 0;
@@ -224,13 +240,13 @@ double GrgTolerance(const GrgState& s, int p) {
   const double value = s.rows[i], lo = s.lo[p], hi = s.hi[p];
   const double bound = std::fabs(value - lo) <= std::fabs(value - hi) ? lo : hi;
   int count = 1;
-  double terms = std::fabs(value);
+  double terms = std::fabs(value), rounded = terms;
   if (s.builds > 0) {
-    terms = TermsAt(s, i, s.x, value, count);
+    terms = rounded = TermsAt(s, i, s.x, value, count);
     if (static_cast<int>(s.x0.size()) > p) {
       int before = 0;
       const double atStart = TermsAt(s, i, s.x0, s.x0[p], before);
-      if (atStart > terms) terms = atStart, count = before;
+      if (atStart > rounded) rounded = atStart, count = before;
     }
   }
   // The precision, or the precision relative to the row where its bound and terms are smaller
@@ -243,7 +259,7 @@ double GrgTolerance(const GrgState& s, int p) {
   const double size = bound != 0 ? std::max({std::fabs(bound) < kInf ? std::fabs(bound) : 0.0, terms, kZero})
                       : s.size.empty() ? 1.0
                                        : std::max(GrgSize(s, p), kZero);
-  const double rounding = 4 * count * 0.5 * std::numeric_limits<double>::epsilon() * terms;
+  const double rounding = 4 * count * 0.5 * std::numeric_limits<double>::epsilon() * rounded;
   return std::max(s.pre * std::min(1.0, size), rounding);
 }
 
@@ -267,9 +283,11 @@ void GrgBuildBasis(GrgState& s) {
   GrgJacobian(s);
   if (s.stop) return;
   if (s.violatedRows) s.rows[s.m] = remembered;
+  const bool firstSizes = s.size.empty();
+  GrgUpdateSizes(s);
+  if (firstSizes) ReleaseRowsMetOnlyAbsolutely(s);
   for (int j = 1; j <= s.n; ++j) s.distance[j] = s.fixed[j] ? 0.0 : Distance(s, j);
   for (int i : s.binding) s.distance[s.n + i] = 0;
-  GrgUpdateSizes(s);
   ChooseBasis(s);
   if (s.stop) return;
   RebuildSuperbasics(s);
@@ -372,12 +390,29 @@ bool GrgKuhnTuckerTest(GrgState& s) {
 bool GrgMultipliersHold(const GrgState& s) {
   // Each rate is judged by the change it makes across its position's size, in the user's units:
   // a cost of 1E-9 a unit on amounts of 1E6 is no slope to ignore, a slope of 1 on a variable
-  // whose size is 1E-9 is. Where no variable can change the objective visibly, the point is
-  // optimal whatever the signs.
-  double g = 0;
-  for (int j = 1; j <= s.n; ++j)
-    g = std::max(g, std::fabs(s.jac[s.m][j] * GradientScale(s, j)) * GrgUserSize(s, j));
-  const double visible = GrgVisibleChange(s);
+  // whose size is 1E-9 is. The yardsticks, the largest such change and the change the user could
+  // see, come from the positions that may move: one held on its bound by its rate's sign (a big-M
+  // cost keeping A2 at 0) changes nothing, and beside its 1E9 the unit cost of a variable on
+  // [0, 1000] would pass for no slope at all. Where no position can change the objective
+  // visibly, the point is optimal whatever the signs.
+  std::vector<char> held(s.n + 1, 0);
+  for (size_t q = static_cast<size_t>(s.superbasics) + 1; q < s.order.size(); ++q) {
+    const int p = s.order[q];
+    if (p > s.n) continue;
+    const int status = s.boundStatus[p];
+    held[p] = s.fixed[p] || status == 2 || (status == -1 && s.reduced[p] >= 0) || (status == 1 && s.reduced[p] <= 0);
+  }
+  double g = 0, terms = 0;
+  for (int j = 1; j <= s.n; ++j) {
+    if (held[j]) continue;
+    const double change = std::fabs(s.jac[s.m][j] * GradientScale(s, j)) * GrgUserSize(s, j);
+    g = std::max(g, change);
+    terms += change;
+  }
+  const double f = s.violatedRows ? s.trueObjective : s.rows[s.m];
+  const double objectiveUnit = s.scalingActive ? s.scale[s.n + s.m] : 1.0;
+  const double moved = std::fabs(f - s.startObjective) * objectiveUnit;
+  const double visible = std::max(s.pre * std::max(terms, moved), s.objectiveRounding);
   if (g <= visible) return true;
   const double root = std::sqrt(s.pre), t = root * g;
   for (size_t q = 1; q < s.order.size(); ++q) {
@@ -392,7 +427,7 @@ bool GrgMultipliersHold(const GrgState& s) {
       continue;
     }
     // On a bound the wrong sign is excused only as far as the position's own terms explain it, and
-    // by a change the user could not see: a big-M cost elsewhere excuses nothing here.
+    // by a change the user could not see.
     const double wrong = status == -1 ? -d : d;
     if (wrong > 0 && wrong > std::min(t, root * ReducedGradientTerms(s, p) * size + visible)) return false;
   }

@@ -64,9 +64,12 @@ bool ReportSetupProgress(GrgState& s, int j) {
 
 // A difference step of variable j that keeps it inside its bounds: forward, backward where the
 // forward step would pass the upper bound, and in a box narrower than the step the longer way to
-// a bound.
+// a bound. Its length is the option's fraction of |x| and of the variable's size where that is
+// below 1: a variable of 1E-3 moved by 1E-6 moves by a thousandth of itself, and the difference
+// of a curved objective carries its curvature over that thousandth.
 double DifferenceStep(const GrgState& s, int j) {
-  const double x = s.x[j], h = s.stp * (std::fabs(x) + 1);
+  const double size = GrgSize(s, j), unit = size > 0 ? std::min(1.0, size) : 1.0;
+  const double x = s.x[j], h = s.stp * (std::fabs(x) + unit);
   if (x + h <= s.hi[j]) return h;
   if (x - h >= s.lo[j]) return -h;
   return s.hi[j] - x >= x - s.lo[j] ? s.hi[j] - x : s.lo[j] - x;

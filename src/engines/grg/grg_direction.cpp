@@ -10,6 +10,9 @@ namespace grg {
 
 namespace {
 
+// The relative error a rate computed from differenced derivatives may carry.
+constexpr double kTangentNoise = 1e-7;
+
 int BoundOf(const GrgState& s, int p) { return s.boundStatus[p]; }
 
 bool Blocked(const GrgState& s, int slot) {
@@ -230,8 +233,17 @@ void GrgTangentAndRatio(GrgState& s) {
   const int nb = static_cast<int>(s.binding.size());
   const std::vector<double> w = GrgBindingRates(s);
   s.tangent.assign(nb, 0.0);
-  for (int k = 0; k < nb; ++k)
-    for (int i = 0; i < nb; ++i) s.tangent[k] -= s.binv[k][i] * w[i];
+  for (int k = 0; k < nb; ++k) {
+    double terms = 0;
+    for (int i = 0; i < nb; ++i) {
+      s.tangent[k] -= s.binv[k][i] * w[i];
+      terms += std::fabs(s.binv[k][i] * w[i]);
+    }
+    // A rate that is only what the derivatives' differences leave of its terms is none: the slack
+    // of a row the others imply (a transport's last balance) moved at -2.5E-9 beside terms of 12,
+    // blocked every step at once, and the pivot it asked for made the basis singular.
+    if (std::fabs(s.tangent[k]) <= kTangentNoise * terms) s.tangent[k] = 0;
+  }
   double limit = kInf;
   for (int k = 0; k < nb; ++k) {
     const int p = s.basic[k];
