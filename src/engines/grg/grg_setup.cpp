@@ -144,46 +144,12 @@ double ScaleFactor(double v, double floor) {
 
 }  // namespace
 
-namespace {
-
-// The size of a variable whose own numbers say nothing of it (0, with no bound but 0): the bound
-// each row it enters would reach on it alone, its rates taken over a move of 1 from the start (an
-// asset at 0 beside a budget of 1E9 is an amount of 1E9, not of 1); 0 where no row says more.
-// The rows are left at the start.
-double SizeFromRows(GrgState& s, int j) {
-  const double start = s.x[j];
-  s.x[j] = start + (s.hi[j] > start ? 1.0 : -1.0);
-  std::vector<double> moved(s.rows.size(), 0.0);
-  const bool computed = GrgEvaluate(s, moved, true);
-  s.x[j] = start;
-  double size = 0;
-  if (!computed) return size;
-  for (int i = 1; i < s.m; ++i) {
-    const double a = std::fabs(moved[i] - s.rows[i]);
-    if (!(a > 0) || !std::isfinite(a)) continue;
-    for (const double bound : {s.lo[s.n + i], s.hi[s.n + i]})
-      if (std::fabs(bound) < kInf) size = std::max(size, std::fabs(bound) / a);
-  }
-  return std::isfinite(size) ? size : 0.0;
-}
-
-}  // namespace
-
 bool GrgScale(GrgState& s, const std::vector<double>* terms) {
   const int n = s.n, m = s.m;
   for (int j = 1; j <= n; ++j) s.x[j] = s.base[j];
   if (!GrgEvaluate(s, s.rows)) return false;
   std::vector<double> ownSize(n + 1, 0.0);
   for (int j = 1; j <= n; ++j) ownSize[j] = GrgOwnSize(s, j);
-  // Only a size above 1 is taken from the rows: below it the variable keeps scale 1, the scale a
-  // variable at 0 had before (a plan in thousandths, its rows of bound 0 held to what scale 1
-  // allows, was left 2.6E-7 outside them by the smaller scales).
-  for (int j = 1; j <= n && !s.stop; ++j)
-    if (ownSize[j] == 0 && !s.fixed[j]) {
-      const double size = SizeFromRows(s, j);
-      if (size > 1) ownSize[j] = size;
-    }
-  if (s.stop) return false;
   s.scalingActive = true;
   auto divide = [](double& v, double f) {
     if (std::fabs(v) < kInf) v /= f;
