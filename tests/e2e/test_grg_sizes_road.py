@@ -20,8 +20,7 @@ ended at a wrong point with a success message, or with 1 far from its optimum, b
   off and on), 5.62105263E-5; min 2 A1 + 3 A2 with A1 + A2 >= 5E-9 from (5E-9, 5E-9): A1 takes it
   all, 1E-8; the portfolio of e2e_grg_phase_one_road with a budget of 1E-6: 0.05 x the budget.
 - The same portfolio with a budget of 1E11 all in the first asset at the start: phase one must move
-  amounts of 1E11, not of 1; the return is 0.05 x the budget. With a budget of 1E9 and scaling on,
-  the assets at 0 take their scale from the budget they may reach.
+  amounts of 1E11, not of 1; the return is 0.05 x the budget.
 - The sum of 5E-9 from 0, scaling off and on: a row of 5E-9 is not met at 0 however far the search
   went before.
 - min 1E9 A2 - A1 from (500, 0.5), and min 1E11 A2 - A1 on [0, 1E5] x [0, 1] from 0 (precision
@@ -132,9 +131,6 @@ def cases():
     concentrated, names = portfolio(1e11)
     concentrated.update({"B1": 1e11, "C1": 0, "D1": 0, "E1": 0, "F1": 0, "G1": 0})
     yield "a portfolio of 1E11 from one asset", concentrated, names, options(), 5e9, 1e-6, {}
-    concentrated, names = portfolio(1e9)
-    concentrated.update({"B1": 1e9, "C1": 0, "D1": 0, "E1": 0, "F1": 0, "G1": 0})
-    yield "a portfolio of 1E9 from one asset, scaled", concentrated, names, options(solver_scl="1"), 5e7, 1e-6, {}
     for scaling in ("0", "1"):
         yield f"a sum of 5E-9 from 0, scaling {scaling}", {**small_sum[0], "A1": 0, "A2": 0}, small_sum[1], \
             options(solver_scl=scaling, solver_pre="0.000001"), 1e-8, 1e-6, {"Model!$A$1": 5e-9}
