@@ -334,8 +334,8 @@ int QuadraticTermSink(SolveContext*, void* user, int32_t row, int32_t column, do
 // linear models has them read by the host (with no quadratic term) or measured on the cells; for
 // an engine of nonlinear models (capability nibble 4 or 5) the model may be nonlinear, and the
 // coefficients the host reads would be a gradient at a point, so they are measured, which proves
-// the objective affine. The affine form is
-// anchored at the root's point and checked again at every incumbent; a mismatch drops the step.
+// the objective affine. The affine form is anchored at the root's point and checked again at every
+// incumbent; a mismatch drops the step.
 // Without it a smooth engine's search cannot end where the relaxation's bound lies within one step
 // of the incumbent (min A1 + A2 over integers with A1 + A2 >= 1234567.4 splits the row between the
 // two variables at the relaxation's value, 1234567.4, in every node).
