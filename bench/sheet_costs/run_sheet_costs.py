@@ -21,12 +21,13 @@ of a step near double when N doubles; work in proportion to their square, four t
 """
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(ROOT, "bench", "io"))
+from run_io import measure_peak  # noqa: E402
 
 
 def run(xlhost, lines, registry, timeout, repeat=1):
@@ -44,24 +45,10 @@ def run_once(xlhost, lines, registry, timeout):
         f.write("".join(line + "\n" for line in lines))
         script = f.name
     try:
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            p = subprocess.Popen([xlhost, "run", os.path.join(ROOT, "examples", "empty.xlsx"), script,
-                                  "--registry", registry], stdout=out, stderr=err)
-            deadline = time.monotonic() + timeout
-            timed_out = False
-            while True:
-                pid, status, usage = os.wait4(p.pid, os.WNOHANG)
-                if pid:
-                    break
-                if time.monotonic() > deadline:
-                    p.kill()
-                    _, status, usage = os.wait4(p.pid, 0)
-                    timed_out = True
-                    break
-                time.sleep(0.005)
-            err.seek(0)
-            seconds = None if timed_out else usage.ru_utime + usage.ru_stime
-            return seconds, usage.ru_maxrss / 1024, os.waitstatus_to_exitcode(status), err.read().decode()
+        rc, _, err, wall, peak_kib, seconds = measure_peak(
+            [xlhost, "run", os.path.join(ROOT, "examples", "empty.xlsx"), script, "--registry", registry], timeout)
+        # measure_peak kills a run at its timeout: only then does the wall time pass it.
+        return (None if wall > timeout else seconds), peak_kib / 1024, rc, err
     finally:
         os.unlink(script)
 
