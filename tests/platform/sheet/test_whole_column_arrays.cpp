@@ -236,6 +236,40 @@ TEST_F(WholeColumns, TransposeRowAndMMultOverWholeColumns) {
   }
 }
 
+// TRANSPOSE of whole columns in use to their last row: four of them are at the array limit, and
+// every element is in its transposed place, a text and a truth value as they are and a blank a 0.
+// B1 = 1, B1048576 = 2, C5 = 3, A3 = "x", D2 = TRUE; the formulas in column F.
+TEST(WholeColumnsToTheLastRow, TransposePutsEveryCellInItsPlace) {
+  Application app;
+  Sheet& s = app.AddWorkbook(L"Book1").sheet(0);
+  ASSERT_TRUE(s.SetValue(0, 1, Value::Num(1)));
+  ASSERT_TRUE(s.SetValue(1048575, 1, Value::Num(2)));
+  ASSERT_TRUE(s.SetValue(4, 2, Value::Num(3)));
+  ASSERT_TRUE(s.SetValue(2, 0, Value::Str(L"x")));
+  ASSERT_TRUE(s.SetValue(1, 3, Value::Bool(true)));
+  const struct Case {
+    const wchar_t* formula;
+    Value expected;
+  } cases[] = {
+      {L"=SUM(TRANSPOSE(A:D))", Value::Num(6)},
+      {L"=COLUMNS(TRANSPOSE(A:D))*10+ROWS(TRANSPOSE(A:D))", Value::Num(kRows * 10 + 4)},
+      {L"=INDEX(TRANSPOSE(A:D),2,1048576)", Value::Num(2)},
+      {L"=INDEX(TRANSPOSE(A:D),3,5)", Value::Num(3)},
+      {L"=INDEX(TRANSPOSE(A:D),1,3)", Value::Str(L"x")},
+      {L"=INDEX(TRANSPOSE(A:D),4,2)", Value::Bool(true)},
+      {L"=INDEX(TRANSPOSE(A:D),4,1048576)", Value::Num(0)},
+      // A block from row 2: C5 is its row 2, column 4.
+      {L"=INDEX(TRANSPOSE(B2:C1048576),2,4)+SUM(TRANSPOSE(B2:C1048576))", Value::Num(3 + 5)},
+      {L"=SUM(TRANSPOSE(A:E))", Value::Err(ErrorCode::Num)},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(Narrow(cases[i].formula));
+    const int32_t row = int32_t(i);
+    ASSERT_TRUE(s.SetArrayFormula(Area::Cell(row, 5), cases[i].formula));
+    EXPECT_EQ(s.GetValue(row, 5), cases[i].expected);
+  }
+}
+
 // IF over arrays goes element by element in an array formula and inside SUMPRODUCT's arguments.
 TEST_F(WholeColumns, IfOverArraysInsideSumProductGoesElementByElement) {
   EXPECT_EQ(Computed(L"=SUMPRODUCT(IF(B1:B3>0,1,0))+B1", false), Value::Num(4));

@@ -180,6 +180,26 @@ Operand Transpose(CallContext& c) {
   ErrorCode err = ErrorCode::Value;
   const Operand& o = c.Raw(0);
   if (o.missing) return Value::Arr(std::make_shared<ValueArray>(1, 1));
+  // A block's cells that hold values go straight to their transposed places, every other element
+  // a 0: the block's own array is never built (four whole columns with a value in their last row
+  // are four million elements).
+  if (o.IsRef() && o.AreaCount() == 1 && o.area(0).area.Count() <= kMaxArrayCells) {
+    const RangeRef& r = o.area(0);
+    const Area& area = r.area;
+    const CellStore& store = r.sheet->store();
+    int32_t lastRow = area.row1 - 1, lastCol = area.col1 - 1;
+    store.ForEachValued(area, [&](int32_t row, int32_t col) {
+      lastRow = std::max(lastRow, row);
+      lastCol = std::max(lastCol, col);
+    });
+    auto out = ValueArray::WithTail(area.Cols(), area.Rows(), lastCol - area.col1 + 1, lastRow - area.row1 + 1);
+    std::fill(out->items.begin(), out->items.end(), Value::Num(0));
+    store.ForEachValued(area, [&](int32_t row, int32_t col) {
+      const Value& v = store.Get(row, col);
+      if (!v.IsBlank()) out->at(col - area.col1, row - area.row1) = v;
+    });
+    return Value::Arr(std::move(out));
+  }
   const std::shared_ptr<const ValueArray> in = Evaluator::ToArray(o, err, true);
   if (!in) return Err(err);
   const ValueArray& a = *in;
