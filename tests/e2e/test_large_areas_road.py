@@ -19,6 +19,7 @@ from test_interpreter_road import RECALCULATION, with_options
 import test_interpreter_road as road
 from test_interpreter_workbooks_road import model_names
 from test_sheet_costs_road import run_measured
+from test_formula_reading_road import model_book
 
 INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "5")]
 ENGINES = {"simplex": dict(eng=2, lin=1), "GRG": dict(eng=1, lin=2)}
@@ -132,6 +133,28 @@ class LargeAreasRoad(RoadCase):
                     # Generous bounds for a shared machine: far below what each area held whole took.
                     self.assertLess(seconds, 60, name)
                     self.assertLess(peak, 1 << 20, name)  # KiB: 1 GiB
+
+    def test_transposed_whole_columns_in_use_to_their_last_row(self):
+        # {=SUM(TRANSPOSE(Sheet2!A:D))}: Sheet2 holds B1 (=Sheet1!B1) at A1, 2 at A1048576 and 3 at
+        # B5, so A:D are in use to their last row and the transposed array is 4 rows of 1,048,576
+        # columns, at the array limit (the spreadsheet holds arrays wider than a sheet). B1 at 10:
+        # 10 + 2 + 3, 15, on both roads. The interpreter road held three copies of that array at
+        # once (1.2 GB), the recalculation road two (0.4 GB).
+        sheets = [("Sheet1", {"B1": 1, "D1": "=SUM(TRANSPOSE(Sheet2!A:D))"}),
+                  ("Sheet2", {"A1": "=Sheet1!B1", "A1048576": 2, "B5": 3})]
+        for name, options in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
+            with self.subTest(road=name):
+                book = os.path.join(self.folder.name, f"transposed-{name}.xlsx")
+                model_book(book, sheets, "$B$1", "$D$1", "1", [("$B$1", "1", "10")], "1", options, array="D1")
+                rc, out, err, seconds, peak = run_measured(
+                    [self.xlhost, "solve", book, "--quiet", "--registry", self.registry], self.timeout)
+                self.assertEqual(rc, 0, err)
+                result, values = self.solved(out)
+                self.assertEqual(result, 0, out)
+                self.assertAlmostEqual(values["Sheet1!$D$1"], 15, places=6)
+                # Generous bounds for a shared machine: one array of four million elements at a time.
+                self.assertLess(seconds, 240, name)
+                self.assertLess(peak, 768 << 10, name)  # KiB: 768 MiB
 
 
 if __name__ == "__main__":

@@ -288,6 +288,12 @@ void FormulaEvaluator::CallFunction(CellNode* callNode) {
   }
   const TypedValue& result = Call(id, count, arguments.data(), callNode->callSite);
   if (catalogue->IsSumProductFamily(id) && arrayArguments_ > 0) --arrayArguments_;
+  // A computed array goes onto the stack without a copy: the call's result is scratch of the
+  // library or of this evaluator, rewritten by the next call.
+  if (result.kind() == kKindRange && !result.cellReference() && !result.binding()) {
+    stack_.PushTaken(const_cast<TypedValue&>(result));
+    return;
+  }
   stack_.PushValue(result);
 }
 

@@ -44,7 +44,7 @@ class FunctionCatalogue {
   // name with a negative id. Never fails.
   virtual void LookupFunction(std::wstring_view name, CatalogueRecord& out) = 0;
   // Runs function id with the arguments (source order) and answers its result, which stays valid
-  // until the next operation on the context.
+  // until the next operation on the context; it is scratch, whose contents the caller may take.
   virtual const TypedValue& CallWithTrials(int32_t id, int32_t count, const TypedValue* const* arguments,
                                            int32_t callSite, InterpreterContext* context) = 0;
   // Whether the function takes each argument as one value, so that a range argument is reduced

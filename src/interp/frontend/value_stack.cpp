@@ -19,8 +19,16 @@ void ValueStack::Bind(InterpreterContext* context) {
 }
 
 void ValueStack::Reset() {
-  // Only slots up to the peak can point elsewhere.
-  for (int32_t i = 0; i <= peak_ && i < kCapacity; ++i) pointers_[static_cast<size_t>(i)] = &slots_[static_cast<size_t>(i)];
+  // Only slots up to the peak can point elsewhere or hold what the last run left. A slot keeps its
+  // grid for the next run unless it is large (a transposed whole column): that goes, so that what
+  // one formula computed does not stay beside what the next one builds.
+  constexpr int64_t kKeptCells = int64_t{1} << 16;
+  for (int32_t i = 0; i <= peak_ && i < kCapacity; ++i) {
+    TypedValue& slot = slots_[static_cast<size_t>(i)];
+    pointers_[static_cast<size_t>(i)] = &slot;
+    if (const ValueGrid* grid = slot.grid(); grid && int64_t{grid->rowCapacity} * grid->columnCapacity > kKeptCells)
+      slot.Destroy();
+  }
   top_ = peak_ = -1;
 }
 
@@ -34,6 +42,13 @@ bool ValueStack::Grow() {
   return true;
 }
 
+void ValueStack::CountDependencyValues(const TypedValue& slot) {
+  if (context_ && context_->mode == 16 && context_->dependencyCounting) {
+    int32_t& peakCount = dependencyPeaks_[static_cast<size_t>(top_)];
+    peakCount = std::max(peakCount, CountKind(slot, kKindDependency));
+  }
+}
+
 void ValueStack::PushValue(const TypedValue& value) {
   if (!Grow()) return;
   TypedValue*& pointer = pointers_[static_cast<size_t>(top_)];
@@ -41,10 +56,7 @@ void ValueStack::PushValue(const TypedValue& value) {
   TypedValue& slot = *pointer;
   // The value may itself sit in this slot's grid or be the slot (a popped value pushed back).
   if (&value != &slot) slot.Assign(value);
-  if (context_ && context_->mode == 16 && context_->dependencyCounting) {
-    int32_t& peakCount = dependencyPeaks_[static_cast<size_t>(top_)];
-    peakCount = std::max(peakCount, CountKind(slot, kKindDependency));
-  }
+  CountDependencyValues(slot);
   if (const CellRange* r = value.cellReference()) {
     if (&value != &slot) slot.SetCellReference(*r);
   } else {
@@ -60,6 +72,17 @@ void ValueStack::PushExchange(TypedValue& value) {
     v->ResetCellReference();
     v->SetBinding(nullptr);
   }
+}
+
+void ValueStack::PushTaken(TypedValue& value) {
+  if (!Grow()) return;
+  TypedValue& slot = *(pointers_[static_cast<size_t>(top_)] = &slots_[static_cast<size_t>(top_)]);
+  InterpreterContext* own = slot.context();
+  slot = std::move(value);
+  slot.SetContext(own);
+  slot.ResetCellReference();
+  slot.SetBinding(nullptr);
+  CountDependencyValues(slot);
 }
 
 void ValueStack::PushString(std::wstring_view text) {

@@ -25,6 +25,9 @@ class ValueStack {
   // Puts value on the stack without a copy: the next slot and value trade contents, so value takes
   // the slot's old allocations back for its next use. Neither keeps a cell reference or binding.
   void PushExchange(TypedValue& value);
+  // Moves value onto the stack: the next slot's old contents are released and value is left
+  // empty. Neither keeps a cell reference or binding.
+  void PushTaken(TypedValue& value);
   // Points the next slot at value itself (not copied); it must outlive the stack's use of it.
   void PushReference(const TypedValue& value);
   TypedValue* Pop();
@@ -38,6 +41,8 @@ class ValueStack {
 
  private:
   bool Grow();
+  // While dependency values are counted: the most the top slot has held.
+  void CountDependencyValues(const TypedValue& slot);
   std::array<TypedValue, kCapacity> slots_;
   std::array<TypedValue*, kCapacity> pointers_{};
   std::array<int32_t, kCapacity> dependencyPeaks_{};

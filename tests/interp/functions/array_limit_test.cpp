@@ -119,8 +119,9 @@ TEST_F(ArrayLimit, ArraysPastTheLimitAreNumAndTailsAreTakenWithTheirCount) {
   }
 }
 
-// A computed array wider than 32,767 columns (TRANSPOSE of a column of 40,000 rows, or of a whole
-// column in use to its last row) is an array like any other: the same values as the recalculation.
+// A computed array wider than 32,767 columns (TRANSPOSE of a column of 40,000 rows, or of whole
+// columns in use to their last row, four of them at the array limit) is an array like any other:
+// the same values as the recalculation, evaluated again with the arrays of the first pass gone.
 TEST_F(ArrayLimit, TransposedColumnsWiderThanThirtyTwoThousandColumns) {
   sheet().SetValue(0, 26, sheet::Value::Num(1));       // AA1
   sheet().SetValue(39999, 26, sheet::Value::Num(2));   // AA40000
@@ -134,19 +135,25 @@ TEST_F(ArrayLimit, TransposedColumnsWiderThanThirtyTwoThousandColumns) {
       {L"{COLUMNS(TRANSPOSE(AA1:AA40000))}", 40000},
       {L"{SUM(TRANSPOSE(AA:AB))+B2}", 7.7},
       {L"{INDEX(TRANSPOSE(AA1:AA40000),1,40000)}", 2},
+      {L"{SUM(TRANSPOSE(AA:AD))+B2}", 7.7},
+      {L"{COLUMNS(TRANSPOSE(AA:AD))+ROWS(TRANSPOSE(AA:AD))}", kRows + 4},
+      {L"{INDEX(TRANSPOSE(AA:AD),2,1048576)+INDEX(TRANSPOSE(AA:AD),1,40000)}", 6},
+      // Two transposed arrays on the stack at once: 1 * 1 + 2 * 2.
+      {L"SUMPRODUCT(TRANSPOSE(AA1:AA40000),TRANSPOSE(AA1:AA40000))", 5},
   };
   std::vector<std::wstring> formulas;
   for (const Case& c : cases) formulas.push_back(c.formula);
   Build(formulas, 3);
   const std::vector<double> x(kStart, kStart + 3);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const std::string name = win32::WideToUtf8(cases[i].formula);
-    const sheet::Value want = sheet::Value::Num(cases[i].want);
-    EXPECT_EQ(ShowValue(sheet().GetValue(static_cast<int32_t>(i), 3)), ShowValue(want)) << name << " (stand-in)";
-    const TypedValue* got = evaluator->EvaluateCell(static_cast<int32_t>(i), x);
-    ASSERT_NE(got, nullptr) << name << ": error " << int(context.firstErrorCode);
-    EXPECT_TRUE(SameValue(*got, want, 1e-12)) << name << ": " << ShowValue(*got);
-  }
+  for (int pass = 1; pass <= 2; ++pass)
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const std::string name = win32::WideToUtf8(cases[i].formula) + " pass " + std::to_string(pass);
+      const sheet::Value want = sheet::Value::Num(cases[i].want);
+      EXPECT_EQ(ShowValue(sheet().GetValue(static_cast<int32_t>(i), 3)), ShowValue(want)) << name << " (stand-in)";
+      const TypedValue* got = evaluator->EvaluateCell(static_cast<int32_t>(i), x);
+      ASSERT_NE(got, nullptr) << name << ": error " << int(context.firstErrorCode);
+      EXPECT_TRUE(SameValue(*got, want, 1e-12)) << name << ": " << ShowValue(*got);
+    }
 }
 
 }  // namespace

@@ -107,6 +107,22 @@ const TypedValue& FunctionLibrary::CallExternal(int16_t id, int16_t count, const
   return slot;
 }
 
+namespace {
+
+// Whether moving value gives what Assign copies: a range of no cell, bound to none, none of whose
+// elements is bound to a model cell (Assign turns those into the mode's variables).
+bool MovesAsCopies(const TypedValue& value) {
+  if (value.kind() != kKindRange || value.binding() || value.cellReference()) return false;
+  for (int32_t i = 0; i < value.HeldRows(); ++i) {
+    if (value.grid()->SharesRow(i)) continue;
+    for (int32_t j = 0; j < value.HeldColumns(); ++j)
+      if (value.HeldElement(i, j).binding()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* const* arguments, int32_t callSite,
                                    TypedValue& result) {
   // A result reads as a value written in the formula (no cell of its own), whatever reference the
@@ -153,6 +169,14 @@ void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* 
   }
   const FunctionCall call{count, arguments, callSite, *this, context, id};
   const TypedValue& value = body(call);
+  // An array built in the result slot (TRANSPOSE, MMULT, ...) is handed over, not copied: a
+  // transposed whole column is millions of elements. The slot is the functions' scratch.
+  if (&value == &context->Result() && id != kFnIf && id != kFnChoose && id != kFnIndex && MovesAsCopies(value)) {
+    InterpreterContext* own = result.context();
+    result = std::move(context->Result());
+    result.SetContext(own);
+    return;
+  }
   result.Assign(value);
   // IF and CHOOSE hand on the reference of the argument they took, and INDEX that of the cells it
   // picked, so that they can stand where a reference goes and a cell intersects them.
