@@ -18,16 +18,27 @@ void ValueStack::Bind(InterpreterContext* context) {
   dependencyPeaks_.fill(0);
 }
 
+namespace {
+
+// A grid a slot keeps for the next run only up to this many cells.
+constexpr int64_t kKeptCells = int64_t{1} << 16;
+
+bool Large(const TypedValue& slot) {
+  const ValueGrid* grid = slot.grid();
+  return grid && int64_t{grid->rowCapacity} * grid->columnCapacity > kKeptCells;
+}
+
+}  // namespace
+
 void ValueStack::Reset() {
-  // Only slots up to the peak can point elsewhere or hold what the last run left. A slot keeps its
-  // grid for the next run unless it is large (a transposed whole column): that goes, so that what
-  // one formula computed does not stay beside what the next one builds.
-  constexpr int64_t kKeptCells = int64_t{1} << 16;
-  for (int32_t i = 0; i <= peak_ && i < kCapacity; ++i) {
-    TypedValue& slot = slots_[static_cast<size_t>(i)];
-    pointers_[static_cast<size_t>(i)] = &slot;
-    if (const ValueGrid* grid = slot.grid(); grid && int64_t{grid->rowCapacity} * grid->columnCapacity > kKeptCells)
-      slot.Destroy();
+  // Only slots up to the peak can point elsewhere.
+  for (int32_t i = 0; i <= peak_ && i < kCapacity; ++i) pointers_[static_cast<size_t>(i)] = &slots_[static_cast<size_t>(i)];
+  // A slot keeps its grid for the next run unless it is large (a transposed whole column): that
+  // goes, so that what one formula computed does not stay beside what the next one builds.
+  if (holdsLarge_) {
+    for (TypedValue& slot : slots_)
+      if (Large(slot)) slot.Destroy();
+    holdsLarge_ = false;
   }
   top_ = peak_ = -1;
 }
@@ -56,6 +67,7 @@ void ValueStack::PushValue(const TypedValue& value) {
   TypedValue& slot = *pointer;
   // The value may itself sit in this slot's grid or be the slot (a popped value pushed back).
   if (&value != &slot) slot.Assign(value);
+  if (value.kind() == kKindRange && Large(slot)) holdsLarge_ = true;
   CountDependencyValues(slot);
   if (const CellRange* r = value.cellReference()) {
     if (&value != &slot) slot.SetCellReference(*r);
@@ -72,6 +84,7 @@ void ValueStack::PushExchange(TypedValue& value) {
     v->ResetCellReference();
     v->SetBinding(nullptr);
   }
+  if (Large(slot)) holdsLarge_ = true;
 }
 
 void ValueStack::PushTaken(TypedValue& value) {
@@ -82,6 +95,7 @@ void ValueStack::PushTaken(TypedValue& value) {
   slot.SetContext(own);
   slot.ResetCellReference();
   slot.SetBinding(nullptr);
+  if (Large(slot)) holdsLarge_ = true;
   CountDependencyValues(slot);
 }
 
