@@ -20,12 +20,13 @@ void ValueStack::Bind(InterpreterContext* context) {
 
 namespace {
 
-// A grid a slot keeps for the next run only up to this many cells.
+// A grid a slot keeps for the next run only up to this many cells, unless its blank rows share one
+// row (a whole column read to its cells in use), which costs little more than its row pointers.
 constexpr int64_t kKeptCells = int64_t{1} << 16;
 
 bool Large(const TypedValue& slot) {
   const ValueGrid* grid = slot.grid();
-  return grid && int64_t{grid->rowCapacity} * grid->columnCapacity > kKeptCells;
+  return grid && !grid->blankRow && int64_t{grid->rowCapacity} * grid->columnCapacity > kKeptCells;
 }
 
 }  // namespace
@@ -53,13 +54,6 @@ bool ValueStack::Grow() {
   return true;
 }
 
-void ValueStack::CountDependencyValues(const TypedValue& slot) {
-  if (context_ && context_->mode == 16 && context_->dependencyCounting) {
-    int32_t& peakCount = dependencyPeaks_[static_cast<size_t>(top_)];
-    peakCount = std::max(peakCount, CountKind(slot, kKindDependency));
-  }
-}
-
 void ValueStack::PushValue(const TypedValue& value) {
   if (!Grow()) return;
   TypedValue*& pointer = pointers_[static_cast<size_t>(top_)];
@@ -67,8 +61,11 @@ void ValueStack::PushValue(const TypedValue& value) {
   TypedValue& slot = *pointer;
   // The value may itself sit in this slot's grid or be the slot (a popped value pushed back).
   if (&value != &slot) slot.Assign(value);
+  if (context_ && context_->mode == 16 && context_->dependencyCounting) {
+    int32_t& peakCount = dependencyPeaks_[static_cast<size_t>(top_)];
+    peakCount = std::max(peakCount, CountKind(slot, kKindDependency));
+  }
   if (value.kind() == kKindRange && Large(slot)) holdsLarge_ = true;
-  CountDependencyValues(slot);
   if (const CellRange* r = value.cellReference()) {
     if (&value != &slot) slot.SetCellReference(*r);
   } else {
@@ -96,7 +93,9 @@ void ValueStack::PushTaken(TypedValue& value) {
   slot.ResetCellReference();
   slot.SetBinding(nullptr);
   if (Large(slot)) holdsLarge_ = true;
-  CountDependencyValues(slot);
+  if (context_ && context_->mode == 16 && context_->dependencyCounting)
+    dependencyPeaks_[static_cast<size_t>(top_)] =
+        std::max(dependencyPeaks_[static_cast<size_t>(top_)], CountKind(slot, kKindDependency));
 }
 
 void ValueStack::PushString(std::wstring_view text) {

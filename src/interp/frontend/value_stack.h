@@ -41,8 +41,6 @@ class ValueStack {
 
  private:
   bool Grow();
-  // While dependency values are counted: the most the top slot has held.
-  void CountDependencyValues(const TypedValue& slot);
   std::array<TypedValue, kCapacity> slots_;
   std::array<TypedValue*, kCapacity> pointers_{};
   std::array<int32_t, kCapacity> dependencyPeaks_{};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "interp/frontend/workbook_reader.h"
@@ -109,15 +110,19 @@ const TypedValue& FunctionLibrary::CallExternal(int16_t id, int16_t count, const
 
 namespace {
 
-// Whether moving value gives what Assign copies: a range of no cell, bound to none, none of whose
-// elements is bound to a model cell (Assign turns those into the mode's variables).
-bool MovesAsCopies(const TypedValue& value) {
-  if (value.kind() != kKindRange || value.binding() || value.cellReference()) return false;
-  for (int32_t i = 0; i < value.HeldRows(); ++i) {
-    if (value.grid()->SharesRow(i)) continue;
-    for (int32_t j = 0; j < value.HeldColumns(); ++j)
-      if (value.HeldElement(i, j).binding()) return false;
+// Hands the array built in the result slot over to result where a move gives what Assign copies:
+// a range of no cell, bound to none, none of whose elements is bound to a model cell (Assign turns
+// those into the mode's variables). Out of line: calls that answer single values pass it by.
+[[gnu::noinline]] bool HandOverArray(TypedValue& slot, TypedValue& result) {
+  if (slot.binding() || slot.cellReference()) return false;
+  for (int32_t i = 0; i < slot.HeldRows(); ++i) {
+    if (slot.grid()->SharesRow(i)) continue;
+    for (int32_t j = 0; j < slot.HeldColumns(); ++j)
+      if (std::as_const(slot).HeldElement(i, j).binding()) return false;
   }
+  InterpreterContext* own = result.context();
+  result = std::move(slot);
+  result.SetContext(own);
   return true;
 }
 
@@ -171,12 +176,9 @@ void FunctionLibrary::CallFunction(int16_t id, int16_t count, const TypedValue* 
   const TypedValue& value = body(call);
   // An array built in the result slot (TRANSPOSE, MMULT, ...) is handed over, not copied: a
   // transposed whole column is millions of elements. The slot is the functions' scratch.
-  if (&value == &context->Result() && id != kFnIf && id != kFnChoose && id != kFnIndex && MovesAsCopies(value)) {
-    InterpreterContext* own = result.context();
-    result = std::move(context->Result());
-    result.SetContext(own);
+  if (value.kind() == kKindRange && &value == &context->Result() && id != kFnIf && id != kFnChoose &&
+      id != kFnIndex && HandOverArray(context->Result(), result))
     return;
-  }
   result.Assign(value);
   // IF and CHOOSE hand on the reference of the argument they took, and INDEX that of the cells it
   // picked, so that they can stand where a reference goes and a cell intersects them.
