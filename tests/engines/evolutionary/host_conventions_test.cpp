@@ -14,18 +14,6 @@
 namespace evotest {
 namespace {
 
-std::unique_ptr<evo::EvState> Prepared() {
-  auto s = std::make_unique<evo::EvState>();
-  s->context = fakehost::HostContext();
-  EXPECT_TRUE(BindEngineCallbacks(s->host));
-  EngineRunRecord run{};
-  run.context = s->context;
-  EXPECT_EQ(evo::EvSetupProblem(run, *s), 1);
-  EXPECT_TRUE(evo::EvApplyScaling(*s));
-  evo::EvPrepareRun(*s);
-  return s;
-}
-
 // A scripted interpreter behind ordinals 28 and 47: the model information codes and a list of
 // dependencies (function, variable, class bit).
 struct Dependency {

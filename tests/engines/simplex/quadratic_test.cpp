@@ -31,7 +31,7 @@ fakehost::Problem StartingAt(fakehost::Problem p, std::vector<double> start) {
   return p;
 }
 
-std::vector<QpCase> Cases() {
+std::vector<QpCase> QpCases() {
   return {
       // (x - 3)^2 over 0 <= x <= 10: x = 3, objective 0.
       {"square_in_box", Qp({}, {}, {}, {0}, {10}, {-6}, {{2}}, 9, false), 0, {3}},
@@ -86,7 +86,7 @@ class Quadratic : public SimplexEngineTest, public ::testing::WithParamInterface
 };
 
 TEST_P(Quadratic, ReachesHandComputedOptimum) {
-  for (const QpCase& c : Cases()) {
+  for (const QpCase& c : QpCases()) {
     SCOPED_TRACE(c.name);
     Fresh(c.problem);
     auto r = Run();
