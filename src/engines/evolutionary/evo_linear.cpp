@@ -93,7 +93,10 @@ bool Differences(EvState& s, std::vector<double>& steps) {
   steps.assign(s.n, 0.0);
   bool any = false;
   for (int j = 0; j < s.n; ++j) {
-    const bool skip = (s.dependencyKnown && s.varClass[j] == 3) || s.lower[j] == s.upper[j];
+    // A non-smooth variable has no slope to take, unless the rows hold it linearly (it is then one of
+    // the submodel's variables, chosen from the host's analysis before these differences).
+    const bool outside = std::find(lm.variables.begin(), lm.variables.end(), j) == lm.variables.end();
+    const bool skip = (s.dependencyKnown && s.varClass[j] == 3 && outside) || s.lower[j] == s.upper[j];
     for (double step = 1; !skip && step < kLargestStep; step *= 10) {
       double h = step;
       if (x[j] + h > s.upper[j] && x[j] - h >= s.lower[j]) h = -step;

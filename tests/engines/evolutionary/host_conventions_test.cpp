@@ -130,6 +130,13 @@ TEST_F(HostConventions, NonSmoothVariablesThatTheRowsHoldLinearlyJoinTheLinearSu
   EXPECT_EQ(s->linear.variables, (std::vector<int>{0}));
   EXPECT_EQ(s->linear.rows, (std::vector<int>{0}));
   EXPECT_EQ(s->linear.isVariable, (std::vector<char>{1, 0, 0, 0}));
+  // Its slope in row 0 is measured (by differences: the host offers no Jacobian), and a repair
+  // moves it onto the row: from (1, 1, 1, 0), x0 = 5 - 1 - 1.
+  EXPECT_DOUBLE_EQ(s->linear.derivative[0][0], 1);
+  std::vector<double> candidate = {1, 1, 1, 0};
+  ASSERT_EQ(evo::EvLinearFeasibility(*s, candidate.data()), 0);
+  EXPECT_NEAR(candidate[0], 3, 1e-12);
+  EXPECT_EQ((std::vector<double>{candidate[1], candidate[2], candidate[3]}), (std::vector<double>{1, 1, 0}));
 }
 
 TEST_F(HostConventions, AStopDuringTheEnumerationLeavesNoAnalysis) {
