@@ -454,11 +454,26 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
     // The linear program's costs at unit size: its tests of reduced costs are absolute, and a
     // gradient small in the model's units (variables of size 1E-3) would pass for optimal at once.
     double largest = 0;
-    for (int j = 1; j <= e.n; ++j) largest = std::max(largest, std::fabs(g[j]));
+    int lead = 0;
+    for (int j = 1; j <= e.n; ++j)
+      if (std::fabs(g[j]) > largest) {
+        largest = std::fabs(g[j]);
+        lead = j;
+      }
     const double unit = (e.maximise ? -1.0 : 1.0) / (largest > 0 ? largest : 1.0);
     for (int j = 1; j <= e.n; ++j) g[j] *= unit;
     if (e.maximise) g[0] = -g[0];
-    if (int s = SimplexReoptimize(e, &g)) return s;
+    // Each column's reduced cost is judged by what it moves the objective over the variable's
+    // width beside the leading column's, not by itself: an intercept of 2E6 beside a slope of 0.5
+    // (artificial bounds 1E8 and 100) has a cost 2E-6 of the slope's at unit size, which the
+    // option's tolerance passes over, and the run ended where the intercept still descended.
+    const double leadWidth = lead > 0 ? e.upper[lead] - e.lower[lead] : 0;
+    e.priceScale.assign(e.n + e.m + 1, 1.0);
+    for (int j = 1; j <= e.n; ++j)
+      if (leadWidth > 0 && e.upper[j] - e.lower[j] > leadWidth) e.priceScale[j] = leadWidth / (e.upper[j] - e.lower[j]);
+    const int reoptimised = SimplexReoptimize(e, &g);
+    e.priceScale.clear();
+    if (reoptimised) return reoptimised;
     // The master solution is the answer where its optimality conditions hold in the user's units,
     // however short the last move was. Where the values cannot tell (a vertex so far away, under
     // artificial bounds, that their rounding swamps the slope), a vertex already in the set or a

@@ -78,6 +78,14 @@ std::vector<QpCase> Cases() {
        Qp({}, {}, {}, {-kInf, -kInf}, {kInf, kInf}, {-2 * 4.745e7, -2 * 3.015e14}, {{20, 1.1e8}, {1.1e8, 7.7e14}},
           2.455775e14, false),
        17189e9 / 33, {6130000.0 / 3, 1621.0 / 3300}},
+      // The same from (1E9, 1E3): under artificial bounds of 1E8 and 100 the intercept's cost is 2E-6 of
+      // the slope's, below the vertex program's tolerance unless judged over its width, and the run
+      // ended at (-4.6E7, 7.5) with 5.0E15.
+      {"line_fit_from_far",
+       StartingAt(Qp({}, {}, {}, {-kInf, -kInf}, {kInf, kInf}, {-2 * 4.745e7, -2 * 3.015e14},
+                     {{20, 1.1e8}, {1.1e8, 7.7e14}}, 2.455775e14, false),
+                  {1e9, 1e3}),
+       17189e9 / 33, {6130000.0 / 3, 1621.0 / 3300}},
   };
 }
 
