@@ -25,7 +25,8 @@ diagnosis; the recalculation road probes the cells over the variables' ranges. V
 - A straight line by least squares through (1E6 i, 2E6 + 0.5E6 i + 1E6 e_i), i = 1..10, e = 0.3, -0.2, 0.1,
   -0.4, 0.25, -0.05, 0.15, -0.3, 0.2, -0.1, intercept A1 and slope A2 free, from (0, 0): the normal
   equations give 6130000/3 and 1621/3300, the sum of squares 17189E9/33 (variables of sizes 2E6 and 0.5);
-  the same from (1E9, 1E3).
+  the same from (1E9, 1E3); the same points a thousand times larger, from (0, 0): 6130000E3/3 and
+  1621/3300, the sum of squares 17189E15/33.
 - A decay fit's sum of squares, SUMPRODUCT((y - A1 EXP(-A2 t))^2), is no quadratic: 7.
 - Kinks between variables, with A1, A2 in [0, 10], answered 7 or at their optimum: max MIN(A1, A2) with
   A1 + 2 A2 <= 12 (4 at (4, 4)); max FLOOR(A1, 2) - 0.5 A1 (5 at A1 = 10); max MIN(A1:A2) - 0.3 A1 -
@@ -115,6 +116,10 @@ CASES = {
     "line fit from far": (
         dict(LINE_POINTS, A1=1e9, A2=1e3), "2", [], False,
         [(0, 17189e9 / 33, {"$A$1": 6130000 / 3, "$A$2": 1621 / 3300})]),
+    "line fit at 1E9": (
+        dict(LINE_POINTS, A1=0, A2=0, **{f"C{i}": 1e9 * i for i in range(1, 11)},
+             **{f"D{i}": 1e3 * LINE_POINTS[f"D{i}"] for i in range(1, 11)}), "2", [], False,
+        [(0, 17189e15 / 33, {"$A$1": 6130000e3 / 3, "$A$2": 1621 / 3300})]),
     "decay fit": (
         {"A1": 0, "A2": 0, "C1": 0, "C2": 1, "C3": 2, "C4": 3, "C5": 4,
          "D1": 10, "D2": 6.065, "D3": 3.679, "D4": 2.231, "D5": 1.353,

@@ -584,13 +584,16 @@ int SimplexSolveQuadratic(SimplexEngine& e, double& objective) {
       e.startPoint[j] = std::clamp(e.startPoint[j], e.lower[j], e.upper[j]);
     }
     int status = Decompose(e, objective);
-    // An answer on some artificial bounds moves those out; no answer at all moves every one out.
+    // An answer beyond half its artificial bound moves that bound out, and no answer at all moves
+    // every one out. Toward an optimum far beyond its bound the method gains less than the
+    // precision of the objective's value well before the bound: an intercept of 2E9 under a bound
+    // of 100 ended at 95.9.
     std::vector<int> growing;
     for (int j = 1; j <= e.n; ++j) {
       if (lowerInfinite[j]) e.lower[j] = -kInf;
       if (upperInfinite[j]) e.upper[j] = kInf;
       if ((lowerInfinite[j] || upperInfinite[j]) && big[j] < kInf &&
-          (status != kSolved || std::fabs(e.point[j]) >= big[j] - 1))
+          (status != kSolved || std::fabs(e.point[j]) >= 0.5 * big[j]))
         growing.push_back(j);
     }
     if (growing.empty()) return status;

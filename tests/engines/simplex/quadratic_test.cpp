@@ -86,6 +86,13 @@ std::vector<QpCase> Cases() {
                      {{20, 1.1e8}, {1.1e8, 7.7e14}}, 2.455775e14, false),
                   {1e9, 1e3}),
        17189e9 / 33, {6130000.0 / 3, 1621.0 / 3300}},
+      // The line at 1E9 (the points and the intercept a thousand times larger, the sum of squares a
+      // million times), from (0, 0): under the first bound of 100 the intercept gains less than the
+      // precision of the value 9.5E18 before it reaches the bound, and the run ended at 95.9.
+      {"line_fit_at_1e9",
+       Qp({}, {}, {}, {-kInf, -kInf}, {kInf, kInf}, {-2 * 4.745e10, -2 * 3.015e20}, {{20, 1.1e11}, {1.1e11, 7.7e20}},
+          2.455775e20, false),
+       17189e15 / 33, {6130000e3 / 3, 1621.0 / 3300}},
   };
 }
 
