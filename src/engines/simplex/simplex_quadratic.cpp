@@ -573,9 +573,9 @@ int SimplexSolveQuadratic(SimplexEngine& e, double& objective) {
   }
   if (allFinite) return Decompose(e, objective);
   // Artificial bounds, each variable's from its own size (the largest magnitude of its finite
-  // bounds, its own or those the rows imply, at least 1) and grown only for the variables the answer
-  // touches: one bound for all would take a slope of 0.5 out to where an intercept of 2E6 needs to
-  // be, where the values of the far vertices (1E30) swamp the master problem in rounding.
+  // bounds, its own or those the rows imply, at least 1) and grown only for the variables whose
+  // answer comes near them: one bound for all would take a slope of 0.5 out to where an intercept of
+  // 2E6 needs to be, where the values of the far vertices (1E30) swamp the master problem in rounding.
   Vector big = ArtificialBounds(e);
   for (;;) {
     for (int j = 1; j <= e.n; ++j) {
