@@ -20,6 +20,7 @@ import test_interpreter_road as road
 from test_interpreter_workbooks_road import model_names
 from test_sheet_costs_road import run_measured
 from test_formula_reading_road import model_book
+from test_hostile_road import xlhost_built_with_address_sanitizer
 
 INTERPRETER = [("solver_int", "1"), ("solver_mda", "1"), ("solver_dia", "5")]
 ENGINES = {"simplex": dict(eng=2, lin=1), "GRG": dict(eng=1, lin=2)}
@@ -142,6 +143,9 @@ class LargeAreasRoad(RoadCase):
         # once (1.2 GB), the recalculation road two (0.4 GB).
         sheets = [("Sheet1", {"B1": 1, "D1": "=SUM(TRANSPOSE(Sheet2!A:D))"}),
                   ("Sheet2", {"A1": "=Sheet1!B1", "A1048576": 2, "B5": 3})]
+        # KiB: 768 MiB, and under AddressSanitizer the freed memory it holds back to catch late
+        # uses (256 MiB by default) on top.
+        bound = (768 + (256 if xlhost_built_with_address_sanitizer(self.xlhost) else 0)) << 10
         for name, options in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
             with self.subTest(road=name):
                 book = os.path.join(self.folder.name, f"transposed-{name}.xlsx")
@@ -154,7 +158,7 @@ class LargeAreasRoad(RoadCase):
                 self.assertAlmostEqual(values["Sheet1!$D$1"], 15, places=6)
                 # Generous bounds for a shared machine: one array of four million elements at a time.
                 self.assertLess(seconds, 240, name)
-                self.assertLess(peak, 768 << 10, name)  # KiB: 768 MiB
+                self.assertLess(peak, bound, name)
 
 
 if __name__ == "__main__":
