@@ -32,14 +32,13 @@ bool Large(const TypedValue& slot) {
 }  // namespace
 
 void ValueStack::Reset() {
-  // Only slots up to the peak can point elsewhere.
-  for (int32_t i = 0; i <= peak_ && i < kCapacity; ++i) pointers_[static_cast<size_t>(i)] = &slots_[static_cast<size_t>(i)];
-  // A slot keeps its grid for the next run unless it is large (a transposed whole column): that
-  // goes, so that what one formula computed does not stay beside what the next one builds.
-  if (holdsLarge_) {
-    for (TypedValue& slot : slots_)
-      if (Large(slot)) slot.Destroy();
-    holdsLarge_ = false;
+  // Only slots up to the peak can point elsewhere or have taken a grid in the last run. A slot
+  // keeps its grid for the next run unless it is large (a transposed whole column): that goes, so
+  // that what one formula computed does not stay beside what the next one builds.
+  for (int32_t i = 0; i <= peak_ && i < kCapacity; ++i) {
+    TypedValue& slot = slots_[static_cast<size_t>(i)];
+    pointers_[static_cast<size_t>(i)] = &slot;
+    if (Large(slot)) slot.Destroy();
   }
   top_ = peak_ = -1;
 }
@@ -65,7 +64,6 @@ void ValueStack::PushValue(const TypedValue& value) {
     int32_t& peakCount = dependencyPeaks_[static_cast<size_t>(top_)];
     peakCount = std::max(peakCount, CountKind(slot, kKindDependency));
   }
-  if (value.kind() == kKindRange && Large(slot)) holdsLarge_ = true;
   if (const CellRange* r = value.cellReference()) {
     if (&value != &slot) slot.SetCellReference(*r);
   } else {
@@ -81,7 +79,6 @@ void ValueStack::PushExchange(TypedValue& value) {
     v->ResetCellReference();
     v->SetBinding(nullptr);
   }
-  if (Large(slot)) holdsLarge_ = true;
 }
 
 void ValueStack::PushTaken(TypedValue& value) {
@@ -92,7 +89,6 @@ void ValueStack::PushTaken(TypedValue& value) {
   slot.SetContext(own);
   slot.ResetCellReference();
   slot.SetBinding(nullptr);
-  if (Large(slot)) holdsLarge_ = true;
   if (context_ && context_->mode == 16 && context_->dependencyCounting)
     dependencyPeaks_[static_cast<size_t>(top_)] =
         std::max(dependencyPeaks_[static_cast<size_t>(top_)], CountKind(slot, kKindDependency));

@@ -45,8 +45,6 @@ class ValueStack {
   std::array<TypedValue*, kCapacity> pointers_{};
   std::array<int32_t, kCapacity> dependencyPeaks_{};
   int32_t top_ = -1;
-  // Whether a slot may hold a grid larger than a run keeps (Reset then lets it go).
-  bool holdsLarge_ = false;
   int32_t peak_ = -1;
   InterpreterContext* context_ = nullptr;
 };
