@@ -87,13 +87,15 @@ SUMS = (
      ("solver_neg", "2"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$B$2"), ("solver_rel1", "1"),
      ("solver_rhs1", "20"), ("solver_lhs2", "Sheet1!$B$3"), ("solver_rel2", "1"), ("solver_rhs2", "50")])
 
-# A non-smooth model for the evolutionary engine with a fixed seed: min |x - 3| + |y + 1|.
+# A non-smooth model for the evolutionary engine with a fixed seed: min |x - 3| + |y + 1|. Its best
+# point comes in its first second; five seconds without improvement end the run (the default,
+# 30, kept each solve waiting half a minute).
 NONSMOOTH = (
     [("Sheet1", {"A1": 0, "A2": 0, "B1": "=ABS(A1-3)+ABS(A2+1)"})],
     [("solver_adj", "Sheet1!$A$1:$A$2"), ("solver_opt", "Sheet1!$B$1"), ("solver_typ", "2"), ("solver_eng", "3"),
      ("solver_neg", "2"), ("solver_num", "2"), ("solver_lhs1", "Sheet1!$A$1:$A$2"), ("solver_rel1", "1"),
      ("solver_rhs1", "5"), ("solver_lhs2", "Sheet1!$A$1:$A$2"), ("solver_rel2", "3"), ("solver_rhs2", "-5"),
-     ("solver_rsd", "7"), ("solver_tim", "20")])
+     ("solver_rsd", "7"), ("solver_tim", "20"), ("solver_mni", "5")])
 
 
 def with_options(path, out, options):
