@@ -45,6 +45,18 @@ function(ambrel_add_test)
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "AMBREL_REGISTRY=;ASAN_OPTIONS=detect_leaks=1")
 endfunction()
 
+# ambrel_unity_batches(target): compiles a target's sources as unity batches (one unit includes
+# several sources in turn, parsing the headers they share once). AMBREL_UNITY_BATCH is the number of
+# sources per batch (0 or 1: every source a unit of its own). A source in a batch keeps its
+# file-local names apart from the other sources': no file-scope using-directive, no macro left
+# defined, no internal helper named like another source's (see CONTRIBUTING.md).
+set(AMBREL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of the platform libraries (0: none)")
+function(ambrel_unity_batches target)
+  if(AMBREL_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${AMBREL_UNITY_BATCH})
+  endif()
+endfunction()
+
 # ambrel_add_module(name SOURCES ...): a shared object loaded with LoadLibrary (an add-in, a test
 # module). Its symbols bind inside itself first, so two modules may export the same names.
 function(ambrel_add_module name)

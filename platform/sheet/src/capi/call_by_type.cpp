@@ -574,7 +574,7 @@ CallOutcome Finish(XLOPER12& result, const std::optional<Failure>& failure) {
   return CallOutcome{failure->status, failure->message};
 }
 
-CallOutcome Call(FARPROC proc, const TypeText& type, std::span<const XLOPER12> args, XLOPER12& result,
+CallOutcome CallWithType(FARPROC proc, const TypeText& type, std::span<const XLOPER12> args, XLOPER12& result,
                  const CallOptions& options) {
   if (proc == nullptr) return Finish(result, Failure{CallStatus::noProcedure, xlerrValue, "no function to call"});
   if (args.size() > type.arguments.size() || args.size() > static_cast<std::size_t>(kMaxArguments))
@@ -630,7 +630,7 @@ CallOutcome CallByType(FARPROC proc, const TypeText& type, std::span<const XLOPE
                        const CallOptions& options) {
   result = MakeErr(xlerrValue);
   try {
-    return Call(proc, type, args, result, options);
+    return CallWithType(proc, type, args, result, options);
   } catch (const std::exception& e) {
     return Finish(result, Failure{CallStatus::badArgument, xlerrValue, e.what()});
   } catch (...) {

@@ -96,7 +96,7 @@ int Compute(Call& c) {
   return c.Return(RecordOf(result));
 }
 
-const std::vector<HandlerEntry>& Table() {
+const std::vector<HandlerEntry>& HandlerTable() {
   static const std::vector<HandlerEntry> table = [] {
     std::vector<HandlerEntry> t;
     for (const NumberedFunction& f : kFunctions) t.push_back({f.xlfn, Compute, 0, 255, false});
@@ -107,6 +107,6 @@ const std::vector<HandlerEntry>& Table() {
 
 }  // namespace
 
-std::span<const HandlerEntry> WorksheetFunctionHandlers() { return Table(); }
+std::span<const HandlerEntry> WorksheetFunctionHandlers() { return HandlerTable(); }
 
 }  // namespace sheet::capi::host

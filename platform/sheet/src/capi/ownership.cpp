@@ -24,7 +24,7 @@ struct Entry {
   unsigned long long serial;
 };
 
-std::string Describe(const Entry& e) {
+std::string DescribeEntry(const Entry& e) {
   return "result #" + std::to_string(e.serial) + " of C API function " + std::to_string(e.xlfn) +
          (std::holds_alternative<XLOPER>(e.record) ? " (Excel 4 form)" : "");
 }
@@ -104,7 +104,7 @@ OwnershipTracker::OwnershipTracker() : state_(std::make_unique<State>()) {}
 OwnershipTracker::~OwnershipTracker() {
 #ifndef NDEBUG
   for (const auto& [key, entry] : state_->live)
-    std::fprintf(stderr, "C API: %s was never released with xlFree\n", Describe(entry).c_str());
+    std::fprintf(stderr, "C API: %s was never released with xlFree\n", DescribeEntry(entry).c_str());
 #endif
   for (auto& [key, entry] : state_->live) FreeEntry(entry);
 }
@@ -128,7 +128,7 @@ std::size_t OwnershipTracker::CheckLeaks() {
   std::vector<std::string> leaks;
   {
     std::lock_guard lock(state_->mutex);
-    for (const auto& [key, entry] : state_->live) leaks.push_back(Describe(entry) + " was never released with xlFree");
+    for (const auto& [key, entry] : state_->live) leaks.push_back(DescribeEntry(entry) + " was never released with xlFree");
   }
   for (auto& text : leaks) AddReport(ReportKind::leak, std::move(text));
   return leaks.size();

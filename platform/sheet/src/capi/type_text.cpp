@@ -31,7 +31,7 @@ constexpr std::array<LetterInfo, 25> kLetters{{
     {'U', false, TypeLetter::U, true},
 }};
 
-const LetterInfo* Find(char letter, bool wide) {
+const LetterInfo* FindLetter(char letter, bool wide) {
   for (const LetterInfo& info : kLetters)
     if (info.letter == letter && info.wide == wide) return &info;
   return nullptr;
@@ -49,7 +49,7 @@ bool IsInPlaceResultLetter(TypeLetter t) {
          t == TypeLetter::O || t == TypeLetter::Ow;
 }
 
-bool Fail(std::string* error, std::string message) {
+bool Reject(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
   return false;
 }
@@ -58,7 +58,7 @@ bool Fail(std::string* error, std::string message) {
 bool ReadLetter(std::string_view text, std::size_t& pos, TypeLetter& out) {
   if (pos >= text.size()) return false;
   const bool wide = pos + 1 < text.size() && text[pos + 1] == '%';
-  const LetterInfo* info = Find(text[pos], wide);
+  const LetterInfo* info = FindLetter(text[pos], wide);
   if (info == nullptr) return false;
   out = info->type;
   pos += wide ? 2 : 1;
@@ -67,13 +67,13 @@ bool ReadLetter(std::string_view text, std::size_t& pos, TypeLetter& out) {
 
 bool Parse(std::string_view text, TypeText& t, std::string* error) {
   const std::string quoted = "type text \"" + std::string(text) + "\"";
-  if (text.empty()) return Fail(error, "empty type text");
+  if (text.empty()) return Reject(error, "empty type text");
   std::size_t pos = 0;
   if (text[0] >= '1' && text[0] <= '9') {
     t.inPlaceArgument = text[0] - '0';
     pos = 1;
   } else if (!ReadLetter(text, pos, t.result)) {
-    return Fail(error, quoted + ": no result letter at position 1");
+    return Reject(error, quoted + ": no result letter at position 1");
   }
   bool markers = false;
   while (pos < text.size()) {
@@ -81,37 +81,37 @@ bool Parse(std::string_view text, TypeText& t, std::string* error) {
     bool* flag = c == '#' ? &t.macroEquivalent : c == '!' ? &t.isVolatile : c == '$' ? &t.threadSafe
                  : c == '&' ? &t.clusterSafe : nullptr;
     if (flag != nullptr) {
-      if (*flag) return Fail(error, quoted + ": marker '" + std::string(1, c) + "' given twice");
+      if (*flag) return Reject(error, quoted + ": marker '" + std::string(1, c) + "' given twice");
       *flag = true;
       markers = true;
       ++pos;
       continue;
     }
-    if (markers) return Fail(error, quoted + ": argument letter after a marker at position " + std::to_string(pos + 1));
+    if (markers) return Reject(error, quoted + ": argument letter after a marker at position " + std::to_string(pos + 1));
     TypeLetter letter{};
     if (!ReadLetter(text, pos, letter))
-      return Fail(error, quoted + ": unknown type letter '" +
+      return Reject(error, quoted + ": unknown type letter '" +
                              std::string(text.substr(pos, pos + 1 < text.size() && text[pos + 1] == '%' ? 2 : 1)) +
                              "' at position " + std::to_string(pos + 1));
     t.arguments.push_back(letter);
     if (t.arguments.size() > static_cast<std::size_t>(kMaxArguments))
-      return Fail(error, quoted + ": more than " + std::to_string(kMaxArguments) + " arguments");
+      return Reject(error, quoted + ": more than " + std::to_string(kMaxArguments) + " arguments");
   }
   if (t.macroEquivalent && (t.threadSafe || t.clusterSafe))
-    return Fail(error, quoted + ": a macro-sheet equivalent cannot be thread-safe or cluster-safe");
+    return Reject(error, quoted + ": a macro-sheet equivalent cannot be thread-safe or cluster-safe");
   if (t.inPlaceArgument == 0 && IsInPlaceResultLetter(t.result)) {
     if (t.arguments.empty() || t.arguments[0] != t.result)
-      return Fail(error, quoted + ": result " + std::string(Spelling(t.result)) +
+      return Reject(error, quoted + ": result " + std::string(Spelling(t.result)) +
                              " modifies argument 1, which must have the same letter");
     t.inPlaceArgument = 1;
   }
   if (t.inPlaceArgument != 0) {
     if (static_cast<std::size_t>(t.inPlaceArgument) > t.arguments.size())
-      return Fail(error, quoted + ": the result is argument " + std::to_string(t.inPlaceArgument) +
+      return Reject(error, quoted + ": the result is argument " + std::to_string(t.inPlaceArgument) +
                              ", which the text does not have");
     t.result = t.arguments[static_cast<std::size_t>(t.inPlaceArgument - 1)];
     if (!IsByReference(t.result))
-      return Fail(error, quoted + ": argument " + std::to_string(t.inPlaceArgument) +
+      return Reject(error, quoted + ": argument " + std::to_string(t.inPlaceArgument) +
                              " is passed by value and cannot be modified in place");
   }
   return true;

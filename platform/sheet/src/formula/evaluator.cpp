@@ -21,7 +21,7 @@ namespace sheet {
 
 namespace {
 
-int32_t Wrap(int64_t v, int32_t size) {
+int32_t WrapAround(int64_t v, int32_t size) {
   v %= size;
   if (v < 0) v += size;
   return int32_t(v);
@@ -51,7 +51,7 @@ bool AppendRefNumbers(const RangeRef& r, std::vector<double>& out, ErrorCode& er
 
 // A scalar as a number: the value coercion, and for a text that is no number, a date or a time in
 // the workbook's date system. On a sheet with transition formula evaluation every text counts 0.
-bool ToNumber(const Value& v, const EvalState& st, double& out, ErrorCode& err) {
+bool NumberFromValue(const Value& v, const EvalState& st, double& out, ErrorCode& err) {
   if (v.IsText() && st.sheet && st.sheet->transitionEvaluation()) {
     out = 0;
     return true;
@@ -143,7 +143,7 @@ bool Prepare(ArgSlot& s, const FunctionDef& decl, ArgKind kind, const Operand& o
       if (o.missing) { s.number = 0; return true; }
       const Value v = Evaluator::ToScalar(o, st);
       s.logical = v.IsBoolean();
-      return ToNumber(v, st, s.number, err);
+      return NumberFromValue(v, st, s.number, err);
     }
     case ArgKind::Text: {
       if (o.missing) { s.text.clear(); return true; }
@@ -171,7 +171,7 @@ bool Prepare(ArgSlot& s, const FunctionDef& decl, ArgKind kind, const Operand& o
       }
       if (o.value.IsBlank()) return true;
       double d;
-      if (!ToNumber(o.value, st, d, err)) return false;
+      if (!NumberFromValue(o.value, st, d, err)) return false;
       s.numbers.push_back(d);
       return true;
     }
@@ -479,7 +479,7 @@ Operand CallDirect(const FunctionDef& decl, std::span<const Operand> args, EvalS
   return result;
 }
 
-Operand Call(const FunctionDef& decl, std::span<const Operand> args, EvalState& st) {
+Operand CallDefinedFunction(const FunctionDef& decl, std::span<const Operand> args, EvalState& st) {
   int32_t rows = 0, cols = 0;
   bool lift = false;
   auto lifted = [&](const Operand& o) {
@@ -598,12 +598,12 @@ RangeRef Evaluator::Resolve(const CompiledRef& r, const EvalState& st) {
   out.sheet = r.sheet ? r.sheet : st.sheet;
   Area a = r.ref.area;
   if (st.delta.row != 0) {
-    if (!r.ref.row1Abs) a.row1 = Wrap(int64_t(a.row1) + st.delta.row, kMaxRows);
-    if (!r.ref.row2Abs) a.row2 = Wrap(int64_t(a.row2) + st.delta.row, kMaxRows);
+    if (!r.ref.row1Abs) a.row1 = WrapAround(int64_t(a.row1) + st.delta.row, kMaxRows);
+    if (!r.ref.row2Abs) a.row2 = WrapAround(int64_t(a.row2) + st.delta.row, kMaxRows);
   }
   if (st.delta.col != 0) {
-    if (!r.ref.col1Abs) a.col1 = Wrap(int64_t(a.col1) + st.delta.col, kMaxCols);
-    if (!r.ref.col2Abs) a.col2 = Wrap(int64_t(a.col2) + st.delta.col, kMaxCols);
+    if (!r.ref.col1Abs) a.col1 = WrapAround(int64_t(a.col1) + st.delta.col, kMaxCols);
+    if (!r.ref.col2Abs) a.col2 = WrapAround(int64_t(a.col2) + st.delta.col, kMaxCols);
   }
   if (a.row1 > a.row2) std::swap(a.row1, a.row2);
   if (a.col1 > a.col2) std::swap(a.col1, a.col2);
@@ -661,7 +661,7 @@ Value Evaluator::ToCellValue(const Operand& o, const EvalState& st) {
 }
 
 Operand Evaluator::CallFunction(const FunctionDef& decl, std::span<const Operand> args, EvalState& st) {
-  return WithoutTail(Call(decl, args, st));
+  return WithoutTail(CallDefinedFunction(decl, args, st));
 }
 
 Operand Evaluator::Run(const Formula& f, EvalState& st) {
@@ -754,7 +754,7 @@ Operand Evaluator::Run(const Formula& f, EvalState& st) {
         const std::span<const Operand> args(stack.data() + first, in.argc);
         Operand r;
         if (decl) {
-          if (!ArithmeticOnNumbers(*decl, args, r)) r = Call(*decl, args, st);
+          if (!ArithmeticOnNumbers(*decl, args, r)) r = CallDefinedFunction(*decl, args, st);
         } else {
           // A name no worksheet function has: a function of the workbook's own code, else #NAME?.
           UserFunctionResolver* user = st.app && st.book ? GetUserFunctionResolver(*st.app) : nullptr;

@@ -57,3 +57,5 @@ wchar_t LocalColumnLetter([[maybe_unused]] uint16_t language) {
 }
 
 }  // namespace sheet
+
+#undef SHEET_HAVE_LOCALE_DATA

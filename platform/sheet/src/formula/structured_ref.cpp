@@ -9,7 +9,7 @@ namespace sheet {
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+bool IsWhitespace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
 
 std::optional<uint8_t> SpecialItem(std::wstring_view word) {
   static constexpr std::pair<std::wstring_view, uint8_t> kItems[] = {
@@ -103,7 +103,7 @@ class ItemReader {
     return true;
   }
   void Skip() {
-    while (p_ < t_.size() && IsBlank(t_[p_])) ++p_;
+    while (p_ < t_.size() && IsWhitespace(t_[p_])) ++p_;
   }
 
   std::wstring_view t_;

@@ -192,7 +192,7 @@ Operand ImSub(CallContext& c) { return Binary(c, false); }
 Operand ImDiv(CallContext& c) { return Binary(c, true); }
 
 // IMSUM and IMPRODUCT: every element of every argument; blank cells are left out.
-Operand Fold(CallContext& c, bool product) {
+Operand FoldComplex(CallContext& c, bool product) {
   Complex acc = product ? 1 : 0;
   wchar_t suffix = 0;
   for (size_t i = 0; i < c.ArgCount(); ++i)
@@ -204,8 +204,8 @@ Operand Fold(CallContext& c, bool product) {
     }
   return ComplexText(acc, suffix);
 }
-Operand ImSum(CallContext& c) { return Fold(c, false); }
-Operand ImProduct(CallContext& c) { return Fold(c, true); }
+Operand ImSum(CallContext& c) { return FoldComplex(c, false); }
+Operand ImProduct(CallContext& c) { return FoldComplex(c, true); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 namespace sheet::builtin {
 namespace {
 
-struct Aggregate {
+struct SelectedSum {
   double sum = 0;
   double count = 0;
   bool failed = false;
@@ -20,8 +20,8 @@ struct Aggregate {
 // Sums and counts the numbers of the selected cells. The range is argument 0, the criterion
 // argument 1, the optional range to add up argument 2 (its top-left cell with the shape of the
 // range). Cells never stored are blank: they are visited only through the range to add up.
-Aggregate Select(CallContext& c) {
-  Aggregate out;
+SelectedSum SumSelected(CallContext& c) {
+  SelectedSum out;
   const Operand& range = c.Raw(0);
   if (range.AreaCount() != 1 || (!c.IsMissing(2) && c.Raw(2).AreaCount() != 1)) {
     out.failed = true;
@@ -57,12 +57,12 @@ Aggregate Select(CallContext& c) {
 }  // namespace
 
 Operand SumIf(CallContext& c) {
-  const Aggregate a = Select(c);
+  const SelectedSum a = SumSelected(c);
   return a.failed ? Err(a.error) : Num(a.sum);
 }
 
 Operand AverageIf(CallContext& c) {
-  const Aggregate a = Select(c);
+  const SelectedSum a = SumSelected(c);
   if (a.failed) return Err(a.error);
   if (a.count == 0) return Err(ErrorCode::Div0);
   return Num(a.sum / a.count);

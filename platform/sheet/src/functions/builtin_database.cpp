@@ -23,7 +23,7 @@ struct Condition {
 
 // The conditions of each criteria row; false when the criteria range is not one area of at least
 // two rows.
-bool ReadCriteria(const RangeRef& db, const RangeRef& crit, std::vector<std::vector<Condition>>& rows) {
+bool ReadCriteriaRows(const RangeRef& db, const RangeRef& crit, std::vector<std::vector<Condition>>& rows) {
   if (crit.area.Rows() < 2) return false;
   const CellStore& cs = crit.sheet->store();
   const CellStore& ds = db.sheet->store();
@@ -71,7 +71,7 @@ int32_t FieldColumn(CallContext& c, const RangeRef& db) {
 }
 
 // The values of the field in the matching records, in order. Returns the error to give, if any.
-std::optional<ErrorCode> Select(CallContext& c, bool fieldOptional, std::vector<Value>& out) {
+std::optional<ErrorCode> SelectField(CallContext& c, bool fieldOptional, std::vector<Value>& out) {
   const Operand& dbo = c.Raw(0);
   const Operand& crito = c.Raw(2);
   if (dbo.AreaCount() != 1 || crito.AreaCount() != 1) return ErrorCode::Value;
@@ -84,7 +84,7 @@ std::optional<ErrorCode> Select(CallContext& c, bool fieldOptional, std::vector<
   const int32_t field = noField ? -1 : FieldColumn(c, db);
   if (!noField && field < 0) return ErrorCode::Value;
   std::vector<std::vector<Condition>> alternatives;
-  if (!ReadCriteria(db, crit, alternatives)) return ErrorCode::Value;
+  if (!ReadCriteriaRows(db, crit, alternatives)) return ErrorCode::Value;
   const CellStore& ds = db.sheet->store();
   int32_t lastRow = db.area.row1;
   ds.ForEachStored(db.area, [&](int32_t row, int32_t) { lastRow = std::max(lastRow, row); });
@@ -104,7 +104,7 @@ std::optional<ErrorCode> Select(CallContext& c, bool fieldOptional, std::vector<
 Operand DatabaseAggregate(CallContext& c, AggregateKind kind) {
   std::vector<Value> values;
   const bool counting = kind == AggregateKind::Count || kind == AggregateKind::CountA;
-  if (auto e = Select(c, counting, values)) return Err(*e);
+  if (auto e = SelectField(c, counting, values)) return Err(*e);
   std::vector<double> numbers;
   double filled = 0;
   for (const Value& v : values) {
@@ -117,7 +117,7 @@ Operand DatabaseAggregate(CallContext& c, AggregateKind kind) {
 
 Operand DGet(CallContext& c) {
   std::vector<Value> values;
-  if (auto e = Select(c, false, values)) return Err(*e);
+  if (auto e = SelectField(c, false, values)) return Err(*e);
   if (values.empty()) return Err(ErrorCode::Value);
   if (values.size() > 1) return Err(ErrorCode::Num);
   return values[0];

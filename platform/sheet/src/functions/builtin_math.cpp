@@ -19,7 +19,7 @@ namespace {
 
 // Rounds away the binary noise below 15 significant digits, as the spreadsheet does before
 // rounding (so ROUND(1.005, 2) is 1.01).
-double Clean(double v) {
+double ToFifteenDigits(double v) {
   if (v == 0 || !std::isfinite(v)) return v;
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", v);
@@ -35,7 +35,7 @@ Operand RoundImpl(double x, double digits, RoundMode mode) {
   double p = std::pow(10.0, std::abs(d));
   // A number so large that scaling it overflows has no digits at those places: it stays itself.
   if (d >= 0 && !std::isfinite(x * p)) return Num(x);
-  double v = d >= 0 ? Clean(x * p) : Clean(x / p);
+  double v = d >= 0 ? ToFifteenDigits(x * p) : ToFifteenDigits(x / p);
   double r;
   switch (mode) {
     case RoundMode::Nearest: r = std::round(v); break;  // half away from zero
@@ -335,7 +335,7 @@ Operand Mod(CallContext& c) {
   // holds (MOD(1E20, 3) is 1); the result takes the divisor's sign.
   double r = std::fmod(n, d);
   if (r != 0 && (r < 0) != (d < 0)) r += d;
-  return Num(Clean(r));
+  return Num(ToFifteenDigits(r));
 }
 Operand Rand(CallContext& c) { return Num(c.Random()); }
 
@@ -349,14 +349,14 @@ Operand Ceiling(CallContext& c) {
   const double x = c.Number(0), s = c.Number(1);
   if (x > 0 && s < 0) return Err(ErrorCode::Num);
   if (s == 0) return Value::Num(0);
-  return Num(Clean(std::ceil(Clean(x / s)) * s));
+  return Num(ToFifteenDigits(std::ceil(ToFifteenDigits(x / s)) * s));
 }
 
 Operand Floor(CallContext& c) {
   const double x = c.Number(0), s = c.Number(1);
   if (x > 0 && s < 0) return Err(ErrorCode::Num);
   if (s == 0) return x == 0 ? Value::Num(0) : Err(ErrorCode::Div0);
-  return Num(Clean(std::floor(Clean(x / s)) * s));
+  return Num(ToFifteenDigits(std::floor(ToFifteenDigits(x / s)) * s));
 }
 
 Operand Fact(CallContext& c) {
@@ -388,13 +388,13 @@ Operand Combin(CallContext& c) {
 // EVEN and ODD round away from zero to the next even or odd integer.
 Operand Even(CallContext& c) {
   const double x = c.Number(0);
-  const double e = std::ceil(Clean(std::fabs(x)) / 2) * 2;
+  const double e = std::ceil(ToFifteenDigits(std::fabs(x)) / 2) * 2;
   return Num(x < 0 ? -e : e);
 }
 
 Operand Odd(CallContext& c) {
   const double x = c.Number(0);
-  double a = std::ceil(Clean(std::fabs(x)));
+  double a = std::ceil(ToFifteenDigits(std::fabs(x)));
   if (std::fmod(a, 2) == 0) a += 1;
   return Num(x < 0 ? -a : a);
 }

@@ -24,7 +24,7 @@ std::optional<int> Basis(CallContext& c, size_t i) {
   return int(b);
 }
 
-std::optional<int> Frequency(CallContext& c, size_t i) {
+std::optional<int> CouponFrequency(CallContext& c, size_t i) {
   const double f = std::trunc(c.Number(i));
   if (f != 1 && f != 2 && f != 4) return std::nullopt;
   return int(f);
@@ -77,7 +77,7 @@ bool Schedule(int64_t settlement, int64_t maturity, int frequency, int basis, bo
 // Reads settlement, maturity, frequency and basis from arguments s, s+1, f and f+1.
 std::optional<ErrorCode> ReadCoupons(CallContext& c, size_t s, size_t f, Coupons& out) {
   auto settlement = DayArgument(c, s), maturity = DayArgument(c, s + 1);
-  auto frequency = Frequency(c, f);
+  auto frequency = CouponFrequency(c, f);
   auto basis = Basis(c, f + 1);
   if (!settlement || !maturity) return ErrorCode::Value;
   if (!frequency || !basis || *settlement >= *maturity) return ErrorCode::Num;
@@ -367,7 +367,7 @@ std::optional<double> QuasiCouponShare(int64_t anchor, int64_t from, int64_t to,
 Operand AccrInt(CallContext& c) {
   auto issue = DayArgument(c, 0), first = DayArgument(c, 1), settlement = DayArgument(c, 2);
   const double rate = c.Number(3), par = c.IsMissing(4) ? 1000 : c.Number(4);
-  auto frequency = Frequency(c, 5);
+  auto frequency = CouponFrequency(c, 5);
   auto basis = Basis(c, 6);
   const bool fromIssue = c.IsMissing(7) || c.Number(7) != 0;
   if (!issue || !first || !settlement) return Err(ErrorCode::Value);
@@ -389,7 +389,7 @@ struct OddLast {
 
 std::optional<OddLast> ReadOddLast(CallContext& c, ErrorCode& err) {
   auto settlement = DayArgument(c, 0), maturity = DayArgument(c, 1), last = DayArgument(c, 2);
-  auto frequency = Frequency(c, 6);
+  auto frequency = CouponFrequency(c, 6);
   auto basis = Basis(c, 7);
   err = ErrorCode::Value;
   if (!settlement || !maturity || !last) return std::nullopt;
@@ -438,7 +438,7 @@ struct OddFirst {
 
 std::optional<OddFirst> ReadOddFirst(CallContext& c, ErrorCode& err) {
   auto settlement = DayArgument(c, 0), maturity = DayArgument(c, 1), issue = DayArgument(c, 2), first = DayArgument(c, 3);
-  auto frequency = Frequency(c, 7);
+  auto frequency = CouponFrequency(c, 7);
   auto basis = Basis(c, 8);
   err = ErrorCode::Value;
   if (!settlement || !maturity || !issue || !first) return std::nullopt;

@@ -518,7 +518,7 @@ Operand MinIfs(CallContext& c) {
   return FromValue(Aggregate(AggregateKind::Min, x, 0));
 }
 
-std::span<const BuiltinDef> Table() {
+std::span<const BuiltinDef> StatisticalTable() {
   static constexpr BuiltinDef table[] = {
       {L"AVEDEV", 1, 255, {K::Numbers}, false, AveDev},
       {L"AVERAGEA", 1, 255, {K::Raw}, false, AverageA},
@@ -591,7 +591,7 @@ std::span<const BuiltinDef> Table() {
 
 // The distributions' and regressions' definitions follow these (stats::DistributionFunctions,
 // stats::RegressionFunctions), in the table of all built-in functions.
-std::span<const BuiltinDef> StatisticalFunctions() { return Table(); }
+std::span<const BuiltinDef> StatisticalFunctions() { return StatisticalTable(); }
 
 }  // namespace sheet::builtin
 

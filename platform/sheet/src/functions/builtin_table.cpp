@@ -8,9 +8,9 @@ namespace sheet {
 namespace {
 
 using K = ArgKind;
-using namespace builtin;
 
-std::span<const BuiltinDef> Table() {
+std::span<const BuiltinDef> CoreFunctions() {
+  using namespace builtin;
   static constexpr BuiltinDef table[] = {
       // operators
       {L"+", 2, 2, {K::Number}, false, Add},
@@ -131,10 +131,11 @@ std::span<const BuiltinDef> Table() {
 }  // namespace
 
 std::span<const BuiltinDef* const> BuiltinFunctions() {
+  using namespace builtin;
   static const std::vector<const BuiltinDef*> all = [] {
     std::vector<const BuiltinDef*> out;
     out.reserve(640);
-    for (auto family : {Table, DateFunctions, MathFunctions, TextFunctions, InfoFunctions, ReferenceFunctions,
+    for (auto family : {CoreFunctions, DateFunctions, MathFunctions, TextFunctions, InfoFunctions, ReferenceFunctions,
                         DatabaseFunctions, FinancialFunctions, EngineeringFunctions, ComplexFunctions,
                         SecuritiesFunctions, StatisticalFunctions, stats::DistributionFunctions,
                         stats::RegressionFunctions})

@@ -151,3 +151,5 @@ Operand Code(CallContext& c) {
 }
 
 }  // namespace sheet::builtin
+
+#undef SHEET_HAVE_NUMFMT

@@ -97,7 +97,7 @@ struct Token {
 };
 
 // Splits into numbers, words and the separators "/", "-", ":", ".", ","; blanks only separate.
-bool Tokenize(std::wstring_view s, std::vector<Token>& out) {
+bool TokenizeDate(std::wstring_view s, std::vector<Token>& out) {
   size_t i = 0;
   while (i < s.size()) {
     wchar_t c = s[i];
@@ -164,7 +164,7 @@ bool ParseTime(const std::vector<Token>& t, size_t i, double& frac) {
 
 std::optional<double> ParseDateTimeText(std::wstring_view text, bool date1904, int currentYear) {
   std::vector<Token> t;
-  if (!Tokenize(text, t) || t.empty()) return std::nullopt;
+  if (!TokenizeDate(text, t) || t.empty()) return std::nullopt;
   // Only a time.
   double frac = 0;
   if (ParseTime(t, 0, frac)) return frac;

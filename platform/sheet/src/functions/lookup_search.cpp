@@ -12,7 +12,7 @@ namespace sheet {
 
 namespace {
 
-int Rank(const Value& v) {
+int TypeRank(const Value& v) {
   switch (v.type()) {
     case Value::Type::Number: return 0;
     case Value::Type::Text: return 1;
@@ -78,19 +78,19 @@ std::optional<Value> OpenLookup(const Value& key, const Operand& table, LookupTa
 }
 
 int64_t FindExact(const Value& key, int64_t n, const ValueAt& at) {
-  const int rank = Rank(key);
+  const int rank = TypeRank(key);
   if (rank < 0) return -1;
   const bool wild = key.IsText() && HasWildcards(key.text());
   for (int64_t i = 0; i < n; ++i) {
     const Value v = at(i);
-    if (Rank(v) != rank) continue;
+    if (TypeRank(v) != rank) continue;
     if (wild ? WildcardMatch(key.text(), v.text(), false) : CompareValues(key, v) == 0) return i;
   }
   return -1;
 }
 
 int64_t FindSorted(const Value& key, int64_t n, const ValueAt& at, bool descending) {
-  const int rank = Rank(key);
+  const int rank = TypeRank(key);
   if (rank < 0) return -1;
   int64_t lo = 0, hi = n - 1, found = -1;
   while (lo <= hi) {
@@ -100,7 +100,7 @@ int64_t FindSorted(const Value& key, int64_t n, const ValueAt& at, bool descendi
     Value v;
     for (; j <= hi; ++j) {
       v = at(j);
-      if (Rank(v) == rank) break;
+      if (TypeRank(v) == rank) break;
     }
     if (j > hi) {
       hi = mid - 1;

@@ -14,7 +14,7 @@ namespace sheet {
 namespace {
 
 // FoldCase with its ASCII case inline: the names of functions are nearly always ASCII.
-wchar_t Fold(wchar_t c) {
+wchar_t FoldNameChar(wchar_t c) {
   const auto u = static_cast<char32_t>(c);
   if (u < 0x80) return (u >= 'a' && u <= 'z') ? static_cast<wchar_t>(u - 32) : c;
   return FoldCase(c);
@@ -40,7 +40,7 @@ class BuiltinIndex {
 
   FunctionRegistry::Id Find(std::wstring_view name) const {
     uint32_t hash = BuiltinDef::Name::kSeed;
-    for (wchar_t c : name) hash = BuiltinDef::Name::Mix(hash, Fold(c));
+    for (wchar_t c : name) hash = BuiltinDef::Name::Mix(hash, FoldNameChar(c));
     for (size_t slot = hash & Mask(); slots_[slot] != kEmpty; slot = (slot + 1) & Mask())
       if (SameName(entries_[slots_[slot]]->name, name)) return FunctionRegistry::Id(slots_[slot]);
     return FunctionRegistry::kNone;
@@ -63,7 +63,7 @@ class BuiltinIndex {
   static bool SameName(const BuiltinDef::Name& entry, std::wstring_view name) {
     if (entry.size != name.size()) return false;
     for (size_t i = 0; i < name.size(); ++i)
-      if (entry.text[i] != name[i] && Fold(entry.text[i]) != Fold(name[i])) return false;
+      if (entry.text[i] != name[i] && FoldNameChar(entry.text[i]) != FoldNameChar(name[i])) return false;
     return true;
   }
 

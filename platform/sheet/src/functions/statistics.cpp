@@ -106,7 +106,7 @@ std::optional<ErrorCode> CollectPairs(const ValueArray& y, const ValueArray& x, 
 namespace {
 
 // The first error of an area, counting its cells row by row.
-std::optional<ErrorCode> FirstError(const RangeRef& r) {
+std::optional<ErrorCode> FirstErrorInRange(const RangeRef& r) {
   const CellStore& store = r.sheet->store();
   int64_t first = INT64_MAX;
   ErrorCode err = ErrorCode::Value;
@@ -135,8 +135,8 @@ std::optional<ErrorCode> ReadPairs(const Operand& y, const Operand& x, std::vect
   }
   const RangeRef& yr = y.area(0);
   const RangeRef& xr = x.area(0);
-  if (auto e = FirstError(yr)) return e;
-  if (auto e = FirstError(xr)) return e;
+  if (auto e = FirstErrorInRange(yr)) return e;
+  if (auto e = FirstErrorInRange(xr)) return e;
   if (yr.area.Count() != xr.area.Count()) return ErrorCode::NA;
   // The same position counting row by row: a column pairs with a row of the same length.
   const CellStore& yStore = yr.sheet->store();

@@ -81,7 +81,7 @@ LanguageIndex& IndexOf(uint16_t language) {
 const LanguageIndex& LanguageOf(uint16_t language) { return Built(IndexOf(language)); }
 
 // The language's record alone: its letters, separators and code need none of the name maps.
-const LanguageRecord& RecordOf(uint16_t language) { return *IndexOf(language).record; }
+const LanguageRecord& LanguageRecordOf(uint16_t language) { return *IndexOf(language).record; }
 
 const LanguageIndex& English() { return Built(*TheIndex().languages[TheIndex().defaultLanguage]); }
 
@@ -107,7 +107,7 @@ std::wstring_view EnglishFunctionName(uint16_t language, std::wstring_view local
 }
 
 ReferenceLetters R1C1Letters(uint16_t language) {
-  const LanguageRecord& record = RecordOf(language);
+  const LanguageRecord& record = LanguageRecordOf(language);
   if (record.row == 0 || record.column == 0) return kEnglishLetters;
   return {record.row, record.column};
 }
@@ -143,13 +143,13 @@ int ParseLocalErrorText(uint16_t language, std::wstring_view text) {
 }
 
 InternationalSeparators DefaultSeparators(uint16_t language) {
-  const LanguageRecord& record = RecordOf(language);
+  const LanguageRecord& record = LanguageRecordOf(language);
   return {record.decimal ? record.decimal : kEnglishSeparators.decimal,
           record.thousands ? record.thousands : kEnglishSeparators.thousands,
           record.list ? record.list : kEnglishSeparators.list};
 }
 
-std::wstring_view LanguageCode(uint16_t language) { return RecordOf(language).code; }
+std::wstring_view LanguageCode(uint16_t language) { return LanguageRecordOf(language).code; }
 
 std::span<const FunctionNamePair> LocalFunctionNames(uint16_t language) { return LanguageOf(language).sorted; }
 

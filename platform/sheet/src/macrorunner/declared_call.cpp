@@ -11,7 +11,7 @@ namespace sheet {
 namespace {
 
 // The longest argument list a declaration may have.
-constexpr size_t kMaxArguments = 40;
+constexpr size_t kMaxDeclaredArguments = 40;
 
 template <size_t>
 using VariantArg = VARIANT;
@@ -79,7 +79,7 @@ Value ResultOf(VARIANT& result) {
 
 MacroResult CallDeclared(const MacroProcedure& procedure, const std::vector<std::optional<Value>>& arguments) {
   MacroResult out;
-  if (arguments.size() > kMaxArguments) {
+  if (arguments.size() > kMaxDeclaredArguments) {
     out.error = L"Too many arguments for " + procedure.name;
     return out;
   }
@@ -97,8 +97,8 @@ MacroResult CallDeclared(const MacroProcedure& procedure, const std::vector<std:
   }
   std::vector<VARIANT> args;
   for (const std::optional<Value>& a : arguments) args.push_back(ArgumentOf(a));
-  args.resize(kMaxArguments);  // the tail is never read
-  const auto counts = std::make_index_sequence<kMaxArguments + 1>{};
+  args.resize(kMaxDeclaredArguments);  // the tail is never read
+  const auto counts = std::make_index_sequence<kMaxDeclaredArguments + 1>{};
   if (procedure.returnsVariant) {
     VARIANT result = CallWithCount<VARIANT>(arguments.size(), proc, args.data(), counts);
     out.value = ResultOf(result);

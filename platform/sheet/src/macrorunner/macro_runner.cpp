@@ -15,7 +15,7 @@ namespace {
 // Marks an argument slot left empty between commas in a recorder line.
 constexpr wchar_t kSkipped[] = L"\x01";
 
-std::wstring Quoted(std::wstring_view text) {
+std::wstring MacroTextLiteral(std::wstring_view text) {
   std::wstring out = L"\"";
   for (wchar_t ch : text) {
     out += ch;
@@ -30,7 +30,7 @@ std::wstring LocalLiteral(const Application& app, const Value& v) {
   switch (v.type()) {
     case Value::Type::Blank: return L"";
     case Value::Type::Number: return NumberToText(v.number(), intl.decimalSeparator);
-    case Value::Type::Text: return Quoted(v.text());
+    case Value::Type::Text: return MacroTextLiteral(v.text());
     case Value::Type::Boolean: return std::wstring(LocalBoolean(intl.language, v.boolean()));
     case Value::Type::Error: return std::wstring(LocalErrorText(intl.language, int(v.error())));
     case Value::Type::Array: {
@@ -49,7 +49,7 @@ std::wstring LocalLiteral(const Application& app, const Value& v) {
   return L"";
 }
 
-std::wstring BookOf(std::wstring_view qualified, std::wstring_view& procedure) {
+std::wstring SplitBookName(std::wstring_view qualified, std::wstring_view& procedure) {
   procedure = qualified;
   auto bang = FindUnquoted(qualified, L'!');
   if (!bang) return L"";
@@ -117,7 +117,7 @@ bool MacroRunner::RemoveModule(std::wstring_view workbook) {
 
 const MacroProcedure* MacroRunner::Find(std::wstring_view name) const {
   std::wstring_view procedure;
-  std::wstring book = BookOf(name, procedure);
+  std::wstring book = SplitBookName(name, procedure);
   for (const MacroModule& m : modules()) {
     if (!book.empty() && CompareTextNoCase(m.workbook, book) != 0) continue;
     for (const MacroProcedure& p : m.procedures)
@@ -132,7 +132,7 @@ std::wstring MacroRunner::CallText(const Application& app, const MacroProcedure&
   std::wstring_view callName = LocalFunctionName(intl.language, L"CALL");
   std::wstring text = std::wstring(callName.empty() ? L"CALL" : callName) + L"(";
   wchar_t sep = intl.listSeparator;
-  text += Quoted(procedure.library) + sep + Quoted(procedure.exportName) + sep + Quoted(procedure.typeText);
+  text += MacroTextLiteral(procedure.library) + sep + MacroTextLiteral(procedure.exportName) + sep + MacroTextLiteral(procedure.typeText);
   size_t last = 0;
   for (size_t i = 0; i < arguments.size(); ++i)
     if (arguments[i]) last = i + 1;

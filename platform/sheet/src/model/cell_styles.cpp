@@ -18,10 +18,10 @@ struct CellStyles final : Extension {
   std::map<std::wstring, NamedStyle> styles;  // by upper-case name
 };
 
-CellStyles* Find(const Sheet& sheet) { return sheet.workbook().extensions().Find<CellStyles>(&kCellStylesKey); }
-CellStyles* Find(const Workbook& book) { return book.extensions().Find<CellStyles>(&kCellStylesKey); }
-CellStyles& Ensure(Workbook& book) {
-  if (CellStyles* styles = Find(book)) return *styles;
+CellStyles* FindStyles(const Sheet& sheet) { return sheet.workbook().extensions().Find<CellStyles>(&kCellStylesKey); }
+CellStyles* FindStyles(const Workbook& book) { return book.extensions().Find<CellStyles>(&kCellStylesKey); }
+CellStyles& EnsureStyles(Workbook& book) {
+  if (CellStyles* styles = FindStyles(book)) return *styles;
   return static_cast<CellStyles&>(book.extensions().Set(&kCellStylesKey, std::make_unique<CellStyles>()));
 }
 
@@ -36,7 +36,7 @@ bool UsedByACell(const CellStyles& styles, std::wstring_view name) {
 }  // namespace
 
 std::wstring CellStyleName(const Sheet& sheet, int32_t row, int32_t col) {
-  if (const CellStyles* styles = Find(sheet)) {
+  if (const CellStyles* styles = FindStyles(sheet)) {
     auto it = styles->names.find({&sheet, row, col});
     if (it != styles->names.end()) return it->second;
   }
@@ -44,7 +44,7 @@ std::wstring CellStyleName(const Sheet& sheet, int32_t row, int32_t col) {
 }
 
 void SetCellStyleName(Sheet& sheet, const Area& area, std::wstring_view name) {
-  CellStyles* styles = Find(sheet);
+  CellStyles* styles = FindStyles(sheet);
   const bool normal = IsNormal(name);
   if (normal && styles && area.Valid()) {
     // Only the cells that have a style are visited, so a whole sheet costs what it holds.
@@ -54,7 +54,7 @@ void SetCellStyleName(Sheet& sheet, const Area& area, std::wstring_view name) {
   if (!area.Valid() || area.Count() > kMaxStyledCells) return;
   if (!styles) {
     if (normal) return;
-    styles = &Ensure(sheet.workbook());
+    styles = &EnsureStyles(sheet.workbook());
   }
   for (int32_t r = area.row1; r <= area.row2; ++r)
     for (int32_t c = area.col1; c <= area.col2; ++c) {
@@ -67,7 +67,7 @@ void SetCellStyleName(Sheet& sheet, const Area& area, std::wstring_view name) {
 
 std::vector<CellPos> StyledCells(const Sheet& sheet, const Area& area) {
   std::vector<CellPos> cells;
-  const CellStyles* styles = Find(sheet);
+  const CellStyles* styles = FindStyles(sheet);
   if (!styles || !area.Valid()) return cells;
   auto it = styles->names.lower_bound({&sheet, area.row1, INT32_MIN});
   const auto end = styles->names.upper_bound({&sheet, area.row2, INT32_MAX});
@@ -79,7 +79,7 @@ std::vector<CellPos> StyledCells(const Sheet& sheet, const Area& area) {
 }
 
 void ForgetCellStyles(const Sheet& sheet) {
-  CellStyles* styles = Find(sheet);
+  CellStyles* styles = FindStyles(sheet);
   if (!styles) return;
   // A later sheet may be given the same address: nothing of this one may stay keyed by it.
   auto from = styles->names.lower_bound({&sheet, INT32_MIN, INT32_MIN});
@@ -88,7 +88,7 @@ void ForgetCellStyles(const Sheet& sheet) {
 }
 
 std::optional<NamedStyle> FindNamedStyle(const Workbook& book, std::wstring_view name) {
-  const CellStyles* styles = Find(book);
+  const CellStyles* styles = FindStyles(book);
   if (styles) {
     auto it = styles->styles.find(UpperCase(name));
     if (it != styles->styles.end()) return it->second;
@@ -104,7 +104,7 @@ std::optional<NamedStyle> FindNamedStyle(const Workbook& book, std::wstring_view
 std::vector<NamedStyle> NamedStyles(const Workbook& book) {
   std::map<std::wstring, NamedStyle> all;
   all[L"NORMAL"] = NamedStyle{L"Normal"};
-  if (const CellStyles* styles = Find(book)) {
+  if (const CellStyles* styles = FindStyles(book)) {
     for (const auto& [cell, used] : styles->names) all.emplace(UpperCase(used), NamedStyle{used});
     for (const auto& [key, style] : styles->styles) all[key] = style;
   }
@@ -116,17 +116,17 @@ std::vector<NamedStyle> NamedStyles(const Workbook& book) {
 bool AddNamedStyle(Workbook& book, std::wstring_view name) {
   if (name.empty() || name.size() > 255) return false;
   if (FindNamedStyle(book, name)) {
-    CellStyles& styles = Ensure(book);
+    CellStyles& styles = EnsureStyles(book);
     if (!styles.styles.count(UpperCase(name))) styles.styles[UpperCase(name)] = *FindNamedStyle(book, name);
     return true;
   }
-  Ensure(book).styles[UpperCase(name)] = NamedStyle{std::wstring(name)};
+  EnsureStyles(book).styles[UpperCase(name)] = NamedStyle{std::wstring(name)};
   return true;
 }
 
 bool SetNamedStyle(Workbook& book, const NamedStyle& style) {
   if (!FindNamedStyle(book, style.name)) return false;
-  Ensure(book).styles[UpperCase(style.name)] = style;
+  EnsureStyles(book).styles[UpperCase(style.name)] = style;
   return true;
 }
 
@@ -143,7 +143,7 @@ std::wstring ShownNumberFormat(const Sheet& sheet, int32_t row, int32_t col) {
 std::wstring_view ShownNumberFormatView(const Sheet& sheet, int32_t row, int32_t col) {
   if (row >= 0 && col >= 0 && row < kMaxRows && col < kMaxCols)
     if (const CellExtra* ex = sheet.store().Extra(row, col); ex && !ex->numberFormat.empty()) return ex->numberFormat;
-  if (const CellStyles* styles = Find(sheet)) {
+  if (const CellStyles* styles = FindStyles(sheet)) {
     auto name = styles->names.find({&sheet, row, col});
     auto style = styles->styles.find(UpperCase(name != styles->names.end() ? name->second : L"Normal"));
     if (style != styles->styles.end() && style->second.includeNumber && !style->second.numberFormat.empty())
@@ -162,7 +162,7 @@ bool DeleteNumberFormat(Workbook& book, std::wstring_view code) {
     });
     for (CellPos p : given) sheet.SetNumberFormat(Area::Cell(p), L"General");
   }
-  if (CellStyles* styles = Find(book))
+  if (CellStyles* styles = FindStyles(book))
     for (auto& [key, style] : styles->styles)
       if (style.numberFormat == code) style.numberFormat = L"General";
   return true;

@@ -8,10 +8,10 @@ namespace sheet {
 
 namespace {
 
-bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-bool IsNameChar(wchar_t c) {
-  return IsLetter(c) || IsDigit(c) || c == L'_' || c == L'.' || c == L'\\' || c == L'?' || c > 0x7F;
+bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsReferenceNameChar(wchar_t c) {
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == L'_' || c == L'.' || c == L'\\' || c == L'?' || c > 0x7F;
 }
 
 // Reads [$]letters; returns the column and position after.
@@ -19,7 +19,7 @@ std::optional<size_t> ReadColumn(std::wstring_view t, size_t pos, int32_t& col, 
   abs = false;
   if (pos < t.size() && t[pos] == L'$') { abs = true; ++pos; }
   size_t b = pos;
-  while (pos < t.size() && IsLetter(t[pos]) && pos - b < 4) ++pos;
+  while (pos < t.size() && IsAsciiLetter(t[pos]) && pos - b < 4) ++pos;
   if (pos == b) return std::nullopt;
   auto c = ColumnFromName(t.substr(b, pos - b));
   if (!c) return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<size_t> ReadRow(std::wstring_view t, size_t pos, int32_t& row, boo
   if (pos < t.size() && t[pos] == L'$') { abs = true; ++pos; }
   size_t b = pos;
   int64_t v = 0;
-  while (pos < t.size() && IsDigit(t[pos])) {
+  while (pos < t.size() && IsAsciiDigit(t[pos])) {
     v = v * 10 + (t[pos] - L'0');
     if (v > kMaxRows) return std::nullopt;
     ++pos;
@@ -44,7 +44,7 @@ std::optional<size_t> ReadRow(std::wstring_view t, size_t pos, int32_t& row, boo
 
 // After a reference the next character must not continue a name ("A1B" is a name, not a cell).
 bool EndsToken(std::wstring_view t, size_t pos) {
-  return pos >= t.size() || !(IsNameChar(t[pos]) || t[pos] == L'(');
+  return pos >= t.size() || !(IsReferenceNameChar(t[pos]) || t[pos] == L'(');
 }
 
 void Order(RefArea& r) {
@@ -71,7 +71,7 @@ std::optional<size_t> ReadRCPart(std::wstring_view t, size_t pos, wchar_t letter
     if (pos < t.size() && (t[pos] == L'-' || t[pos] == L'+')) { neg = t[pos] == L'-'; ++pos; }
     size_t b = pos;
     int64_t v = 0;
-    while (pos < t.size() && IsDigit(t[pos])) { v = v * 10 + (t[pos] - L'0'); if (v > size) return std::nullopt; ++pos; }
+    while (pos < t.size() && IsAsciiDigit(t[pos])) { v = v * 10 + (t[pos] - L'0'); if (v > size) return std::nullopt; ++pos; }
     if (pos == b || pos >= t.size() || t[pos] != L']') return std::nullopt;
     ++pos;
     if (v >= size) return std::nullopt;
@@ -79,9 +79,9 @@ std::optional<size_t> ReadRCPart(std::wstring_view t, size_t pos, wchar_t letter
     abs = false;
     return pos;
   }
-  if (pos < t.size() && IsDigit(t[pos])) {
+  if (pos < t.size() && IsAsciiDigit(t[pos])) {
     int64_t v = 0;
-    while (pos < t.size() && IsDigit(t[pos])) { v = v * 10 + (t[pos] - L'0'); if (v > size) return std::nullopt; ++pos; }
+    while (pos < t.size() && IsAsciiDigit(t[pos])) { v = v * 10 + (t[pos] - L'0'); if (v > size) return std::nullopt; ++pos; }
     if (v < 1) return std::nullopt;
     value = int32_t(v - 1);
     abs = true;
@@ -330,9 +330,9 @@ bool ReadsAsReference(std::wstring_view s) {
 
 bool SheetNameNeedsQuotes(std::wstring_view s) {
   if (s.empty()) return true;
-  if (IsDigit(s[0])) return true;
+  if (IsAsciiDigit(s[0])) return true;
   for (wchar_t c : s)
-    if (!(IsLetter(c) || IsDigit(c) || c == L'_' || c == L'.' || c > 0x7F)) return true;
+    if (!(IsAsciiLetter(c) || IsAsciiDigit(c) || c == L'_' || c == L'.' || c > 0x7F)) return true;
   if (ReadsAsReference(s)) return true;
   if (CompareTextNoCase(s, L"TRUE") == 0 || CompareTextNoCase(s, L"FALSE") == 0) return true;
   return false;
@@ -349,7 +349,7 @@ std::wstring SheetPrefix(std::wstring_view book, std::wstring_view sheet, bool a
                 : colon == std::wstring_view::npos ? SheetNameNeedsQuotes(sheet)
                     : SheetNameNeedsQuotes(sheet.substr(0, colon)) || SheetNameNeedsQuotes(sheet.substr(colon + 1)));
   for (wchar_t c : book)
-    if (!(IsNameChar(c))) quote = true;
+    if (!(IsReferenceNameChar(c))) quote = true;
   if (!quote) return inner + L"!";
   std::wstring q = L"'";
   for (wchar_t c : inner) {
@@ -385,13 +385,13 @@ std::optional<size_t> ReadSheetPrefix(std::wstring_view t, size_t pos, std::wstr
       ++p;
     }
     const size_t first = p;
-    while (p < t.size() && IsNameChar(t[p])) ++p;
+    while (p < t.size() && IsReferenceNameChar(t[p])) ++p;
     // A span of sheets: "Sheet1:Sheet3!". Its ends are plain names: a word that reads as a
     // reference is the reference ("A1:Sheet1!B1" runs from A1 to a cell of Sheet1), and a sheet
     // so named is quoted.
-    if (p + 1 < t.size() && t[p] == L':' && p > b && IsNameChar(t[p + 1])) {
+    if (p + 1 < t.size() && t[p] == L':' && p > b && IsReferenceNameChar(t[p + 1])) {
       size_t q = p + 1;
-      while (q < t.size() && IsNameChar(t[q])) ++q;
+      while (q < t.size() && IsReferenceNameChar(t[q])) ++q;
       if (q < t.size() && t[q] == L'!' && !ReadsAsReference(t.substr(first, p - first)) &&
           !ReadsAsReference(t.substr(p + 1, q - p - 1)))
         p = q;

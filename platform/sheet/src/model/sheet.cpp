@@ -508,3 +508,5 @@ void Sheet::Select(std::vector<Area> areas, std::optional<CellPos> active) {
 }
 
 }  // namespace sheet
+
+#undef SHEET_HAVE_NUMFMT

@@ -16,9 +16,9 @@ struct SheetLooks final : Extension {
   std::map<const Sheet*, SheetLayout> layouts;
 };
 
-SheetLooks* Find(const Sheet& sheet) { return sheet.workbook().extensions().Find<SheetLooks>(&kSheetLooksKey); }
-SheetLooks& Ensure(Sheet& sheet) {
-  if (SheetLooks* looks = Find(sheet)) return *looks;
+SheetLooks* FindLooks(const Sheet& sheet) { return sheet.workbook().extensions().Find<SheetLooks>(&kSheetLooksKey); }
+SheetLooks& EnsureLooks(Sheet& sheet) {
+  if (SheetLooks* looks = FindLooks(sheet)) return *looks;
   return static_cast<SheetLooks&>(sheet.workbook().extensions().Set(&kSheetLooksKey, std::make_unique<SheetLooks>()));
 }
 
@@ -28,7 +28,7 @@ constexpr double kMaxColumnWidth = 255;
 }  // namespace
 
 CellLook LookOf(const Sheet& sheet, int32_t row, int32_t col) {
-  if (const SheetLooks* looks = Find(sheet)) {
+  if (const SheetLooks* looks = FindLooks(sheet)) {
     auto it = looks->cells.find({&sheet, row, col});
     if (it != looks->cells.end()) return it->second;
   }
@@ -37,7 +37,7 @@ CellLook LookOf(const Sheet& sheet, int32_t row, int32_t col) {
 
 void ChangeLooks(Sheet& sheet, const Area& area, const std::function<void(CellLook&)>& change) {
   if (!area.Valid() || area.Count() > 1024 * 1024) return;
-  SheetLooks& looks = Ensure(sheet);
+  SheetLooks& looks = EnsureLooks(sheet);
   for (int32_t r = area.row1; r <= area.row2; ++r)
     for (int32_t c = area.col1; c <= area.col2; ++c) {
       auto it = looks.cells.try_emplace({&sheet, r, c}).first;
@@ -47,7 +47,7 @@ void ChangeLooks(Sheet& sheet, const Area& area, const std::function<void(CellLo
 }
 
 void ClearLooks(Sheet& sheet, const Area& area) {
-  SheetLooks* looks = Find(sheet);
+  SheetLooks* looks = FindLooks(sheet);
   if (!looks || !area.Valid()) return;
   auto it = looks->cells.lower_bound({&sheet, area.row1, INT32_MIN});
   const auto end = looks->cells.upper_bound({&sheet, area.row2, INT32_MAX});
@@ -56,7 +56,7 @@ void ClearLooks(Sheet& sheet, const Area& area) {
 
 std::vector<std::pair<CellPos, CellLook>> CellLooks(const Sheet& sheet) {
   std::vector<std::pair<CellPos, CellLook>> out;
-  if (const SheetLooks* looks = Find(sheet)) {
+  if (const SheetLooks* looks = FindLooks(sheet)) {
     auto it = looks->cells.lower_bound({&sheet, INT32_MIN, INT32_MIN});
     const auto end = looks->cells.upper_bound({&sheet, INT32_MAX, INT32_MAX});
     for (; it != end; ++it) out.emplace_back(CellPos{std::get<1>(it->first), std::get<2>(it->first)}, it->second);
@@ -66,14 +66,14 @@ std::vector<std::pair<CellPos, CellLook>> CellLooks(const Sheet& sheet) {
 
 const SheetLayout& LayoutOf(const Sheet& sheet) {
   static const SheetLayout plain;
-  if (const SheetLooks* looks = Find(sheet)) {
+  if (const SheetLooks* looks = FindLooks(sheet)) {
     auto it = looks->layouts.find(&sheet);
     if (it != looks->layouts.end()) return it->second;
   }
   return plain;
 }
 
-SheetLayout& EditLayout(Sheet& sheet) { return Ensure(sheet).layouts[&sheet]; }
+SheetLayout& EditLayout(Sheet& sheet) { return EnsureLooks(sheet).layouts[&sheet]; }
 
 double ColumnWidth(const Sheet& sheet, int32_t col) {
   const SheetLayout& layout = LayoutOf(sheet);
@@ -128,7 +128,7 @@ void AutoFitColumns(Sheet& sheet, int32_t firstCol, int32_t lastCol) {
 }
 
 void ForgetSheetLooks(const Sheet& sheet) {
-  SheetLooks* looks = Find(sheet);
+  SheetLooks* looks = FindLooks(sheet);
   if (!looks) return;
   // A later sheet may be given the same address: nothing of this one may stay keyed by it.
   looks->cells.erase(looks->cells.lower_bound({&sheet, INT32_MIN, INT32_MIN}),

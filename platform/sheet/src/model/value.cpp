@@ -263,7 +263,7 @@ std::wstring ValueToText(const Value& v) {
 }
 
 namespace {
-int Rank(Value::Type t) {
+int TypeOrder(Value::Type t) {
   switch (t) {
     case Value::Type::Number: return 0;
     case Value::Type::Text: return 1;
@@ -278,7 +278,7 @@ int CompareValues(const Value& a, const Value& b) {
   if (ta == Value::Type::Blank && tb == Value::Type::Blank) return 0;
   if (ta == Value::Type::Blank) ta = tb == Value::Type::Text ? Value::Type::Text : tb;
   if (tb == Value::Type::Blank) tb = ta;
-  int ra = Rank(ta), rb = Rank(tb);
+  int ra = TypeOrder(ta), rb = TypeOrder(tb);
   if (ra != rb) return ra < rb ? -1 : 1;
   if (ta == Value::Type::Text) {
     std::wstring_view x = a.IsBlank() ? std::wstring_view() : std::wstring_view(a.text());

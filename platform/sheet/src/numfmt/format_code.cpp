@@ -139,10 +139,6 @@ bool ReadBracket(std::wstring_view inside, Section& section) {
   return false;
 }
 
-bool IsDigitLiteral(const Token& token) {
-  return token.text.size() == 1 && token.text[0] >= L'1' && token.text[0] <= L'9';
-}
-
 // Literal runs are merged, except single digits: a fraction's fixed denominator ("?/8") has to
 // stay recognisable.
 void AddLiteral(Section& section, std::wstring_view text) {
@@ -177,10 +173,6 @@ bool IsDateToken(TokenKind kind) {
     default:
       return false;
   }
-}
-
-bool IsDigitToken(TokenKind kind) {
-  return kind == TokenKind::Zero || kind == TokenKind::Hash || kind == TokenKind::Question;
 }
 
 // "m" and "mm" are minutes right after hours or seconds or right before seconds ("s:m" too, as

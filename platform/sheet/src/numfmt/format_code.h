@@ -42,6 +42,18 @@ struct Token {
   bool plus = false;  // Exponent: E+ shows "+" for positive exponents
 };
 
+// 0, # and ?: the placeholders that show a digit of the value.
+inline bool IsDigitToken(TokenKind kind) {
+  return kind == TokenKind::Zero || kind == TokenKind::Hash || kind == TokenKind::Question;
+}
+
+// A literal of one digit 1-9, kept apart from the literals beside it: a fraction's fixed
+// denominator ("?/8").
+inline bool IsDigitLiteral(const Token& token) {
+  return token.kind == TokenKind::Literal && token.text.size() == 1 && token.text[0] >= L'1' &&
+         token.text[0] <= L'9';
+}
+
 enum class Comparison { Less, LessEqual, Greater, GreaterEqual, Equal, NotEqual };
 
 struct Condition {

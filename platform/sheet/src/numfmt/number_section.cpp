@@ -11,15 +11,6 @@
 namespace sheet::numfmt {
 namespace {
 
-bool IsDigitToken(TokenKind kind) {
-  return kind == TokenKind::Zero || kind == TokenKind::Hash || kind == TokenKind::Question;
-}
-
-bool IsDigitLiteral(const Token& token) {
-  return token.kind == TokenKind::Literal && token.text.size() == 1 && token.text[0] >= L'1' &&
-         token.text[0] <= L'9';
-}
-
 wchar_t PadFor(TokenKind kind) { return kind == TokenKind::Zero ? L'0' : kind == TokenKind::Question ? L' ' : 0; }
 
 // Shows `digits` right-aligned over the placeholders `slots` (token indices); digits beyond

@@ -22,7 +22,7 @@ constexpr int32_t kCalcSemiautomatic = 2;
 constexpr int32_t kStyleA1 = 1;
 constexpr int32_t kStyleR1C1 = -4150;
 
-const Member kMembers[] = {
+const Member kApplicationMembers[] = {
     Get<&A::Evaluate>(1, L"Evaluate", L"Name"),
     Get<&A::Evaluate>(-5, L"_Evaluate", L"Name"),
     Get<&A::GetName>(0, L"_Default"),
@@ -96,7 +96,7 @@ std::vector<RangeRef> AreasArgument(Session& s, Call& c, size_t position) {
 
 }  // namespace
 
-std::span<const Member> ApplicationObject::Members() const { return kMembers; }
+std::span<const Member> ApplicationObject::Members() const { return kApplicationMembers; }
 
 ApplicationObject::ApplicationObject(Application& app) : app_(app), session_(std::make_unique<Session>(app)) {
   session_->version = ObjectModel::kVersion;

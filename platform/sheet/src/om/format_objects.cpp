@@ -18,7 +18,7 @@ const Member kFontMembers[] = {
     Prop<&F::GetName, &F::PutName>(0x6E, L"Name"),
     Get<&F::GetApplication>(0x94, L"Application"),
 };
-const Member kStyleMembers[] = {
+const Member kStyleFormatMembers[] = {
     Prop<&F::GetName, &F::PutName>(0x6E, L"Name"),
     Get<&F::GetName>(0, L"_Default"),
     Get<&F::GetApplication>(0x94, L"Application"),
@@ -40,7 +40,7 @@ const Member kHyperlinkMembers[] = {
 std::span<const Member> FormatObject::Members() const {
   switch (kind_) {
     case Kind::Font: return kFontMembers;
-    case Kind::Style: return kStyleMembers;
+    case Kind::Style: return kStyleFormatMembers;
     case Kind::Outline: return kOutlineMembers;
     case Kind::Hyperlinks: return kHyperlinksMembers;
     case Kind::Hyperlink: return kHyperlinkMembers;

@@ -72,3 +72,6 @@ std::optional<std::wstring> HostXllTitle(Application& app, const std::wstring& p
 }
 
 }  // namespace sheet::om
+
+#undef OM_HAVE_XLM
+#undef OM_HAVE_XLL

@@ -5,13 +5,13 @@
 namespace sheet::om {
 namespace {
 using L = LanguageSettingsObject;
-const Member kMembers[] = {
+const Member kLanguageSettingsMembers[] = {
     Get<&L::GetLanguageID>(1, L"LanguageID", L"Id"),
     Get<&L::GetApplication>(0x60020000, L"Application"),
 };
 }  // namespace
 
-std::span<const Member> LanguageSettingsObject::Members() const { return kMembers; }
+std::span<const Member> LanguageSettingsObject::Members() const { return kLanguageSettingsMembers; }
 
 void L::GetLanguageID(Call& c) {
   int32_t kind = c.Long(0);

@@ -19,7 +19,7 @@ om::ControlNode* FindControl(om::ControlNode& node, const std::function<bool(con
   return nullptr;
 }
 
-bool Click(ApplicationObject& app, om::ControlNode* node) {
+bool FireControlClick(ApplicationObject& app, om::ControlNode* node) {
   if (!node) return false;
   std::shared_ptr<om::ControlNode> shared;
   for (auto& c : node->parent->children)
@@ -71,7 +71,7 @@ HRESULT ObjectModel::DisconnectComAddIn(const std::wstring& progId) {
 
 bool ObjectModel::ClickControl(std::wstring_view caption) {
   auto& root = app_->session().CommandBars();
-  return Click(*app_, FindControl(root, [&](const om::ControlNode& n) { return n.caption == caption; }));
+  return FireControlClick(*app_, FindControl(root, [&](const om::ControlNode& n) { return n.caption == caption; }));
 }
 
 std::vector<std::wstring> ObjectModel::MenuItemCaptions() const {
@@ -89,7 +89,7 @@ std::vector<std::wstring> ObjectModel::MenuItemCaptions() const {
 
 bool ObjectModel::ClickControlById(int id) {
   auto& root = app_->session().CommandBars();
-  return Click(*app_, FindControl(root, [&](const om::ControlNode& n) { return n.id == id; }));
+  return FireControlClick(*app_, FindControl(root, [&](const om::ControlNode& n) { return n.id == id; }));
 }
 
 std::vector<std::wstring> ObjectModel::MenuCaptions(std::wstring_view bar, int popupId) const {

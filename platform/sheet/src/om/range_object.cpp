@@ -140,7 +140,7 @@ int64_t CountExtras(const Sheet& sheet, const Area& area, F has) {
 }
 
 // The cells of all the areas.
-int64_t CellsOf(const std::vector<RangeRef>& areas) {
+int64_t CountCells(const std::vector<RangeRef>& areas) {
   int64_t cells = 0;
   for (const RangeRef& a : areas) cells += a.area.Count();
   return cells;
@@ -177,7 +177,7 @@ void R::PutValue(Call& c) {
   RefuseProtected(S(), list);
   std::optional<Value> value = FromVariant(c.PutValue());
   if (!value) throw ArgError(DISP_E_TYPEMISMATCH, c.PutPosition());
-  const int64_t cells = CellsOf(list);
+  const int64_t cells = CountCells(list);
   RefuseTooLarge(cells, 0, SetFailed(L"Value"));
   RefuseArrayCells(list);
   WriteAllOrNothing(list, cells, [&] {
@@ -322,7 +322,7 @@ void R::PutFormulaIn(Call& c, RefStyle style, bool local) {
     return;
   }
   const std::wstring text = PutText(c);
-  const int64_t cells = CellsOf(list);
+  const int64_t cells = CountCells(list);
   RefuseTooLarge(cells, IsFormulaText(text) ? cells : 0, SetFailed(property));
   RefuseArrayCells(list);
   // One formula over several cells: relative references move with each cell, as when the
@@ -735,7 +735,7 @@ void R::PutNumberFormat(Call& c) {
   RefuseProtected(S(), list);
   const std::wstring code = PutText(c);
   const bool general = code.empty() || CompareTextNoCase(code, L"General") == 0;
-  const int64_t cells = general ? 0 : CellsOf(list);
+  const int64_t cells = general ? 0 : CountCells(list);
   if (cells > Sheet::kMaxFormattedCells)
     Fail(SetFailed(L"NumberFormat") + L": it would format " + Grouped(cells) + L" cells, more than the " +
          Grouped(Sheet::kMaxFormattedCells) + L" a format may be given at once.");

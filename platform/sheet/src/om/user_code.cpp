@@ -38,9 +38,9 @@ std::vector<VARIANT> FormulaArguments(ApplicationObject& app, std::span<const Op
   return out;
 }
 
-struct VariantList {
+struct OwnedVariants {
   std::vector<VARIANT> items;
-  ~VariantList() {
+  ~OwnedVariants() {
     for (VARIANT& v : items) VariantClear(&v);
   }
 };
@@ -60,7 +60,7 @@ class UserCodeResolver final : public UserFunctionResolver {
     if (app_.detached()) return Value::Err(ErrorCode::Name);
     auto where = FindFormulaFunction(app_.session().runner, book.name(), name);
     if (!where) return Value::Err(ErrorCode::Name);
-    VariantList args{FormulaArguments(app_, arguments)};
+    OwnedVariants args{FormulaArguments(app_, arguments)};
     VARIANT result;
     VariantInit(&result);
     std::wstring error;

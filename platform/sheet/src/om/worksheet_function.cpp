@@ -7,7 +7,7 @@
 namespace sheet::om {
 namespace {
 constexpr DISPID kFunctionBase = 0x10000;
-const Member kMembers[] = {
+const Member kWorksheetFunctionMembers[] = {
     Get<&WorksheetFunctionObject::GetApplication>(0x94, L"Application"),
 };
 
@@ -62,7 +62,7 @@ std::wstring Literal(Session& s, const VARIANT& v, size_t position) {
 }
 }  // namespace
 
-std::span<const Member> WorksheetFunctionObject::Members() const { return kMembers; }
+std::span<const Member> WorksheetFunctionObject::Members() const { return kWorksheetFunctionMembers; }
 
 HRESULT WorksheetFunctionObject::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) {
   if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;

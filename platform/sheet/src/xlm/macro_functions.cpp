@@ -11,14 +11,14 @@
 namespace sheet {
 namespace {
 
-struct MacroFunction {
+struct MacroFunctionEntry {
   const wchar_t* name;
   int xlfn;
   int minArgs;
   int maxArgs;
 };
 
-constexpr MacroFunction kMacroFunctions[] = {
+constexpr MacroFunctionEntry kMacroFunctions[] = {
     {L"CALL", xlfCall, 1, 255},
     {L"REGISTER", xlfRegister, 3, 255},
     {L"UNREGISTER", xlfUnregister, 1, 1},
@@ -64,7 +64,7 @@ void RegisterMacroSheetFunctions(Application& app) {
   capi::host::HostState& state = capi::host::StateOf(app);
   if (state.macroFunctionsRegistered) return;
   FunctionRegistry& registry = app.functions();
-  for (const MacroFunction& f : kMacroFunctions) {
+  for (const MacroFunctionEntry& f : kMacroFunctions) {
     if (registry.Find(f.name) != nullptr) continue;  // never replace what the spreadsheet has
     FunctionDef decl;
     decl.name = f.name;

@@ -24,11 +24,6 @@ namespace sheet::xlsx {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 constexpr size_t kMaxSheetNameLength = 31;
 
 // A refusal: the part it concerns and what is wrong with it.
@@ -97,8 +92,8 @@ class BookReader {
     if (kept.workbookPart.empty()) return Fail(refusal, ResolveTarget("", doc->target), "is missing");
     kept.workbookType = kept.types.OverrideOf(kept.workbookPart);
     kept.workbookXml = *pkg_.Find(kept.workbookPart);
-    consumed_.insert(Lower("[Content_Types].xml"));
-    consumed_.insert(Lower(kept.workbookPart));
+    consumed_.insert(LowerCase("[Content_Types].xml"));
+    consumed_.insert(LowerCase(kept.workbookPart));
 
     pugi::xml_document wb;
     if (!Parse(ParseXml(wb, kept.workbookXml, error_), kept.workbookPart, refusal)) return false;
@@ -109,7 +104,7 @@ class BookReader {
     std::string bookRelsPart = RelsPartOf(kept.workbookPart);
     if (const std::string* r = pkg_.Find(bookRelsPart)) {
       if (!Parse(ParseRelationships(*r, bookRels, error_), bookRelsPart, refusal)) return false;
-      consumed_.insert(Lower(pkg_.Spelling(bookRelsPart)));
+      consumed_.insert(LowerCase(pkg_.Spelling(bookRelsPart)));
     }
     std::set<std::string> rewrittenRels;  // ids of workbook relationships a save writes anew
 
@@ -120,7 +115,7 @@ class BookReader {
         return false;
       kept.stringsPart = pkg_.Spelling(kept.stringsPart);
       pkg_.Release(kept.stringsPart);
-      consumed_.insert(Lower(kept.stringsPart));
+      consumed_.insert(LowerCase(kept.stringsPart));
     }
     // A package without its style part gets the default styles, as other readers do.
     StyleTable& styles = styles_;
@@ -130,7 +125,7 @@ class BookReader {
       kept.stylesPart = pkg_.Spelling(ResolveTarget(kept.workbookPart, stylesRel->target));
       if (!Parse(styles.Load(*stylesXml, error_), kept.stylesPart, refusal)) return false;
       kept.stylesXml = *stylesXml;
-      consumed_.insert(Lower(kept.stylesPart));
+      consumed_.insert(LowerCase(kept.stylesPart));
     } else {
       styles.Load({}, error_);
     }
@@ -142,7 +137,7 @@ class BookReader {
       if (IsRelType(r.type, "sharedStrings") || IsRelType(r.type, "styles")) {
         rewrittenRels.insert(r.id);
       } else if (IsRelType(r.type, "calcChain")) {
-        consumed_.insert(Lower(ResolveTarget(kept.workbookPart, r.target)));
+        consumed_.insert(LowerCase(ResolveTarget(kept.workbookPart, r.target)));
         rewrittenRels.insert(r.id);
       }
 
@@ -168,14 +163,14 @@ class BookReader {
       std::string part = ResolveTarget(kept.workbookPart, rel->target);
       if (pkg_.Spelling(part).empty()) return Fail(refusal, part, "is missing (the part of " + where + ")");
       part = pkg_.Spelling(part);
-      if (!sheetParts.insert(Lower(part)).second)
+      if (!sheetParts.insert(LowerCase(part)).second)
         return Fail(refusal, part, "is the part of two sheets (the second is " + where + ")");
       sheet.kept.part = part;
       sheet.kept.relId = rel->id;
       sheet.kept.sheetId = s.attribute("sheetId").as_uint();
       sheet.kept.contentType = kept.types.OverrideOf(part);
       rewrittenRels.insert(rel->id);
-      consumed_.insert(Lower(part));
+      consumed_.insert(LowerCase(part));
       if (IsRelType(rel->type, "chartsheet")) {
         sheet.type = SheetType::Chart;
         sheet.kept.xml = *pkg_.Find(part);  // written back as it came; its relationships stay an unknown part
@@ -239,7 +234,7 @@ class BookReader {
     for (const auto& r : bookRels)
       if (!rewrittenRels.count(r.id)) kept.workbookRels.push_back(r);
     for (const std::string& name : pkg_.Names())
-      if (!consumed_.count(Lower(name))) kept.unknownParts.push_back(pkg_.Kept(name));
+      if (!consumed_.count(LowerCase(name))) kept.unknownParts.push_back(pkg_.Kept(name));
     return true;
   }
 
@@ -287,7 +282,7 @@ class BookReader {
     std::string relsPart = RelsPartOf(sheet.kept.part);
     const std::string* xml = pkg_.Find(relsPart);
     if (!xml) return true;
-    consumed_.insert(Lower(pkg_.Spelling(relsPart)));
+    consumed_.insert(LowerCase(pkg_.Spelling(relsPart)));
     std::vector<Relationship> rels;
     if (!Parse(ParseRelationships(*xml, rels, error_), relsPart, refusal)) return false;
     const Relationship* comments = FindRelOfType(rels, "comments");
@@ -298,7 +293,7 @@ class BookReader {
           const std::string* c = Need(part, refusal);
           if (!c || !Parse(ReadComments(*c, sheet.comments, error_), part, refusal)) return false;
         }
-        consumed_.insert(Lower(pkg_.Spelling(part)));
+        consumed_.insert(LowerCase(pkg_.Spelling(part)));
         continue;
       }
       if (!r.external && IsRelType(r.type, "table")) {

@@ -28,12 +28,6 @@ constexpr uint64_t kMaxRatio = 256;
 // How much of a file that is no zip archive is searched for the streams of encryption.
 constexpr size_t kScanForEncryption = size_t(4) << 20;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return out;
-}
-
 std::string StripSlash(std::string_view part) {
   while (!part.empty() && part.front() == '/') part.remove_prefix(1);
   return std::string(part);
@@ -142,7 +136,7 @@ bool PackageReader::Open(const std::string& path, std::string& error) {
     if (total > kMaxPackageSize)
       return refuse(name, "takes the package beyond " + std::to_string(kMaxPackageSize >> 20) +
                               " MB uncompressed: refused as a possible zip bomb");
-    auto [it, added] = index_.emplace(Lower(name), entries_.size());
+    auto [it, added] = index_.emplace(LowerCase(name), entries_.size());
     if (!added)
       return refuse(name, "appears twice in the archive (as \"" + entries_[it->second].name + "\" and \"" + name +
                               "\", names that differ at most in case)");
@@ -152,7 +146,7 @@ bool PackageReader::Open(const std::string& path, std::string& error) {
 }
 
 const std::string* PackageReader::Find(std::string_view part) const {
-  auto it = index_.find(Lower(StripSlash(part)));
+  auto it = index_.find(LowerCase(StripSlash(part)));
   if (it == index_.end()) return nullptr;
   const Entry& e = entries_[it->second];
   if (e.bytes) return e.bytes.get();
@@ -195,7 +189,7 @@ class HeldStream : public PartStream {
 }  // namespace
 
 std::unique_ptr<PartStream> PackageReader::Stream(std::string_view part) const {
-  auto it = index_.find(Lower(StripSlash(part)));
+  auto it = index_.find(LowerCase(StripSlash(part)));
   if (it == index_.end()) return nullptr;
   const Entry& e = entries_[it->second];
   if (e.bytes) return std::make_unique<HeldStream>(*e.bytes);
@@ -203,11 +197,11 @@ std::unique_ptr<PartStream> PackageReader::Stream(std::string_view part) const {
 }
 
 void PackageReader::Release(std::string_view part) const {
-  if (auto it = index_.find(Lower(StripSlash(part))); it != index_.end()) entries_[it->second].bytes.reset();
+  if (auto it = index_.find(LowerCase(StripSlash(part))); it != index_.end()) entries_[it->second].bytes.reset();
 }
 
 std::string PackageReader::Spelling(std::string_view part) const {
-  auto it = index_.find(Lower(StripSlash(part)));
+  auto it = index_.find(LowerCase(StripSlash(part)));
   return it == index_.end() ? std::string() : entries_[it->second].name;
 }
 
@@ -218,7 +212,7 @@ std::vector<std::string> PackageReader::Names() const {
 }
 
 PackagePart PackageReader::Kept(std::string_view part) const {
-  auto it = index_.find(Lower(StripSlash(part)));
+  auto it = index_.find(LowerCase(StripSlash(part)));
   PackagePart out;
   if (it == index_.end()) return out;
   const Entry& e = entries_[it->second];
@@ -314,20 +308,20 @@ std::string ContentTypes::TypeOf(std::string_view part) const {
   std::string p = StripSlash(part);
   size_t dot = p.rfind('.');
   if (dot == std::string::npos) return {};
-  std::string ext = Lower(p.substr(dot + 1));
+  std::string ext = LowerCase(p.substr(dot + 1));
   for (const auto& [e, t] : defaults)
     if (e == ext) return t;
   return {};
 }
 
 std::string ContentTypes::OverrideOf(std::string_view part) const {
-  auto it = overrideIndex_.find(Lower(StripSlash(part)));
+  auto it = overrideIndex_.find(LowerCase(StripSlash(part)));
   return it == overrideIndex_.end() ? std::string() : overrides_[it->second].second;
 }
 
 void ContentTypes::AddOverride(std::string_view part, std::string_view type) {
   std::string name = StripSlash(part);
-  overrideIndex_.emplace(Lower(name), overrides_.size());
+  overrideIndex_.emplace(LowerCase(name), overrides_.size());
   overrides_.emplace_back(std::move(name), std::string(type));
 }
 
@@ -337,7 +331,7 @@ void ContentTypes::ClearOverrides() {
 }
 
 void ContentTypes::SetDefault(std::string_view extension, std::string_view type) {
-  std::string ext = Lower(extension);
+  std::string ext = LowerCase(extension);
   for (auto& [e, t] : defaults)
     if (e == ext) {
       t = std::string(type);
@@ -357,7 +351,7 @@ bool ParseContentTypes(const std::string& xml, ContentTypes& out, std::string& e
   for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
     if (n.type() != pugi::node_element) continue;
     if (LocalName(n) == "Default")
-      out.defaults.emplace_back(Lower(n.attribute("Extension").value()), n.attribute("ContentType").value());
+      out.defaults.emplace_back(LowerCase(n.attribute("Extension").value()), n.attribute("ContentType").value());
     else if (LocalName(n) == "Override")
       out.AddOverride(n.attribute("PartName").value(), n.attribute("ContentType").value());
   }

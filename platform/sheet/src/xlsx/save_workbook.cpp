@@ -45,19 +45,14 @@ constexpr const char* kEmptyDrawing =
 
 constexpr std::string_view kTypePrefix = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Chooses part names that no kept part uses.
 class PartNames {
  public:
-  void Reserve(const std::string& name) { used_.insert(Lower(name)); }
+  void Reserve(const std::string& name) { used_.insert(LowerCase(name)); }
   std::string New(std::string_view stem, std::string_view extension) {
     for (int n = 1;; ++n) {
       std::string name = std::string(stem) + std::to_string(n) + std::string(extension);
-      if (used_.insert(Lower(name)).second) return name;
+      if (used_.insert(LowerCase(name)).second) return name;
     }
   }
 
@@ -131,11 +126,11 @@ class BookWriter {
     // A kept part never takes the name of a part written anew (two entries of one name would
     // make no archive).
     std::set<std::string> written;
-    for (const PackagePart& p : parts_) written.insert(Lower(p.name));
+    for (const PackagePart& p : parts_) written.insert(LowerCase(p.name));
     if (kept_)
       for (const PackagePart& p : kept_->unknownParts) {
-        if (written.count(Lower(p.name))) continue;
-        if (Lower(p.name) == "_rels/.rels") hasPackageRels = true;
+        if (written.count(LowerCase(p.name))) continue;
+        if (LowerCase(p.name) == "_rels/.rels") hasPackageRels = true;
         std::string t = kept_->types.OverrideOf(p.name);
         if (!t.empty()) types_.AddOverride(p.name, t);
         parts_.push_back(p);

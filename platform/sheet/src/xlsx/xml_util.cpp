@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@ std::string_view AfterColon(std::string_view name) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 }  // namespace
+
+std::string LowerCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
 std::string_view LocalName(const pugi::xml_node& node) { return AfterColon(node.name()); }
 std::string_view LocalName(const pugi::xml_attribute& attr) { return AfterColon(attr.name()); }

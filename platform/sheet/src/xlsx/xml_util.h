@@ -8,6 +8,9 @@
 
 namespace sheet::xlsx {
 
+// Part names and file extensions compare without case: the text in lower case.
+std::string LowerCase(std::string_view s);
+
 // The name without its prefix ("x:sheetData" -> "sheetData").
 std::string_view LocalName(const pugi::xml_node& node);
 std::string_view LocalName(const pugi::xml_attribute& attr);
