@@ -20,6 +20,23 @@ function(ambrel_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ambrel_test_main)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # A test program's own sources compile as a few larger units, each parsing GoogleTest and the
+  # product's headers once for up to eight sources; product sources it compiles itself stay units of
+  # their own, as the product builds them. The tests' own code runs briefly, so the debug build
+  # compiles it unoptimised whatever the product's level.
+  set_target_properties(${ARG_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set(tests_root ${PROJECT_SOURCE_DIR}/tests)
+  foreach(source IN LISTS ARG_SOURCES)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX tests_root ${path} NORMALIZE under_tests)
+    if(NOT under_tests)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:Debug>:-O0>)
   if(AMBREL_WITHOUT_UNIT_TESTS)
     set_target_properties(${ARG_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()

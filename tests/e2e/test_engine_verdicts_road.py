@@ -21,6 +21,12 @@ both roads, a message that says the constraints are met comes with A1 + A2 withi
 solutions (solver_mip 5, `--stop-at-pause`) the run answers 23 with 23's message, and its claim
 holds the same way.
 
+The evolutionary engine on an equality under a non-smooth objective: min ABS(A1 - 3) + ABS(A2 - 7)
+with A1 + A2 = 5 on 0 <= A1, A2 <= 10, from (0, 0). |A1 - 3| + |A2 - 7| >= (3 - A1) + (7 - A2) = 5,
+met wherever A1 <= 3 and A2 <= 7 on the line: the minimum is 5. Over three seeds, on both roads, the
+run meets the equality and reaches 5 (it answered 5, "could not find a feasible solution", on the
+interpreter road, where no member was repaired onto the row).
+
 The evolutionary engine past a start it cannot evaluate: min SQRT(A1-2) + (A1-5)^2 on 0 <= A1 <= 10
 from A1 = 0, where the objective shows #NUM!, seed 7. With t = SQRT(A1 - 2) the derivative is
 1 / (2t) + 2 (t^2 - 3); its larger zero t = 1.688776 (A1 = 4.851964) gives the minimum
@@ -172,6 +178,20 @@ class EngineVerdictsRoad(RoadCase):
                     if result != 5:
                         self.assert_claim_holds(message, values)
                         self.assertAlmostEqual(values["Sheet1!$B$1"], EQ_MINIMUM, delta=0.05)
+
+    def test_the_evolutionary_engine_meets_an_equality_under_a_non_smooth_objective(self):
+        for road_name, road in ROADS.items():
+            for seed in (1, 2, 3):
+                with self.subTest(road=road_name, seed=seed):
+                    book = os.path.join(self.folder.name, f"abs-{road_name}-{seed}.xlsx")
+                    model_book(book, {"A1": 0, "A2": 0, "B1": "=ABS(A1-3)+ABS(A2-7)", "B2": "=A1+A2"}, "$A$1:$A$2",
+                               "$B$1", "2", [("$A$1:$A$2", "1", "10"), ("$B$2", "2", "5")], "3", road,
+                               [("solver_rsd", str(seed)), ("solver_mni", "2")])
+                    result, message, values = self.solve(book)
+                    self.assertIn(result, (0, 1, 2), message)
+                    self.assertTrue(message.endswith(ALL_SATISFIED), message)
+                    self.assertLessEqual(abs(values["Sheet1!$A$1"] + values["Sheet1!$A$2"] - 5), 5e-6)
+                    self.assertAlmostEqual(values["Sheet1!$B$1"], 5, delta=5e-5)
 
     def test_the_evolutionary_engine_stopped_at_its_feasible_solutions(self):
         road = ROADS["recalculation"]

@@ -22,6 +22,11 @@ diagnosis; the recalculation road probes the cells over the variables' ranges. V
   1E-7 A1 A2 on [0, 1E6]^2 from (1, 1) (1E5 at (1E6, 1E6)); min -1E-9 A1^2 + A2 on [0, 1E6]^2 (-1000 at
   (1E6, 0)); min A1^2 - 1E-7 A2^2 with the row 0.001 A2 <= 1 from (0, 0) and from (0, 500) (-0.1 at
   (0, 1000)); min A1^2 - 1E-8 A2^2 with both free (unbounded below: 4).
+- A straight line by least squares through (1E6 i, 2E6 + 0.5E6 i + 1E6 e_i), i = 1..10, e = 0.3, -0.2, 0.1,
+  -0.4, 0.25, -0.05, 0.15, -0.3, 0.2, -0.1, intercept A1 and slope A2 free, from (0, 0): the normal
+  equations give 6130000/3 and 1621/3300, the sum of squares 17189E9/33 (variables of sizes 2E6 and 0.5);
+  the same from (1E9, 1E3); the same points a thousand times larger, from (0, 0): 6130000E3/3 and
+  1621/3300, the sum of squares 17189E15/33.
 - A decay fit's sum of squares, SUMPRODUCT((y - A1 EXP(-A2 t))^2), is no quadratic: 7.
 - Kinks between variables, with A1, A2 in [0, 10], answered 7 or at their optimum: max MIN(A1, A2) with
   A1 + 2 A2 <= 12 (4 at (4, 4)); max FLOOR(A1, 2) - 0.5 A1 (5 at A1 = 10); max MIN(A1:A2) - 0.3 A1 -
@@ -45,6 +50,10 @@ ROADS = {
     "interpreter diagnosis 2": [("solver_int", "1"), ("solver_dia", "2")],
 }
 BOX_10 = [("$A$1:$A$2", "1", "10")]
+# Ten points (1E6 i, 2E6 + 0.5E6 i + 1E6 e_i) and the sum of squares of a line through them, A1 + A2 x.
+LINE_POINTS = dict({"B1": "=SUMPRODUCT((D1:D10-A1-A2*C1:C10)^2)"}, **{f"C{i}": 1e6 * i for i in range(1, 11)},
+                   **{f"D{i}": 2e6 + 0.5e6 * i + 1e6 * e
+                      for i, e in enumerate((0.3, -0.2, 0.1, -0.4, 0.25, -0.05, 0.15, -0.3, 0.2, -0.1), 1)})
 
 
 def model_book(path, cells, goal, constraints, road, nonnegative=True):
@@ -102,6 +111,15 @@ CASES = {
         [(7, None, {}), (0, -0.1, {"$A$1": 0, "$A$2": 1000})]),
     "free saddle": (
         {"A1": 0, "A2": 0, "B1": "=A1^2-1E-8*A2^2"}, "2", [], False, [(7, None, {}), (4, None, {})]),
+    "line fit of an intercept and a slope of different sizes": (
+        dict(LINE_POINTS, A1=0, A2=0), "2", [], False, [(0, 17189e9 / 33, {"$A$1": 6130000 / 3, "$A$2": 1621 / 3300})]),
+    "line fit from far": (
+        dict(LINE_POINTS, A1=1e9, A2=1e3), "2", [], False,
+        [(0, 17189e9 / 33, {"$A$1": 6130000 / 3, "$A$2": 1621 / 3300})]),
+    "line fit at 1E9": (
+        dict(LINE_POINTS, A1=0, A2=0, **{f"C{i}": 1e9 * i for i in range(1, 11)},
+             **{f"D{i}": 1e3 * LINE_POINTS[f"D{i}"] for i in range(1, 11)}), "2", [], False,
+        [(0, 17189e15 / 33, {"$A$1": 6130000e3 / 3, "$A$2": 1621 / 3300})]),
     "decay fit": (
         {"A1": 0, "A2": 0, "C1": 0, "C2": 1, "C3": 2, "C4": 3, "C5": 4,
          "D1": 10, "D2": 6.065, "D3": 3.679, "D4": 2.231, "D5": 1.353,

@@ -8,7 +8,7 @@
 namespace Ambrel::COMSDK {
 namespace {
 
-constexpr double P = kPlusInfinity, M = kMinusInfinity;
+constexpr double Hi = kPlusInfinity, Lo = kMinusInfinity;
 
 VariableBlockSettings Block(std::vector<double> lower, std::vector<double> upper, std::vector<int32_t> types = {},
                             std::vector<int32_t> groups = {}, std::vector<int32_t> cones = {},
@@ -27,30 +27,30 @@ struct VariableCase {
 
 TEST(VariableBlockPlan, EntriesOrRefusalOverEveryElement) {
   const VariableCase cases[] = {
-      {"no bound, no type", Block({M, M, M}, {P, P, P}), {}, L""},
-      {"lower 0 everywhere", Block({0, 0, 0}, {P, P, P}), {{3, 0.0}}, L""},
-      {"upper 10 everywhere", Block({M, M}, {10, 10}), {{1, 10.0}}, L""},
+      {"no bound, no type", Block({Lo, Lo, Lo}, {Hi, Hi, Hi}), {}, L""},
+      {"lower 0 everywhere", Block({0, 0, 0}, {Hi, Hi, Hi}), {{3, 0.0}}, L""},
+      {"upper 10 everywhere", Block({Lo, Lo}, {10, 10}), {{1, 10.0}}, L""},
       {"fixed at 7", Block({7, 7}, {7, 7}), {{2, 7.0}}, L""},
       {"two finite bounds", Block({2}, {5}), {}, L"Invalid values for upper or lower bounds."},
-      {"lower (0, 1, 0)", Block({0, 1, 0}, {P, P, P}), {}, L"Invalid values for upper or lower bounds."},
+      {"lower (0, 1, 0)", Block({0, 1, 0}, {Hi, Hi, Hi}), {}, L"Invalid values for upper or lower bounds."},
       // The first element unbounded does not excuse the others.
-      {"first free, others bounded", Block({M, 0, 0}, {P, P, P}), {}, L"Invalid values for upper or lower bounds."},
-      {"upper differs in the last", Block({M, M, M}, {4, 4, 5}), {}, L"Invalid values for upper or lower bounds."},
-      {"NaN bound", Block({NAN}, {P}), {}, L"Invalid values for upper or lower bounds."},
-      {"integer", Block({0, 0}, {P, P}, {1, 1}), {{3, 0.0}, {4, {}}}, L""},
-      {"binary", Block({M}, {P}, {2}), {{5, {}}}, L""},
-      {"alldifferent one group", Block({M, M}, {P, P}, {3, 3}, {1, 1}), {{6, {}}}, L""},
-      {"mixed integer types", Block({M, M}, {P, P}, {1, 0}), {}, L"Invalid values for integer type."},
-      {"integer type 9", Block({M}, {P}, {9}), {}, L"Invalid values for integer type."},
-      {"alldifferent groups (1, 1, 2)", Block({M, M, M}, {P, P, P}, {3, 3, 3}, {1, 1, 2}), {},
+      {"first free, others bounded", Block({Lo, 0, 0}, {Hi, Hi, Hi}), {}, L"Invalid values for upper or lower bounds."},
+      {"upper differs in the last", Block({Lo, Lo, Lo}, {4, 4, 5}), {}, L"Invalid values for upper or lower bounds."},
+      {"NaN bound", Block({NAN}, {Hi}), {}, L"Invalid values for upper or lower bounds."},
+      {"integer", Block({0, 0}, {Hi, Hi}, {1, 1}), {{3, 0.0}, {4, {}}}, L""},
+      {"binary", Block({Lo}, {Hi}, {2}), {{5, {}}}, L""},
+      {"alldifferent one group", Block({Lo, Lo}, {Hi, Hi}, {3, 3}, {1, 1}), {{6, {}}}, L""},
+      {"mixed integer types", Block({Lo, Lo}, {Hi, Hi}, {1, 0}), {}, L"Invalid values for integer type."},
+      {"integer type 9", Block({Lo}, {Hi}, {9}), {}, L"Invalid values for integer type."},
+      {"alldifferent groups (1, 1, 2)", Block({Lo, Lo, Lo}, {Hi, Hi, Hi}, {3, 3, 3}, {1, 1, 2}), {},
        L"Invalid values for group indices."},
-      {"cone start then members", Block({M, M, M}, {P, P, P}, {}, {}, {2, 1, 1}, {4, 4, 4}), {{7, {}}}, L""},
-      {"rotated cone", Block({M, M}, {P, P}, {}, {}, {4, 3}), {{8, {}}}, L""},
-      {"cone kinds differ", Block({M, M}, {P, P}, {}, {}, {1, 3}), {}, L"Invalid values for cone type."},
-      {"cone type 5", Block({M}, {P}, {}, {}, {5}), {}, L"Invalid values for cone type."},
-      {"cone indices (0, 1) without cones", Block({M, M}, {P, P}, {}, {}, {0, 0}, {0, 1}), {},
+      {"cone start then members", Block({Lo, Lo, Lo}, {Hi, Hi, Hi}, {}, {}, {2, 1, 1}, {4, 4, 4}), {{7, {}}}, L""},
+      {"rotated cone", Block({Lo, Lo}, {Hi, Hi}, {}, {}, {4, 3}), {{8, {}}}, L""},
+      {"cone kinds differ", Block({Lo, Lo}, {Hi, Hi}, {}, {}, {1, 3}), {}, L"Invalid values for cone type."},
+      {"cone type 5", Block({Lo}, {Hi}, {}, {}, {5}), {}, L"Invalid values for cone type."},
+      {"cone indices (0, 1) without cones", Block({Lo, Lo}, {Hi, Hi}, {}, {}, {0, 0}, {0, 1}), {},
        L"Invalid values for cone group indices."},
-      {"bound, integer and cone in order", Block({0, 0}, {P, P}, {1, 1}, {}, {1, 1}), {{3, 0.0}, {4, {}}, {7, {}}}, L""},
+      {"bound, integer and cone in order", Block({0, 0}, {Hi, Hi}, {1, 1}, {}, {1, 1}), {{3, 0.0}, {4, {}}, {7, {}}}, L""},
   };
   for (const VariableCase& c : cases) {
     const BlockPlan plan = PlanVariableBlock(c.block, c.block.lower.size());
@@ -60,7 +60,7 @@ TEST(VariableBlockPlan, EntriesOrRefusalOverEveryElement) {
 }
 
 TEST(VariableBlockPlan, VectorsOfAnotherLengthAreRefused) {
-  VariableBlockSettings b = Block({0, 0}, {P, P});
+  VariableBlockSettings b = Block({0, 0}, {Hi, Hi});
   EXPECT_FALSE(PlanVariableBlock(b, 3).ok());
   b.integerTypes.pop_back();
   EXPECT_EQ(PlanVariableBlock(b, 2).error, L"Invalid values for integer type.");
@@ -76,10 +76,10 @@ TEST(FunctionBoundsRead, StrictAndLenientRelations) {
     bool ok;
   };
   const Case cases[] = {
-      {{M, M, M}, {10, 10, 10}, true, 1, 10, true}, {{5, 5}, {P, P}, true, 3, 5, true},
-      {{7}, {7}, true, 2, 7, true},                 {{M}, {P}, true, 0, 0, false},
-      {{1}, {10}, true, 0, 0, false},               {{M, M}, {10, 11}, true, 0, 0, false},
-      {{1}, {10}, false, 1, 10, true},              {{M}, {P}, false, 3, M, true},
+      {{Lo, Lo, Lo}, {10, 10, 10}, true, 1, 10, true}, {{5, 5}, {Hi, Hi}, true, 3, 5, true},
+      {{7}, {7}, true, 2, 7, true},                 {{Lo}, {Hi}, true, 0, 0, false},
+      {{1}, {10}, true, 0, 0, false},               {{Lo, Lo}, {10, 11}, true, 0, 0, false},
+      {{1}, {10}, false, 1, 10, true},              {{Lo}, {Hi}, false, 3, Lo, true},
   };
   for (const Case& c : cases) {
     const FunctionBounds f = ReadFunctionBounds(c.lower, c.upper, c.lower.size(), c.strict);

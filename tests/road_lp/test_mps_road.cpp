@@ -17,7 +17,7 @@
 namespace roadlp {
 namespace {
 
-constexpr double kInf = 1e30;
+constexpr double kNoBound = 1e30;
 
 // A file of the running test's own (tests may run in parallel processes), removed with it.
 class TempFile {
@@ -119,7 +119,7 @@ TEST(MpsReader, RangesBoundsAndTheObjectiveRhsAsGlpkReadsThem) {
     EXPECT_EQ(m.rowUpper[i], hi[i]) << m.rowNames[i];
   }
   ASSERT_EQ(m.columnNames.size(), 5u);
-  const double lower[5] = {-kInf, 0, -kInf, -3, 0}, upper[5] = {kInf, kInf, 5, 1, 6};
+  const double lower[5] = {-kNoBound, 0, -kNoBound, -3, 0}, upper[5] = {kNoBound, kNoBound, 5, 1, 6};
   for (int j = 0; j < 5; ++j) {
     EXPECT_EQ(m.lower[j], lower[j]) << m.columnNames[j];
     EXPECT_EQ(m.upper[j], upper[j]) << m.columnNames[j];
@@ -138,7 +138,7 @@ TEST(MpsReader, IntegerColumnsDefaultToBinaryBoundsUntilABoundSaysOtherwise) {
   std::string error;
   ASSERT_TRUE(fakehost::ReadMpsModel(TempFile("ints.mps", kIntegers), m, error)) << error;
   // x y z u w v t, as GLPK 5.0 reads them.
-  const double lower[7] = {0.5, 0, -kInf, 0, 0, -2, 0}, upper[7] = {1, 7, 1, kInf, 1, 6, -3};
+  const double lower[7] = {0.5, 0, -kNoBound, 0, 0, -2, 0}, upper[7] = {1, 7, 1, kNoBound, 1, 6, -3};
   const bool integer[7] = {true, true, true, false, true, true, false};
   ASSERT_EQ(m.columnNames.size(), 7u);
   for (int j = 0; j < 7; ++j) {

@@ -93,7 +93,10 @@ bool Differences(EvState& s, std::vector<double>& steps) {
   steps.assign(s.n, 0.0);
   bool any = false;
   for (int j = 0; j < s.n; ++j) {
-    const bool skip = (s.dependencyKnown && s.varClass[j] == 3) || s.lower[j] == s.upper[j];
+    // A non-smooth variable has no slope to take, unless the rows hold it linearly (it is then one of
+    // the submodel's variables, chosen from the host's analysis before these differences).
+    const bool outside = std::find(lm.variables.begin(), lm.variables.end(), j) == lm.variables.end();
+    const bool skip = (s.dependencyKnown && s.varClass[j] == 3 && outside) || s.lower[j] == s.upper[j];
     for (double step = 1; !skip && step < kLargestStep; step *= 10) {
       double h = step;
       if (x[j] + h > s.upper[j] && x[j] - h >= s.lower[j]) h = -step;
@@ -240,7 +243,29 @@ int EvBuildLinearModel(EvState& s) {
   const std::vector<std::string> dependencies = lm.dependencies;
   lm = LinearModel{};
   lm.dependencies = dependencies;
-  if (s.m <= 0 || (s.dependencyKnown && s.countL == 0)) return kInfeasible;
+  if (s.m <= 0) return kInfeasible;
+  if (s.dependencyKnown) {
+    // The variables linear everywhere, and those the objective makes non-smooth that enter the
+    // constraints only linearly: without them a row A1 + A2 = 5 under an objective of
+    // ABS(A1 - 3) + ABS(A2 - 7) has no repair, the local search holds non-smooth variables where
+    // they are, and no member meets the equality (the recalculation road, where every variable
+    // counts as non-smooth, takes them by probing). Smooth ones are left to the gradient search
+    // and the final polish onto the equalities.
+    for (int j = 0; j < s.n; ++j) {
+      bool linearInRows = s.varClass[j] == 3, entersARow = false;
+      for (int i = 0; i < s.m && linearInRows; ++i) {
+        linearInRows = dependencies[i][j] == 'L' || dependencies[i][j] == 'Z';
+        entersARow = entersARow || dependencies[i][j] == 'L';
+      }
+      if (s.varClass[j] == 1 || (linearInRows && entersARow)) lm.variables.push_back(j);
+    }
+    for (int i = 0; i < s.m; ++i) {
+      bool linear = false;
+      for (int j : lm.variables) linear = linear || dependencies[i][j] == 'L';
+      if (linear) lm.rows.push_back(i);
+    }
+    if (lm.variables.empty() || lm.rows.empty()) return kInfeasible;
+  }
   std::vector<double> zero(s.n, 0.0);
   lm.baseValues.assign(s.m + 2, 0.0);
   if (!EvEvaluate(s, lm.baseValues.data(), zero.data())) return kBadStructure;
@@ -251,15 +276,7 @@ int EvBuildLinearModel(EvState& s) {
   if (!AnalyticDerivatives(s, &stopped)) {
     if (stopped || !Differences(s, steps)) return kInfeasible;
   }
-  if (s.dependencyKnown) {
-    for (int j = 0; j < s.n; ++j)
-      if (s.varClass[j] == 1) lm.variables.push_back(j);
-    for (int i = 0; i < s.m; ++i) {
-      bool linear = false;
-      for (int j : lm.variables) linear = linear || dependencies[i][j] == 'L';
-      if (linear) lm.rows.push_back(i);
-    }
-  } else {
+  if (!s.dependencyKnown) {
     std::vector<std::string> marks(s.m, std::string(s.n, 'Z'));
     for (int i = 0; i < s.m; ++i)
       for (int j = 0; j < s.n; ++j) marks[i][j] = lm.derivative[i][j] == 0 ? 'Z' : 'L';

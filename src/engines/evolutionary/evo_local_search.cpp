@@ -70,11 +70,10 @@ void GradientSearch(EvState& s, std::vector<double>& x) {
 
 void EvFixWorkingBounds(EvState& s, const double* point) {
   const bool keepNonSmooth = (s.features & kKeepNonSmoothFree) != 0;
-  // Without the host's analysis every variable counts as non-smooth; those that probing found
-  // linear in the linear rows stay free, or the linear steps could never move anything.
-  const bool probed = !s.dependencyKnown && s.linear.exists;
+  // Variables of the linear rows stay free, whatever the objective makes of them (without the
+  // host's analysis every variable counts as non-smooth), or the linear steps could never move them.
   for (int j = 0; j < s.n; ++j) {
-    const bool nonSmooth = s.varClass[j] == 3 && !(probed && s.linear.isVariable[j]);
+    const bool nonSmooth = s.varClass[j] == 3 && !(s.linear.exists && s.linear.isVariable[j]);
     const bool fix = GroupOf(s, j) >= 0 || (!keepNonSmooth && nonSmooth);
     if (fix) s.lower[j] = s.upper[j] = point[j];
   }

@@ -454,11 +454,26 @@ int DecomposeSteps(SimplexEngine& e, PointSet& set, double& objective) {
     // The linear program's costs at unit size: its tests of reduced costs are absolute, and a
     // gradient small in the model's units (variables of size 1E-3) would pass for optimal at once.
     double largest = 0;
-    for (int j = 1; j <= e.n; ++j) largest = std::max(largest, std::fabs(g[j]));
+    int lead = 0;
+    for (int j = 1; j <= e.n; ++j)
+      if (std::fabs(g[j]) > largest) {
+        largest = std::fabs(g[j]);
+        lead = j;
+      }
     const double unit = (e.maximise ? -1.0 : 1.0) / (largest > 0 ? largest : 1.0);
     for (int j = 1; j <= e.n; ++j) g[j] *= unit;
     if (e.maximise) g[0] = -g[0];
-    if (int s = SimplexReoptimize(e, &g)) return s;
+    // Each column's reduced cost is judged by what it moves the objective over the variable's
+    // width beside the leading column's, not by itself: an intercept of 2E6 beside a slope of 0.5
+    // (artificial bounds 1E8 and 100) has a cost 2E-6 of the slope's at unit size, which the
+    // option's tolerance passes over, and the run ended where the intercept still descended.
+    const double leadWidth = lead > 0 ? e.upper[lead] - e.lower[lead] : 0;
+    e.priceScale.assign(e.n + e.m + 1, 1.0);
+    for (int j = 1; j <= e.n; ++j)
+      if (leadWidth > 0 && e.upper[j] - e.lower[j] > leadWidth) e.priceScale[j] = leadWidth / (e.upper[j] - e.lower[j]);
+    const int reoptimised = SimplexReoptimize(e, &g);
+    e.priceScale.clear();
+    if (reoptimised) return reoptimised;
     // The master solution is the answer where its optimality conditions hold in the user's units,
     // however short the last move was. Where the values cannot tell (a vertex so far away, under
     // artificial bounds, that their rounding swamps the slope), a vertex already in the set or a
@@ -516,6 +531,22 @@ int Decompose(SimplexEngine& e, double& objective) {
   return status;
 }
 
+// The first artificial bound of each variable, in scaled units: 100 times its own size, the
+// largest magnitude among its finite bounds and those the rows imply (x + y <= 1E6 with x, y >= 0
+// sizes both at 1E6), at least 1. A variable nothing bounds on either side starts at 100.
+Vector ArtificialBounds(const SimplexEngine& e) {
+  Vector lower = e.lower, upper = e.upper;
+  BoundsFromRows(e, lower, upper);
+  Vector big(e.n + 1, 0.0);
+  for (int j = 1; j <= e.n; ++j) {
+    double size = 1;
+    for (double b : {lower[j], upper[j]})
+      if (std::fabs(b) < kInf) size = std::max(size, std::fabs(b));
+    big[j] = std::min(100 * size, kInf);
+  }
+  return big;
+}
+
 }  // namespace
 
 int SimplexSolveQuadratic(SimplexEngine& e, double& objective) {
@@ -533,40 +564,43 @@ int SimplexSolveQuadratic(SimplexEngine& e, double& objective) {
     e.point = e.startPoint;
     return e.formCurvature;
   }
-  bool allFinite = true;
-  double d = 1;
-  for (int j = 1; j <= e.n; ++j) {
-    for (double b : {e.lower[j], e.upper[j]}) {
-      if (std::fabs(b) >= kInf) allFinite = false;
-      else d = std::max(d, std::fabs(b));
-    }
-  }
-  if (allFinite) return Decompose(e, objective);
   std::vector<char> lowerInfinite(e.n + 1), upperInfinite(e.n + 1);
+  bool allFinite = true;
   for (int j = 1; j <= e.n; ++j) {
     lowerInfinite[j] = e.lower[j] <= -kInf;
     upperInfinite[j] = e.upper[j] >= kInf;
+    allFinite = allFinite && !lowerInfinite[j] && !upperInfinite[j];
   }
+  if (allFinite) return Decompose(e, objective);
+  // Artificial bounds, each variable's from its own size (the largest magnitude of its finite
+  // bounds, its own or those the rows imply, at least 1) and grown only for the variables whose
+  // answer comes near them: one bound for all would take a slope of 0.5 out to where an intercept of
+  // 2E6 needs to be, where the values of the far vertices (1E30) swamp the master problem in rounding.
+  Vector big = ArtificialBounds(e);
   for (;;) {
-    double big = std::min(100 * d, kInf);
     for (int j = 1; j <= e.n; ++j) {
-      if (lowerInfinite[j]) e.lower[j] = -big;
-      if (upperInfinite[j]) e.upper[j] = big;
+      if (lowerInfinite[j]) e.lower[j] = -big[j];
+      if (upperInfinite[j]) e.upper[j] = big[j];
       e.startPoint[j] = std::clamp(e.startPoint[j], e.lower[j], e.upper[j]);
     }
     int status = Decompose(e, objective);
-    bool touches = false;
+    // An answer beyond half its artificial bound moves that bound out, and no answer at all moves
+    // every one out. Toward an optimum far beyond its bound the method gains less than the
+    // precision of the objective's value well before the bound: an intercept of 2E9 under a bound
+    // of 100 ended at 95.9.
+    std::vector<int> growing;
     for (int j = 1; j <= e.n; ++j) {
       if (lowerInfinite[j]) e.lower[j] = -kInf;
       if (upperInfinite[j]) e.upper[j] = kInf;
-      if ((lowerInfinite[j] || upperInfinite[j]) && std::fabs(e.point[j]) >= big - 1) touches = true;
+      if ((lowerInfinite[j] || upperInfinite[j]) && big[j] < kInf &&
+          (status != kSolved || std::fabs(e.point[j]) >= 0.5 * big[j]))
+        growing.push_back(j);
     }
-    if (big >= kInf) return status;
-    if (status == kSolved && !touches) return status;
+    if (growing.empty()) return status;
     if (status != kSolved && status != kUnbounded && status != kInfeasible) return status;
+    for (int j : growing) big[j] = std::min(100 * big[j], kInf);
     e.tableau = e.savedTableau;
     e.kinds = e.savedKinds;
-    d = big;
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engines/evolutionary/evo_run.h"
+#include "engines/evolutionary/evo_structure.h"
 #include "win32/api.h"
 #include "win32/testing.h"
 
@@ -49,6 +51,18 @@ void UseGroups(fakehost::State& host, const std::vector<int>& starts, const std:
 }
 
 fakehost::RunResult RunEvo() { return fakehost::RunEngine(Entries()); }
+
+std::unique_ptr<evo::EvState> Prepared() {
+  auto s = std::make_unique<evo::EvState>();
+  s->context = fakehost::HostContext();
+  EXPECT_TRUE(BindEngineCallbacks(s->host));
+  EngineRunRecord run{};
+  run.context = s->context;
+  EXPECT_EQ(evo::EvSetupProblem(run, *s), 1);
+  EXPECT_TRUE(evo::EvApplyScaling(*s));
+  evo::EvPrepareRun(*s);
+  return s;
+}
 
 void EvoTest::SetUp() { win32::UseDrivenClock(0); }
 

@@ -1,13 +1,15 @@
 // What the evolutionary engine's tests share: the engine's entry points for the fake host,
-// a fresh host with the engine's options by code, a driven clock that evaluations advance, and
-// alldifferent groups declared on the host's problem.
+// a fresh host with the engine's options by code, a driven clock that evaluations advance,
+// alldifferent groups declared on the host's problem, and an engine record prepared from it.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engines/evolutionary/evo_state.h"
 #include "engines/evolutionary/evolutionary_engine.h"
 #include "engines/host/fake_host_client.h"
 
@@ -44,6 +46,9 @@ fakehost::State& HostWith(int n, int m, ModelFn model, std::vector<double> lower
 void UseGroups(fakehost::State& host, const std::vector<int>& starts, const std::vector<int>& members);
 
 fakehost::RunResult RunEvo();
+
+// An engine record set up from the host's current model, scaled and ready for a run.
+std::unique_ptr<evo::EvState> Prepared();
 
 // Each test runs on the driven clock and leaves the fake host as the callback module.
 class EvoTest : public ::testing::Test {

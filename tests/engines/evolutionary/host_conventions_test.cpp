@@ -14,18 +14,6 @@
 namespace evotest {
 namespace {
 
-std::unique_ptr<evo::EvState> Prepared() {
-  auto s = std::make_unique<evo::EvState>();
-  s->context = fakehost::HostContext();
-  EXPECT_TRUE(BindEngineCallbacks(s->host));
-  EngineRunRecord run{};
-  run.context = s->context;
-  EXPECT_EQ(evo::EvSetupProblem(run, *s), 1);
-  EXPECT_TRUE(evo::EvApplyScaling(*s));
-  evo::EvPrepareRun(*s);
-  return s;
-}
-
 // A scripted interpreter behind ordinals 28 and 47: the model information codes and a list of
 // dependencies (function, variable, class bit).
 struct Dependency {
@@ -102,6 +90,41 @@ TEST_F(HostConventions, DependenciesFillTheMatrixByFunctionAndVariable) {
   EXPECT_EQ(s->countS, 1);
   EXPECT_EQ(s->countL, 1);
   EXPECT_EQ(s->classOrder, (std::vector<int>{2, 3, 1, 0}));
+}
+
+// Row 0 = x0 + x1 + x2, row 1 = x2^2 + |x3|, objective |x0 - 3| + x1^2 + x3. The linear submodel takes
+// x0, which the objective makes non-smooth but every row holds linearly (a repair onto row 0 can
+// move it, as on the road without the analysis, where probing finds it), and no other: x1 and x2
+// are smooth, x3 enters row 1 non-smoothly. Its rows are those x0 enters.
+TEST_F(HostConventions, NonSmoothVariablesThatTheRowsHoldLinearlyJoinTheLinearSubmodel) {
+  HostWith(
+      4, 2,
+      [](const double* x, double* f) {
+        f[0] = x[0] + x[1] + x[2];
+        f[1] = x[2] * x[2] + std::fabs(x[3]);
+        f[2] = std::fabs(x[0] - 3) + x[1] * x[1] + x[3];
+      },
+      {0, 0, 0, 0}, {10, 10, 10, 10}, {5, -kInf}, {5, 50}, {}, false);
+  auto s = Prepared();
+  g_analysis = ScriptedAnalysis{};
+  g_analysis.fallback = s->host.getIntInfo;
+  g_analysis.smoothOnly = 2;  // x1 and x2; none linear only
+  g_analysis.dependencies = {{0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {1, 2, 4}, {1, 3, 8}, {2, 0, 8}, {2, 1, 4}, {2, 3, 1}};
+  s->host.getIntInfo = ScriptedIntInfo;
+  s->host.enumDependents = ScriptedEnumeration;
+  ASSERT_EQ(evo::EvAnalyseDependencies(*s), 0);
+  EXPECT_EQ(s->varClass, (std::vector<int>{3, 2, 2, 3}));
+  ASSERT_EQ(evo::EvBuildLinearModel(*s), 0);
+  EXPECT_EQ(s->linear.variables, (std::vector<int>{0}));
+  EXPECT_EQ(s->linear.rows, (std::vector<int>{0}));
+  EXPECT_EQ(s->linear.isVariable, (std::vector<char>{1, 0, 0, 0}));
+  // Its slope in row 0 is measured (by differences: the host offers no Jacobian), and a repair
+  // moves it onto the row: from (1, 1, 1, 0), x0 = 5 - 1 - 1.
+  EXPECT_DOUBLE_EQ(s->linear.derivative[0][0], 1);
+  std::vector<double> candidate = {1, 1, 1, 0};
+  ASSERT_EQ(evo::EvLinearFeasibility(*s, candidate.data()), 0);
+  EXPECT_NEAR(candidate[0], 3, 1e-12);
+  EXPECT_EQ((std::vector<double>{candidate[1], candidate[2], candidate[3]}), (std::vector<double>{1, 1, 0}));
 }
 
 TEST_F(HostConventions, AStopDuringTheEnumerationLeavesNoAnalysis) {

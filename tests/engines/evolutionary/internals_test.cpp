@@ -22,19 +22,6 @@ namespace {
 
 using evo::EvState;
 
-// An engine record set up from the host's current model, scaled and ready for a run.
-std::unique_ptr<EvState> Prepared() {
-  auto s = std::make_unique<EvState>();
-  s->context = fakehost::HostContext();
-  EXPECT_TRUE(BindEngineCallbacks(s->host));
-  EngineRunRecord run{};
-  run.context = s->context;
-  EXPECT_EQ(evo::EvSetupProblem(run, *s), 1);
-  EXPECT_TRUE(evo::EvApplyScaling(*s));
-  evo::EvPrepareRun(*s);
-  return s;
-}
-
 void Sum(const double* x, double* f) {
   f[0] = x[0] + x[1] + x[2];
 }

@@ -189,18 +189,6 @@ TEST(DenseSimplex, WalkStopsBeforeTheFirstRefusedVertex) {
 
 class LocalSearch : public EvoTest {};
 
-std::unique_ptr<evo::EvState> Prepared() {
-  auto s = std::make_unique<evo::EvState>();
-  s->context = fakehost::HostContext();
-  EXPECT_TRUE(BindEngineCallbacks(s->host));
-  EngineRunRecord run{};
-  run.context = s->context;
-  EXPECT_EQ(evo::EvSetupProblem(run, *s), 1);
-  EXPECT_TRUE(evo::EvApplyScaling(*s));
-  evo::EvPrepareRun(*s);
-  return s;
-}
-
 TEST_F(LocalSearch, ProbingFindsTheLinearRows) {
   // Row 0 is linear, row 1 is not; the objective is non-smooth.
   HostWith(

@@ -10,8 +10,6 @@
 namespace grgtest {
 namespace {
 
-double Sq(double v) { return v * v; }
-
 Smooth Rosenbrock() {
   return Smooth("Rosenbrock", 2, {-1.2, 1}, {}, {},
                 [](const double* x) { return 100 * Sq(x[1] - x[0] * x[0]) + Sq(1 - x[0]); }, {}, 0);

@@ -10,8 +10,6 @@
 namespace grgtest {
 namespace {
 
-double Sq(double v) { return v * v; }
-
 // HS071 with its exact gradients.
 Smooth Hs071WithGradients() {
   Smooth s = HockSchittkowski()[24];

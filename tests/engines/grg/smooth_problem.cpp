@@ -81,7 +81,6 @@ double PublishedOptimum(const std::string& name) {
 
 namespace {
 
-double Sq(double v) { return v * v; }
 constexpr double I = kInf;
 
 std::vector<Smooth> Build() {

@@ -14,6 +14,8 @@ namespace grgtest {
 
 inline constexpr double kInf = 1e30;
 
+inline double Sq(double v) { return v * v; }
+
 using Function = std::function<double(const double* x)>;
 using Gradient = std::function<void(const double* x, double* g)>;
 

@@ -31,7 +31,7 @@ fakehost::Problem StartingAt(fakehost::Problem p, std::vector<double> start) {
   return p;
 }
 
-std::vector<QpCase> Cases() {
+std::vector<QpCase> QpCases() {
   return {
       // (x - 3)^2 over 0 <= x <= 10: x = 3, objective 0.
       {"square_in_box", Qp({}, {}, {}, {0}, {10}, {-6}, {{2}}, 9, false), 0, {3}},
@@ -70,6 +70,29 @@ std::vector<QpCase> Cases() {
        Qp({{1, 1}}, {-kInf}, {0.011}, {-kInf, -kInf}, {kInf, kInf}, {-0.01, -0.014}, {{2, 0}, {0, 2}}, 7.4e-5,
           false),
        5e-7, {0.0045, 0.0065}},
+      // A straight line through ten points by least squares, both free: x_i = 1E6 i, y_i = 2E6 + 0.5 x_i
+      // + 1E6 e_i. The normal equations give the intercept 6130000 / 3 and the slope 1621 / 3300, the
+      // sum of squares 17189E9 / 33. Variables of sizes 2E6 and 0.5: one artificial bound for both
+      // took the slope out to 1E8, where the far vertices' values (1E30) swamped the master problem.
+      {"line_fit_intercept_and_slope_free",
+       Qp({}, {}, {}, {-kInf, -kInf}, {kInf, kInf}, {-2 * 4.745e7, -2 * 3.015e14}, {{20, 1.1e8}, {1.1e8, 7.7e14}},
+          2.455775e14, false),
+       17189e9 / 33, {6130000.0 / 3, 1621.0 / 3300}},
+      // The same from (1E9, 1E3): under artificial bounds of 1E8 and 100 the intercept's cost is 2E-6 of
+      // the slope's, below the vertex program's tolerance unless judged over its width, and the run
+      // ended at (-4.6E7, 7.5) with 5.0E15.
+      {"line_fit_from_far",
+       StartingAt(Qp({}, {}, {}, {-kInf, -kInf}, {kInf, kInf}, {-2 * 4.745e7, -2 * 3.015e14},
+                     {{20, 1.1e8}, {1.1e8, 7.7e14}}, 2.455775e14, false),
+                  {1e9, 1e3}),
+       17189e9 / 33, {6130000.0 / 3, 1621.0 / 3300}},
+      // The line at 1E9 (the points and the intercept a thousand times larger, the sum of squares a
+      // million times), from (0, 0): under the first bound of 100 the intercept gains less than the
+      // precision of the value 9.5E18 before it reaches the bound, and the run ended at 95.9.
+      {"line_fit_at_1e9",
+       Qp({}, {}, {}, {-kInf, -kInf}, {kInf, kInf}, {-2 * 4.745e10, -2 * 3.015e20}, {{20, 1.1e11}, {1.1e11, 7.7e20}},
+          2.455775e20, false),
+       17189e15 / 33, {6130000e3 / 3, 1621.0 / 3300}},
   };
 }
 
@@ -86,14 +109,15 @@ class Quadratic : public SimplexEngineTest, public ::testing::WithParamInterface
 };
 
 TEST_P(Quadratic, ReachesHandComputedOptimum) {
-  for (const QpCase& c : Cases()) {
+  for (const QpCase& c : QpCases()) {
     SCOPED_TRACE(c.name);
     Fresh(c.problem);
     auto r = Run();
     ASSERT_EQ(r.status, 0);
     EXPECT_NEAR(ObjectiveAt(r.point), c.objective, 1e-6 * (1 + std::fabs(c.objective)));
     EXPECT_NEAR(r.objective * (c.problem.maximise ? -1 : 1), c.objective, 1e-6 * (1 + std::fabs(c.objective)));
-    for (size_t j = 0; j < c.point.size(); ++j) EXPECT_NEAR(r.point[j], c.point[j], 1e-5) << "variable " << j;
+    for (size_t j = 0; j < c.point.size(); ++j)
+      EXPECT_NEAR(r.point[j], c.point[j], 1e-5 + 1e-9 * std::fabs(c.point[j])) << "variable " << j;
   }
 }
 

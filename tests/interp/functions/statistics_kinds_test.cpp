@@ -23,10 +23,10 @@ using interp_test::Narrow;
 
 class StatisticsKinds : public interp_test::KindsHarness {};
 
-using Case = interp_test::KindsHarness::Case;
+using KindsCase = interp_test::KindsHarness::Case;
 #define CASE KINDS_CASE
 
-std::vector<Case> Cases() {
+std::vector<KindsCase> Cases() {
   return {
       CASE("AVERAGE(x,y,z)", t.Call(L"average", {&x, &y, &z})),
       CASE("VAR(x,y,z)", t.Call(L"var", {&x, &y, &z})),

@@ -48,7 +48,7 @@ const Reference& LoadReference() {
 }
 
 // n points of every dimension, as integers after scaling by 2^bits.
-std::vector<std::vector<int64_t>> Draw(int32_t dimensions, int32_t n, int bits) {
+std::vector<std::vector<int64_t>> SobolColumns(int32_t dimensions, int32_t n, int bits) {
   SobolSequence s;
   s.Init(7, 0);
   std::vector<std::vector<int64_t>> columns(static_cast<size_t>(dimensions));
@@ -89,7 +89,7 @@ TEST(SobolSequence, PolynomialTablesHoldThePrimitivePolynomialCounts) {
 TEST(SobolSequence, First32PointsOfEveryDimensionMatchTheReference) {
   const Reference& r = LoadReference();
   ASSERT_EQ(r.first32.size(), static_cast<size_t>(SobolSequence::kMaxDimensions));
-  const auto columns = Draw(SobolSequence::kMaxDimensions, 32, 5);
+  const auto columns = SobolColumns(SobolSequence::kMaxDimensions, 32, 5);
   for (int j = 1; j <= SobolSequence::kMaxDimensions; ++j)
     EXPECT_EQ(columns[static_cast<size_t>(j - 1)], r.first32.at(j)) << "dimension " << j;
 }
@@ -97,7 +97,7 @@ TEST(SobolSequence, First32PointsOfEveryDimensionMatchTheReference) {
 TEST(SobolSequence, First1024PointsOfTheLeadingDimensionsMatchTheReference) {
   const Reference& r = LoadReference();
   ASSERT_EQ(r.first1024.size(), 6u);
-  const auto columns = Draw(6, 1024, 10);
+  const auto columns = SobolColumns(6, 1024, 10);
   for (int j = 1; j <= 6; ++j) EXPECT_EQ(columns[static_cast<size_t>(j - 1)], r.first1024.at(j)) << "dimension " << j;
 }
 
@@ -105,7 +105,7 @@ TEST(SobolSequence, First1024PointsOfTheLeadingDimensionsMatchTheReference) {
 TEST(SobolSequence, WeightedSumsOver8192PointsMatchTheReference) {
   const Reference& r = LoadReference();
   ASSERT_EQ(r.checksum.size(), static_cast<size_t>(SobolSequence::kMaxDimensions));
-  const auto columns = Draw(SobolSequence::kMaxDimensions, 8192, 13);
+  const auto columns = SobolColumns(SobolSequence::kMaxDimensions, 8192, 13);
   constexpr unsigned __int128 kModulus = (uint64_t{1} << 61) - 1;
   for (int j = 1; j <= SobolSequence::kMaxDimensions; ++j) {
     unsigned __int128 sum = 0;

@@ -25,7 +25,7 @@ void ExpectInterval(const Interval& v, double lower, double upper) {
   EXPECT_EQ(v.upper, upper);
 }
 
-bool IsNaNInterval(const Interval& v) {
+bool IsNaNEnclosure(const Interval& v) {
   return std::isnan(v.lower) && std::isnan(v.upper);
 }
 
@@ -162,7 +162,7 @@ TEST_F(IntervalDerivatives, DomainFailuresRecordCodeAndNameAndGoOn) {
     IntervalGradientValue& x = Grad(1, c.lo, c.hi, 1);
     const IntervalGradientValue& r =
         c.op == kOpPower ? IntervalGradientBinaryReal(kOpPower, x, c.exponent) : IntervalGradientUnary(c.op, x);
-    EXPECT_TRUE(IsNaNInterval(r.value));
+    EXPECT_TRUE(IsNaNEnclosure(r.value));
     ExpectInterval(r.gradient[1], 0, 0);
     EXPECT_EQ(ctx.firstErrorCode, c.code);
     EXPECT_EQ(ctx.tapeLength, 1);
@@ -173,7 +173,7 @@ TEST_F(IntervalDerivatives, DomainFailuresRecordCodeAndNameAndGoOn) {
     IntervalHessianValue& h = Hess(1, c.lo, c.hi, 1);
     const IntervalHessianValue& hr =
         c.op == kOpPower ? IntervalHessianBinaryReal(kOpPower, h, c.exponent) : IntervalHessianUnary(c.op, h);
-    EXPECT_TRUE(IsNaNInterval(hr.value));
+    EXPECT_TRUE(IsNaNEnclosure(hr.value));
     ExpectInterval(hr.H(1, 1), 0, 0);
     EXPECT_EQ(ctx.firstErrorCode, c.code);
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
@@ -400,7 +400,7 @@ TEST_F(Contraction, FailedEntryIsSkippedAndCounted) {
   boxes = {{2, 3}};
   ctx.tapeLength = 0;
   const IntervalTapeEntry a = IntervalTapeUnary(kOpAcos, Var(1));
-  EXPECT_TRUE(IsNaNInterval(a.value));
+  EXPECT_TRUE(IsNaNEnclosure(a.value));
   EXPECT_EQ(a.opCode, 0);
   EXPECT_EQ(ctx.tapeLength, 1);
   EXPECT_EQ(ctx.firstErrorCode, kInterpUnfeasibleArgument);

@@ -246,30 +246,30 @@ class Formulas {
   interp_test::StructureFixture& f_;
 };
 
-using Formula = std::function<TypedValue&(Formulas&, TypedValue& x, TypedValue& y, TypedValue& z)>;
+using TapeFormula = std::function<TypedValue&(Formulas&, TypedValue& x, TypedValue& y, TypedValue& z)>;
 
 struct AnalysisCase {
   const char* formula;
-  Formula f;
+  TapeFormula f;
   std::vector<int32_t> classes;  // of x, y and z
 };
 
 class TwoAnalyses : public LinearityTapeTest {
  protected:
-  std::vector<int32_t> ByLinearityTape(const Formula& f) {
+  std::vector<int32_t> ByLinearityTape(const TapeFormula& f) {
     StartTape(3, 2);  // measured short on purpose: the tape grows
     Formulas ops(*this);
     const TypedValue& r = f(ops, Var(1), Var(2), Var(3));
     return Pass(3, r.kind() == kKindLinearity ? std::max(E(r).own, 0) : 0);
   }
-  std::vector<int32_t> ByDependencyPass(const Formula& f) {
+  std::vector<int32_t> ByDependencyPass(const TapeFormula& f) {
     Start(16, 3);
     Formulas ops(*this);
     const TypedValue& r = f(ops, Var(1), Var(2), Var(3));
     if (r.kind() != kKindDependency) return {0, 0, 0};
     return Classes(r);
   }
-  double Value(const Formula& f, const double* p) {
+  double Value(const TapeFormula& f, const double* p) {
     Start(4, 3);
     Formulas ops(*this);
     return f(ops, Var(1, p[0]), Var(2, p[1]), Var(3, p[2])).real();
@@ -341,7 +341,7 @@ TEST_F(TwoAnalyses, LinearityTapeAndDependencyPassAgree) {
 // A product judged by its factors as a whole: a factor that is not linear makes every variable of
 // the product smooth, on the tape too, although z enters (x * y) * z only through one product.
 TEST_F(TwoAnalyses, AProductWithANonlinearFactorIsSmoothInEveryVariable) {
-  const Formula xyz = [](Formulas& o, TypedValue& x, TypedValue& y, TypedValue& z) -> TypedValue& {
+  const TapeFormula xyz = [](Formulas& o, TypedValue& x, TypedValue& y, TypedValue& z) -> TypedValue& {
     return o.Mul(o.Mul(x, y), z);
   };
   EXPECT_EQ(ByLinearityTape(xyz), (std::vector<int32_t>{3, 3, 3}));
@@ -351,7 +351,7 @@ TEST_F(TwoAnalyses, AProductWithANonlinearFactorIsSmoothInEveryVariable) {
 // x + y in one cell, times z in the next, plus EXP(y) in a third: the class of each variable arises
 // where the tape and the class vectors both say.
 TEST_F(TwoAnalyses, BothNameTheCellWhereEachClassArose) {
-  const Formula f = [this](Formulas& o, TypedValue& x, TypedValue& y, TypedValue& z) -> TypedValue& {
+  const TapeFormula f = [this](Formulas& o, TypedValue& x, TypedValue& y, TypedValue& z) -> TypedValue& {
     SetCell(1, 1, 1);
     TypedValue& t = o.Add(x, y);
     SetCell(1, 2, 1);
@@ -369,7 +369,7 @@ TEST_F(TwoAnalyses, BothNameTheCellWhereEachClassArose) {
 // An operation whose value the result does not use (an argument a function looked at and dropped)
 // adds nothing to the result's classes or cells.
 TEST_F(TwoAnalyses, TheTapeLeavesOutWhatTheResultDoesNotUse) {
-  const Formula f = [this](Formulas& o, TypedValue& x, TypedValue& y, TypedValue&) -> TypedValue& {
+  const TapeFormula f = [this](Formulas& o, TypedValue& x, TypedValue& y, TypedValue&) -> TypedValue& {
     SetCell(1, 1, 1);
     TypedValue& kept = o.Add(x, y);
     SetCell(1, 2, 1);

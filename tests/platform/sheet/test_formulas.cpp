@@ -6,15 +6,11 @@
 #include <cmath>
 
 #include "sheet/workbook.h"
+#include "platform/sheet/value_shorthand.h"
 
 using namespace sheet;
 
 namespace {
-
-Value N(double v) { return Value::Num(v); }
-Value S(const wchar_t* s) { return Value::Str(s); }
-Value B(bool b) { return Value::Bool(b); }
-Value E(ErrorCode e) { return Value::Err(e); }
 
 std::wstring Show(const Value& v) {
   if (v.IsText()) return L"\"" + v.text() + L"\"";
@@ -59,7 +55,7 @@ class Formulas : public ::testing::Test {
   Sheet* s2 = nullptr;
 };
 
-struct Case {
+struct ValueCase {
   const wchar_t* formula;
   Value expected;
 };
@@ -73,7 +69,7 @@ void ExpectValue(const Value& got, const Value& want, const std::wstring& what) 
 }
 
 TEST_F(Formulas, OperatorsPrecedenceAndCoercion) {
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {L"=1+2*3", N(7)},
       {L"=(1+2)*3", N(9)},
       {L"=-2^2", N(4)},            // negation binds tighter than ^
@@ -114,7 +110,7 @@ TEST_F(Formulas, OperatorsPrecedenceAndCoercion) {
 }
 
 TEST_F(Formulas, Functions) {
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {L"=SUM(A1:A7)", N(6)},                  // texts and booleans in ranges are skipped
       {L"=SUM(1,\"2\",TRUE)", N(4)},           // ...but direct arguments are coerced
       {L"=SUM(A1:A3,B1:B3,100)", N(166)},
@@ -220,7 +216,7 @@ TEST_F(Formulas, SumsOverSeveralTilesTakeTheirCellsRowByRow) {
   s2->SetValue(40, 1, N(-1e16));
   s2->SetValue(44, 35, E(ErrorCode::NA));
   s2->SetValue(45, 2, E(ErrorCode::Div0));
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {L"=SUM(B40:AK41)", N(0)},
       {L"=SUM(40:41)", N(0)},
       {L"=SUM(B:B)", N(0)},
@@ -230,7 +226,7 @@ TEST_F(Formulas, SumsOverSeveralTilesTakeTheirCellsRowByRow) {
       {L"=SUM(B40:AK40,B41:AK41)", N(0)},
   };
   int32_t row = 99;
-  for (const Case& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
+  for (const ValueCase& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
 }
 
 TEST_F(Formulas, SumProductOfBlocksWhoseTilesDoNotLineUp) {
@@ -245,7 +241,7 @@ TEST_F(Formulas, SumProductOfBlocksWhoseTilesDoNotLineUp) {
     }
   s2->SetValue(71, 4, S(L"x"));
   s2->SetValue(70, 39, Value());
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {L"=SUMPRODUCT(B51:AK52,E61:AN62)", N(2 * 2628)},
       {L"=SUMPRODUCT(E61:AN62,B51:AK52)", N(2 * 2628)},
       {L"=SUMPRODUCT(B51:AK52,E71:AN72)", N(2 * 2628 - 2 * 37 - 2 * 36)},
@@ -253,7 +249,7 @@ TEST_F(Formulas, SumProductOfBlocksWhoseTilesDoNotLineUp) {
       {L"=SUMPRODUCT(B51:B52,E61:E62)", N(2 * 1 + 2 * 37)},
   };
   int32_t row = 119;
-  for (const Case& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
+  for (const ValueCase& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
   s2->SetValue(61, 20, E(ErrorCode::NA));
   ExpectValue(Enter(*s2, row, 0, L"=SUMPRODUCT(B51:AK52,E61:AN62)"), E(ErrorCode::NA), L"an error in the block");
 }
@@ -276,7 +272,7 @@ TEST_F(Formulas, SumProductReadsBlankCellsAsZeros) {
     for (int32_t j = 0; j < 36; ++j) s2->SetValue(110 + i, 4 + j, N((i == 0 && j == 6) || (i == 1 && j == 26) ? 99 : 2));
   s2->SetValue(110, 10, Value());
   s2->ClearContents({111, 30, 111, 30});
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {L"=SUMPRODUCT(B51:AK52,E111:AN112)", N(2 * (2628 - 7 - 63))},
       {L"=SUMPRODUCT(E111:AN112,E111:AN112)", N(4 * 70)},
       {L"=SUMPRODUCT(B51:AK52,E81:AN82)", N(2 * (2628 - 7 - 63))},
@@ -288,7 +284,7 @@ TEST_F(Formulas, SumProductReadsBlankCellsAsZeros) {
       {L"=SUMPRODUCT(E81:AN81,E82:AN82)", N(4 * 34)},
   };
   int32_t row = 129;
-  for (const Case& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
+  for (const ValueCase& c : cases) ExpectValue(Enter(*s2, row++, 0, c.formula), c.expected, c.formula);
 }
 
 TEST_F(Formulas, RandIsInUnitInterval) {
@@ -484,11 +480,11 @@ TEST_F(Formulas, SheetRenameAndDeleteShowInFormulas) {
 // & joins texts only), worked out by hand.
 TEST_F(Formulas, TransitionEvaluationCountsTextAsZeroOnItsSheet) {
   s1->SetTransitionEvaluation(true);
-  struct Case {
+  struct ValueCase {
     const wchar_t* formula;
     Value withTransition, ordinarily;
   };
-  const Case cases[] = {
+  const ValueCase cases[] = {
       // Arithmetic and the number arguments of functions: every text is 0, a number text too.
       {L"=2*Sheet1!A7+Sheet1!A6", N(0), N(10)},
       {L"=Sheet1!A4+1", N(1), E(ErrorCode::Value)},
@@ -525,7 +521,7 @@ TEST_F(Formulas, TransitionEvaluationCountsTextAsZeroOnItsSheet) {
       {L"=CONCATENATE(1,NA())", E(ErrorCode::NA), E(ErrorCode::NA)},
       {L"=1&NA()", E(ErrorCode::NA), E(ErrorCode::NA)},
   };
-  for (const Case& c : cases) {
+  for (const ValueCase& c : cases) {
     EXPECT_EQ(Show(Enter(*s1, 19, 9, c.formula)), Show(c.withTransition)) << c.formula;
     EXPECT_EQ(Show(Enter(*s2, 19, 9, c.formula)), Show(c.ordinarily)) << c.formula;
   }

@@ -9,13 +9,11 @@
 
 #include "sheet/capi/host.h"
 #include "sheet/workbook.h"
+#include "platform/sheet/value_shorthand.h"
 
 using namespace sheet;
 
 namespace {
-
-Value N(double v) { return Value::Num(v); }
-Value E(ErrorCode e) { return Value::Err(e); }
 
 std::wstring Nested(int levels, const std::wstring& inner = L"1") {
   return std::wstring(size_t(levels), L'(') + inner + std::wstring(size_t(levels), L')');

@@ -9,15 +9,11 @@
 
 #include "sheet/locale_data.h"
 #include "sheet/workbook.h"
+#include "platform/sheet/value_shorthand.h"
 
 using namespace sheet;
 
 namespace {
-
-Value N(double v) { return Value::Num(v); }
-Value S(const wchar_t* s) { return Value::Str(s); }
-Value B(bool b) { return Value::Bool(b); }
-Value E(ErrorCode e) { return Value::Err(e); }
 
 struct Case {
   const wchar_t* formula;

@@ -51,7 +51,7 @@ std::string Utf8(std::wstring_view w) {
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 template <class Record>
-std::string Text(const Record& r) {
+std::string Describe(const Record& r) {
   using sheet::capi::BaseType;
   switch (BaseType(r.xltype)) {
     case xltypeNum: return Number(r.val.num);
@@ -82,7 +82,7 @@ std::string Text(const Record& r) {
       const auto elements = sheet::capi::Elements(r);
       for (std::size_t i = 0; i < elements.size(); ++i) {
         if (i > 0) out += i % static_cast<std::size_t>(r.val.array.columns) == 0 ? "; " : ", ";
-        out += Text(elements[i]);
+        out += Describe(elements[i]);
       }
       return out + "}";
     }
@@ -92,5 +92,5 @@ std::string Text(const Record& r) {
 
 }  // namespace
 
-std::string RecordText(const XLOPER12& record) { return Text(record); }
-std::string RecordText(const XLOPER& record) { return Text(record); }
+std::string RecordText(const XLOPER12& record) { return Describe(record); }
+std::string RecordText(const XLOPER& record) { return Describe(record); }

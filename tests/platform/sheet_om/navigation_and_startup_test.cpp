@@ -156,14 +156,6 @@ TEST_F(Navigation, ReferenceTextsInBothStylesAndBothSeparators) {
   }
 }
 
-void SetText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
-  RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(k);
-}
-
 class XllStartUp : public OmTest {
  protected:
   void SetUp() override { win32::SetRegistryFile(L""); }

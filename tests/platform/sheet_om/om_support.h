@@ -9,6 +9,7 @@
 #include "ole2.h"
 #include "sheet/object_model.h"
 #include "sheet/workbook.h"
+#include "windows.h"
 
 namespace omtest {
 
@@ -160,5 +161,14 @@ class OmTest : public ::testing::Test {
   sheet::Workbook& book;
   sheet::ObjectModel model;
 };
+
+// Writes a text value under a registry key, creating the key.
+inline void SetText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS);
+  RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(k);
+}
 
 }  // namespace omtest

@@ -58,7 +58,7 @@ class LargeAreaModel : public BridgeTest {
   }
 };
 
-const std::vector<std::vector<double>> kPoints = {{1, 1, 1, 0}, {0, 0, 0, 0}, {2.5, -1, 4, 3}, {-3, 0.125, 7, -2}};
+const std::vector<std::vector<double>> kAreaPoints = {{1, 1, 1, 0}, {0, 0, 0, 0}, {2.5, -1, 4, 3}, {-3, 0.125, 7, -2}};
 
 TEST_F(LargeAreaModel, RowsAreTheSpreadsheetsWhateverTheAreasSize) {
   SetUpProblem();
@@ -66,7 +66,7 @@ TEST_F(LargeAreaModel, RowsAreTheSpreadsheetsWhateverTheAreasSize) {
   ASSERT_EQ(m, 7);
   ASSERT_EQ(engine().Variables(), 4);
   std::vector<std::vector<double>> cells;
-  for (const auto& x : kPoints) {
+  for (const auto& x : kAreaPoints) {
     cells.push_back(CellRows(x));
     const std::vector<double> hand = ByHand(x);
     for (int i = 0; i < m; ++i)
@@ -74,7 +74,7 @@ TEST_F(LargeAreaModel, RowsAreTheSpreadsheetsWhateverTheAreasSize) {
   }
   ASSERT_EQ(Build(), 0) << bridge->FirstErrorCode();
   ASSERT_TRUE(bridge->Built());
-  ExpectRowsAsCells(kPoints, cells, m, 1e-9);
+  ExpectRowsAsCells(kAreaPoints, cells, m, 1e-9);
 }
 
 TEST_F(LargeAreaModel, JacobianAndClassCountTheVariablesInsideTheAreas) {
