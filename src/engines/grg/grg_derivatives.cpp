@@ -62,14 +62,21 @@ bool ReportSetupProgress(GrgState& s, int j) {
   return GrgReportIteration(s) == 0;
 }
 
+// The length of variable j's difference steps, forward or central: the option's fraction of |x| and
+// of the variable's size where that is below 1. A variable of 1E-3 moved by 1E-6 moves by a
+// thousandth of itself, and the difference of a curved objective carries its curvature over that
+// thousandth; a decay's rate of 1E-6 moved by 1E-6 doubles, and a central difference over it
+// reversed the slope's sign.
+double DifferenceLength(const GrgState& s, int j) {
+  const double size = GrgSize(s, j), unit = size > 0 ? std::min(1.0, size) : 1.0;
+  return s.stp * (std::fabs(s.x[j]) + unit);
+}
+
 // A difference step of variable j that keeps it inside its bounds: forward, backward where the
 // forward step would pass the upper bound, and in a box narrower than the step the longer way to
-// a bound. Its length is the option's fraction of |x| and of the variable's size where that is
-// below 1: a variable of 1E-3 moved by 1E-6 moves by a thousandth of itself, and the difference
-// of a curved objective carries its curvature over that thousandth.
+// a bound.
 double DifferenceStep(const GrgState& s, int j) {
-  const double size = GrgSize(s, j), unit = size > 0 ? std::min(1.0, size) : 1.0;
-  const double x = s.x[j], h = s.stp * (std::fabs(x) + unit);
+  const double x = s.x[j], h = DifferenceLength(s, j);
   if (x + h <= s.hi[j]) return h;
   if (x - h >= s.lo[j]) return -h;
   return s.hi[j] - x >= x - s.lo[j] ? s.hi[j] - x : s.lo[j] - x;
@@ -251,7 +258,7 @@ void JacobianCentral(GrgState& s) {
       RefreshObjectiveGradient(s, j);
       continue;
     } else {
-      const double size = s.stp * (std::fabs(s.x[j]) + 1);
+      const double size = DifferenceLength(s, j);
       double up = size, down = -size;
       if (s.x[j] + up > s.hi[j]) up = s.hi[j] - s.x[j];
       if (s.x[j] + down < s.lo[j]) down = s.lo[j] - s.x[j];
@@ -322,8 +329,13 @@ void JacobianAnalytic(GrgState& s) {
 }  // namespace
 
 void GrgJacobian(GrgState& s) {
+  s.forwardDifferences = false;
   switch (s.derivativeMode) {
-    case 0: JacobianForward(s); break;
+    case 0:
+      s.forwardDifferences = !s.centralFallback;
+      if (s.forwardDifferences) JacobianForward(s);
+      else JacobianCentral(s);
+      break;
     case 1: JacobianCentral(s); break;
     case 2: JacobianAnalytic(s); break;
     case 3:
@@ -337,7 +349,8 @@ void GrgJacobian(GrgState& s) {
       JacobianAnalytic(s);
       if (s.stop == kEvaluationFailed || s.stop == kDerivativesFailed) {
         s.stop = 0;
-        if (s.derivativeMode == 5) JacobianForward(s);
+        s.forwardDifferences = s.derivativeMode == 5 && !s.centralFallback;
+        if (s.forwardDifferences) JacobianForward(s);
         else JacobianCentral(s);
       }
       break;

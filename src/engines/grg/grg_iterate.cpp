@@ -57,8 +57,16 @@ void DropSuperbasicsOnBounds(GrgState& s) {
 }
 
 // After a failed step: the first failure in a row asks for a steepest-descent restart on a basis
-// built afresh, the second ends the run with "no further improvement".
+// built afresh, the second ends the run with "no further improvement". Where the slopes were forward
+// differences, the run's later Jacobians are central ones. A forward difference's slope is off by
+// half the curvature times its step, and near an optimum that error is all the slope there is: the
+// steps it asks for lie beyond the optimum, and every trial along them is worse. A central
+// difference's error is of the step's square. RATE(36, -A1, 10000) fitted to its value at A1 = 370
+// (difference steps of 3.7E-4, curvature 5.4E-8) read a slope of 1E-11 wherever A1 lay within 1E-4
+// of 370, and the run ended "converged" at 370.00000005 where central slopes reach 370.00000001
+// and the optimality test.
 Inner RetryOnce(GrgState& s, int& failures) {
+  s.centralFallback = s.centralFallback || s.forwardDifferences;
   if (++failures >= 2) {
     s.status = kNoProgress;
     return Inner::kEnd;
@@ -133,6 +141,7 @@ void GrgIterate(GrgState& s) {
   // other scales) says nothing of the rows' terms here.
   s.x0.clear();
   s.size.clear();
+  s.centralFallback = false;
   s.evaluations = 1;
   s.builds = s.newtonCalls = s.newtonFailures = s.newtonIterations = s.lineSearches = s.degenerateTotal = 0;
   s.status = kKuhnTucker;

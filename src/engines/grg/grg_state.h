@@ -70,6 +70,9 @@ struct GrgState {
   std::vector<double> objGrad;
   std::vector<int> linearCount;
   bool jacobianAvailable = false, firstJacobianDone = false;
+  // The last Jacobian was taken by forward differences; after a failed step the run's later ones are
+  // central (GrgIterate's RetryOnce).
+  bool forwardDifferences = false, centralFallback = false;
   int lastPerturbed = 1;  // the variable the host still holds perturbed (evaluation by two)
   // Per row and variable (as jac): a longer difference step left the row's value unchanged, so a
   // change the ordinary step loses in the row's rounding is no hidden derivative.
