@@ -648,7 +648,9 @@ namespace {
 // A decay 100 e^(-2E-6 t) sampled exactly at t = 0, 1E5, ..., 1E6: the sum of squared residuals is
 // 0 at (100, 2E-6) only. Its rates in the rate are 1E8 times those in the amplitude, and the
 // quasi-Newton steps are of 1E-16: the updates must still be taken, or steepest descent moves only
-// the rate and the run ends with 2 at sums of squares of thousands. From 0 and from half.
+// the rate and the run ends with 2 at sums of squares of thousands. From 0 and from half, with
+// forward and with central differences: a central difference over 1E-6 (|x| + 1) doubled the rate
+// of 1E-6 at the half start and gave its slope the wrong sign.
 TEST(GrgUnits, ADecayFitWithARateOf2EMinus6ReachesItsExactAnswer) {
   const Function squares = [](const double* x) {
     double f = 0;
@@ -658,13 +660,14 @@ TEST(GrgUnits, ADecayFitWithARateOf2EMinus6ReachesItsExactAnswer) {
     }
     return f;
   };
-  for (const std::vector<double>& start : {std::vector<double>{0, 0}, std::vector<double>{50, 1e-6}}) {
-    SCOPED_TRACE(start[0]);
-    auto r = Solve(Smooth("decay", 2, start, {}, {}, squares, {}, 0));
-    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
-    EXPECT_NEAR(r.point[0], 100, 1e-3);
-    EXPECT_NEAR(r.point[1], 2e-6, 2e-11);
-  }
+  for (const int features : {0, kCentral})
+    for (const std::vector<double>& start : {std::vector<double>{0, 0}, std::vector<double>{50, 1e-6}}) {
+      SCOPED_TRACE(testing::Message() << "features " << features << ", from " << start[0]);
+      auto r = Solve(Smooth("decay", 2, start, {}, {}, squares, {}, 0), features);
+      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+      EXPECT_NEAR(r.point[0], 100, 1e-3);
+      EXPECT_NEAR(r.point[1], 2e-6, 2e-11);
+    }
 }
 
 // HS100 with its variables in thousands, scaled: A3 and A5 are free and start at 0 beside variables of
