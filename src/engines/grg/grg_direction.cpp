@@ -248,11 +248,14 @@ void GrgTangentAndRatio(GrgState& s) {
     // blocked every step at once, and the pivot it asked for made the basis singular.
     if (std::fabs(s.tangent[k]) <= kTangentNoise * terms) s.tangent[k] = 0;
   }
+  // Every other rate is one, however small in the engine's units: a basic variable scaled by 2^36
+  // at its bound 0 moves at 2E-18 along a variable scaled by 1, and left out of the ratio test it
+  // failed every trial that moved that variable by its precision.
   double limit = kInf;
   for (int k = 0; k < nb; ++k) {
     const int p = s.basic[k];
     const double t = s.tangent[k];
-    if (std::fabs(t) <= kZero) continue;
+    if (t == 0) continue;
     const double tolerance = GrgTolerance(s, p);
     const double step = t > 0 ? (s.hi[p] + tolerance - s.x[p]) / t : (s.x[p] - s.lo[p] + tolerance) / (-t);
     limit = std::min(limit, step);
@@ -265,7 +268,7 @@ void GrgTangentAndRatio(GrgState& s) {
   for (int k = 0; k < nb; ++k) {
     const int p = s.basic[k];
     const double t = s.tangent[k];
-    if (std::fabs(t) <= kZero) continue;
+    if (t == 0) continue;
     const double exact = t > 0 ? (s.hi[p] - s.x[p]) / t : (s.x[p] - s.lo[p]) / (-t);
     if (exact <= limit && std::fabs(t) >= largest) {
       largest = std::fabs(t);
