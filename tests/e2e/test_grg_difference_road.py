@@ -14,7 +14,7 @@ though the derivative is 1, and GRG must not take that for an optimum at its sta
 - One variable fitted to a target, min (F(A1) - F(a))^2 with F monotone, so A1 = a by hand: a forward
   difference's slope is off by half the curvature times its step, so near a the reduced gradient is
   that error and the steps it asks for lie beyond a. The run ends at a with the optimality test (0),
-  or where no step improves it (2).
+  or where no step improves it (2); on the interpreter road, whose derivatives are exact, with 0.
 
     test_grg_difference_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -103,8 +103,11 @@ class GrgDifferenceRoad(RoadCase):
         # payments of A1. On the recalculation road the RATE fit ended with "converged" (1) at
         # 370.00000005 and the LN fit likewise: near a every trial along the steps the forward slopes
         # asked for was worse, and the steps after the restart changed the objective too little.
+        # BINOMDIST(3, 10, A1, TRUE) ended with 2 on the interpreter road: 2.8E-17 passed for no
+        # worse than 2.3E-17 in its line search, which doubled away from 0.52.
         cases = (("RATE(36,-{x},10000)", 370, 325, ("300", "400")), ("10000*({x}-1)", 1, 0, None),
-                 ("{x}/1E6", 3e6, 0, None), ("LN({x})", 7e10, 1e10, None))
+                 ("{x}/1E6", 3e6, 0, None), ("LN({x})", 7e10, 1e10, None),
+                 ("BINOMDIST(3,10,{x},TRUE)", 0.52, 0.25, ("0.1", "0.7")))
         for formula, answer, start, bounds in cases:
             f = lambda x: formula.replace("{x}", x)
             cells = {"A1": start, "B1": f"=({f('A1')}-{f(repr(answer))})^2"}
@@ -113,7 +116,7 @@ class GrgDifferenceRoad(RoadCase):
             for road, settings in ROADS.items():
                 with self.subTest(formula=formula, road=road):
                     result, values, out = self.solve(cells, names, RESET + settings)
-                    self.assertIn(result, (0, 2), out)
+                    self.assertIn(result, (0,) if road == "interpreter" else (0, 2), out)
                     self.assertAlmostEqual(values["Model!$A$1"], answer, delta=1e-7 * answer, msg=out)
 
 
