@@ -62,14 +62,22 @@ bool ReportSetupProgress(GrgState& s, int j) {
   return GrgReportIteration(s) == 0;
 }
 
-// The length of variable j's difference steps, forward or central: the option's fraction of |x| and
-// of the variable's size where that is below 1. A variable of 1E-3 moved by 1E-6 moves by a
-// thousandth of itself, and the difference of a curved objective carries its curvature over that
-// thousandth; a decay's rate of 1E-6 moved by 1E-6 doubles, and a central difference over it
-// reversed the slope's sign.
+// The length of variable j's forward difference steps: the option's fraction of |x| and of the
+// variable's size where that is below 1. A variable of 1E-3 moved by 1E-6 moves by a thousandth of
+// itself, and the difference of a curved objective carries its curvature over that thousandth.
 double DifferenceLength(const GrgState& s, int j) {
   const double size = GrgSize(s, j), unit = size > 0 ? std::min(1.0, size) : 1.0;
   return s.stp * (std::fabs(s.x[j]) + unit);
+}
+
+// The length of its central difference steps: the option's fraction of |x| + 1, whose error
+// relative to the slope is the square of the step over the variable's size, so no longer than the
+// square root of the fraction times that size, where the forward step's error is the fraction. A
+// decay's rate of 1E-6 moved by 1E-6 doubles, and a central difference over it reversed the
+// slope's sign.
+double CentralLength(const GrgState& s, int j) {
+  const double size = GrgSize(s, j), reach = size > 0 ? size / std::sqrt(s.stp) : 1.0;
+  return s.stp * (std::fabs(s.x[j]) + std::min(1.0, reach));
 }
 
 // A difference step of variable j that keeps it inside its bounds: forward, backward where the
@@ -258,7 +266,7 @@ void JacobianCentral(GrgState& s) {
       RefreshObjectiveGradient(s, j);
       continue;
     } else {
-      const double size = DifferenceLength(s, j);
+      const double size = CentralLength(s, j);
       double up = size, down = -size;
       if (s.x[j] + up > s.hi[j]) up = s.hi[j] - s.x[j];
       if (s.x[j] + down < s.lo[j]) down = s.lo[j] - s.x[j];
