@@ -33,6 +33,8 @@ void GrgNudgeStart(GrgState& s);
 // Derivatives (grg_derivatives.cpp).
 void GrgJacobian(GrgState& s);
 bool GrgCheckLinearVariables(GrgState& s);
+// The length of variable j's forward difference steps.
+double GrgDifferenceLength(const GrgState& s, int j);
 
 // Basis and tests (grg_basis.cpp).
 void GrgBuildBasis(GrgState& s);

@@ -65,7 +65,7 @@ bool ReportSetupProgress(GrgState& s, int j) {
 // The length of variable j's forward difference steps: the option's fraction of |x| and of the
 // variable's size where that is below 1. A variable of 1E-3 moved by 1E-6 moves by a thousandth of
 // itself, and the difference of a curved objective carries its curvature over that thousandth.
-double DifferenceLength(const GrgState& s, int j) {
+double ForwardLength(const GrgState& s, int j) {
   const double size = GrgSize(s, j), unit = size > 0 ? std::min(1.0, size) : 1.0;
   return s.stp * (std::fabs(s.x[j]) + unit);
 }
@@ -84,7 +84,7 @@ double CentralLength(const GrgState& s, int j) {
 // forward step would pass the upper bound, and in a box narrower than the step the longer way to
 // a bound.
 double DifferenceStep(const GrgState& s, int j) {
-  const double x = s.x[j], h = DifferenceLength(s, j);
+  const double x = s.x[j], h = ForwardLength(s, j);
   if (x + h <= s.hi[j]) return h;
   if (x - h >= s.lo[j]) return -h;
   return s.hi[j] - x >= x - s.lo[j] ? s.hi[j] - x : s.lo[j] - x;
@@ -335,6 +335,8 @@ void JacobianAnalytic(GrgState& s) {
 }
 
 }  // namespace
+
+double GrgDifferenceLength(const GrgState& s, int j) { return ForwardLength(s, j); }
 
 void GrgJacobian(GrgState& s) {
   s.forwardDifferences = false;
