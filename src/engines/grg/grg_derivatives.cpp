@@ -234,7 +234,7 @@ void EndJacobian(GrgState& s) {
 
 void JacobianForward(GrgState& s) {
   if (!BeginDifferences(s)) return;
-  if (!GrgEvaluate(s, s.rowsBase)) return;
+  if (!GrgEvaluateAgain(s, s.rowsBase)) return;
   std::vector<double> column(s.m + 1, 0.0);
   for (int j = 1; j <= s.n; ++j) {
     if (!ReportSetupProgress(s, j)) return;

@@ -62,6 +62,9 @@ struct GrgState {
   std::vector<double> varLo, varHi, base;   // as the host gave them; the start point
   std::vector<double> rowLo, rowHi;         // rows as the host gave them (row m: objective)
   std::vector<double> rows, rowsPert, rowsBase;
+  // The last few points the host evaluated whole or by two variables, and its rows there as it gave
+  // them: a Jacobian taken where a search ended finds its base rows here.
+  std::vector<std::vector<double>> recentPoints, recentRows;
   std::vector<int> rowType;
   std::vector<char> fixed;
 
