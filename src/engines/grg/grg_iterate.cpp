@@ -168,7 +168,7 @@ void GrgIterate(GrgState& s) {
   s.alpha = 1;
   s.referenceObjective = kInf;
   s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = s.failedDirections = 0;
-  s.lastTestedObjective = kInf;
+  s.lastTestedObjective = s.kuhnTuckerObjective = kInf;
   s.convergenceChecked = false;
   s.binding.clear();
   s.basic.clear();

@@ -103,6 +103,7 @@ struct GrgState {
   // Iteration.
   int iteration = 0, violatedRows = 0;
   double trueObjective = 0, referenceObjective = kInf, lastTestedObjective = kInf;
+  double kuhnTuckerObjective = kInf;  // the objective at the optimality test's last call
   // The sum of violations where the current stretch of phase one began: the base against which
   // the convergence test measures that sum's changes.
   double phaseOneStart = 0;
