@@ -387,9 +387,8 @@ bool GrgKuhnTuckerTest(GrgState& s) {
     s.previousPoint[j] = s.x[j];
   }
   // A last step that still changed the objective visibly may have more to give: the rates pass
-  // here up to the square root of the precision of the largest, and at a precision of 1E-6 a run
-  // stopped 1.5E-5 of its value above a constrained optimum after a step that had gained 3E-10
-  // of 2.4E-5.
+  // below up to the square root of the precision times the largest, and at a precision of 1E-6 a
+  // chemical equilibrium's free energy (-0.0478) stopped 2.7E-5 of its value short after such a step.
   const double f = s.rows[s.m], last = s.kuhnTuckerObjective;
   s.kuhnTuckerObjective = f;
   if (!(std::sqrt(s.pre) * (a + 1) > c)) return false;
