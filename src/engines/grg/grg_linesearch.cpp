@@ -449,13 +449,13 @@ void Search(GrgState& s) {
     if (p <= s.n && std::fabs(s.d[k]) >= kZero)
       infinityStep = std::min(infinityStep, ((s.d[k] > 0 ? kInf : -kInf) - s.x[p]) / s.d[k]);
   }
-  // The shortest step worth a trial moves a superbasic variable by the precision relative to its
-  // size: amounts of 1E10 moved by 1E-8 do not change at all, and a sum of violations that does not
-  // fall ends the doubling at once (an asset at 0 beside a budget of 1E11 has the budget's size); a
-  // profit of 5E17 over amounts of 4E17 rounds to 64, and steps of 28 from the run's first step of 1
-  // left it unchanged until the run called itself converged at its start.
+  // The shortest step worth a trial moves a superbasic variable by the precision; in phase one by
+  // the precision relative to its size: amounts of 1E10 moved by 1E-8 do not change at all, and a
+  // sum of violations that does not fall ends the doubling at once (an asset at 0 beside a budget
+  // of 1E11 has the budget's size). In phase two the relative step changed the paths of runs on
+  // chemical equilibria and on a maximum of three terms, which then ended short of their optima.
   double least = dmax > 0 ? s.pre / dmax : 0;
-  if (dmax > 0) {
+  if (phaseOne && dmax > 0) {
     least = kInf;
     for (int k = 1; k <= s.superbasics; ++k)
       if (std::fabs(s.d[k]) >= kZero)
