@@ -11,6 +11,10 @@ though the derivative is 1, and GRG must not take that for an optimum at its sta
 - min {=SUM(ROW(A:D))+B1}, an array formula over whole columns (the row numbers 1 to 1,048,576 sum
   to 549,756,338,176), B1 in [0, 10] from 5: B1 = 0; and 2.2E12 + B1 likewise; automatic scaling
   off and on.
+- One variable fitted to a target, min (F(A1) - F(a))^2 with F monotone, so A1 = a by hand: a forward
+  difference's slope is off by half the curvature times its step, so near a the reduced gradient is
+  that error and the steps it asks for lie beyond a. The run ends at a with the optimality test (0),
+  or where no step improves it (2); on the interpreter road, whose derivatives are exact, with 0.
 
     test_grg_difference_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -93,6 +97,27 @@ class GrgDifferenceRoad(RoadCase):
                         self.assert_found(out, result)
                         self.assertAlmostEqual(values["Model!$B$1"], 0, delta=1e-6, msg=out)
                         self.assertEqual(values["Model!$E$1"], constant, out)
+
+    def test_a_target_whose_last_slopes_are_the_differences_error(self):
+        # (F, a, start, bounds); RATE(36, -A1, 10000) is the rate of a loan of 10000 paid back by 36
+        # payments of A1. On the recalculation road the RATE fit ended with "converged" (1) at
+        # 370.00000005 and the LN fit likewise: near a every trial along the steps the forward slopes
+        # asked for was worse, and the steps after the restart changed the objective too little.
+        # BINOMDIST(3, 10, A1, TRUE) ended with 2 on the interpreter road: 2.8E-17 passed for no
+        # worse than 2.3E-17 in its line search, which doubled away from 0.52.
+        cases = (("RATE(36,-{x},10000)", 370, 325, ("300", "400")), ("10000*({x}-1)", 1, 0, None),
+                 ("{x}/1E6", 3e6, 0, None), ("LN({x})", 7e10, 1e10, None),
+                 ("BINOMDIST(3,10,{x},TRUE)", 0.52, 0.25, ("0.1", "0.7")))
+        for formula, answer, start, bounds in cases:
+            f = lambda x: formula.replace("{x}", x)
+            cells = {"A1": start, "B1": f"=({f('A1')}-{f(repr(answer))})^2"}
+            rows = [("Model!$A$1", "3", bounds[0]), ("Model!$A$1", "1", bounds[1])] if bounds else []
+            names = model_names("Model!$A$1", "Model!$B$1", "2", rows)
+            for road, settings in ROADS.items():
+                with self.subTest(formula=formula, road=road):
+                    result, values, out = self.solve(cells, names, RESET + settings)
+                    self.assertIn(result, (0,) if road == "interpreter" else (0, 2), out)
+                    self.assertAlmostEqual(values["Model!$A$1"], answer, delta=1e-7 * answer, msg=out)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,9 @@ reaches the optimum rather than ending with "Solver could not find a feasible so
 - The same portfolio at budgets from 1E-6 to 1E11: the return is 0.05 x the budget and the sum
   meets the budget to the precision relative to it. The equal split violates the average risk;
   phase one meets it from amounts of 1E10 as from amounts of 1E5, and a sum of 1E-6 is not let
-  off by an absolute 1E-8 (a 1% miss).
+  off by an absolute 1E-8 (a 1% miss). And at 1E9 and 1E11 from the whole budget in the first
+  asset with automatic scaling, where the other assets (scaled by 1 from 0) moved by steps of the
+  precision in the engine's units, lost beside amounts of 1E8.
 - A refinery in barrels a day: three crudes (50000 each at the start) and the feeds of a reformer
   and a cracker (0), fuel oil / crude <= 0.36 and jet / (jet + diesel) >= 0.33 written as those
   ratios; both are violated at the start. The optimum, 554183.59 at crudes (73043.5, 80000,
@@ -183,6 +185,24 @@ class GrgPhaseOneRoad(RoadCase):
             with self.subTest(budget=budget):
                 cells, names = portfolio(budget)
                 for values, out in self.assert_found(cells, names, "Model!$H$1", 0.05 * budget):
+                    amounts = [values[f"Model!${c}$1"] for c in "BCDEFG"]
+                    total = sum(amounts)
+                    self.assertAlmostEqual(total, budget, delta=1e-8 * budget, msg=out)
+                    risk = sum(a * (k + 1) for k, a in enumerate(amounts))
+                    self.assertLessEqual(risk / total, 3 * (1 + 1e-8), out)
+                    for a in amounts:
+                        self.assertLessEqual(a / total, 0.3 + 1e-8, out)
+
+    def test_a_portfolio_from_one_asset_with_scaling(self):
+        for budget in (1e9, 1e11):
+            cells, names = portfolio(budget)
+            cells.update({"B1": budget, "C1": 0, "D1": 0, "E1": 0, "F1": 0, "G1": 0})
+            options = [(n, "1" if n == "solver_scl" else v) for n, v in RESET]
+            for road, settings in ROADS.items():
+                with self.subTest(budget=budget, road=road):
+                    result, values, out = self.solve(cells, names, options + settings)
+                    self.assertIn(result, (0, 1, 2), out)
+                    self.assertAlmostEqual(values["Model!$H$1"], 0.05 * budget, delta=1e-6 * 0.05 * budget, msg=out)
                     amounts = [values[f"Model!${c}$1"] for c in "BCDEFG"]
                     total = sum(amounts)
                     self.assertAlmostEqual(total, budget, delta=1e-8 * budget, msg=out)

@@ -12,7 +12,9 @@ interpreter and recalculation roads, scaling off and on, with the options Solver
 - A Cobb-Douglas profit, max 1E4 B1^0.3 B2^0.5 - B1 - B2, from 1000 times its answer: where both
   rates vanish, B1 = 0.3 Y and B2 = 0.5 Y with Y = 1E4 B1^0.3 B2^0.5, so B2 = 5/3 B1 and
   B1 = (3000 (5/3)^0.5)^5, the profit 0.2 Y = 5.8094750193E17. From there the search passes B2's
-  bound, where its rate is vast; the run must not then stop on small changes at -6E18.
+  bound, where its rate is vast; the run must not then stop on small changes at -6E18. From a
+  quarter of its answer (amounts of 2E17, whose last place is 32) the first steps must move the
+  amounts by more than their rounding.
 - Unbounded (Result 4): max A1 - 1E-25 A2 with A2 <= 1 from (0, 0.5), where A2's bound lies ahead
   at a vanishing rate; max A1 - (A2 - 0.5)^2 with A2 <= 1 from (0, 0.6), where each search along
   both variables stops at a bound of A2 while A1 could go on without end.
@@ -92,12 +94,14 @@ class GrgReachRoad(RoadCase):
 
     def test_cobb_douglas_from_far_reaches_its_optimum(self):
         # The profit is flat at its top (a relative error e in the point costs about e^2): without
-        # scaling the run stops on small changes within 1E-4 of the profit (it ended at -4.3E20
-        # before), with scaling within 1E-6, where it had ended at -6.1E18.
-        cells = {"B1": 1e3 * COBB_B1, "B2": 1e3 * COBB_B2, "B3": "=10000*B1^0.3*B2^0.5-B1-B2"}
-        for scaling, tolerance in (("0", 1e-4), ("1", 1e-6)):
+        # scaling the run from far stops on small changes within 1E-4 of the profit (it ended at
+        # -4.3E20 before), with scaling within 1E-6, where it had ended at -6.1E18. From a quarter
+        # of the answer unscaled within 1E-6: its first steps moved the amounts by 28, lost in their
+        # rounding, and the run ended converged at its start (3.77E17).
+        for start, scaling, tolerance in ((1e3, "0", 1e-4), (1e3, "1", 1e-6), (0.25, "0", 1e-6)):
+            cells = {"B1": start * COBB_B1, "B2": start * COBB_B2, "B3": "=10000*B1^0.3*B2^0.5-B1-B2"}
             for road, options in ROADS.items():
-                with self.subTest(scaling=scaling, road=road):
+                with self.subTest(start=start, scaling=scaling, road=road):
                     path = os.path.join(self.folder.name, "model.xlsx")
                     names = model_names("$B$1:$B$2", "$B$3", "1", [], True, scaling) + options
                     write_book(path, [("S", cells)], [(n, 0, v) for n, v in names])

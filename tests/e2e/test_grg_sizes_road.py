@@ -13,6 +13,8 @@ ended at a wrong point with a success message, or with 1 far from its optimum, b
   nothing on the other.
 - Hock and Schittkowski's problem 65 written in thousands, scaling on: its optimum 0.9535288567 (the
   published value); A3 starts at 0 with bounds of +-5000.
+- Hock and Schittkowski's problem 100 with its variables in thousands, scaling on, precision 1E-8 and
+  1E-6: its optimum 680.6300573 (the published value); A3 and A5 are free and start at 0.
 - The three-variable LP of e2e_grg_units_road with every value 1E6 times as large, from
   (1E10, 1E10, 0), scaling on, precision 1E-6: 5.62105263E11 (its best vertex in exact fractions).
 - Wood's function (HS038) from (-3, -1, -3, -1), the defaults: 0 at (1, 1, 1, 1).
@@ -77,6 +79,22 @@ def hs065_in_thousands():
     return cells, names
 
 
+def hs100_in_thousands():
+    """Hock and Schittkowski's problem 100 with its variables in thousands, from (1000, 2000, 0, 4000, 0,
+    1000, 1000): A3 and A5 are free and start at 0 beside variables of thousands. Its optimum
+    680.6300573 (the published value)."""
+    x = {j: f"(A{j}/1000)" for j in range(1, 8)}
+    cells = {"A1": 1000, "A2": 2000, "A3": 0, "A4": 4000, "A5": 0, "A6": 1000, "A7": 1000,
+             "B1": f"=({x[1]}-10)^2+5*({x[2]}-12)^2+{x[3]}^4+3*({x[4]}-11)^2+10*{x[5]}^6+7*{x[6]}^2+{x[7]}^4"
+                   f"-4*{x[6]}*{x[7]}-10*{x[6]}-8*{x[7]}",
+             "C1": f"=127-2*{x[1]}^2-3*{x[2]}^4-{x[3]}-4*{x[4]}^2-5*{x[5]}",
+             "C2": f"=282-7*{x[1]}-3*{x[2]}-10*{x[3]}^2-{x[4]}+{x[5]}",
+             "C3": f"=196-23*{x[1]}-{x[2]}^2-6*{x[6]}^2+8*{x[7]}",
+             "C4": f"=-4*{x[1]}^2-{x[2]}^2+3*{x[1]}*{x[2]}-2*{x[3]}^2-5*{x[6]}+11*{x[7]}"}
+    names = model_names("Model!$A$1:$A$7", "Model!$B$1", "2", [("Model!$C$1:$C$4", GE, "0")])
+    return cells, [(n, "2" if n == "solver_neg" else v) for n, v in names]
+
+
 def transport(start):
     """Two plants (300, 500) and three markets (200, 250, 350), costs (4, 6, 9) and (5, 3, 8), every
     route from `start`. The cheapest plan, by hand: the second plant serves 250 and 250, the first
@@ -120,6 +138,9 @@ def cases():
     yield "big M beside a cost of 5", *big_m5, options(solver_pre="0.000001"), -5e5, 1e-9, {"Model!$A$1": 1e5}
     yield "big M beside a cost of 1", *big_m9, options(), -1000, 1e-9, {"Model!$A$1": 1000}
     yield "HS065 in thousands, scaled", *hs065_in_thousands(), options(solver_scl="1"), 0.9535288567, 1e-7, {}
+    for precision in ("0.00000001", "0.000001"):
+        yield f"HS100 in thousands, scaled, precision {precision}", *hs100_in_thousands(), \
+            options(solver_scl="1", solver_pre=precision), 680.6300573, 1e-6, {}
     yield "the LP times 1E6 from 1E10, scaled", lp_cells, lp_names, options(solver_scl="1", solver_pre="0.000001"), \
         lp_value, 1e-6, {}
     yield "Wood's function", wood, wood_names, options(), 0, 1e-6, {}

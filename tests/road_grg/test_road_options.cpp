@@ -52,23 +52,28 @@ TEST_F(RoadOptions, DifferencesNeverStepThroughTheBoundTheyStandOn) {
 }
 
 // min 1e4 (x - 1)^2: forward differences carry the error h f''/2 = 0.02 at the minimum (h =
-// 1e-6 (|x| + 1)), so the optimality test cannot hold there and the run ends by the
-// convergence or no-progress test; central differences are exact on a quadratic and the
-// Kuhn-Tucker conditions hold (result 0). Both end at the minimum.
+// 1e-6 (|x| + 1)), so the optimality test cannot hold there and the steps they ask for lie beyond
+// it; after the first failed line search the run takes central differences, which are exact on a
+// quadratic, and the Kuhn-Tucker conditions hold (result 0), for more evaluations than a run
+// with central differences from the start. Both end at the minimum.
 TEST_F(RoadOptions, CentralDifferencesAreExactOnAQuadraticWhereForwardOnesAreNot) {
   const RoadModel base{"Steep", {0}, L"=10000*(X1-1)^2"};
   int results[2] = {};
+  uint64_t evaluations[2] = {};
   for (int central = 0; central < 2; ++central) {
     solvetest::SolveWorkbook book;
     book.engine().SetPauseAnswer(-1);
     RoadModel m = base;
     m.options[L"solver_drv"] = central ? L"2" : L"1";
     Write(book, m);
+    const uint64_t before = book.app().EvaluationCount();
     results[central] = Solve(book);
+    evaluations[central] = book.app().EvaluationCount() - before;
     EXPECT_NEAR(book.Value(L"B2"), 1, 1e-5) << (central ? "central" : "forward");
   }
-  EXPECT_TRUE(results[0] == 1 || results[0] == 2) << results[0];
+  EXPECT_EQ(results[0], 0);
   EXPECT_EQ(results[1], 0);
+  EXPECT_GT(evaluations[0], evaluations[1]);
 }
 
 // solver_cvg: the run stops with result 1 once five iterations in a row changed the objective by

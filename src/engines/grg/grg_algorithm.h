@@ -12,6 +12,10 @@ namespace grg {
 // answers false (a failed trial, a difference taken on the other side).
 bool GrgEvaluate(GrgState& s, std::vector<double>& rows, bool tolerated = false);
 bool GrgEvaluateTwo(GrgState& s, std::vector<double>& rows, int i, int j, bool tolerated = false);
+// The rows at the current point without asking the host where it has evaluated that very point
+// lately; the host then no longer holds it (lastPerturbed 0: the next evaluation passes it whole).
+bool GrgEvaluateAgain(GrgState& s, std::vector<double>& rows);
+void GrgForgetEvaluations(GrgState& s);
 void GrgPoll(GrgState& s);
 void GrgResume(GrgState& s);
 int GrgReportIteration(GrgState& s);
@@ -33,6 +37,8 @@ void GrgNudgeStart(GrgState& s);
 // Derivatives (grg_derivatives.cpp).
 void GrgJacobian(GrgState& s);
 bool GrgCheckLinearVariables(GrgState& s);
+// The length of variable j's forward difference steps.
+double GrgDifferenceLength(const GrgState& s, int j);
 
 // Basis and tests (grg_basis.cpp).
 void GrgBuildBasis(GrgState& s);

@@ -375,7 +375,10 @@ double ReducedGradientTerms(const GrgState& s, int p) {
 }  // namespace
 
 bool GrgKuhnTuckerTest(GrgState& s) {
-  if (s.violatedRows) return false;
+  if (s.violatedRows) {
+    s.kuhnTuckerObjective = kInf;  // the row holds the sum of violations
+    return false;
+  }
   double a = 0, c = 0;
   for (int j = 1; j <= s.n; ++j) {
     const double f = PositionScale(s, j);
@@ -383,7 +386,14 @@ bool GrgKuhnTuckerTest(GrgState& s) {
     c = std::max(c, std::fabs((s.x[j] - s.previousPoint[j]) * f));
     s.previousPoint[j] = s.x[j];
   }
+  // A last step that still changed the objective visibly may have more to give: the rates pass
+  // below up to the square root of the precision times the largest, and at a precision of 1E-6 a
+  // chemical equilibrium's free energy (-0.0478) stopped 2.7E-5 of its value short after such a step.
+  const double f = s.rows[s.m], last = s.kuhnTuckerObjective;
+  s.kuhnTuckerObjective = f;
   if (!(std::sqrt(s.pre) * (a + 1) > c)) return false;
+  const double objectiveUnit = s.scalingActive ? s.scale[s.n + s.m] : 1.0;
+  if (last < kInf && std::fabs(f - last) * objectiveUnit > GrgVisibleChange(s)) return false;
   return GrgMultipliersHold(s);
 }
 

@@ -62,14 +62,29 @@ bool ReportSetupProgress(GrgState& s, int j) {
   return GrgReportIteration(s) == 0;
 }
 
+// The length of variable j's forward difference steps: the option's fraction of |x| and of the
+// variable's size where that is below 1. A variable of 1E-3 moved by 1E-6 moves by a thousandth of
+// itself, and the difference of a curved objective carries its curvature over that thousandth.
+double ForwardLength(const GrgState& s, int j) {
+  const double size = GrgSize(s, j), unit = size > 0 ? std::min(1.0, size) : 1.0;
+  return s.stp * (std::fabs(s.x[j]) + unit);
+}
+
+// The length of its central difference steps: the option's fraction of |x| + 1, whose error
+// relative to the slope is the square of the step over the variable's size, so no longer than the
+// square root of the fraction times that size, where the forward step's error is the fraction. A
+// decay's rate of 1E-6 moved by 1E-6 doubles, and a central difference over it reversed the
+// slope's sign.
+double CentralLength(const GrgState& s, int j) {
+  const double size = GrgSize(s, j), reach = size > 0 ? size / std::sqrt(s.stp) : 1.0;
+  return s.stp * (std::fabs(s.x[j]) + std::min(1.0, reach));
+}
+
 // A difference step of variable j that keeps it inside its bounds: forward, backward where the
 // forward step would pass the upper bound, and in a box narrower than the step the longer way to
-// a bound. Its length is the option's fraction of |x| and of the variable's size where that is
-// below 1: a variable of 1E-3 moved by 1E-6 moves by a thousandth of itself, and the difference
-// of a curved objective carries its curvature over that thousandth.
+// a bound.
 double DifferenceStep(const GrgState& s, int j) {
-  const double size = GrgSize(s, j), unit = size > 0 ? std::min(1.0, size) : 1.0;
-  const double x = s.x[j], h = s.stp * (std::fabs(x) + unit);
+  const double x = s.x[j], h = ForwardLength(s, j);
   if (x + h <= s.hi[j]) return h;
   if (x - h >= s.lo[j]) return -h;
   return s.hi[j] - x >= x - s.lo[j] ? s.hi[j] - x : s.lo[j] - x;
@@ -219,7 +234,7 @@ void EndJacobian(GrgState& s) {
 
 void JacobianForward(GrgState& s) {
   if (!BeginDifferences(s)) return;
-  if (!GrgEvaluate(s, s.rowsBase)) return;
+  if (!GrgEvaluateAgain(s, s.rowsBase)) return;
   std::vector<double> column(s.m + 1, 0.0);
   for (int j = 1; j <= s.n; ++j) {
     if (!ReportSetupProgress(s, j)) return;
@@ -251,7 +266,7 @@ void JacobianCentral(GrgState& s) {
       RefreshObjectiveGradient(s, j);
       continue;
     } else {
-      const double size = s.stp * (std::fabs(s.x[j]) + 1);
+      const double size = CentralLength(s, j);
       double up = size, down = -size;
       if (s.x[j] + up > s.hi[j]) up = s.hi[j] - s.x[j];
       if (s.x[j] + down < s.lo[j]) down = s.lo[j] - s.x[j];
@@ -321,9 +336,16 @@ void JacobianAnalytic(GrgState& s) {
 
 }  // namespace
 
+double GrgDifferenceLength(const GrgState& s, int j) { return ForwardLength(s, j); }
+
 void GrgJacobian(GrgState& s) {
+  s.forwardDifferences = false;
   switch (s.derivativeMode) {
-    case 0: JacobianForward(s); break;
+    case 0:
+      s.forwardDifferences = !s.centralFallback;
+      if (s.forwardDifferences) JacobianForward(s);
+      else JacobianCentral(s);
+      break;
     case 1: JacobianCentral(s); break;
     case 2: JacobianAnalytic(s); break;
     case 3:
@@ -337,7 +359,8 @@ void GrgJacobian(GrgState& s) {
       JacobianAnalytic(s);
       if (s.stop == kEvaluationFailed || s.stop == kDerivativesFailed) {
         s.stop = 0;
-        if (s.derivativeMode == 5) JacobianForward(s);
+        s.forwardDifferences = s.derivativeMode == 5 && !s.centralFallback;
+        if (s.forwardDifferences) JacobianForward(s);
         else JacobianCentral(s);
       }
       break;

@@ -45,9 +45,14 @@ void ConjugateGradient(GrgState& s) {
   }
 }
 
+// The update needs a step taken and curvature along it (d'y > 0 once d'g > 0.99 d'gPrevious with
+// d'gPrevious < 0); it sets no floor on the step or the slopes themselves. Their sizes follow the
+// objective's units and the direction's length: a decay fit whose sum of squares is 1E4 and whose
+// rate is 2E-6 takes steps of 1E-16 along directions of 1E9, and a floor of 1E-15 there discarded
+// every update, leaving steepest descent in the user's units, which moves only the rate.
 void QuasiNewtonUpdate(GrgState& s) {
   const int sb = s.superbasics;
-  if (s.iteration > 0 && !s.basisChanged && !s.resetFlag && s.factor.Size() == sb && s.alpha > kZero) {
+  if (s.iteration > 0 && !s.basisChanged && !s.resetFlag && s.factor.Size() == sb && s.alpha > 0) {
     double dgp = 0, dy = 0, dg = 0;
     std::vector<double> y(sb + 1, 0.0);
     for (int k = 1; k <= sb; ++k) {
@@ -56,8 +61,7 @@ void QuasiNewtonUpdate(GrgState& s) {
       dy += s.d[k] * y[k];
       dg += s.d[k] * s.g[k];
     }
-    if (dg > 0.99 * dgp && std::fabs(s.alpha) > kZero && std::fabs(dy) > kZero && s.alpha * dy > 0) {
-      if (std::fabs(dgp) < kZero) dgp = dgp < 0 ? -kZero : kZero;
+    if (dg > 0.99 * dgp && dgp < 0 && s.alpha * dy > 0) {
       const double fy = 1 / std::sqrt(s.alpha * dy), fg = 1 / std::sqrt(std::fabs(dgp));
       for (int k = 1; k <= sb; ++k) y[k] *= fy;
       std::vector<double> gp(sb + 1, 0.0);
@@ -244,11 +248,14 @@ void GrgTangentAndRatio(GrgState& s) {
     // blocked every step at once, and the pivot it asked for made the basis singular.
     if (std::fabs(s.tangent[k]) <= kTangentNoise * terms) s.tangent[k] = 0;
   }
+  // Every other rate is one, however small in the engine's units: a basic variable scaled by 2^36
+  // at its bound 0 moves at 2E-18 along a variable scaled by 1, and left out of the ratio test it
+  // failed every trial that moved that variable by its precision.
   double limit = kInf;
   for (int k = 0; k < nb; ++k) {
     const int p = s.basic[k];
     const double t = s.tangent[k];
-    if (std::fabs(t) <= kZero) continue;
+    if (t == 0) continue;
     const double tolerance = GrgTolerance(s, p);
     const double step = t > 0 ? (s.hi[p] + tolerance - s.x[p]) / t : (s.x[p] - s.lo[p] + tolerance) / (-t);
     limit = std::min(limit, step);
@@ -261,7 +268,7 @@ void GrgTangentAndRatio(GrgState& s) {
   for (int k = 0; k < nb; ++k) {
     const int p = s.basic[k];
     const double t = s.tangent[k];
-    if (std::fabs(t) <= kZero) continue;
+    if (t == 0) continue;
     const double exact = t > 0 ? (s.hi[p] - s.x[p]) / t : (s.x[p] - s.lo[p]) / (-t);
     if (exact <= limit && std::fabs(t) >= largest) {
       largest = std::fabs(t);

@@ -41,6 +41,19 @@ bool EvaluationFailed(GrgState& s, bool tolerated) {
   return false;
 }
 
+// How many of the host's evaluations are remembered: enough for a search's best trial to be among
+// them when it ends.
+constexpr size_t kRecentEvaluations = 4;
+
+void Remember(GrgState& s, const std::vector<double>& point, const std::vector<double>& rows) {
+  if (s.recentPoints.size() >= kRecentEvaluations) {
+    s.recentPoints.erase(s.recentPoints.begin());
+    s.recentRows.erase(s.recentRows.begin());
+  }
+  s.recentPoints.push_back(point);
+  s.recentRows.push_back(rows);
+}
+
 void AfterEvaluation(GrgState& s, std::vector<double>& rows) {
   if (s.scalingActive)
     for (int i = 1; i <= s.m; ++i) rows[i] /= s.scale[s.n + i];
@@ -67,9 +80,27 @@ bool GrgEvaluate(GrgState& s, std::vector<double>& rows, bool tolerated) {
     return EvaluationFailed(s, tolerated);
   if (s.addedObjective) rows[s.m] = 0;
   s.lastPerturbed = 1;
+  Remember(s, p, rows);
   GrgPoll(s);
   AfterEvaluation(s, rows);
   return true;
+}
+
+bool GrgEvaluateAgain(GrgState& s, std::vector<double>& rows) {
+  const std::vector<double> p = HostPoint(s);
+  for (size_t k = s.recentPoints.size(); k-- > 0;)
+    if (s.recentPoints[k] == p) {
+      rows = s.recentRows[k];
+      s.lastPerturbed = 0;
+      AfterEvaluation(s, rows);
+      return true;
+    }
+  return GrgEvaluate(s, rows);
+}
+
+void GrgForgetEvaluations(GrgState& s) {
+  s.recentPoints.clear();
+  s.recentRows.clear();
 }
 
 bool GrgEvaluateTwo(GrgState& s, std::vector<double>& rows, int i, int j, bool tolerated) {
@@ -83,6 +114,7 @@ bool GrgEvaluateTwo(GrgState& s, std::vector<double>& rows, int i, int j, bool t
   if (!s.host.evalTwoVariables(s.context, rows.data() + 1, i - 1, HostValue(s, i), j - 1, HostValue(s, j)))
     return EvaluationFailed(s, tolerated);
   if (s.addedObjective) rows[s.m] = 0;
+  Remember(s, HostPoint(s), rows);
   GrgPoll(s);
   AfterEvaluation(s, rows);
   return true;

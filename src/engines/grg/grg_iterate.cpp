@@ -56,9 +56,29 @@ void DropSuperbasicsOnBounds(GrgState& s) {
   }
 }
 
+// Whether the step a failed search aimed at moves every superbasic variable by no more than a few
+// of its forward difference steps. A forward difference's slope is off by half the curvature times
+// its step, and near an optimum that error is all the slope there is: the steps it asks for are of
+// the difference steps' length and lie beyond the optimum, and every trial along them is worse.
+// RATE(36, -A1, 10000) fitted to its value at A1 = 370 (difference steps of 3.7E-4, curvature
+// 5.4E-8) read a slope of 1E-11 wherever A1 lay within 1E-4 of 370, aimed 1.9E-4 past it, and the
+// run ended "converged" at 370.00000005 where central slopes reach 370.00000001 and the
+// optimality test. A search that failed along a longer step says nothing of the slopes' error.
+bool AimedWithinDifferenceSteps(const GrgState& s) {
+  for (int k = 1; k <= s.superbasics; ++k) {
+    const int p = s.order[k];
+    if (p <= s.n && std::fabs(s.d[k]) > 4 * GrgDifferenceLength(s, p)) return false;
+  }
+  return true;
+}
+
 // After a failed step: the first failure in a row asks for a steepest-descent restart on a basis
-// built afresh, the second ends the run with "no further improvement".
+// built afresh, the second ends the run with "no further improvement". A search on forward
+// differences that failed within a few difference steps turns the run's later Jacobians central,
+// whose error is of the step's square.
 Inner RetryOnce(GrgState& s, int& failures) {
+  if (s.forwardDifferences && &failures == &s.failedSearches && AimedWithinDifferenceSteps(s))
+    s.centralFallback = true;
   if (++failures >= 2) {
     s.status = kNoProgress;
     return Inner::kEnd;
@@ -133,6 +153,8 @@ void GrgIterate(GrgState& s) {
   // other scales) says nothing of the rows' terms here.
   s.x0.clear();
   s.size.clear();
+  s.centralFallback = false;
+  GrgForgetEvaluations(s);
   s.evaluations = 1;
   s.builds = s.newtonCalls = s.newtonFailures = s.newtonIterations = s.lineSearches = s.degenerateTotal = 0;
   s.status = kKuhnTucker;
@@ -146,7 +168,7 @@ void GrgIterate(GrgState& s) {
   s.alpha = 1;
   s.referenceObjective = kInf;
   s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = s.failedDirections = 0;
-  s.lastTestedObjective = kInf;
+  s.lastTestedObjective = s.kuhnTuckerObjective = kInf;
   s.convergenceChecked = false;
   s.binding.clear();
   s.basic.clear();

@@ -5,6 +5,7 @@
 // variable or an inactive row meets its bound, which Newton solves for with the basic values.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engines/grg/grg_algorithm.h"
 
@@ -26,6 +27,13 @@ constexpr double kLargestFactor = 1e10;
 // value is clamped. An objective still improving where a variable or the objective gets there
 // along a direction is unbounded.
 constexpr double kWorksheetRange = 1e300;
+
+// What the rounding of two objective values leaves undecided between them: a few units in the last
+// place of the larger. An absolute 1E-15 took an objective of 2.8E-17 for no worse than one of
+// 2.3E-17, and the search doubled away from the optimum it had reached.
+double Tie(double a, double b) {
+  return 4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b));
+}
 
 void SaveBest(GrgState& s) {
   s.bestX = s.x;
@@ -444,7 +452,8 @@ void Search(GrgState& s) {
   // The shortest step worth a trial moves a superbasic variable by the precision; in phase one by
   // the precision relative to its size: amounts of 1E10 moved by 1E-8 do not change at all, and a
   // sum of violations that does not fall ends the doubling at once (an asset at 0 beside a budget
-  // of 1E11 has the budget's size).
+  // of 1E11 has the budget's size). In phase two the relative step changed the paths of runs on
+  // chemical equilibria and on a maximum of three terms, which then ended short of their optima.
   double least = dmax > 0 ? s.pre / dmax : 0;
   if (phaseOne && dmax > 0) {
     least = kInf;
@@ -481,7 +490,7 @@ void Search(GrgState& s) {
     if (s.stop || s.phaseOneEnded) break;
     if (s.newtonFailed) {
       previousNewtonFailed = true;
-    } else if (s.rows[s.m] <= lowObjective + kZero) {
+    } else if (s.rows[s.m] <= lowObjective + Tie(s.rows[s.m], lowObjective)) {
       if (!phaseOne && BeyondWorksheetRange(s)) {
         s.unbounded = true;
         break;
@@ -493,7 +502,7 @@ void Search(GrgState& s) {
       if (previousNewtonFailed) break;
       RecordEstimate(s);
       double a = s.alpha, fa = s.rows[s.m];
-      if (fa + kZero < farObjective) {
+      if (fa + Tie(fa, farObjective) < farObjective) {
         fit(lowStep, lowObjective, a, fa, farStep, farObjective);
         break;
       }
@@ -506,7 +515,7 @@ void Search(GrgState& s) {
         if (s.stop || s.newtonFailed || s.phaseOneEnded) break;
         RecordEstimate(s);
         const double ft = s.rows[s.m], t = s.alpha;
-        if (ft > fa + kZero || (s.violatedRows && ft >= fa - kZero)) {
+        if (ft > fa + Tie(ft, fa) || (s.violatedRows && ft >= fa - Tie(ft, fa))) {
           fit(lowStep, lowObjective, a, fa, t, ft);
           break;
         }

@@ -154,10 +154,20 @@ bool GrgScale(GrgState& s, const std::vector<double>* terms) {
   auto divide = [](double& v, double f) {
     if (std::fabs(v) < kInf) v /= f;
   };
+  // A free variable that starts at 0 says nothing of its size: it takes the size its fellows say of
+  // theirs (the geometric mean of their own sizes). Scaled by 1 beside variables of 1000 to 4000
+  // (Hock and Schittkowski's problem 100 in thousands), its steps were a thousandth of theirs and
+  // its rates passed for none: the run ended at 683.98 where 680.63 is right.
+  double logSum = 0;
+  int sized = 0;
+  for (int j = 1; j <= n; ++j)
+    if (!s.fixed[j] && ownSize[j] >= s.floor && std::isfinite(ownSize[j])) logSum += std::log(ownSize[j]), ++sized;
+  const double fellows = sized ? std::exp(logSum / sized) : 0.0;
   for (int j = 1; j <= n; ++j) {
     // A variable that starts at 0 takes its scale from its finite bounds, as large as the values
     // it may take: beside variables of 5000, one of up to 5000 that starts at 0 is no unit variable.
-    s.scale[j] = ScaleFactor(std::fabs(s.base[j]) >= s.floor ? s.base[j] : ownSize[j], s.floor);
+    const bool unknown = ownSize[j] == 0 && s.lo[j] <= -kInf && s.hi[j] >= kInf;
+    s.scale[j] = ScaleFactor(std::fabs(s.base[j]) >= s.floor ? s.base[j] : unknown ? fellows : ownSize[j], s.floor);
     s.x[j] /= s.scale[j];
     s.base[j] /= s.scale[j];
     divide(s.lo[j], s.scale[j]);

@@ -62,6 +62,9 @@ struct GrgState {
   std::vector<double> varLo, varHi, base;   // as the host gave them; the start point
   std::vector<double> rowLo, rowHi;         // rows as the host gave them (row m: objective)
   std::vector<double> rows, rowsPert, rowsBase;
+  // The last few points the host evaluated whole or by two variables, and its rows there as it gave
+  // them: a Jacobian taken where a search ended finds its base rows here.
+  std::vector<std::vector<double>> recentPoints, recentRows;
   std::vector<int> rowType;
   std::vector<char> fixed;
 
@@ -70,6 +73,9 @@ struct GrgState {
   std::vector<double> objGrad;
   std::vector<int> linearCount;
   bool jacobianAvailable = false, firstJacobianDone = false;
+  // The last Jacobian was taken by forward differences; after a failed step the run's later ones are
+  // central (GrgIterate's RetryOnce).
+  bool forwardDifferences = false, centralFallback = false;
   int lastPerturbed = 1;  // the variable the host still holds perturbed (evaluation by two)
   // Per row and variable (as jac): a longer difference step left the row's value unchanged, so a
   // change the ordinary step loses in the row's rounding is no hidden derivative.
@@ -97,6 +103,7 @@ struct GrgState {
   // Iteration.
   int iteration = 0, violatedRows = 0;
   double trueObjective = 0, referenceObjective = kInf, lastTestedObjective = kInf;
+  double kuhnTuckerObjective = kInf;  // the objective at the optimality test's last call
   // The sum of violations where the current stretch of phase one began: the base against which
   // the convergence test measures that sum's changes.
   double phaseOneStart = 0;

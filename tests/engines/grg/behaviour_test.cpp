@@ -641,3 +641,62 @@ TEST(GrgKuhnTucker, ValuesBelowTheZeroToleranceAreReportedAsZero) {
 
 }  // namespace
 }  // namespace grgtest
+
+namespace grgtest {
+namespace {
+
+// A decay 100 e^(-2E-6 t) sampled exactly at t = 0, 1E5, ..., 1E6: the sum of squared residuals is
+// 0 at (100, 2E-6) only. Its rates in the rate are 1E8 times those in the amplitude, and the
+// quasi-Newton steps are of 1E-16: the updates must still be taken, or steepest descent moves only
+// the rate and the run ends with 2 at sums of squares of thousands. From 0 and from half, with
+// forward and with central differences: a central difference over 1E-6 (|x| + 1) doubled the rate
+// of 1E-6 at the half start and gave its slope the wrong sign.
+TEST(GrgUnits, ADecayFitWithARateOf2EMinus6ReachesItsExactAnswer) {
+  const Function squares = [](const double* x) {
+    double f = 0;
+    for (int i = 0; i <= 10; ++i) {
+      const double t = 1e5 * i;
+      f += Sq(100 * std::exp(-2e-6 * t) - x[0] * std::exp(-x[1] * t));
+    }
+    return f;
+  };
+  for (const int features : {0, kCentral})
+    for (const std::vector<double>& start : {std::vector<double>{0, 0}, std::vector<double>{50, 1e-6}}) {
+      SCOPED_TRACE(testing::Message() << "features " << features << ", from " << start[0]);
+      auto r = Solve(Smooth("decay", 2, start, {}, {}, squares, {}, 0), features);
+      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+      EXPECT_NEAR(r.point[0], 100, 1e-3);
+      EXPECT_NEAR(r.point[1], 2e-6, 2e-11);
+    }
+}
+
+// HS100 with its variables in thousands, scaled: A3 and A5 are free and start at 0 beside variables of
+// 1000 to 4000. Scaled by 1 there, they moved by thousandths of the others' steps and their rates
+// passed for none (683.98 for 680.63).
+TEST(GrgScaling, FreeVariablesAtZeroBesideLargeOnesReachTheOptimum) {
+  const Smooth& hs = HockSchittkowskiProblem("HS100");
+  auto thousandths = [](const double* x) {
+    std::vector<double> u(7);
+    for (int j = 0; j < 7; ++j) u[j] = x[j] / 1000;
+    return u;
+  };
+  std::vector<Row> rows;
+  for (const Row& row : hs.rows)
+    rows.emplace_back([f = row.f, thousandths](const double* x) { return f(thousandths(x).data()); }, row.lower,
+                      row.upper);
+  std::vector<double> start(hs.start);
+  for (double& v : start) v *= 1000;
+  const Smooth s("HS100 in thousands", 7, start, {}, {},
+                 [f = hs.objective, thousandths](const double* x) { return f(thousandths(x).data()); }, rows,
+                 hs.optimum);
+  fakehost::State& h = fakehost::FreshHost();
+  h.problem = ToProblem(s);
+  h.intInfo[13] = 1;  // automatic scaling
+  auto r = fakehost::RunEngine(GrgEntries());
+  EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+  EXPECT_NEAR(s.objective(r.point.data()), hs.optimum, 1e-3);
+  EXPECT_LE(WorstViolation(s, r.point), 1e-6);
+}
+
+}  // namespace
+}  // namespace grgtest

@@ -63,6 +63,22 @@ TEST(GrgEstimates, QuadraticEstimatesChangeTheIteratesOnACurvedModel) {
   }
 }
 
+// A Jacobian by forward differences taken where the search ended reads its base rows from the
+// search's own evaluation of that point: no point is evaluated twice in a row but the last, where
+// the run hands the host its answer.
+TEST(GrgEvaluation, AForwardJacobianDoesNotEvaluateTheSearchsBestPointAgain) {
+  for (const char* name : {"HS001", "HS007", "HS040", "HS071", "HS100"})
+    for (const int features : {0, kEstimates}) {
+      const Smooth* s = &HockSchittkowskiProblem(name);
+      fakehost::RunResult r;
+      const auto points = RecordedPoints(*s, features, &r);
+      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << name << " status " << r.status;
+      EXPECT_NEAR(s->objective(r.point.data()), s->optimum, 1e-4 * std::max(1.0, std::fabs(s->optimum))) << name;
+      ASSERT_GE(points.size(), 2u);
+      for (size_t k = 1; k + 1 < points.size(); ++k) EXPECT_NE(points[k], points[k - 1]) << name << " point " << k;
+    }
+}
+
 // min -x1 on the parabola x2 = x1^2 with x2 <= 1, from x1 = 0.3: x2 is the basic variable and the
 // doubling steps carry it through its bound (x1 = 1.1 at the fifth trial). The optimum is (1, 1).
 Smooth Parabola() {
@@ -85,22 +101,19 @@ TEST(GrgLineSearch, ACrossingBasicVariableLandsOnItsBoundInOneNewtonRun) {
     // crossing is found on Newton's prediction, and the model is never evaluated beyond the
     // bound. The one Newton run that solves for the step at which x2 meets it follows: x2 on the
     // bound at every point, the parabola's residual falling to zero; the evaluation after it is
-    // the new Jacobian's base point, the same point again.
+    // the new Jacobian's first difference, x1 moved from the same point by a difference step.
     for (size_t k = 0; k < points.size(); ++k) EXPECT_LE(points[k][1], 1) << features << " point " << k;
     size_t first = 0;
     while (first < points.size() && points[first][1] != 1) ++first;
     ASSERT_LT(first, points.size()) << "no trial reached the bound";
+    auto residual = [&](size_t k) { return std::fabs(points[k][1] - points[k][0] * points[k][0]); };
     size_t last = first;
-    while (last + 1 < points.size() && points[last + 1] != points[last]) ++last;
+    while (last + 1 < points.size() && points[last + 1][1] == 1 && residual(last + 1) < residual(last)) ++last;
     ASSERT_LT(last + 1, points.size());
     EXPECT_LT(last - first, 10u) << features;  // the Newton limit
-    auto residual = [&](size_t k) { return std::fabs(points[k][1] - points[k][0] * points[k][0]); };
-    for (size_t k = first; k <= last; ++k) {
-      EXPECT_EQ(points[k][1], 1) << features << " point " << k;
-      if (k > first) {
-        EXPECT_LT(residual(k), residual(k - 1)) << features << " point " << k;
-      }
-    }
+    EXPECT_EQ(points[last + 1][1], points[last][1]) << features;
+    EXPECT_GT(std::fabs(points[last + 1][0] - points[last][0]), 0) << features;
+    EXPECT_LE(std::fabs(points[last + 1][0] - points[last][0]), 1e-5 * (std::fabs(points[last][0]) + 1)) << features;
     EXPECT_LE(residual(last), 1e-8) << features;
   }
 }
