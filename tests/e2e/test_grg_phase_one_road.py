@@ -180,18 +180,23 @@ class GrgPhaseOneRoad(RoadCase):
             for a in amounts:
                 self.assertLessEqual(a, 3e5 * (1 + 1e-9), out)
 
+    def assert_portfolio_rows(self, values, budget, out):
+        """The portfolio's rows at a solved point: the budget spent, the average risk at most 3, no
+        asset above 30%."""
+        amounts = [values[f"Model!${c}$1"] for c in "BCDEFG"]
+        total = sum(amounts)
+        self.assertAlmostEqual(total, budget, delta=1e-8 * budget, msg=out)
+        risk = sum(a * (k + 1) for k, a in enumerate(amounts))
+        self.assertLessEqual(risk / total, 3 * (1 + 1e-8), out)
+        for a in amounts:
+            self.assertLessEqual(a / total, 0.3 + 1e-8, out)
+
     def test_a_portfolio_at_any_budget(self):
         for budget in (1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9, 1e11):
             with self.subTest(budget=budget):
                 cells, names = portfolio(budget)
                 for values, out in self.assert_found(cells, names, "Model!$H$1", 0.05 * budget):
-                    amounts = [values[f"Model!${c}$1"] for c in "BCDEFG"]
-                    total = sum(amounts)
-                    self.assertAlmostEqual(total, budget, delta=1e-8 * budget, msg=out)
-                    risk = sum(a * (k + 1) for k, a in enumerate(amounts))
-                    self.assertLessEqual(risk / total, 3 * (1 + 1e-8), out)
-                    for a in amounts:
-                        self.assertLessEqual(a / total, 0.3 + 1e-8, out)
+                    self.assert_portfolio_rows(values, budget, out)
 
     def test_a_portfolio_from_one_asset_with_scaling(self):
         for budget in (1e9, 1e11):
@@ -203,13 +208,7 @@ class GrgPhaseOneRoad(RoadCase):
                     result, values, out = self.solve(cells, names, options + settings)
                     self.assertIn(result, (0, 1, 2), out)
                     self.assertAlmostEqual(values["Model!$H$1"], 0.05 * budget, delta=1e-6 * 0.05 * budget, msg=out)
-                    amounts = [values[f"Model!${c}$1"] for c in "BCDEFG"]
-                    total = sum(amounts)
-                    self.assertAlmostEqual(total, budget, delta=1e-8 * budget, msg=out)
-                    risk = sum(a * (k + 1) for k, a in enumerate(amounts))
-                    self.assertLessEqual(risk / total, 3 * (1 + 1e-8), out)
-                    for a in amounts:
-                        self.assertLessEqual(a / total, 0.3 + 1e-8, out)
+                    self.assert_portfolio_rows(values, budget, out)
 
     def test_a_refinery_in_barrels(self):
         profit, point = refinery_optimum()
