@@ -14,6 +14,14 @@ From 0 (every residual is the datum) and from half the answer. Before, each ende
 improve the current solution" at sums of squares of 3.5E3 to 8E11 (the quasi-Newton matrix was
 discarded at every step, and steepest descent in the user's units moved only the rate).
 
+A straight line through ten scattered points x = s, 2s, ..., 10s, y = 2s + 0.5x + s e (e a fixed
+noise), =SUMPRODUCT((E1:E10-$B$1-$B$2*D1:D10)^2) by least squares: the intercept and the slope by
+the normal equations (computed here), and the sum of squares there. The intercept has no bound, is
+in no row and starts at 0: nothing but the objective says how large it is. At s = 1E6 from (0, 0)
+with scaling the intercept was scaled as a unit beside a sum of squares of 2.4E14, moved by 1.2E-7
+on the first step and was then a variable of that size: the run ended with "Solver cannot improve
+the current solution" at 9.47E12 where 5.2088E11 is right.
+
     test_grg_fits_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
 import math
@@ -57,6 +65,35 @@ def cases():
     yield "a = 100, k = 2E-6 from 0, scaled", cells, names, options(solver_scl="1"), squares, 100.0, 2e-6
 
 
+NOISE = (0.3, -0.2, 0.1, -0.4, 0.25, -0.05, 0.15, -0.3, 0.2, -0.1)
+
+
+def line(s, start):
+    """Cells and names of the line fit at scale s from `start`; the intercept, slope and sum of
+    squares by the normal equations."""
+    xs = [s * (i + 1) for i in range(10)]
+    ys = [2 * s + 0.5 * x + s * e for x, e in zip(xs, NOISE)]
+    count, sx, sy = len(xs), sum(xs), sum(ys)
+    sxx, sxy = sum(x * x for x in xs), sum(x * y for x, y in zip(xs, ys))
+    slope = (count * sxy - sx * sy) / (count * sxx - sx * sx)
+    intercept = (sy - slope * sx) / count
+    squares = sum((y - intercept - slope * x) ** 2 for x, y in zip(xs, ys))
+    cells = {"B1": start[0], "B2": start[1], "B4": "=SUMPRODUCT((E1:E10-$B$1-$B$2*D1:D10)^2)"}
+    for i, (x, y) in enumerate(zip(xs, ys)):
+        cells[f"D{i + 1}"], cells[f"E{i + 1}"] = x, y
+    names = [(n, "2" if n == "solver_neg" else v) for n, v in model_names("Model!$B$1:$B$2", "Model!$B$4", "2", [])]
+    return cells, names, intercept, slope, squares
+
+
+# name, scale, start, options.
+LINE_CASES = [
+    ("x1E6 from 0, scaled", 1e6, (0, 0), options(solver_scl="1")),
+    ("x1E6 from 0, scaled, precision 1E-6", 1e6, (0, 0), options(solver_scl="1", solver_pre="0.000001")),
+    ("x1E6 from 0", 1e6, (0, 0), options()),
+    ("x1E-3 from 0, scaled", 1e-3, (0, 0), options(solver_scl="1")),
+]
+
+
 class GrgFitsRoad(RoadCase):
     def setUp(self):
         super().setUp()
@@ -76,6 +113,24 @@ class GrgFitsRoad(RoadCase):
                     self.assertLessEqual(values["Model!$B$4"], 1e-10 * squares, out)
                     self.assertAlmostEqual(values["Model!$B$1"], a, delta=1e-5 * a, msg=out)
                     self.assertAlmostEqual(values["Model!$B$2"], k, delta=1e-5 * k, msg=out)
+
+    def test_a_line_fit_reaches_the_normal_equations_answer(self):
+        for name, s, start, settings in LINE_CASES:
+            cells, names, intercept, slope, squares = line(s, start)
+            for road in ROADS:
+                with self.subTest(case=name, road=road):
+                    path = os.path.join(self.folder.name, "model.xlsx")
+                    write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + settings + ROADS[road]])
+                    rc, out, err = self.run_xlhost("solve", path, "--quiet")
+                    self.assertEqual(rc, 0, err)
+                    result, values = self.solved(out)
+                    self.assertIn(result, (0, 1, 2), out)
+                    # The sum of squares to 1E-6 of itself; the line's values across the data to
+                    # 1E-4 of the data's size (the sum is flat at its least: an error e in the line
+                    # costs e^2).
+                    self.assertAlmostEqual(values["Model!$B$4"], squares, delta=1e-6 * squares, msg=out)
+                    self.assertAlmostEqual(values["Model!$B$1"], intercept, delta=1e-4 * 10 * s, msg=out)
+                    self.assertAlmostEqual(values["Model!$B$2"], slope, delta=1e-4, msg=out)
 
 
 if __name__ == "__main__":

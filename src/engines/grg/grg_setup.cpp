@@ -163,10 +163,14 @@ bool GrgScale(GrgState& s, const std::vector<double>* terms) {
   for (int j = 1; j <= n; ++j)
     if (!s.fixed[j] && ownSize[j] >= s.floor && std::isfinite(ownSize[j])) logSum += std::log(ownSize[j]), ++sized;
   const double fellows = sized ? std::exp(logSum / sized) : 0.0;
+  // Where no fellow has a size either (a line fitted from (0, 0)), the variable is scaled once its
+  // first size is known, from what the rows and the objective say of it (GrgUpdateSizes).
+  s.scaleFromSize.assign(n + 1, 0);
   for (int j = 1; j <= n; ++j) {
     // A variable that starts at 0 takes its scale from its finite bounds, as large as the values
     // it may take: beside variables of 5000, one of up to 5000 that starts at 0 is no unit variable.
     const bool unknown = ownSize[j] == 0 && s.lo[j] <= -kInf && s.hi[j] >= kInf;
+    s.scaleFromSize[j] = unknown && fellows == 0 && !s.fixed[j];
     s.scale[j] = ScaleFactor(std::fabs(s.base[j]) >= s.floor ? s.base[j] : unknown ? fellows : ownSize[j], s.floor);
     s.x[j] /= s.scale[j];
     s.base[j] /= s.scale[j];

@@ -26,24 +26,69 @@ double GrgOwnSize(const GrgState& s, int p) {
   return size;
 }
 
+namespace {
+
+// What the objective says of the size of variable j, in the user's units: how far j must move for
+// its rate to change the objective by the objective's own value (0 where the value or the rate is
+// 0). A fitted line's intercept at 0, with no bound and in no row, starts with a rate of 9.5E7 on
+// a sum of squares of 2.4E14: 2.5E6, the size of the intercept of 2.04E6 it is fitted to.
+double ObjectiveReach(const GrgState& s, int j) {
+  const int objective = s.n + s.m;
+  const double f = std::fabs(s.rows[s.m]) * Unit(s, objective);
+  const double rate = std::fabs(s.objGrad[j]) * Unit(s, objective) / Unit(s, j);
+  const double reach = f / rate;
+  return rate > 0 && std::isfinite(reach) ? reach : 0.0;
+}
+
+// A variable that automatic scaling could not size takes the power of two at or below its first
+// size as its scale: its value (0) and infinite bounds are unchanged, its Jacobian column and its
+// objective rate are in the new unit.
+void ScaleBySize(GrgState& s, int j) {
+  int exponent = 0;
+  std::frexp(s.size[j], &exponent);
+  const double scale = std::ldexp(1.0, exponent - 1), factor = scale / s.scale[j];
+  s.scaleFromSize[j] = 0;
+  if (factor == 1 || !std::isfinite(factor)) return;
+  s.scale[j] = scale;
+  for (int i = 1; i <= s.m; ++i) s.jac[i][j] *= factor;
+  s.objGrad[j] *= factor;
+  for (auto* v : {&s.x, &s.base, &s.previousPoint, &s.x0})
+    if (j < static_cast<int>(v->size())) (*v)[j] /= factor;
+  for (auto* v : {&s.lo, &s.hi})
+    if (std::fabs((*v)[j]) < kInf) (*v)[j] /= factor;
+}
+
+}  // namespace
+
 void GrgUpdateSizes(GrgState& s) {
   const int n = s.n, m = s.m;
+  const bool first = s.size.empty();
   s.size.assign(n + m + 1, 0.0);
+  if (first) s.startSize.assign(n + 1, 0.0);
   const double objectiveUnit = Unit(s, n + m);
   // Variables: their own numbers; one that says nothing of its size (0, with no bound but 0) takes
   // it from the rows it enters, the bound each would reach on it alone (a budget of 1E11 for an
-  // asset at 0); one that enters no such row has size 1.
+  // asset at 0); one that enters no such row from the objective (ObjectiveReach); else 1. A first
+  // size the model gave stays with it as its start would: an intercept that moved from 0 to 1.2E-7
+  // on its first step is no variable of size 1.2E-7, and its difference steps and tests read its
+  // size.
   for (int j = 1; j <= n; ++j) {
     double size = OwnSize(s, j);
-    if (size == 0) {
+    if (first && size == 0) {
       for (int i = 1; i < m; ++i) {
         const double a = s.jac[i][j] * Unit(s, n + i) / Unit(s, j);
         if (a == 0 || !std::isfinite(a)) continue;
         for (const double bound : {s.lo[n + i], s.hi[n + i]})
           size = std::max(size, Finite(bound) * Unit(s, n + i) / std::fabs(a));
       }
+      if (size == 0) size = ObjectiveReach(s, j);
+      // A size of 1 for want of any is no size the model gave: a decay's rate at 0, whose rate is
+      // 0 while the amplitude is, is a variable of 2E-6 once it has moved there.
+      s.startSize[j] = size > 0 && std::isfinite(size) ? size : 0.0;
     }
+    if (j < static_cast<int>(s.startSize.size())) size = std::max(size, s.startSize[j]);
     s.size[j] = size > 0 && std::isfinite(size) ? size : 1.0;
+    if (s.scalingActive && j < static_cast<int>(s.scaleFromSize.size()) && s.scaleFromSize[j]) ScaleBySize(s, j);
   }
   // Row slacks: the row's value and bounds, and its terms over the variables' sizes, which do not
   // vanish at a vertex where the variables do (a row whose bound is 0, at the origin).
