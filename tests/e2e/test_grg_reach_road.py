@@ -93,15 +93,20 @@ class GrgReachRoad(RoadCase):
                             self.assertAlmostEqual(values[f"S!{cell}"], value, delta=1e-6 * value, msg=out)
 
     def test_cobb_douglas_from_far_reaches_its_optimum(self):
-        # The profit is flat at its top (a relative error e in the point costs about e^2): without
-        # scaling the run from far stops on small changes within 1E-4 of the profit (it ended at
-        # -4.3E20 before), with scaling within 1E-6, where it had ended at -6.1E18. From a quarter
-        # of the answer unscaled within 1E-6: its first steps moved the amounts by 28, lost in their
-        # rounding, and the run ended converged at its start (3.77E17).
-        for start, scaling, tolerance in ((1e3, "0", 1e-4), (1e3, "1", 1e-6), (0.25, "0", 1e-6)):
-            cells = {"B1": start * COBB_B1, "B2": start * COBB_B2, "B3": "=10000*B1^0.3*B2^0.5-B1-B2"}
+        # The profit is flat at its top (a relative error e in the point costs about e^2): each run
+        # within 1E-6 of the profit. From far with scaling it had ended at -6.1E18. From far without
+        # scaling it ended at -4.3E20 with "Solver has converged" on the interpreter road (the
+        # costs written as 1*B1): the quasi-Newton matrix was spoilt where B1 left 0 with a rate of
+        # 2E19, and the steepest-descent step the convergence test asks for before it ends a run
+        # was read, after a failed search, as steepest descent already failed. From a quarter of the
+        # answer: its first steps moved the amounts by 28, lost in their rounding, and the run ended
+        # converged at its start (3.77E17).
+        for start, scaling, costs in ((1e3, "0", "-B1-B2"), (1e3, "0", "-1*B1-1*B2"), (1e3, "1", "-B1-B2"),
+                                      (0.25, "0", "-B1-B2")):
+            cells = {"B1": start * COBB_B1, "B2": start * COBB_B2, "B3": f"=10000*B1^0.3*B2^0.5{costs}"}
+            tolerance = 1e-6
             for road, options in ROADS.items():
-                with self.subTest(start=start, scaling=scaling, road=road):
+                with self.subTest(start=start, scaling=scaling, costs=costs, road=road):
                     path = os.path.join(self.folder.name, "model.xlsx")
                     names = model_names("$B$1:$B$2", "$B$3", "1", [], True, scaling) + options
                     write_book(path, [("S", cells)], [(n, 0, v) for n, v in names])

@@ -199,8 +199,15 @@ void GrgDirection(GrgState& s) {
     if (quasiNewton && !restart && s.superbasics <= s.qnCapacity) s.factor.AppendUnit();
     joined = true;
   }
+  // A restart after steepest descent itself found no descent has no direction left, unless the
+  // steepest-descent step was only asked for (by the convergence test, before it calls a run
+  // converged): after a failed search that step is the restart's own. Read as "no direction", it
+  // was never tried, and a quasi-Newton matrix spoilt by a variable leaving 0 with a rate of 2E19
+  // (x^0.3) left a profit of -4.3E20 called converged where 5.8E17 is right.
+  const bool asked = s.steepestAsked;
+  s.steepestAsked = false;
   if (restart) {
-    if (!joined && s.resetFlag) {
+    if (!joined && s.resetFlag && !asked) {
       s.noDirection = true;
       return;
     }

@@ -41,7 +41,7 @@ bool ConvergenceTest(GrgState& s, double f0) {
   if (s.convergenceChecked) return true;
   s.convergenceChecked = true;
   s.smallChanges = s.smallChangeLimit - 1;  // converged unless that step changes the objective
-  s.resetFlag = true;
+  s.resetFlag = s.steepestAsked = true;
   return false;
 }
 
@@ -169,7 +169,7 @@ void GrgIterate(GrgState& s) {
   s.referenceObjective = kInf;
   s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = s.failedDirections = 0;
   s.lastTestedObjective = s.kuhnTuckerObjective = kInf;
-  s.convergenceChecked = false;
+  s.convergenceChecked = s.steepestAsked = false;
   s.binding.clear();
   s.basic.clear();
   s.order.assign(1, 0);

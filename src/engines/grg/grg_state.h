@@ -115,6 +115,7 @@ struct GrgState {
   // the convergence test measures that sum's changes.
   double phaseOneStart = 0;
   bool convergenceChecked = false;  // a steepest-descent step tried since the last significant change
+  bool steepestAsked = false;       // the convergence test asked for that step; not yet taken
   int smallChanges = 0, degenerateSteps = 0, failedSearches = 0, failedDirections = 0;
   bool restartRequested = false, noDirection = false;
   std::vector<double> previousPoint;
