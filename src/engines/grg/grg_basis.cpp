@@ -276,12 +276,45 @@ bool GrgRowViolated(const GrgState& s, int i) {
   return s.rows[i] < s.lo[p] - tolerance || s.rows[i] > s.hi[p] + tolerance;
 }
 
+namespace {
+
+// The variables' sizes as the difference steps read them (none before a run's first sizes).
+std::vector<double> VariableSizes(const GrgState& s) {
+  if (static_cast<int>(s.size.size()) <= s.n) return {};
+  return std::vector<double>(s.size.begin(), s.size.begin() + s.n + 1);
+}
+
+// Whether the last Jacobian was taken at the current point, the same way (forward, or central after
+// a failed search turned the run's differences central) and with difference steps of the same
+// lengths (the same sizes): taken again it would be the same, and a restart after a failed search,
+// which leaves the point where it was, spent a column of differences on each variable to learn
+// nothing (Wood's function: 4 evaluations a restart). Where a variable's size has changed since
+// (a decay's rate moved from 0 to 6.4E-7, differenced over 1E-6), the differences are taken again.
+bool JacobianCurrent(const GrgState& s) {
+  if (!s.jacobianAvailable || static_cast<int>(s.jacobianPoint.size()) != s.n + 1 ||
+      s.jacobianCentral != s.centralFallback || s.jacobianSizes.empty() || s.jacobianSizes != VariableSizes(s))
+    return false;
+  for (int j = 1; j <= s.n; ++j)
+    if (s.jacobianPoint[j] != s.x[j]) return false;
+  return true;
+}
+
+}  // namespace
+
 void GrgBuildBasis(GrgState& s) {
   ClassifyRows(s);
   ++s.builds;
   const double remembered = s.rows[s.m];
-  GrgJacobian(s);
-  if (s.stop) return;
+  if (JacobianCurrent(s)) {
+    // The objective's row as the Jacobian gave it: phase one puts the violations' gradient there.
+    for (int j = 1; j <= s.n; ++j) s.jac[s.m][j] = s.objGrad[j];
+  } else {
+    GrgJacobian(s);
+    if (s.stop) return;
+    s.jacobianPoint.assign(s.x.begin(), s.x.begin() + s.n + 1);
+    s.jacobianCentral = s.centralFallback;
+    s.jacobianSizes = VariableSizes(s);
+  }
   if (s.violatedRows) s.rows[s.m] = remembered;
   const bool firstSizes = s.size.empty();
   GrgUpdateSizes(s);

@@ -154,6 +154,7 @@ void GrgIterate(GrgState& s) {
   s.x0.clear();
   s.size.clear();
   s.centralFallback = false;
+  s.jacobianPoint.clear();
   GrgForgetEvaluations(s);
   s.evaluations = 1;
   s.builds = s.newtonCalls = s.newtonFailures = s.newtonIterations = s.lineSearches = s.degenerateTotal = 0;

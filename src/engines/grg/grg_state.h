@@ -77,6 +77,11 @@ struct GrgState {
   // central (GrgIterate's RetryOnce).
   bool forwardDifferences = false, centralFallback = false;
   int lastPerturbed = 1;  // the variable the host still holds perturbed (evaluation by two)
+  // The point of the last Jacobian, the variables' sizes its difference steps read, and whether it
+  // was central: a basis built again at that very point with the same sizes, as after a failed
+  // search, would take the same derivatives again (GrgBuildBasis).
+  std::vector<double> jacobianPoint, jacobianSizes;
+  bool jacobianCentral = false;
   // Per row and variable (as jac): a longer difference step left the row's value unchanged, so a
   // change the ordinary step loses in the row's rounding is no hidden derivative.
   std::vector<std::vector<char>> flat;
