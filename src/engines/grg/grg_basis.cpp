@@ -11,6 +11,13 @@ namespace grg {
 
 namespace {
 
+// Whether a row's value v lies within `tolerance` of `bound`, reckoned as the violation test
+// reckons it (beyond bound + tolerance): a row off its bound by the tolerance to the last place
+// was neither (|v - bound| <= tolerance failed by rounding where v <= bound + tolerance held), so
+// it was left inactive and met, and every trial step from there broke it (gas-phase equilibrium in
+// millions of moles: each search failed and the run ended with 2 at 31% above the optimum).
+bool OnBound(double v, double bound, double tolerance) { return v >= bound - tolerance && v <= bound + tolerance; }
+
 // Classifies the constrained rows into binding and inactive; a binding row's slack sits on the
 // bound it touches.
 void ClassifyRows(GrgState& s) {
@@ -23,16 +30,16 @@ void ClassifyRows(GrgState& s) {
     if (s.rowType[i] == kFreeRow) continue;
     const double v = s.rows[i], tolerance = GrgTolerance(s, p);
     if (s.rowType[i] == kEqualityRow) {
-      if (std::fabs(v - s.lo[p]) <= tolerance) {
+      if (OnBound(v, s.lo[p], tolerance)) {
         s.x[p] = s.lo[p];
         s.binding.push_back(i);
       } else {
         s.inactive.push_back(i);
       }
-    } else if (std::fabs(v - s.hi[p]) <= tolerance) {
+    } else if (OnBound(v, s.hi[p], tolerance)) {
       s.x[p] = s.hi[p];
       s.binding.push_back(i);
-    } else if (std::fabs(v - s.lo[p]) <= tolerance) {
+    } else if (OnBound(v, s.lo[p], tolerance)) {
       s.x[p] = s.lo[p];
       s.binding.push_back(i);
     } else {
@@ -49,7 +56,7 @@ void ReleaseRowsMetOnlyAbsolutely(GrgState& s) {
   for (size_t k = s.binding.size(); k-- > 0;) {
     const int i = s.binding[k], p = s.n + i;
     const double bound = std::fabs(s.rows[i] - s.lo[p]) <= std::fabs(s.rows[i] - s.hi[p]) ? s.lo[p] : s.hi[p];
-    if (bound != 0 || std::fabs(s.rows[i] - bound) <= GrgTolerance(s, p)) continue;
+    if (bound != 0 || OnBound(s.rows[i], bound, GrgTolerance(s, p))) continue;
     s.x[p] = s.rows[i];
     s.binding.erase(s.binding.begin() + static_cast<std::ptrdiff_t>(k));
     s.inactive.push_back(i);
