@@ -32,6 +32,12 @@ ended at a wrong point with a success message, or with 1 far from its optimum, b
 - A transport (2 plants, 3 markets, every route from 1E5): 4450 by hand (see transport()); its last
   balance row is implied by the others.
 - Rosenbrock's function with its variables in thousandths: 0.
+- A gas-phase equilibrium (see gibbs()) of a million moles from 1E8 moles of each species, precision
+  1E-6: the least Gibbs energy -47761090.859 (scipy's SLSQP from 30 starts in the logarithms of the
+  moles, as bench/proving/make_references.py computes it). After phase one a balance row lay off its
+  bound by its tolerance to the last place, neither binding nor broken, and every search failed: the
+  run ended with 2 at 31% above the optimum. Held to 1E-4 (the run ends on Convergence 1E-5 per step
+  within about 6E-5 of it).
 
     test_grg_sizes_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -115,6 +121,30 @@ def rosenbrock_in_thousandths():
     return cells, [(n, "2" if n == "solver_neg" else v) for n, v in names]
 
 
+# The equilibrium's free energies (per mole, over RT), its atoms per species (H, N, O) and the
+# atoms in all.
+GIBBS_C = (-6.089, -17.164, -34.054, -5.914, -24.721, -14.986, -24.1, -10.708, -26.662, -22.179)
+GIBBS_A = ((1, 2, 2, 0, 0, 1, 0, 0, 0, 1), (0, 0, 0, 1, 2, 1, 1, 0, 0, 0), (0, 0, 1, 0, 0, 0, 1, 1, 2, 1))
+GIBBS_B = (2, 1, 1)
+GIBBS_LEAST = -47.76109085936479  # per mole of the atoms (scipy, see above)
+
+
+def gibbs(moles, start):
+    """The least Gibbs energy sum x (c + LN(x / total)) of ten species of H, N and O under the element
+    balances, each species at least 1E-12 of the moles, every species from `start`."""
+    columns = "BCDEFGHIJK"
+    cells = {"A5": "=SUM(B1:K1)", "A4": "=SUM(B3:K3)"}
+    for j, col in enumerate(columns):
+        cells.update({f"{col}1": start, f"{col}2": GIBBS_C[j], f"{col}3": f"={col}1*({col}2+LN({col}1/$A$5))"})
+        for e in range(3):
+            cells[f"{col}{6 + e}"] = GIBBS_A[e][j]
+    for e in range(3):
+        cells[f"A{6 + e}"] = f"=SUMPRODUCT($B$1:$K$1,B{6 + e}:K{6 + e})"
+        cells[f"L{6 + e}"] = GIBBS_B[e] * moles
+    rows = [("Model!$A$6:$A$8", EQ, "Model!$L$6:$L$8"), ("Model!$B$1:$K$1", GE, repr(1e-12 * moles))]
+    return cells, model_names("Model!$B$1:$K$1", "Model!$A$4", "2", rows)
+
+
 def cases():
     """(name, cells, names, options, objective, tolerance relative to |objective| (absolute for 0), point)."""
     tiny = ({"A1": 1e6, "A2": 1e6, "B1": "=1E-9*(A1+2*A2)", "C1": "=A1+A2"},
@@ -165,6 +195,8 @@ def cases():
         small_value, 1e-6, {}
     yield "a transport from far", *transport(1e5), options(), 4450, 1e-9, {}
     yield "Rosenbrock's function in thousandths", *rosenbrock_in_thousandths(), options(), 0, 1e-6, {}
+    yield "a gas-phase equilibrium of 1E6 moles from far", *gibbs(1e6, 1e8), options(solver_pre="0.000001"), \
+        GIBBS_LEAST * 1e6, 1e-4, {}
 
 
 class GrgSizesRoad(RoadCase):
