@@ -68,23 +68,24 @@ void GrgUpdateSizes(GrgState& s) {
   const double objectiveUnit = Unit(s, n + m);
   // Variables: their own numbers; one that says nothing of its size (0, with no bound but 0) takes
   // it from the rows it enters, the bound each would reach on it alone (a budget of 1E11 for an
-  // asset at 0); one that enters no such row from the objective (ObjectiveReach); else 1. A first
-  // size the model gave stays with it as its start would: an intercept that moved from 0 to 1.2E-7
-  // on its first step is no variable of size 1.2E-7, and its difference steps and tests read its
-  // size.
+  // asset at 0); else 1. One that enters no such row at the run's first sizes takes its size from
+  // the objective (ObjectiveReach) and keeps it as its start would: an intercept that moved from 0
+  // to 1.2E-7 on its first step is no variable of size 1.2E-7, and its difference steps and tests
+  // read its size. (Sizes from the rows are not kept: the rows say it again wherever the variable
+  // is 0, and keeping them slowed branch and bound on a lot-sizing plan from 17 s to 31 s.)
   for (int j = 1; j <= n; ++j) {
     double size = OwnSize(s, j);
-    if (first && size == 0) {
+    if (size == 0) {
       for (int i = 1; i < m; ++i) {
         const double a = s.jac[i][j] * Unit(s, n + i) / Unit(s, j);
         if (a == 0 || !std::isfinite(a)) continue;
         for (const double bound : {s.lo[n + i], s.hi[n + i]})
           size = std::max(size, Finite(bound) * Unit(s, n + i) / std::fabs(a));
       }
-      if (size == 0) size = ObjectiveReach(s, j);
-      // A size of 1 for want of any is no size the model gave: a decay's rate at 0, whose rate is
-      // 0 while the amplitude is, is a variable of 2E-6 once it has moved there.
-      s.startSize[j] = size > 0 && std::isfinite(size) ? size : 0.0;
+    }
+    if (first) {
+      const double reach = size == 0 ? ObjectiveReach(s, j) : 0.0;
+      s.startSize[j] = std::isfinite(reach) ? reach : 0.0;
     }
     if (j < static_cast<int>(s.startSize.size())) size = std::max(size, s.startSize[j]);
     s.size[j] = size > 0 && std::isfinite(size) ? size : 1.0;
