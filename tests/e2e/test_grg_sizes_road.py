@@ -32,6 +32,10 @@ ended at a wrong point with a success message, or with 1 far from its optimum, b
 - A transport (2 plants, 3 markets, every route from 1E5): 4450 by hand (see transport()); its last
   balance row is implied by the others.
 - Rosenbrock's function with its variables in thousandths: 0.
+- min 1E12 + (A1 - 1)^2, A1 free, from 0, scaling off and on: 1E12 at A1 = 1 (within 0.011 of it the
+  square is below the last place of 1E12). A1 is in no row and has no bound: its size comes from the
+  objective, which must not read the constant as a term (1E12 over a rate of 2 made A1 a variable of
+  5E11, and the scaled run ended with 2 at A1 = 0).
 - A gas-phase equilibrium (see gibbs()) of a million moles from 1E8 moles of each species, precision
   1E-6: the least Gibbs energy -47761090.859 (scipy's SLSQP from 30 starts in the logarithms of the
   moles, as bench/proving/make_references.py computes it). After phase one a balance row lay off its
@@ -195,6 +199,11 @@ def cases():
         small_value, 1e-6, {}
     yield "a transport from far", *transport(1e5), options(), 4450, 1e-9, {}
     yield "Rosenbrock's function in thousandths", *rosenbrock_in_thousandths(), options(), 0, 1e-6, {}
+    constant = ({"A1": 0, "B1": "=1E12+(A1-1)^2"},
+                [(n, "2" if n == "solver_neg" else v) for n, v in model_names("Model!$A$1", "Model!$B$1", "2", [])])
+    for scaling in ("0", "1"):
+        yield f"a constant of 1E12 beside a free variable, scaling {scaling}", *constant, options(solver_scl=scaling), \
+            1e12, 1e-15, {}
     yield "a gas-phase equilibrium of 1E6 moles from far", *gibbs(1e6, 1e8), options(solver_pre="0.000001"), \
         GIBBS_LEAST * 1e6, 1e-4, {}
 

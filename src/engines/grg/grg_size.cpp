@@ -28,16 +28,30 @@ double GrgOwnSize(const GrgState& s, int p) {
 
 namespace {
 
-// What the objective says of the size of variable j, in the user's units: how far j must move for
-// its rate to change the objective by the objective's own value (0 where the value or the rate is
-// 0). A fitted line's intercept at 0, with no bound and in no row, starts with a rate of 9.5E7 on
-// a sum of squares of 2.4E14: 2.5E6, the size of the intercept of 2.04E6 it is fitted to.
-double ObjectiveReach(const GrgState& s, int j) {
-  const int objective = s.n + s.m;
-  const double f = std::fabs(s.rows[s.m]) * Unit(s, objective);
-  const double rate = std::fabs(s.objGrad[j]) * Unit(s, objective) / Unit(s, j);
-  const double reach = f / rate;
-  return rate > 0 && std::isfinite(reach) ? reach : 0.0;
+// What the objective says of the size of variable j, in the user's units: how far j must move to
+// reach the least of the objective along it, read from the parabola through the point, its rate
+// there and one evaluation that far out as the value over the rate says (0 where the value or the
+// rate is 0, or the model has no value there). The value over the rate alone counts any constant in
+// the objective: 1E12 + (A1 - 1)^2 from 0 would make A1 a variable of 5E11. A fitted line's
+// intercept at 0, with no bound and in no row, starts with a rate of 9.5E7 on a sum of squares of
+// 2.4E14: 2.5E6 out, the intercept of 2.04E6 it is fitted to is within that.
+double ObjectiveReach(GrgState& s, int j) {
+  const double f = s.rows[s.m], rate = s.objGrad[j];
+  double reach = std::fabs(f / rate);
+  if (!(rate != 0 && std::isfinite(reach) && reach > 0)) return 0;
+  // Downhill where the bounds allow it, else uphill.
+  double step = rate < 0 ? reach : -reach;
+  if (s.x[j] + step > s.hi[j] || s.x[j] + step < s.lo[j]) step = -step;
+  if (s.x[j] + step > s.hi[j] || s.x[j] + step < s.lo[j]) return 0;
+  std::vector<double> rows(s.rows.size(), 0.0);
+  const double keep = s.x[j];
+  s.x[j] = keep + step;
+  const bool evaluated = GrgEvaluate(s, rows, true);
+  s.x[j] = keep;
+  if (!evaluated || s.stop || !std::isfinite(rows[s.m])) return 0;
+  const double curvature = 2 * (rows[s.m] - f - rate * step) / (step * step);
+  if (curvature > 0) reach = std::min(reach, std::fabs(rate) / curvature);
+  return reach * Unit(s, j);
 }
 
 // A variable that automatic scaling could not size takes the power of two at or below its first
