@@ -59,7 +59,9 @@ double GrgPositionSize(const GrgState& s, int p);
 
 // Sizes (grg_size.cpp). Each position's size comes from everything the model says of it: a
 // variable's value, start and finite bounds (where those say nothing, the bounds of the rows it
-// enters); a row slack's value, bounds and terms over the variables' sizes. The objective's size is
+// enters, and where those say nothing either, its distance to the objective's least along it at
+// the run's first sizes, kept for the run; with automatic scaling such a variable is scaled by it);
+// a row slack's value, bounds and terms over the variables' sizes. The objective's size is
 // the change its variables could make across their sizes, or what the run has changed it by where
 // that is more; its value adds the rounding it carries. Kept in the user's units after every
 // Jacobian.
