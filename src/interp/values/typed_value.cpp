@@ -198,7 +198,7 @@ TypedValue** ValueGrid::OwnPage(int32_t p) {
   TypedValue** page = new (std::nothrow) TypedValue*[static_cast<size_t>(n)];
   if (!page) return nullptr;
   std::fill_n(page, n, blankRow.get());
-  pages[p] = page;
+  SetPage(p, page);
   return page;
 }
 
@@ -232,7 +232,7 @@ std::unique_ptr<ValueGrid> NewGrid(int32_t rows, int32_t columns, InterpreterCon
     if (!grid->sharedPage) return nullptr;
     grid->blankRow = std::move(blank);
     std::fill_n(grid->sharedPage.get(), n, grid->blankRow.get());
-    std::fill_n(grid->pages, pageCount, grid->sharedPage.get());
+    for (int32_t p = 0; p < pageCount; ++p) grid->SetPage(p, grid->sharedPage.get());
     grid->rowCapacity = rows;
     return grid;
   }
@@ -241,7 +241,7 @@ std::unique_ptr<ValueGrid> NewGrid(int32_t rows, int32_t columns, InterpreterCon
     const int32_t n = grid->PageRows(p);
     TypedValue** page = new (std::nothrow) TypedValue*[static_cast<size_t>(n)]();
     if (!page) return nullptr;
-    grid->pages[p] = page;
+    grid->SetPage(p, page);
     for (int32_t r = 0; r < n; ++r)
       if (!(page[r] = NewRow(columns, context))) return nullptr;
   }

@@ -71,7 +71,8 @@ struct ValueGrid {
   ValueGrid(const ValueGrid&) = delete;
   ValueGrid& operator=(const ValueGrid&) = delete;
   ~ValueGrid();
-  TypedValue* Row(int32_t i) const { return pages[i >> kPageShift][i & kPageMask]; }
+  // Row i: the first page's rows, those of most grids, are read without the page table.
+  TypedValue* Row(int32_t i) const { return i < kPageRows ? firstPage[i] : pages[i >> kPageShift][i & kPageMask]; }
   bool SharesRow(int32_t i) const { return Row(i) == blankRow.get(); }
   // The first row from i on, below end, that does not share the blank row (end if none); a shared
   // page is passed at once. For loops over the rows that hold anything but blanks.
@@ -86,6 +87,10 @@ struct ValueGrid {
   // Page p for writing: the shared page is first copied into a page of its own; null when memory
   // runs out.
   TypedValue** OwnPage(int32_t p);
+  void SetPage(int32_t p, TypedValue** page) {
+    pages[p] = page;
+    if (p == 0) firstPage = page;
+  }
   int32_t PageCount() const { return (rowCapacity + kPageRows - 1) >> kPageShift; }
   // The rows of page p (the last page may be short).
   int32_t PageRows(int32_t p) const {
@@ -100,8 +105,9 @@ struct ValueGrid {
   int32_t tailRows = 0;
   int32_t tailColumns = 0;
   // PageCount() pages of row pointers, page p for rows from p * kPageRows: firstPage alone for a
-  // grid of one page, pageTable otherwise. Each page is the grid's own unless it is sharedPage, and
-  // each row the grid's own unless it is blankRow.
+  // grid of one page, pageTable otherwise, whose first page firstPage is too (SetPage keeps them
+  // one). Each page is the grid's own unless it is sharedPage, and each row the grid's own unless
+  // it is blankRow.
   TypedValue*** pages = &firstPage;
   TypedValue** firstPage = nullptr;
   std::unique_ptr<TypedValue**[]> pageTable;
