@@ -110,7 +110,8 @@ class LargeAreasRoad(RoadCase):
         # the others B1 + 4, so B1 is at most 48. The objective B1 + COUNTBLANK(Sheet2!A:D)/1E6
         # counts the 4,194,299 blank cells of A:D: 48 + 4.194299. Each row's area is held once, its
         # blank rows shared: memory and time follow the cells in use, not the rows named (before,
-        # ten rows took 3.6 GB and twenty seconds on the interpreter road, thirty ran out of memory).
+        # ten rows took 3.6 GB and twenty seconds on the interpreter road, thirty ran out of memory;
+        # then 91 and 244 MiB, 8 bytes for each of an area's 1,048,576 rows).
         for n in (10, 30):
             cells = {"B1": 1, "E1": "=B1+COUNTBLANK(Sheet2!A:D)/1000000"}
             more = {"A1": "=Sheet1!B1"}
@@ -121,7 +122,8 @@ class LargeAreasRoad(RoadCase):
             constraints = [("Sheet1!$B$1", 1, 1000)] + [(f"Sheet1!$D${k}", 1, 100) for k in range(1, n + 1)]
             names = model_names("Sheet1!$E$1", "Sheet1!$B$1", constraints, **ENGINES["simplex"])
             book = self.book([("Sheet1", cells), ("Sheet2", more)], names)
-            for name, options in (("interpreter", INTERPRETER), ("recalculation", RECALCULATION)):
+            peaks = {}
+            for name, options in (("recalculation", RECALCULATION), ("interpreter", INTERPRETER)):
                 with self.subTest(rows=n, road=name):
                     solved = with_options(book, os.path.join(self.folder.name, f"{name}.xlsx"), options)
                     rc, out, err, seconds, peak = run_measured(
@@ -131,9 +133,16 @@ class LargeAreasRoad(RoadCase):
                     self.assertEqual(result, 0, out)
                     self.assertAlmostEqual(values["Sheet1!$B$1"], 48, places=6)
                     self.assertAlmostEqual(values["Sheet1!$E$1"], 52.194299, places=6)
-                    # Generous bounds for a shared machine: far below what each area held whole took.
+                    # A generous bound for a shared machine and the sanitizers.
                     self.assertLess(seconds, 60, name)
-                    self.assertLess(peak, 1 << 20, name)  # KiB: 1 GiB
+                    peaks[name] = peak
+            if len(peaks) == 2:
+                # Memory in proportion to the cells in use: the interpreter road's peak within 24 MiB
+                # of the recalculation road's (measured: 52 MiB on both, ten rows or thirty; 63-71
+                # MiB under the sanitizers), where 8 bytes a row of each area would add 80 MiB for
+                # ten rows and 240 MiB for thirty.
+                with self.subTest(rows=n):
+                    self.assertLess(peaks["interpreter"], peaks["recalculation"] + (24 << 10), peaks)  # KiB
 
     def test_transposed_whole_columns_in_use_to_their_last_row(self):
         # {=SUM(TRANSPOSE(Sheet2!A:D))}: Sheet2 holds B1 (=Sheet1!B1) at A1, 2 at A1048576 and 3 at

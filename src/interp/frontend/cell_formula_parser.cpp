@@ -142,11 +142,9 @@ void CellFormulaParser::BindVariables(CellNode* node) {
   }
   // Read only (a blank row shared by blank cells stays shared, and holds no variable).
   const TypedValue& range = v;
-  for (int32_t i = 0; i < range.HeldRows(); ++i) {
-    if (range.grid()->SharesRow(i)) continue;
+  for (int32_t i = range.UnsharedRowFrom(0); i < range.HeldRows(); i = range.UnsharedRowFrom(i + 1))
     for (int32_t j = 0; j < range.HeldColumns(); ++j)
       if (range.HeldElement(i, j).IsVariableReference()) node->hasBoundElements = node->dependsOnVariables = true;
-  }
 }
 
 void CellFormulaParser::EnterNode(CellNode* node) {

@@ -118,9 +118,8 @@ bool NodeTable::CheckVariableFormulas() {
     bool bound = v.binding() != nullptr;
     if (!bound && v.kind() == kKindRange && v.grid()) {
       // A blank row shared by blank cells (ValueGrid) binds nothing.
-      for (int32_t i = 0; i < v.HeldRows() && !bound; ++i)
-        for (int32_t j = 0; j < v.HeldColumns() && !bound && !v.grid()->SharesRow(i); ++j)
-          bound = v.HeldElement(i, j).binding() != nullptr;
+      for (int32_t i = v.UnsharedRowFrom(0); i < v.HeldRows() && !bound; i = v.UnsharedRowFrom(i + 1))
+        for (int32_t j = 0; j < v.HeldColumns() && !bound; ++j) bound = v.HeldElement(i, j).binding() != nullptr;
     }
     if (!bound) {
       node->dependsOnVariables = !node->formula && node->inputMark;

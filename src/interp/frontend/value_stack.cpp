@@ -21,7 +21,7 @@ void ValueStack::Bind(InterpreterContext* context) {
 namespace {
 
 // A grid a slot keeps for the next run only up to this many cells, unless its blank rows share one
-// row (a whole column read to its cells in use), which costs little more than its row pointers.
+// row (a whole column read to its cells in use), which costs little more than its cells in use.
 constexpr int64_t kKeptCells = int64_t{1} << 16;
 
 bool Large(const TypedValue& slot) {

@@ -181,9 +181,25 @@ bool TypedValue::SetLinearityEntry(const LinearityEntry& source) { return SetPay
 bool TypedValue::SetDependencyClasses(const DependencyClasses& source) { return SetPayload(kKindDependency, source); }
 
 ValueGrid::~ValueGrid() {
-  if (!rowArrays) return;
-  for (int32_t i = 0; i < rowCapacity; ++i)
-    if (!SharesRow(i)) delete[] rowArrays[i];
+  const int32_t count = PageCount();
+  for (int32_t p = 0; p < count; ++p) {
+    TypedValue** page = pages[p];
+    if (!page || page == sharedPage.get()) continue;  // a page not made: a grid made in part
+    const int32_t n = PageRows(p);
+    for (int32_t r = 0; r < n; ++r)
+      if (page[r] != blankRow.get()) delete[] page[r];
+    delete[] page;
+  }
+}
+
+TypedValue** ValueGrid::OwnPage(int32_t p) {
+  if (pages[p] != sharedPage.get()) return pages[p];
+  const int32_t n = PageRows(p);
+  TypedValue** page = new (std::nothrow) TypedValue*[static_cast<size_t>(n)];
+  if (!page) return nullptr;
+  std::fill_n(page, n, blankRow.get());
+  SetPage(p, page);
+  return page;
 }
 
 namespace {
@@ -197,22 +213,37 @@ TypedValue* NewRow(int32_t n, InterpreterContext* context) {
 }
 
 // A grid of rows x columns, every row its own (blank is null) or, with blank given, that shared
-// row; null when memory runs out. A grid made in part is released whole.
+// row in pages that are all the shared page; null when memory runs out. A grid made in part is
+// released whole (pages and rows not made are null).
 std::unique_ptr<ValueGrid> NewGrid(int32_t rows, int32_t columns, InterpreterContext* context,
                                    std::unique_ptr<TypedValue[]> blank) {
   auto grid = std::unique_ptr<ValueGrid>(new (std::nothrow) ValueGrid());
   if (!grid) return nullptr;
-  grid->rowArrays.reset(new (std::nothrow) TypedValue*[static_cast<size_t>(rows)]());
-  if (!grid->rowArrays) return nullptr;
-  grid->blankRow = std::move(blank);
-  grid->rowCapacity = rows;
+  const int32_t pageCount = (rows + ValueGrid::kPageRows - 1) >> ValueGrid::kPageShift;
+  if (pageCount > 1) {
+    grid->pageTable.reset(new (std::nothrow) TypedValue**[static_cast<size_t>(pageCount)]());
+    if (!grid->pageTable) return nullptr;
+    grid->pages = grid->pageTable.get();
+  }
   grid->columnCapacity = columns;
-  for (int32_t i = 0; i < rows; ++i) {
-    grid->rowArrays[i] = grid->blankRow ? grid->blankRow.get() : NewRow(columns, context);
-    if (!grid->rowArrays[i]) {
-      grid->rowCapacity = i;  // the rows made so far are released with the grid
-      return nullptr;
-    }
+  if (blank) {
+    const int32_t n = std::min(rows, ValueGrid::kPageRows);
+    grid->sharedPage.reset(new (std::nothrow) TypedValue*[static_cast<size_t>(n)]);
+    if (!grid->sharedPage) return nullptr;
+    grid->blankRow = std::move(blank);
+    std::fill_n(grid->sharedPage.get(), n, grid->blankRow.get());
+    for (int32_t p = 0; p < pageCount; ++p) grid->SetPage(p, grid->sharedPage.get());
+    grid->rowCapacity = rows;
+    return grid;
+  }
+  grid->rowCapacity = rows;
+  for (int32_t p = 0; p < pageCount; ++p) {
+    const int32_t n = grid->PageRows(p);
+    TypedValue** page = new (std::nothrow) TypedValue*[static_cast<size_t>(n)]();
+    if (!page) return nullptr;
+    grid->SetPage(p, page);
+    for (int32_t r = 0; r < n; ++r)
+      if (!(page[r] = NewRow(columns, context))) return nullptr;
   }
   return grid;
 }
@@ -261,14 +292,15 @@ bool TypedValue::ResizeBlankRange(int32_t rows, int32_t columns, InterpreterCont
 
 TypedValue* TypedValue::CopySharedRow(int32_t i) {
   const int32_t n = grid_->columnCapacity;
-  TypedValue* row = NewRow(n, nullptr);
+  TypedValue** page = grid_->OwnPage(i >> ValueGrid::kPageShift);
+  TypedValue* row = page ? NewRow(n, nullptr) : nullptr;
   if (!row) {
     // The write goes to the spare row, which no read sees; the solve stops on the error.
     RecordError(context_, kInterpNoMemory, {}, nullptr);
     return grid_->spareRow.get();
   }
   for (int32_t j = 0; j < n; ++j) row[j].SetContext(grid_->blankRow[j].context());
-  grid_->rowArrays[i] = row;
+  page[i & ValueGrid::kPageMask] = row;
   return row;
 }
 
@@ -293,10 +325,11 @@ bool TypedValue::Contains(const TypedValue* value) const {
     for (int32_t j = 0; j < grid.columnCapacity; ++j)
       if (grid.blankRow[j].Contains(value) || grid.spareRow[j].Contains(value)) return true;
   }
-  for (int32_t i = 0; i < grid.rowCapacity; ++i) {
-    if (grid.SharesRow(i)) continue;
+  const int32_t rows = grid.rowCapacity;
+  for (int32_t i = grid.UnsharedRowFrom(0, rows); i < rows; i = grid.UnsharedRowFrom(i + 1, rows)) {
+    const TypedValue* row = grid.Row(i);
     for (int32_t j = 0; j < grid.columnCapacity; ++j)
-      if (grid.rowArrays[i][j].Contains(value)) return true;
+      if (row[j].Contains(value)) return true;
   }
   return false;
 }
@@ -368,10 +401,8 @@ TypedValue& TypedValue::Assign(const TypedValue& source) {
     for (int32_t i = 0; from && from->blankRow && i < rows && !shared; ++i) shared = from->SharesRow(i);
     if (shared ? !ResizeBlankRange(rows, columns, context_) : !ResizeRange(rows, columns)) return *this;
     SetTail(source.TailRows(), source.TailColumns());
-    for (int32_t i = 0; i < rows; ++i) {
-      if (shared && from->SharesRow(i)) continue;
+    for (int32_t i = source.UnsharedRowFrom(0); i < rows; i = source.UnsharedRowFrom(i + 1))
       for (int32_t j = 0; j < columns; ++j) HeldElement(i, j).Assign(source.HeldElement(i, j));
-    }
     return *this;
   }
   RecordError(ctx, kInterpInvalidOperation, {}, ctx ? ctx->currentCell : nullptr);
@@ -449,11 +480,9 @@ bool TypedValue::HasBinding(int32_t bindingKind) const {
   if (binding_ && binding_->bindingKind == bindingKind) return true;
   if (kind_ != kKindRange || !grid_) return false;
   // A blank row shared by blank cells binds nothing.
-  for (int32_t i = 0; i < grid_->rows; ++i) {
-    if (grid_->SharesRow(i)) continue;
+  for (int32_t i = UnsharedRowFrom(0); i < grid_->rows; i = UnsharedRowFrom(i + 1))
     for (int32_t j = 0; j < grid_->columns; ++j)
       if (Element(i, j).HasBinding(bindingKind)) return true;
-  }
   return false;
 }
 

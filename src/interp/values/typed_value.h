@@ -58,12 +58,45 @@ constexpr int32_t kMarkParameter = 4;
 // with a value near its end): every blank row then shares the grid's one blank row, so that its
 // memory follows the cells in use, not the rows. A shared row is copied into a row of its own at
 // the first access that may write it (TypedValue's non-const element accessors).
+//
+// The row pointers are held in pages of kPageRows. A page whose rows all share the blank row is the
+// grid's one shared page until a row of it is written, so that a million blank rows cost a table
+// of a thousand page pointers, not a million row pointers.
 struct ValueGrid {
+  static constexpr int32_t kPageShift = 10;
+  static constexpr int32_t kPageRows = int32_t{1} << kPageShift;
+  static constexpr int32_t kPageMask = kPageRows - 1;
+
   ValueGrid() = default;
   ValueGrid(const ValueGrid&) = delete;
   ValueGrid& operator=(const ValueGrid&) = delete;
   ~ValueGrid();
-  bool SharesRow(int32_t i) const { return rowArrays[i] == blankRow.get(); }
+  // Row i: the first page's rows, those of most grids, are read without the page table.
+  TypedValue* Row(int32_t i) const { return i < kPageRows ? firstPage[i] : pages[i >> kPageShift][i & kPageMask]; }
+  bool SharesRow(int32_t i) const { return Row(i) == blankRow.get(); }
+  // The first row from i on, below end, that does not share the blank row (end if none); a shared
+  // page is passed at once. For loops over the rows that hold anything but blanks.
+  int32_t UnsharedRowFrom(int32_t i, int32_t end) const {
+    for (; i < end; ++i) {
+      const int32_t p = i >> kPageShift;
+      if (pages[p] == sharedPage.get()) i = ((p + 1) << kPageShift) - 1;
+      else if (pages[p][i & kPageMask] != blankRow.get()) return i;
+    }
+    return end;
+  }
+  // Page p for writing: the shared page is first copied into a page of its own; null when memory
+  // runs out.
+  TypedValue** OwnPage(int32_t p);
+  void SetPage(int32_t p, TypedValue** page) {
+    pages[p] = page;
+    if (p == 0) firstPage = page;
+  }
+  int32_t PageCount() const { return (rowCapacity + kPageRows - 1) >> kPageShift; }
+  // The rows of page p (the last page may be short).
+  int32_t PageRows(int32_t p) const {
+    const int32_t rest = rowCapacity - (p << kPageShift);
+    return rest < kPageRows ? rest : kPageRows;
+  }
 
   int32_t rows = 0;
   int32_t rowCapacity = 0;
@@ -71,10 +104,17 @@ struct ValueGrid {
   int32_t columnCapacity = 0;
   int32_t tailRows = 0;
   int32_t tailColumns = 0;
-  // rowCapacity rows, each owned by the grid unless it is blankRow.
-  std::unique_ptr<TypedValue*[]> rowArrays;
-  // With shared rows: the blank row (columnCapacity empty elements) and a spare row that takes the
-  // writes of an access whose copy of a shared row could not be made (the error is recorded).
+  // PageCount() pages of row pointers, page p for rows from p * kPageRows: firstPage alone for a
+  // grid of one page, pageTable otherwise, whose first page firstPage is too (SetPage keeps them
+  // one). Each page is the grid's own unless it is sharedPage, and each row the grid's own unless
+  // it is blankRow.
+  TypedValue*** pages = &firstPage;
+  TypedValue** firstPage = nullptr;
+  std::unique_ptr<TypedValue**[]> pageTable;
+  // With shared rows: the page of rows that all share the blank row, the blank row (columnCapacity
+  // empty elements) and a spare row that takes the writes of an access whose copy of a shared row
+  // could not be made (the error is recorded).
+  std::unique_ptr<TypedValue*[]> sharedPage;
   std::unique_ptr<TypedValue[]> blankRow;
   std::unique_ptr<TypedValue[]> spareRow;
 };
@@ -121,17 +161,20 @@ class TypedValue {
   // Element (i, j) of the range's whole shape, from 0 (a row or column of a tail is the element
   // held for it); the caller keeps inside Rows() x Columns().
   TypedValue& Element(int32_t i, int32_t j) { return OwnRow(HeldRow(i))[HeldColumn(j)]; }
-  const TypedValue& Element(int32_t i, int32_t j) const { return grid_->rowArrays[HeldRow(i)][HeldColumn(j)]; }
+  const TypedValue& Element(int32_t i, int32_t j) const { return grid_->Row(HeldRow(i))[HeldColumn(j)]; }
   // Element (i, j) the grid holds, i < HeldRows() and j < HeldColumns(): for loops over the held
   // grid, which need not read past it.
   TypedValue& HeldElement(int32_t i, int32_t j) { return OwnRow(i)[j]; }
-  const TypedValue& HeldElement(int32_t i, int32_t j) const { return grid_->rowArrays[i][j]; }
+  const TypedValue& HeldElement(int32_t i, int32_t j) const { return grid_->Row(i)[j]; }
   // The whole shape, tails included.
   int32_t Rows() const { return grid_ ? grid_->rows + grid_->tailRows : 0; }
   int32_t Columns() const { return grid_ ? grid_->columns + grid_->tailColumns : 0; }
   // The rows and columns the grid holds (the last ones standing for the tails, if any).
   int32_t HeldRows() const { return grid_ ? grid_->rows : 0; }
   int32_t HeldColumns() const { return grid_ ? grid_->columns : 0; }
+  // The first held row from i on that does not share a blank row (HeldRows() if none): loops over
+  // the rows that may hold more than blanks go from UnsharedRowFrom(0) by UnsharedRowFrom(i + 1).
+  int32_t UnsharedRowFrom(int32_t i) const { return grid_ ? grid_->UnsharedRowFrom(i, grid_->rows) : 0; }
   int32_t TailRows() const { return grid_ ? grid_->tailRows : 0; }
   int32_t TailColumns() const { return grid_ ? grid_->tailColumns : 0; }
   bool HasTail() const { return grid_ && (grid_->tailRows > 0 || grid_->tailColumns > 0); }
@@ -217,7 +260,7 @@ class TypedValue {
   int32_t HeldColumn(int32_t j) const { return j < grid_->columns ? j : grid_->columns - 1; }
   // Held row i for writing: a shared blank row is first copied into a row of its own.
   TypedValue* OwnRow(int32_t i) {
-    TypedValue* row = grid_->rowArrays[i];
+    TypedValue* row = grid_->Row(i);
     return row != grid_->blankRow.get() ? row : CopySharedRow(i);
   }
   TypedValue* CopySharedRow(int32_t i);
@@ -251,8 +294,7 @@ bool ForEachHeld(const TypedValue& range, Visit visit) {
         if (!visit(range.HeldElement(i, j), i, j, range.CellsOfHeld(i, j))) return false;
       continue;
     }
-    int32_t last = i;
-    while (last + 1 < rows && grid->SharesRow(last + 1)) ++last;
+    const int32_t last = grid->UnsharedRowFrom(i + 1, rows) - 1;
     for (int32_t j = 0; j < columns; ++j) {
       // Rows before the stretch's last stand for one row each; the last may stand for a tail.
       const int64_t cells = static_cast<int64_t>(last - i) * range.CellsOfHeld(i, j) + range.CellsOfHeld(last, j);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "interp/values/arithmetic.h"
 #include "interp/values/comparison.h"
@@ -62,7 +64,7 @@ TEST_F(TypedValues, ARangeSetToARealKeepsItsGridForReuse) {
   EXPECT_EQ(v.kind(), kKindRange);
   EXPECT_EQ(v.Columns(), 2);
   EXPECT_EQ(v.grid()->columnCapacity, 3);
-  EXPECT_EQ(v.grid()->rowArrays[1][2].text(), L"kept");
+  EXPECT_EQ(v.grid()->Row(1)[2].text(), L"kept");
   EXPECT_EQ(v.Element(0, 0).context(), &context);
 }
 
@@ -407,6 +409,87 @@ TEST_F(TypedValues, BlankRowsShareOneRowUntilWritten) {
     for (int32_t j = 0; j < 2; ++j) copy.Element(i, j).SetReal(i * 2 + j);
   EXPECT_EQ(copied.Element(2, 1).real(), 5);
   EXPECT_EQ(copied.Element(0, 0).real(), 0);
+}
+
+// A whole column with a few cells in use: its row pointers are held in pages, and a page no write
+// has reached is the grid's one shared page. Cells written in the first and last rows, on both sides
+// of a page's edge and twice in one page read back; every other row reads blank and still shares
+// the blank row, also beside a written row in its page; a copy shares as its source does.
+TEST_F(TypedValues, AWholeColumnHoldsPagesOnlyWhereCellsAreWritten) {
+  constexpr int32_t kRows = 1048576, kPage = ValueGrid::kPageRows;
+  TypedValue& column = Make();
+  ASSERT_TRUE(column.ResizeBlankRange(kRows, 3, &context));
+  const std::vector<std::pair<int32_t, int32_t>> written{
+      {0, 0}, {kPage - 1, 2}, {kPage, 1}, {5 * kPage + 7, 0}, {5 * kPage + 9, 2}, {kRows - 1, 1}};
+  for (size_t k = 0; k < written.size(); ++k)
+    column.Element(written[k].first, written[k].second).SetReal(static_cast<double>(k + 1));
+  const TypedValue& read = column;
+  const ValueGrid& grid = *read.grid();
+  for (size_t k = 0; k < written.size(); ++k) {
+    const auto [i, j] = written[k];
+    EXPECT_EQ(read.Element(i, j).real(), static_cast<double>(k + 1)) << i;
+    EXPECT_EQ(read.Element(i, (j + 1) % 3).kind(), kKindEmpty) << "the rest of row " << i;
+  }
+  for (int32_t i : {1, kPage - 2, kPage + 1, 5 * kPage + 8, 700000, kRows - 2}) {
+    EXPECT_TRUE(grid.SharesRow(i)) << i;
+    for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(read.Element(i, j).kind(), kKindEmpty) << i << ", " << j;
+  }
+  // Pages 0, 1, 5 and the last are the grid's own; the other 1020 are the one shared page.
+  std::vector<int32_t> ownPages;
+  for (int32_t p = 0; p < grid.PageCount(); ++p)
+    if (grid.pages[p] != grid.sharedPage.get()) ownPages.push_back(p);
+  EXPECT_EQ(ownPages, (std::vector<int32_t>{0, 1, 5, kRows / kPage - 1}));
+  // The rows a loop over the unshared rows visits: the written ones, in order.
+  std::vector<int32_t> unshared;
+  for (int32_t i = read.UnsharedRowFrom(0); i < read.HeldRows(); i = read.UnsharedRowFrom(i + 1)) unshared.push_back(i);
+  EXPECT_EQ(unshared, (std::vector<int32_t>{0, kPage - 1, kPage, 5 * kPage + 7, 5 * kPage + 9, kRows - 1}));
+  int64_t cells = 0;
+  double sum = 0;
+  ForEachHeld(read, [&](const TypedValue& e, int32_t, int32_t, int64_t n) {
+    cells += n;
+    if (e.kind() == kKindReal) sum += e.real() * static_cast<double>(n);
+    return true;
+  });
+  EXPECT_EQ(cells, int64_t{kRows} * 3);
+  EXPECT_EQ(sum, 21);
+
+  TypedValue& copy = Make();
+  copy.Assign(column);
+  const TypedValue& copied = copy;
+  EXPECT_EQ(copied.Element(5 * kPage + 9, 2).real(), 5);
+  EXPECT_EQ(copied.Element(kRows - 1, 1).real(), 6);
+  EXPECT_TRUE(copied.grid()->SharesRow(5 * kPage + 8));
+  EXPECT_EQ(copied.grid()->pages[300], copied.grid()->sharedPage.get());
+}
+
+// Random writes into a blank grid whose last page is short, against a table of what was written:
+// every cell reads what was last written there or blank, and a walk counts every cell once.
+TEST_F(TypedValues, RandomWritesIntoSharedPagesReadBackAsWritten) {
+  constexpr int32_t kRows = 3 * ValueGrid::kPageRows + 100, kColumns = 2;
+  TypedValue& area = Make();
+  ASSERT_TRUE(area.ResizeBlankRange(kRows, kColumns, &context));
+  std::vector<double> expected(static_cast<size_t>(kRows) * kColumns, 0.0);  // 0: blank
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int32_t> row(0, kRows - 1), column(0, kColumns - 1);
+  for (int32_t k = 1; k <= 400; ++k) {
+    const int32_t i = row(random), j = column(random);
+    area.Element(i, j).SetReal(k);
+    expected[static_cast<size_t>(i) * kColumns + j] = k;
+  }
+  const TypedValue& read = area;
+  for (int32_t i = 0; i < kRows; ++i)
+    for (int32_t j = 0; j < kColumns; ++j) {
+      const double want = expected[static_cast<size_t>(i) * kColumns + j];
+      const TypedValue& e = read.Element(i, j);
+      ASSERT_EQ(e.kind(), want != 0 ? kKindReal : kKindEmpty) << i << ", " << j;
+      ASSERT_EQ(e.real(), want) << i << ", " << j;
+    }
+  int64_t cells = 0;
+  ForEachHeld(read, [&](const TypedValue&, int32_t, int32_t, int64_t n) {
+    cells += n;
+    return true;
+  });
+  EXPECT_EQ(cells, int64_t{kRows} * kColumns);
 }
 
 // The grid of an element-wise computation: its whole shape by the spreadsheet's rule (a single row

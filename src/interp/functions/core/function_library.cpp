@@ -115,11 +115,9 @@ namespace {
 // those into the mode's variables). Out of line: calls that answer single values pass it by.
 [[gnu::noinline]] bool HandOverArray(TypedValue& slot, TypedValue& result) {
   if (slot.binding() || slot.cellReference()) return false;
-  for (int32_t i = 0; i < slot.HeldRows(); ++i) {
-    if (slot.grid()->SharesRow(i)) continue;
+  for (int32_t i = slot.UnsharedRowFrom(0); i < slot.HeldRows(); i = slot.UnsharedRowFrom(i + 1))
     for (int32_t j = 0; j < slot.HeldColumns(); ++j)
       if (std::as_const(slot).HeldElement(i, j).binding()) return false;
-  }
   InterpreterContext* own = result.context();
   result = std::move(slot);
   result.SetContext(own);

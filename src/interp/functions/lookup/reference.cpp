@@ -66,10 +66,8 @@ const TypedValue& EvalTranspose(const FunctionCall& call) {
   out.SetTail(x.TailColumns(), x.TailRows());
   // A blank row that x's blank rows share (a whole column read to its cells in use) is a blank
   // column of the new grid, as its elements already are.
-  for (int32_t i = 0; i < x.HeldRows(); ++i) {
-    if (x.grid()->SharesRow(i)) continue;
+  for (int32_t i = x.UnsharedRowFrom(0); i < x.HeldRows(); i = x.UnsharedRowFrom(i + 1))
     for (int32_t j = 0; j < x.HeldColumns(); ++j) out.HeldElement(j, i).Assign(x.HeldElement(i, j));
-  }
   // Handed over, not copied: a transposed whole column is millions of elements.
   slot = std::move(out);
   return slot;
