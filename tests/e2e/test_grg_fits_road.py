@@ -103,16 +103,21 @@ class GrgFitsRoad(RoadCase):
         super().setUp()
         self.register()
 
+    def solve(self, cells, names):
+        """Solves the model; xlhost's output and the cells' values, after a result of 0, 1 or 2."""
+        path = os.path.join(self.folder.name, "model.xlsx")
+        write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names])
+        rc, out, err = self.run_xlhost("solve", path, "--quiet")
+        self.assertEqual(rc, 0, err)
+        result, values = self.solved(out)
+        self.assertIn(result, (0, 1, 2), out)
+        return out, values
+
     def test_a_decay_fit_reaches_its_exact_answer(self):
         for name, cells, names, settings, squares, a, k in cases():
             for road in ROADS:
                 with self.subTest(case=name, road=road):
-                    path = os.path.join(self.folder.name, "model.xlsx")
-                    write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + settings + ROADS[road]])
-                    rc, out, err = self.run_xlhost("solve", path, "--quiet")
-                    self.assertEqual(rc, 0, err)
-                    result, values = self.solved(out)
-                    self.assertIn(result, (0, 1, 2), out)
+                    out, values = self.solve(cells, names + settings + ROADS[road])
                     # The residuals vanish: the sum of squares is a rounding of the data's own.
                     self.assertLessEqual(values["Model!$B$4"], 1e-10 * squares, out)
                     self.assertAlmostEqual(values["Model!$B$1"], a, delta=1e-5 * a, msg=out)
@@ -123,12 +128,7 @@ class GrgFitsRoad(RoadCase):
             cells, names, intercept, slope, squares = line(s, start)
             for road in ROADS:
                 with self.subTest(case=name, road=road):
-                    path = os.path.join(self.folder.name, "model.xlsx")
-                    write_book(path, [("Model", cells)], [(n, 0, v) for n, v in names + settings + ROADS[road]])
-                    rc, out, err = self.run_xlhost("solve", path, "--quiet")
-                    self.assertEqual(rc, 0, err)
-                    result, values = self.solved(out)
-                    self.assertIn(result, (0, 1, 2), out)
+                    out, values = self.solve(cells, names + settings + ROADS[road])
                     # The sum of squares to 1E-6 of itself; the line's values across the data to
                     # 1E-4 of the data's size (the sum is flat at its least: an error e in the line
                     # costs e^2).
