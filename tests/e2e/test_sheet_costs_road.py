@@ -40,10 +40,11 @@ def run_measured(cmd, timeout):
                 _, status, usage = os.wait4(p.pid, 0)
                 break
             time.sleep(0.005)
+        # Reaped here, not by Popen: tell it, or it warns at its end that the process still runs.
+        p.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
         err.seek(0)
-        return (os.waitstatus_to_exitcode(status), out.read().decode(), err.read().decode(),
-                usage.ru_utime + usage.ru_stime, usage.ru_maxrss)
+        return p.returncode, out.read().decode(), err.read().decode(), usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 class SheetCostsRoad(RoadCase):
