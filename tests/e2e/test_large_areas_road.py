@@ -51,6 +51,15 @@ class LargeAreasRoad(RoadCase):
 
     solve = road.InterpreterRoad.solve
 
+    def solve_measured(self, book):
+        """Solves the book to Result 0: the cells' values, processor seconds and peak KiB."""
+        rc, out, err, seconds, peak = run_measured(
+            [self.xlhost, "solve", book, "--quiet", "--registry", self.registry], self.timeout)
+        self.assertEqual(rc, 0, err)
+        result, values = self.solved(out)
+        self.assertEqual(result, 0, out)
+        return values, seconds, peak
+
     def assertOptimum(self, book, expected, places=6):
         """Both roads reach the optimum computed by hand; the values of every cell alike."""
         results = {}
@@ -126,11 +135,7 @@ class LargeAreasRoad(RoadCase):
             for name, options in (("recalculation", RECALCULATION), ("interpreter", INTERPRETER)):
                 with self.subTest(rows=n, road=name):
                     solved = with_options(book, os.path.join(self.folder.name, f"{name}.xlsx"), options)
-                    rc, out, err, seconds, peak = run_measured(
-                        [self.xlhost, "solve", solved, "--quiet", "--registry", self.registry], self.timeout)
-                    self.assertEqual(rc, 0, err)
-                    result, values = self.solved(out)
-                    self.assertEqual(result, 0, out)
+                    values, seconds, peak = self.solve_measured(solved)
                     self.assertAlmostEqual(values["Sheet1!$B$1"], 48, places=6)
                     self.assertAlmostEqual(values["Sheet1!$E$1"], 52.194299, places=6)
                     # A generous bound for a shared machine and the sanitizers.
@@ -159,11 +164,7 @@ class LargeAreasRoad(RoadCase):
             with self.subTest(road=name):
                 book = os.path.join(self.folder.name, f"transposed-{name}.xlsx")
                 model_book(book, sheets, "$B$1", "$D$1", "1", [("$B$1", "1", "10")], "1", options, array="D1")
-                rc, out, err, seconds, peak = run_measured(
-                    [self.xlhost, "solve", book, "--quiet", "--registry", self.registry], self.timeout)
-                self.assertEqual(rc, 0, err)
-                result, values = self.solved(out)
-                self.assertEqual(result, 0, out)
+                values, seconds, peak = self.solve_measured(book)
                 self.assertAlmostEqual(values["Sheet1!$D$1"], 15, places=6)
                 # Generous bounds for a shared machine: one array of four million elements at a time.
                 self.assertLess(seconds, 240, name)
