@@ -115,6 +115,11 @@ struct Pivots {
   Pivots(int nb, int n) : pivoted(nb, 0), used(n + 1, 0), basicOfRow(nb, 0) {}
 };
 
+// The relative difference between two pivot columns' largest entries below which they are equal
+// for the basis's conditioning: differenced derivatives of a linear row differ from the row's
+// coefficients by about 1E-9 of them.
+constexpr double kPivotTie = 1e-6;
+
 // Pivots every binding row, the columns chosen for size and for distance from their bounds; a
 // row without a usable pivot takes its own slack, and so do all after it.
 void ChooseFresh(GrgState& s, WorkingRows& w, Pivots& pv) {
@@ -122,6 +127,9 @@ void ChooseFresh(GrgState& s, WorkingRows& w, Pivots& pv) {
   double reference = -1;
   bool slacksOnly = false;
   std::vector<double> colMax(n + 1, 0.0);
+  std::vector<char> wasBasic(n + 1, 0);
+  for (const int p : s.basic)
+    if (p >= 1 && p <= n) wasBasic[p] = 1;
   for (int step = 0; step < nb; ++step) {
     GrgPoll(s);
     if (s.stop) return;
@@ -142,6 +150,17 @@ void ChooseFresh(GrgState& s, WorkingRows& w, Pivots& pv) {
       double best = -1;
       for (int j = 1; j <= n; ++j)
         if (!s.fixed[j] && !pv.used[j] && s.distance[j] >= 10 * s.pre && colMax[j] > best) best = colMax[j], column = j;
+      // Columns as large as the best but for the noise of their differences are one choice: the
+      // basic variable of the last basis keeps its place among them. Chosen by that noise, two
+      // species of a gas-phase equilibrium whose balance coefficients are both 2 took turns as
+      // basic, every turn reset the quasi-Newton matrix, and the run crept to a stop 2E-5 short.
+      if (column != 0 && !wasBasic[column])
+        for (int j = 1; j <= n; ++j)
+          if (wasBasic[j] && !s.fixed[j] && !pv.used[j] && s.distance[j] >= 10 * s.pre &&
+              colMax[j] >= best * (1 - kPivotTie)) {
+            column = j;
+            break;
+          }
       if (column == 0 || (best < 1e-4 && best < 1e-4 * g)) {
         column = 0;
         double far = -1;
@@ -173,7 +192,8 @@ void ChooseFresh(GrgState& s, WorkingRows& w, Pivots& pv) {
 // over [binding rows' Jacobian | -I]: the slack block ends as minus the inverse. The basis is
 // chosen afresh at every iteration: keeping the previous basic variables while their pivots
 // pass the pivot tolerance keeps badly conditioned bases (a basic variable whose column fades
-// away) and cost more evaluations than it saved in quasi-Newton updates.
+// away) and cost more evaluations than it saved in quasi-Newton updates; only among columns equal
+// but for their differences' noise does the last basic variable keep its place (ChooseFresh).
 void ChooseBasis(GrgState& s) {
   const int n = s.n, nb = static_cast<int>(s.binding.size());
   WorkingRows w = StartRows(s);
