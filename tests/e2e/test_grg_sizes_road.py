@@ -41,7 +41,11 @@ ended at a wrong point with a success message, or with 1 far from its optimum, b
   moles, as bench/proving/make_references.py computes it). After phase one a balance row lay off its
   bound by its tolerance to the last place, neither binding nor broken, and every search failed: the
   run ended with 2 at 31% above the optimum. Held to 1E-4 (the run ends on Convergence 1E-5 per step
-  within about 6E-5 of it).
+  within about 6E-5 of it). The same in moles of 1E-3 to 1E6 from a tenth of them each, scaled, precision
+  1E-6, and in thousands from far at the defaults, held to 1E-5: two species whose balance
+  coefficients are both 2 took turns as the basic variable at every step, chosen by the noise of
+  their differenced coefficients (2 +- 1E-9), each turn started the quasi-Newton matrix afresh, and
+  the runs ended 2E-5 above the optimum.
 
     test_grg_sizes_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -206,6 +210,12 @@ def cases():
             1e12, 1e-15, {}
     yield "a gas-phase equilibrium of 1E6 moles from far", *gibbs(1e6, 1e8), options(solver_pre="0.000001"), \
         GIBBS_LEAST * 1e6, 1e-4, {}
+    # The same equilibrium held to 1E-5 of its least energy: in moles of 1E-3 to 1E6 from 0.1 of them
+    # each with scaling at precision 1E-6, and in thousands from 1E5 each at the defaults.
+    for moles in (1e-3, 1.0, 1e3, 1e6):
+        yield f"a gas-phase equilibrium of {moles:g} moles, scaled, precision 1E-6", *gibbs(moles, 0.1 * moles), \
+            options(solver_scl="1", solver_pre="0.000001"), GIBBS_LEAST * moles, 1e-5, {}
+    yield "a gas-phase equilibrium of 1000 moles from far", *gibbs(1e3, 1e5), options(), GIBBS_LEAST * 1e3, 1e-5, {}
 
 
 class GrgSizesRoad(RoadCase):
