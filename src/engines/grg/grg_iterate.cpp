@@ -4,6 +4,7 @@
 // on the host's request and retries once from a nudged point after an infeasible start.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engines/grg/grg_algorithm.h"
 
@@ -29,7 +30,11 @@ bool ConvergenceTest(GrgState& s, double f0) {
   if (s.violatedRows) f0 = s.phaseOneStart;
   const double f = s.rows[s.m], r = s.referenceObjective, last = s.lastTestedObjective;
   s.lastTestedObjective = f;
-  const double gain = std::fabs((r - f0) * s.cvg);
+  // A change within a few units in the last place of the row is no change, also where the phase
+  // has gained nothing yet: a stalled sum of violations of 9.5E7 that moves by one unit in the last
+  // place every few steps must not restart the count for ever.
+  const double rounding = 8 * std::numeric_limits<double>::epsilon() * std::fabs(f);
+  const double gain = std::max(std::fabs((r - f0) * s.cvg), rounding);
   if (std::fabs(f - r) > gain || std::fabs(f - last) > std::max(std::fabs(last * s.cvg), gain * s.cvg)) {
     s.referenceObjective = f;
     s.smallChanges = 0;
