@@ -1,7 +1,9 @@
 // The evaluation road through Excel recalculation.
 #include "solve/evaluation.h"
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "modelformat/model_format.h"
@@ -14,13 +16,51 @@
 
 namespace {
 
+bool SameBits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// The cells of one area whose values differ from those last written, each run of them along a row
+// with one xlSet.
+bool WriteChangedCells(IDSHEET sheet, const XLREF12& area, const double* values, const double* written) {
+  const int32_t rows = AreaRows(area), columns = AreaColumns(area);
+  for (int32_t r = 0; r < rows; ++r) {
+    const double* row = values + static_cast<ptrdiff_t>(r) * columns;
+    const double* before = written + static_cast<ptrdiff_t>(r) * columns;
+    for (int32_t c = 0; c < columns;) {
+      if (SameBits(row[c], before[c])) {
+        ++c;
+        continue;
+      }
+      int32_t end = c + 1;
+      while (end < columns && !SameBits(row[end], before[end])) ++end;
+      const XLREF12 run{area.rwFirst + r, area.rwFirst + r, area.colFirst + c, area.colFirst + end - 1};
+      if (WriteAreaValues(sheet, std::span<const XLREF12>(&run, 1), row + c) != end - c) return false;
+      c = end;
+    }
+  }
+  return true;
+}
+
 bool WriteCells(SolveContext& context, const double* cellValues) {
+  std::vector<double>& written = context.writtenCells;
+  const bool known = context.writtenCellsKnown && written.size() == static_cast<size_t>(context.variables.cellCount);
+  context.writtenCellsKnown = false;  // until every cell shows the new point
   int32_t offset = 0;
   for (const SheetAreas& s : context.variables.sheets) {
     const int32_t cells = CellCount(s.areas);
+    if (known) {
+      for (const XLREF12& area : s.areas) {
+        if (!WriteChangedCells(s.sheet, area, cellValues + offset, written.data() + offset)) return false;
+        offset += AreaCells(area);
+      }
+      continue;
+    }
     if (WriteAreaValues(s.sheet, s.areas, cellValues + offset) != cells) return false;
     offset += cells;
   }
+  written.assign(cellValues, cellValues + offset);
+  context.writtenCellsKnown = offset == context.variables.cellCount;
   return true;
 }
 
@@ -125,12 +165,20 @@ bool SetVariable(SolveContext& context, int32_t index, double value) {
         if (var != index) continue;
         int32_t row = 0, col = 0;
         CellOfIndex(a, c, row, col);
-        return SetOneCell(s.sheet, row, col, value);
+        if (!SetOneCell(s.sheet, row, col, value)) {
+          context.writtenCellsKnown = false;
+          return false;
+        }
+        if (context.writtenCellsKnown) context.writtenCells[static_cast<size_t>(position)] = value;
+        return true;
       }
   return false;
 }
 
+void ForgetWrittenCells(SolveContext& context) { context.writtenCellsKnown = false; }
+
 bool GetInitialValues(SolveContext& context, double* point) {
+  ForgetWrittenCells(context);  // blank cells may be set to 0
   const VariableArea& v = context.variables;
   std::vector<double> cells(static_cast<size_t>(v.cellCount));
   auto readAll = [&] {

@@ -126,6 +126,10 @@ struct SolveContext {
   ScenarioData scenarios;
   ModelCounters counters;
   std::vector<double> lhsScratch, rhsScratch, cellOrder;
+  // The variable cells' values as this run last wrote them, while nothing else may have written
+  // them since (see ForgetWrittenCells): an evaluation then writes only the cells that change.
+  std::vector<double> writtenCells;
+  bool writtenCellsKnown = false;
 
   ProgressState progress;
 
