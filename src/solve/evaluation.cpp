@@ -21,9 +21,13 @@ bool SameBits(double a, double b) {
 }
 
 // The cells of one area whose values differ from those last written, each run of them along a row
-// with one xlSet.
+// with one xlSet; an area whose cells all changed with one xlSet.
 bool WriteChangedCells(IDSHEET sheet, const XLREF12& area, const double* values, const double* written) {
-  const int32_t rows = AreaRows(area), columns = AreaColumns(area);
+  const int32_t rows = AreaRows(area), columns = AreaColumns(area), cells = rows * columns;
+  int32_t changed = 0;
+  for (int32_t k = 0; k < cells; ++k) changed += SameBits(values[k], written[k]) ? 0 : 1;
+  if (changed == 0) return true;
+  if (changed == cells) return WriteAreaValues(sheet, std::span<const XLREF12>(&area, 1), values) == cells;
   for (int32_t r = 0; r < rows; ++r) {
     const double* row = values + static_cast<ptrdiff_t>(r) * columns;
     const double* before = written + static_cast<ptrdiff_t>(r) * columns;
