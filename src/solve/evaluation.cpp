@@ -1,6 +1,7 @@
 // The evaluation road through Excel recalculation.
 #include "solve/evaluation.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -151,6 +152,31 @@ bool WriteVariables(SolveContext& context, const double* point) {
   return true;
 }
 
+// Each common variable's cell, once per problem: a difference column writes one cell, and a walk
+// over the area for each made a Jacobian cost the square of the variables.
+void LocateVariableCells(SolveContext& context) {
+  const int32_t common = GetCommonVariableCount(context);
+  context.variableCells.assign(static_cast<size_t>(std::max(common, 0)), {});
+  int32_t position = 0;
+  for (const SheetAreas& s : context.variables.sheets)
+    for (const XLREF12& a : s.areas) {
+      const int32_t cells = AreaCells(a);
+      for (int32_t c = 0; c < cells; ++c, ++position) {
+        const int32_t var =
+            context.variables.cellMap.empty() ? position : context.variables.cellMap[static_cast<size_t>(position)];
+        if (var < 0 || var >= common) continue;
+        SolveContext::VariableCell& cell = context.variableCells[static_cast<size_t>(var)];
+        if (cell.position >= 0) {
+          cell.repeated = true;
+          continue;
+        }
+        cell.sheet = s.sheet;
+        cell.position = position;
+        CellOfIndex(a, c, cell.row, cell.column);
+      }
+    }
+}
+
 bool SetVariable(SolveContext& context, int32_t index, double value) {
   const int32_t common = GetCommonVariableCount(context);
   const int32_t k = GetScenarioVariableCount(context);
@@ -161,22 +187,16 @@ bool SetVariable(SolveContext& context, int32_t index, double value) {
     WriteScenarioPart(context, s, common + j, 1, &value);
     return true;
   }
-  int32_t position = 0;
-  for (const SheetAreas& s : context.variables.sheets)
-    for (const XLREF12& a : s.areas)
-      for (int32_t c = 0; c < AreaCells(a); ++c, ++position) {
-        const int32_t var = context.variables.cellMap.empty() ? position : context.variables.cellMap[static_cast<size_t>(position)];
-        if (var != index) continue;
-        int32_t row = 0, col = 0;
-        CellOfIndex(a, c, row, col);
-        if (!SetOneCell(s.sheet, row, col, value)) {
-          context.writtenCellsKnown = false;
-          return false;
-        }
-        if (context.writtenCellsKnown) context.writtenCells[static_cast<size_t>(position)] = value;
-        return true;
-      }
-  return false;
+  if (context.variableCells.size() != static_cast<size_t>(common)) LocateVariableCells(context);
+  const SolveContext::VariableCell& cell = context.variableCells[static_cast<size_t>(index)];
+  if (cell.position < 0) return false;
+  const bool written = SetOneCell(cell.sheet, cell.row, cell.column, value);
+  // A repeated cell's other positions would keep their old values.
+  if (!written || cell.repeated)
+    context.writtenCellsKnown = false;
+  else if (context.writtenCellsKnown)
+    context.writtenCells[static_cast<size_t>(cell.position)] = value;
+  return written;
 }
 
 void ForgetWrittenCells(SolveContext& context) { context.writtenCellsKnown = false; }

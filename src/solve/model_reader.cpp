@@ -148,6 +148,7 @@ void FreeVariables(SolveContext& context) {
   context.cellOrder.clear();
   context.writtenCells.clear();
   context.writtenCellsKnown = false;
+  context.variableCells.clear();
   FreeScenarios(context);
 }
 
