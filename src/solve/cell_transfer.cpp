@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modelformat/model_format.h"
+#include "solve/evaluation.h"
 #include "solve/hidden_options.h"
 #include "solve/model_reader.h"
 #include "solve/reference_geometry.h"
@@ -242,6 +243,7 @@ bool SaveOriginalValues(SolveContext& context) {
 
 int32_t RestoreOriginalValues(SolveContext& context) {
   if (!context.hasSavedValues) return 0;
+  ForgetWrittenCells(context);
   const int32_t saved = static_cast<int32_t>(context.savedValues.size());
   // The values were saved sheet by sheet in the order of the variable area; they go back the same
   // way, so that blocks alternating between sheets get their own values.

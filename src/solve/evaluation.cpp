@@ -1,7 +1,10 @@
 // The evaluation road through Excel recalculation.
 #include "solve/evaluation.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "modelformat/model_format.h"
@@ -14,13 +17,55 @@
 
 namespace {
 
+bool SameBits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// The cells of one area whose values differ from those last written, each run of them along a row
+// with one xlSet; an area whose cells all changed with one xlSet.
+bool WriteChangedCells(IDSHEET sheet, const XLREF12& area, const double* values, const double* written) {
+  const int32_t rows = AreaRows(area), columns = AreaColumns(area), cells = rows * columns;
+  int32_t changed = 0;
+  for (int32_t k = 0; k < cells; ++k) changed += SameBits(values[k], written[k]) ? 0 : 1;
+  if (changed == 0) return true;
+  if (changed == cells) return WriteAreaValues(sheet, std::span<const XLREF12>(&area, 1), values) == cells;
+  for (int32_t r = 0; r < rows; ++r) {
+    const double* row = values + static_cast<ptrdiff_t>(r) * columns;
+    const double* before = written + static_cast<ptrdiff_t>(r) * columns;
+    for (int32_t c = 0; c < columns;) {
+      if (SameBits(row[c], before[c])) {
+        ++c;
+        continue;
+      }
+      int32_t end = c + 1;
+      while (end < columns && !SameBits(row[end], before[end])) ++end;
+      const XLREF12 run{area.rwFirst + r, area.rwFirst + r, area.colFirst + c, area.colFirst + end - 1};
+      if (WriteAreaValues(sheet, std::span<const XLREF12>(&run, 1), row + c) != end - c) return false;
+      c = end;
+    }
+  }
+  return true;
+}
+
 bool WriteCells(SolveContext& context, const double* cellValues) {
+  std::vector<double>& written = context.writtenCells;
+  const bool known = context.writtenCellsKnown && written.size() == static_cast<size_t>(context.variables.cellCount);
+  context.writtenCellsKnown = false;  // until every cell shows the new point
   int32_t offset = 0;
   for (const SheetAreas& s : context.variables.sheets) {
     const int32_t cells = CellCount(s.areas);
+    if (known) {
+      for (const XLREF12& area : s.areas) {
+        if (!WriteChangedCells(s.sheet, area, cellValues + offset, written.data() + offset)) return false;
+        offset += AreaCells(area);
+      }
+      continue;
+    }
     if (WriteAreaValues(s.sheet, s.areas, cellValues + offset) != cells) return false;
     offset += cells;
   }
+  written.assign(cellValues, cellValues + offset);
+  context.writtenCellsKnown = offset == context.variables.cellCount;
   return true;
 }
 
@@ -107,6 +152,31 @@ bool WriteVariables(SolveContext& context, const double* point) {
   return true;
 }
 
+// Each common variable's cell, once per problem: a difference column writes one cell, and a walk
+// over the area for each made a Jacobian cost the square of the variables.
+void LocateVariableCells(SolveContext& context) {
+  const int32_t common = GetCommonVariableCount(context);
+  context.variableCells.assign(static_cast<size_t>(std::max(common, 0)), {});
+  int32_t position = 0;
+  for (const SheetAreas& s : context.variables.sheets)
+    for (const XLREF12& a : s.areas) {
+      const int32_t cells = AreaCells(a);
+      for (int32_t c = 0; c < cells; ++c, ++position) {
+        const int32_t var =
+            context.variables.cellMap.empty() ? position : context.variables.cellMap[static_cast<size_t>(position)];
+        if (var < 0 || var >= common) continue;
+        SolveContext::VariableCell& cell = context.variableCells[static_cast<size_t>(var)];
+        if (cell.position >= 0) {
+          cell.repeated = true;
+          continue;
+        }
+        cell.sheet = s.sheet;
+        cell.position = position;
+        CellOfIndex(a, c, cell.row, cell.column);
+      }
+    }
+}
+
 bool SetVariable(SolveContext& context, int32_t index, double value) {
   const int32_t common = GetCommonVariableCount(context);
   const int32_t k = GetScenarioVariableCount(context);
@@ -117,20 +187,22 @@ bool SetVariable(SolveContext& context, int32_t index, double value) {
     WriteScenarioPart(context, s, common + j, 1, &value);
     return true;
   }
-  int32_t position = 0;
-  for (const SheetAreas& s : context.variables.sheets)
-    for (const XLREF12& a : s.areas)
-      for (int32_t c = 0; c < AreaCells(a); ++c, ++position) {
-        const int32_t var = context.variables.cellMap.empty() ? position : context.variables.cellMap[static_cast<size_t>(position)];
-        if (var != index) continue;
-        int32_t row = 0, col = 0;
-        CellOfIndex(a, c, row, col);
-        return SetOneCell(s.sheet, row, col, value);
-      }
-  return false;
+  if (context.variableCells.size() != static_cast<size_t>(common)) LocateVariableCells(context);
+  const SolveContext::VariableCell& cell = context.variableCells[static_cast<size_t>(index)];
+  if (cell.position < 0) return false;
+  const bool written = SetOneCell(cell.sheet, cell.row, cell.column, value);
+  // A repeated cell's other positions would keep their old values.
+  if (!written || cell.repeated)
+    context.writtenCellsKnown = false;
+  else if (context.writtenCellsKnown)
+    context.writtenCells[static_cast<size_t>(cell.position)] = value;
+  return written;
 }
 
+void ForgetWrittenCells(SolveContext& context) { context.writtenCellsKnown = false; }
+
 bool GetInitialValues(SolveContext& context, double* point) {
+  ForgetWrittenCells(context);  // blank cells may be set to 0
   const VariableArea& v = context.variables;
   std::vector<double> cells(static_cast<size_t>(v.cellCount));
   auto readAll = [&] {

@@ -7,7 +7,13 @@
 
 struct SolveContext;
 
+// Writes the point into the variable cells: after a write of this run's, only the cells whose value
+// changes (a written cell marks every formula that depends on it for recalculation, and most
+// evaluations move few variables: a line search's corrections, a node's fixed integers).
 bool WriteVariables(SolveContext& context, const double* point);
+// The variable cells may have been written by something else (a restore, the user in a pause, a
+// new run): the next WriteVariables writes every cell.
+void ForgetWrittenCells(SolveContext& context);
 bool SetVariable(SolveContext& context, int32_t index, double value);
 bool GetInitialValues(SolveContext& context, double* point);
 bool EvaluateRows(SolveContext& context, double* values);

@@ -146,6 +146,9 @@ void FreeVariables(SolveContext& context) {
   context.variables = VariableArea{};
   context.variablesRead = false;
   context.cellOrder.clear();
+  context.writtenCells.clear();
+  context.writtenCellsKnown = false;
+  context.variableCells.clear();
   FreeScenarios(context);
 }
 

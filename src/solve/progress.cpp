@@ -136,6 +136,7 @@ int32_t HostProgressStep(SolveContext& context, int32_t flags, int32_t count, do
     waited = true;
     int32_t notHandled = 1;
     const int32_t result = context.iterationCallback->Call(flags, count, value, &notHandled);
+    ForgetWrittenCells(context);  // the program may have written the variable cells
     if (notHandled == 0) return result;
     // The program's stop is the user's: pending from now on, answered below as a pending stop is.
     if (result == kUserStopAnswer && p.stopCode == 0) p.stopCode = kStopUser;
@@ -180,6 +181,7 @@ int32_t HostProgressStep(SolveContext& context, int32_t flags, int32_t count, do
     if (pause.clear) *pause.clear = false;
     else p.breakFlag = false;
     waited = true;
+    ForgetWrittenCells(context);  // the user may have changed the cells in the pause
     const int32_t answer = AskPause(context, pause.reason, pause.stop);
     if (answer != 0) {
       p.stopCode = answer;

@@ -7,6 +7,7 @@
 
 #include "solve/cell_faults.h"
 #include "solve/engine_callbacks.h"
+#include "solve/evaluation.h"
 #include "solve/point_check.h"
 #include "solve/progress.h"
 #include "solve/solve_context.h"
@@ -150,6 +151,7 @@ int32_t RunEngineOnce(const EngineEntry* entry) {
   int32_t result = -2;
   if (run->context) {
     run->context->cellWriteRefused = false;
+    ForgetWrittenCells(*run->context);  // the cells may have changed since the last run
     run->context->lastStopMeetsModel.reset();
   }
   const int32_t typeCount = run->variables;  // the types' length, whatever the engine sets

@@ -126,6 +126,17 @@ struct SolveContext {
   ScenarioData scenarios;
   ModelCounters counters;
   std::vector<double> lhsScratch, rhsScratch, cellOrder;
+  // The variable cells' values as this run last wrote them, while nothing else may have written
+  // them since (see ForgetWrittenCells): an evaluation then writes only the cells that change.
+  std::vector<double> writtenCells;
+  bool writtenCellsKnown = false;
+  // Where each common variable's cell lies, for one-variable writes (built at the first such write).
+  struct VariableCell {
+    IDSHEET sheet = 0;
+    int32_t row = -1, column = -1, position = -1;
+    bool repeated = false;  // the cell stands more than once in the variable area
+  };
+  std::vector<VariableCell> variableCells;
 
   ProgressState progress;
 

@@ -84,6 +84,59 @@ TEST_F(ModelTest, OneVariableEvaluationChangesOneCell) {
   engine().End();
 }
 
+// An evaluation writes only the cells whose value changed since the run's last write: each point
+// of a sequence that moves some cells and keeps others reads the rows a fresh problem reads there.
+TEST_F(ModelTest, EvaluationsThatMoveSomeCellsReadTheRowsOfAFreshWrite) {
+  const std::vector<std::vector<double>> points = {{1, 2, 3}, {1, 2, 4}, {5, 2, 4}, {5, 0, -0.0}, {5, 0, 0}, {1, 2, 3}};
+  std::vector<std::vector<double>> fresh;
+  for (const std::vector<double>& x : points) {
+    ASSERT_EQ(engine().Setup(), 1);
+    std::vector<double> f;
+    ASSERT_TRUE(engine().Evaluate(x, f));
+    fresh.push_back(f);
+    engine().End();
+  }
+  ASSERT_EQ(engine().Setup(), 1);
+  for (size_t k = 0; k < points.size(); ++k) {
+    std::vector<double> f;
+    ASSERT_TRUE(engine().Evaluate(points[k], f));
+    EXPECT_EQ(f, fresh[k]) << "point " << k;
+    EXPECT_EQ(wb.Value(L"B2"), points[k][0]) << "point " << k;
+    EXPECT_EQ(wb.Value(L"C2"), points[k][1]) << "point " << k;
+    EXPECT_EQ(wb.Value(L"B3"), points[k][2]) << "point " << k;
+  }
+  engine().End();
+}
+
+// A one-variable evaluation writes its cell; the next whole point writes that cell back.
+TEST_F(ModelTest, AWholePointAfterAOneVariableEvaluationWritesThatCellBack) {
+  ASSERT_EQ(engine().Setup(), 1);
+  std::vector<double> first, f;
+  ASSERT_TRUE(engine().Evaluate({1, 2, 3}, first));
+  ASSERT_TRUE(engine().EvaluateOne(2, 1, f));
+  ASSERT_EQ(wb.Value(L"B3"), 1);
+  ASSERT_TRUE(engine().Evaluate({1, 2, 3}, f));
+  EXPECT_EQ(wb.Value(L"B3"), 3);
+  EXPECT_EQ(f, first);
+  engine().End();
+}
+
+// In a pause the user may change the variable cells: the next point is written whole.
+TEST_F(ModelTest, APointAfterAPauseIsWrittenWhole) {
+  wb.Name(L"solver_itr", L"=1");
+  engine().SetPauseAnswer(1);  // Continue
+  ASSERT_EQ(engine().Setup(), 1);
+  std::vector<double> first, f;
+  ASSERT_TRUE(engine().Evaluate({1, 2, 3}, first));
+  wb.Number(L"B2", 7);  // the user's edit while the trial solution shows
+  ASSERT_EQ(engine().Progress(0x8, 1), 0);
+  ASSERT_EQ(engine().PauseLog().count, 1);
+  ASSERT_TRUE(engine().Evaluate({1, 2, 3}, f));
+  EXPECT_EQ(wb.Value(L"B2"), 1);
+  EXPECT_EQ(f, first);
+  engine().End();
+}
+
 TEST_F(ModelTest, AnErrorValueInAConstraintCellFailsTheEvaluation) {
   wb.Formula(L"E2", L"=1/(B2-1)");
   wb.Number(L"B2", 2);

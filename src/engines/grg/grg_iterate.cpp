@@ -4,6 +4,7 @@
 // on the host's request and retries once from a nudged point after an infeasible start.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engines/grg/grg_algorithm.h"
 
@@ -12,6 +13,9 @@ namespace grg {
 namespace {
 
 enum class Inner { kEnd, kRebuild };
+
+// Convergence tests in a row whose objective moved only within its rounding before it has stalled.
+constexpr int kStalledTests = 100;
 
 // True when the run has converged: five insignificant changes of the objective in a row. A change
 // is insignificant when it is small beside what the objective row has gained since the start of
@@ -29,7 +33,13 @@ bool ConvergenceTest(GrgState& s, double f0) {
   if (s.violatedRows) f0 = s.phaseOneStart;
   const double f = s.rows[s.m], r = s.referenceObjective, last = s.lastTestedObjective;
   s.lastTestedObjective = f;
-  const double gain = std::fabs((r - f0) * s.cvg);
+  // An objective that moves only within a few units in its last place for many tests in a row has
+  // stalled, also where its phase has gained nothing yet: such a change then counts as none. (A sum
+  // of violations of 9.5E7 moving one unit in the last place every few steps ran for ever; an LP in
+  // units of 1E11 from far crawls so for 20 steps before it reaches its optimum.)
+  const double rounding = 8 * std::numeric_limits<double>::epsilon() * std::fabs(f);
+  s.roundingTests = std::fabs(f - last) <= rounding ? s.roundingTests + 1 : 0;
+  const double gain = std::max(std::fabs((r - f0) * s.cvg), s.roundingTests >= kStalledTests ? rounding : 0.0);
   if (std::fabs(f - r) > gain || std::fabs(f - last) > std::max(std::fabs(last * s.cvg), gain * s.cvg)) {
     s.referenceObjective = f;
     s.smallChanges = 0;
@@ -168,7 +178,7 @@ void GrgIterate(GrgState& s) {
   s.lastBestStep = 1;
   s.alpha = 1;
   s.referenceObjective = kInf;
-  s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = s.failedDirections = 0;
+  s.smallChanges = s.degenerateSteps = s.superbasics = s.failedSearches = s.failedDirections = s.roundingTests = 0;
   s.lastTestedObjective = s.kuhnTuckerObjective = kInf;
   s.convergenceChecked = s.steepestAsked = false;
   s.binding.clear();
@@ -192,7 +202,7 @@ void GrgIterate(GrgState& s) {
     if ((s.violatedRows > 0) != wasPhaseOne) {
       // The objective row changes its meaning: the convergence test starts afresh on it.
       s.referenceObjective = kInf;
-      s.smallChanges = 0;
+      s.smallChanges = s.roundingTests = 0;
       s.lastTestedObjective = kInf;
       s.phaseOneStart = s.rows[s.m];
     }

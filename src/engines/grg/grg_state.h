@@ -122,6 +122,7 @@ struct GrgState {
   bool convergenceChecked = false;  // a steepest-descent step tried since the last significant change
   bool steepestAsked = false;       // the convergence test asked for that step; not yet taken
   int smallChanges = 0, degenerateSteps = 0, failedSearches = 0, failedDirections = 0;
+  int roundingTests = 0;  // convergence tests in a row whose objective moved within its rounding
   bool restartRequested = false, noDirection = false;
   std::vector<double> previousPoint;
   int builds = 0, evaluations = 0, newtonCalls = 0, newtonFailures = 0, newtonIterations = 0, lineSearches = 0;
