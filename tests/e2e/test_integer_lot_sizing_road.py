@@ -17,6 +17,7 @@ import os
 import sys
 import unittest
 
+from test_grg_units_road import CAPACITY, DEMAND, PRODUCTS, WEEKS  # the plan in units
 from xlhost_road import RoadCase, write_book
 
 FOUND = "Solver found a solution.  All constraints and optimality conditions are satisfied."
@@ -32,11 +33,6 @@ RESET = [("solver_tim", "1000"), ("solver_itr", "1000"), ("solver_pre", "0.00000
          ("solver_zym", "0"), ("solver_val", "0"), ("solver_ver", "7")]
 ROADS = {"interpreter": [], "recalculation": [("solver_int", "2"), ("solver_dia", "1")]}
 
-DEMAND = ((40, 60, 0, 80, 50, 70, 30, 60), (30, 0, 50, 40, 0, 60, 45, 20), (20, 25, 20, 0, 35, 30, 0, 40))
-CAPACITY = (160, 150, 120, 160, 150, 140, 150, 130)
-# Per product: hours per unit, setup hours, setup cost, holding cost.
-PRODUCTS = ((1, 10, 300, 2), (1.5, 15, 400, 3), (0.8, 12, 250, 1.5))
-WEEKS = "CDEFGHIJ"
 OPTIMUM = 5025
 
 
