@@ -5,6 +5,7 @@
 
 #include "modelformat/model_format.h"
 #include "solve/cell_transfer.h"
+#include "solve/evaluation.h"
 #include "solve/hidden_options.h"
 #include "solve/reference_geometry.h"
 #include "solve/solve_context.h"
@@ -50,6 +51,9 @@ bool ReadScenarios(SolveContext& context) {
 bool ApplyScenario(SolveContext& context, int32_t scenario) {
   ScenarioData& s = context.scenarios;
   if (scenario < 0 || scenario >= ScenarioCount(context)) return false;
+  // The scenario's cells may be variable cells (a per-scenario variable's): they no longer hold what
+  // the last point wrote.
+  ForgetWrittenCells(context);
   std::span<XLOPER12> items = XlElements(*s.values[static_cast<size_t>(scenario)]);
   int32_t written = 0;
   for (const XLREF12& area : s.change.areas) {

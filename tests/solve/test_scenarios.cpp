@@ -59,6 +59,32 @@ TEST_F(ScenarioTest, DeviationWeightAddsTheStandardDeviation) {
   wb.engine().End();
 }
 
+// Points evaluated in turn, each moving some cells, read what a fresh evaluation of each reads,
+// while each evaluation's scenarios write the per-scenario variable's cell between them.
+TEST_F(ScenarioTest, PointsInTurnReadWhatAFreshEvaluationReads) {
+  wb.Formula(L"E1", L"=A1*A1");
+  wb.Name(L"solver_num", L"=1");
+  wb.Name(L"solver_lhs1", L"=Model!$E$1");
+  wb.Name(L"solver_rel1", L"=1");
+  wb.Name(L"solver_rhs1", L"=100");
+  const std::vector<std::vector<double>> points = {{0, 1, 2}, {0, 1, 2}, {3, 1, 2}, {3, 4, 2}, {3, 4, 1}, {0, 1, 2}};
+  std::vector<std::vector<double>> fresh;
+  for (const std::vector<double>& x : points) {
+    ASSERT_EQ(wb.engine().Setup(), 1);
+    std::vector<double> f;
+    ASSERT_TRUE(wb.engine().Evaluate(x, f));
+    fresh.push_back(f);
+    wb.engine().End();
+  }
+  ASSERT_EQ(wb.engine().Setup(), 1);
+  for (size_t k = 0; k < points.size(); ++k) {
+    std::vector<double> f;
+    ASSERT_TRUE(wb.engine().Evaluate(points[k], f));
+    EXPECT_EQ(f, fresh[k]) << "point " << k;
+  }
+  wb.engine().End();
+}
+
 TEST_F(ScenarioTest, AllWeightsZeroFailTheEvaluation) {
   wb.Name(L"scen_weight1", L"=0");
   wb.Name(L"scen_weight2", L"=0");
