@@ -78,13 +78,15 @@ PRODUCTS = ((1, 10, 300, 2), (1.5, 15, 400, 3), (0.8, 12, 250, 1.5))
 WEEKS = "CDEFGHIJ"
 
 
-def lot_sizing():
+def lot_sizing(factor=1):
+    """The plan's cells and rows; with quantities times `factor` (demand, capacity, setup hours) and the
+    holding costs divided by it, the cost is the same."""
     cells = {}
     for p, (hours, setup_hours, setup_cost, holding) in enumerate(PRODUCTS):
         cells[f"A{5 + p}"], cells[f"A{10 + p}"], cells[f"B{10 + p}"], cells[f"B{15 + p}"] = (
-            hours, setup_hours, setup_cost, holding)
+            hours, setup_hours * factor, setup_cost, holding / factor)
         for w, week in enumerate(WEEKS):
-            cells[f"{week}{1 + p}"] = DEMAND[p][w]
+            cells[f"{week}{1 + p}"] = DEMAND[p][w] * factor
             before = f"{WEEKS[w - 1]}{15 + p}+" if w else ""
             cells[f"{week}{15 + p}"] = f"={before}{week}{5 + p}-{week}{1 + p}"
             cells[f"{week}{20 + p}"] = f"=SUM({week}{1 + p}:$J{1 + p})*{week}{10 + p}"
@@ -92,7 +94,7 @@ def lot_sizing():
         cells[f"K{15 + p}"] = f"=B{15 + p}*SUM(C{15 + p}:J{15 + p})"
     for w, week in enumerate(WEEKS):
         cells[f"{week}25"] = f"=SUMPRODUCT($A$5:$A$7,{week}5:{week}7)+SUMPRODUCT($A$10:$A$12,{week}10:{week}12)"
-        cells[f"{week}26"] = CAPACITY[w]
+        cells[f"{week}26"] = CAPACITY[w] * factor
     cells["L1"] = "=SUM(K10:K12)+SUM(K15:K17)"
     rows = [("$C$15:$J$17", GE, "0"), ("$C$20:$J$22", GE, "$C$5:$J$7"), ("$C$25:$J$25", LE, "$C$26:$J$26"),
             ("$C$10:$J$12", BIN, "binary")]

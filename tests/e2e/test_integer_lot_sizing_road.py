@@ -17,7 +17,7 @@ import os
 import sys
 import unittest
 
-from test_grg_units_road import CAPACITY, DEMAND, PRODUCTS, WEEKS  # the plan in units
+from test_grg_units_road import WEEKS, lot_sizing
 from xlhost_road import RoadCase, write_book
 
 FOUND = "Solver found a solution.  All constraints and optimality conditions are satisfied."
@@ -37,25 +37,12 @@ OPTIMUM = 5025
 
 
 def plan(factor):
-    """The plan's cells with quantities times `factor`: demand C1:J3, make C5:J7, setups C10:J12,
-    stock C15:J17, the demand still to come times the setup C20:J22, hours C25:J25, cost L1."""
-    cells = {}
-    for p, (hours, setup_hours, setup_cost, holding) in enumerate(PRODUCTS):
-        cells[f"A{5 + p}"], cells[f"A{10 + p}"], cells[f"B{10 + p}"], cells[f"B{15 + p}"] = (
-            hours, setup_hours * factor, setup_cost, holding / factor)
-        for w, week in enumerate(WEEKS):
-            cells[f"{week}{1 + p}"] = DEMAND[p][w] * factor
-            cells[f"{week}{5 + p}"] = 0
-            cells[f"{week}{10 + p}"] = 0
-            before = f"{WEEKS[w - 1]}{15 + p}+" if w else ""
-            cells[f"{week}{15 + p}"] = f"={before}{week}{5 + p}-{week}{1 + p}"
-            cells[f"{week}{20 + p}"] = f"=SUM({week}{1 + p}:$J{1 + p})*{week}{10 + p}"
-        cells[f"K{10 + p}"] = f"=B{10 + p}*SUM(C{10 + p}:J{10 + p})"
-        cells[f"K{15 + p}"] = f"=B{15 + p}*SUM(C{15 + p}:J{15 + p})"
-    for w, week in enumerate(WEEKS):
-        cells[f"{week}25"] = f"=SUMPRODUCT($A$5:$A$7,{week}5:{week}7)+SUMPRODUCT($A$10:$A$12,{week}10:{week}12)"
-        cells[f"{week}26"] = CAPACITY[w] * factor
-    cells["L1"] = "=SUM(K10:K12)+SUM(K15:K17)"
+    """The plan with quantities times `factor` (demand C1:J3, make C5:J7, setups C10:J12, cost L1),
+    every variable cell written 0."""
+    cells, _ = lot_sizing(factor)
+    for p in range(3):
+        for week in WEEKS:
+            cells[f"{week}{5 + p}"] = cells[f"{week}{10 + p}"] = 0
     return cells
 
 
