@@ -429,8 +429,10 @@ void Search(GrgState& s) {
   const int doublingLimit = s.quadraticEstimates ? 4 : s.newtonLimit / 2;
 
   // The largest step keeps every superbasic inside its finite bounds; an infinite bound (1E30)
-  // sets none, so that a variable may travel as far as the worksheet's range.
-  s.largestStep = kInf;
+  // sets none, so that a variable may travel as far as the worksheet's range. Nor is a step of 1E30
+  // a bound: along a direction of 2E-8 it moves a variable by 2E22, and a search stopped there as on
+  // a bound left an unbounded objective at -4E36 to creep until Convergence called it converged.
+  s.largestStep = std::numeric_limits<double>::infinity();
   double dmax = 0;
   for (int k = 1; k <= s.superbasics; ++k) {
     const int p = s.order[k];
@@ -442,13 +444,14 @@ void Search(GrgState& s) {
     s.largestStep = std::min(s.largestStep, std::max(0.0, (bound - s.x[p]) / dk));
   }
   // The step at which a superbasic variable without a bound ahead reaches the engine's infinity:
-  // no trial goes further, so that none is clamped off the direction there.
-  double infinityStep = kInf;
+  // no trial goes further, so that none is clamped off the direction there; where none moves, 1E30.
+  double infinityStep = std::numeric_limits<double>::infinity();
   for (int k = 1; k <= s.superbasics; ++k) {
     const int p = s.order[k];
     if (p <= s.n && std::fabs(s.d[k]) >= kZero)
       infinityStep = std::min(infinityStep, ((s.d[k] > 0 ? kInf : -kInf) - s.x[p]) / s.d[k]);
   }
+  if (!(infinityStep < std::numeric_limits<double>::infinity())) infinityStep = kInf;
   // The shortest step worth a trial moves a superbasic variable by the precision; in phase one by
   // the precision relative to its size: amounts of 1E10 moved by 1E-8 do not change at all, and a
   // sum of violations that does not fall ends the doubling at once (an asset at 0 beside a budget
@@ -468,7 +471,7 @@ void Search(GrgState& s) {
     if (std::fabs(s.d[k]) >= kZero)
       cap = std::min(cap, 0.05 * std::max(1.0, std::fabs(s.x[s.order[k]])) / std::fabs(s.d[k]));
   if (!previousNormal || step > cap) step = cap;
-  step = std::min(step, s.largestStep);
+  step = std::min({step, s.largestStep, kInf});
   if (!(step > 0)) step = s.largestStep > 0 && s.largestStep < kInf ? s.largestStep : 1.0;
 
   double farStep = 0, farObjective = -kInf, lowStep = 0, lowObjective = f0;
