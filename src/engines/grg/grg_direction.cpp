@@ -96,16 +96,25 @@ void FormDirection(GrgState& s, bool quasiNewton) {
 // objective, a sum of violations, is judged against the size of the slope's terms: a ratio row
 // SUMPRODUCT(x, risk) / SUM(x) over amounts of 1E11 falls by 1E-11 per unit of each amount, a slope
 // of -5E-21 that is a descent all the same.
+// The change the user could see is judged, as the optimality test judges it, by what the positions
+// that may move can change: a variable held on its bound by its rate's sign changes nothing. Beside
+// A2 on [0, 1E6] held at 0 by its unit cost, the fall of -1E-9 A1^2 at A1 = 1 (a rate of -2E-9
+// across A1's 1E6, -2E-3) passed for none, and the run ended with 2 at -1E-9 where -1000 is right.
 bool DescentHolds(const GrgState& s) {
-  double sum = 0, terms = 0, reach = kInf;
+  double sum = 0, terms = 0, reach = kInf, across = 0;
   for (int k = 1; k <= s.superbasics; ++k) {
     if (Blocked(s, k)) continue;
     sum += s.d[k] * s.g[k], terms += std::fabs(s.d[k] * s.g[k]);
+    across += std::fabs(s.g[k]) * GrgSize(s, s.order[k]);
     if (s.d[k] != 0) reach = std::min(reach, GrgSize(s, s.order[k]) / std::fabs(s.d[k]));
   }
   if (s.violatedRows) return sum < -kZero * terms;
-  if (s.scalingActive) sum *= s.scale[s.n + s.m];
-  return sum < -kZero || (reach < kInf && sum < -kZero * terms && sum * reach < -GrgVisibleChange(s));
+  const double unit = s.scalingActive ? s.scale[s.n + s.m] : 1.0;
+  sum *= unit;
+  const double moved = std::fabs(s.rows[s.m] - s.startObjective) * unit;
+  const double visible = std::min(GrgVisibleChange(s),
+                                  std::max(s.pre * std::max(across * unit, moved), s.objectiveRounding));
+  return sum < -kZero || (reach < kInf && sum < -kZero * terms && sum * reach < -visible);
 }
 
 // Moves superbasic slot k to just past the end of the set.
