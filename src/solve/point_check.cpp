@@ -113,17 +113,29 @@ double RoundingAllowance(double magnitude, int32_t terms) {
 
 }  // namespace
 
+namespace {
+
+// A bound at the engines' infinity (1E30) is none: the objective's row and a free variable carry it,
+// and an objective of 1E35 (maximise 1E35 A1 with A1 <= 1) broke no row of the model, yet the run
+// answered "could not find a feasible solution".
+double Lower(const double* bounds, int32_t k) {
+  return bounds && bounds[k] > -kEngineInfinity ? bounds[k] : -HUGE_VAL;
+}
+double Upper(const double* bounds, int32_t k) { return bounds && bounds[k] < kEngineInfinity ? bounds[k] : HUGE_VAL; }
+
+}  // namespace
+
 bool PointMeetsModel(int32_t m, const double* rows, const double* rowLower, const double* rowUpper, int32_t n,
                      const double* point, const double* lower, const double* upper, const int32_t* types,
                      double precision, double equalityPrecision, const double* rowAllowances) {
   for (int32_t i = 0; i < m; ++i) {
-    const double low = rowLower ? rowLower[i] : -HUGE_VAL, high = rowUpper ? rowUpper[i] : HUGE_VAL;
+    const double low = Lower(rowLower, i), high = Upper(rowUpper, i);
     if (!WithinBounds(low, rows[i], high, low == high ? equalityPrecision : precision,
                       rowAllowances ? rowAllowances[i] : 0))
       return false;
   }
   for (int32_t j = 0; j < n; ++j) {
-    if (!WithinBounds(lower ? lower[j] : -HUGE_VAL, point[j], upper ? upper[j] : HUGE_VAL, precision)) return false;
+    if (!WithinBounds(Lower(lower, j), point[j], Upper(upper, j), precision)) return false;
     if (types && types[j] != 0 && !NearWhole(point[j], precision)) return false;
   }
   return true;

@@ -83,4 +83,26 @@ TEST(KeptPointCheck, ARowMissesByWhatItsTermsAtThePointExplainOnly) {
   }
 }
 
+// A bound at the engines' infinity holds nothing: the objective's row (bounds of 1E30) at 1E35 or
+// -4E36 and a free variable beyond 1E30 break no part of the model; a finite bound still holds.
+TEST(KeptPointCheck, ABoundAtTheEnginesInfinityIsNone) {
+  const double rowLower[] = {-kNone, 0}, rowUpper[] = {kNone, 1e29};
+  const double lower[] = {-kNone, 0}, upper[] = {kNone, 1};
+  for (const double objective : {1e35, -4.41e36, 0.0}) {
+    const double rows[] = {objective, 1e29};
+    const double point[] = {-2e30, 1};
+    EXPECT_TRUE(PointMeetsModel(2, rows, rowLower, rowUpper, 2, point, lower, upper, nullptr, kPrecision, kPrecision,
+                                nullptr))
+        << objective;
+  }
+  const double rows[] = {1e35, 1.01e29};
+  const double point[] = {0, 1};
+  EXPECT_FALSE(PointMeetsModel(2, rows, rowLower, rowUpper, 2, point, lower, upper, nullptr, kPrecision, kPrecision,
+                               nullptr));
+  const double beyond[] = {0, 1.5};
+  const double inside[] = {1e35, 1e29};
+  EXPECT_FALSE(PointMeetsModel(2, inside, rowLower, rowUpper, 2, beyond, lower, upper, nullptr, kPrecision, kPrecision,
+                               nullptr));
+}
+
 }  // namespace
