@@ -15,9 +15,14 @@ interpreter and recalculation roads, scaling off and on, with the options Solver
   bound, where its rate is vast; the run must not then stop on small changes at -6E18. From a
   quarter of its answer (amounts of 2E17, whose last place is 32) the first steps must move the
   amounts by more than their rounding.
+- min -1E-9 A1^2 + A2 on 0 <= A1, A2 <= 1E6 from (1, 1), also at precision 1E-6: the objective
+  falls all the way along A1 (a rate of -2E-9 at A1 = 1) once A2 is at 0, -1000 at (1E6, 0).
+- max 1E35 A1 with A1 <= 1 from 0.5: 1E35 at A1 = 1, an objective beyond the engines' infinity
+  (1E30) that breaks no row.
 - Unbounded (Result 4): max A1 - 1E-25 A2 with A2 <= 1 from (0, 0.5), where A2's bound lies ahead
   at a vanishing rate; max A1 - (A2 - 0.5)^2 with A2 <= 1 from (0, 0.6), where each search along
-  both variables stops at a bound of A2 while A1 could go on without end.
+  both variables stops at a bound of A2 while A1 could go on without end; min A1^2 - 1E-8 A2^2,
+  both free, no rows, from (1, 1), where A2 runs to the engine's infinity along a direction of 2E-8.
 
     test_grg_reach_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -39,7 +44,8 @@ COBB_B2 = 5 / 3 * COBB_B1
 COBB_PROFIT = 0.2 * 1e4 * COBB_B1 ** 0.3 * COBB_B2 ** 0.5
 
 # name, cells, variables, objective, goal (1 max, 2 min), rows, non-negative, the optimum (None:
-# unbounded) and the variables' values there.
+# unbounded) and the variables' values there; options beyond SolverReset's, if any.
+CONCAVE = {"A1": 1, "A2": 1, "C1": "=-1E-9*A1^2+A2"}
 CASES = [
     ("a row ahead", {"A1": 0, "A2": 0, "C1": "=A1+A2", "B1": "=A1+A2"}, "$A$1:$A$2", "$C$1", "1",
      [("$B$1", LE, "1000000000")], True, 1e9, {}),
@@ -53,15 +59,23 @@ CASES = [
      [("$A$2", LE, "1")], True, None, {}),
     ("a ray beside a bounded variable", {"A1": 0, "A2": 0.6, "C1": "=A1-(A2-0.5)^2"}, "$A$1:$A$2", "$C$1", "1",
      [("$A$2", LE, "1")], True, None, {}),
+    ("a concave minimum", CONCAVE, "$A$1:$A$2", "$C$1", "2", [("$A$1:$A$2", LE, "1000000")], True, -1000,
+     {"$A$1": 1e6, "$A$2": 0}),
+    ("a concave minimum at precision 1E-6", CONCAVE, "$A$1:$A$2", "$C$1", "2", [("$A$1:$A$2", LE, "1000000")], True,
+     -1000, {"$A$1": 1e6, "$A$2": 0}, [("solver_pre", "0.000001")]),
+    ("an objective beyond 1E30", {"A1": 0.5, "C1": "=1E35*A1"}, "$A$1", "$C$1", "1", [("$A$1", LE, "1")], True, 1e35,
+     {"$A$1": 1}),
+    ("a free saddle", {"A1": 1, "A2": 1, "C1": "=A1^2-1E-8*A2^2"}, "$A$1:$A$2", "$C$1", "2", [], False, None, {}),
 ]
 
 
-def model_names(variables, objective, goal, rows, non_negative, scaling):
+def model_names(variables, objective, goal, rows, non_negative, scaling, options=()):
     names = [("solver_adj", f"S!{variables}"), ("solver_opt", f"S!{objective}"), ("solver_typ", goal),
              ("solver_neg", "1" if non_negative else "2"), ("solver_num", str(len(rows)))]
     for k, (lhs, relation, rhs) in enumerate(rows, 1):
         names += [(f"solver_lhs{k}", f"S!{lhs}"), (f"solver_rel{k}", relation), (f"solver_rhs{k}", rhs)]
-    return [o for o in RESET if o[0] != "solver_scl"] + [("solver_scl", scaling)] + names
+    replaced = {"solver_scl"} | {name for name, _ in options}
+    return [o for o in RESET if o[0] not in replaced] + [("solver_scl", scaling)] + list(options) + names
 
 
 class GrgReachRoad(RoadCase):
@@ -71,12 +85,13 @@ class GrgReachRoad(RoadCase):
 
     def test_bounded_models_reach_their_optimum_and_unbounded_ones_answer_4(self):
         self.assertAlmostEqual(ADVERTISING_SPEND, 20032932.7, delta=0.1)
-        for name, cells, variables, objective, goal, rows, non_negative, optimum, point in CASES:
+        for name, cells, variables, objective, goal, rows, non_negative, optimum, point, *options in CASES:
             for scaling in ("0", "1"):
-                for road, options in ROADS.items():
+                for road, road_options in ROADS.items():
                     with self.subTest(case=name, scaling=scaling, road=road):
                         path = os.path.join(self.folder.name, "model.xlsx")
-                        names = model_names(variables, objective, goal, rows, non_negative, scaling) + options
+                        names = model_names(variables, objective, goal, rows, non_negative, scaling,
+                                            *options) + road_options
                         write_book(path, [("S", cells)], [(n, 0, v) for n, v in names])
                         rc, out, err = self.run_xlhost("solve", path, "--quiet")
                         self.assertEqual(rc, 0, err)
@@ -90,7 +105,7 @@ class GrgReachRoad(RoadCase):
                         self.assertAlmostEqual(values[f"S!{objective}"], optimum, delta=max(1e-8 * optimum, 1e-3),
                                                msg=out)
                         for cell, value in point.items():
-                            self.assertAlmostEqual(values[f"S!{cell}"], value, delta=1e-6 * value, msg=out)
+                            self.assertAlmostEqual(values[f"S!{cell}"], value, delta=1e-6 * max(value, 1), msg=out)
 
     def test_cobb_douglas_from_far_reaches_its_optimum(self):
         # The profit is flat at its top (a relative error e in the point costs about e^2): each run
