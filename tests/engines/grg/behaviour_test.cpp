@@ -700,3 +700,44 @@ TEST(GrgScaling, FreeVariablesAtZeroBesideLargeOnesReachTheOptimum) {
 
 }  // namespace
 }  // namespace grgtest
+
+namespace grgtest {
+namespace {
+
+// A straight line by least squares through ten points x = 1E-3, ..., 1E-2 (y = 2E-3 + 0.5 x + noise
+// of 1E-3 times (0.3, -0.2, ...)), from (1, 1000), 1000 times the answer's scale, at precision 1E-6:
+// its sum of squares falls from 504 to 5.2E-7. Judged by the sizes its start set (an objective
+// that gained 504, a slope of size 1000), the end passed for an optimum at 5.20888E-7 and
+// 5.20921E-7 with a rate that still gained 1.7E-5 of the least, 5.2087879E-7 (the normal
+// equations, below). With and without scaling.
+TEST(GrgKuhnTucker, ALineFittedFromFarIsJudgedInItsOwnTerms) {
+  constexpr double kNoise[10] = {0.3, -0.2, 0.1, -0.4, 0.25, -0.05, 0.15, -0.3, 0.2, -0.1};
+  double xs[10], ys[10], sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 0; i < 10; ++i) {
+    xs[i] = 1e-3 * (i + 1);
+    ys[i] = 2e-3 + 0.5 * xs[i] + 1e-3 * kNoise[i];
+    sx += xs[i], sy += ys[i], sxx += xs[i] * xs[i], sxy += xs[i] * ys[i];
+  }
+  const double slope = (10 * sxy - sx * sy) / (10 * sxx - sx * sx), intercept = (sy - slope * sx) / 10;
+  const Function squares = [xs, ys](const double* b) {
+    double f = 0;
+    for (int i = 0; i < 10; ++i) f += Sq(ys[i] - b[0] - b[1] * xs[i]);
+    return f;
+  };
+  const double least = squares(std::vector<double>{intercept, slope}.data());
+  for (int scaling : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "scaling " << scaling);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(Smooth("line", 2, {1, 1000}, {}, {}, squares, {}, least));
+    h.intInfo[13] = scaling;
+    h.doubleOptions[kPrecision] = 1e-6;
+    auto r = fakehost::RunEngine(GrgEntries());
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+    EXPECT_NEAR(squares(r.point.data()), least, 1e-6 * least);
+    EXPECT_NEAR(r.point[0], intercept, 1e-5 * intercept);
+    EXPECT_NEAR(r.point[1], slope, 1e-5 * slope);
+  }
+}
+
+}  // namespace
+}  // namespace grgtest
