@@ -21,7 +21,10 @@ in no row and starts at 0: nothing but the objective says how large it is. At s 
 with scaling the intercept was scaled as a unit beside a sum of squares of 2.4E14, moved by 1.2E-7
 on the first step and was then a variable of that size: the run ended with "Solver cannot improve
 the current solution" at 9.47E12 where 5.2088E11 is right; at s = 1E-6 from (0, 0) every run ended
-38 times above the least sum of squares, at 1E11 with scaling 17 times.
+38 times above the least sum of squares, at 1E11 with scaling 17 times. At s = 1E-3 from (1, 1000), a thousand times the answer's scale, at
+precision 1E-6 the recalculation road ended with "Solver found a solution" at 1.7E-5 (8E-5 scaled)
+above the least: judged by the sizes the start set (a sum of squares that fell from 504, a slope of
+size 1000), a rate that still gained that much passed for none.
 
     test_grg_fits_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -95,6 +98,8 @@ LINE_CASES = [
     ("x1E-6 from 0", 1e-6, (0, 0), options()),
     ("x1E-6 from 0, scaled", 1e-6, (0, 0), options(solver_scl="1")),
     ("x1E11 from 0, scaled", 1e11, (0, 0), options(solver_scl="1")),
+    ("x1E-3 from far, precision 1E-6", 1e-3, (1, 1000), options(solver_pre="0.000001")),
+    ("x1E-3 from far, scaled, precision 1E-6", 1e-3, (1, 1000), options(solver_scl="1", solver_pre="0.000001")),
 ]
 
 

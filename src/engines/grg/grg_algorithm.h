@@ -48,6 +48,11 @@ bool GrgKuhnTuckerTest(GrgState& s);
 // The sign half of the Kuhn-Tucker test: every nonbasic and superbasic reduced gradient (a
 // binding row's slack: its multiplier) points the way its bound allows.
 bool GrgMultipliersHold(const GrgState& s);
+// Whether the current point passed the optimality test only by the yardsticks a far start set: some
+// variable's size is still its start's, over kFarStart times what its own numbers say here, and
+// with the sizes a run started here would take (the variables' own values, the objective sized by
+// its value) the multipliers do not hold.
+bool GrgOptimalOnlyFromFar(const GrgState& s);
 bool GrgRowViolated(const GrgState& s, int row);
 // How far position p may lie beyond a bound and count as on it, in the engine's units: the
 // precision for a variable; for a row's slack the precision, relative to what the row holds at the

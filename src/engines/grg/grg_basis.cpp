@@ -504,4 +504,25 @@ bool GrgMultipliersHold(const GrgState& s) {
   return true;
 }
 
+bool GrgOptimalOnlyFromFar(const GrgState& s) {
+  // An objective the run took below the rounding of what it gained (1E-35 after a gain of 1) has
+  // nothing left that its start's units or its own value could show.
+  const double f = s.violatedRows ? s.trueObjective : s.rows[s.m];
+  if (s.size.empty() || !(std::fabs(f) > 4 * std::numeric_limits<double>::epsilon() * std::fabs(f - s.startObjective)))
+    return false;
+  // The sizes a run started here would take: the variables' own numbers (a size the objective gave
+  // a variable at 0 is taken only where they still say nothing), and the objective sized by its
+  // value, as though the run had gained all of it.
+  GrgState here = s;
+  for (int j = 1; j <= s.n; ++j) {
+    here.base[j] = s.x[j];
+    if (GrgOwnSize(here, j) > 0 && j < static_cast<int>(here.startSize.size())) here.startSize[j] = 0;
+  }
+  here.startObjective = 0;
+  GrgUpdateSizes(here);
+  bool far = false;
+  for (int j = 1; j <= s.n && !far; ++j) far = GrgUserSize(s, j) > kFarStart * GrgUserSize(here, j);
+  return far && !GrgMultipliersHold(here);
+}
+
 }  // namespace grg

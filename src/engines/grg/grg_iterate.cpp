@@ -269,6 +269,23 @@ bool RowsMetInUsersUnits(const GrgState& s, const std::vector<double>& terms) {
   return true;
 }
 
+// After a solve again from where a run from far ended: where it ended with 1 or 2 having gained no
+// more than the precision sees of the objective's value there (a line fitted at 1, from far, ended
+// where it was, 3E-10 short at precision 1E-8, and only said it could not improve it), the first
+// run's point and verdict stand. What the engine knows of the host's evaluations is the second's.
+void KeepUnlessGained(GrgState& s, const GrgState& first) {
+  if (s.stop || !(s.status == kConverged || s.status == kNoProgress)) return;
+  const double before = first.rows[first.m];
+  if (before - s.rows[s.m] > first.pre * std::fabs(before)) return;
+  const double boundCorrection = std::max(first.boundCorrection, s.boundCorrection);
+  std::vector<std::vector<double>> points = std::move(s.recentPoints), rows = std::move(s.recentRows);
+  s = first;
+  s.boundCorrection = boundCorrection;
+  s.recentPoints = std::move(points);
+  s.recentRows = std::move(rows);
+  s.lastPerturbed = 0;  // the host holds the second solve's last point: the next evaluation passes it whole
+}
+
 }  // namespace
 
 void GrgRun(GrgState& s) {
@@ -280,22 +297,38 @@ void GrgRun(GrgState& s) {
     return;
   }
   IterateWithRetry(s);
+  const bool success = !s.stop && (s.status == kKuhnTucker || s.status == kConverged || s.status == kNoProgress);
+  // An optimum found with the sizes kept from a far start is judged against yardsticks that start
+  // set: the objective's gain since then, a variable's start far from where it ends. A line fitted
+  // from 1000 times its answer (sum of squares 5.2E-7 after a gain of 504, a slope of 0.49 sized
+  // by its start of 1000) passed with a rate that still gained 1.7E-5 of the objective.
+  const bool judgedFromFar = success && s.status == kKuhnTucker && GrgOptimalOnlyFromFar(s);
   const bool scaled = s.scalingActive;
   GrgUnscale(s);
+  if (!success) return;
   // Scales taken at the start may let a row end outside what the user's units allow (its terms
-  // at the start far larger than where the search ends): one more solve, scaled at the end point,
-  // restores the rows there in the user's units and goes on from there.
-  if (!scaled || s.stop || !(s.status == kKuhnTucker || s.status == kConverged || s.status == kNoProgress)) return;
-  const std::vector<double> terms = RowTerms(s);
-  if (RowsMetInUsersUnits(s, terms)) return;
+  // at the start far larger than where the search ends). In either case one more solve from the
+  // end point, scaled there, judges the point in its own terms and goes on from there; a run that
+  // started near its answer pays nothing.
+  std::vector<double> terms;
+  bool rowsMet = true;
+  if (scaled) {
+    terms = RowTerms(s);
+    rowsMet = RowsMetInUsersUnits(s, terms);
+  }
+  if (rowsMet && !judgedFromFar) return;
+  const GrgState first = s;
   for (int j = 1; j <= s.n; ++j) s.base[j] = s.x[j];
-  s.jacobianAvailable = false;  // the columns kept for linear variables are in the old scales
-  if (!GrgScale(s, &terms)) {
-    s.status = kEvaluationFailed;
-    return;
+  if (scaled) {
+    s.jacobianAvailable = false;  // the columns kept for linear variables are in the old scales
+    if (!GrgScale(s, &terms)) {
+      s.status = kEvaluationFailed;
+      return;
+    }
   }
   IterateWithRetry(s);
   GrgUnscale(s);
+  if (rowsMet) KeepUnlessGained(s, first);
 }
 
 }  // namespace grg

@@ -452,17 +452,24 @@ void Search(GrgState& s) {
       infinityStep = std::min(infinityStep, ((s.d[k] > 0 ? kInf : -kInf) - s.x[p]) / s.d[k]);
   }
   if (!(infinityStep < std::numeric_limits<double>::infinity())) infinityStep = kInf;
-  // The shortest step worth a trial moves a superbasic variable by the precision; in phase one by
-  // the precision relative to its size: amounts of 1E10 moved by 1E-8 do not change at all, and a
-  // sum of violations that does not fall ends the doubling at once (an asset at 0 beside a budget
-  // of 1E11 has the budget's size). In phase two the relative step changed the paths of runs on
-  // chemical equilibria and on a maximum of three terms, which then ended short of their optima.
-  double least = dmax > 0 ? s.pre / dmax : 0;
-  if (phaseOne && dmax > 0) {
+  // The shortest step worth a trial moves a superbasic by what counts as a move of it: a variable by
+  // its tolerance (the precision, relative to its size where that is below 1), a row's slack by the
+  // precision. An intercept of 2E-3 moved by 1E-6 moves by 5E-4 of itself: a line fitted at 1E-3
+  // and started again at its end point began each search 100 times beyond the least along its
+  // direction, and seven halvings never reached it. In phase one the precision relative to the
+  // size, also above 1: amounts of 1E10 moved by 1E-8 do not change at all, and a sum of
+  // violations that does not fall ends the doubling at once (an asset at 0 beside a budget of 1E11
+  // has the budget's size). In phase two that relative step changed the paths of runs on chemical
+  // equilibria and on a maximum of three terms, which then ended short of their optima.
+  double least = 0;
+  if (dmax > 0) {
     least = kInf;
-    for (int k = 1; k <= s.superbasics; ++k)
-      if (std::fabs(s.d[k]) >= kZero)
-        least = std::min(least, s.pre * GrgSize(s, s.order[k]) / std::fabs(s.d[k]));
+    for (int k = 1; k <= s.superbasics; ++k) {
+      const int p = s.order[k];
+      if (std::fabs(s.d[k]) < kZero) continue;
+      const double move = phaseOne ? s.pre * GrgSize(s, p) : p <= s.n ? GrgTolerance(s, p) : s.pre;
+      least = std::min(least, move / std::fabs(s.d[k]));
+    }
     if (least >= kInf) least = s.pre / dmax;
   }
   double step = dmax > 0 ? std::max(s.lastBestStep, least) : s.largestStep;

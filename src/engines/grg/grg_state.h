@@ -35,6 +35,8 @@ inline constexpr double kZero = 1e-15;
 // A step to the blocking basic variable's bound this short, that moves no superbasic variable
 // further than this either, is degenerate: the basis changes in place of a line search.
 inline constexpr double kDegenerateStep = 1e-6;
+// A variable whose size its start sets this many times over its size where the run ends started far.
+inline constexpr double kFarStart = 100;
 
 enum RowType : int { kFreeRow = 0, kEqualityRow = 1, kInequalityRow = 2 };
 

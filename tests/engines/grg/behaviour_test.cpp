@@ -700,3 +700,67 @@ TEST(GrgScaling, FreeVariablesAtZeroBesideLargeOnesReachTheOptimum) {
 
 }  // namespace
 }  // namespace grgtest
+
+namespace grgtest {
+namespace {
+
+// A straight line by least squares through ten points x = s, ..., 10 s, y = 2 s + 0.5 x + s times a
+// fixed noise (0.3, -0.2, ...), from `start`; its intercept, slope and least sum of squares by the
+// normal equations.
+struct Line {
+  Smooth model;
+  double intercept, slope;
+};
+
+Line LineFit(double s, std::vector<double> start) {
+  constexpr double kNoise[10] = {0.3, -0.2, 0.1, -0.4, 0.25, -0.05, 0.15, -0.3, 0.2, -0.1};
+  std::vector<double> xs(10), ys(10);
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 0; i < 10; ++i) {
+    xs[i] = s * (i + 1);
+    ys[i] = 2 * s + 0.5 * xs[i] + s * kNoise[i];
+    sx += xs[i], sy += ys[i], sxx += xs[i] * xs[i], sxy += xs[i] * ys[i];
+  }
+  const double slope = (10 * sxy - sx * sy) / (10 * sxx - sx * sx), intercept = (sy - slope * sx) / 10;
+  const Function squares = [xs, ys](const double* b) {
+    double f = 0;
+    for (int i = 0; i < 10; ++i) f += Sq(ys[i] - b[0] - b[1] * xs[i]);
+    return f;
+  };
+  const double least = squares(std::vector<double>{intercept, slope}.data());
+  return {Smooth("line", 2, std::move(start), {}, {}, squares, {}, least), intercept, slope};
+}
+
+// The line at s = 1E-3 from (1, 1000), 1000 times the answer's scale, at precision 1E-6: its sum of
+// squares falls from 504 to 5.2E-7. Judged by the sizes its start set (an objective that gained
+// 504, a slope of size 1000), the end passed for an optimum at 5.20888E-7 and 5.20921E-7 (scaled)
+// with a rate that still gained 1.7E-5 of the least, 5.2087879E-7. With and without scaling.
+TEST(GrgKuhnTucker, ALineFittedFromFarIsJudgedInItsOwnTerms) {
+  const Line line = LineFit(1e-3, {1, 1000});
+  const Smooth& s = line.model;
+  for (int scaling : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "scaling " << scaling);
+    fakehost::State& h = fakehost::FreshHost();
+    h.problem = ToProblem(s);
+    h.intInfo[13] = scaling;
+    h.doubleOptions[kPrecision] = 1e-6;
+    auto r = fakehost::RunEngine(GrgEntries());
+    EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
+    EXPECT_NEAR(s.objective(r.point.data()), s.optimum, 1e-6 * s.optimum);
+    EXPECT_NEAR(r.point[0], line.intercept, 1e-5 * line.intercept);
+    EXPECT_NEAR(r.point[1], line.slope, 1e-5 * line.slope);
+  }
+}
+
+// The line at s = 1 from (1000, 1000) at precision 1E-8 ends 3E-10 above its least (0.52087878788),
+// a change the precision does not see of it; solved again from there it gains nothing, and the
+// first run's "optimal" stands rather than "cannot improve".
+TEST(GrgKuhnTucker, ASecondSolveThatGainsNothingLeavesTheFirstVerdict) {
+  const Smooth s = LineFit(1, {1000, 1000}).model;
+  auto r = Solve(s);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NEAR(s.objective(r.point.data()), s.optimum, 1e-8 * s.optimum);
+}
+
+}  // namespace
+}  // namespace grgtest
