@@ -64,6 +64,30 @@ void ReleaseRowsMetOnlyAbsolutely(GrgState& s) {
   std::sort(s.inactive.begin(), s.inactive.end());
 }
 
+// The rows are classified before this build's Jacobian and sizes: at a run's first build a row's
+// tolerance knows its value only, not its terms, whose rounding may widen it. A row that now lies
+// within its tolerance of a bound is on that bound: phase one no longer counts it violated, and
+// left inactive it stopped every trial that moved it further out, at a negative step (lot sizing in
+// millions: a stock 1.5E-8 below 0 beside terms of 1E8; two such failed searches called feasible
+// branch-and-bound subproblems infeasible).
+void BindRowsNowOnBound(GrgState& s) {
+  bool bound = false;
+  for (size_t k = s.inactive.size(); k-- > 0;) {
+    const int i = s.inactive[k], p = s.n + i;
+    if (s.rowType[i] == kFreeRow) continue;
+    const double tolerance = GrgTolerance(s, p);
+    double on;
+    if (OnBound(s.rows[i], s.hi[p], tolerance) && s.rowType[i] != kEqualityRow) on = s.hi[p];
+    else if (OnBound(s.rows[i], s.lo[p], tolerance)) on = s.lo[p];
+    else continue;
+    s.x[p] = on;
+    s.binding.push_back(i);
+    s.inactive.erase(s.inactive.begin() + static_cast<std::ptrdiff_t>(k));
+    bound = true;
+  }
+  if (bound) std::sort(s.binding.begin(), s.binding.end());
+}
+
 double Distance(const GrgState& s, int p) {
   double d = std::min(s.x[p] - s.lo[p], s.hi[p] - s.x[p]);
   if (d <= GrgTolerance(s, p)) return 0;
@@ -346,6 +370,7 @@ void GrgBuildBasis(GrgState& s) {
   const bool firstSizes = s.size.empty();
   GrgUpdateSizes(s);
   if (firstSizes) ReleaseRowsMetOnlyAbsolutely(s);
+  BindRowsNowOnBound(s);
   for (int j = 1; j <= s.n; ++j) s.distance[j] = s.fixed[j] ? 0.0 : Distance(s, j);
   for (int i : s.binding) s.distance[s.n + i] = 0;
   ChooseBasis(s);

@@ -99,6 +99,7 @@ Inner RetryOnce(GrgState& s, int& failures) {
 
 Inner InnerLoop(GrgState& s, double f0) {
   bool degenerateBefore = false;
+  int stuckPivots = 0;
   for (;;) {
     GrgReducedGradient(s);
     GrgPoll(s);
@@ -144,6 +145,17 @@ Inner InnerLoop(GrgState& s, double f0) {
       if (std::fabs(s.x[j]) < kZero) s.x[j] = 0;
     ++s.iteration;
     if (s.superbasicAtBound) DropSuperbasicsOnBounds(s);
+    // Phase one stopped at once by a basic variable on its bound within the rows' rounding (1.5E-8
+    // beside rows of 1E8) and moving out: the step is degenerate though the ratio test, which reads
+    // that distance as a step, did not see it. The variable leaves the basis as on a degenerate step.
+    if (!s.searchSucceeded && s.violatedRows && s.stuckBasic >= 0 && s.superbasics > 0 &&
+        ++stuckPivots <= std::max((s.n + 1) / 2, 15)) {
+      s.blockingBasic = s.stuckBasic;
+      GrgPivotSuperbasic(s);
+      s.basisChanged = true;
+      degenerateBefore = true;
+      continue;
+    }
     if (!s.searchSucceeded) return RetryOnce(s, s.failedSearches);
     s.failedSearches = 0;
     if (s.unbounded) {

@@ -343,7 +343,12 @@ void TrialStep(GrgState& s) {
         if (p > s.n) s.x[p] = s.rows[p - s.n];
     }
     if (s.pinnedPosition) {
-      if (s.alpha <= s.pinnedStep || s.pinnedStep <= s.bestAlpha) return FailTrial(s);
+      if (s.alpha <= s.pinnedStep || s.pinnedStep <= s.bestAlpha) {
+        const auto k = std::find(s.basic.begin(), s.basic.end(), s.pinnedPosition);
+        if (phaseOne && s.bestAlpha <= 0 && s.pinnedStep <= 0 && k != s.basic.end() && s.pinnedPosition <= s.n)
+          s.stuckBasic = static_cast<int>(k - s.basic.begin());
+        return FailTrial(s);
+      }
       s.alpha = s.pinnedStep;
       s.pinned = true;
     }
@@ -412,6 +417,7 @@ double InactiveRowRate(const GrgState& s, int i) {
 }
 
 void Search(GrgState& s) {
+  s.stuckBasic = -1;
   ++s.lineSearches;
   s.newtonFailed = s.superbasicAtBound = s.pinned = s.phaseOneEnded = s.unbounded = false;
   const bool previousNormal = s.endedNormally;

@@ -156,6 +156,9 @@ struct GrgState {
   // A basic position or inactive row that a trial carried through a bound: Newton solves for the
   // step at which it sits on that bound.
   int pinnedPosition = 0;
+  // In phase one, the slot of a basic variable that every failed trial of the search met at the
+  // search's start (its step solved to 0): on its bound within the rows' rounding and moving out.
+  int stuckBasic = -1;
   double pinnedBound = 0, pinnedStep = 0, pinnedRate = 0;  // rate: d value / d step
   bool newtonFailed = false, superbasicAtBound = false, pinned = false, phaseOneEnded = false;
   bool endedNormally = true, searchSucceeded = true, unbounded = false;

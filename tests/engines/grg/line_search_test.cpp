@@ -314,6 +314,43 @@ TEST(GrgLineSearch, ARowCarriedToTheEnginesInfinityIsAnUnboundedObjective) {
   }
 }
 
+// min x1 + x2 with x1 - x2 >= 0 and x1 + 2 x2 >= 4 K, from x1 = K and x2 one unit in the last place
+// above it: 8 K / 3 at x1 = x2 = 4 K / 3, by hand. At K = 1E8 the first row starts 1.5E-8 below 0,
+// beyond the precision (1E-8) but within what the rounding of its terms (2E8) explains: it is on its
+// bound from the first basis on. Phase one moves along (1, 2) to meet the second row, which carries
+// the first further below 0: left inactive, it stopped every trial of the first search where it
+// passed a bound it was already past, its trials evaluated far beyond it (x1 - x2 down to -7.9E6 at
+// K = 1E8). In a branch-and-bound subproblem that lost search, with one more failure, ended the
+// solve as infeasible. No evaluated point may lie beyond the first row by more than Newton's residual.
+TEST(GrgPhaseOne, ARowStartingWithinItsRoundingPastItsBoundIsOnItsBound) {
+  for (const double k : {1.0, 1e4, 1e8, 1e9, 1e11}) {
+    for (int scaling : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "K " << k << " scaling " << scaling);
+      Smooth s("Sum", 2, {k, std::nextafter(k, kInf)}, {0, 0}, {kInf, kInf}, [](const double* x) { return x[0] + x[1]; },
+               {Row([](const double* x) { return x[0] - x[1]; }, 0, kInf, [](const double*, double* g) { g[0] = 1, g[1] = -1; }),
+                Row([](const double* x) { return x[0] + 2 * x[1]; }, 4 * k, kInf,
+                    [](const double*, double* g) { g[0] = 1, g[1] = 2; })},
+               8 * k / 3);
+      s.objectiveGradient = [](const double*, double* g) { g[0] = g[1] = 1; };
+      fakehost::State& h = fakehost::FreshHost();
+      h.problem = ToProblem(s, true);
+      h.features = kAnalytic;
+      h.doubleOptions[kPrecision] = 1e-8;
+      h.intInfo[13] = scaling;
+      double least = kInf;
+      auto inner = h.problem.evaluator;
+      h.problem.evaluator = [&least, inner](const double* x, double* f) {
+        least = std::min(least, x[0] - x[1]);
+        return inner(x, f);
+      };
+      const auto r = fakehost::RunEngine(GrgEntries());
+      EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+      EXPECT_NEAR(r.objective, 8 * k / 3, 1e-7 * k);
+      EXPECT_GE(least, -1e-6 * k);
+    }
+  }
+}
+
 // min x1 + 2 x2 with x1 + x2 = K, x >= 0: K at (K, 0), by hand (x1 is the cheaper). From 0 the row
 // is violated and phase one's direction moves x by the step itself: from the first step of 0.05
 // the sum of violations falls for as long as the step doubles, which ends the search at its best
