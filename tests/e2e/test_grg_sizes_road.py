@@ -45,7 +45,11 @@ ended at a wrong point with a success message, or with 1 far from its optimum, b
   1E-6, and in thousands from far at the defaults, held to 1E-5: two species whose balance
   coefficients are both 2 took turns as the basic variable at every step, chosen by the noise of
   their differenced coefficients (2 +- 1E-9), each turn started the quasi-Newton matrix afresh, and
-  the runs ended 2E-5 above the optimum.
+  the runs ended 2E-5 above the optimum. And in millions of moles unscaled, from a tenth of them each
+  at precision 1E-6 and from 1E8 each at the defaults, held to 1E-5: the quasi-Newton matrix started
+  as the identity, a curvature of 1 a mole where the energy's is about 1E-6, so every direction the
+  updates had not yet probed took a millionth of its Newton step, and the runs ended 4E-5 to 1.2E-4
+  above the optimum.
 
     test_grg_sizes_road.py XLHOST EXAMPLES_DIR AMBREL32_XLL
 """
@@ -210,6 +214,10 @@ def cases():
             1e12, 1e-15, {}
     yield "a gas-phase equilibrium of 1E6 moles from far", *gibbs(1e6, 1e8), options(solver_pre="0.000001"), \
         GIBBS_LEAST * 1e6, 1e-4, {}
+    yield "a gas-phase equilibrium of 1E6 moles, unscaled, precision 1E-6", *gibbs(1e6, 1e5), \
+        options(solver_pre="0.000001"), GIBBS_LEAST * 1e6, 1e-5, {}
+    yield "a gas-phase equilibrium of 1E6 moles, unscaled, from far", *gibbs(1e6, 1e8), options(), \
+        GIBBS_LEAST * 1e6, 1e-5, {}
     # The same equilibrium held to 1E-5 of its least energy: in moles of 1E-3 to 1E6 from 0.1 of them
     # each with scaling at precision 1E-6, and in thousands from 1E5 each at the defaults.
     for moles in (1e-3, 1.0, 1e3, 1e6):

@@ -53,6 +53,9 @@ bool GrgMultipliersHold(const GrgState& s);
 // with the sizes a run started here would take (the variables' own values, the objective sized by
 // its value) the multipliers do not hold.
 bool GrgOptimalOnlyFromFar(const GrgState& s);
+// Whether a rate of position p (a reduced gradient or a change of one, in the engine's units) stands
+// above `noise` times the terms its reduced gradient is made of: what differenced derivatives resolve.
+bool GrgRateResolved(const GrgState& s, int p, double rate, double noise);
 bool GrgRowViolated(const GrgState& s, int row);
 // How far position p may lie beyond a bound and count as on it, in the engine's units: the
 // precision for a variable; for a row's slack the precision, relative to what the row holds at the

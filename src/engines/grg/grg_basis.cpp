@@ -529,6 +529,10 @@ bool GrgMultipliersHold(const GrgState& s) {
   return true;
 }
 
+bool GrgRateResolved(const GrgState& s, int p, double rate, double noise) {
+  return std::fabs(rate) * GradientScale(s, p) > noise * ReducedGradientTerms(s, p);
+}
+
 bool GrgOptimalOnlyFromFar(const GrgState& s) {
   // An objective the run took below the rounding of what it gained (1E-35 after a gain of 1) has
   // nothing left that its start's units or its own value could show.

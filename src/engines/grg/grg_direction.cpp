@@ -45,6 +45,12 @@ void ConjugateGradient(GrgState& s) {
   }
 }
 
+void ResetFactor(GrgState& s, int size) {
+  s.factor.Reset(size);
+  s.factorLevel = 1;
+  s.factorFresh = true;
+}
+
 // The update needs a step taken and curvature along it (d'y > 0 once d'g > 0.99 d'gPrevious with
 // d'gPrevious < 0); it sets no floor on the step or the slopes themselves. Their sizes follow the
 // objective's units and the direction's length: a decay fit whose sum of squares is 1E4 and whose
@@ -62,19 +68,41 @@ void QuasiNewtonUpdate(GrgState& s) {
       dg += s.d[k] * s.g[k];
     }
     if (dg > 0.99 * dgp && dgp < 0 && s.alpha * dy > 0) {
-      const double fy = 1 / std::sqrt(s.alpha * dy), fg = 1 / std::sqrt(std::fabs(dgp));
+      // The first update after a start lowers the start (the identity: a curvature of 1 per unit)
+      // to the curvature met along the step, y'y / s'y, where that is less: an equilibrium of
+      // species in millions of moles has curvatures of 1E-6, and from the identity every step was a
+      // millionth of the Newton step in every direction the updates had not yet probed; unscaled, it
+      // ended 3000 above the least energy. Raising it is left to the updates: a start too flat
+      // only makes the first steps long, which the line search shortens.
+      // A step whose rates changed by no more than their differences resolve met no curvature (a
+      // face of optima whose reduced gradients are 1E-10 beside returns of 0.09): the start stays.
+      double level = 1;
+      bool measured = false;
+      for (int k = 1; k <= sb && !measured; ++k) measured = GrgRateResolved(s, s.order[k], y[k], kTangentNoise);
+      if (s.factorFresh && measured) {
+        double yy = 0;
+        for (int k = 1; k <= sb; ++k) yy += y[k] * y[k];
+        const double gamma = yy / (s.alpha * dy);
+        if (gamma < 1 && gamma > 0) {
+          level = std::sqrt(gamma);
+          s.factor.Scale(level);
+          s.factorLevel = level;
+        }
+      }
+      s.factorFresh = false;
+      const double fy = 1 / std::sqrt(s.alpha * dy), fg = level / std::sqrt(std::fabs(dgp));
       for (int k = 1; k <= sb; ++k) y[k] *= fy;
       std::vector<double> gp(sb + 1, 0.0);
       for (int k = 1; k <= sb; ++k) gp[k] = s.gPrevious[k] * fg;
       s.factor.Update(y);
       if (!s.factor.Downdate(gp)) {
-        s.factor.Reset(sb);
+        ResetFactor(s, sb);
         s.resetFlag = true;
       }
     }
     return;
   }
-  s.factor.Reset(std::min(sb, s.qnCapacity));
+  ResetFactor(s, std::min(sb, s.qnCapacity));
   s.resetFlag = true;
 }
 
@@ -156,7 +184,7 @@ void GrgDirection(GrgState& s) {
     if (quasiNewton) {
       QuasiNewtonUpdate(s);
       if (s.factor.Size() != s.superbasics) {
-        s.factor.Reset(s.superbasics);
+        ResetFactor(s, s.superbasics);
         s.resetFlag = true;
       }
       FormDirection(s, true);
@@ -174,7 +202,7 @@ void GrgDirection(GrgState& s) {
         break;
       }
       s.resetFlag = true;
-      if (quasiNewton) s.factor.Reset(s.superbasics);
+      if (quasiNewton) ResetFactor(s, s.superbasics);
       FormDirection(s, quasiNewton);
     }
     if (!restart) s.resetFlag = false;
@@ -205,7 +233,11 @@ void GrgDirection(GrgState& s) {
     s.g[slot] = gp;
     s.d[slot] = -gp;
     s.gPrevious[slot] = 0;
-    if (quasiNewton && !restart && s.superbasics <= s.qnCapacity) s.factor.AppendUnit();
+    // A joining variable takes the start's level, and the direction that level gives it.
+    if (quasiNewton && !restart && s.superbasics <= s.qnCapacity) {
+      s.factor.Append(s.factorLevel);
+      s.d[slot] = -gp / (s.factorLevel * s.factorLevel);
+    }
     joined = true;
   }
   // A restart after steepest descent itself found no descent has no direction left, unless the
@@ -222,10 +254,10 @@ void GrgDirection(GrgState& s) {
     }
     SteepestDescent(s);
     s.resetFlag = true;
-    if (GrgQuasiNewtonInUse(s)) s.factor.Reset(s.superbasics);
+    if (GrgQuasiNewtonInUse(s)) ResetFactor(s, s.superbasics);
     s.restartRequested = false;
   } else if (GrgQuasiNewtonInUse(s) && s.factor.Size() != s.superbasics) {
-    s.factor.Reset(s.superbasics);
+    ResetFactor(s, s.superbasics);
     s.resetFlag = true;
   }
   if (s.superbasics == 0) {

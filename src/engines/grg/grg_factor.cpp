@@ -22,11 +22,16 @@ void ReducedHessianFactor::Reset(int size) {
   for (int i = 1; i <= size; ++i) At(i, i) = 1.0;
 }
 
-void ReducedHessianFactor::AppendUnit() {
+void ReducedHessianFactor::Append(double diagonal) {
   Grow(size_ + 1);
   ++size_;
   for (int i = 1; i <= size_; ++i) At(i, size_) = 0.0, At(size_, i) = 0.0;
-  At(size_, size_) = 1.0;
+  At(size_, size_) = diagonal;
+}
+
+void ReducedHessianFactor::Scale(double factor) {
+  for (int i = 1; i <= size_; ++i)
+    for (int j = i; j <= size_; ++j) At(i, j) *= factor;
 }
 
 void ReducedHessianFactor::DeleteColumn(int column) {

@@ -11,7 +11,8 @@ class ReducedHessianFactor {
  public:
   int Size() const { return size_; }
   void Reset(int size);          // identity of that order
-  void AppendUnit();             // one more variable, unit column
+  void Append(double diagonal);  // one more variable: a column zero but its diagonal
+  void Scale(double factor);     // R'R times factor^2
   void DeleteColumn(int column); // 1-based; the variable leaves
   void Update(std::vector<double> v);    // R'R + vv', v 1-based over Size()
   bool Downdate(std::vector<double> v);  // R'R - vv'; false (R unchanged) if not positive definite

@@ -136,6 +136,10 @@ struct GrgState {
   // Direction (indexed by superbasic slot 1..s).
   std::vector<double> d, g, gPrevious;
   ReducedHessianFactor factor;
+  // The identity's level that the factor's start was moved to at its first update (1 until then),
+  // and whether that update is still to come.
+  double factorLevel = 1;
+  bool factorFresh = false;
   bool resetFlag = false;
   int cgSteps = 0;
   std::vector<double> tangent;  // per basic
