@@ -78,7 +78,7 @@ void GrgUpdateSizes(GrgState& s) {
   const int n = s.n, m = s.m;
   const bool first = s.size.empty();
   s.size.assign(n + m + 1, 0.0);
-  if (first) s.startSize.assign(n + 1, 0.0);
+  if (first) s.startSize.assign(n + 1, 0.0), s.startFromRows.assign(n + 1, 0);
   const double objectiveUnit = Unit(s, n + m);
   // Variables: their own numbers; one that says nothing of its size (0, with no bound but 0) takes
   // it from the rows it enters, the bound each would reach on it alone (a budget of 1E11 for an
@@ -94,8 +94,9 @@ void GrgUpdateSizes(GrgState& s) {
   // derivatives change along the run, and 14 of its runs ended "optimal" short of the optimum.)
   for (int j = 1; j <= n; ++j) {
     const double own = OwnSize(s, j);
+    const bool rowsKept = !first && j < static_cast<int>(s.startFromRows.size()) && s.startFromRows[j];
     double size = own, fromRows = 0;
-    if (size == 0 || first) {
+    if (size == 0 || first || (rowsKept && own <= s.pre * s.startSize[j])) {
       for (int i = 1; i < m; ++i) {
         const double a = s.jac[i][j] * Unit(s, n + i) / Unit(s, j);
         if (a == 0 || !std::isfinite(a)) continue;
@@ -108,8 +109,14 @@ void GrgUpdateSizes(GrgState& s) {
       const bool saysNothing = own <= s.pre * fromRows;
       const double given = !saysNothing ? 0.0 : fromRows > 0 ? fromRows : ObjectiveReach(s, j);
       s.startSize[j] = std::isfinite(given) ? given : 0.0;
+      s.startFromRows[j] = saysNothing && fromRows > 0;
     }
-    if (j < static_cast<int>(s.startSize.size())) size = std::max(size, s.startSize[j]);
+    // A size from the rows stands while the variable's own numbers are still within the precision
+    // of what its rows say now, too: the rows' derivatives at the start are no sizes of a nonlinear
+    // row (SUMSQ(A1:A4) <= 50 at 0 differenced to 1E-6, a size of 5E7), and a variable that moved
+    // to 0.25 beside it is a variable of 0.25.
+    const bool stands = !rowsKept || (own <= s.pre * s.startSize[j] && own <= s.pre * fromRows);
+    if (j < static_cast<int>(s.startSize.size()) && stands) size = std::max(size, s.startSize[j]);
     s.size[j] = size > 0 && std::isfinite(size) ? size : 1.0;
     if (s.scalingActive && j < static_cast<int>(s.scaleFromSize.size()) && s.scaleFromSize[j]) ScaleBySize(s, j);
   }

@@ -108,6 +108,7 @@ struct GrgState {
   // says when they say nothing). It stands for the start such a variable lacks, for the whole run,
   // as a start of 1000 does for one that has it.
   std::vector<double> startSize;
+  std::vector<char> startFromRows;  // per variable: its startSize came from its rows
   // Per variable: automatic scaling found nothing to scale it by (free, at 0, and no fellow with a
   // size of its own), so its scale is taken from its first size (GrgUpdateSizes).
   std::vector<char> scaleFromSize;
