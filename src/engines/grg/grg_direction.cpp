@@ -78,8 +78,9 @@ void QuasiNewtonUpdate(GrgState& s) {
       // face of optima whose reduced gradients are 1E-10 beside returns of 0.09): the start stays.
       double level = 1;
       bool measured = false;
-      for (int k = 1; k <= sb && !measured; ++k) measured = GrgRateResolved(s, s.order[k], y[k], kTangentNoise);
-      if (s.factorFresh && measured) {
+      for (int k = 1; k <= sb && s.factorFresh && !measured; ++k)
+        measured = GrgRateResolved(s, s.order[k], y[k], kTangentNoise);
+      if (measured) {
         double yy = 0;
         for (int k = 1; k <= sb; ++k) yy += y[k] * y[k];
         const double gamma = yy / (s.alpha * dy);

@@ -85,18 +85,20 @@ void GrgUpdateSizes(GrgState& s) {
   // asset at 0); one that enters no such row from the objective (ObjectiveReach); else 1. A size
   // the model gave at the run's first sizes, to a variable whose own numbers said nothing then (0,
   // or within the precision of the bound its rows give it, as a quantity of 2.5E-13 a parent
-  // subproblem left beside demands of 0.1), is kept as its start would be: an intercept that moved
-  // from 0 to 1.2E-7 on its first step is no variable of size 1.2E-7, nor is a quantity that phase
-  // one left at 1.5E-8 beside demands of 1E8 (sized by that value, its rate of -6.5E-6 a unit passed
-  // the optimality test 172 above the optimum of a lot-sizing subproblem); its difference steps and
-  // tests read its size. (A value within the precision of its rows is judged so at the first sizes
+  // subproblem left beside demands of 0.1), is kept as its start would be (one from its rows while
+  // its own numbers stay within the precision of it and of what the rows say at the point): an
+  // intercept that moved from 0 to 1.2E-7 on its first step is no variable of size 1.2E-7, nor is a
+  // quantity that phase one left at 1.5E-8 beside demands of 1E8 (sized by that value, its rate of
+  // -6.5E-6 a unit passed the optimality test 172 above the optimum of a lot-sizing subproblem); its
+  // difference steps and tests read its size. (A value within the precision of its rows is judged so at the first sizes
   // only: judged at every point, it took sizes from the ratio rows of a portfolio, whose
   // derivatives change along the run, and 14 of its runs ended "optimal" short of the optimum.)
   for (int j = 1; j <= n; ++j) {
     const double own = OwnSize(s, j);
-    const bool rowsKept = !first && j < static_cast<int>(s.startFromRows.size()) && s.startFromRows[j];
+    const bool rowsKept = !first && s.startFromRows[j];
+    const bool withinKept = rowsKept && own <= s.pre * s.startSize[j];
     double size = own, fromRows = 0;
-    if (size == 0 || first || (rowsKept && own <= s.pre * s.startSize[j])) {
+    if (size == 0 || first || withinKept) {
       for (int i = 1; i < m; ++i) {
         const double a = s.jac[i][j] * Unit(s, n + i) / Unit(s, j);
         if (a == 0 || !std::isfinite(a)) continue;
@@ -115,8 +117,8 @@ void GrgUpdateSizes(GrgState& s) {
     // of what its rows say now, too: the rows' derivatives at the start are no sizes of a nonlinear
     // row (SUMSQ(A1:A4) <= 50 at 0 differenced to 1E-6, a size of 5E7), and a variable that moved
     // to 0.25 beside it is a variable of 0.25.
-    const bool stands = !rowsKept || (own <= s.pre * s.startSize[j] && own <= s.pre * fromRows);
-    if (j < static_cast<int>(s.startSize.size()) && stands) size = std::max(size, s.startSize[j]);
+    const bool stands = !rowsKept || (withinKept && own <= s.pre * fromRows);
+    if (stands) size = std::max(size, s.startSize[j]);
     s.size[j] = size > 0 && std::isfinite(size) ? size : 1.0;
     if (s.scalingActive && j < static_cast<int>(s.scaleFromSize.size()) && s.scaleFromSize[j]) ScaleBySize(s, j);
   }
