@@ -6,6 +6,13 @@ capacity and setup hours times 1E6 and the holding costs divided by 1E6, so that
 same: its optimum is 5025, the optimum the simplex engine finds on the plan in units (a second
 method) and the one CBC and scipy's milp give for the proving ground at every factor.
 
+A subproblem of that plan as branch and bound hands it to GRG (setups fixed or freed in [0, 1], the
+start the parent's optimum, which the node's bounds cut off) is an LP: "optimal" is right only at its
+optimum, 4928.788075526507 (scipy's linprog; tests/engines/grg/make_lot_sizing_node.py, its first
+node). With scaling on the recalculation road, phase one left a quantity that starts at 0 (its rows
+size it at 1E8) at 1.5E-8; sized by that value its rate of -6.5E-6 a unit passed the optimality
+test, and the run answered 0 at 5101.06.
+
 With scaling and precision 1E-8 a subproblem called infeasible, solved again from the root's point,
 once ran GRG's first phase for ever: its sum of violations had stalled at 9.5E7 and moved by one
 unit in the last place every few steps, which restarted the convergence count each time (past the
@@ -35,6 +42,16 @@ ROADS = {"interpreter": [], "recalculation": [("solver_int", "2"), ("solver_dia"
 
 OPTIMUM = 5025
 
+# The subproblem: setups by product (rows) and week (columns), 1 or 0 fixed, -1 free in [0, 1]; the
+# start, quantities then setups, each by product and week; its LP optimum.
+NODE_SETUPS = ((1, 1, -1, 1, 1, 1, 1, -1), (1, 0, 1, 1, -1, 0, 1, -1), (-1, 0, -1, -1, -1, 1, 0, 0))
+NODE_START = (40000000, 98938518.518518537, 0, 41061481.481481455, 108000000, 14500000.000000024,
+              27499999.999999989, 60000000, 30000000, 0, 58053333.333333328, 62625679.012345694, 0,
+              29320987.654320974, 65000000, 0, 45000000, 0, 20000000, 0, 35000000.000000007, 70000000, 0, 0,
+              1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0.2345679012345678, 1, 0,
+              0.26470588235294118, 0, 0.15999999999999995, 0, 0.33333333333333337, 1, 0, 0)
+NODE_OPTIMUM = 4928.788075526507
+
 
 def plan(factor):
     """The plan with quantities times `factor` (demand C1:J3, make C5:J7, setups C10:J12, cost L1),
@@ -46,9 +63,15 @@ def plan(factor):
     return cells
 
 
-def names(road, scaling, precision):
+def names(road, scaling, precision, setups=None):
+    """The names of the plan; with `setups` (NODE_SETUPS' form) the subproblem's bounds in place of
+    the binary row."""
     rows = [("$C$5:$J$7", "3", "0"), ("$C$15:$J$17", "3", "0"), ("$C$20:$J$22", "3", "Model!$C$5:$J$7"),
             ("$C$25:$J$25", "1", "Model!$C$26:$J$26"), ("$C$10:$J$12", "5", "")]
+    if setups:
+        rows = rows[:-1] + [("$C$10:$J$12", "3", "0"), ("$C$10:$J$12", "1", "1")]
+        rows += [(f"${week}${10 + p}", "2", str(setups[p][w])) for p in range(3) for w, week in enumerate(WEEKS)
+                 if setups[p][w] >= 0]
     chosen = dict(RESET)
     chosen.update(ROADS[road])
     chosen.update({"solver_scl": scaling, "solver_pre": precision, "solver_typ": "2", "solver_eng": "1",
@@ -81,6 +104,21 @@ class IntegerLotSizingRoad(RoadCase):
                 setups = [values[f"Model!${week}${10 + p}"] for p in range(3) for week in WEEKS]
                 for s in setups:
                     self.assertAlmostEqual(s, round(s), delta=1e-6, msg=out)
+
+    def test_a_subproblem_ends_optimal_only_at_its_optimum(self):
+        cells = plan(1e6)
+        for k, value in enumerate(NODE_START):
+            row = 5 + k // 8 if k < 24 else 10 + (k - 24) // 8
+            cells[f"{WEEKS[k % 8]}{row}"] = value
+        for road in ROADS:
+            with self.subTest(road=road):
+                path = os.path.join(self.folder.name, f"node-{road}.xlsx")
+                write_book(path, [("Model", cells)], names(road, "1", "0.00000001", NODE_SETUPS))
+                rc, out, err = self.run_xlhost("solve", path, "--quiet")
+                self.assertEqual(rc, 0, err)
+                result, values = self.solved(out)
+                self.assertIn(result, (0, 1, 2), out)
+                self.assertAlmostEqual(values["Model!$L$1"], NODE_OPTIMUM, delta=1e-6 * NODE_OPTIMUM, msg=out)
 
 
 if __name__ == "__main__":
