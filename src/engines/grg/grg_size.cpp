@@ -82,24 +82,32 @@ void GrgUpdateSizes(GrgState& s) {
   const double objectiveUnit = Unit(s, n + m);
   // Variables: their own numbers; one that says nothing of its size (0, with no bound but 0) takes
   // it from the rows it enters, the bound each would reach on it alone (a budget of 1E11 for an
-  // asset at 0); else 1. One that enters no such row at the run's first sizes takes its size from
-  // the objective (ObjectiveReach) and keeps it as its start would: an intercept that moved from 0
-  // to 1.2E-7 on its first step is no variable of size 1.2E-7, and its difference steps and tests
-  // read its size. (Sizes from the rows are not kept: the rows say it again wherever the variable
-  // is 0, and keeping them slowed branch and bound on a lot-sizing plan from 17 s to 31 s.)
+  // asset at 0); one that enters no such row from the objective (ObjectiveReach); else 1. A size
+  // the model gave at the run's first sizes, to a variable whose own numbers said nothing then (0,
+  // or within the precision of the bound its rows give it, as a quantity of 2.5E-13 a parent
+  // subproblem left beside demands of 0.1), is kept as its start would be: an intercept that moved
+  // from 0 to 1.2E-7 on its first step is no variable of size 1.2E-7, nor is a quantity that phase
+  // one left at 1.5E-8 beside demands of 1E8 (sized by that value, its rate of -6.5E-6 a unit passed
+  // the optimality test 172 above the optimum of a lot-sizing subproblem); its difference steps and
+  // tests read its size. (A value within the precision of its rows is judged so at the first sizes
+  // only: judged at every point, it took sizes from the ratio rows of a portfolio, whose
+  // derivatives change along the run, and 14 of its runs ended "optimal" short of the optimum.)
   for (int j = 1; j <= n; ++j) {
-    double size = OwnSize(s, j);
-    if (size == 0) {
+    const double own = OwnSize(s, j);
+    double size = own, fromRows = 0;
+    if (size == 0 || first) {
       for (int i = 1; i < m; ++i) {
         const double a = s.jac[i][j] * Unit(s, n + i) / Unit(s, j);
         if (a == 0 || !std::isfinite(a)) continue;
         for (const double bound : {s.lo[n + i], s.hi[n + i]})
-          size = std::max(size, Finite(bound) * Unit(s, n + i) / std::fabs(a));
+          fromRows = std::max(fromRows, Finite(bound) * Unit(s, n + i) / std::fabs(a));
       }
     }
+    if (size == 0) size = fromRows;
     if (first) {
-      const double reach = size == 0 ? ObjectiveReach(s, j) : 0.0;
-      s.startSize[j] = std::isfinite(reach) ? reach : 0.0;
+      const bool saysNothing = own <= s.pre * fromRows;
+      const double given = !saysNothing ? 0.0 : fromRows > 0 ? fromRows : ObjectiveReach(s, j);
+      s.startSize[j] = std::isfinite(given) ? given : 0.0;
     }
     if (j < static_cast<int>(s.startSize.size())) size = std::max(size, s.startSize[j]);
     s.size[j] = size > 0 && std::isfinite(size) ? size : 1.0;

@@ -103,9 +103,10 @@ struct GrgState {
   // Sizes in the user's units (GrgUpdateSizes): per position, and the objective's. Empty until the
   // first Jacobian of a run.
   std::vector<double> size;
-  // Per variable, in the user's units: the size the objective gave at the run's first sizes to a
-  // variable that neither its own numbers nor its rows sized then (0 elsewhere). It stands for the
-  // start such a variable lacks, for the whole run, as a start of 1000 does for one that has it.
+  // Per variable, in the user's units: the size its rows or the objective gave at the run's first
+  // sizes to a variable whose own numbers said nothing of it then (0 elsewhere; GrgUpdateSizes
+  // says when they say nothing). It stands for the start such a variable lacks, for the whole run,
+  // as a start of 1000 does for one that has it.
   std::vector<double> startSize;
   // Per variable: automatic scaling found nothing to scale it by (free, at 0, and no fellow with a
   // size of its own), so its scale is taken from its first size (GrgUpdateSizes).

@@ -1,0 +1,154 @@
+// Subproblems of branch and bound on the lot-sizing plan in millions of units (three products over
+// eight weeks, demands of 2E7 to 8E7, binary setups relaxed to [0, 1]), as a node hands them to
+// GRG: some setups fixed, the others free, the start the parent's optimum, which the node's bounds
+// cut off. Every row is linear, so each subproblem is an LP and "optimal" is right only at its
+// optimum. A quantity that starts at 0 takes its size from the rows it enters (1E8); in the first
+// node phase one left it at 1.5E-8, and sized by that value its rate of -6.5E-6 a unit passed the
+// optimality test 172 above the optimum; in the second, one left at 7.5E-9 passed so 90 above it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engines/grg/grg_fixture.h"
+
+namespace grgtest {
+namespace {
+
+constexpr double kUnit = 1e6;
+constexpr int kProducts = 3, kWeeks = 8, kMake = kProducts * kWeeks, kVariables = 2 * kMake;
+constexpr double kDemand[kProducts][kWeeks] = {
+    {40, 60, 0, 80, 50, 70, 30, 60}, {30, 0, 50, 40, 0, 60, 45, 20}, {20, 25, 20, 0, 35, 30, 0, 40}};
+constexpr double kCapacity[kWeeks] = {160, 150, 120, 160, 150, 140, 150, 130};
+// Per product: hours a unit, setup hours, setup cost, holding cost a unit and week (before kUnit).
+constexpr double kHours[kProducts] = {1, 1.5, 0.8}, kSetupHours[kProducts] = {10, 15, 12},
+                 kSetupCost[kProducts] = {300, 400, 250}, kHolding[kProducts] = {2, 3, 1.5};
+
+int Make(int p, int w) { return p * kWeeks + w; }
+int Setup(int p, int w) { return kMake + p * kWeeks + w; }
+
+// The stock of product p at the end of week w, summed week by week as the workbook's cells do.
+double Stock(const double* x, int p, int w) {
+  double stock = 0;
+  for (int t = 0; t <= w; ++t) stock = stock + x[Make(p, t)] - kDemand[p][t] * kUnit;
+  return stock;
+}
+
+double Remaining(int p, int w) {
+  double sum = 0;
+  for (int t = w; t < kWeeks; ++t) sum += kDemand[p][t];
+  return sum * kUnit;
+}
+
+// A node: its setups (1 fixed on, 0 fixed off, -1 free in [0, 1]; products by row, weeks by
+// column), its start (the parent's optimum: quantities, then setups) and its LP optimum, from
+// make_lot_sizing_node.py (scipy's linprog, HiGHS).
+struct Node {
+  int setups[kProducts][kWeeks];
+  std::vector<double> start;
+  double optimum;
+};
+
+const Node kNodes[] = {
+    // From forward differences with scaling: 5101.06 called optimal, a quantity at 1.5E-8.
+    {{{1, 1, -1, 1, 1, 1, 1, -1}, {1, 0, 1, 1, -1, 0, 1, -1}, {-1, 0, -1, -1, -1, 1, 0, 0}},
+     {40000000, 98938518.518518537, 0, 41061481.481481455, 108000000, 14500000.000000024, 27499999.999999989, 60000000,
+      30000000, 0, 58053333.333333328, 62625679.012345694, 0, 29320987.654320974, 65000000, 0,
+      45000000, 0, 20000000, 0, 35000000.000000007, 70000000, 0, 0,
+      1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0.2345679012345678, 1, 0,
+      0.26470588235294118, 0, 0.15999999999999995, 0, 0.33333333333333337, 1, 0, 0},
+     4928.788075526507},
+    // From exact derivatives with scaling: 4038.58 called optimal.
+    {{{1, 1, -1, 1, 1, -1, 1, -1}, {1, -1, -1, -1, -1, -1, 1, -1}, {-1, 1, -1, -1, -1, 0, -1, -1}},
+     {40000000, 60000000, 0, 80000000, 119999999.99999997, 0, 73226495.726495728, 16773504.273504257,
+      30000000, 0, 50000000, 40000000, 0, 86419753.086419716, 38580246.913580239, 0,
+      20000000, 81164772.727272674, 0, 6960227.2727273135, 21875000.000000041, 0, 0, 40000000,
+      1, 1, 0, 1, 1, 0, 1, 0.27955840455840364, 1, 0, 0.23255813953488372, 0.2424242424242424, 0, 0.69135802469135776,
+      0.59354226020892686, 0, 0.11764705882352941, 1, 0, 0.066287878787879187, 0.20833333333333381, 0, 0,
+      0.99999999999999978},
+     3948.8321553396727},
+};
+
+Smooth LotSizingNode(const Node& node) {
+  std::vector<Row> rows;
+  for (int p = 0; p < kProducts; ++p)
+    for (int w = 0; w < kWeeks; ++w)
+      rows.emplace_back([=](const double* x) { return Stock(x, p, w); }, 0, kInf, [=](const double*, double* g) {
+        std::fill(g, g + kVariables, 0.0);
+        for (int t = 0; t <= w; ++t) g[Make(p, t)] = 1;
+      });
+  for (int p = 0; p < kProducts; ++p)
+    for (int w = 0; w < kWeeks; ++w)
+      rows.emplace_back([=](const double* x) { return Remaining(p, w) * x[Setup(p, w)] - x[Make(p, w)]; }, 0, kInf,
+                        [=](const double*, double* g) {
+                          std::fill(g, g + kVariables, 0.0);
+                          g[Setup(p, w)] = Remaining(p, w);
+                          g[Make(p, w)] = -1;
+                        });
+  for (int w = 0; w < kWeeks; ++w)
+    rows.emplace_back(
+        [=](const double* x) {
+          double hours = 0;
+          for (int p = 0; p < kProducts; ++p) hours += kHours[p] * x[Make(p, w)];
+          for (int p = 0; p < kProducts; ++p) hours += kSetupHours[p] * kUnit * x[Setup(p, w)];
+          return hours;
+        },
+        -kInf, kCapacity[w] * kUnit, [=](const double*, double* g) {
+          std::fill(g, g + kVariables, 0.0);
+          for (int p = 0; p < kProducts; ++p) g[Make(p, w)] = kHours[p], g[Setup(p, w)] = kSetupHours[p] * kUnit;
+        });
+  std::vector<double> lower(kVariables, 0.0), upper(kVariables, kInf);
+  for (int p = 0; p < kProducts; ++p)
+    for (int w = 0; w < kWeeks; ++w) {
+      const int fixed = node.setups[p][w];
+      lower[Setup(p, w)] = fixed < 0 ? 0 : fixed;
+      upper[Setup(p, w)] = fixed < 0 ? 1 : fixed;
+    }
+  Smooth s("LotSizingNode", kVariables, node.start, lower, upper,
+           [](const double* x) {
+             double cost = 0;
+             for (int p = 0; p < kProducts; ++p) {
+               double setups = 0, stocks = 0;
+               for (int w = 0; w < kWeeks; ++w) setups += x[Setup(p, w)], stocks += Stock(x, p, w);
+               cost += kSetupCost[p] * setups + kHolding[p] / kUnit * stocks;
+             }
+             return cost;
+           },
+           std::move(rows), node.optimum);
+  s.objectiveGradient = [](const double*, double* g) {
+    for (int p = 0; p < kProducts; ++p)
+      for (int w = 0; w < kWeeks; ++w) {
+        g[Setup(p, w)] = kSetupCost[p];
+        g[Make(p, w)] = kHolding[p] / kUnit * (kWeeks - w);
+      }
+  };
+  return s;
+}
+
+TEST(GrgLotSizingNode, ALinearSubproblemEndsOptimalOnlyAtItsOptimum) {
+  // Exact derivatives (the interpreter's) and forward differences (a recalculation's), with and
+  // without automatic scaling, at the precision branch and bound ran with.
+  for (const Node& node : kNodes) {
+    const Smooth s = LotSizingNode(node);
+    for (const bool exact : {true, false}) {
+      for (const int scaling : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "node of optimum " << node.optimum << ", "
+                                        << (exact ? "exact" : "forward") << " derivatives, scaling " << scaling);
+        fakehost::State& h = fakehost::FreshHost();
+        h.problem = ToProblem(s, exact);
+        h.features = exact ? kAnalytic : 0;
+        h.intInfo[13] = scaling;
+        h.doubleOptions[kPrecision] = 1e-8;
+        const auto r = fakehost::RunEngine(GrgEntries());
+        ASSERT_EQ(r.point.size(), static_cast<size_t>(kVariables));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NEAR(s.objective(r.point.data()), node.optimum, 1e-8 * node.optimum);
+        // The precision beside rows whose terms reach 1E8.
+        EXPECT_LE(WorstViolation(s, r.point), 1);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace grgtest
