@@ -98,16 +98,19 @@ double LostChange(double a, double b) {
 bool Lost(double a, double b) { return std::fabs(b - a) <= LostChange(a, b); }
 
 // How many times longer than `width` variable j's difference of the objective (values a and b) must
-// be for its rounding not to move what the optimality test reads: the rate's error times the
-// variable's size, in the user's units, against the square root of the precision times the
-// objective's size (1: it does not). A holding cost of 2E-6 a unit on a quantity of size 1E8, over a
-// step of 1E-6 on an objective of 4500, is off by a fifth: times 1E8 that passed for a right sign
-// 8.6 above a subproblem's optimum. Before the first sizes there is no yardstick.
+// be for its rounding not to move what the optimality test reads: the rate's error across the
+// variable's size, in the user's units, against what the test excuses in that reading, the square
+// root of the precision times the rate across the size and the change the user could see (1: it
+// does not). A holding cost of 2E-6 a unit on a quantity of size 1E8, over a step of 1E-6 on an
+// objective of 4500, is off by a fifth: across 1E8 a reduced gradient of -2.15E-7 a unit read
+// +5.40E-7 and passed 8.6 above a subproblem's optimum. A change lost in the rounding is
+// LostStepFactor's; before the first sizes there is no yardstick.
 double ObjectiveStepFactor(const GrgState& s, int j, double a, double b, double width) {
-  if (s.size.empty() || !(s.objectiveSize > 0) || !std::isfinite(a) || !std::isfinite(b)) return 1;
+  if (s.size.empty() || !(s.objectiveSize > 0) || !std::isfinite(a) || !std::isfinite(b) || Lost(a, b)) return 1;
   const double unit = s.scalingActive ? s.scale[s.n + s.m] / s.scale[j] : 1.0;
-  const double moved = LostChange(a, b) * unit / std::fabs(width) * GrgUserSize(s, j);
-  const double matters = std::sqrt(s.pre) * s.objectiveSize;
+  const double across = unit / std::fabs(width) * GrgUserSize(s, j);
+  const double moved = LostChange(a, b) * across;
+  const double matters = std::sqrt(s.pre) * std::fabs(b - a) * across + GrgVisibleChange(s);
   return moved > matters ? moved / matters : 1.0;
 }
 
