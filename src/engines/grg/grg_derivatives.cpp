@@ -97,6 +97,29 @@ double LostChange(double a, double b) {
 
 bool Lost(double a, double b) { return std::fabs(b - a) <= LostChange(a, b); }
 
+// How many times longer than `width` variable j's difference of the objective (values a and b) must
+// be for its rounding not to move what the optimality test reads: the rate's error across the
+// variable's size, in the user's units, against what the test excuses in that reading, the square
+// root of the precision times the rate across the size and the change the user could see (1: it
+// does not). A holding cost of 2E-6 a unit on a quantity of size 1E8, over a step of 1E-6 on an
+// objective of 4500, is off by a fifth: across 1E8 a reduced gradient of -2.15E-7 a unit read
+// +5.40E-7 and passed 8.6 above a subproblem's optimum. A change lost in the rounding is
+// LostStepFactor's; before the first sizes there is no yardstick.
+double ObjectiveStepFactor(const GrgState& s, int j, double a, double b, double width) {
+  if (s.size.empty() || !(s.objectiveSize > 0) || !std::isfinite(a) || !std::isfinite(b) || Lost(a, b)) return 1;
+  const double unit = s.scalingActive ? s.scale[s.n + s.m] / s.scale[j] : 1.0;
+  const double across = unit / std::fabs(width) * GrgUserSize(s, j);
+  const double moved = LostChange(a, b) * across;
+  const double matters = std::sqrt(s.pre) * std::fabs(b - a) * across + GrgVisibleChange(s);
+  return moved > matters ? moved / matters : 1.0;
+}
+
+// Whether row i's difference over `width` is taken again over a longer step: its change is lost in
+// its rounding, or for the objective, that rounding moves the optimality test (ObjectiveStepFactor).
+bool Retaken(const GrgState& s, int i, int j, double a, double b, double width) {
+  return Lost(a, b) || (i == s.m && ObjectiveStepFactor(s, j, a, b, width) > 1);
+}
+
 std::vector<std::vector<char>>& FlatRows(GrgState& s) {
   if (s.flat.size() != static_cast<size_t>(s.m + 1) || s.flat[0].size() != static_cast<size_t>(s.n + 1))
     s.flat.assign(s.m + 1, std::vector<char>(s.n + 1, 0));
@@ -124,7 +147,8 @@ double LostStepFactor(GrgState& s, int j, const std::vector<double>& a, const st
     }
   }
   const double matters = std::max(s.pre, std::sqrt(s.pre) * resolved);
-  return hidden > matters ? hidden / matters : 1.0;
+  const double objective = ObjectiveStepFactor(s, j, a[s.m], b[s.m], width);
+  return std::max(hidden > matters ? hidden / matters : 1.0, objective);
 }
 
 // The longest step of variable j for a difference lost in rounding: kLongestStep times its size,
@@ -197,7 +221,7 @@ bool ForwardColumn(GrgState& s, int previous, int j, std::vector<double>& column
   std::vector<double> rows(s.rowsPert.size(), 0.0);
   if (!EvaluateMoved(s, rows, j, j, longer, true)) return !s.stop;
   for (int i = 1; i <= s.m; ++i)
-    if (Lost(s.rowsBase[i], s.rowsPert[i])) {
+    if (Retaken(s, i, j, s.rowsBase[i], s.rowsPert[i], h)) {
       column[i] = (rows[i] - s.rowsBase[i]) / longer;
       s.flat[i][j] = rows[i] == s.rowsBase[i] && rows[i] == s.rowsPert[i];
     }
@@ -217,7 +241,7 @@ bool LongerCentralSides(GrgState& s, int j, double size, double up, double down,
   if (!EvaluateMoved(s, above, j, j, longerUp, true) || !EvaluateMoved(s, below, j, j, longerDown, true))
     return !s.stop;
   for (int i = 1; i <= s.m; ++i)
-    if (Lost(s.rowsBase[i], s.rowsPert[i])) {
+    if (Retaken(s, i, j, s.rowsBase[i], s.rowsPert[i], up - down)) {
       column[i] = (above[i] - below[i]) / (longerUp - longerDown);
       s.flat[i][j] = above[i] == below[i] && above[i] == s.rowsPert[i];  // not just symmetric
     }

@@ -5,6 +5,7 @@
 // optimum. A quantity that starts at 0 takes its size from the rows it enters (1E8); in the first
 // node phase one left it at 1.5E-8, and sized by that value its rate of -6.5E-6 a unit passed the
 // optimality test 172 above the optimum; in the second, one left at 7.5E-9 passed so 90 above it.
+// In the third, differenced holding costs too coarse for that size passed 8.6 above it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,16 @@ const Node kNodes[] = {
       0.59354226020892686, 0, 0.11764705882352941, 1, 0, 0.066287878787879187, 0.20833333333333381, 0, 0,
       0.99999999999999978},
      3948.8321553396727},
+    // From forward differences without scaling: 4496.74 called optimal. The holding costs' rates
+    // (2E-6 to 1.6E-5 a unit) differenced over steps of 1E-6 on an objective of 4500 were off by up
+    // to a fifth: times the quantities' size of 1E8, a rate of -2.15E-7 read +5.40E-7.
+    {{{1, 1, -1, 1, 0, 1, 0, -1}, {1, 0, -1, 1, -1, 0, -1, -1}, {-1, 1, -1, -1, -1, 1, -1, -1}},
+     {40000000, 61565656.56565658, 0, 128434343.43434343, 0, 100000000, 0, 60000000,
+      30000000, 0, 76444444.44444445, 13555555.555555556, 60000000, 0, 65000000, 1.1249464901275097e-14,
+      20000000, 45000000, 0, 0, 42500000.00000001, 22499999.999999993, 0, 40000000,
+      1, 1, 0, 1, 0, 1, 0, 1, 1, 0, 0.35555555555555557, 0.08215488215488216, 0.48, 0, 1, 0,
+      0.11764705882352941, 1, 0, 0, 0.4047619047619048, 1, 0, 1},
+     4488.131310663799},
 };
 
 Smooth LotSizingNode(const Node& node) {
