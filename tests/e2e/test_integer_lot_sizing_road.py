@@ -85,6 +85,9 @@ def names(road, scaling, precision, setups=None):
 
 
 class IntegerLotSizingRoad(RoadCase):
+    # Branch and bound over the whole plan takes minutes under the sanitizers on a busy machine.
+    timeout = 900
+
     def setUp(self):
         super().setUp()
         self.register()
