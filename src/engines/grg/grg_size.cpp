@@ -16,6 +16,10 @@ double Unit(const GrgState& s, int p) { return s.scalingActive ? s.scale[p] : 1.
 
 double Finite(double v) { return std::fabs(v) < kInf ? std::fabs(v) : 0.0; }
 
+// How far below the size kept from a variable's rows what they say at the point may fall, as a
+// factor, and the kept size still stand.
+constexpr double kRowsAgree = 2;
+
 double OwnSize(const GrgState& s, int p) { return GrgOwnSize(s, p) * Unit(s, p); }
 
 }  // namespace
@@ -98,7 +102,7 @@ void GrgUpdateSizes(GrgState& s) {
     const bool rowsKept = !first && s.startFromRows[j];
     const bool withinKept = rowsKept && own <= s.pre * s.startSize[j];
     double size = own, fromRows = 0;
-    if (size == 0 || first || withinKept) {
+    if (size == 0 || first || rowsKept) {
       for (int i = 1; i < m; ++i) {
         const double a = s.jac[i][j] * Unit(s, n + i) / Unit(s, j);
         if (a == 0 || !std::isfinite(a)) continue;
@@ -116,8 +120,13 @@ void GrgUpdateSizes(GrgState& s) {
     // A size from the rows stands while the variable's own numbers are still within the precision
     // of what its rows say now, too: the rows' derivatives at the start are no sizes of a nonlinear
     // row (SUMSQ(A1:A4) <= 50 at 0 differenced to 1E-6, a size of 5E7), and a variable that moved
-    // to 0.25 beside it is a variable of 0.25.
-    const bool stands = !rowsKept || (withinKept && own <= s.pre * fromRows);
+    // to 0.25 beside it, where the rows say 100, is a variable of 0.25. It stands too while the rows
+    // at the point still say it, whatever the variable's value: a quantity that moved to 3.5E4 beside
+    // a capacity of 1.2E8 is no variable of 3.5E4 (so sized, its rate of -2.4E-7 a unit passed the
+    // optimality test 11.9 above a lot-sizing subproblem's optimum). Within a factor of two: the
+    // first sizes' forward differences put that capacity at 1.202E8.
+    const bool rowsSayIt = rowsKept && kRowsAgree * fromRows >= s.startSize[j];
+    const bool stands = !rowsKept || (withinKept && own <= s.pre * fromRows) || rowsSayIt;
     if (stands) size = std::max(size, s.startSize[j]);
     s.size[j] = size > 0 && std::isfinite(size) ? size : 1.0;
     if (s.scalingActive && j < static_cast<int>(s.scaleFromSize.size()) && s.scaleFromSize[j]) ScaleBySize(s, j);
