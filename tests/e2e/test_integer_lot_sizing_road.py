@@ -42,15 +42,26 @@ ROADS = {"interpreter": [], "recalculation": [("solver_int", "2"), ("solver_dia"
 
 OPTIMUM = 5025
 
-# The subproblem: setups by product (rows) and week (columns), 1 or 0 fixed, -1 free in [0, 1]; the
-# start, quantities then setups, each by product and week; its LP optimum.
-NODE_SETUPS = ((1, 1, -1, 1, 1, 1, 1, -1), (1, 0, 1, 1, -1, 0, 1, -1), (-1, 0, -1, -1, -1, 1, 0, 0))
-NODE_START = (40000000, 98938518.518518537, 0, 41061481.481481455, 108000000, 14500000.000000024,
-              27499999.999999989, 60000000, 30000000, 0, 58053333.333333328, 62625679.012345694, 0,
-              29320987.654320974, 65000000, 0, 45000000, 0, 20000000, 0, 35000000.000000007, 70000000, 0, 0,
-              1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0.2345679012345678, 1, 0,
-              0.26470588235294118, 0, 0.15999999999999995, 0, 0.33333333333333337, 1, 0, 0)
-NODE_OPTIMUM = 4928.788075526507
+# Subproblems: setups by product (rows) and week (columns), 1 or 0 fixed, -1 free in [0, 1]; the
+# start, quantities then setups, each by product and week; the LP optimum
+# (tests/engines/grg/make_lot_sizing_node.py: its first and fourth nodes).
+NODES = (
+    (((1, 1, -1, 1, 1, 1, 1, -1), (1, 0, 1, 1, -1, 0, 1, -1), (-1, 0, -1, -1, -1, 1, 0, 0)),
+     (40000000, 98938518.518518537, 0, 41061481.481481455, 108000000, 14500000.000000024,
+      27499999.999999989, 60000000, 30000000, 0, 58053333.333333328, 62625679.012345694, 0,
+      29320987.654320974, 65000000, 0, 45000000, 0, 20000000, 0, 35000000.000000007, 70000000, 0, 0,
+      1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0.2345679012345678, 1, 0,
+      0.26470588235294118, 0, 0.15999999999999995, 0, 0.33333333333333337, 1, 0, 0),
+     4928.788075526507),
+    # A quantity that starts at 0 takes its size from the capacity row it enters (1.2E8); moved to
+    # 3.5E4, it lost that size to its own value, and so sized its rate of -2.4E-7 a unit passed the
+    # optimality test: 0 at 4285.88 with scaling on the recalculation road.
+    (((1, 1, -1, 1, 0, 0, 1, -1), (-1, 1, -1, -1, -1, 0, -1, -1), (-1, 0, -1, -1, -1, -1, -1, -1)),
+     (40000000, 60000000, 0, 80000000, 79717647.05882353, 40282352.941176474, 30000000, 60000000,
+      30000000, 0, 50000000, 40000000, 0, 60000000, 65000000, 0, 20000000, 25000000, 20000000, 0, 65000000, 0, 0,
+      40000000, 1, 1, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1),
+     4274.0105619688475),
+)
 
 
 def plan(factor):
@@ -109,19 +120,20 @@ class IntegerLotSizingRoad(RoadCase):
                     self.assertAlmostEqual(s, round(s), delta=1e-6, msg=out)
 
     def test_a_subproblem_ends_optimal_only_at_its_optimum(self):
-        cells = plan(1e6)
-        for k, value in enumerate(NODE_START):
-            row = 5 + k // 8 if k < 24 else 10 + (k - 24) // 8
-            cells[f"{WEEKS[k % 8]}{row}"] = value
-        for road in ROADS:
-            with self.subTest(road=road):
-                path = os.path.join(self.folder.name, f"node-{road}.xlsx")
-                write_book(path, [("Model", cells)], names(road, "1", "0.00000001", NODE_SETUPS))
-                rc, out, err = self.run_xlhost("solve", path, "--quiet")
-                self.assertEqual(rc, 0, err)
-                result, values = self.solved(out)
-                self.assertIn(result, (0, 1, 2), out)
-                self.assertAlmostEqual(values["Model!$L$1"], NODE_OPTIMUM, delta=1e-6 * NODE_OPTIMUM, msg=out)
+        for number, (setups, start, optimum) in enumerate(NODES, 1):
+            cells = plan(1e6)
+            for k, value in enumerate(start):
+                row = 5 + k // 8 if k < 24 else 10 + (k - 24) // 8
+                cells[f"{WEEKS[k % 8]}{row}"] = value
+            for road in ROADS:
+                with self.subTest(node=number, road=road):
+                    path = os.path.join(self.folder.name, f"node{number}-{road}.xlsx")
+                    write_book(path, [("Model", cells)], names(road, "1", "0.00000001", setups))
+                    rc, out, err = self.run_xlhost("solve", path, "--quiet")
+                    self.assertEqual(rc, 0, err)
+                    result, values = self.solved(out)
+                    self.assertIn(result, (0, 1, 2), out)
+                    self.assertAlmostEqual(values["Model!$L$1"], optimum, delta=1e-6 * optimum, msg=out)
 
 
 if __name__ == "__main__":
