@@ -88,9 +88,10 @@ void GrgUpdateSizes(GrgState& s) {
   // it from the rows it enters, the bound each would reach on it alone (a budget of 1E11 for an
   // asset at 0); one that enters no such row from the objective (ObjectiveReach); else 1. A size
   // the model gave at the run's first sizes, to a variable whose own numbers said nothing then (0,
-  // or within the precision of the bound its rows give it, as a quantity of 2.5E-13 a parent
-  // subproblem left beside demands of 0.1), is kept as its start would be (one from its rows while
-  // its own numbers stay within the precision of it and of what the rows say at the point): an
+  // or within the square root of the precision of the bound its rows give it, as a quantity of
+  // 2.5E-13 a parent subproblem left beside demands of 0.1, or one of 5.4 beside a capacity of
+  // 1E8), is kept as its start would be (one from its rows while the rows at the point say it, or
+  // its own numbers stay within the precision of it and of what the rows say there): an
   // intercept that moved from 0 to 1.2E-7 on its first step is no variable of size 1.2E-7, nor is a
   // quantity that phase one left at 1.5E-8 beside demands of 1E8 (sized by that value, its rate of
   // -6.5E-6 a unit passed the optimality test 172 above the optimum of a lot-sizing subproblem); its
@@ -112,7 +113,12 @@ void GrgUpdateSizes(GrgState& s) {
     }
     if (size == 0) size = fromRows;
     if (first) {
-      const bool saysNothing = own <= s.pre * fromRows;
+      // The optimality test passes a rate whose change across the size is within the square root
+      // of the precision of the largest change: sized by its own numbers, a variable below that
+      // share of its rows' bound fails it only where what it gains across that bound is above the
+      // largest (a quantity of 5.4 beside a capacity of 1E8 passed with a gain of 450 across it, 34
+      // above a lot-sizing subproblem's optimum).
+      const bool saysNothing = own <= std::sqrt(s.pre) * fromRows;
       const double given = !saysNothing ? 0.0 : fromRows > 0 ? fromRows : ObjectiveReach(s, j);
       s.startSize[j] = std::isfinite(given) ? given : 0.0;
       s.startFromRows[j] = saysNothing && fromRows > 0;
