@@ -5,7 +5,8 @@
 // optimum. A quantity that starts at 0 takes its size from the rows it enters (1E8); in the first
 // node phase one left it at 1.5E-8, and sized by that value its rate of -6.5E-6 a unit passed the
 // optimality test 172 above the optimum; in the second, one left at 7.5E-9 passed so 90 above it.
-// In the third, differenced holding costs too coarse for that size passed 8.6 above it.
+// In the third, differenced holding costs too coarse for that size passed 8.6 above it. In the
+// fourth, a quantity its parent left at 5.4 was sized by that value and passed 34 above it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,9 @@ struct Node {
   int setups[kProducts][kWeeks];
   std::vector<double> start;
   double optimum;
+  // Forward differences reach the optimum but may end there with 2 ("cannot improve"): never 0
+  // elsewhere.
+  bool differencesMayStall = false;
 };
 
 const Node kNodes[] = {
@@ -78,6 +82,16 @@ const Node kNodes[] = {
       1, 1, 0, 1, 0, 1, 0, 1, 1, 0, 0.35555555555555557, 0.08215488215488216, 0.48, 0, 1, 0,
       0.11764705882352941, 1, 0, 0, 0.4047619047619048, 1, 0, 1},
      4488.131310663799},
+    // From forward differences with scaling: 5248.65 called optimal. A quantity its parent left at
+    // 5.4 beside a capacity of 1E8 was sized by that value; so sized, its rate of -3.0E-6 a unit
+    // passed the optimality test 34 above the optimum (on exact derivatives too).
+    {{{1, 1, -1, 1, 1, 1, 1, -1}, {1, 1, 1, 0, -1, 0, 1, -1}, {-1, 1, -1, -1, -1, 1, -1, -1}},
+     {40000000, 60000000, 0, 91935294.11764698, 42800000.000000015, 67764705.882353, 27500000.00000002,
+      59999999.99999999, 49999994.608034104, 5.391965892488179, 70000000, 0, 60000000, 0, 65000000, 0,
+      20000000, 45000000, 2.7541712002127883e-14, 35000000.00000001, 4.903141151802984e-09, 69999999.99999996, 0, 0,
+      1, 1, 0, 1, 1, 0.42352941176470615, 1, 0.9999999999999999, 1, 1, 1, 0, 0.48, 0, 1, 0,
+      0.11764705882352941, 1, 0, 0.3333333333333334, 0, 1, 0, 0},
+     5214.645098039215, true},
 };
 
 Smooth LotSizingNode(const Node& node) {
@@ -152,7 +166,8 @@ TEST(GrgLotSizingNode, ALinearSubproblemEndsOptimalOnlyAtItsOptimum) {
         h.doubleOptions[kPrecision] = 1e-8;
         const auto r = fakehost::RunEngine(GrgEntries());
         ASSERT_EQ(r.point.size(), static_cast<size_t>(kVariables));
-        EXPECT_EQ(r.status, 0);
+        if (!exact && node.differencesMayStall) EXPECT_TRUE(r.status == 0 || r.status == 2) << r.status;
+        else EXPECT_EQ(r.status, 0);
         EXPECT_NEAR(s.objective(r.point.data()), node.optimum, 1e-8 * node.optimum);
         // The precision beside rows whose terms reach 1E8.
         EXPECT_LE(WorstViolation(s, r.point), 1);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Prints the LP optimum of each lot-sizing node of lot_sizing_node_test.cpp (the first three) and
-tests/e2e/test_integer_lot_sizing_road.py (the first and fourth) (scipy's linprog, HiGHS):
+tests/e2e/test_integer_lot_sizing_road.py (the first, fourth and fifth) (scipy's linprog, HiGHS):
 the plan in millions of units, its setups fixed or free as the node gives them, the binary setups
 relaxed to [0, 1]. Solved in units of 1E6 (quantities / 1E6, holding costs * 1E6), where the cost is
 the same.
@@ -17,7 +17,8 @@ PRODUCTS = ((1, 10, 300, 2), (1.5, 15, 400, 3), (0.8, 12, 250, 1.5))
 NODES = (((1, 1, -1, 1, 1, 1, 1, -1), (1, 0, 1, 1, -1, 0, 1, -1), (-1, 0, -1, -1, -1, 1, 0, 0)),
          ((1, 1, -1, 1, 1, -1, 1, -1), (1, -1, -1, -1, -1, -1, 1, -1), (-1, 1, -1, -1, -1, 0, -1, -1)),
          ((1, 1, -1, 1, 0, 1, 0, -1), (1, 0, -1, 1, -1, 0, -1, -1), (-1, 1, -1, -1, -1, 1, -1, -1)),
-         ((1, 1, -1, 1, 0, 0, 1, -1), (-1, 1, -1, -1, -1, 0, -1, -1), (-1, 0, -1, -1, -1, -1, -1, -1)))
+         ((1, 1, -1, 1, 0, 0, 1, -1), (-1, 1, -1, -1, -1, 0, -1, -1), (-1, 0, -1, -1, -1, -1, -1, -1)),
+         ((1, 1, -1, 1, 1, 1, 1, -1), (1, 1, 1, 0, -1, 0, 1, -1), (-1, 1, -1, -1, -1, 1, -1, -1)))
 
 
 def optimum(setups):
