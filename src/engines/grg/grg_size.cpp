@@ -95,9 +95,10 @@ void GrgUpdateSizes(GrgState& s) {
   // intercept that moved from 0 to 1.2E-7 on its first step is no variable of size 1.2E-7, nor is a
   // quantity that phase one left at 1.5E-8 beside demands of 1E8 (sized by that value, its rate of
   // -6.5E-6 a unit passed the optimality test 172 above the optimum of a lot-sizing subproblem); its
-  // difference steps and tests read its size. (A value within the precision of its rows is judged so at the first sizes
-  // only: judged at every point, it took sizes from the ratio rows of a portfolio, whose
-  // derivatives change along the run, and 14 of its runs ended "optimal" short of the optimum.)
+  // difference steps and tests read its size. (Whether a value says nothing beside its rows is
+  // judged at the first sizes only: judged at every point, it took sizes from the ratio rows of a
+  // portfolio, whose derivatives change along the run, and 14 of its runs ended "optimal" short of
+  // the optimum.)
   for (int j = 1; j <= n; ++j) {
     const double own = OwnSize(s, j);
     const bool rowsKept = !first && s.startFromRows[j];
