@@ -44,7 +44,8 @@ OPTIMUM = 5025
 
 # Subproblems: setups by product (rows) and week (columns), 1 or 0 fixed, -1 free in [0, 1]; the
 # start, quantities then setups, each by product and week; the LP optimum
-# (tests/engines/grg/make_lot_sizing_node.py: its first, fourth and fifth nodes).
+# (tests/engines/grg/make_lot_sizing_node.py: its first, fourth, fifth and sixth nodes); the scaling
+# (solver_scl) the node was answered wrongly with.
 NODES = (
     (((1, 1, -1, 1, 1, 1, 1, -1), (1, 0, 1, 1, -1, 0, 1, -1), (-1, 0, -1, -1, -1, 1, 0, 0)),
      (40000000, 98938518.518518537, 0, 41061481.481481455, 108000000, 14500000.000000024,
@@ -52,7 +53,7 @@ NODES = (
       29320987.654320974, 65000000, 0, 45000000, 0, 20000000, 0, 35000000.000000007, 70000000, 0, 0,
       1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0.2345679012345678, 1, 0,
       0.26470588235294118, 0, 0.15999999999999995, 0, 0.33333333333333337, 1, 0, 0),
-     4928.788075526507),
+     4928.788075526507, "1"),
     # A quantity that starts at 0 takes its size from the capacity row it enters (1.2E8); moved to
     # 3.5E4, it lost that size to its own value, and so sized its rate of -2.4E-7 a unit passed the
     # optimality test: 0 at 4285.88 with scaling on the recalculation road.
@@ -60,7 +61,7 @@ NODES = (
      (40000000, 60000000, 0, 80000000, 79717647.05882353, 40282352.941176474, 30000000, 60000000,
       30000000, 0, 50000000, 40000000, 0, 60000000, 65000000, 0, 20000000, 25000000, 20000000, 0, 65000000, 0, 0,
       40000000, 1, 1, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1),
-     4274.0105619688475),
+     4274.0105619688475, "1"),
     # A quantity a parent left at 5.4 beside a capacity of 1E8 was sized by that value, and so sized
     # its rate of -3E-6 a unit passed the optimality test: 0 at 5248.65 with scaling on the
     # recalculation road.
@@ -70,7 +71,16 @@ NODES = (
       20000000, 45000000, 2.7541712002127883e-14, 35000000.00000001, 4.903141151802984e-09,
       69999999.99999996, 0, 0, 1, 1, 0, 1, 1, 0.42352941176470615, 1, 0.9999999999999999, 1, 1, 1, 0, 0.48,
       0, 1, 0, 0.11764705882352941, 1, 0, 0.3333333333333334, 0, 1, 0, 0),
-     5214.645098039215),
+     5214.645098039215, "1"),
+    # A quantity at 0 whose holding cost of 1.5E-6 a unit, differenced over a step of 1E-6, moved an
+    # objective of 4940 by 2 places of its rounding and read 1.82E-6: across its size of 1.16E7 the
+    # optimality test passed 3.7 above the optimum, 0 at 4940.825 unscaled on the recalculation road.
+    (((1, 1, 0, 0, 1, 1, 0, 1), (1, -1, 1, 1, -1, 0, -1, -1), (1, -1, 1, -1, 1, -1, -1, -1)),
+     (40000000, 140000000, 0, 0, 50000000, 130000000, 0, 29999999.999999996, 30000000, 0, 51333333.33333333,
+      96666666.66666667, 1999999.9999999914, 0, 65000000, 1.1249464901275097e-14, 45000000, 0, 20000000, 0,
+      93450000.00000001, 0, 0, 11549999.999999974, 1, 1, 0, 0, 1, 1, 0, 0.49999999999999994, 1, 0, 1, 1,
+      0.01599999999999993, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0.28874999999999934),
+     4937.112499999999, "0"),
 )
 
 
@@ -130,7 +140,7 @@ class IntegerLotSizingRoad(RoadCase):
                     self.assertAlmostEqual(s, round(s), delta=1e-6, msg=out)
 
     def test_a_subproblem_ends_optimal_only_at_its_optimum(self):
-        for number, (setups, start, optimum) in enumerate(NODES, 1):
+        for number, (setups, start, optimum, scaling) in enumerate(NODES, 1):
             cells = plan(1e6)
             for k, value in enumerate(start):
                 row = 5 + k // 8 if k < 24 else 10 + (k - 24) // 8
@@ -138,7 +148,7 @@ class IntegerLotSizingRoad(RoadCase):
             for road in ROADS:
                 with self.subTest(node=number, road=road):
                     path = os.path.join(self.folder.name, f"node{number}-{road}.xlsx")
-                    write_book(path, [("Model", cells)], names(road, "1", "0.00000001", setups))
+                    write_book(path, [("Model", cells)], names(road, scaling, "0.00000001", setups))
                     rc, out, err = self.run_xlhost("solve", path, "--quiet")
                     self.assertEqual(rc, 0, err)
                     result, values = self.solved(out)

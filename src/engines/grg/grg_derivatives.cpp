@@ -103,10 +103,13 @@ bool Lost(double a, double b) { return std::fabs(b - a) <= LostChange(a, b); }
 // root of the precision times the rate across the size and the change the user could see (1: it
 // does not). A holding cost of 2E-6 a unit on a quantity of size 1E8, over a step of 1E-6 on an
 // objective of 4500, is off by a fifth: across 1E8 a reduced gradient of -2.15E-7 a unit read
-// +5.40E-7 and passed 8.6 above a subproblem's optimum. A change lost in the rounding is
-// LostStepFactor's; before the first sizes there is no yardstick.
+// +5.40E-7 and passed 8.6 above a subproblem's optimum. A change lost in the rounding is judged so
+// too, by the rate it may hide (2 places of an objective of 4940 over a step of 1E-6 read a rate of
+// 1.5E-6 a unit as 1.82E-6, and across a size of 1.16E7 a subproblem passed 3.7 above its optimum),
+// unless a longer step found the objective flat in j; before the first sizes there is no yardstick.
 double ObjectiveStepFactor(const GrgState& s, int j, double a, double b, double width) {
-  if (s.size.empty() || !(s.objectiveSize > 0) || !std::isfinite(a) || !std::isfinite(b) || Lost(a, b)) return 1;
+  if (s.size.empty() || !(s.objectiveSize > 0) || !std::isfinite(a) || !std::isfinite(b)) return 1;
+  if (Lost(a, b) && s.flat.size() == static_cast<size_t>(s.m + 1) && s.flat[s.m][j]) return 1;
   const double unit = s.scalingActive ? s.scale[s.n + s.m] / s.scale[j] : 1.0;
   const double across = unit / std::fabs(width) * GrgUserSize(s, j);
   const double moved = LostChange(a, b) * across;

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Prints the LP optimum of each lot-sizing node of lot_sizing_node_test.cpp (the first three) and
-tests/e2e/test_integer_lot_sizing_road.py (the first, fourth and fifth) (scipy's linprog, HiGHS):
+tests/e2e/test_integer_lot_sizing_road.py (the first, fourth, fifth and sixth) (scipy's linprog, HiGHS):
 the plan in millions of units, its setups fixed or free as the node gives them, the binary setups
 relaxed to [0, 1]. Solved in units of 1E6 (quantities / 1E6, holding costs * 1E6), where the cost is
 the same.
@@ -18,7 +18,8 @@ NODES = (((1, 1, -1, 1, 1, 1, 1, -1), (1, 0, 1, 1, -1, 0, 1, -1), (-1, 0, -1, -1
          ((1, 1, -1, 1, 1, -1, 1, -1), (1, -1, -1, -1, -1, -1, 1, -1), (-1, 1, -1, -1, -1, 0, -1, -1)),
          ((1, 1, -1, 1, 0, 1, 0, -1), (1, 0, -1, 1, -1, 0, -1, -1), (-1, 1, -1, -1, -1, 1, -1, -1)),
          ((1, 1, -1, 1, 0, 0, 1, -1), (-1, 1, -1, -1, -1, 0, -1, -1), (-1, 0, -1, -1, -1, -1, -1, -1)),
-         ((1, 1, -1, 1, 1, 1, 1, -1), (1, 1, 1, 0, -1, 0, 1, -1), (-1, 1, -1, -1, -1, 1, -1, -1)))
+         ((1, 1, -1, 1, 1, 1, 1, -1), (1, 1, 1, 0, -1, 0, 1, -1), (-1, 1, -1, -1, -1, 1, -1, -1)),
+         ((1, 1, 0, 0, 1, 1, 0, 1), (1, -1, 1, 1, -1, 0, -1, -1), (1, -1, 1, -1, 1, -1, -1, -1)))
 
 
 def optimum(setups):
