@@ -8,10 +8,10 @@ method) and the one CBC and scipy's milp give for the proving ground at every fa
 
 A subproblem of that plan as branch and bound hands it to GRG (setups fixed or freed in [0, 1], the
 start the parent's optimum, which the node's bounds cut off) is an LP: "optimal" is right only at its
-optimum, 4928.788075526507 (scipy's linprog; tests/engines/grg/make_lot_sizing_node.py, its first
-node). With scaling on the recalculation road, phase one left a quantity that starts at 0 (its rows
-size it at 1E8) at 1.5E-8; sized by that value its rate of -6.5E-6 a unit passed the optimality
-test, and the run answered 0 at 5101.06.
+optimum (scipy's linprog; tests/engines/grg/make_lot_sizing_node.py). In the first of NODES, with
+scaling on the recalculation road, phase one left a quantity that starts at 0 (its rows size it at
+1E8) at 1.5E-8; sized by that value its rate of -6.5E-6 a unit passed the optimality test, and the
+run answered 0 at 5101.06 where 4928.788075526507 is optimal; the others say what they show.
 
 With scaling and precision 1E-8 a subproblem called infeasible, solved again from the root's point,
 once ran GRG's first phase for ever: its sum of violations had stalled at 9.5E7 and moved by one
