@@ -91,7 +91,7 @@ void GrgUpdateSizes(GrgState& s) {
   // or within the square root of the precision of the bound its rows give it, as a quantity of
   // 2.5E-13 a parent subproblem left beside demands of 0.1, or one of 5.4 beside a capacity of
   // 1E8), is kept as its start would be (one from its rows while the rows at the point say it, or
-  // its own numbers stay within the precision of it and of what the rows say there): an
+  // its own numbers stay within the precision of what the rows say there): an
   // intercept that moved from 0 to 1.2E-7 on its first step is no variable of size 1.2E-7, nor is a
   // quantity that phase one left at 1.5E-8 beside demands of 1E8 (sized by that value, its rate of
   // -6.5E-6 a unit passed the optimality test 172 above the optimum of a lot-sizing subproblem); its
@@ -102,7 +102,6 @@ void GrgUpdateSizes(GrgState& s) {
   for (int j = 1; j <= n; ++j) {
     const double own = OwnSize(s, j);
     const bool rowsKept = !first && s.startFromRows[j];
-    const bool withinKept = rowsKept && own <= s.pre * s.startSize[j];
     double size = own, fromRows = 0;
     if (size == 0 || first || rowsKept) {
       for (int i = 1; i < m; ++i) {
@@ -124,16 +123,16 @@ void GrgUpdateSizes(GrgState& s) {
       s.startSize[j] = std::isfinite(given) ? given : 0.0;
       s.startFromRows[j] = saysNothing && fromRows > 0;
     }
-    // A size from the rows stands while the variable's own numbers are still within the precision
-    // of what its rows say now, too: the rows' derivatives at the start are no sizes of a nonlinear
-    // row (SUMSQ(A1:A4) <= 50 at 0 differenced to 1E-6, a size of 5E7), and a variable that moved
-    // to 0.25 beside it, where the rows say 100, is a variable of 0.25. It stands too while the rows
-    // at the point still say it, whatever the variable's value: a quantity that moved to 3.5E4 beside
-    // a capacity of 1.2E8 is no variable of 3.5E4 (so sized, its rate of -2.4E-7 a unit passed the
-    // optimality test 11.9 above a lot-sizing subproblem's optimum). Within a factor of two: the
-    // first sizes' forward differences put that capacity at 1.202E8.
-    const bool rowsSayIt = rowsKept && kRowsAgree * fromRows >= s.startSize[j];
-    const bool stands = !rowsKept || (withinKept && own <= s.pre * fromRows) || rowsSayIt;
+    // A size from the rows stands while the rows at the point still say it, whatever the variable's
+    // value: a quantity that moved to 3.5E4 beside a capacity of 1.2E8 is no variable of 3.5E4 (so
+    // sized, its rate of -2.4E-7 a unit passed the optimality test 11.9 above a lot-sizing
+    // subproblem's optimum). Within a factor of two: the first sizes' forward differences put that
+    // capacity at 1.202E8. Where the rows say less now, it stands only while the variable's own
+    // numbers are within the precision of what they say: the rows' derivatives at the start are no
+    // sizes of a nonlinear row (SUMSQ(A1:A4) <= 50 at 0 differenced to 1E-6, a size of 5E7), and a
+    // variable that moved to 0.25 beside it, where the rows say 100, is a variable of 0.25.
+    const bool rowsSayIt = kRowsAgree * fromRows >= s.startSize[j];
+    const bool stands = !rowsKept || rowsSayIt || own <= s.pre * fromRows;
     if (stands) size = std::max(size, s.startSize[j]);
     s.size[j] = size > 0 && std::isfinite(size) ? size : 1.0;
     if (s.scalingActive && j < static_cast<int>(s.scaleFromSize.size()) && s.scaleFromSize[j]) ScaleBySize(s, j);
